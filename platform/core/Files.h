@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+// Writes `data` to `path` through a temporary file in the same folder and a rename, so a reader
+// sees the old file or the new one, never half of one. The file is readable and writable by its
+// owner only. Missing parent folders are made. Returns false on any failure (the old file stays).
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view data);
+
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> readFile(const std::filesystem::path& path);
+
+// Restricts an existing file to its owner (0600). Returns false when that fails.
+bool makeOwnerOnly(const std::filesystem::path& path);
+
+}  // namespace core

@@ -1,0 +1,125 @@
+#include "platform/core/Json.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace core {
+
+std::string toCompactJson(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string toPrettyJson(const Json& value) {
+    return value.dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+std::optional<Json> parseJson(std::string_view text) {
+    Json value = Json::parse(text, nullptr, false);
+    if (value.is_discarded()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+namespace {
+
+std::string numberText(double d) {
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15) {
+        return std::to_string(static_cast<long long>(d));
+    }
+    char buffer[64];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, d);
+    return std::string(buffer, r.ptr);
+}
+
+}  // namespace
+
+std::string valueText(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::null:
+        case Json::value_t::discarded:
+            return "(null)";
+        case Json::value_t::string:
+            return value.get_ref<const std::string&>();
+        case Json::value_t::boolean:
+            return value.get<bool>() ? "1" : "0";
+        case Json::value_t::number_integer:
+            return std::to_string(value.get<long long>());
+        case Json::value_t::number_unsigned:
+            return std::to_string(value.get<unsigned long long>());
+        case Json::value_t::number_float:
+            return numberText(value.get<double>());
+        default:
+            return toCompactJson(value);
+    }
+}
+
+std::string valueText(const Json* value) {
+    return value ? valueText(*value) : "(null)";
+}
+
+std::string valueText(const Json& object, std::string_view key) {
+    if (!object.is_object()) {
+        return "(null)";
+    }
+    const auto it = object.find(key);
+    return it == object.end() ? "(null)" : valueText(*it);
+}
+
+long long integerValue(const Json& value) {
+    if (value.is_number_integer() || value.is_number_unsigned()) {
+        return value.get<long long>();
+    }
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        if (!std::isfinite(d)) {
+            return 0;
+        }
+        if (d >= static_cast<double>(std::numeric_limits<long long>::max())) {
+            return std::numeric_limits<long long>::max();
+        }
+        if (d <= static_cast<double>(std::numeric_limits<long long>::min())) {
+            return std::numeric_limits<long long>::min();
+        }
+        return static_cast<long long>(d);
+    }
+    if (value.is_boolean()) {
+        return value.get<bool>() ? 1 : 0;
+    }
+    if (value.is_string()) {
+        const std::string& s = value.get_ref<const std::string&>();
+        size_t i = s.find_first_not_of(" \t\n");
+        if (i == std::string::npos) {
+            return 0;
+        }
+        if (s[i] == '+') {
+            ++i;
+        }
+        long long result = 0;
+        std::from_chars(s.data() + i, s.data() + s.size(), result);
+        return result;
+    }
+    return 0;
+}
+
+double doubleValue(const Json& value) {
+    if (value.is_number()) {
+        return value.get<double>();
+    }
+    if (value.is_boolean()) {
+        return value.get<bool>() ? 1.0 : 0.0;
+    }
+    if (value.is_string()) {
+        const std::string& s = value.get_ref<const std::string&>();
+        const size_t i = s.find_first_not_of(" \t\n");
+        double result = 0;
+        if (i != std::string::npos) {
+            std::from_chars(s.data() + i, s.data() + s.size(), result);
+        }
+        return result;
+    }
+    return 0.0;
+}
+
+}  // namespace core

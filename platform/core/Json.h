@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace core {
+
+using Json = nlohmann::json;
+
+// Compact text ("{"a":1}") and pretty text (two-space indents), UTF-8.
+std::string toCompactJson(const Json& value);
+std::string toPrettyJson(const Json& value);
+// The value of a JSON text, or nothing when the text is not JSON.
+std::optional<Json> parseJson(std::string_view text);
+
+// The text form of a value as a "%@" format prints it: a string as itself, a number as its
+// decimal text (7, 2.5), true and false as 1 and 0, a missing or null value "(null)", other values
+// as compact JSON.
+std::string valueText(const Json& value);
+std::string valueText(const Json* value);
+// The member `key` of an object as valueText prints it ("(null)" when missing or not an object).
+std::string valueText(const Json& object, std::string_view key);
+
+// Integer value as an "integerValue" reads it: numbers truncated, numeric strings parsed by their
+// leading digits, anything else 0.
+long long integerValue(const Json& value);
+double doubleValue(const Json& value);
+
+}  // namespace core

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The number rules shared by every thread and worm generator, and the sink their programs are
+// written to. Nothing here depends on the C library's locale.
+namespace machining {
+
+// Reads a form field as the form does: leading blanks skipped, then the longest prefix that is a
+// decimal number (sign, digits, one point, an exponent only when digits follow it), rounded to
+// single precision and widened back. An empty or unreadable text reads 0; "nan", "inf" and
+// hexadecimal texts are not numbers. A value too large for single precision reads as infinity.
+double readField(std::string_view text);
+
+// "%g" and "%.3f" exactly as C prints them in the "C" locale.
+void appendG(std::string& out, double value);
+void appendFixed3(std::string& out, double value);
+std::string formatG(double value);
+std::string formatFixed3(double value);
+
+// The start angles of a multi-start thread: q = 0, q + 360/n, ... while q < 360, q summed in
+// double precision. A whole n gives exactly n starts (the running sum can otherwise land just
+// under 360 and add one); a fractional n gives the next whole number of starts. Requires n > 0.
+std::vector<double> startAngles(double starts);
+// How many angles startAngles(starts) gives, without building them.
+long long startCount(double starts);
+
+// The most lines a program may have; a generator refuses an input whose program would be longer.
+inline constexpr long long kMaxProgramLines = 1'000'000;
+inline constexpr std::string_view kProgramTooLongMessage = "程序超过1000000行,请检查输入的参数!";
+
+// The field texts of one form page, by tag (101 + row, or 1001 + row on an inner page).
+using FieldTexts = std::map<int, std::string>;
+
+class Fields {
+  public:
+    explicit Fields(const FieldTexts& texts, int firstTag = 101)
+        : texts_(texts), first_(firstTag) {}
+    // The value of the field on the given row (0-based), read with readField; a missing field is 0.
+    double operator[](int row) const;
+    // The raw text of the field on the given row.
+    std::string_view text(int row) const;
+
+  private:
+    const FieldTexts& texts_;
+    int first_;
+};
+
+// Where a program goes, piece by piece. The app writes to a file; tests and benchmarks collect
+// text.
+class ProgramSink {
+  public:
+    virtual ~ProgramSink() = default;
+    virtual void write(std::string_view piece) = 0;
+};
+
+class StringSink final : public ProgramSink {
+  public:
+    void write(std::string_view piece) override { text.append(piece); }
+    std::string text;
+};
+
+// Builds one line at a time and hands each finished line to the sink.
+class ProgramWriter {
+  public:
+    explicit ProgramWriter(ProgramSink& sink) : sink_(sink) {}
+    ProgramWriter& operator<<(std::string_view text) {
+        line_.append(text);
+        return *this;
+    }
+    ProgramWriter& operator<<(const char* text) { return *this << std::string_view(text); }
+    // Numbers go out as "%g"; use fixed3() for the few "%.3f" values.
+    ProgramWriter& operator<<(double value) {
+        appendG(line_, value);
+        return *this;
+    }
+    ProgramWriter& operator<<(int value) { return *this << static_cast<double>(value); }
+    ProgramWriter& fixed3(double value) {
+        appendFixed3(line_, value);
+        return *this;
+    }
+    // Ends the line with "\n" and writes it.
+    void endLine();
+    // Writes a whole line ("\n" added).
+    void line(std::string_view text) {
+        line_.append(text);
+        endLine();
+    }
+    long long lines() const { return lines_; }
+
+  private:
+    ProgramSink& sink_;
+    std::string line_;
+    long long lines_ = 0;
+};
+
+// A check's outcome or a generator's: empty when it passed, else the message to show.
+using Refusal = std::optional<std::string>;
+
+}  // namespace machining
