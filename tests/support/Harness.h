@@ -1,0 +1,41 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/core/Clock.h"
+#include "support/TempHome.h"
+
+namespace testing_support {
+
+// A clean world for one test: a temporary home (Documents/, Library/...), the shipped resources,
+// a manual clock installed as the app's clock, an empty main run loop, and fresh user defaults and
+// settings. Everything is put back when the test ends.
+class Harness {
+  public:
+    Harness();
+    ~Harness();
+    Harness(const Harness&) = delete;
+    Harness& operator=(const Harness&) = delete;
+
+    core::ManualClock& clock() { return *clock_; }
+    const std::filesystem::path& home() const { return home_.path(); }
+
+    // Lets virtual time pass on the main run loop (timers and background ticks fire in order).
+    void runFor(double seconds);
+    // Runs the main loop until done() holds, waiting up to `realSeconds` for other threads.
+    bool runUntil(const std::function<bool()>& done, double realSeconds = 10.0);
+
+  private:
+    TempDir home_;
+    std::shared_ptr<core::ManualClock> clock_;
+};
+
+// A GoogleTest fixture holding a Harness.
+class HarnessTest : public ::testing::Test {
+  protected:
+    Harness harness;
+};
+
+}  // namespace testing_support
