@@ -1,0 +1,36 @@
+#include "platform/ui/Geometry.h"
+
+#include <cstdio>
+
+namespace ui {
+
+namespace {
+Size screenSize{375, 667};
+
+int channel(double v) {
+    return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+}
+}  // namespace
+
+std::string Color::hex() const {
+    char text[32];
+    if (alpha >= 1) {
+        std::snprintf(text, sizeof text, "#%02X%02X%02X", channel(red), channel(green),
+                      channel(blue));
+    } else {
+        // Two decimals without the C library's locale.
+        const int hundredths = static_cast<int>(std::lround(std::clamp(alpha, 0.0, 1.0) * 100));
+        std::snprintf(text, sizeof text, "#%02X%02X%02X@%d.%02d", channel(red), channel(green),
+                      channel(blue), hundredths / 100, hundredths % 100);
+    }
+    return text;
+}
+
+Size Screen::size() {
+    return screenSize;
+}
+void Screen::setSize(Size size) {
+    screenSize = size;
+}
+
+}  // namespace ui

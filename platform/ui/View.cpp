@@ -1,0 +1,242 @@
+#include "platform/ui/View.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/core/RunLoop.h"
+
+namespace ui {
+
+namespace {
+std::atomic<long long> liveViews{0};
+}  // namespace
+
+View::View(Rect frame) : frame_(frame) {
+    ++liveViews;
+}
+
+View::~View() {
+    Responder::forget(this);
+    --liveViews;
+}
+
+long long View::liveCount() {
+    return liveViews.load();
+}
+
+void View::setFrame(const Rect& frame) {
+    if (frame.size != frame_.size) {
+        needsLayout_ = true;
+    }
+    frame_ = frame;
+}
+
+void View::setBounds(const Rect& bounds) {
+    bounds_origin_ = bounds.origin;
+    if (bounds.size != frame_.size) {
+        // The size grows or shrinks around the centre, as on the platform.
+        const Point c = center();
+        frame_ = {c.x - bounds.width() / 2, c.y - bounds.height() / 2, bounds.width(),
+                  bounds.height()};
+        needsLayout_ = true;
+    }
+}
+
+void View::setCenter(Point c) {
+    frame_.origin = {c.x - frame_.width() / 2, c.y - frame_.height() / 2};
+}
+
+std::shared_ptr<View> View::viewWithTag(int tag) {
+    if (tag_ == tag) {
+        return shared_from_this();
+    }
+    for (const auto& sub : subviews_) {
+        if (auto found = sub->viewWithTag(tag)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void View::addSubview(const std::shared_ptr<View>& view) {
+    insertSubview(view, subviews_.size());
+}
+
+void View::insertSubview(const std::shared_ptr<View>& view, size_t index) {
+    if (!view || view.get() == this) {
+        return;
+    }
+    auto keep = view;  // removing it from its old parent must not destroy it
+    if (auto old = view->superview()) {
+        if (old.get() == this) {
+            auto it = std::find(subviews_.begin(), subviews_.end(), view);
+            const size_t at = static_cast<size_t>(it - subviews_.begin());
+            subviews_.erase(it);
+            if (index > at) {
+                --index;
+            }
+            subviews_.insert(
+                subviews_.begin() + static_cast<long>(std::min(index, subviews_.size())), keep);
+            return;
+        }
+        view->removeFromSuperview();
+    }
+    view->willMoveToSuperview(this);
+    subviews_.insert(subviews_.begin() + static_cast<long>(std::min(index, subviews_.size())),
+                     keep);
+    view->superview_ = weak_from_this();
+    view->didMoveToSuperview();
+    didAddSubview(view.get());
+}
+
+void View::bringSubviewToFront(const std::shared_ptr<View>& view) {
+    if (view && view->superview().get() == this) {
+        insertSubview(view, subviews_.size());
+    }
+}
+
+void View::sendSubviewToBack(const std::shared_ptr<View>& view) {
+    if (view && view->superview().get() == this) {
+        insertSubview(view, 0);
+    }
+}
+
+void View::removeFromSuperview() {
+    auto parent = superview();
+    if (!parent) {
+        return;
+    }
+    auto self = shared_from_this();  // the parent holds the last reference, maybe
+    if (auto* first = Responder::current()) {
+        if (auto* v = dynamic_cast<View*>(first); v && v->isDescendantOf(this)) {
+            first->resignFirstResponder();
+        }
+    }
+    parent->willRemoveSubview(this);
+    willMoveToSuperview(nullptr);
+    std::erase(parent->subviews_, self);
+    superview_.reset();
+    didMoveToSuperview();
+}
+
+bool View::isDescendantOf(const View* ancestor) const {
+    for (const View* v = this; v; v = v->superview_.lock().get()) {
+        if (v == ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+View* View::rootView() {
+    View* v = this;
+    while (auto parent = v->superview()) {
+        v = parent.get();
+    }
+    return v;
+}
+
+View* View::window() {
+    View* root = rootView();
+    return root->isWindow() ? root : nullptr;
+}
+
+void View::layoutIfNeeded() {
+    if (needsLayout_) {
+        needsLayout_ = false;
+        layoutSubviews();
+    }
+    // Copy: layout may add or remove subviews.
+    const auto children = subviews_;
+    for (const auto& sub : children) {
+        sub->layoutIfNeeded();
+    }
+}
+
+Point View::toWindow(Point p) const {
+    for (const View* v = this; v; v = v->superview_.lock().get()) {
+        p = {p.x - v->bounds_origin_.x + v->frame_.x(), p.y - v->bounds_origin_.y + v->frame_.y()};
+    }
+    return p;
+}
+
+Point View::fromWindow(Point p) const {
+    const Point origin = toWindow({0, 0});
+    return {p.x - origin.x, p.y - origin.y};
+}
+
+Point View::convertPoint(Point point, const View* to, bool fromWindowCoordinates) const {
+    if (fromWindowCoordinates) {
+        return fromWindow(point);
+    }
+    const Point inWindow = toWindow(point);
+    return to ? to->fromWindow(inWindow) : inWindow;
+}
+
+Point View::convertPoint(Point point, const View* to) const {
+    return convertPoint(point, to, false);
+}
+
+Rect View::convertRect(const Rect& rect, const View* to) const {
+    return {convertPoint(rect.origin, to), rect.size};
+}
+
+bool View::pointInside(Point point) const {
+    return bounds().contains(point);
+}
+
+std::shared_ptr<View> View::hitTest(Point point) {
+    if (hidden_ || !interaction_ || alpha_ < 0.01 || !pointInside(point)) {
+        return nullptr;
+    }
+    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+        const auto& sub = *it;
+        const Point inSub{point.x - sub->frame_.x() + sub->bounds_origin_.x,
+                          point.y - sub->frame_.y() + sub->bounds_origin_.y};
+        if (auto hit = sub->hitTest(inSub)) {
+            return hit;
+        }
+    }
+    return shared_from_this();
+}
+
+Responder* View::nextResponder() const {
+    if (owner_) {
+        return owner_;
+    }
+    return superview_.lock().get();
+}
+
+bool View::endEditing(bool force) {
+    (void)force;  // nothing here refuses to resign
+    auto* first = Responder::current();
+    auto* view = dynamic_cast<View*>(first);
+    if (view && view->isDescendantOf(this)) {
+        return first->resignFirstResponder();
+    }
+    return false;
+}
+
+void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+    if (recognizer &&
+        std::find(recognizers_.begin(), recognizers_.end(), recognizer) == recognizers_.end()) {
+        recognizers_.push_back(recognizer);
+    }
+}
+
+void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
+    std::erase_if(recognizers_, [&](const auto& r) { return r.get() == recognizer; });
+}
+
+void View::animate(double duration, const std::function<void()>& changes,
+                   std::function<void(bool)> completion, double delay) {
+    if (changes) {
+        changes();
+    }
+    if (completion) {
+        core::RunLoop::main().schedule(delay + duration,
+                                       [completion = std::move(completion)] { completion(true); });
+    }
+}
+
+}  // namespace ui
