@@ -1,0 +1,221 @@
+#include "platform/ui/AlertController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/Application.h"
+
+namespace ui {
+
+namespace {
+
+constexpr double kAlertWidth = 270;
+constexpr double kAlertRowHeight = 44;
+constexpr double kSheetRowHeight = 57;
+constexpr double kSheetMargin = 10;
+constexpr double kSheetGap = 8;
+constexpr double kTextLineHeight = 20;
+
+// Lines a text takes at about 14 characters of 13 points per line: enough to size the box.
+double textHeight(const std::optional<std::string>& text, double width) {
+    if (!text || text->empty()) {
+        return 0;
+    }
+    size_t characters = 0;
+    for (unsigned char c : *text) {
+        if ((c & 0xC0) != 0x80) {
+            ++characters;
+        }
+    }
+    const double perLine = std::max(1.0, std::floor(width / 13));
+    return std::ceil(static_cast<double>(characters) / perLine) * kTextLineHeight;
+}
+
+// The part of an alert a finger taps for one action.
+class AlertActionView : public View {
+  public:
+    AlertActionView(std::weak_ptr<AlertController> alert, size_t index)
+        : alert_(std::move(alert)), index_(index) {}
+
+    void touchesBegan(const Touch& touch) override { pressed_ = inside(touch); }
+    void touchesCancelled(const Touch&) override { pressed_ = false; }
+    void touchesEnded(const Touch& touch) override {
+        const bool tapped = pressed_ && inside(touch);
+        pressed_ = false;
+        if (tapped) {
+            if (auto alert = alert_.lock()) {
+                alert->tapAction(index_);
+            }
+        }
+    }
+
+  private:
+    bool inside(const Touch& touch) const { return bounds().contains(locationIn(touch)); }
+
+    std::weak_ptr<AlertController> alert_;
+    size_t index_;
+    bool pressed_ = false;
+};
+
+}  // namespace
+
+AlertController::AlertController(std::optional<std::string> title,
+                                 std::optional<std::string> message, AlertControllerStyle style)
+    : hasTitle_(title.has_value()), message_(std::move(message)), style_(style) {
+    setTitle(title.value_or(""));
+}
+
+void AlertController::setMessage(std::optional<std::string> message) {
+    message_ = std::move(message);
+    if (isViewLoaded()) {
+        viewDidLayoutSubviews();
+    }
+}
+
+void AlertController::addAction(std::shared_ptr<AlertAction> action) {
+    if (!action) {
+        return;
+    }
+    actions_.push_back(std::move(action));
+    if (isViewLoaded()) {
+        rebuildActionViews();
+    }
+}
+
+std::vector<std::shared_ptr<AlertAction>> AlertController::actionsInDisplayOrder() const {
+    std::vector<std::shared_ptr<AlertAction>> order;
+    std::vector<std::shared_ptr<AlertAction>> cancels;
+    for (const auto& action : actions_) {
+        (action->style() == AlertActionStyle::Cancel ? cancels : order).push_back(action);
+    }
+    if (style_ == AlertControllerStyle::Alert && actions_.size() == 2 && cancels.size() == 1) {
+        order.insert(order.begin(), cancels.front());
+    } else {
+        order.insert(order.end(), cancels.begin(), cancels.end());
+    }
+    return order;
+}
+
+bool AlertController::tapAction(size_t index) {
+    if (index >= actions_.size() || !actions_[index]->isEnabled()) {
+        return false;
+    }
+    auto keep = weak_from_this().lock();
+    auto action = actions_[index];
+    dismissViewController(true);
+    if (action->handler()) {
+        action->handler()(*action);
+    }
+    return true;
+}
+
+bool AlertController::tapAction(const std::string& title) {
+    for (size_t i = 0; i < actions_.size(); ++i) {
+        if (actions_[i]->title() == title) {
+            return tapAction(i);
+        }
+    }
+    return false;
+}
+
+std::shared_ptr<View> AlertController::viewForAction(size_t index) const {
+    return index < actionViews_.size() ? actionViews_[index] : nullptr;
+}
+
+void AlertController::loadView() {
+    auto dim = std::make_shared<View>(Screen::bounds());
+    dim->setBackgroundColor(Color::black(0.4));
+    box_ = std::make_shared<View>();
+    box_->setBackgroundColor(Color::white());
+    box_->setCornerRadius(13);
+    dim->addSubview(box_);
+    if (style_ == AlertControllerStyle::ActionSheet) {
+        cancelBox_ = std::make_shared<View>();
+        cancelBox_->setBackgroundColor(Color::white());
+        cancelBox_->setCornerRadius(13);
+        dim->addSubview(cancelBox_);
+    }
+    setView(dim);
+    rebuildActionViews();
+}
+
+void AlertController::rebuildActionViews() {
+    for (const auto& v : actionViews_) {
+        v->removeFromSuperview();
+    }
+    actionViews_.clear();
+    auto self = std::static_pointer_cast<AlertController>(weak_from_this().lock());
+    for (size_t i = 0; i < actions_.size(); ++i) {
+        actionViews_.push_back(std::make_shared<AlertActionView>(self, i));
+    }
+    viewDidLayoutSubviews();
+}
+
+void AlertController::viewDidLayoutSubviews() {
+    const auto& root = viewIfLoaded();
+    if (!root || !box_) {
+        return;
+    }
+    const Rect bounds = root->bounds();
+    const auto order = actionsInDisplayOrder();
+    auto viewOf = [&](const std::shared_ptr<AlertAction>& action) {
+        const auto it = std::find(actions_.begin(), actions_.end(), action);
+        return actionViews_.at(static_cast<size_t>(it - actions_.begin()));
+    };
+
+    if (style_ == AlertControllerStyle::Alert) {
+        const double textWidth = kAlertWidth - 32;
+        const double header =
+            20 + textHeight(hasTitle_ ? std::optional(title()) : std::nullopt, textWidth) +
+            textHeight(message_, textWidth) + 20;
+        const bool sideBySide = order.size() == 2;
+        const double rows = sideBySide ? 1 : static_cast<double>(order.size());
+        const double height = header + rows * kAlertRowHeight;
+        box_->setFrame({(bounds.width() - kAlertWidth) / 2, (bounds.height() - height) / 2,
+                        kAlertWidth, height});
+        for (size_t i = 0; i < order.size(); ++i) {
+            auto v = viewOf(order[i]);
+            if (sideBySide) {
+                v->setFrame({kAlertWidth / 2 * static_cast<double>(i), header, kAlertWidth / 2,
+                             kAlertRowHeight});
+            } else {
+                v->setFrame({0, header + kAlertRowHeight * static_cast<double>(i), kAlertWidth,
+                             kAlertRowHeight});
+            }
+            box_->addSubview(v);
+        }
+        return;
+    }
+
+    // Action sheet: the actions in a list at the bottom, the cancel action apart below it.
+    const double width = bounds.width() - 2 * kSheetMargin;
+    const double header =
+        (hasTitle_ && !title().empty()) || (message_ && !message_->empty())
+            ? 16 + textHeight(hasTitle_ ? std::optional(title()) : std::nullopt, width - 32) +
+                  textHeight(message_, width - 32) + 16
+            : 0;
+    std::vector<std::shared_ptr<AlertAction>> main;
+    std::vector<std::shared_ptr<AlertAction>> cancels;
+    for (const auto& action : order) {
+        (action->style() == AlertActionStyle::Cancel ? cancels : main).push_back(action);
+    }
+    const double cancelHeight = kSheetRowHeight * static_cast<double>(cancels.size());
+    const double mainHeight = header + kSheetRowHeight * static_cast<double>(main.size());
+    double y = bounds.height() - kSheetMargin - cancelHeight;
+    cancelBox_->setFrame({kSheetMargin, y, width, cancelHeight});
+    cancelBox_->setHidden(cancels.empty());
+    y -= (cancels.empty() ? 0 : kSheetGap) + mainHeight;
+    box_->setFrame({kSheetMargin, y, width, mainHeight});
+    for (size_t i = 0; i < main.size(); ++i) {
+        auto v = viewOf(main[i]);
+        v->setFrame({0, header + kSheetRowHeight * static_cast<double>(i), width, kSheetRowHeight});
+        box_->addSubview(v);
+    }
+    for (size_t i = 0; i < cancels.size(); ++i) {
+        auto v = viewOf(cancels[i]);
+        v->setFrame({0, kSheetRowHeight * static_cast<double>(i), width, kSheetRowHeight});
+        cancelBox_->addSubview(v);
+    }
+}
+
+}  // namespace ui

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ui {
+
+class ViewController;
+
+// Screens by class name, for the places that open a screen named in data (menu rows, type
+// lists). Each entry knows its direct base class, which answers "is the direct base X".
+class ClassRegistry {
+  public:
+    using Factory = std::function<std::shared_ptr<ViewController>()>;
+
+    static ClassRegistry& shared();
+
+    // Registers (or replaces) `name`. The base is the name of the class it derives from
+    // directly ("" when none is recorded).
+    void registerClass(const std::string& name, const std::string& directBase, Factory factory);
+    template <class Screen>
+    void registerClass(const std::string& name, const std::string& directBase) {
+        registerClass(name, directBase, [] { return std::make_shared<Screen>(); });
+    }
+
+    bool contains(const std::string& name) const { return entries_.count(name) != 0; }
+    // A new screen of the named class, or none for an unknown name.
+    std::shared_ptr<ViewController> create(const std::string& name) const;
+    std::optional<std::string> directBaseClass(const std::string& name) const;
+    bool isDirectBase(const std::string& name, const std::string& base) const;
+    // Whether `name` is `ancestor` or derives from it through the registered bases.
+    bool isKindOf(const std::string& name, const std::string& ancestor) const;
+
+    void unregisterClass(const std::string& name) { entries_.erase(name); }
+    void reset() { entries_.clear(); }
+
+  private:
+    struct Entry {
+        std::string base;
+        Factory factory;
+    };
+    std::map<std::string, Entry> entries_;
+};
+
+}  // namespace ui

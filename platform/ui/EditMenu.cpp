@@ -1,0 +1,88 @@
+#include "platform/ui/EditMenu.h"
+
+#include "platform/ui/Responder.h"
+#include "platform/ui/View.h"
+
+namespace ui {
+
+EditMenu& EditMenu::shared() {
+    static EditMenu menu;
+    return menu;
+}
+
+const std::vector<MenuItem>& EditMenu::standardItems() {
+    static const std::vector<MenuItem> items{
+        {"Cut", "cut"},
+        {"Copy", "copy"},
+        {"Paste", "paste"},
+        {"Select", "select"},
+        {"Select All", "selectAll"},
+        {"Delete", "delete"},
+    };
+    return items;
+}
+
+Responder* EditMenu::performer(const std::string& action) const {
+    Responder* start = Responder::current();
+    auto view = view_.lock();
+    if (!start) {
+        start = view.get();
+    }
+    for (Responder* r = start; r; r = r->nextResponder()) {
+        if (r->canPerformAction(action)) {
+            return r;
+        }
+    }
+    return nullptr;
+}
+
+void EditMenu::showMenu(const Rect& rect, const std::shared_ptr<View>& view) {
+    rect_ = rect;
+    view_ = view;
+    visible_ = true;
+    if (offeredItems().empty()) {
+        visible_ = false;
+    }
+}
+
+bool EditMenu::isMenuVisible() const {
+    return visible_ && !view_.expired();
+}
+
+std::vector<MenuItem> EditMenu::offeredItems() const {
+    std::vector<MenuItem> offered;
+    for (const auto* list : {&standardItems(), &items_}) {
+        for (const auto& item : *list) {
+            if (performer(item.action)) {
+                offered.push_back(item);
+            }
+        }
+    }
+    return offered;
+}
+
+bool EditMenu::performItem(const std::string& title) {
+    if (!isMenuVisible()) {
+        return false;
+    }
+    for (const auto& item : offeredItems()) {
+        if (item.title == title) {
+            Responder* r = performer(item.action);
+            visible_ = false;
+            if (r) {
+                r->performAction(item.action);
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+void EditMenu::reset() {
+    items_.clear();
+    visible_ = false;
+    rect_ = {};
+    view_.reset();
+}
+
+}  // namespace ui

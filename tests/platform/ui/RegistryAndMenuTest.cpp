@@ -1,0 +1,100 @@
+#include "platform/ui/ClassRegistry.h"
+#include "platform/ui/EditMenu.h"
+#include "platform/ui/Pasteboard.h"
+#include "tests/platform/ui/ScreenTestSupport.h"
+
+namespace {
+
+using screen_test::ScreenTest;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class TitledScreen : public ui::ViewController {
+  public:
+    std::string className() const override { return "TitledScreen"; }
+};
+class SearchScreen : public TitledScreen {
+  public:
+    std::string className() const override { return "SearchScreen"; }
+};
+
+using RegistryTest = ScreenTest;
+
+TEST_F(RegistryTest, ScreensAreMadeByNameAndKnowTheirDirectBase) {
+    auto& registry = ui::ClassRegistry::shared();
+    registry.registerClass<TitledScreen>("TitledScreen", "BaseScreen");
+    registry.registerClass<SearchScreen>("SearchScreen", "TitledScreen");
+
+    auto made = registry.create("SearchScreen");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->className(), "SearchScreen");
+    EXPECT_EQ(registry.create("NoSuchScreen"), nullptr);
+    EXPECT_EQ(registry.create(""), nullptr);
+
+    EXPECT_EQ(registry.directBaseClass("SearchScreen"), "TitledScreen");
+    EXPECT_TRUE(registry.isDirectBase("SearchScreen", "TitledScreen"));
+    EXPECT_FALSE(registry.isDirectBase("SearchScreen", "BaseScreen"));  // not direct
+    EXPECT_TRUE(registry.isKindOf("SearchScreen", "BaseScreen"));
+    EXPECT_FALSE(registry.isDirectBase("NoSuchScreen", ""));
+    EXPECT_EQ(registry.directBaseClass("NoSuchScreen"), std::nullopt);
+}
+
+// A screen whose own action copies its text, as a code viewer's edit-menu item does.
+class CopyingScreen : public ui::ViewController {
+  public:
+    int copied = 0;
+    bool canPerformAction(const std::string& action) const override {
+        return action == "copyToClipboard";
+    }
+    void performAction(const std::string& action) override {
+        if (action == "copyToClipboard") {
+            ++copied;
+            ui::Pasteboard::general().setString("G01 X10");
+        }
+    }
+};
+
+// A view that can hold the focus and copy, as a selectable text view can.
+class SelectableView : public ui::View {
+  public:
+    using View::View;
+    bool canBecomeFirstResponder() const override { return true; }
+    bool canPerformAction(const std::string& action) const override { return action == "copy"; }
+};
+
+TEST_F(RegistryTest, EditMenuOffersAnItemOnlyWhereAResponderHandlesIt) {
+    auto& menu = ui::EditMenu::shared();
+    menu.setMenuItems({{"粘贴到剪切板", "copyToClipboard"}});
+
+    auto viewer = std::make_shared<CopyingScreen>();
+    auto window = show(viewer);
+    auto text = std::make_shared<SelectableView>(ui::Rect{0, 64, 375, 400});
+    viewer->view()->addSubview(text);
+    ASSERT_TRUE(text->becomeFirstResponder());
+    menu.showMenu({10, 10, 40, 20}, text);
+    ASSERT_TRUE(menu.isMenuVisible());
+    std::vector<std::string> offered;
+    for (const auto& item : menu.offeredItems()) {
+        offered.push_back(item.title);
+    }
+    EXPECT_THAT(offered, ElementsAre("Copy", "粘贴到剪切板"));
+
+    EXPECT_TRUE(menu.performItem("粘贴到剪切板"));
+    EXPECT_EQ(viewer->copied, 1);
+    EXPECT_FALSE(menu.isMenuVisible());
+    EXPECT_EQ(ui::Pasteboard::general().string(), "G01 X10");
+
+    // Elsewhere nobody handles the item: it is not offered, and with nothing offered the menu
+    // does not show.
+    text->resignFirstResponder();
+    auto other = std::make_shared<ui::View>(ui::Rect{0, 0, 10, 10});
+    auto otherWindow = std::make_shared<ui::Window>();
+    otherWindow->addSubview(other);
+    menu.showMenu({0, 0, 10, 10}, other);
+    EXPECT_FALSE(menu.isMenuVisible());
+    EXPECT_THAT(menu.offeredItems(), IsEmpty());
+    EXPECT_FALSE(menu.performItem("粘贴到剪切板"));
+    EXPECT_EQ(viewer->copied, 1);
+}
+
+}  // namespace

@@ -1,0 +1,311 @@
+#include "platform/core/NotificationCenter.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
+#include "tests/platform/ui/ScreenTestSupport.h"
+
+namespace {
+
+using screen_test::Log;
+using screen_test::ScreenTest;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class WindowTest : public ScreenTest {
+  protected:
+    // A finger tapping at `point` on the screen, as the touch dispatch delivers it.
+    static bool tap(ui::Point point) {
+        auto view = ui::Application::shared().hitTest(point);
+        if (!view) {
+            return false;
+        }
+        view->touchesBegan({point});
+        view->touchesEnded({point});
+        return true;
+    }
+    static ui::Point centreOnScreen(const ui::View& view) {
+        return view.convertPoint(view.bounds().center(), nullptr);
+    }
+};
+
+TEST_F(WindowTest, PresentAndDismissCallTheLifecycleInOrderAfterTheAnimation) {
+    auto a = screen("A");
+    auto window = show(a);
+    take();
+
+    auto b = screen("B");
+    b->setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
+    bool presented = false;
+    ASSERT_TRUE(a->presentViewController(b, true, [&] { presented = true; }));
+    EXPECT_THAT(take(), ElementsAre("B.didLoad", "A.willDisappear", "B.willAppear"));
+    EXPECT_EQ(a->presentedViewController(), b);
+    EXPECT_EQ(b->presentingViewController(), a);
+    EXPECT_EQ(window->topViewController(), b);
+    EXPECT_EQ(b->view()->superview(), window);
+    EXPECT_EQ(a->view()->superview(), nullptr);
+    EXPECT_FALSE(a->presentViewController(screen("C"), false));  // already presenting
+    harness.runFor(0.29);
+    EXPECT_FALSE(presented);
+    harness.runFor(0.01);
+    EXPECT_TRUE(presented);
+    EXPECT_THAT(take(), ElementsAre("A.didDisappear", "B.didAppear"));
+
+    // The presented screen dismisses itself.
+    std::weak_ptr<ui::ViewController> gone = b;
+    b->dismissViewController(true);
+    b.reset();
+    EXPECT_THAT(take(), ElementsAre("B.willDisappear", "A.willAppear"));
+    EXPECT_EQ(a->view()->superview(), window);
+    EXPECT_EQ(a->presentedViewController(), nullptr);
+    harness.runFor(0.3);
+    EXPECT_THAT(take(), ElementsAre("B.didDisappear", "A.didAppear"));
+    EXPECT_TRUE(gone.expired());
+}
+
+TEST_F(WindowTest, AScreenInsideAContainerPresentsOverTheWholeHierarchy) {
+    auto root = screen("Root");
+    auto tabs = std::make_shared<ui::TabBarController>();
+    tabs->setViewControllers({ui::NavigationController::make(root)});
+    auto window = show(tabs);
+
+    auto search = screen("Search");
+    auto modal = ui::NavigationController::make(search);
+    ASSERT_TRUE(root->presentViewController(modal, false));
+    EXPECT_EQ(modal->presentingViewController(), tabs);
+    EXPECT_EQ(search->presentingViewController(), tabs);
+    EXPECT_EQ(root->presentedViewController(), modal);
+    EXPECT_EQ(search->tabBarController(), nullptr);
+    EXPECT_EQ(window->topViewController(), search);
+    take();
+
+    // Dismissed from the screen inside the presented stack.
+    search->dismissViewController(false);
+    EXPECT_THAT(take(), ElementsAre("Search.willDisappear", "Root.willAppear",
+                                    "Search.didDisappear", "Root.didAppear"));
+    EXPECT_EQ(window->topViewController(), root);
+}
+
+TEST_F(WindowTest, TheRootTransitionEndsAtItsDurationAndLetsTheOldRootGo) {
+    auto welcome = screen("Welcome");
+    auto window = show(welcome);
+    welcome->presentViewController(screen("Modal"), false);
+    std::weak_ptr<ui::ViewController> old = welcome;
+    welcome.reset();
+    take();
+
+    auto tabs = screen("Tabs");
+    bool done = false;
+    window->setRootViewController(
+        tabs, {ui::TransitionType::Push, ui::TransitionSubtype::FromRight, 0.25},
+        [&] { done = true; });
+    // The screen on top of the old hierarchy leaves; the covered root gets no calls.
+    EXPECT_THAT(take(), ElementsAre("Tabs.didLoad", "Modal.willDisappear", "Tabs.willAppear"));
+    EXPECT_TRUE(window->isTransitioning());
+    EXPECT_EQ(window->topViewController(), tabs);
+    ASSERT_EQ(window->subviews().size(), 1u);
+    EXPECT_EQ(window->subviews().front(), tabs->view());
+    harness.runFor(0.24);
+    EXPECT_FALSE(done);
+    EXPECT_FALSE(old.expired());
+    harness.runFor(0.01);
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(window->isTransitioning());
+    EXPECT_THAT(take(), ElementsAre("Modal.didDisappear", "Tabs.didAppear"));
+    EXPECT_TRUE(old.expired());
+}
+
+TEST_F(WindowTest, AlertsShowAboveAPopupWindowAndATappedActionRunsAfterTheAlertIsGone) {
+    auto a = screen("A");
+    auto main = show(a);
+    // A popup in a full-screen window of its own, its content at the bottom.
+    auto popup = std::make_shared<ui::Window>();
+    auto panel = std::make_shared<ui::View>(ui::Rect{0, 467, 375, 200});
+    popup->addSubview(panel);
+    popup->makeKeyAndVisible();
+    ASSERT_THAT(ui::Application::shared().windows(), ElementsAre(popup, main));
+    EXPECT_EQ(ui::Application::shared().keyWindow(), popup);
+    const ui::Point onPanel{187, 560};
+    EXPECT_EQ(ui::Application::shared().hitTest(onPanel), panel);
+    take();
+
+    auto alert = ui::AlertController::make("网络连接错误!", std::nullopt);
+    std::vector<std::string> handled;
+    alert->addAction(
+        ui::AlertAction::make("确定", ui::AlertActionStyle::Default, [&](ui::AlertAction& action) {
+            handled.push_back(action.title());
+            // The alert is already gone for the handler.
+            EXPECT_TRUE(ui::Application::shared().alerts().empty());
+        }));
+    ASSERT_TRUE(a->presentViewController(alert, true));
+    EXPECT_THAT(ui::Application::shared().alerts(), ElementsAre(alert));
+    EXPECT_EQ(alert->presentingViewController(), a);
+    EXPECT_EQ(a->presentedViewController(), nullptr);  // the screen stays on screen under it
+    EXPECT_THAT(take(), IsEmpty());
+    // The panel is covered.
+    auto hit = ui::Application::shared().hitTest(onPanel);
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(hit->isDescendantOf(alert->view().get()));
+
+    // A second alert shows in front of the first.
+    auto second = ui::AlertController::make("Second", "text");
+    second->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel));
+    second->addAction(ui::AlertAction::make("继续", ui::AlertActionStyle::Default));
+    a->presentViewController(second, false);
+    EXPECT_THAT(ui::Application::shared().alerts(), ElementsAre(second, alert));
+    // Two actions side by side, the cancel action on the left.
+    EXPECT_LT(centreOnScreen(*second->viewForAction(0)).x,
+              centreOnScreen(*second->viewForAction(1)).x);
+    ASSERT_TRUE(tap(centreOnScreen(*second->viewForAction(1))));
+    EXPECT_THAT(ui::Application::shared().alerts(), ElementsAre(alert));
+
+    ASSERT_TRUE(tap(centreOnScreen(*alert->viewForAction(0))));
+    EXPECT_THAT(handled, ElementsAre("确定"));
+    EXPECT_EQ(ui::Application::shared().alertWindow(), nullptr);
+    EXPECT_EQ(ui::Application::shared().hitTest(onPanel), panel);
+
+    // The popup's window let go: it disappears with its content.
+    std::weak_ptr<ui::View> panelGone = panel;
+    panel.reset();
+    popup.reset();
+    EXPECT_TRUE(panelGone.expired());
+    EXPECT_THAT(ui::Application::shared().windows(), ElementsAre(main));
+    EXPECT_EQ(ui::Application::shared().keyWindow(), main);
+}
+
+TEST_F(WindowTest, ActionSheetsListTheirActionsWithTheCancelActionApartAtTheBottom) {
+    auto a = screen("A");
+    auto window = show(a);
+    auto sheet = ui::AlertController::make(std::nullopt, std::nullopt,
+                                           ui::AlertControllerStyle::ActionSheet);
+    sheet->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel));
+    sheet->addAction(ui::AlertAction::make("拍照"));
+    sheet->addAction(ui::AlertAction::make("从相册选择"));
+    a->presentViewController(sheet, false);
+    EXPECT_THAT(sheet->actionsInDisplayOrder(),
+                ElementsAre(sheet->actions()[1], sheet->actions()[2], sheet->actions()[0]));
+    const ui::Point cancel = centreOnScreen(*sheet->viewForAction(0));
+    EXPECT_EQ(cancel.y, 667 - 10 - 57.0 / 2);
+    EXPECT_LT(centreOnScreen(*sheet->viewForAction(2)).y, cancel.y);
+    EXPECT_TRUE(sheet->tapAction("取消"));
+    EXPECT_TRUE(ui::Application::shared().alerts().empty());
+}
+
+// A screen with the preferences the app's screens answer.
+class Preferring : public ui::ViewController {
+  public:
+    bool hideStatusBar = false;
+    bool autorotate = true;
+    ui::InterfaceOrientationMask mask = ui::kOrientationMaskPortrait;
+    bool prefersStatusBarHidden() const override { return hideStatusBar; }
+    bool shouldAutorotate() const override { return autorotate; }
+    ui::InterfaceOrientationMask supportedInterfaceOrientations() const override { return mask; }
+};
+
+TEST_F(WindowTest, TheStatusBarFollowsTheScreenOnTopAndTheApp) {
+    auto& app = ui::Application::shared();
+    auto welcome = std::make_shared<Preferring>();
+    welcome->hideStatusBar = true;
+    auto nav = ui::NavigationController::make(welcome);
+    auto window = show(nav);
+    EXPECT_TRUE(app.isStatusBarHidden());
+    EXPECT_TRUE(app.statusBar()->isHidden());
+
+    nav->pushViewController(std::make_shared<Preferring>(), false);
+    EXPECT_FALSE(app.statusBar()->isHidden());
+    app.setStatusBarHidden(true);
+    EXPECT_TRUE(app.statusBar()->isHidden());
+    app.setStatusBarHidden(false);
+
+    app.setStatusBarStyle(ui::StatusBarStyle::LightContent);
+    EXPECT_EQ(app.statusBar()->style(), ui::StatusBarStyle::LightContent);
+    app.setNetworkActivityIndicatorVisible(true);
+    EXPECT_TRUE(app.statusBar()->isNetworkActivityIndicatorVisible());
+}
+
+TEST_F(WindowTest, TheInterfaceTurnsWithTheDeviceOnlyWhereTheScreenOnTopAllowsIt) {
+    auto& app = ui::Application::shared();
+    auto& device = ui::Device::current();
+    auto player = std::make_shared<Preferring>();
+    player->mask = ui::kOrientationMaskAllButUpsideDown;
+    player->autorotate = false;  // locked
+    auto window = show(player);
+
+    int notes = 0;
+    auto token = core::NotificationCenter::defaultCenter().addObserver(
+        ui::kDeviceOrientationDidChangeNotification, [&](const core::Notification& n) {
+            ++notes;
+            EXPECT_EQ(std::any_cast<ui::Device*>(n.object)->orientation(),
+                      ui::DeviceOrientation::LandscapeLeft);
+        });
+    device.setOrientation(ui::DeviceOrientation::LandscapeLeft);
+    EXPECT_EQ(notes, 0);  // nobody asked for the reports
+    EXPECT_EQ(app.interfaceOrientation(), ui::InterfaceOrientation::Portrait);
+
+    device.setOrientation(ui::DeviceOrientation::Portrait);
+    device.beginGeneratingDeviceOrientationNotifications();
+    player->autorotate = true;
+    device.setOrientation(ui::DeviceOrientation::LandscapeLeft);
+    EXPECT_EQ(notes, 1);
+    EXPECT_EQ(app.interfaceOrientation(), ui::InterfaceOrientation::LandscapeRight);
+    EXPECT_EQ(ui::Screen::size(), (ui::Size{667, 375}));
+    EXPECT_EQ(player->view()->frame(), (ui::Rect{0, 0, 667, 375}));
+
+    // The screen no longer allows landscape: the next transition turns the interface back.
+    player->mask = ui::kOrientationMaskPortrait;
+    player->presentViewController(std::make_shared<Preferring>(), false);
+    EXPECT_EQ(app.interfaceOrientation(), ui::InterfaceOrientation::Portrait);
+    EXPECT_EQ(ui::Screen::size(), (ui::Size{375, 667}));
+}
+
+class RecordingDelegate : public ui::ApplicationDelegate {
+  public:
+    Log calls;
+    bool didFinishLaunching(const core::Json& options) override {
+        calls.push_back("launch " + options.dump());
+        return true;
+    }
+    void willResignActive() override { calls.push_back("resign"); }
+    void didBecomeActive() override { calls.push_back("active"); }
+    void didEnterBackground() override { calls.push_back("background"); }
+    void willEnterForeground() override { calls.push_back("foreground"); }
+    bool openURL(const std::string& url, const core::Json&) override {
+        return url.rfind("tencent", 0) == 0;
+    }
+    void didReceiveRemoteNotification(
+        const core::Json& payload,
+        std::function<void(ui::BackgroundFetchResult)> completion) override {
+        calls.push_back("push " + payload.dump());
+        completion(ui::BackgroundFetchResult::NewData);
+    }
+};
+
+TEST_F(WindowTest, TheApplicationHandsTheSystemsEventsToItsDelegate) {
+    auto& app = ui::Application::shared();
+    auto delegate = std::make_shared<RecordingDelegate>();
+    app.setDelegate(delegate);
+    app.launch({{ui::kLaunchOptionsRemoteNotificationKey, {{"ios", {{"alert", "hi"}}}}}});
+    app.enterBackground();
+    app.enterForeground();
+    EXPECT_THAT(delegate->calls,
+                ElementsAre(R"(launch {"remoteNotification":{"ios":{"alert":"hi"}}})", "active",
+                            "resign", "background", "foreground", "active"));
+    EXPECT_EQ(app.applicationState(), ui::ApplicationState::Active);
+
+    EXPECT_TRUE(app.deliverOpenURL("tencent123://qzapp"));
+    EXPECT_FALSE(app.deliverOpenURL("https://example.com"));
+    EXPECT_EQ(app.deliverRemoteNotification({{"ios", {{"alert", "x"}}}}),
+              ui::BackgroundFetchResult::NewData);
+
+    std::vector<std::string> printed;
+    app.setOutput([&](const std::string& line) { printed.push_back(line); });
+    EXPECT_TRUE(app.openExternalURL("https://apps.example.com/rate"));
+    EXPECT_THAT(app.openedExternalURLs(), ElementsAre("https://apps.example.com/rate"));
+    EXPECT_THAT(printed, ElementsAre("open URL outside the app: https://apps.example.com/rate"));
+
+    app.setApplicationIconBadgeNumber(3);
+    EXPECT_EQ(app.applicationIconBadgeNumber(), 3);
+    app.setScreenBrightness(1.4);
+    EXPECT_EQ(app.screenBrightness(), 1.0);
+}
+
+}  // namespace
