@@ -151,8 +151,10 @@ void NavigationController::layoutChildViews() {
 }
 
 void NavigationController::relayout() {
-    if (auto tabs = std::dynamic_pointer_cast<TabBarController>(parentViewController())) {
-        tabs->updateTabBarVisibility();
+    auto tabs = std::dynamic_pointer_cast<TabBarController>(parentViewController());
+    if (tabs && tabs->updateTabBarVisibility() && tabs->selectedViewController().get() == this) {
+        tabs->layoutChildViews();  // this stack's own frame may change with the tab bar
+        return;
     }
     layoutChildViews();
 }
@@ -196,6 +198,7 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
         bar_->setHidden(hidden);
     }
     layoutChildViews();
+    Application::shared().updateStatusBar();
 }
 
 bool NavigationController::pushViewController(const std::shared_ptr<ViewController>& screen,

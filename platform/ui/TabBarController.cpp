@@ -278,10 +278,11 @@ double TabBarController::bottomBarOverlap(const ViewController& child) const {
     return std::max(0.0, v->frame().maxY() - tabBar_->frame().minY());
 }
 
-void TabBarController::updateTabBarVisibility() {
+bool TabBarController::updateTabBarVisibility() {
     if (!tabBar_) {
-        return;
+        return false;
     }
+    const bool wasVisible = isTabBarVisible();
     bool hide = false;
     if (auto nav = std::dynamic_pointer_cast<NavigationController>(selectedViewController())) {
         const auto& stack = nav->childViewControllers();
@@ -289,6 +290,7 @@ void TabBarController::updateTabBarVisibility() {
                            [](const auto& s) { return s->hidesBottomBarWhenPushed(); });
     }
     tabBar_->setHiddenByStack(hide);
+    return wasVisible != isTabBarVisible();
 }
 
 void TabBarController::layoutChildViews() {

@@ -111,8 +111,9 @@ class TabBarController : public ViewController {
     bool isTabBarVisible() const;
     // How far the visible tab bar covers the bottom of `child`'s view (0 when hidden).
     double bottomBarOverlap(const ViewController& child) const;
-    // Reads the selected navigation stack again (after a push or pop).
-    void updateTabBarVisibility();
+    // Reads the selected navigation stack again (after a push or pop); true when the tab bar
+    // was shown or hidden by it.
+    bool updateTabBarVisibility();
 
     // Hooks for subclasses (the platform's tab bar delegate).
     virtual bool shouldSelectViewController(const ViewController& screen) {

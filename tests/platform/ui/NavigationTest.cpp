@@ -111,36 +111,42 @@ TEST_F(NavigationTest, ScreensTakeTheSpaceTheBarsLeave) {
 }
 
 TEST_F(NavigationTest, TheTabBarStaysHiddenForEveryScreenPushedAboveOneThatHidesIt) {
-    auto root = screen("Root");
-    root->setEdgesForExtendedLayout(ui::kRectEdgeNone);
-    auto nav = ui::NavigationController::make(root);
-    auto tabs = std::make_shared<ui::TabBarController>();
-    tabs->setViewControllers({nav});
-    auto window = show(tabs);
-    ASSERT_TRUE(tabs->isTabBarVisible());
+    for (const bool translucentTabBar : {true, false}) {
+        SCOPED_TRACE(translucentTabBar ? "translucent tab bar" : "opaque tab bar");
+        auto root = screen("Root");
+        root->setEdgesForExtendedLayout(ui::kRectEdgeNone);
+        auto nav = ui::NavigationController::make(root);
+        auto tabs = std::make_shared<ui::TabBarController>();
+        tabs->setViewControllers({nav});
+        tabs->tabBar()->setTranslucent(translucentTabBar);
+        auto window = show(tabs);
+        ASSERT_TRUE(tabs->isTabBarVisible());
+        EXPECT_EQ(root->view()->frame(), (ui::Rect{0, 64, 375, 554}));
 
-    auto hiding = screen("Hiding");
-    hiding->setHidesBottomBarWhenPushed(true);
-    hiding->setEdgesForExtendedLayout(ui::kRectEdgeNone);
-    auto above = screen("Above");
-    above->setEdgesForExtendedLayout(ui::kRectEdgeNone);
+        auto hiding = screen("Hiding");
+        hiding->setHidesBottomBarWhenPushed(true);
+        hiding->setEdgesForExtendedLayout(ui::kRectEdgeNone);
+        auto above = screen("Above");
+        above->setEdgesForExtendedLayout(ui::kRectEdgeNone);
 
-    nav->pushViewController(hiding, true);
-    EXPECT_FALSE(tabs->isTabBarVisible());
-    nav->pushViewController(above, true);
-    EXPECT_FALSE(tabs->isTabBarVisible());
-    EXPECT_EQ(above->view()->frame(), (ui::Rect{0, 64, 375, 603}));  // down to the bottom
-    nav->popViewController(true);
-    EXPECT_FALSE(tabs->isTabBarVisible());
-    nav->popViewController(true);
-    EXPECT_TRUE(tabs->isTabBarVisible());
-    EXPECT_EQ(root->view()->frame(), (ui::Rect{0, 64, 375, 554}));
+        nav->pushViewController(hiding, true);
+        EXPECT_FALSE(tabs->isTabBarVisible());
+        nav->pushViewController(above, true);
+        EXPECT_FALSE(tabs->isTabBarVisible());
+        EXPECT_EQ(above->view()->frame(), (ui::Rect{0, 64, 375, 603}));  // down to the bottom
+        nav->popViewController(true);
+        EXPECT_FALSE(tabs->isTabBarVisible());
+        nav->popViewController(true);
+        EXPECT_TRUE(tabs->isTabBarVisible());
+        EXPECT_EQ(root->view()->frame(), (ui::Rect{0, 64, 375, 554}));
 
-    // The app's own hiding is kept apart from the stack's.
-    tabs->tabBar()->setHidden(true);
-    nav->pushViewController(screen("Plain"), false);
-    nav->popViewController(false);
-    EXPECT_FALSE(tabs->isTabBarVisible());
+        // The app's own hiding is kept apart from the stack's.
+        tabs->tabBar()->setHidden(true);
+        nav->pushViewController(screen("Plain"), false);
+        nav->popViewController(false);
+        EXPECT_FALSE(tabs->isTabBarVisible());
+        harness.runFor(1);
+    }
 }
 
 TEST_F(NavigationTest, TheTopItemsTitleViewIsPutBackWhenItsScreenShowsAgain) {
