@@ -220,16 +220,21 @@ std::shared_ptr<Window> Application::alertWindow() const {
     return alerts_.empty() ? nullptr : alertWindow_;
 }
 
-std::shared_ptr<View> Application::hitTest(Point point) const {
+std::vector<std::shared_ptr<View>> Application::rootsFrontToBack() const {
+    std::vector<std::shared_ptr<View>> roots;
     if (auto layer = alertWindow()) {
-        const Point local{point.x - layer->frame().x(), point.y - layer->frame().y()};
-        if (auto hit = layer->hitTest(local)) {
-            return hit;
-        }
+        roots.push_back(layer);
     }
-    for (const auto& w : windows()) {
-        const Point local{point.x - w->frame().x(), point.y - w->frame().y()};
-        if (auto hit = w->hitTest(local)) {
+    for (auto& w : windows()) {
+        roots.push_back(std::move(w));
+    }
+    return roots;
+}
+
+std::shared_ptr<View> Application::hitTest(Point point) const {
+    for (const auto& root : rootsFrontToBack()) {
+        const Point local{point.x - root->frame().x(), point.y - root->frame().y()};
+        if (auto hit = root->hitTest(local)) {
             return hit;
         }
     }

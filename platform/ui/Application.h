@@ -163,6 +163,9 @@ class Application {
     std::shared_ptr<Window> keyWindow() const;
     // The alert layer above every window while an alert is shown, else none.
     std::shared_ptr<Window> alertWindow() const;
+    // Everything that takes touches, front to back: the alert layer while an alert shows, then
+    // the shown windows.
+    std::vector<std::shared_ptr<View>> rootsFrontToBack() const;
     // What a finger at `point` (screen coordinates) touches: the alert layer, then the windows
     // front to back.
     std::shared_ptr<View> hitTest(Point point) const;
