@@ -122,7 +122,10 @@ long long startCount(double starts) {
         return 0;
     }
     if (std::floor(starts) == starts) {
-        return static_cast<long long>(starts);
+        // A count beyond long long saturates rather than overflowing the conversion.
+        constexpr double kBeyondLongLong = 9223372036854775808.0;
+        return starts < kBeyondLongLong ? static_cast<long long>(starts)
+                                        : std::numeric_limits<long long>::max();
     }
     const double step = 360.0 / starts;
     long long count = 0;
