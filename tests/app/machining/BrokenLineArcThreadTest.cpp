@@ -187,6 +187,14 @@ TEST(BrokenLineArcThread, RefusesStepsThatNeverEndALoop) {
     }
 }
 
+TEST(BrokenLineArcThread, InfiniteStepsEndAtOnce) {
+    // Each sweep is 0 and -180 only, and the centre jumps to its target: 34, 32.5, 32, all with
+    // X at or beyond d + 2r.
+    Form f = example();
+    f.dx = f.roughStep = f.finishStep = "1e39";
+    EXPECT_EQ(run(f).text, "T0303\nG0 X30\nZ5\nS50 M3\nM30\n");
+}
+
 TEST(BrokenLineArcThread, RefusesProgramsTooLongOrTooFine) {
     const std::string tooLong(kProgramTooLongMessage);
     const std::string tooFine(kBrokenLineArcTooFineMessage);
