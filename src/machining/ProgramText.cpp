@@ -122,7 +122,9 @@ long long startCount(double starts) {
         return 0;
     }
     if (std::floor(starts) == starts) {
-        return static_cast<long long>(starts);
+        // Past the range of long long the cast would be undefined; no program gets that far.
+        return starts < 0x1p63 ? static_cast<long long>(starts)
+                               : std::numeric_limits<long long>::max();
     }
     const double step = 360.0 / starts;
     long long count = 0;

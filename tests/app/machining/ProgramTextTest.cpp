@@ -63,4 +63,5 @@ TEST(ProgramText, StartAngles) {
     }
     EXPECT_EQ(startCount(0), 0);
     EXPECT_EQ(startCount(-2), 0);
+    EXPECT_EQ(startCount(1e30), std::numeric_limits<long long>::max());
 }
