@@ -24,14 +24,6 @@ FieldTexts worm(std::initializer_list<std::pair<int, const char*>> changes = {})
     return fields;
 }
 
-// Counts lines without keeping them.
-struct LineCounter final : ProgramSink {
-    void write(std::string_view piece) override {
-        lines += std::count(piece.begin(), piece.end(), '\n');
-    }
-    long long lines = 0;
-};
-
 const std::vector<std::string> kLastLevel = {
     "G0 G99 Z50.9903",
     "X67.5828",
@@ -131,7 +123,7 @@ TEST(EnvelopingWorm, NegativeFlankAngleGivesAPositiveK) {
 
 TEST(EnvelopingWorm, ProgramsPastAMillionLinesAreRefused) {
     // t = 0.125 steps exactly: 99,999 levels make 999,993 lines, 100,000 levels 1,000,003.
-    LineCounter counter;
+    machining::testing::LineCounter counter;
     EXPECT_FALSE(kEnvelopingWormProgram.generate(
         worm({{1, "0.125"}, {5, "1"}, {2, "12500.875"}, {6, "1e9"}}), counter));
     EXPECT_EQ(counter.lines, 999'993);

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "machining/Generator.h"
@@ -44,6 +45,28 @@ inline std::vector<std::string> linesAt(const GeneratorRun& run, size_t first, s
     const size_t end = std::min(run.lines.size(), first + count);
     return {run.lines.begin() + static_cast<long>(first),
             run.lines.begin() + static_cast<long>(end)};
+}
+
+// Counts lines without keeping them, for programs near the line budget.
+class LineCounter final : public ProgramSink {
+  public:
+    void write(std::string_view piece) override {
+        for (char c : piece) {
+            lines += c == '\n';
+        }
+        last.assign(piece);
+    }
+    long long lines = 0;
+    std::string last;
+};
+
+// The form with some fields changed; an empty text clears a field.
+inline FieldTexts with(FieldTexts fields,
+                       std::initializer_list<std::pair<int, const char*>> changes) {
+    for (const auto& [tag, text] : changes) {
+        fields[tag] = text;
+    }
+    return fields;
 }
 
 }  // namespace machining::testing

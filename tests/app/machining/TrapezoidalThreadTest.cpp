@@ -1,3 +1,4 @@
+#include "GeneratorRun.h"
 #include "machining/TrapezoidalThread.h"
 
 #include <gtest/gtest.h>
@@ -70,17 +71,6 @@ std::vector<std::string> head(const std::vector<std::string>& lines, size_t coun
 std::vector<std::string> tail(const std::vector<std::string>& lines, size_t count) {
     return {lines.end() - static_cast<long>(std::min(count, lines.size())), lines.end()};
 }
-
-// Counts the lines of programs too large to keep as text.
-class CountingSink final : public ProgramSink {
-  public:
-    void write(std::string_view piece) override {
-        ++lines;
-        last = piece;
-    }
-    long long lines = 0;
-    std::string last;
-};
 
 }  // namespace
 
@@ -394,11 +384,11 @@ TEST(TrapezoidalThread, RefusesProgramsOverAMillionLines) {
     // The example cuts 20 passes per start: 7 + 80n lines outside, 6 + 80n inside.
     Form f = example();
     f.n = "12499";
-    CountingSink outer;
+    machining::testing::LineCounter outer;
     EXPECT_FALSE(kTrapezoidalOuterGCode.generate(outerFields(f), outer));
     EXPECT_EQ(outer.lines, 999'927);
     EXPECT_EQ(outer.last, "M30\n");
-    CountingSink inner;
+    machining::testing::LineCounter inner;
     EXPECT_FALSE(kTrapezoidalInnerGCode.generate(innerFields(f), inner));
     EXPECT_EQ(inner.lines, 999'926);
 
