@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "GeneratorRun.h"
+
 #include <clocale>
 #include <sstream>
 #include <string>
@@ -46,28 +48,10 @@ Form example() {
             .t = "2"};
 }
 
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-struct Output {
-    Refusal refusal;
-    std::string text;
-    std::vector<std::string> lines;
-};
+using Output = machining::testing::GeneratorRun;
 
 Output run(const Form& form) {
-    StringSink sink;
-    Output result;
-    result.refusal = kBrokenLineArcProgram.generate(fields(form), sink);
-    result.text = sink.text;
-    result.lines = splitLines(sink.text);
-    return result;
+    return machining::testing::runGenerator(kBrokenLineArcProgram, fields(form));
 }
 
 std::vector<std::string> passStarts(const Output& r) {

@@ -40,28 +40,10 @@ Form example() {
         .d = "40", .P = "6", .n = "1", .zs = "5", .ze = "-40", .s = "0.5", .b = "1.5", .t = "1"};
 }
 
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-struct Output {
-    Refusal refusal;
-    std::string text;
-    std::vector<std::string> lines;
-};
+using Output = machining::testing::GeneratorRun;
 
 Output run(const ProgramVariant& variant, const Form& form) {
-    StringSink sink;
-    Output result;
-    result.refusal = variant.generate(fieldsFor(variant, form), sink);
-    result.text = sink.text;
-    result.lines = splitLines(sink.text);
-    return result;
+    return machining::testing::runGenerator(variant, fieldsFor(variant, form));
 }
 
 std::vector<std::string> head(const std::vector<std::string>& lines, size_t count) {
