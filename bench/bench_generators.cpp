@@ -23,7 +23,7 @@ const FieldTexts& largeWorm() {
 
 std::string largeProgram() {
     StringSink sink;
-    if (kMetricWormProgram.generate(largeWorm(), sink)) {
+    if (kMetricWormGCodeProgram.generate(largeWorm(), sink)) {
         std::abort();
     }
     return sink.text;
@@ -69,7 +69,7 @@ void MetricWormToText(benchmark::State& state) {
     StringSink sink;
     for (auto _ : state) {
         sink.text.clear();
-        benchmark::DoNotOptimize(kMetricWormProgram.generate(largeWorm(), sink));
+        benchmark::DoNotOptimize(kMetricWormGCodeProgram.generate(largeWorm(), sink));
         benchmark::DoNotOptimize(sink.text.data());
     }
     state.SetItemsProcessed(state.iterations() * lines);
@@ -82,7 +82,7 @@ void MetricWormToCounter(benchmark::State& state) {
     const long long lines = countLines(largeProgram());
     for (auto _ : state) {
         LineCounter sink;
-        benchmark::DoNotOptimize(kMetricWormProgram.generate(largeWorm(), sink));
+        benchmark::DoNotOptimize(kMetricWormGCodeProgram.generate(largeWorm(), sink));
         benchmark::DoNotOptimize(sink.bytes);
     }
     state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines),

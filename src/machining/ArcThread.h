@@ -36,6 +36,6 @@ inline constexpr std::string_view kSweepTooFineMessage = "X递减量或角度递
 
 Refusal generateArcThread(const FieldTexts& fields, ProgramSink& out);
 
-inline constexpr ProgramVariant kArcThread{"直面圆弧螺纹", &generateArcThread};
+inline constexpr ProgramVariant kArcThreadProgram{"直面圆弧螺纹", &generateArcThread};
 
 }  // namespace machining

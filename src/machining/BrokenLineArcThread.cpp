@@ -75,7 +75,7 @@ bool forEachArcPoint(const ArcForm& in, Visit&& visit) {
 
 }  // namespace
 
-Refusal brokenLineArcThread(const FieldTexts& fields, ProgramSink& out) {
+Refusal generateBrokenLineArcThread(const FieldTexts& fields, ProgramSink& out) {
     const ArcForm in = readForm(fields);
     // Steps that are not positive never bring a sweep to -180 or the centre to its target.
     if (!(in.infeed > 0)) {

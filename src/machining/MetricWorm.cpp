@@ -116,7 +116,7 @@ long long countLines(const Worm& worm) {
 
 }  // namespace
 
-Refusal generateMetricWormG(const FieldTexts& fields, ProgramSink& out) {
+Refusal generateMetricWormGCode(const FieldTexts& fields, ProgramSink& out) {
     const Form f = readForm(fields);
     if (Refusal refusal = check(f)) {
         return refusal;

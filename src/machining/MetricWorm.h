@@ -15,11 +15,11 @@ inline constexpr std::string_view kMetricWormLabels[] = {
 inline constexpr FormRows kMetricWormRows{kMetricWormLabels};
 
 // Every pass written out as G0 and G32 lines.
-Refusal generateMetricWormG(const FieldTexts& fields, ProgramSink& out);
+Refusal generateMetricWormGCode(const FieldTexts& fields, ProgramSink& out);
 // The same passes as a 44-line macro program with WHILE loops, for the controller to run.
 Refusal generateMetricWormMacro(const FieldTexts& fields, ProgramSink& out);
 
-inline constexpr ProgramVariant kMetricWormProgram{"公制蜗杆", &generateMetricWormG};
+inline constexpr ProgramVariant kMetricWormGCodeProgram{"公制蜗杆", &generateMetricWormGCode};
 inline constexpr ProgramVariant kMetricWormMacroProgram{"公制蜗杆宏程序", &generateMetricWormMacro};
 
 }  // namespace machining

@@ -34,13 +34,13 @@ Refusal generateRectangularOuterMacro(const FieldTexts& fields, ProgramSink& out
 // Internal thread as a fixed 36-line macro program.
 Refusal generateRectangularInnerMacro(const FieldTexts& fields, ProgramSink& out);
 
-inline constexpr ProgramVariant kRectangularOuterGCode{"矩形螺纹外螺纹",
-                                                       &generateRectangularOuterGCode};
-inline constexpr ProgramVariant kRectangularInnerGCode{"矩形螺纹内螺纹",
-                                                       &generateRectangularInnerGCode};
-inline constexpr ProgramVariant kRectangularOuterMacro{"矩形螺纹外螺纹宏程序",
-                                                       &generateRectangularOuterMacro};
-inline constexpr ProgramVariant kRectangularInnerMacro{"矩形螺纹内螺纹宏程序",
-                                                       &generateRectangularInnerMacro};
+inline constexpr ProgramVariant kRectangularOuterGCodeProgram{"矩形螺纹外螺纹",
+                                                              &generateRectangularOuterGCode};
+inline constexpr ProgramVariant kRectangularInnerGCodeProgram{"矩形螺纹内螺纹",
+                                                              &generateRectangularInnerGCode};
+inline constexpr ProgramVariant kRectangularOuterMacroProgram{"矩形螺纹外螺纹宏程序",
+                                                              &generateRectangularOuterMacro};
+inline constexpr ProgramVariant kRectangularInnerMacroProgram{"矩形螺纹内螺纹宏程序",
+                                                              &generateRectangularInnerMacro};
 
 }  // namespace machining

@@ -164,7 +164,7 @@ TrapezoidProfile trapezoidProfile(double pitch) {
     return {.clearance = ac, .rootFlat = 0.366 * pitch - 0.536 * ac, .depth = pitch * 0.5 + ac};
 }
 
-Refusal trapezoidalOuterGCode(const FieldTexts& fields, ProgramSink& out) {
+Refusal generateTrapezoidalOuterGCode(const FieldTexts& fields, ProgramSink& out) {
     const ThreadForm in = readOuter(fields);
     const TrapezoidProfile p = trapezoidProfile(in.pitch);
     if (in.diameter <= 0) {
@@ -228,7 +228,7 @@ Refusal trapezoidalOuterGCode(const FieldTexts& fields, ProgramSink& out) {
     return std::nullopt;
 }
 
-Refusal trapezoidalInnerGCode(const FieldTexts& fields, ProgramSink& out) {
+Refusal generateTrapezoidalInnerGCode(const FieldTexts& fields, ProgramSink& out) {
     const ThreadForm in = readInner(fields);
     const TrapezoidProfile p = trapezoidProfile(in.pitch);
     if (Refusal refusal = checkMacroStyle(in, p)) {
@@ -264,7 +264,7 @@ Refusal trapezoidalInnerGCode(const FieldTexts& fields, ProgramSink& out) {
     return std::nullopt;
 }
 
-Refusal trapezoidalOuterMacro(const FieldTexts& fields, ProgramSink& out) {
+Refusal generateTrapezoidalOuterMacro(const FieldTexts& fields, ProgramSink& out) {
     const ThreadForm in = readOuter(fields);
     const TrapezoidProfile p = trapezoidProfile(in.pitch);
     if (Refusal refusal = checkMacroStyle(in, p)) {
@@ -319,7 +319,7 @@ Refusal trapezoidalOuterMacro(const FieldTexts& fields, ProgramSink& out) {
     return std::nullopt;
 }
 
-Refusal trapezoidalInnerMacro(const FieldTexts& fields, ProgramSink& out) {
+Refusal generateTrapezoidalInnerMacro(const FieldTexts& fields, ProgramSink& out) {
     const ThreadForm in = readInner(fields);
     const TrapezoidProfile p = trapezoidProfile(in.pitch);
     if (Refusal refusal = checkMacroStyle(in, p)) {

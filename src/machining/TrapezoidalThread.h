@@ -28,16 +28,19 @@ struct TrapezoidProfile {
 };
 TrapezoidProfile trapezoidProfile(double pitch);
 
-Refusal trapezoidalOuterGCode(const FieldTexts& fields, ProgramSink& out);
-Refusal trapezoidalInnerGCode(const FieldTexts& fields, ProgramSink& out);
-Refusal trapezoidalOuterMacro(const FieldTexts& fields, ProgramSink& out);
-Refusal trapezoidalInnerMacro(const FieldTexts& fields, ProgramSink& out);
+Refusal generateTrapezoidalOuterGCode(const FieldTexts& fields, ProgramSink& out);
+Refusal generateTrapezoidalInnerGCode(const FieldTexts& fields, ProgramSink& out);
+Refusal generateTrapezoidalOuterMacro(const FieldTexts& fields, ProgramSink& out);
+Refusal generateTrapezoidalInnerMacro(const FieldTexts& fields, ProgramSink& out);
 
 // The outer G-code and outer macro programs share one name: each replaces the other's file.
-inline constexpr ProgramVariant kTrapezoidalOuterGCode{"公制梯形外螺纹", &trapezoidalOuterGCode};
-inline constexpr ProgramVariant kTrapezoidalOuterMacro{"公制梯形外螺纹", &trapezoidalOuterMacro};
-inline constexpr ProgramVariant kTrapezoidalInnerGCode{"公制梯形内螺纹", &trapezoidalInnerGCode};
-inline constexpr ProgramVariant kTrapezoidalInnerMacro{"公制梯形内螺纹宏程序",
-                                                       &trapezoidalInnerMacro};
+inline constexpr ProgramVariant kTrapezoidalOuterGCodeProgram{"公制梯形外螺纹",
+                                                              &generateTrapezoidalOuterGCode};
+inline constexpr ProgramVariant kTrapezoidalOuterMacroProgram{"公制梯形外螺纹",
+                                                              &generateTrapezoidalOuterMacro};
+inline constexpr ProgramVariant kTrapezoidalInnerGCodeProgram{"公制梯形内螺纹",
+                                                              &generateTrapezoidalInnerGCode};
+inline constexpr ProgramVariant kTrapezoidalInnerMacroProgram{"公制梯形内螺纹宏程序",
+                                                              &generateTrapezoidalInnerMacro};
 
 }  // namespace machining

@@ -53,7 +53,7 @@ TEST(ArcThread, FormRows) {
     EXPECT_EQ(kArcThreadRows[0], "螺纹大径");
     EXPECT_EQ(kArcThreadRows[10], "圆心到回转轴线垂直距离");
     EXPECT_EQ(kArcThreadRows[12], "螺纹Z向终点");
-    EXPECT_EQ(kArcThread.programName, "直面圆弧螺纹");
+    EXPECT_EQ(kArcThreadProgram.programName, "直面圆弧螺纹");
 }
 
 TEST(ArcThread, ChecksInOrder) {
@@ -85,20 +85,20 @@ TEST(ArcThread, ChecksInOrder) {
         {with(kArc, {{104, "3"}, {113, "5"}}), "螺纹Z向起点与终点矛盾!"},
     };
     for (const auto& c : cases) {
-        const auto outcome = runGenerator(kArcThread, c.form);
+        const auto outcome = runGenerator(kArcThreadProgram, c.form);
         EXPECT_EQ(outcome.refusal, c.message) << c.message;
         EXPECT_EQ(outcome.text, "") << c.message;
     }
     // d - 2R in double is just below 30; rounded to single precision it would be 30 and fail.
     EXPECT_EQ(
-        runGenerator(kArcThread,
+        runGenerator(kArcThreadProgram,
                      with(kArc, {{101, "30.1"}, {104, "0.01"}, {105, "0.0500002"}, {111, "30"}}))
             .refusal,
         std::nullopt);
 }
 
 TEST(ArcThread, Example) {
-    const auto outcome = runGenerator(kArcThread, kArc);
+    const auto outcome = runGenerator(kArcThreadProgram, kArc);
     ASSERT_EQ(outcome.refusal, std::nullopt);
     const Lines lines = outcome.lines;
     ASSERT_EQ(lines.size(), 82u);
@@ -120,26 +120,27 @@ TEST(ArcThread, Example) {
 
 TEST(ArcThread, StartsAndCentrePositions) {
     // Every pass again for each start, the angle in thousandths of a degree.
-    const Lines two = runGenerator(kArcThread, with(kArc, {{103, "2"}})).lines;
+    const Lines two = runGenerator(kArcThreadProgram, with(kArc, {{103, "2"}})).lines;
     EXPECT_EQ(two.size(), 6u + 2 * 76);
     EXPECT_EQ(two[3 + 76], "G0 X32 Z5");
     EXPECT_EQ(two[4 + 76], "G32 Z-20 F12 Q180000");
     EXPECT_EQ(startWords(two), (Lines{"Q0", "Q180000"}));
-    EXPECT_EQ(startWords(runGenerator(kArcThread, with(kArc, {{103, "1.5"}})).lines),
+    EXPECT_EQ(startWords(runGenerator(kArcThreadProgram, with(kArc, {{103, "1.5"}})).lines),
               (Lines{"Q0", "Q240000"}));
-    const Lines thirteen = startWords(runGenerator(kArcThread, with(kArc, {{103, "13"}})).lines);
+    const Lines thirteen =
+        startWords(runGenerator(kArcThreadProgram, with(kArc, {{103, "13"}})).lines);
     EXPECT_EQ(thirteen.size(), 13u);
     EXPECT_EQ(thirteen.back(), "Q332308");
 
     // The arc centre starts inside c: no pass at all.
-    EXPECT_EQ(runGenerator(kArcThread, with(kArc, {{111, "35"}})).lines,
+    EXPECT_EQ(runGenerator(kArcThreadProgram, with(kArc, {{111, "35"}})).lines,
               (Lines{"T0303", "S500 M3", "G0 X34 Z5", "G0 X34", "Z5", "M30"}));
     // The arc centre starts at c: one position, swept with the rough step, which meets -90 (the
     // only angle inside the thread there); the finishing step would pass it by.
-    EXPECT_EQ(
-        passStarts(
-            runGenerator(kArcThread, with(kArc, {{111, "34"}, {107, "-100"}, {110, "7"}})).lines),
-        (Lines{"X34 Z5", "X32 Z5"}));
+    EXPECT_EQ(passStarts(runGenerator(kArcThreadProgram,
+                                      with(kArc, {{111, "34"}, {107, "-100"}, {110, "7"}}))
+                             .lines),
+              (Lines{"X34 Z5", "X32 Z5"}));
 }
 
 // A field past single precision reads as infinity and fails its own check.
@@ -159,7 +160,7 @@ TEST(ArcThread, InfiniteFieldsFailTheirChecks) {
         {111, "圆心距离回转轴线数据错误!"},
     };
     for (const auto& c : cases) {
-        const auto outcome = runGenerator(kArcThread, with(kArc, {{c.tag, "1e39"}}));
+        const auto outcome = runGenerator(kArcThreadProgram, with(kArc, {{c.tag, "1e39"}}));
         EXPECT_EQ(outcome.refusal, c.message) << c.tag;
         EXPECT_EQ(outcome.text, "");
     }
@@ -167,40 +168,41 @@ TEST(ArcThread, InfiniteFieldsFailTheirChecks) {
 
 TEST(ArcThread, SweepsAndLineBudget) {
     // Fine but workable steps.
-    const auto fine = runGenerator(kArcThread, with(kArc, {{109, "0.01"}, {110, "0.01"}}));
+    const auto fine = runGenerator(kArcThreadProgram, with(kArc, {{109, "0.01"}, {110, "0.01"}}));
     EXPECT_EQ(fine.refusal, std::nullopt);
     EXPECT_EQ(fine.lines.back(), "M30");
 
     // Steps that cannot move the angle or the centre, or would take ages.
     for (const FieldTexts& form : {with(kArc, {{109, "1e-30"}}), with(kArc, {{110, "0.000001"}}),
                                    with(kArc, {{108, "1e-30"}})}) {
-        const auto outcome = runGenerator(kArcThread, form);
+        const auto outcome = runGenerator(kArcThreadProgram, form);
         EXPECT_EQ(outcome.refusal, std::string(kSweepTooFineMessage));
         EXPECT_EQ(outcome.text, "");
     }
 
     // 6 + 76 n lines.
     machining::testing::LineCounter fits;
-    EXPECT_EQ(kArcThread.generate(with(kArc, {{103, "13157"}}), fits), std::nullopt);
+    EXPECT_EQ(kArcThreadProgram.generate(with(kArc, {{103, "13157"}}), fits), std::nullopt);
     EXPECT_EQ(fits.lines, 999'938);
     EXPECT_EQ(fits.last, "M30\n");
     for (const FieldTexts& form : {with(kArc, {{103, "13158"}}), with(kArc, {{103, "1e30"}}),
                                    // One start alone past the budget.
                                    with(kArc, {{111, "33"}, {110, "0.0001"}})}) {
-        const auto outcome = runGenerator(kArcThread, form);
+        const auto outcome = runGenerator(kArcThreadProgram, form);
         EXPECT_EQ(outcome.refusal, std::string(kProgramTooLongMessage));
         EXPECT_EQ(outcome.text, "");
     }
     // No pass: the starts are not walked, however many.
-    EXPECT_EQ(runGenerator(kArcThread, with(kArc, {{111, "35"}, {103, "1e30"}})).lines.size(), 6u);
+    EXPECT_EQ(
+        runGenerator(kArcThreadProgram, with(kArc, {{111, "35"}, {103, "1e30"}})).lines.size(), 6u);
 }
 
 TEST(ArcThread, SameProgramUnderADecimalCommaLocale) {
-    const std::string text = runGenerator(kArcThread, kArc).text;
+    const std::string text = runGenerator(kArcThreadProgram, kArc).text;
     if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
         GTEST_SKIP() << "no decimal-comma locale installed";
     }
-    const std::string comma = runGenerator(kArcThread, kArc).text;
+    const std::string comma = runGenerator(kArcThreadProgram, kArc).text;
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ(comma, text);
     EXPECT_NE(text.find("X31.5858 Z5.70711"), std::string::npos);

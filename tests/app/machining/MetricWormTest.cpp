@@ -103,12 +103,12 @@ constexpr const char* kSmallMacro =
 TEST(MetricWorm, FormRowsAndProgramNames) {
     EXPECT_THAT(kMetricWormRows, ElementsAre("模数", "齿顶圆直径", "刀具宽度", "Z向起点", "Z向终点",
                                              "线数", "X背吃刀量", "Z向借刀量"));
-    EXPECT_EQ(kMetricWormProgram.programName, "公制蜗杆");
+    EXPECT_EQ(kMetricWormGCodeProgram.programName, "公制蜗杆");
     EXPECT_EQ(kMetricWormMacroProgram.programName, "公制蜗杆宏程序");
 }
 
 TEST(MetricWorm, SmallCaseBothPrograms) {
-    GeneratorRun run = runGenerator(kMetricWormProgram, worm());
+    GeneratorRun run = runGenerator(kMetricWormGCodeProgram, worm());
     ASSERT_FALSE(run.refusal) << *run.refusal;
     EXPECT_EQ(run.lines.size(), 46u);
     EXPECT_EQ(run.text, kSmallProgram);
@@ -139,13 +139,13 @@ TEST(MetricWorm, ChecksInOrderWithTheirMessages) {
         {{{2, "0.7"}, {7, "0.7"}}, "刀宽不能大于牙底槽宽!"},
     };
     for (const auto& c : cases) {
-        for (const ProgramVariant* variant : {&kMetricWormProgram, &kMetricWormMacroProgram}) {
+        for (const ProgramVariant* variant : {&kMetricWormGCodeProgram, &kMetricWormMacroProgram}) {
             const GeneratorRun run = runGenerator(*variant, worm(c.changes));
             EXPECT_EQ(run.refusal, c.message) << c.message;
             EXPECT_EQ(run.text, "");
         }
     }
-    for (const ProgramVariant* variant : {&kMetricWormProgram, &kMetricWormMacroProgram}) {
+    for (const ProgramVariant* variant : {&kMetricWormGCodeProgram, &kMetricWormMacroProgram}) {
         EXPECT_EQ(runGenerator(*variant, {}).refusal, "模数数据错误!");
         // One of zs and ze empty; s equal to b; m 10 with b 6.97.
         EXPECT_FALSE(runGenerator(*variant, worm({{3, ""}})).refusal);
@@ -164,7 +164,7 @@ TEST(MetricWorm, StartsAndLead) {
         {"3", {"G32 Z-20 F9.42478 Q0", "G32 Z-20 F9.42478 Q120", "G32 Z-20 F9.42478 Q240"}},
     };
     for (const auto& c : cases) {
-        const GeneratorRun run = runGenerator(kMetricWormProgram, worm({{5, c.starts}}));
+        const GeneratorRun run = runGenerator(kMetricWormGCodeProgram, worm({{5, c.starts}}));
         ASSERT_FALSE(run.refusal);
         // Each start cuts three passes a side at the first level and two at the root.
         std::vector<std::string> threading;
@@ -175,7 +175,7 @@ TEST(MetricWorm, StartsAndLead) {
         EXPECT_EQ(run.lines.size(), 6 + c.threading.size() * (6 + 4) * 4) << c.starts;
     }
     // A whole number of starts whose running angle lands just under 360 is still that many.
-    const GeneratorRun run = runGenerator(kMetricWormProgram, worm({{5, "13"}}));
+    const GeneratorRun run = runGenerator(kMetricWormGCodeProgram, worm({{5, "13"}}));
     std::set<std::string> angles;
     for (const std::string& line : run.lines) {
         if (line.starts_with("G32 Z")) {
@@ -188,10 +188,11 @@ TEST(MetricWorm, StartsAndLead) {
 
 TEST(MetricWorm, LevelsFromTheTipToTheRoot) {
     // A depth of cut beyond 2.2 m: the tip and the root only.
-    GeneratorRun run = runGenerator(kMetricWormProgram, worm({{6, "5"}}));
+    GeneratorRun run = runGenerator(kMetricWormGCodeProgram, worm({{6, "5"}}));
     EXPECT_EQ(run.text, kSmallProgram);
     // A tip diameter below 4.4 m passes; the root level then has a negative X.
-    run = runGenerator(kMetricWormProgram, formTexts({"5", "10", "2", "5", "-50", "1", "30", "2"}));
+    run = runGenerator(kMetricWormGCodeProgram,
+                       formTexts({"5", "10", "2", "5", "-50", "1", "30", "2"}));
     ASSERT_FALSE(run.refusal);
     EXPECT_EQ(run.lines[3], "G0 X10 Z5");
     // The last pass: the root level's minus side at w = (3.485 - 2) / 2.
@@ -200,7 +201,7 @@ TEST(MetricWorm, LevelsFromTheTipToTheRoot) {
 }
 
 TEST(MetricWorm, LargeCase) {
-    const GeneratorRun run = runGenerator(kMetricWormProgram, largeWorm());
+    const GeneratorRun run = runGenerator(kMetricWormGCodeProgram, largeWorm());
     ASSERT_FALSE(run.refusal);
     EXPECT_EQ(run.lines.size(), 53'990u);
     std::vector<std::string> levels;
@@ -233,7 +234,7 @@ TEST(MetricWorm, EndlessOrHugeProgramsAreRefused) {
         {"an infinite module", {{0, "1e39"}, {2, "1e39"}, {7, "1e39"}}},
     };
     for (const auto& c : cases) {
-        GeneratorRun run = runGenerator(kMetricWormProgram, worm(c.changes));
+        GeneratorRun run = runGenerator(kMetricWormGCodeProgram, worm(c.changes));
         EXPECT_EQ(run.refusal, std::string(kProgramTooLongMessage)) << c.what;
         EXPECT_EQ(run.text, "") << c.what;
         run = runGenerator(kMetricWormMacroProgram, worm(c.changes));
@@ -246,7 +247,7 @@ TEST(MetricWorm, SameProgramsUnderADecimalCommaLocale) {
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
         GTEST_SKIP() << "no decimal-comma locale installed";
     }
-    const std::string program = runGenerator(kMetricWormProgram, worm()).text;
+    const std::string program = runGenerator(kMetricWormGCodeProgram, worm()).text;
     const std::string macro = runGenerator(kMetricWormMacroProgram, worm()).text;
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ(program, kSmallProgram);

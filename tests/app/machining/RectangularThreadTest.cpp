@@ -57,10 +57,10 @@ TEST(RectangularThread, FormRows) {
     ASSERT_EQ(kRectangularInnerRows.size(), 8u);
     EXPECT_EQ(kRectangularInnerRows[1], "螺距");
     EXPECT_EQ(kRectangularInnerRows[7], "Z向借刀量");
-    EXPECT_EQ(kRectangularOuterGCode.programName, "矩形螺纹外螺纹");
-    EXPECT_EQ(kRectangularOuterMacro.programName, "矩形螺纹外螺纹宏程序");
-    EXPECT_EQ(kRectangularInnerGCode.programName, "矩形螺纹内螺纹");
-    EXPECT_EQ(kRectangularInnerMacro.programName, "矩形螺纹内螺纹宏程序");
+    EXPECT_EQ(kRectangularOuterGCodeProgram.programName, "矩形螺纹外螺纹");
+    EXPECT_EQ(kRectangularOuterMacroProgram.programName, "矩形螺纹外螺纹宏程序");
+    EXPECT_EQ(kRectangularInnerGCodeProgram.programName, "矩形螺纹内螺纹");
+    EXPECT_EQ(kRectangularInnerMacroProgram.programName, "矩形螺纹内螺纹宏程序");
 }
 
 // Each check with a form that fails it and passes every earlier one; a few forms that fail two
@@ -71,53 +71,55 @@ TEST(RectangularThread, ChecksInOrder) {
         FieldTexts form;
         const char* message;
     } cases[] = {
-        {kRectangularOuterGCode, with(kOuter, {{103, "2"}}), "螺距与牙槽宽度矛盾!"},
-        {kRectangularOuterGCode, with(kOuter, {{103, "0"}, {104, "1"}}), "螺距与牙槽宽度矛盾!"},
+        {kRectangularOuterGCodeProgram, with(kOuter, {{103, "2"}}), "螺距与牙槽宽度矛盾!"},
+        {kRectangularOuterGCodeProgram, with(kOuter, {{103, "0"}, {104, "1"}}),
+         "螺距与牙槽宽度矛盾!"},
         // 1/25 in double is above 0.04 read in single precision: the first check passes.
-        {kRectangularOuterGCode, with(kOuter, {{103, "1"}, {104, "25"}, {107, "0.04"}}),
+        {kRectangularOuterGCodeProgram, with(kOuter, {{103, "1"}, {104, "25"}, {107, "0.04"}}),
          "刀宽不能大于槽底宽度!"},
-        {kRectangularOuterGCode, {}, "直径数据错误!"},
-        {kRectangularOuterGCode, with(kOuter, {{101, ""}, {111, ""}}), "直径数据错误!"},
-        {kRectangularOuterGCode, with(kOuter, {{102, "-1"}}), "底径数据错误!"},
-        {kRectangularOuterGCode, with(kOuter, {{103, "0"}, {104, "0"}}), "导程数据错误!"},
-        {kRectangularOuterGCode, with(kOuter, {{104, "0.5"}}), "线数数据错误!"},
-        {kRectangularOuterGCode, with(kOuter, {{106, "5"}}), "螺纹Z起点与终点数据矛盾!"},
-        {kRectangularOuterGCode, with(kOuter, {{107, "-1"}}), "牙槽底宽数据错误!"},
-        {kRectangularOuterGCode, with(kOuter, {{108, "0"}}), "刀具宽度错误!"},
-        {kRectangularOuterGCode, with(kOuter, {{108, "1.6"}}), "刀宽不能大于槽底宽度!"},
-        {kRectangularOuterGCode, with(kOuter, {{109, "1.2"}}), "Z向粗车借刀量数据错误!"},
-        {kRectangularOuterGCode, with(kOuter, {{109, "0"}}), "Z向粗车借刀量数据错误!"},
-        {kRectangularOuterGCode, with(kOuter, {{110, "0.3"}}), "Z向精车借刀量数据错误!"},
-        {kRectangularOuterGCode, with(kOuter, {{110, ""}}), "Z向精车借刀量数据错误!"},
-        {kRectangularOuterGCode, with(kOuter, {{111, "0"}}), "背吃刀量数据错误!"},
-        {kRectangularOuterGCode, with(kOuter, {{112, "-0.1"}}), "精车余量数据错误!"},
-        {kRectangularOuterGCode, with(kOuter, {{102, "20"}}), "螺纹大径与小径冲突!"},
-        {kRectangularOuterGCode, with(kOuter, {{102, "21"}, {112, "-1"}}), "精车余量数据错误!"},
+        {kRectangularOuterGCodeProgram, {}, "直径数据错误!"},
+        {kRectangularOuterGCodeProgram, with(kOuter, {{101, ""}, {111, ""}}), "直径数据错误!"},
+        {kRectangularOuterGCodeProgram, with(kOuter, {{102, "-1"}}), "底径数据错误!"},
+        {kRectangularOuterGCodeProgram, with(kOuter, {{103, "0"}, {104, "0"}}), "导程数据错误!"},
+        {kRectangularOuterGCodeProgram, with(kOuter, {{104, "0.5"}}), "线数数据错误!"},
+        {kRectangularOuterGCodeProgram, with(kOuter, {{106, "5"}}), "螺纹Z起点与终点数据矛盾!"},
+        {kRectangularOuterGCodeProgram, with(kOuter, {{107, "-1"}}), "牙槽底宽数据错误!"},
+        {kRectangularOuterGCodeProgram, with(kOuter, {{108, "0"}}), "刀具宽度错误!"},
+        {kRectangularOuterGCodeProgram, with(kOuter, {{108, "1.6"}}), "刀宽不能大于槽底宽度!"},
+        {kRectangularOuterGCodeProgram, with(kOuter, {{109, "1.2"}}), "Z向粗车借刀量数据错误!"},
+        {kRectangularOuterGCodeProgram, with(kOuter, {{109, "0"}}), "Z向粗车借刀量数据错误!"},
+        {kRectangularOuterGCodeProgram, with(kOuter, {{110, "0.3"}}), "Z向精车借刀量数据错误!"},
+        {kRectangularOuterGCodeProgram, with(kOuter, {{110, ""}}), "Z向精车借刀量数据错误!"},
+        {kRectangularOuterGCodeProgram, with(kOuter, {{111, "0"}}), "背吃刀量数据错误!"},
+        {kRectangularOuterGCodeProgram, with(kOuter, {{112, "-0.1"}}), "精车余量数据错误!"},
+        {kRectangularOuterGCodeProgram, with(kOuter, {{102, "20"}}), "螺纹大径与小径冲突!"},
+        {kRectangularOuterGCodeProgram, with(kOuter, {{102, "21"}, {112, "-1"}}),
+         "精车余量数据错误!"},
 
-        {kRectangularInnerGCode, {}, "螺纹大径错误!"},
-        {kRectangularInnerGCode, with(kInner, {{1002, "0"}}), "螺距错误!"},
-        {kRectangularInnerGCode, with(kInner, {{1003, "0"}}), "线数数据错误!"},
-        {kRectangularInnerGCode, with(kInner, {{1003, "-1"}, {1006, ""}}), "线数数据错误!"},
-        {kRectangularInnerGCode, with(kInner, {{1006, "0"}}), "刀具宽度数据错误!!"},
-        {kRectangularInnerGCode, with(kInner, {{1007, "-0.5"}}), "背吃刀量数据错误!!"},
-        {kRectangularInnerGCode, with(kInner, {{1008, "0"}}), "Z向借刀数据错误!!"},
-        {kRectangularInnerGCode, with(kInner, {{1008, "2"}}), "Z借刀量必须小于刀宽!"},
+        {kRectangularInnerGCodeProgram, {}, "螺纹大径错误!"},
+        {kRectangularInnerGCodeProgram, with(kInner, {{1002, "0"}}), "螺距错误!"},
+        {kRectangularInnerGCodeProgram, with(kInner, {{1003, "0"}}), "线数数据错误!"},
+        {kRectangularInnerGCodeProgram, with(kInner, {{1003, "-1"}, {1006, ""}}), "线数数据错误!"},
+        {kRectangularInnerGCodeProgram, with(kInner, {{1006, "0"}}), "刀具宽度数据错误!!"},
+        {kRectangularInnerGCodeProgram, with(kInner, {{1007, "-0.5"}}), "背吃刀量数据错误!!"},
+        {kRectangularInnerGCodeProgram, with(kInner, {{1008, "0"}}), "Z向借刀数据错误!!"},
+        {kRectangularInnerGCodeProgram, with(kInner, {{1008, "2"}}), "Z借刀量必须小于刀宽!"},
 
-        {kRectangularOuterMacro, {}, "螺纹大径错误!"},
-        {kRectangularOuterMacro, with(kOuter, {{103, ""}}), "导程错误!"},
-        {kRectangularOuterMacro, with(kOuter, {{104, "0"}}), "线数数据错误!"},
-        {kRectangularOuterMacro, with(kOuter, {{108, "0"}}), "刀具宽度数据错误!"},
-        {kRectangularOuterMacro, with(kOuter, {{111, "0"}}), "背吃刀量数据错误!"},
-        {kRectangularOuterMacro, with(kOuter, {{109, "0"}}), "Z向借刀数据错误!"},
-        {kRectangularOuterMacro, with(kOuter, {{109, "1"}}), "Z借刀量必须小于刀宽!"},
+        {kRectangularOuterMacroProgram, {}, "螺纹大径错误!"},
+        {kRectangularOuterMacroProgram, with(kOuter, {{103, ""}}), "导程错误!"},
+        {kRectangularOuterMacroProgram, with(kOuter, {{104, "0"}}), "线数数据错误!"},
+        {kRectangularOuterMacroProgram, with(kOuter, {{108, "0"}}), "刀具宽度数据错误!"},
+        {kRectangularOuterMacroProgram, with(kOuter, {{111, "0"}}), "背吃刀量数据错误!"},
+        {kRectangularOuterMacroProgram, with(kOuter, {{109, "0"}}), "Z向借刀数据错误!"},
+        {kRectangularOuterMacroProgram, with(kOuter, {{109, "1"}}), "Z借刀量必须小于刀宽!"},
 
-        {kRectangularInnerMacro, {}, "螺纹大径错误!"},
-        {kRectangularInnerMacro, with(kInner, {{1002, ""}}), "螺距错误!"},
-        {kRectangularInnerMacro, with(kInner, {{1003, "0"}}), "线数数据错误!"},
-        {kRectangularInnerMacro, with(kInner, {{1006, "0"}}), "刀具宽度数据错误!"},
-        {kRectangularInnerMacro, with(kInner, {{1007, "0"}}), "背吃刀量数据错误!"},
-        {kRectangularInnerMacro, with(kInner, {{1008, "-1"}}), "Z向借刀数据错误!"},
-        {kRectangularInnerMacro, with(kInner, {{1008, "2"}}), "Z借刀量必须小于刀宽!"},
+        {kRectangularInnerMacroProgram, {}, "螺纹大径错误!"},
+        {kRectangularInnerMacroProgram, with(kInner, {{1002, ""}}), "螺距错误!"},
+        {kRectangularInnerMacroProgram, with(kInner, {{1003, "0"}}), "线数数据错误!"},
+        {kRectangularInnerMacroProgram, with(kInner, {{1006, "0"}}), "刀具宽度数据错误!"},
+        {kRectangularInnerMacroProgram, with(kInner, {{1007, "0"}}), "背吃刀量数据错误!"},
+        {kRectangularInnerMacroProgram, with(kInner, {{1008, "-1"}}), "Z向借刀数据错误!"},
+        {kRectangularInnerMacroProgram, with(kInner, {{1008, "2"}}), "Z借刀量必须小于刀宽!"},
     };
     for (const auto& c : cases) {
         const auto outcome = runGenerator(c.variant, c.form);
@@ -126,14 +128,15 @@ TEST(RectangularThread, ChecksInOrder) {
     }
     // The same empty 导程 on one page: the macro program tests it alone, the G-code program
     // compares the pitch with the groove first.
-    EXPECT_EQ(runGenerator(kRectangularOuterGCode, with(kOuter, {{103, ""}})).refusal,
+    EXPECT_EQ(runGenerator(kRectangularOuterGCodeProgram, with(kOuter, {{103, ""}})).refusal,
               "螺距与牙槽宽度矛盾!");
-    EXPECT_EQ(runGenerator(kRectangularOuterGCode, with(kOuter, {{103, ""}, {107, "-1"}})).refusal,
-              "导程数据错误!");
+    EXPECT_EQ(
+        runGenerator(kRectangularOuterGCodeProgram, with(kOuter, {{103, ""}, {107, "-1"}})).refusal,
+        "导程数据错误!");
 }
 
 TEST(RectangularThread, OuterGCodeExample) {
-    const auto outcome = runGenerator(kRectangularOuterGCode, kOuter);
+    const auto outcome = runGenerator(kRectangularOuterGCodeProgram, kOuter);
     ASSERT_EQ(outcome.refusal, std::nullopt);
     const Lines lines = outcome.lines;
     ASSERT_EQ(lines.size(), 235u);
@@ -175,7 +178,8 @@ TEST(RectangularThread, OuterGCodeExample) {
 TEST(RectangularThread, OuterGCodeEdgeCases) {
     // No allowance: the rough passes reach the minor diameter, and no finishing phase.
     {
-        const Lines lines = runGenerator(kRectangularOuterGCode, with(kOuter, {{112, "0"}})).lines;
+        const Lines lines =
+            runGenerator(kRectangularOuterGCodeProgram, with(kOuter, {{112, "0"}})).lines;
         EXPECT_EQ(lines.size(), 174u);
         EXPECT_EQ(count(lines, "G0 X22 Z5"), 1);
         EXPECT_EQ(count(lines, "X19"), 10);
@@ -185,7 +189,7 @@ TEST(RectangularThread, OuterGCodeEdgeCases) {
     // A tool as wide as the groove: every offset is 0, each start is cut three times at zs.
     {
         const Lines lines =
-            runGenerator(kRectangularOuterGCode, with(kOuter, {{108, "1.5"}})).lines;
+            runGenerator(kRectangularOuterGCodeProgram, with(kOuter, {{108, "1.5"}})).lines;
         EXPECT_EQ(lines.size(), 139u);
         long threading = 0;
         for (const auto& line : lines) {
@@ -197,18 +201,20 @@ TEST(RectangularThread, OuterGCodeEdgeCases) {
         EXPECT_EQ(threading, (4 + 1) * 2 * 3);
     }
     // A fractional count of starts cuts the next whole number.
-    EXPECT_EQ(startWords(runGenerator(kRectangularOuterGCode, with(kOuter, {{104, "1.5"}})).lines),
-              (Lines{"Q0", "Q240000"}));
+    EXPECT_EQ(
+        startWords(runGenerator(kRectangularOuterGCodeProgram, with(kOuter, {{104, "1.5"}})).lines),
+        (Lines{"Q0", "Q240000"}));
     // A whole count cuts exactly that many, though 13 steps of 360/13 sum to just under 360.
     const Lines thirteen = startWords(
-        runGenerator(kRectangularOuterGCode, with(kOuter, {{103, "26"}, {104, "13"}})).lines);
+        runGenerator(kRectangularOuterGCodeProgram, with(kOuter, {{103, "26"}, {104, "13"}}))
+            .lines);
     EXPECT_EQ(thirteen.size(), 13u);
     EXPECT_EQ(std::find(thirteen.begin(), thirteen.end(), "Q360000"), thirteen.end());
     EXPECT_EQ(thirteen.back(), "Q332308");
 }
 
 TEST(RectangularThread, InnerGCodeExample) {
-    const auto outcome = runGenerator(kRectangularInnerGCode, kInner);
+    const auto outcome = runGenerator(kRectangularInnerGCodeProgram, kInner);
     ASSERT_EQ(outcome.refusal, std::nullopt);
     const Lines lines = outcome.lines;
     ASSERT_EQ(lines.size(), 118u);
@@ -234,22 +240,26 @@ TEST(RectangularThread, InnerGCodeExample) {
 TEST(RectangularThread, InnerGCodeEdgeCases) {
     const Lines frame = {"T0909", "S500 M3", "G0 X31.7 Z5", "G0 X31.7", "Z5", "M30"};
     // A first cut deeper than the thread, or a tool wider than the groove: nothing is cut.
-    EXPECT_EQ(runGenerator(kRectangularInnerGCode, with(kInner, {{1007, "3.2"}})).lines, frame);
-    EXPECT_EQ(runGenerator(kRectangularInnerGCode, with(kInner, {{1006, "3.1"}})).lines, frame);
+    EXPECT_EQ(runGenerator(kRectangularInnerGCodeProgram, with(kInner, {{1007, "3.2"}})).lines,
+              frame);
+    EXPECT_EQ(runGenerator(kRectangularInnerGCodeProgram, with(kInner, {{1006, "3.1"}})).lines,
+              frame);
     // Half a start passes here and cuts one; two starts write Q in degrees.
-    const Lines half = runGenerator(kRectangularInnerGCode, with(kInner, {{1003, "0.5"}})).lines;
+    const Lines half =
+        runGenerator(kRectangularInnerGCodeProgram, with(kInner, {{1003, "0.5"}})).lines;
     EXPECT_EQ(startWords(half), (Lines{"Q0"}));
     EXPECT_EQ(half[4], "G32 Z-30 F3 Q0");
-    EXPECT_EQ(startWords(runGenerator(kRectangularInnerGCode, with(kInner, {{1003, "2"}})).lines),
-              (Lines{"Q0", "Q180"}));
+    EXPECT_EQ(
+        startWords(runGenerator(kRectangularInnerGCodeProgram, with(kInner, {{1003, "2"}})).lines),
+        (Lines{"Q0", "Q180"}));
     const Lines nineteen =
-        startWords(runGenerator(kRectangularInnerGCode, with(kInner, {{1003, "19"}})).lines);
+        startWords(runGenerator(kRectangularInnerGCodeProgram, with(kInner, {{1003, "19"}})).lines);
     EXPECT_EQ(nineteen.size(), 19u);
     EXPECT_EQ(nineteen.back(), "Q341.053");
 }
 
 TEST(RectangularThread, MacroExamples) {
-    const auto outer = runGenerator(kRectangularOuterMacro, kOuter);
+    const auto outer = runGenerator(kRectangularOuterMacroProgram, kOuter);
     ASSERT_EQ(outer.refusal, std::nullopt);
     EXPECT_EQ(outer.text,
               "#50=22\n#9=180\n#10=0.02\n#11=1.15\n#13=0.5\nT0707\nS500 M3\nG0 X#50 Z5\n"
@@ -259,7 +269,7 @@ TEST(RectangularThread, MacroExamples) {
               "IF [#14 GT #10] THEN #14=#10\nEND3\nN1\n#12=#12+#9\nEND2\n"
               "IF [#13 EQ #11] GOTO2\n#13=#13+0.5\nIF [#13 GT #11] THEN #13=#11\nEND1\nN2\n"
               "G0 X#50\nZ5\nM30\n");
-    const auto inner = runGenerator(kRectangularInnerMacro, kInner);
+    const auto inner = runGenerator(kRectangularInnerMacroProgram, kInner);
     ASSERT_EQ(inner.refusal, std::nullopt);
     EXPECT_EQ(inner.text,
               "T0909\nS500 M3\n#9=360\n#10=1.02\n#11=3.15\n#53=40-2*#11\n#13=0.5\n#20=6\n"
@@ -273,26 +283,26 @@ TEST(RectangularThread, MacroExamples) {
 
 TEST(RectangularThread, MacroEdgeCases) {
     // The outer macro program reads only its eight fields.
-    const std::string outer = runGenerator(kRectangularOuterMacro, kOuter).text;
-    EXPECT_EQ(runGenerator(kRectangularOuterMacro,
+    const std::string outer = runGenerator(kRectangularOuterMacroProgram, kOuter).text;
+    EXPECT_EQ(runGenerator(kRectangularOuterMacroProgram,
                            with(kOuter, {{102, ""}, {107, ""}, {110, ""}, {112, ""}}))
                   .text,
               outer);
-    EXPECT_EQ(runGenerator(kRectangularOuterMacro,
+    EXPECT_EQ(runGenerator(kRectangularOuterMacroProgram,
                            with(kOuter, {{102, "99"}, {107, "-3"}, {110, "7"}, {112, "-1"}}))
                   .text,
               outer);
     // Half a start passes: a 720-degree step.
-    EXPECT_EQ(runGenerator(kRectangularOuterMacro, with(kOuter, {{104, "0.5"}})).lines[1],
+    EXPECT_EQ(runGenerator(kRectangularOuterMacroProgram, with(kOuter, {{104, "0.5"}})).lines[1],
               "#9=720");
-    EXPECT_EQ(runGenerator(kRectangularInnerMacro, with(kInner, {{1003, "0.5"}})).lines[2],
+    EXPECT_EQ(runGenerator(kRectangularInnerMacroProgram, with(kInner, {{1003, "0.5"}})).lines[2],
               "#9=720");
     // Fixed lengths, whatever the values; a tool wider than the groove gives a negative #10.
     const auto wide =
-        runGenerator(kRectangularOuterMacro, with(kOuter, {{108, "5"}, {103, "12.5"}}));
+        runGenerator(kRectangularOuterMacroProgram, with(kOuter, {{108, "5"}, {103, "12.5"}}));
     EXPECT_EQ(wide.lines.size(), 34u);
     EXPECT_EQ(wide.lines[2], "#10=-1.855");
-    const auto odd = runGenerator(kRectangularInnerMacro,
+    const auto odd = runGenerator(kRectangularInnerMacroProgram,
                                   with(kInner, {{1002, "1.25"}, {1003, "3"}, {1004, "0.001"}}));
     EXPECT_EQ(odd.lines.size(), 36u);
     EXPECT_EQ(odd.lines[2], "#9=120");
@@ -308,23 +318,24 @@ TEST(RectangularThread, InfiniteFieldsFailTheirChecks) {
         FieldTexts form;
         const char* message;
     } cases[] = {
-        {kRectangularOuterGCode, with(kOuter, {{101, "1e39"}}), "直径数据错误!"},
-        {kRectangularOuterGCode, with(kOuter, {{102, "1e39"}}), "底径数据错误!"},
-        {kRectangularOuterGCode, with(kOuter, {{103, "1e39"}}), "导程数据错误!"},
-        {kRectangularOuterGCode, with(kOuter, {{104, "1e39"}, {107, "-1"}}), "线数数据错误!"},
-        {kRectangularOuterGCode, with(kOuter, {{108, "1e39"}}), "刀具宽度错误!"},
-        {kRectangularOuterGCode, with(kOuter, {{111, "1e39"}}), "背吃刀量数据错误!"},
-        {kRectangularOuterGCode, with(kOuter, {{112, "1e39"}}), "精车余量数据错误!"},
-        {kRectangularInnerGCode, with(kInner, {{1001, "1e39"}}), "螺纹大径错误!"},
-        {kRectangularInnerGCode, with(kInner, {{1002, "1e39"}}), "螺距错误!"},
-        {kRectangularInnerGCode, with(kInner, {{1003, "1e39"}}), "线数数据错误!"},
-        {kRectangularInnerGCode, with(kInner, {{1006, "1e39"}}), "刀具宽度数据错误!!"},
-        {kRectangularInnerGCode, with(kInner, {{1007, "1e39"}}), "背吃刀量数据错误!!"},
-        {kRectangularInnerGCode, with(kInner, {{1008, "1e39"}}), "Z向借刀数据错误!!"},
-        {kRectangularOuterMacro, with(kOuter, {{104, "1e39"}}), "线数数据错误!"},
-        {kRectangularOuterMacro, with(kOuter, {{103, "1e39"}}), "导程错误!"},
-        {kRectangularInnerMacro, with(kInner, {{1003, "1e39"}}), "线数数据错误!"},
-        {kRectangularInnerMacro, with(kInner, {{1002, "1e39"}}), "螺距错误!"},
+        {kRectangularOuterGCodeProgram, with(kOuter, {{101, "1e39"}}), "直径数据错误!"},
+        {kRectangularOuterGCodeProgram, with(kOuter, {{102, "1e39"}}), "底径数据错误!"},
+        {kRectangularOuterGCodeProgram, with(kOuter, {{103, "1e39"}}), "导程数据错误!"},
+        {kRectangularOuterGCodeProgram, with(kOuter, {{104, "1e39"}, {107, "-1"}}),
+         "线数数据错误!"},
+        {kRectangularOuterGCodeProgram, with(kOuter, {{108, "1e39"}}), "刀具宽度错误!"},
+        {kRectangularOuterGCodeProgram, with(kOuter, {{111, "1e39"}}), "背吃刀量数据错误!"},
+        {kRectangularOuterGCodeProgram, with(kOuter, {{112, "1e39"}}), "精车余量数据错误!"},
+        {kRectangularInnerGCodeProgram, with(kInner, {{1001, "1e39"}}), "螺纹大径错误!"},
+        {kRectangularInnerGCodeProgram, with(kInner, {{1002, "1e39"}}), "螺距错误!"},
+        {kRectangularInnerGCodeProgram, with(kInner, {{1003, "1e39"}}), "线数数据错误!"},
+        {kRectangularInnerGCodeProgram, with(kInner, {{1006, "1e39"}}), "刀具宽度数据错误!!"},
+        {kRectangularInnerGCodeProgram, with(kInner, {{1007, "1e39"}}), "背吃刀量数据错误!!"},
+        {kRectangularInnerGCodeProgram, with(kInner, {{1008, "1e39"}}), "Z向借刀数据错误!!"},
+        {kRectangularOuterMacroProgram, with(kOuter, {{104, "1e39"}}), "线数数据错误!"},
+        {kRectangularOuterMacroProgram, with(kOuter, {{103, "1e39"}}), "导程错误!"},
+        {kRectangularInnerMacroProgram, with(kInner, {{1003, "1e39"}}), "线数数据错误!"},
+        {kRectangularInnerMacroProgram, with(kInner, {{1002, "1e39"}}), "螺距错误!"},
     };
     for (const auto& c : cases) {
         const auto outcome = runGenerator(c.variant, c.form);
@@ -337,7 +348,7 @@ TEST(RectangularThread, InfiniteFieldsFailTheirChecks) {
 TEST(RectangularThread, LineBudget) {
     const FieldTexts twoDepths = with(kInner, {{1007, "1.6"}});
     machining::testing::LineCounter fits;
-    EXPECT_EQ(kRectangularInnerGCode.generate(with(twoDepths, {{1003, "31249"}}), fits),
+    EXPECT_EQ(kRectangularInnerGCodeProgram.generate(with(twoDepths, {{1003, "31249"}}), fits),
               std::nullopt);
     EXPECT_EQ(fits.lines, 999'974);
     EXPECT_EQ(fits.last, "M30\n");
@@ -346,16 +357,16 @@ TEST(RectangularThread, LineBudget) {
         const ProgramVariant& variant;
         FieldTexts form;
     } tooLong[] = {
-        {kRectangularInnerGCode, with(twoDepths, {{1003, "31250"}})},
-        {kRectangularInnerGCode, with(kInner, {{1003, "1e30"}})},
+        {kRectangularInnerGCodeProgram, with(twoDepths, {{1003, "31250"}})},
+        {kRectangularInnerGCodeProgram, with(kInner, {{1003, "1e30"}})},
         // An offset step too small to move the tool in a lifetime.
-        {kRectangularInnerGCode, with(kInner, {{1008, "1e-30"}})},
-        {kRectangularInnerGCode, with(kInner, {{1007, "1e-30"}})},
-        {kRectangularOuterGCode, with(kOuter, {{111, "0.00001"}})},
-        {kRectangularOuterGCode, with(kOuter, {{103, "2e30"}, {104, "1e30"}})},
+        {kRectangularInnerGCodeProgram, with(kInner, {{1008, "1e-30"}})},
+        {kRectangularInnerGCodeProgram, with(kInner, {{1007, "1e-30"}})},
+        {kRectangularOuterGCodeProgram, with(kOuter, {{111, "0.00001"}})},
+        {kRectangularOuterGCodeProgram, with(kOuter, {{103, "2e30"}, {104, "1e30"}})},
         // A depth of cut below the depth's precision: r - t == r.
-        {kRectangularOuterGCode, with(kOuter, {{101, "1e20"}, {111, "1"}})},
-        {kRectangularOuterGCode, with(kOuter, {{107, "1e30"}, {103, "1e31"}})},
+        {kRectangularOuterGCodeProgram, with(kOuter, {{101, "1e20"}, {111, "1"}})},
+        {kRectangularOuterGCodeProgram, with(kOuter, {{107, "1e30"}, {103, "1e31"}})},
     };
     for (const auto& c : tooLong) {
         const auto outcome = runGenerator(c.variant, c.form);
@@ -363,20 +374,20 @@ TEST(RectangularThread, LineBudget) {
         EXPECT_EQ(outcome.text, "");
     }
     // Loops that would cut nothing are not run, however long they would be.
-    const auto idle = runGenerator(kRectangularInnerGCode,
+    const auto idle = runGenerator(kRectangularInnerGCodeProgram,
                                    with(kInner, {{1003, "1e30"}, {1006, "3.1"}, {1007, "1e-30"}}));
     EXPECT_EQ(idle.refusal, std::nullopt);
     EXPECT_EQ(idle.lines.size(), 6u);
 }
 
 TEST(RectangularThread, SameProgramUnderADecimalCommaLocale) {
-    const std::string outer = runGenerator(kRectangularOuterGCode, kOuter).text;
-    const std::string inner = runGenerator(kRectangularInnerMacro, kInner).text;
+    const std::string outer = runGenerator(kRectangularOuterGCodeProgram, kOuter).text;
+    const std::string inner = runGenerator(kRectangularInnerMacroProgram, kInner).text;
     if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
         GTEST_SKIP() << "no decimal-comma locale installed";
     }
-    const std::string outerComma = runGenerator(kRectangularOuterGCode, kOuter).text;
-    const std::string innerComma = runGenerator(kRectangularInnerMacro, kInner).text;
+    const std::string outerComma = runGenerator(kRectangularOuterGCodeProgram, kOuter).text;
+    const std::string innerComma = runGenerator(kRectangularInnerMacroProgram, kInner).text;
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ(outerComma, outer);
     EXPECT_EQ(innerComma, inner);

@@ -30,7 +30,8 @@ FieldTexts innerFields(const Form& f) {
 }
 
 FieldTexts fieldsFor(const ProgramVariant& variant, const Form& f) {
-    const bool inner = &variant == &kTrapezoidalInnerGCode || &variant == &kTrapezoidalInnerMacro;
+    const bool inner =
+        &variant == &kTrapezoidalInnerGCodeProgram || &variant == &kTrapezoidalInnerMacroProgram;
     return inner ? innerFields(f) : outerFields(f);
 }
 
@@ -78,17 +79,17 @@ TEST(TrapezoidalThread, ProfileByPitchClass) {
     f.P = "1.4";
     f.b = "0.5";
     f.s = "0.2";
-    const Output outer = run(kTrapezoidalOuterMacro, f);
+    const Output outer = run(kTrapezoidalOuterMacroProgram, f);
     ASSERT_FALSE(outer.refusal);
     EXPECT_EQ(outer.lines[5], "#10=0.7");
     EXPECT_EQ(outer.lines[11], "#13=[0.5124+[#10-#11]*TAN[15]*2-0.5]/2");
     f.P = "14";
-    EXPECT_EQ(run(kTrapezoidalOuterMacro, f).lines[5], "#10=8");
-    EXPECT_EQ(run(kTrapezoidalInnerMacro, f).lines[8], "WHILE [#11 LE 8] DO1");
+    EXPECT_EQ(run(kTrapezoidalOuterMacroProgram, f).lines[5], "#10=8");
+    EXPECT_EQ(run(kTrapezoidalInnerMacroProgram, f).lines[8], "WHILE [#11 LE 8] DO1");
 }
 
 TEST(TrapezoidalThread, OuterGCodeWorkedExample) {
-    const Output r = run(kTrapezoidalOuterGCode, example());
+    const Output r = run(kTrapezoidalOuterGCodeProgram, example());
     ASSERT_FALSE(r.refusal) << *r.refusal;
     EXPECT_EQ(r.lines.size(), 87u);
     EXPECT_EQ(head(r.lines, 9),
@@ -104,7 +105,7 @@ TEST(TrapezoidalThread, OuterGCodeWorkedExample) {
 }
 
 TEST(TrapezoidalThread, InnerGCodeWorkedExample) {
-    const Output r = run(kTrapezoidalInnerGCode, example());
+    const Output r = run(kTrapezoidalInnerGCodeProgram, example());
     ASSERT_FALSE(r.refusal) << *r.refusal;
     EXPECT_EQ(r.lines.size(), 86u);
     EXPECT_EQ(head(r.lines, 8),
@@ -117,7 +118,7 @@ TEST(TrapezoidalThread, InnerGCodeWorkedExample) {
 }
 
 TEST(TrapezoidalThread, OuterMacroWorkedExample) {
-    const Output r = run(kTrapezoidalOuterMacro, example());
+    const Output r = run(kTrapezoidalOuterMacroProgram, example());
     ASSERT_FALSE(r.refusal) << *r.refusal;
     EXPECT_EQ(r.text,
               "T0707\nS500 M3\n#50=42\nG0 X#50 Z5\n#9=360\n#10=3.5\n#11=1\n#16=6\n"
@@ -133,7 +134,7 @@ TEST(TrapezoidalThread, OuterMacroWorkedExample) {
 }
 
 TEST(TrapezoidalThread, InnerMacroWorkedExample) {
-    const Output r = run(kTrapezoidalInnerMacro, example());
+    const Output r = run(kTrapezoidalInnerMacroProgram, example());
     ASSERT_FALSE(r.refusal) << *r.refusal;
     EXPECT_EQ(r.text,
               "T0909\nS500 M3\n#51=34\n#50=#51-2\nG0 X#50 Z5\n#9=360\n#11=1\n#16=6\n"
@@ -164,8 +165,8 @@ TEST(TrapezoidalThread, MacroTextsHaveFixedLengthAndPutEachValueInItsPlace) {
         {.d = "20", .P = "3", .n = "0.5", .zs = "0", .ze = "0", .s = "0.2", .b = "0.5", .t = "9"},
     };
     for (const Form& f : forms) {
-        EXPECT_EQ(run(kTrapezoidalOuterMacro, f).lines.size(), 45u) << f.d;
-        EXPECT_EQ(run(kTrapezoidalInnerMacro, f).lines.size(), 49u) << f.d;
+        EXPECT_EQ(run(kTrapezoidalOuterMacroProgram, f).lines.size(), 45u) << f.d;
+        EXPECT_EQ(run(kTrapezoidalInnerMacroProgram, f).lines.size(), 49u) << f.d;
     }
     const auto linesWith = [](const Output& r, const std::string& needle) {
         std::vector<std::string> found;
@@ -176,12 +177,12 @@ TEST(TrapezoidalThread, MacroTextsHaveFixedLengthAndPutEachValueInItsPlace) {
         }
         return found;
     };
-    const Output outer = run(kTrapezoidalOuterMacro, forms[0]);
+    const Output outer = run(kTrapezoidalOuterMacroProgram, forms[0]);
     EXPECT_EQ(linesWith(outer, "0.33"), std::vector<std::string>{"#14=#14+0.33"});
     EXPECT_EQ(linesWith(outer, "0.77"), (std::vector<std::string>{"#11=0.77", "#11=#11+0.77"}));
     EXPECT_EQ(linesWith(outer, "#9="), std::vector<std::string>{"#9=180"});
     EXPECT_EQ(linesWith(outer, "#16="), std::vector<std::string>{"#16=16"});
-    const Output inner = run(kTrapezoidalInnerMacro, forms[0]);
+    const Output inner = run(kTrapezoidalInnerMacroProgram, forms[0]);
     EXPECT_EQ(linesWith(inner, "1.11"),
               std::vector<std::string>{"#13=[2.66+[4.5-#11]*TAN[15]*2-1.11]/2"});
     EXPECT_EQ(linesWith(inner, "0.77"), (std::vector<std::string>{"#11=0.77", "#11=#11+0.77"}));
@@ -220,7 +221,7 @@ TEST(TrapezoidalThread, OuterGCodeChecksInOrder) {
          "Z向借刀数据错误!"},
     };
     for (const auto& c : cases) {
-        const Output r = run(kTrapezoidalOuterGCode, c.form);
+        const Output r = run(kTrapezoidalOuterGCodeProgram, c.form);
         EXPECT_EQ(r.refusal, c.message) << c.message;
         EXPECT_EQ(r.text, "") << c.message;
     }
@@ -241,7 +242,8 @@ TEST(TrapezoidalThread, InnerAndMacroChecksInOrder) {
         {{.d = "40", .P = "6", .n = "1", .s = "0.5", .b = "2", .t = "1"}, "刀宽不能大于牙底宽度!"},
     };
     for (const ProgramVariant* variant :
-         {&kTrapezoidalInnerGCode, &kTrapezoidalOuterMacro, &kTrapezoidalInnerMacro}) {
+         {&kTrapezoidalInnerGCodeProgram, &kTrapezoidalOuterMacroProgram,
+          &kTrapezoidalInnerMacroProgram}) {
         for (const auto& c : cases) {
             const Output r = run(*variant, c.form);
             EXPECT_EQ(r.refusal, c.message) << variant->programName << ' ' << c.message;
@@ -258,13 +260,13 @@ TEST(TrapezoidalThread, EdgesOfTheChecks) {
     // A Z step as wide as the tool passes on the outer G-code page.
     Form f = example();
     f.s = "1.5";
-    EXPECT_FALSE(run(kTrapezoidalOuterGCode, f).refusal);
+    EXPECT_FALSE(run(kTrapezoidalOuterGCodeProgram, f).refusal);
 
     // A tool as wide as the root flat passes (as read, "1.928" is just under w); the root level
     // is then cut at offset 0 and once more at the tiny remainder.
     f = example();
     f.b = "1.928";
-    const Output outer = run(kTrapezoidalOuterGCode, f);
+    const Output outer = run(kTrapezoidalOuterGCodeProgram, f);
     ASSERT_FALSE(outer.refusal) << *outer.refusal;
     EXPECT_EQ(tail(outer.lines, 11),
               (std::vector<std::string>{"X33 Z5", "G32 Z-40.000 F6 Q0", "G32 X42.000 F6", "G0 Z5",
@@ -273,14 +275,14 @@ TEST(TrapezoidalThread, EdgesOfTheChecks) {
     EXPECT_NE(tail(outer.lines, 15)[0], "X33 Z5");
 
     // Inner page: 0.5 starts give one start angle with the lead P x 0.5.
-    const Output inner = run(kTrapezoidalInnerGCode, {.d = "40",
-                                                      .P = "6",
-                                                      .n = "0.5",
-                                                      .zs = "5",
-                                                      .ze = "-40",
-                                                      .s = "0.5",
-                                                      .b = "1.5",
-                                                      .t = "1"});
+    const Output inner = run(kTrapezoidalInnerGCodeProgram, {.d = "40",
+                                                             .P = "6",
+                                                             .n = "0.5",
+                                                             .zs = "5",
+                                                             .ze = "-40",
+                                                             .s = "0.5",
+                                                             .b = "1.5",
+                                                             .t = "1"});
     ASSERT_FALSE(inner.refusal);
     EXPECT_EQ(inner.lines.size(), 86u);
     EXPECT_EQ(inner.lines[4], "G32 Z-40 F3 Q0");
@@ -290,7 +292,7 @@ TEST(TrapezoidalThread, DepthOfCutAtLeastTheThreadDepth) {
     Form f = example();
     f.t = "3.5";  // h3
     // Outer: two levels, at X = d and at X = df.
-    const Output outer = run(kTrapezoidalOuterGCode, f);
+    const Output outer = run(kTrapezoidalOuterGCodeProgram, f);
     ASSERT_FALSE(outer.refusal);
     std::vector<std::string> levels;
     for (const std::string& line : outer.lines) {
@@ -305,7 +307,8 @@ TEST(TrapezoidalThread, DepthOfCutAtLeastTheThreadDepth) {
 
     // Inner, deeper than h3: no cutting line at all.
     f.t = "3.6";
-    EXPECT_EQ(run(kTrapezoidalInnerGCode, f).text, "T0909\nS500 M3\nG0 X32 Z5\nG0 X32\nZ5\nM30\n");
+    EXPECT_EQ(run(kTrapezoidalInnerGCodeProgram, f).text,
+              "T0909\nS500 M3\nG0 X32 Z5\nG0 X32\nZ5\nM30\n");
 }
 
 TEST(TrapezoidalThread, StartAngles) {
@@ -335,8 +338,8 @@ TEST(TrapezoidalThread, StartAngles) {
     for (const auto& c : cases) {
         Form f = example();
         f.n = c.starts;
-        const Output outer = run(kTrapezoidalOuterGCode, f);
-        const Output inner = run(kTrapezoidalInnerGCode, f);
+        const Output outer = run(kTrapezoidalOuterGCodeProgram, f);
+        const Output inner = run(kTrapezoidalInnerGCodeProgram, f);
         EXPECT_EQ(head(qWords(outer), c.outer.size()), c.outer) << c.starts;
         EXPECT_EQ(changes(qWords(outer)).size(), 20 * c.outer.size()) << c.starts;
         EXPECT_EQ(head(changes(qWords(inner)), c.inner.size()), c.inner) << c.starts;
@@ -348,7 +351,7 @@ TEST(TrapezoidalThread, StartAngles) {
     // 13 starts: the running sum of 360/13 lands just under 360, still exactly 13 starts.
     Form f = example();
     f.n = "13";
-    const std::vector<std::string> q = qWords(run(kTrapezoidalOuterGCode, f));
+    const std::vector<std::string> q = qWords(run(kTrapezoidalOuterGCodeProgram, f));
     EXPECT_EQ(q.size(), 20u * 13);
     EXPECT_EQ(q[12], "Q332308");
     EXPECT_EQ(q[13], "Q0");
@@ -357,7 +360,7 @@ TEST(TrapezoidalThread, StartAngles) {
 TEST(TrapezoidalThread, LargeValuesPrintInExponentForm) {
     Form f = example();
     f.zs = "1234567";
-    const Output r = run(kTrapezoidalOuterGCode, f);
+    const Output r = run(kTrapezoidalOuterGCodeProgram, f);
     ASSERT_FALSE(r.refusal);
     EXPECT_EQ(r.lines[3], "Z1.23457e+06");
 }
@@ -367,11 +370,11 @@ TEST(TrapezoidalThread, RefusesProgramsOverAMillionLines) {
     Form f = example();
     f.n = "12499";
     machining::testing::LineCounter outer;
-    EXPECT_FALSE(kTrapezoidalOuterGCode.generate(outerFields(f), outer));
+    EXPECT_FALSE(kTrapezoidalOuterGCodeProgram.generate(outerFields(f), outer));
     EXPECT_EQ(outer.lines, 999'927);
     EXPECT_EQ(outer.last, "M30\n");
     machining::testing::LineCounter inner;
-    EXPECT_FALSE(kTrapezoidalInnerGCode.generate(innerFields(f), inner));
+    EXPECT_FALSE(kTrapezoidalInnerGCodeProgram.generate(innerFields(f), inner));
     EXPECT_EQ(inner.lines, 999'926);
 
     const std::string tooLong(kProgramTooLongMessage);
@@ -413,7 +416,8 @@ TEST(TrapezoidalThread, RefusesProgramsOverAMillionLines) {
          .t = "1"},
     };
     for (const Form& form : refused) {
-        for (const ProgramVariant* variant : {&kTrapezoidalOuterGCode, &kTrapezoidalInnerGCode}) {
+        for (const ProgramVariant* variant :
+             {&kTrapezoidalOuterGCodeProgram, &kTrapezoidalInnerGCodeProgram}) {
             const Output r = run(*variant, form);
             EXPECT_EQ(r.refusal, tooLong) << variant->programName << " n " << form.n;
             EXPECT_EQ(r.text, "");
@@ -422,12 +426,12 @@ TEST(TrapezoidalThread, RefusesProgramsOverAMillionLines) {
 }
 
 TEST(TrapezoidalThread, SameProgramUnderADecimalCommaLocale) {
-    const std::string expected = run(kTrapezoidalOuterGCode, example()).text;
+    const std::string expected = run(kTrapezoidalOuterGCodeProgram, example()).text;
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "fr_FR.UTF-8")) {
         GTEST_SKIP() << "no decimal-comma locale installed";
     }
-    const std::string underComma = run(kTrapezoidalOuterGCode, example()).text;
-    const std::string macro = run(kTrapezoidalInnerMacro, example()).text;
+    const std::string underComma = run(kTrapezoidalOuterGCodeProgram, example()).text;
+    const std::string macro = run(kTrapezoidalInnerMacroProgram, example()).text;
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ(underComma, expected);
     EXPECT_NE(macro.find("#13=[1.928+[3.5-#11]"), std::string::npos);
