@@ -5,11 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <type_traits>
-#include <variant>
 
 namespace sql {
 
@@ -43,7 +42,9 @@ Statement::Statement(Statement&& other) noexcept
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
-        sqlite3_finalize(handle_);
+        if (handle_) {
+            sqlite3_finalize(handle_);
+        }
         sql_ = std::move(other.sql_);
         handle_ = std::exchange(other.handle_, nullptr);
     }
@@ -51,7 +52,9 @@ Statement& Statement::operator=(Statement&& other) noexcept {
 }
 
 Statement::~Statement() {
-    sqlite3_finalize(handle_);
+    if (handle_) {
+        sqlite3_finalize(handle_);
+    }
 }
 
 // The state a database shares with its result sets and transaction guards, so that they can tell
@@ -141,14 +144,14 @@ struct Connection {
         return false;
     }
 
-    // Resets a statement and keeps it for the next use of its text.
+    // Resets a statement and keeps it for the next use of its text. Its bindings stay: every use
+    // binds every parameter before its first step.
     void release(Statement statement) noexcept {
         sqlite3_stmt* handle = statement.handle();
         if (!handle) {
             return;
         }
         sqlite3_reset(handle);
-        sqlite3_clear_bindings(handle);
         if (!db) {
             return;
         }
@@ -160,7 +163,8 @@ struct Connection {
 
     // Binds values to the statement's parameters, in order. Text and bytes are copied by SQLite
     // when `copy`; otherwise they must outlive every step.
-    bool bind(sqlite3_stmt* handle, std::span<const Value> values, bool copy) {
+    template <typename T>
+    bool bind(sqlite3_stmt* handle, std::span<const T> values, bool copy) {
         const int expected = sqlite3_bind_parameter_count(handle);
         if (static_cast<std::size_t>(expected) != values.size()) {
             fail(SQLITE_RANGE, "the statement takes " + std::to_string(expected) + " values, " +
@@ -169,28 +173,30 @@ struct Connection {
         }
         const sqlite3_destructor_type keep = copy ? SQLITE_TRANSIENT : SQLITE_STATIC;
         for (int i = 0; i < expected; ++i) {
+            const Param value(values[static_cast<std::size_t>(i)]);
             const int slot = i + 1;
-            const int rc = std::visit(
-                [&](const auto& v) {
-                    using T = std::decay_t<decltype(v)>;
-                    if constexpr (std::is_same_v<T, std::monostate>) {
-                        return sqlite3_bind_null(handle, slot);
-                    } else if constexpr (std::is_same_v<T, std::int64_t>) {
-                        return sqlite3_bind_int64(handle, slot, v);
-                    } else if constexpr (std::is_same_v<T, double>) {
-                        return sqlite3_bind_double(handle, slot, v);
-                    } else if constexpr (std::is_same_v<T, std::string>) {
-                        return sqlite3_bind_text64(handle, slot, v.data(), v.size(), keep,
-                                                   SQLITE_UTF8);
-                    } else {
-                        // An empty blob is bytes, not null (a null pointer would bind null).
-                        if (v.empty()) {
-                            return sqlite3_bind_zeroblob(handle, slot, 0);
-                        }
-                        return sqlite3_bind_blob64(handle, slot, v.data(), v.size(), keep);
-                    }
-                },
-                values[static_cast<std::size_t>(i)].storage());
+            int rc = SQLITE_OK;
+            switch (value.type()) {
+                case Param::Type::Null:
+                    rc = sqlite3_bind_null(handle, slot);
+                    break;
+                case Param::Type::Integer:
+                    rc = sqlite3_bind_int64(handle, slot, value.integer());
+                    break;
+                case Param::Type::Real:
+                    rc = sqlite3_bind_double(handle, slot, value.real());
+                    break;
+                case Param::Type::Text:
+                    rc = sqlite3_bind_text64(handle, slot, static_cast<const char*>(value.data()),
+                                             value.size(), keep, SQLITE_UTF8);
+                    break;
+                case Param::Type::Bytes:
+                    // An empty blob is bytes, not null (a null pointer would bind null).
+                    rc = value.size() == 0
+                             ? sqlite3_bind_zeroblob(handle, slot, 0)
+                             : sqlite3_bind_blob64(handle, slot, value.data(), value.size(), keep);
+                    break;
+            }
             if (rc != SQLITE_OK) {
                 failWithSqlite(rc);
                 return false;
@@ -199,7 +205,8 @@ struct Connection {
         return true;
     }
 
-    UpdateResult update(std::string_view sql, std::span<const Value> values) {
+    template <typename T>
+    UpdateResult update(std::string_view sql, std::span<const T> values) {
         UpdateResult result;
         Statement statement = acquire(sql);
         sqlite3_stmt* handle = statement.handle();
@@ -229,22 +236,15 @@ struct Connection {
 
 // ResultSet
 
-ResultSet::ResultSet(ResultSet&& other) noexcept
-    : connection_(std::move(other.connection_)),
-      generation_(other.generation_),
-      statement_(std::move(other.statement_)),
-      lowerNames_(std::move(other.lowerNames_)),
-      onRow_(std::exchange(other.onRow_, false)),
-      failed_(other.failed_),
-      error_(std::move(other.error_)) {}
-
 ResultSet& ResultSet::operator=(ResultSet&& other) noexcept {
     if (this != &other) {
         release();
         connection_ = std::move(other.connection_);
         generation_ = other.generation_;
         statement_ = std::move(other.statement_);
-        lowerNames_ = std::move(other.lowerNames_);
+        names_ = std::move(other.names_);
+        nameHint_ = other.nameHint_;
+        columns_ = other.columns_;
         onRow_ = std::exchange(other.onRow_, false);
         failed_ = other.failed_;
         error_ = std::move(other.error_);
@@ -261,7 +261,7 @@ bool ResultSet::live() const noexcept {
 }
 
 bool ResultSet::onRow(int index) const noexcept {
-    return onRow_ && live() && index >= 0 && index < sqlite3_column_count(statement_.handle());
+    return onRow_ && index >= 0 && index < columns_ && live();
 }
 
 void ResultSet::fail(std::string message) {
@@ -297,6 +297,7 @@ bool ResultSet::next() {
     const int rc = sqlite3_step(handle);
     if (rc == SQLITE_ROW) {
         onRow_ = true;
+        columns_ = sqlite3_column_count(handle);
         return true;
     }
     if (rc != SQLITE_DONE) {
@@ -319,28 +320,35 @@ std::string ResultSet::columnName(int index) const {
     return name ? name : "";
 }
 
-int ResultSet::columnIndex(std::string_view name) const {
-    const int count = columnCount();
-    if (lowerNames_.size() != static_cast<std::size_t>(count)) {
-        lowerNames_.clear();
-        for (int i = 0; i < count; ++i) {
-            std::string lower = columnName(i);
-            for (char& c : lower) {
+int ResultSet::findColumn(std::string_view name) const {
+    if (!statement_.handle()) {
+        return -1;
+    }
+    if (names_.size() != static_cast<std::size_t>(columns_)) {
+        names_.clear();
+        for (int i = 0; i < columns_; ++i) {
+            const char* original = sqlite3_column_name(statement_.handle(), i);
+            ColumnName column{original ? original : "", {}};
+            column.lower = column.original;
+            for (char& c : column.lower) {
                 c = lowerAscii(c);
             }
-            lowerNames_.push_back(std::move(lower));
+            column.hidden = std::any_of(
+                names_.begin(), names_.end(),
+                [&](const ColumnName& earlier) { return earlier.lower == column.lower; });
+            names_.push_back(std::move(column));
         }
+        nameHint_ = 0;
     }
-    for (int i = 0; i < count; ++i) {
-        const std::string& candidate = lowerNames_[static_cast<std::size_t>(i)];
-        if (candidate.size() != name.size()) {
-            continue;
-        }
-        std::size_t k = 0;
-        while (k < name.size() && candidate[k] == lowerAscii(name[k])) {
-            ++k;
-        }
-        if (k == name.size()) {
+    // Start where the last name was found; compare exactly before ignoring case.
+    const int count = static_cast<int>(names_.size());
+    for (int n = 0, i = nameHint_; n < count; ++n, i = (i + 1 == count) ? 0 : i + 1) {
+        const ColumnName& column = names_[static_cast<std::size_t>(i)];
+        if (!column.hidden && column.lower.size() == name.size() &&
+            (name == column.original || name == column.lower ||
+             std::equal(name.begin(), name.end(), column.lower.begin(),
+                        [](char a, char lower) { return lowerAscii(a) == lower; }))) {
+            nameHint_ = (i + 1 == count) ? 0 : i + 1;
             return i;
         }
     }
@@ -352,16 +360,16 @@ bool ResultSet::isNull(int index) const {
 }
 
 std::optional<std::string> ResultSet::text(int index) const {
-    if (isNull(index)) {
+    if (!onRow(index)) {
         return std::nullopt;
     }
     sqlite3_stmt* handle = statement_.handle();
+    // Null (or no memory to convert the value) gives no pointer; empty text gives "".
     const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(handle, index));
-    const int size = sqlite3_column_bytes(handle, index);
     if (!chars) {
-        return std::string();  // out of memory while converting
+        return std::nullopt;
     }
-    return std::string(chars, static_cast<std::size_t>(size));
+    return std::string(chars, static_cast<std::size_t>(sqlite3_column_bytes(handle, index)));
 }
 
 std::int64_t ResultSet::integer(int index) const {
@@ -476,7 +484,10 @@ bool Database::open() {
         return false;
     }
     sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (options_.create ? SQLITE_OPEN_CREATE : 0);
+    // One thread at a time uses a connection (see Database): SQLite's own locking on every call
+    // would only cost time.
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (options_.create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -518,8 +529,18 @@ detail::Connection* Database::openConnection() {
     return connection_.get();
 }
 
-UpdateResult Database::executeUpdate(std::string_view sql, std::initializer_list<Value> values) {
-    return executeUpdate(sql, std::span<const Value>(values.begin(), values.size()));
+namespace {
+
+template <typename T>
+std::span<const T> spanOf(std::initializer_list<T> values) {
+    return {values.begin(), values.size()};
+}
+
+}  // namespace
+
+UpdateResult Database::executeUpdate(std::string_view sql, std::initializer_list<Param> values) {
+    detail::Connection* c = openConnection();
+    return c ? c->update(sql, spanOf(values)) : UpdateResult{};
 }
 
 UpdateResult Database::executeUpdate(std::string_view sql, std::span<const Value> values) {
@@ -527,11 +548,16 @@ UpdateResult Database::executeUpdate(std::string_view sql, std::span<const Value
     return c ? c->update(sql, values) : UpdateResult{};
 }
 
-ResultSet Database::executeQuery(std::string_view sql, std::initializer_list<Value> values) {
-    return executeQuery(sql, std::span<const Value>(values.begin(), values.size()));
+ResultSet Database::executeQuery(std::string_view sql, std::initializer_list<Param> values) {
+    return query(sql, spanOf(values));
 }
 
 ResultSet Database::executeQuery(std::string_view sql, std::span<const Value> values) {
+    return query(sql, values);
+}
+
+template <typename T>
+ResultSet Database::query(std::string_view sql, std::span<const T> values) {
     ResultSet rows;
     detail::Connection* c = openConnection();
     if (!c) {
@@ -545,6 +571,7 @@ ResultSet Database::executeQuery(std::string_view sql, std::span<const Value> va
         rows.fail(c->lastError);
         return rows;
     }
+    rows.columns_ = sqlite3_column_count(rows.statement_.handle());
     // The rows are stepped after the caller's values are gone: SQLite keeps its own copies.
     if (!c->bind(rows.statement_.handle(), values, true)) {
         rows.fail(c->lastError);
@@ -621,7 +648,7 @@ bool Transaction::commit() {
         active_ = false;  // the file was closed, which rolled the transaction back
         return false;
     }
-    if (c.update("commit transaction", {}).ok) {
+    if (c.update("commit transaction", std::span<const Param>()).ok) {
         active_ = false;
         return true;
     }
@@ -640,7 +667,7 @@ bool Transaction::rollback() {
     if (!c.db || c.generation != generation_ || sqlite3_get_autocommit(c.db) != 0) {
         return false;
     }
-    return c.update("rollback transaction", {}).ok;
+    return c.update("rollback transaction", std::span<const Param>()).ok;
 }
 
 }  // namespace sql

@@ -70,7 +70,7 @@ struct UpdateResult {
 class ResultSet {
   public:
     ResultSet() noexcept = default;
-    ResultSet(ResultSet&& other) noexcept;
+    ResultSet(ResultSet&& other) noexcept = default;
     ResultSet& operator=(ResultSet&& other) noexcept;
     ~ResultSet();
 
@@ -85,7 +85,18 @@ class ResultSet {
     int columnCount() const;
     std::string columnName(int index) const;
     // The index of the column with that name (first match, ASCII case ignored), or -1.
-    int columnIndex(std::string_view name) const;
+    int columnIndex(std::string_view name) const {
+        // Rows are mostly read column after column by the names the statement gives them: the
+        // column after the last one found is tried first, here, where a literal name compares fast.
+        const auto hint = static_cast<std::size_t>(nameHint_);
+        if (statement_.handle() && names_.size() == static_cast<std::size_t>(columns_) &&
+            hint < names_.size() && !names_[hint].hidden && names_[hint].original == name) {
+            const int found = nameHint_;
+            nameHint_ = found + 1 == columns_ ? 0 : found + 1;
+            return found;
+        }
+        return findColumn(name);
+    }
 
     bool isNull(int index) const;
     bool isNull(std::string_view name) const { return isNull(columnIndex(name)); }
@@ -106,6 +117,7 @@ class ResultSet {
   private:
     friend class Database;
 
+    int findColumn(std::string_view name) const;
     bool live() const noexcept;
     bool onRow(int index) const noexcept;
     void fail(std::string message);
@@ -114,7 +126,14 @@ class ResultSet {
     std::shared_ptr<detail::Connection> connection_;
     std::uint64_t generation_ = 0;
     detail::Statement statement_;
-    mutable std::vector<std::string> lowerNames_;  // filled on the first read by name
+    struct ColumnName {
+        std::string original;
+        std::string lower;
+        bool hidden = false;  // an earlier column has the same name
+    };
+    mutable std::vector<ColumnName> names_;  // filled on the first read by name
+    mutable int nameHint_ = 0;               // where the next name is looked for first
+    int columns_ = 0;                        // of the current row
     bool onRow_ = false;
     bool failed_ = false;
     std::string error_;
@@ -149,12 +168,14 @@ class Database {
     bool isOpen() const noexcept;
     const std::filesystem::path& path() const noexcept { return path_; }
 
-    // Runs one statement with its values bound to its "?" parameters, in order. The number of
-    // values must match the statement's parameters.
-    UpdateResult executeUpdate(std::string_view sql, std::initializer_list<Value> values = {});
+    // Runs one statement with the values bound to its parameters ("?"), in order. The number of
+    // values must match the statement's parameters. A list built at run time can be given as
+    // Values.
+    UpdateResult executeUpdate(std::string_view sql, std::initializer_list<Param> values = {});
     UpdateResult executeUpdate(std::string_view sql, std::span<const Value> values);
-    // Starts one query with its values bound; the rows come from the result set.
-    ResultSet executeQuery(std::string_view sql, std::initializer_list<Value> values = {});
+    // Starts one query with its values bound (SQLite keeps its own copies of them); the rows come
+    // from the result set.
+    ResultSet executeQuery(std::string_view sql, std::initializer_list<Param> values = {});
     ResultSet executeQuery(std::string_view sql, std::span<const Value> values);
     // Runs several statements of constant text (a schema), none of them with values.
     bool executeScript(std::string_view sql);
@@ -176,6 +197,8 @@ class Database {
 
     // The open connection, or none after recording that the database is not open.
     detail::Connection* openConnection();
+    template <typename T>
+    ResultSet query(std::string_view sql, std::span<const T> values);
 
     std::filesystem::path path_;
     OpenOptions options_;

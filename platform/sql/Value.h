@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,8 +15,8 @@ namespace sql {
 
 using Blob = std::vector<std::uint8_t>;
 
-// One SQLite value: null, a 64-bit integer, a double, UTF-8 text or bytes. Statements take their
-// values as a list of these, so `{"text", 2, 1.5, nullptr}` binds four parameters.
+// One SQLite value: null, a 64-bit integer, a double, UTF-8 text or bytes, owning its text and
+// bytes. A result set reads columns as these; a list of them can be bound to a statement.
 class Value {
   public:
     enum class Type { Null, Integer, Real, Text, Bytes };
@@ -59,6 +60,68 @@ class Value {
 
   private:
     Storage data_;
+};
+
+// A value bound to one statement parameter for the length of one call. It borrows text and bytes
+// instead of copying them, so it belongs only in the argument list of the call it is bound by:
+//
+//     db.executeUpdate("insert into t(a, b, c) values(?, ?, ?)", {name, 2, nullptr});
+//
+// (Temporaries written there live until the call returns.)
+class Param {
+  public:
+    using Type = Value::Type;
+
+    Param() noexcept = default;
+    Param(std::nullptr_t) noexcept {}
+    template <std::integral T>
+    Param(T number) noexcept : type_(Type::Integer), integer_(static_cast<std::int64_t>(number)) {}
+    template <std::floating_point T>
+    Param(T number) noexcept : type_(Type::Real), real_(static_cast<double>(number)) {}
+    // A null pointer is SQL null, not empty text.
+    Param(const char* text) noexcept {
+        if (text) {
+            *this = Param(std::string_view(text));
+        }
+    }
+    Param(std::string_view text) noexcept
+        : type_(Type::Text), data_(text.data()), size_(text.size()) {}
+    Param(const std::string& text) noexcept : Param(std::string_view(text)) {}
+    Param(std::span<const std::uint8_t> bytes) noexcept
+        : type_(Type::Bytes), data_(bytes.data()), size_(bytes.size()) {}
+    Param(const sql::Blob& bytes) noexcept : Param(std::span<const std::uint8_t>(bytes)) {}
+    Param(const Value& value) noexcept {
+        if (const auto* i = value.integer()) {
+            *this = Param(*i);
+        } else if (const auto* r = value.real()) {
+            *this = Param(*r);
+        } else if (const auto* t = value.text()) {
+            *this = Param(*t);
+        } else if (const auto* b = value.blob()) {
+            *this = Param(*b);
+        }
+    }
+    // An empty optional is SQL null.
+    template <typename T>
+    Param(const std::optional<T>& value) noexcept {
+        if (value) {
+            *this = Param(*value);
+        }
+    }
+
+    Type type() const noexcept { return type_; }
+    std::int64_t integer() const noexcept { return integer_; }
+    double real() const noexcept { return real_; }
+    // The borrowed text or bytes.
+    const void* data() const noexcept { return data_; }
+    std::size_t size() const noexcept { return size_; }
+
+  private:
+    Type type_ = Type::Null;
+    std::int64_t integer_ = 0;
+    double real_ = 0;
+    const void* data_ = nullptr;
+    std::size_t size_ = 0;
 };
 
 }  // namespace sql

@@ -126,14 +126,20 @@ TEST_F(DatabaseTest, EveryBoundTypeIsStoredAndReadBackAsItself) {
     };
     for (const auto& value : values) {
         SCOPED_TRACE(testing::PrintToString(value.storage().index()));
-        const auto inserted = db.executeUpdate("insert into t(a) values(?)", {value});
-        ASSERT_TRUE(inserted) << db.lastErrorMessage();
-        EXPECT_EQ(inserted.changes, 1);
-        auto rows = db.executeQuery("select a from t where rowid = ?", {inserted.lastInsertId});
-        ASSERT_TRUE(rows.next());
-        EXPECT_EQ(rows.value("a"), value);
-        EXPECT_EQ(rows.isNull("a"), value.isNull());
-        EXPECT_FALSE(rows.next());
+        // Bound from an argument list (borrowed) and from a list built at run time (owned).
+        const sql::UpdateResult results[] = {
+            db.executeUpdate("insert into t(a) values(?)", {value}),
+            db.executeUpdate("insert into t(a) values(?)", std::vector<sql::Value>{value}),
+        };
+        for (const auto& inserted : results) {
+            ASSERT_TRUE(inserted) << db.lastErrorMessage();
+            EXPECT_EQ(inserted.changes, 1);
+            auto rows = db.executeQuery("select a from t where rowid = ?", {inserted.lastInsertId});
+            ASSERT_TRUE(rows.next());
+            EXPECT_EQ(rows.value("a"), value);
+            EXPECT_EQ(rows.isNull("a"), value.isNull());
+            EXPECT_FALSE(rows.next());
+        }
     }
     // Readers convert as SQLite does; null reads as nothing, 0 and empty.
     ASSERT_TRUE(db.executeUpdate("insert into t(a, b) values(?, ?)", {"42", 1.75}));
@@ -191,6 +197,13 @@ TEST_F(DatabaseTest, ColumnsAreFoundByNameWhateverTheirCase) {
     EXPECT_EQ(rows.integer(-1), 0);
     EXPECT_FALSE(rows.next());
     EXPECT_EQ(rows.text("userid"), std::nullopt);  // past the last row
+
+    // A name given to several columns finds the first, in whatever order the columns are read.
+    auto joined = db.executeQuery("select 1 as a, 2 as A, 3 as b, 4 as a");
+    ASSERT_TRUE(joined.next());
+    for (const char* name : {"a", "A", "b", "a", "a", "A", "b", "b", "a"}) {
+        EXPECT_EQ(joined.integer(name), name[0] == 'b' ? 3 : 1) << name;
+    }
 }
 
 TEST_F(DatabaseTest, UpdatesReportChangedRowsAndTheLastInsertedId) {
