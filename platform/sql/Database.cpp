@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 namespace sql {
 
@@ -93,9 +95,8 @@ struct Connection {
     Statement acquire(std::string_view sql) {
         for (auto it = idle.rbegin(); it != idle.rend(); ++it) {
             if (it->sql() == sql) {
-                std::swap(*it, idle.back());
-                Statement found = std::move(idle.back());
-                idle.pop_back();
+                Statement found = std::move(*it);
+                idle.erase(std::next(it).base());
                 return found;
             }
         }
@@ -340,14 +341,13 @@ int ResultSet::findColumn(std::string_view name) const {
         }
         nameHint_ = 0;
     }
-    // Start where the last name was found; compare exactly before ignoring case.
+    // Start where the last name was found.
     const int count = static_cast<int>(names_.size());
     for (int n = 0, i = nameHint_; n < count; ++n, i = (i + 1 == count) ? 0 : i + 1) {
         const ColumnName& column = names_[static_cast<std::size_t>(i)];
         if (!column.hidden && column.lower.size() == name.size() &&
-            (name == column.original || name == column.lower ||
-             std::equal(name.begin(), name.end(), column.lower.begin(),
-                        [](char a, char lower) { return lowerAscii(a) == lower; }))) {
+            std::equal(name.begin(), name.end(), column.lower.begin(),
+                       [](char a, char lower) { return lowerAscii(a) == lower; })) {
             nameHint_ = (i + 1 == count) ? 0 : i + 1;
             return i;
         }
@@ -403,7 +403,7 @@ Value ResultSet::value(int index) const {
         case SQLITE_FLOAT:
             return real(index);
         case SQLITE_TEXT:
-            return *text(index);
+            return text(index).value_or("");
         case SQLITE_BLOB:
             return blob(index);
         default:
@@ -442,15 +442,13 @@ Database::~Database() {
 namespace {
 
 // Creates a missing file as 0600 before SQLite opens it, so it is never readable by others, and
-// restricts an existing one.
+// restricts an existing one. Exactly 0600 whatever the umask: SQLite must be able to write it.
 bool restrictToOwner(const std::filesystem::path& path, bool create, detail::Connection& c) {
     if (create) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
-            return true;
-        }
-        if (errno != EEXIST) {
+        } else if (errno != EEXIST) {
             c.fail(SQLITE_CANTOPEN, "cannot create " + path.string() + ": " + std::strerror(errno));
             return false;
         }

@@ -142,8 +142,8 @@ class ResultSet {
 // One connection to one SQLite file. Every value goes in as a bound parameter; only the caller's
 // constant texts (statements, table names, column definitions) are statement text:
 //
-//     db.executeUpdate("insert into tbl_pushmsg(pushtype, pushmsgtext) values(?, ?)", {type,
-//     text});
+//     db.executeUpdate("insert into tbl_pushmsg(pushtype, pushmsgtext) values(?, ?)",
+//                      {type, text});
 //
 // Failures never throw: they report false, a failed result set or an empty answer, and keep
 // SQLite's message in lastErrorMessage(). Prepared statements are kept in a small cache keyed by

@@ -95,6 +95,12 @@ TEST(Database, OwnerOnlyFilesAreCreatedAndKept0600) {
         ASSERT_TRUE(secret.open());
         ASSERT_TRUE(secret.executeUpdate("create table s (code)"));
         EXPECT_EQ(permissions(dir.path() / "secret.db"), 0600u);
+        // The journal holds the same data while a write is under way.
+        sql::Transaction tx(secret);
+        ASSERT_TRUE(secret.executeUpdate("insert into s(code) values(?)", {"a1b2c3"}));
+        ASSERT_TRUE(std::filesystem::exists(dir.path() / "secret.db-journal"));
+        EXPECT_EQ(permissions(dir.path() / "secret.db-journal"), 0600u);
+        ASSERT_TRUE(tx.commit());
 
         // A file copied in with wider permissions is restricted when opened.
         std::filesystem::copy_file(dir.path() / "plain.db", dir.path() / "copied.db");
