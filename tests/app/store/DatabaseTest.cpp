@@ -65,6 +65,15 @@ TEST_F(LocalDatabase, FirstUseCopiesTheShippedFileOwnerOnly) {
     }
     EXPECT_EQ(permissions(workingFile()), 0600u);
     EXPECT_EQ(storedVersion(), "1.0.0");
+
+    // A caller may close the connection; the next session reopens it.
+    {
+        PYDBManage::Session db;
+        db->close();
+    }
+    PYDBManage::Session db;
+    ASSERT_TRUE(db);
+    EXPECT_TRUE(db->isOpen());
 }
 
 TEST_F(LocalDatabase, AWorkingFileOfAnotherVersionIsReplacedAtFirstUse) {
