@@ -4,11 +4,15 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/TouchDispatch.h"
 
 namespace testing_support {
 
 namespace {
 void resetWorld() {
+    ui::TouchDispatch::reset();
+    ui::Keyboard::shared().reset();
     core::RunLoop::main().reset();
     core::RunLoop::main().bindToCurrentThread();
     core::UserDefaults::resetStandard();
