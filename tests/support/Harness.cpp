@@ -4,6 +4,8 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/TouchDispatch.h"
 #include "store/PYDBManage.h"
 #include "store/UserInfo.h"
 
@@ -17,6 +19,8 @@ void resetAppSingletons() {
 namespace {
 void resetWorld() {
     resetAppSingletons();
+    ui::TouchDispatch::reset();
+    ui::Keyboard::shared().reset();
     core::RunLoop::main().reset();
     core::RunLoop::main().bindToCurrentThread();
     core::UserDefaults::resetStandard();
