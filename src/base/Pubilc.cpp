@@ -1,11 +1,13 @@
 #include "base/Pubilc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/View.h"
 
 namespace {
@@ -264,4 +266,102 @@ std::string Pubilc::changedataFormat(std::string_view time) {
         return text(m / 43200, "月前");
     }
     return text(m / 518400, "年前");
+}
+
+namespace {
+
+// One pass of a box filter of odd side `box` along rows (step 4) or columns (step 4 * width),
+// edges extended with the edge pixel.
+void boxPass(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out, int count,
+             int lines, size_t along, size_t across, int box) {
+    const int half = box / 2;
+    for (int line = 0; line < lines; ++line) {
+        const size_t base = static_cast<size_t>(line) * across;
+        auto at = [&](int i, int channel) {
+            const int clamped = std::clamp(i, 0, count - 1);
+            return static_cast<int>(
+                in[base + static_cast<size_t>(clamped) * along + static_cast<size_t>(channel)]);
+        };
+        for (int channel = 0; channel < 4; ++channel) {
+            long sum = 0;
+            for (int i = -half; i <= half; ++i) {
+                sum += at(i, channel);
+            }
+            for (int i = 0; i < count; ++i) {
+                out[base + static_cast<size_t>(i) * along + static_cast<size_t>(channel)] =
+                    static_cast<std::uint8_t>((sum + box / 2) / box);
+                sum += at(i + half + 1, channel) - at(i - half, channel);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<ui::Image> Pubilc::blurryImage(const std::shared_ptr<ui::Image>& image,
+                                               double level) {
+    if (!image || image->isPlaceholder()) {
+        return image;
+    }
+    if (level > 1 || level < 0) {
+        level = 0.5;
+    }
+    const int n = static_cast<int>(level * 100);
+    const int box = n - 1 - (n % 2);
+    if (box < 1) {
+        return image;
+    }
+    const int width = image->pixelWidth();
+    const int height = image->pixelHeight();
+    std::vector<std::uint8_t> rows(image->pixels().size());
+    std::vector<std::uint8_t> both(image->pixels().size());
+    boxPass(image->pixels(), rows, width, height, 4, static_cast<size_t>(width) * 4, box);
+    boxPass(rows, both, height, width, static_cast<size_t>(width) * 4, 4, box);
+    return ui::Image::fromPixels(width, height, std::move(both), 1);
+}
+
+std::shared_ptr<ui::Image> Pubilc::getUserSexImage(std::string_view sex) {
+    if (sex == "男") {
+        return ui::Image::named("sex_man");
+    }
+    if (sex == "女") {
+        return ui::Image::named("sex_woman");
+    }
+    return nullptr;
+}
+
+std::shared_ptr<ui::Image> Pubilc::imageCompressForWidth(const std::shared_ptr<ui::Image>& image) {
+    if (!image) {
+        return nullptr;
+    }
+    ui::Size size = image->size();
+    if (size.width > 480) {
+        size = {480, size.height / (size.width / 480)};
+    }
+    if (size.height > 800) {
+        const double factor = 800 / size.height;
+        size = {size.width * factor, 800};
+    }
+    const auto drawn = image->drawnAt(size, 1);
+    const auto jpeg = imageData(drawn);
+    auto compressed = ui::Image::decode(jpeg, 1);
+    return compressed ? compressed : drawn;
+}
+
+std::vector<std::uint8_t> Pubilc::imageData(const std::shared_ptr<ui::Image>& image) {
+    if (!image) {
+        return {};
+    }
+    auto data = image->jpegData(1.0);
+    const size_t length = data.size();
+    if (length > 1'048'576) {
+        return image->jpegData(0.1);
+    }
+    if (length > 524'288) {
+        return image->jpegData(0.5);
+    }
+    if (length > 204'800) {
+        return image->jpegData(0.7);
+    }
+    return data;
 }

@@ -1,16 +1,19 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/Json.h"
 #include "platform/ui/Geometry.h"
 
 namespace ui {
+class Image;
 class View;
-}
+}  // namespace ui
 
 // Stateless helpers that every part of the app calls: the empty-text test, URL escaping, the
 // mobile-number check, colours from hexadecimal text, rounded and shadowed views, timestamps,
@@ -73,6 +76,21 @@ class Pubilc {
     // "3小时前", "2天前", "11月前", "1年前" (a month is 30 days, a year 360). "刚刚" for a time
     // less than a minute ago, in the future, or that does not parse.
     static std::string changedataFormat(std::string_view time);
+
+    // The picture blurred with a square box filter whose side comes from the level (0.9 gives
+    // 89; a level outside 0...1 counts as 0.5); edges repeat the edge pixels. A level too small
+    // for a box (below 0.02) gives the picture unchanged. The result has scale 1.
+    static std::shared_ptr<ui::Image> blurryImage(const std::shared_ptr<ui::Image>& image,
+                                                  double level);
+    // "sex_man" for "男", "sex_woman" for "女", none for anything else.
+    static std::shared_ptr<ui::Image> getUserSexImage(std::string_view sex);
+    // The picture fitted into 480 x 800 (never enlarged), at scale 1, carrying the JPEG
+    // compression of imageData.
+    static std::shared_ptr<ui::Image> imageCompressForWidth(
+        const std::shared_ptr<ui::Image>& image);
+    // JPEG bytes: quality 1.0, re-encoded once at 0.7, 0.5 or 0.1 when those bytes pass 200 KiB,
+    // 512 KiB or 1 MiB.
+    static std::vector<std::uint8_t> imageData(const std::shared_ptr<ui::Image>& image);
 
     Pubilc() = delete;
 };
