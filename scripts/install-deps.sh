@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build pkg-config g++ make
     libsqlite3-dev sqlite3 libcurl4-openssl-dev nlohmann-json3-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libstb-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libstb-dev locales
 )
 
 missing=()
@@ -14,7 +14,20 @@ for p in "${packages[@]}"; do
         missing+=("$p")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The tests print programs under a decimal-comma locale to show that output ignores the locale.
+need_locale() { ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; }
+
+make_locale() {
+    if need_locale; then
+        $SUDO localedef -i de_DE -c -f UTF-8 de_DE.UTF-8 ||
+            echo "Could not generate de_DE.UTF-8; the locale tests will be skipped." >&2
+    fi
+}
+
+if [ ${#missing[@]} -eq 0 ]; then
+    if need_locale && [ "$(id -u)" -eq 0 ]; then SUDO= make_locale; fi
+    exit 0
+fi
 
 echo "Installing: ${missing[*]}"
 if [ "$(id -u)" -ne 0 ]; then
@@ -31,3 +44,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+make_locale

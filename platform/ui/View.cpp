@@ -4,11 +4,13 @@
 #include <atomic>
 
 #include "platform/core/RunLoop.h"
+#include "platform/ui/GestureRecognizer.h"
 
 namespace ui {
 
 namespace {
 std::atomic<long long> liveViews{0};
+bool forcingEndEditing = false;
 }  // namespace
 
 View::View(Rect frame) : frame_(frame) {
@@ -17,7 +19,14 @@ View::View(Rect frame) : frame_(frame) {
 
 View::~View() {
     Responder::forget(this);
+    for (const auto& sub : subviews_) {
+        sub->parent_ = nullptr;
+    }
     --liveViews;
+}
+
+std::shared_ptr<View> View::superview() const {
+    return parent_ ? parent_->weak_from_this().lock() : nullptr;
 }
 
 long long View::liveCount() {
@@ -67,8 +76,8 @@ void View::insertSubview(const std::shared_ptr<View>& view, size_t index) {
         return;
     }
     auto keep = view;  // removing it from its old parent must not destroy it
-    if (auto old = view->superview()) {
-        if (old.get() == this) {
+    if (View* old = view->parent_) {
+        if (old == this) {
             auto it = std::find(subviews_.begin(), subviews_.end(), view);
             const size_t at = static_cast<size_t>(it - subviews_.begin());
             subviews_.erase(it);
@@ -84,29 +93,30 @@ void View::insertSubview(const std::shared_ptr<View>& view, size_t index) {
     view->willMoveToSuperview(this);
     subviews_.insert(subviews_.begin() + static_cast<long>(std::min(index, subviews_.size())),
                      keep);
-    view->superview_ = weak_from_this();
+    view->parent_ = this;
     view->didMoveToSuperview();
     didAddSubview(view.get());
 }
 
 void View::bringSubviewToFront(const std::shared_ptr<View>& view) {
-    if (view && view->superview().get() == this) {
+    if (view && view->parent_ == this) {
         insertSubview(view, subviews_.size());
     }
 }
 
 void View::sendSubviewToBack(const std::shared_ptr<View>& view) {
-    if (view && view->superview().get() == this) {
+    if (view && view->parent_ == this) {
         insertSubview(view, 0);
     }
 }
 
 void View::removeFromSuperview() {
-    auto parent = superview();
+    View* parent = parent_;
     if (!parent) {
         return;
     }
     auto self = shared_from_this();  // the parent holds the last reference, maybe
+    auto keepParent = parent->weak_from_this().lock();
     if (auto* first = Responder::current()) {
         if (auto* v = dynamic_cast<View*>(first); v && v->isDescendantOf(this)) {
             first->resignFirstResponder();
@@ -115,12 +125,12 @@ void View::removeFromSuperview() {
     parent->willRemoveSubview(this);
     willMoveToSuperview(nullptr);
     std::erase(parent->subviews_, self);
-    superview_.reset();
+    parent_ = nullptr;
     didMoveToSuperview();
 }
 
 bool View::isDescendantOf(const View* ancestor) const {
-    for (const View* v = this; v; v = v->superview_.lock().get()) {
+    for (const View* v = this; v; v = v->parent_) {
         if (v == ancestor) {
             return true;
         }
@@ -130,8 +140,8 @@ bool View::isDescendantOf(const View* ancestor) const {
 
 View* View::rootView() {
     View* v = this;
-    while (auto parent = v->superview()) {
-        v = parent.get();
+    while (v->parent_) {
+        v = v->parent_;
     }
     return v;
 }
@@ -154,7 +164,7 @@ void View::layoutIfNeeded() {
 }
 
 Point View::toWindow(Point p) const {
-    for (const View* v = this; v; v = v->superview_.lock().get()) {
+    for (const View* v = this; v; v = v->parent_) {
         p = {p.x - v->bounds_origin_.x + v->frame_.x(), p.y - v->bounds_origin_.y + v->frame_.y()};
     }
     return p;
@@ -204,28 +214,71 @@ Responder* View::nextResponder() const {
     if (owner_) {
         return owner_;
     }
-    return superview_.lock().get();
+    return parent_;
 }
 
 bool View::endEditing(bool force) {
-    (void)force;  // nothing here refuses to resign
     auto* first = Responder::current();
     auto* view = dynamic_cast<View*>(first);
     if (view && view->isDescendantOf(this)) {
-        return first->resignFirstResponder();
+        const bool wasForcing = forcingEndEditing;
+        forcingEndEditing = force;
+        const bool resigned = first->resignFirstResponder();
+        forcingEndEditing = wasForcing;
+        return resigned;
     }
     return false;
 }
 
+bool View::isForcingEndEditing() {
+    return forcingEndEditing;
+}
+
 void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
-    if (recognizer &&
-        std::find(recognizers_.begin(), recognizers_.end(), recognizer) == recognizers_.end()) {
-        recognizers_.push_back(recognizer);
+    if (!recognizer ||
+        std::find(recognizers_.begin(), recognizers_.end(), recognizer) != recognizers_.end()) {
+        return;
     }
+    if (auto old = recognizer->view()) {
+        old->removeGestureRecognizer(recognizer.get());
+    }
+    recognizers_.push_back(recognizer);
+    recognizer->attach(weak_from_this());
 }
 
 void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
-    std::erase_if(recognizers_, [&](const auto& r) { return r.get() == recognizer; });
+    auto it = std::find_if(recognizers_.begin(), recognizers_.end(),
+                           [&](const auto& r) { return r.get() == recognizer; });
+    if (it == recognizers_.end()) {
+        return;
+    }
+    auto keep = *it;
+    recognizers_.erase(it);
+    keep->attach({});
+}
+
+void View::touchesBegan(const Touch& touch) {
+    if (parent_) {
+        parent_->touchesBegan(touch);
+    }
+}
+
+void View::touchesMoved(const Touch& touch) {
+    if (parent_) {
+        parent_->touchesMoved(touch);
+    }
+}
+
+void View::touchesEnded(const Touch& touch) {
+    if (parent_) {
+        parent_->touchesEnded(touch);
+    }
+}
+
+void View::touchesCancelled(const Touch& touch) {
+    if (parent_) {
+        parent_->touchesCancelled(touch);
+    }
 }
 
 void View::animate(double duration, const std::function<void()>& changes,

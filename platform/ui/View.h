@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/ui/Geometry.h"
@@ -76,7 +77,10 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     void setContentMode(ContentMode mode) { contentMode_ = mode; }
 
     // The tree.
-    std::shared_ptr<View> superview() const { return superview_.lock(); }
+    // Subviews may be added in a view's constructor already; the link to the parent holds from
+    // the start (superview() answers once the parent is owned by a shared_ptr).
+    std::shared_ptr<View> superview() const;
+    View* superviewPointer() const { return parent_; }
     const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
     // Adds on top; a view that has another parent leaves it first.
     void addSubview(const std::shared_ptr<View>& view);
@@ -121,7 +125,10 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     Responder* owningResponder() const { return owner_; }
 
     // Resigns the first responder found in this view's tree. Returns whether one resigned.
+    // With `force` a text field resigns without asking its delegate.
     bool endEditing(bool force);
+    // True while endEditing(true) is resigning.
+    static bool isForcingEndEditing();
 
     // Gesture recognisers see a touch before the view does.
     void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
@@ -130,11 +137,25 @@ class View : public Responder, public std::enable_shared_from_this<View> {
         return recognizers_;
     }
 
-    // Touches delivered to the view that was hit.
-    virtual void touchesBegan(const Touch& touch) { (void)touch; }
-    virtual void touchesMoved(const Touch& touch) { (void)touch; }
-    virtual void touchesEnded(const Touch& touch) { (void)touch; }
-    virtual void touchesCancelled(const Touch& touch) { (void)touch; }
+    // Whether a recogniser (of this view or of an ancestor, for a touch that hit this view) may
+    // leave its possible state. Controls refuse an ancestor's single tap, so a button inside a
+    // tappable card still gets its own taps.
+    virtual bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
+        (void)recognizer;
+        return true;
+    }
+
+    // Touches delivered to the view that was hit. A view that does not handle them passes them
+    // on to its superview, as the responder chain does (a cell's touch reaches its table).
+    virtual void touchesBegan(const Touch& touch);
+    virtual void touchesMoved(const Touch& touch);
+    virtual void touchesEnded(const Touch& touch);
+    virtual void touchesCancelled(const Touch& touch);
+
+    // A short text that names the view for people and for the screen text: set explicitly, or
+    // what the view shows (a label's text, a button's title or image name, ...).
+    virtual std::string accessibilityLabel() const { return accessibilityLabel_; }
+    void setAccessibilityLabel(std::string label) { accessibilityLabel_ = std::move(label); }
 
     // Animation as the platform does it here: `changes` sets the final values at once; the
     // completion runs after delay + duration on the main run loop, with true.
@@ -165,10 +186,11 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     ContentMode contentMode_ = ContentMode::ScaleToFill;
     bool needsLayout_ = true;
 
-    std::weak_ptr<View> superview_;
+    View* parent_ = nullptr;  // the parent owns this view and clears the link when it goes
     std::vector<std::shared_ptr<View>> subviews_;
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
     Responder* owner_ = nullptr;
+    std::string accessibilityLabel_;
 };
 
 }  // namespace ui

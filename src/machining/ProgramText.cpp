@@ -122,7 +122,9 @@ long long startCount(double starts) {
         return 0;
     }
     if (std::floor(starts) == starts) {
-        return static_cast<long long>(starts);
+        // Saturates: a form can hold a count no long long can (1e30 reads as a whole number).
+        return starts >= 0x1p63 ? std::numeric_limits<long long>::max()
+                                : static_cast<long long>(starts);
     }
     const double step = 360.0 / starts;
     long long count = 0;

@@ -26,7 +26,8 @@ std::string formatFixed3(double value);
 // double precision. A whole n gives exactly n starts (the running sum can otherwise land just
 // under 360 and add one); a fractional n gives the next whole number of starts. Requires n > 0.
 std::vector<double> startAngles(double starts);
-// How many angles startAngles(starts) gives, without building them.
+// How many angles startAngles(starts) gives, without building them (saturating at the largest
+// long long). Bound it before asking for the angles.
 long long startCount(double starts);
 
 // The most lines a program may have; a generator refuses an input whose program would be longer.

@@ -4,11 +4,23 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/TouchDispatch.h"
+#include "store/PYDBManage.h"
+#include "store/UserInfo.h"
 
 namespace testing_support {
 
+void resetAppSingletons() {
+    UserInfo::resetForTests();
+    PYDBManage::resetForTests();
+}
+
 namespace {
 void resetWorld() {
+    resetAppSingletons();
+    ui::TouchDispatch::reset();
+    ui::Keyboard::shared().reset();
     core::RunLoop::main().reset();
     core::RunLoop::main().bindToCurrentThread();
     core::UserDefaults::resetStandard();
@@ -28,6 +40,11 @@ Harness::~Harness() {
     core::Clock::setShared(nullptr);
     core::Paths::setHome({});
     core::Paths::setResources({});
+}
+
+void Harness::relaunch() {
+    resetAppSingletons();
+    core::UserDefaults::resetStandard();
 }
 
 void Harness::runFor(double seconds) {

@@ -9,6 +9,9 @@
 
 namespace testing_support {
 
+// Forgets the app's singletons, so the next use loads them from the current home.
+void resetAppSingletons();
+
 // A clean world for one test: a temporary home (Documents/, Library/...), the shipped resources,
 // a manual clock installed as the app's clock, an empty main run loop, and fresh user defaults and
 // settings. Everything is put back when the test ends.
@@ -21,6 +24,10 @@ class Harness {
 
     core::ManualClock& clock() { return *clock_; }
     const std::filesystem::path& home() const { return home_.path(); }
+
+    // As if the app were quit and started again in the same home: the app's singletons (the
+    // signed-in user, the database connection) and the user defaults are read afresh.
+    void relaunch();
 
     // Lets virtual time pass on the main run loop (timers and background ticks fire in order).
     void runFor(double seconds);

@@ -63,4 +63,6 @@ TEST(ProgramText, StartAngles) {
     }
     EXPECT_EQ(startCount(0), 0);
     EXPECT_EQ(startCount(-2), 0);
+    // A whole count beyond any long long saturates instead of overflowing.
+    EXPECT_EQ(startCount(1e30), std::numeric_limits<long long>::max());
 }

@@ -1,0 +1,211 @@
+#include "platform/ui/Image.h"
+
+#include <stb_image.h>
+#include <stb_image_resize.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+#include "platform/core/Files.h"
+#include "platform/core/Paths.h"
+
+namespace ui {
+
+namespace {
+
+std::mutex namedMutex;
+std::map<std::string, std::shared_ptr<Image>> namedCache;
+
+double scaleFromFileName(const std::filesystem::path& path) {
+    const std::string stem = path.stem().string();
+    if (stem.ends_with("@3x")) {
+        return 3;
+    }
+    if (stem.ends_with("@2x")) {
+        return 2;
+    }
+    return 1;
+}
+
+std::uint8_t channel(double v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+}
+
+void appendBytes(void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+}
+
+}  // namespace
+
+Image::Image(Private, int width, int height, std::vector<std::uint8_t> rgba, double scale,
+             std::string name, bool placeholder)
+    : width_(std::max(0, width)),
+      height_(std::max(0, height)),
+      scale_(scale > 0 ? scale : 1),
+      rgba_(std::move(rgba)),
+      name_(std::move(name)),
+      placeholder_(placeholder) {}
+
+std::shared_ptr<Image> Image::fromPixels(int width, int height, std::vector<std::uint8_t> rgba,
+                                         double scale) {
+    width = std::max(0, width);
+    height = std::max(0, height);
+    rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    return std::make_shared<Image>(Private{}, width, height, std::move(rgba), scale, "", false);
+}
+
+std::shared_ptr<Image> Image::filled(Size size, const Color& color, double scale) {
+    scale = scale > 0 ? scale : 1;
+    const int w = static_cast<int>(std::lround(size.width * scale));
+    const int h = static_cast<int>(std::lround(size.height * scale));
+    std::vector<std::uint8_t> rgba(static_cast<size_t>(std::max(0, w)) *
+                                   static_cast<size_t>(std::max(0, h)) * 4);
+    const std::uint8_t px[4] = {channel(color.red), channel(color.green), channel(color.blue),
+                                channel(color.alpha)};
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        std::copy(px, px + 4, rgba.begin() + static_cast<long>(i));
+    }
+    return fromPixels(w, h, std::move(rgba), scale);
+}
+
+std::shared_ptr<Image> Image::decode(const void* data, size_t size, double scale) {
+    if (!data || size == 0 || size > static_cast<size_t>(INT32_MAX)) {
+        return nullptr;
+    }
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(static_cast<const stbi_uc*>(data),
+                                            static_cast<int>(size), &w, &h, &channels, 4);
+    if (!pixels) {
+        return nullptr;
+    }
+    std::vector<std::uint8_t> rgba(pixels, pixels + static_cast<size_t>(w) * h * 4);
+    stbi_image_free(pixels);
+    return fromPixels(w, h, std::move(rgba), scale);
+}
+
+std::shared_ptr<Image> Image::decode(const std::vector<std::uint8_t>& data, double scale) {
+    return decode(data.data(), data.size(), scale);
+}
+
+std::shared_ptr<Image> Image::decode(std::string_view data, double scale) {
+    return decode(data.data(), data.size(), scale);
+}
+
+std::shared_ptr<Image> Image::contentsOfFile(const std::filesystem::path& path) {
+    const auto bytes = core::readFile(path);
+    if (!bytes) {
+        return nullptr;
+    }
+    return decode(*bytes, scaleFromFileName(path));
+}
+
+std::shared_ptr<Image> Image::named(const std::string& name) {
+    std::lock_guard lock(namedMutex);
+    if (auto it = namedCache.find(name); it != namedCache.end()) {
+        return it->second;
+    }
+    std::shared_ptr<Image> found;
+    // Names stay inside the resources folder.
+    if (!name.empty() && name.find("..") == std::string::npos &&
+        std::filesystem::path(name).is_relative()) {
+        const auto folder = core::Paths::resources();
+        std::vector<std::filesystem::path> candidates;
+        if (std::filesystem::path(name).has_extension() &&
+            std::filesystem::path(name).extension() != ".") {
+            candidates.push_back(folder / name);
+        }
+        for (const char* suffix : {".png", "@2x.png", "@3x.png", ".jpg", ".jpeg"}) {
+            candidates.push_back(folder / (name + suffix));
+        }
+        for (const auto& path : candidates) {
+            std::error_code ec;
+            if (std::filesystem::is_regular_file(path, ec)) {
+                if (auto image = contentsOfFile(path)) {
+                    found = std::make_shared<Image>(Private{}, image->width_, image->height_,
+                                                    std::move(image->rgba_), image->scale_, name,
+                                                    false);
+                    break;
+                }
+            }
+        }
+    }
+    if (!found) {
+        found =
+            std::make_shared<Image>(Private{}, 0, 0, std::vector<std::uint8_t>{}, 1, name, true);
+    }
+    namedCache[name] = found;
+    return found;
+}
+
+void Image::clearNamedCache() {
+    std::lock_guard lock(namedMutex);
+    namedCache.clear();
+}
+
+Color Image::pixelAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_ || rgba_.empty()) {
+        return Color::clear();
+    }
+    const size_t i = (static_cast<size_t>(y) * width_ + x) * 4;
+    return {rgba_[i] / 255.0, rgba_[i + 1] / 255.0, rgba_[i + 2] / 255.0, rgba_[i + 3] / 255.0};
+}
+
+std::vector<std::uint8_t> Image::pngData() const {
+    std::vector<std::uint8_t> out;
+    if (rgba_.empty() || width_ == 0 || height_ == 0) {
+        return out;
+    }
+    if (!stbi_write_png_to_func(appendBytes, &out, width_, height_, 4, rgba_.data(), width_ * 4)) {
+        out.clear();
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> Image::jpegData(double quality) const {
+    std::vector<std::uint8_t> out;
+    if (rgba_.empty() || width_ == 0 || height_ == 0) {
+        return out;
+    }
+    const int q = std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100);
+    // JPEG has no alpha: the picture is laid over white, as the platform flattens it.
+    std::vector<std::uint8_t> rgb(static_cast<size_t>(width_) * height_ * 3);
+    for (size_t i = 0, j = 0; i < rgba_.size(); i += 4, j += 3) {
+        const int a = rgba_[i + 3];
+        for (int c = 0; c < 3; ++c) {
+            rgb[j + static_cast<size_t>(c)] = static_cast<std::uint8_t>(
+                (rgba_[i + static_cast<size_t>(c)] * a + 255 * (255 - a) + 127) / 255);
+        }
+    }
+    if (!stbi_write_jpg_to_func(appendBytes, &out, width_, height_, 3, rgb.data(), q)) {
+        out.clear();
+    }
+    return out;
+}
+
+std::shared_ptr<Image> Image::drawnAt(Size size, double scale) const {
+    if (scale <= 0) {
+        scale = scale_;
+    }
+    const int w = std::max(0, static_cast<int>(std::lround(size.width * scale)));
+    const int h = std::max(0, static_cast<int>(std::lround(size.height * scale)));
+    if (placeholder_ || rgba_.empty() || w == 0 || h == 0 || width_ == 0 || height_ == 0) {
+        return std::make_shared<Image>(Private{}, w, h, std::vector<std::uint8_t>{}, scale, name_,
+                                       placeholder_ || rgba_.empty());
+    }
+    std::vector<std::uint8_t> out(static_cast<size_t>(w) * h * 4);
+    if (w == width_ && h == height_) {
+        out = rgba_;
+    } else {
+        stbir_resize_uint8_generic(rgba_.data(), width_, height_, 0, out.data(), w, h, 0, 4, 3, 0,
+                                   STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR,
+                                   nullptr);
+    }
+    return std::make_shared<Image>(Private{}, w, h, std::move(out), scale, "", false);
+}
+
+}  // namespace ui

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/ui/Geometry.h"
+#include "platform/ui/View.h"
+
+namespace ui {
+
+// Posted on core::NotificationCenter::defaultCenter() with a KeyboardInfo as the object.
+inline constexpr const char* kKeyboardWillShowNotification = "ui.KeyboardWillShow";
+inline constexpr const char* kKeyboardDidShowNotification = "ui.KeyboardDidShow";
+inline constexpr const char* kKeyboardWillHideNotification = "ui.KeyboardWillHide";
+inline constexpr const char* kKeyboardDidHideNotification = "ui.KeyboardDidHide";
+
+struct KeyboardInfo {
+    double height = 0;
+    Rect frame;  // in screen coordinates; below the screen when hiding
+    double animationDuration = 0.25;
+};
+
+// What the keyboard types into: a text field or an editable text view that is first responder.
+class TextInput {
+  public:
+    virtual ~TextInput() = default;
+    // Typing: replaces the selection, as a key press does (the delegate may refuse).
+    virtual void insertText(const std::string& text) = 0;
+    virtual void deleteBackward() = 0;
+    virtual bool hasText() const = 0;
+    // The return key (a text field asks its delegate; a text view inserts a line break).
+    virtual void returnKey() { insertText("\n"); }
+    // A view of the app's own shown in place of the keyboard (a keypad), or none.
+    virtual std::shared_ptr<View> inputView() const = 0;
+};
+
+// The one on-screen keyboard. When a text input becomes first responder the keyboard shows: the
+// system keyboard (216 points high), or the input's own input view. Either is hosted in a root
+// of its own at the bottom of the screen, outside the screens' view trees; the touch dispatch
+// puts that root in front while it shows, so a finger can tap the keys of a custom input view.
+class Keyboard {
+  public:
+    static constexpr double kSystemKeyboardHeight = 216;
+
+    static Keyboard& shared();
+
+    bool isVisible() const { return visible_; }
+    double height() const { return visible_ ? frame_.height() : 0; }
+    // Screen coordinates.
+    Rect frame() const { return frame_; }
+    // The custom input view shown now, or none (system keyboard or hidden).
+    const std::shared_ptr<View>& inputView() const { return inputView_; }
+    // The root that holds what the keyboard shows, while it shows.
+    std::shared_ptr<View> hostView() const { return visible_ ? host_ : nullptr; }
+
+    // The system keyboard's keys. They type into the first responder and fail (false) when no
+    // text input is first responder or a custom input view stands in for the keyboard. A line
+    // break in `text` presses return.
+    bool type(const std::string& text);
+    bool pressReturn();
+    bool pressDelete();
+
+    // For text inputs: show for the input that just became first responder, hide when it
+    // resigned. Focus moving from one input to another shows the keyboard again without
+    // hiding it in between.
+    void show(std::shared_ptr<View> inputView);
+    void hide();
+    void beginFocusChange();
+    void endFocusChange();
+
+    // Hidden, no input view, no notifications (between tests).
+    void reset();
+
+  private:
+    Keyboard() = default;
+    void post(const char* name, const KeyboardInfo& info);
+
+    bool visible_ = false;
+    Rect frame_;
+    std::shared_ptr<View> inputView_;
+    std::shared_ptr<View> host_;
+    int focusChanges_ = 0;
+    bool hideDeferred_ = false;
+};
+
+}  // namespace ui

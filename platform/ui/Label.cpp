@@ -1,0 +1,62 @@
+#include "platform/ui/Label.h"
+
+#include <cmath>
+
+namespace ui {
+
+Label::Label(Rect frame) : View(frame) {
+    setUserInteractionEnabled(false);
+}
+
+Label::Label(Rect frame, std::string text) : Label(frame) {
+    setText(std::move(text));
+}
+
+void Label::setText(std::string text) {
+    text_ = std::move(text);
+    attributed_.reset();
+}
+
+void Label::setAttributedText(std::optional<AttributedString> text) {
+    attributed_ = std::move(text);
+    text_ = attributed_ ? attributed_->string() : std::string();
+}
+
+AttributedString Label::displayedText() const {
+    if (attributed_) {
+        return *attributed_;
+    }
+    TextAttributes attributes;
+    attributes.font = font_;
+    attributes.foregroundColor = textColor_;
+    return AttributedString(text_, attributes);
+}
+
+void Label::setFont(const Font& font) {
+    font_ = font;
+}
+
+Size Label::sizeThatFits(Size size) const {
+    const TextLayout l(displayedText(), size.width, font_, alignment_, lines_);
+    Size used = l.usedSize();
+    if (text_.empty() && !attributed_) {
+        used = {0, 0};
+    }
+    return {std::ceil(used.width), std::ceil(used.height)};
+}
+
+void Label::sizeToFit() {
+    const Size fit = sizeThatFits({lines_ == 1 ? 0 : frame().width(), 0});
+    setFrame({frame().origin, fit});
+}
+
+TextLayout Label::layout() const {
+    return TextLayout(displayedText(), bounds().width(), font_, alignment_, lines_);
+}
+
+std::string Label::accessibilityLabel() const {
+    auto own = View::accessibilityLabel();
+    return own.empty() ? text_ : own;
+}
+
+}  // namespace ui

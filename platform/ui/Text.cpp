@@ -1,0 +1,472 @@
+#include "platform/ui/Text.h"
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool isWide(char32_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) ||
+           (c >= 0x3041 && c <= 0x33FF) || (c >= 0x3400 && c <= 0x4DBF) ||
+           (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
+           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1FAFF) ||
+           (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+bool isSpace(char32_t c) {
+    return c == U' ' || c == U'\t' || c == 0x3000;
+}
+
+}  // namespace
+
+std::u32string toUtf32(std::string_view s) {
+    std::u32string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        int extra = 0;
+        char32_t c = 0;
+        if (b < 0x80) {
+            c = b;
+        } else if ((b & 0xE0) == 0xC0) {
+            c = b & 0x1F;
+            extra = 1;
+        } else if ((b & 0xF0) == 0xE0) {
+            c = b & 0x0F;
+            extra = 2;
+        } else if ((b & 0xF8) == 0xF0) {
+            c = b & 0x07;
+            extra = 3;
+        } else {
+            out.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        if (i + static_cast<size_t>(extra) >= s.size()) {  // cut short at the end
+            out.push_back(kReplacement);
+            break;
+        }
+        bool valid = true;
+        for (int k = 1; k <= extra; ++k) {
+            const auto cb = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+            if ((cb & 0xC0) != 0x80) {
+                valid = false;
+                break;
+            }
+            c = (c << 6) | (cb & 0x3F);
+        }
+        if (!valid) {
+            out.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        out.push_back(c);
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return out;
+}
+
+std::string toUtf8(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text) {
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            c = kReplacement;
+        }
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+size_t characterCount(std::string_view utf8) {
+    return toUtf32(utf8).size();
+}
+
+std::string substringOf(std::string_view utf8, Range range) {
+    const auto chars = toUtf32(utf8);
+    const size_t start = std::min(range.location, chars.size());
+    const size_t end = std::min(range.end(), chars.size());
+    return toUtf8(std::u32string_view(chars).substr(start, end - start));
+}
+
+std::string replacingCharacters(std::string_view utf8, Range range, std::string_view replacement) {
+    auto chars = toUtf32(utf8);
+    const size_t start = std::min(range.location, chars.size());
+    const size_t end = std::min(range.end(), chars.size());
+    chars.replace(start, end - start, toUtf32(replacement));
+    return toUtf8(chars);
+}
+
+// MARK: - Attributes
+
+void TextAttributes::merge(const TextAttributes& o) {
+    if (o.font) {
+        font = o.font;
+    }
+    if (o.foregroundColor) {
+        foregroundColor = o.foregroundColor;
+    }
+    if (o.backgroundColor) {
+        backgroundColor = o.backgroundColor;
+    }
+    if (o.paragraphStyle) {
+        paragraphStyle = o.paragraphStyle;
+    }
+    if (o.underlineStyle) {
+        underlineStyle = o.underlineStyle;
+    }
+    if (o.kern) {
+        kern = o.kern;
+    }
+    if (o.link) {
+        link = o.link;
+    }
+    if (o.attachment) {
+        attachment = o.attachment;
+    }
+}
+
+bool TextAttributes::empty() const {
+    return *this == TextAttributes{};
+}
+
+// MARK: - AttributedString
+
+AttributedString::AttributedString(std::string_view text, const TextAttributes& attributes)
+    : text_(toUtf32(text)) {
+    if (!text_.empty()) {
+        runs_.push_back({text_.size(), attributes});
+    }
+}
+
+AttributedString AttributedString::withAttachment(std::shared_ptr<TextAttachment> attachment) {
+    AttributedString s;
+    s.text_.push_back(kAttachmentCharacter);
+    TextAttributes attributes;
+    attributes.attachment = std::move(attachment);
+    s.runs_.push_back({1, std::move(attributes)});
+    return s;
+}
+
+Range AttributedString::clamp(Range r) const {
+    const size_t start = std::min(r.location, text_.size());
+    const size_t end = std::min(std::max(r.end(), start), text_.size());
+    return {start, end - start};
+}
+
+TextAttributes AttributedString::attributesAt(size_t index, Range* effective) const {
+    size_t start = 0;
+    for (const auto& run : runs_) {
+        if (index < start + run.length) {
+            if (effective) {
+                *effective = {start, run.length};
+            }
+            return run.attributes;
+        }
+        start += run.length;
+    }
+    if (effective) {
+        *effective = {text_.size(), 0};
+    }
+    return {};
+}
+
+std::shared_ptr<TextAttachment> AttributedString::attachmentAt(size_t index) const {
+    return attributesAt(index).attachment;
+}
+
+std::vector<std::pair<Range, TextAttributes>> AttributedString::runs() const {
+    std::vector<std::pair<Range, TextAttributes>> out;
+    size_t start = 0;
+    for (const auto& run : runs_) {
+        out.push_back({{start, run.length}, run.attributes});
+        start += run.length;
+    }
+    return out;
+}
+
+size_t AttributedString::splitAt(size_t index) {
+    size_t start = 0;
+    for (size_t i = 0; i < runs_.size(); ++i) {
+        if (index == start) {
+            return i;
+        }
+        if (index < start + runs_[i].length) {
+            Run tail{start + runs_[i].length - index, runs_[i].attributes};
+            runs_[i].length = index - start;
+            runs_.insert(runs_.begin() + static_cast<long>(i) + 1, std::move(tail));
+            return i + 1;
+        }
+        start += runs_[i].length;
+    }
+    return runs_.size();
+}
+
+void AttributedString::coalesce() {
+    std::vector<Run> merged;
+    for (auto& run : runs_) {
+        if (run.length == 0) {
+            continue;
+        }
+        if (!merged.empty() && merged.back().attributes == run.attributes) {
+            merged.back().length += run.length;
+        } else {
+            merged.push_back(std::move(run));
+        }
+    }
+    runs_ = std::move(merged);
+}
+
+void AttributedString::addAttributes(const TextAttributes& attributes, Range range) {
+    range = clamp(range);
+    if (range.length == 0) {
+        return;
+    }
+    const size_t first = splitAt(range.location);
+    const size_t last = splitAt(range.end());
+    for (size_t i = first; i < last; ++i) {
+        runs_[i].attributes.merge(attributes);
+    }
+    coalesce();
+}
+
+void AttributedString::setAttributes(const TextAttributes& attributes, Range range) {
+    range = clamp(range);
+    if (range.length == 0) {
+        return;
+    }
+    const size_t first = splitAt(range.location);
+    const size_t last = splitAt(range.end());
+    for (size_t i = first; i < last; ++i) {
+        runs_[i].attributes = attributes;
+    }
+    coalesce();
+}
+
+void AttributedString::replaceCharacters(Range range, const AttributedString& replacement) {
+    range = clamp(range);
+    const size_t first = splitAt(range.location);
+    const size_t last = splitAt(range.end());
+    runs_.erase(runs_.begin() + static_cast<long>(first), runs_.begin() + static_cast<long>(last));
+    runs_.insert(runs_.begin() + static_cast<long>(first), replacement.runs_.begin(),
+                 replacement.runs_.end());
+    text_.replace(range.location, range.length, replacement.text_);
+    coalesce();
+}
+
+void AttributedString::replaceCharacters(Range range, std::string_view replacement) {
+    range = clamp(range);
+    TextAttributes attributes;
+    if (range.length > 0) {
+        attributes = attributesAt(range.location);
+    } else if (range.location > 0) {
+        attributes = attributesAt(range.location - 1);
+    } else if (!text_.empty()) {
+        attributes = attributesAt(0);
+    }
+    // A plain string never carries an attachment along.
+    attributes.attachment.reset();
+    replaceCharacters(range, AttributedString(replacement, attributes));
+}
+
+void AttributedString::append(const AttributedString& other) {
+    replaceCharacters({text_.size(), 0}, other);
+}
+
+AttributedString AttributedString::substring(Range range) const {
+    range = clamp(range);
+    AttributedString out;
+    out.text_ = text_.substr(range.location, range.length);
+    size_t start = 0;
+    for (const auto& run : runs_) {
+        const size_t a = std::max(start, range.location);
+        const size_t b = std::min(start + run.length, range.end());
+        if (a < b) {
+            out.runs_.push_back({b - a, run.attributes});
+        }
+        start += run.length;
+    }
+    return out;
+}
+
+// MARK: - Layout
+
+double TextLayout::advance(char32_t c, const Font& font) {
+    if (c == U'\n' || c == U'\r') {
+        return 0;
+    }
+    return isWide(c) ? font.size : font.size / 2;
+}
+
+TextLayout::TextLayout(const AttributedString& text, double width, const Font& defaultFont,
+                       TextAlignment defaultAlignment, int maximumLines)
+    : length_(text.length()) {
+    const auto& chars = text.characters();
+    const size_t n = chars.size();
+
+    // Per character: advance, height, and the attributes that shape the line.
+    std::vector<double> advances(n);
+    std::vector<double> heights(n);
+    std::vector<const TextAttachment*> attachments(n, nullptr);
+    std::vector<ParagraphStyle> paragraphs(n);
+    {
+        size_t index = 0;
+        for (const auto& [range, attributes] : text.runs()) {
+            const Font font = attributes.font.value_or(defaultFont);
+            ParagraphStyle paragraph = attributes.paragraphStyle.value_or(ParagraphStyle{});
+            if (!attributes.paragraphStyle) {
+                paragraph.alignment = defaultAlignment;
+            }
+            for (size_t k = 0; k < range.length; ++k, ++index) {
+                const char32_t c = chars[index];
+                paragraphs[index] = paragraph;
+                if (attributes.attachment && c == kAttachmentCharacter) {
+                    const Rect& b = attributes.attachment->bounds;
+                    attachments[index] = attributes.attachment.get();
+                    advances[index] = b.width();
+                    heights[index] = std::max(lineHeight(font), b.height() + std::max(0.0, b.y()));
+                } else {
+                    advances[index] = advance(c, font) + attributes.kern.value_or(0);
+                    heights[index] = lineHeight(font);
+                }
+            }
+        }
+    }
+
+    const bool wraps = width > 0;
+    double y = 0;
+    size_t start = 0;
+    auto finishLine = [&](size_t end) {  // characters [start, end)
+        TextLine line;
+        line.range = {start, end - start};
+        line.edges.reserve(line.range.length + 1);
+        double x = 0;
+        double h = start < n ? heights[start] : lineHeight(defaultFont);
+        for (size_t i = start; i < end; ++i) {
+            line.edges.push_back(x);
+            x += advances[i];
+            h = std::max(h, heights[i]);
+        }
+        line.edges.push_back(x);
+        // Trailing spaces hang past the edge: they do not count for alignment.
+        double visible = x;
+        for (size_t i = end; i > start && (isSpace(chars[i - 1]) || chars[i - 1] == U'\n'); --i) {
+            visible -= advances[i - 1];
+        }
+        const ParagraphStyle& paragraph = start < n ? paragraphs[start] : ParagraphStyle{};
+        if (!lines_.empty()) {
+            y += paragraph.lineSpacing;
+        }
+        line.y = y;
+        line.height = h;
+        line.width = x;
+        if (wraps) {
+            if (paragraph.alignment == TextAlignment::Center) {
+                line.x = (width - visible) / 2;
+            } else if (paragraph.alignment == TextAlignment::Right) {
+                line.x = width - visible;
+            }
+        }
+        y += h;
+        lines_.push_back(std::move(line));
+        start = end;
+    };
+
+    double lineWidth = 0;
+    size_t breakAfter = 0;  // a position after which the line may break; 0 for none
+    for (size_t i = 0; i < n; ++i) {
+        if (maximumLines > 0 && static_cast<int>(lines_.size()) >= maximumLines) {
+            break;
+        }
+        const char32_t c = chars[i];
+        if (c == U'\n') {
+            finishLine(i + 1);
+            lineWidth = 0;
+            breakAfter = 0;
+            continue;
+        }
+        if (wraps && i > start && !isSpace(c) && lineWidth + advances[i] > width + 1e-9) {
+            size_t end = (breakAfter > start) ? breakAfter : i;
+            finishLine(end);
+            lineWidth = 0;
+            for (size_t k = start; k < i; ++k) {
+                lineWidth += advances[k];
+            }
+            breakAfter = 0;
+            if (maximumLines > 0 && static_cast<int>(lines_.size()) >= maximumLines) {
+                break;
+            }
+        }
+        lineWidth += advances[i];
+        if (isSpace(c) || isWide(c) || attachments[i]) {
+            breakAfter = i + 1;
+        } else if (i + 1 < n && (isWide(chars[i + 1]) || attachments[i + 1])) {
+            breakAfter = i + 1;
+        }
+    }
+    if (start < n && !(maximumLines > 0 && static_cast<int>(lines_.size()) >= maximumLines)) {
+        finishLine(n);
+    }
+
+    for (const auto& line : lines_) {
+        double visible = line.width;
+        for (size_t i = line.range.end(); i > line.range.location && isSpace(chars[i - 1]); --i) {
+            visible -= advances[i - 1];
+        }
+        used_.width = std::max(used_.width, visible);
+    }
+    used_.height = lines_.empty() ? 0 : lines_.back().y + lines_.back().height;
+}
+
+size_t TextLayout::characterIndexAt(Point p) const {
+    for (const auto& line : lines_) {
+        if (p.y < line.y || p.y >= line.y + line.height) {
+            continue;
+        }
+        const double x = p.x - line.x;
+        for (size_t k = 0; k < line.range.length; ++k) {
+            if (x >= line.edges[k] && x < line.edges[k + 1]) {
+                return line.range.location + k;
+            }
+        }
+        return length_;
+    }
+    return length_;
+}
+
+Rect TextLayout::rectForCharacter(size_t index) const {
+    for (const auto& line : lines_) {
+        if (line.range.contains(index)) {
+            const size_t k = index - line.range.location;
+            return {line.x + line.edges[k], line.y, line.edges[k + 1] - line.edges[k], line.height};
+        }
+    }
+    return {};
+}
+
+Size TextLayout::measure(std::string_view text, const Font& font, double width, int maximumLines) {
+    return TextLayout(AttributedString(text), width, font, TextAlignment::Natural, maximumLines)
+        .usedSize();
+}
+
+}  // namespace ui

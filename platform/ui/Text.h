@@ -1,0 +1,159 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/Geometry.h"
+
+namespace ui {
+
+class Image;
+
+// A run of characters. Text positions count Unicode characters (code points), not bytes: the
+// texts are mostly Chinese, and a caret or a tap lands between characters.
+struct Range {
+    size_t location = 0;
+    size_t length = 0;
+    size_t end() const { return location + length; }
+    bool contains(size_t index) const { return index >= location && index < end(); }
+    friend bool operator==(const Range&, const Range&) = default;
+};
+
+// UTF-8 helpers on character positions. Invalid bytes decode as U+FFFD.
+std::u32string toUtf32(std::string_view utf8);
+std::string toUtf8(std::u32string_view text);
+size_t characterCount(std::string_view utf8);
+// The characters of `range`, clamped to the text.
+std::string substringOf(std::string_view utf8, Range range);
+// `utf8` with the characters of `range` (clamped) replaced by `replacement`.
+std::string replacingCharacters(std::string_view utf8, Range range, std::string_view replacement);
+
+enum class LineBreakMode { WordWrap, CharWrap, Clip, TruncateHead, TruncateTail, TruncateMiddle };
+
+struct ParagraphStyle {
+    double lineSpacing = 0;  // extra points between lines
+    TextAlignment alignment = TextAlignment::Natural;
+    LineBreakMode lineBreakMode = LineBreakMode::WordWrap;
+    friend bool operator==(const ParagraphStyle&, const ParagraphStyle&) = default;
+};
+
+// A picture in the flow of a text. It stands as one object replacement character (U+FFFC);
+// `bounds` gives its size and its lift above the baseline (y).
+struct TextAttachment {
+    std::shared_ptr<Image> image;
+    Rect bounds;
+};
+
+inline constexpr char32_t kAttachmentCharacter = 0xFFFC;
+
+struct TextAttributes {
+    std::optional<Font> font;
+    std::optional<Color> foregroundColor;
+    std::optional<Color> backgroundColor;
+    std::optional<ParagraphStyle> paragraphStyle;
+    std::optional<int> underlineStyle;  // 0 none, 1 single
+    std::optional<double> kern;
+    std::optional<std::string> link;
+    std::shared_ptr<TextAttachment> attachment;
+
+    // Sets every attribute that `other` sets.
+    void merge(const TextAttributes& other);
+    bool empty() const;
+    friend bool operator==(const TextAttributes&, const TextAttributes&) = default;
+};
+
+// Text with attributes over ranges. Every character has exactly one set of attributes; adjacent
+// characters with equal attributes share a run.
+class AttributedString {
+  public:
+    AttributedString() = default;
+    explicit AttributedString(std::string_view text, const TextAttributes& attributes = {});
+    // One attachment character carrying `attachment`.
+    static AttributedString withAttachment(std::shared_ptr<TextAttachment> attachment);
+
+    std::string string() const { return toUtf8(text_); }
+    const std::u32string& characters() const { return text_; }
+    size_t length() const { return text_.size(); }
+    bool empty() const { return text_.empty(); }
+
+    // The attributes at `index` and, when asked, the whole run that shares them.
+    TextAttributes attributesAt(size_t index, Range* effectiveRange = nullptr) const;
+    std::shared_ptr<TextAttachment> attachmentAt(size_t index) const;
+    // Every run in order, with its range.
+    std::vector<std::pair<Range, TextAttributes>> runs() const;
+
+    void addAttributes(const TextAttributes& attributes, Range range);
+    void setAttributes(const TextAttributes& attributes, Range range);
+    // Replaces the characters of `range`; a plain string takes the attributes of the first
+    // replaced character, or of the character before when nothing is replaced.
+    void replaceCharacters(Range range, const AttributedString& replacement);
+    void replaceCharacters(Range range, std::string_view replacement);
+    void append(const AttributedString& other);
+    AttributedString substring(Range range) const;
+
+    friend bool operator==(const AttributedString&, const AttributedString&) = default;
+
+  private:
+    struct Run {
+        size_t length;
+        TextAttributes attributes;
+        friend bool operator==(const Run&, const Run&) = default;
+    };
+    Range clamp(Range range) const;
+    // Splits the runs so that `index` starts one; returns that run's position.
+    size_t splitAt(size_t index);
+    void coalesce();
+
+    std::u32string text_;
+    std::vector<Run> runs_;
+};
+
+// One laid-out line: its characters (a closing line break included), its box, and the x of
+// every character's left edge plus the line's end.
+struct TextLine {
+    Range range;
+    double y = 0;
+    double height = 0;
+    double x = 0;  // offset of the line from the alignment
+    double width = 0;
+    std::vector<double> edges;  // range.length + 1 positions, relative to x
+};
+
+// A simple, deterministic text layout standing in for the platform's text system. A character
+// of the East Asian wide ranges is as wide as the font size, any other half of it; a line is
+// 1.2 font sizes high plus the paragraph's line spacing between lines; an attachment takes its
+// bounds. Lines break at spaces, between wide characters and at line breaks; a word too long
+// for the line breaks between characters.
+class TextLayout {
+  public:
+    // `width` <= 0 lays out without wrapping; `maximumLines` 0 has no limit.
+    TextLayout(const AttributedString& text, double width, const Font& defaultFont,
+               TextAlignment defaultAlignment = TextAlignment::Natural, int maximumLines = 0);
+
+    const std::vector<TextLine>& lines() const { return lines_; }
+    // The size the lines take (the platform's used rectangle).
+    Size usedSize() const { return used_; }
+    // The character under `point` (in the layout's coordinates), or the text's length when no
+    // character is there.
+    size_t characterIndexAt(Point point) const;
+    // The box of one character, or an empty rect beyond the text.
+    Rect rectForCharacter(size_t index) const;
+
+    static double advance(char32_t character, const Font& font);
+    static double lineHeight(const Font& font) { return font.size * 1.2; }
+    // The size of a plain text in one font.
+    static Size measure(std::string_view text, const Font& font, double width,
+                        int maximumLines = 0);
+
+  private:
+    size_t length_ = 0;
+    std::vector<TextLine> lines_;
+    Size used_;
+};
+
+}  // namespace ui

@@ -1,0 +1,268 @@
+#include "platform/ui/TouchDispatch.h"
+
+#include <cmath>
+#include <optional>
+
+#include "platform/core/Clock.h"
+#include "platform/core/RunLoop.h"
+#include "platform/ui/GestureArena.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Keyboard.h"
+
+namespace ui {
+
+namespace {
+
+TouchDispatch::RootsProvider rootsProvider;
+std::optional<detail::GestureArena> arena;
+
+// The last tap, for counting quick taps in one place.
+double lastUpTime = -1e9;
+Point lastUpLocation;
+int lastTapCount = 0;
+
+double now() {
+    return core::Clock::shared()->now();
+}
+
+// The recognisers that take part in a touch on `hit`: its own and its ancestors', innermost
+// first.
+std::vector<std::shared_ptr<GestureRecognizer>> participantsFor(const std::shared_ptr<View>& hit,
+                                                                const Touch& touch) {
+    std::vector<std::shared_ptr<GestureRecognizer>> out;
+    for (auto v = hit; v; v = v->superview()) {
+        for (const auto& r : v->gestureRecognizers()) {
+            if (r->wantsTouch(touch)) {
+                out.push_back(r);
+            }
+        }
+    }
+    return out;
+}
+
+bool takesTouches(const GestureRecognizer& r) {
+    using S = GestureRecognizer::State;
+    return !r.isWaitingForOthers() &&
+           (r.state() == S::Possible || r.state() == S::Began || r.state() == S::Changed);
+}
+
+void endSequence() {
+    auto& a = *arena;
+    const auto participants = a.participants;
+    for (const auto& r : participants) {
+        r->finishSequence();
+    }
+    detail::GestureArena::setActive(nullptr);
+    arena.reset();
+    for (const auto& r : participants) {
+        r->settle();
+    }
+}
+
+std::shared_ptr<View> beginSequence(const std::shared_ptr<View>& hit, Point location) {
+    if (arena) {
+        TouchDispatch::touchUp();
+    }
+    if (!hit) {
+        return nullptr;
+    }
+    const double t = now();
+    int tapCount = 1;
+    if (t - lastUpTime <= TapGestureRecognizer::kMaximumTapInterval &&
+        std::hypot(location.x - lastUpLocation.x, location.y - lastUpLocation.y) <=
+            TapGestureRecognizer::kAllowableMovement * 4.5) {
+        tapCount = lastTapCount + 1;
+    }
+    arena.emplace();
+    auto& a = *arena;
+    a.hitView = hit;
+    a.touch = Touch{location, tapCount, t};
+    a.participants = participantsFor(hit, a.touch);
+    detail::GestureArena::setActive(&a);
+
+    const auto participants = a.participants;
+    for (const auto& r : participants) {
+        if (takesTouches(*r)) {
+            r->deliverBegan(a.touch);
+        }
+    }
+    if (!a.viewCancelled) {
+        a.viewReceiving = true;
+        hit->touchesBegan(a.touch);
+    }
+    return hit;
+}
+
+}  // namespace
+
+void TouchDispatch::setRootsProvider(RootsProvider provider) {
+    rootsProvider = std::move(provider);
+}
+
+std::vector<std::shared_ptr<View>> TouchDispatch::roots() {
+    std::vector<std::shared_ptr<View>> out;
+    if (auto host = Keyboard::shared().hostView(); host && Keyboard::shared().isVisible()) {
+        out.push_back(host);
+    }
+    if (rootsProvider) {
+        for (auto& root : rootsProvider()) {
+            if (root) {
+                out.push_back(std::move(root));
+            }
+        }
+    }
+    return out;
+}
+
+std::shared_ptr<View> TouchDispatch::hitTest(const std::shared_ptr<View>& root, Point location) {
+    if (!root) {
+        return nullptr;
+    }
+    return root->hitTest(root->locationIn(Touch{location}));
+}
+
+std::shared_ptr<View> TouchDispatch::hitTest(Point location) {
+    for (const auto& root : roots()) {
+        if (auto hit = hitTest(root, location)) {
+            return hit;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<View> TouchDispatch::touchDown(Point location) {
+    return beginSequence(hitTest(location), location);
+}
+
+std::shared_ptr<View> TouchDispatch::touchDown(const std::shared_ptr<View>& root, Point location) {
+    return beginSequence(hitTest(root, location), location);
+}
+
+void TouchDispatch::touchMove(Point location) {
+    if (!arena) {
+        return;
+    }
+    auto& a = *arena;
+    a.touch.location = location;
+    a.touch.timestamp = now();
+    const auto participants = a.participants;
+    for (const auto& r : participants) {
+        if (takesTouches(*r)) {
+            r->deliverMoved(a.touch);
+        }
+    }
+    if (!arena) {
+        return;
+    }
+    if (a.viewReceiving) {
+        a.hitView->touchesMoved(a.touch);
+    }
+}
+
+void TouchDispatch::touchUp() {
+    if (arena) {
+        touchUp(arena->touch.location);
+    }
+}
+
+void TouchDispatch::touchUp(Point location) {
+    if (!arena) {
+        return;
+    }
+    auto& a = *arena;
+    a.touch.location = location;
+    a.touch.timestamp = now();
+    const auto participants = a.participants;
+    for (const auto& r : participants) {
+        if (takesTouches(*r)) {
+            r->deliverEnded(a.touch);
+        }
+    }
+    if (!arena) {
+        return;
+    }
+    if (a.viewReceiving) {
+        a.viewReceiving = false;
+        a.hitView->touchesEnded(a.touch);
+    }
+    lastUpTime = a.touch.timestamp;
+    lastUpLocation = location;
+    lastTapCount = a.touch.tapCount;
+    endSequence();
+}
+
+void TouchDispatch::touchCancel() {
+    if (!arena) {
+        return;
+    }
+    auto& a = *arena;
+    a.touch.timestamp = now();
+    const auto participants = a.participants;
+    for (const auto& r : participants) {
+        if (takesTouches(*r)) {
+            r->deliverCancelled(a.touch);
+        }
+    }
+    if (!arena) {
+        return;
+    }
+    if (a.viewReceiving) {
+        a.viewReceiving = false;
+        a.hitView->touchesCancelled(a.touch);
+    }
+    endSequence();
+}
+
+bool TouchDispatch::isTouching() {
+    return arena.has_value();
+}
+
+std::shared_ptr<View> TouchDispatch::tap(Point location) {
+    auto hit = touchDown(location);
+    touchUp(location);
+    return hit;
+}
+
+std::shared_ptr<View> TouchDispatch::tap(const std::shared_ptr<View>& root, Point location) {
+    auto hit = touchDown(root, location);
+    touchUp(location);
+    return hit;
+}
+
+namespace {
+std::shared_ptr<View> moveAlong(std::shared_ptr<View> hit, Point from, Point to, double duration,
+                                int steps) {
+    if (!hit) {
+        return nullptr;
+    }
+    steps = std::max(1, steps);
+    for (int i = 1; i <= steps; ++i) {
+        core::RunLoop::main().runFor(duration / steps);
+        const double f = static_cast<double>(i) / steps;
+        TouchDispatch::touchMove({from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f});
+        if (!TouchDispatch::isTouching()) {
+            return hit;
+        }
+    }
+    TouchDispatch::touchUp(to);
+    return hit;
+}
+}  // namespace
+
+std::shared_ptr<View> TouchDispatch::swipe(Point from, Point to, double duration, int steps) {
+    return moveAlong(touchDown(from), from, to, duration, steps);
+}
+
+std::shared_ptr<View> TouchDispatch::swipe(const std::shared_ptr<View>& root, Point from, Point to,
+                                           double duration, int steps) {
+    return moveAlong(touchDown(root, from), from, to, duration, steps);
+}
+
+void TouchDispatch::reset() {
+    touchCancel();
+    lastUpTime = -1e9;
+    lastUpLocation = {};
+    lastTapCount = 0;
+}
+
+}  // namespace ui

@@ -1,0 +1,193 @@
+#include "machining/ArcThread.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "machining/ClampedRun.h"
+
+namespace machining {
+
+namespace {
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+
+// Lines outside the passes: tool, spindle, the first rapid move and the three end lines.
+constexpr long long kFixedLines = 6;
+// More passes than this in one start cannot fit the line budget.
+constexpr long long kMaxPassesPerStart = (kMaxProgramLines - kFixedLines) / 4;
+
+// A length, step or count that must be above zero. A field too large for single precision reads
+// as infinity; it fails too, since it would make a loop endless or put "inf" into the program.
+bool notPositive(double value) {
+    return !(value > 0.0) || std::isinf(value);
+}
+
+// Fields 101 to 113.
+struct ArcForm {
+    double major;       // d
+    double pitch;       // P
+    double starts;      // n
+    double toolRadius;  // r
+    double arcRadius;   // R
+    double firstAngle;  // a1, degrees
+    double lastAngle;   // a2, degrees
+    double xStep;       // the arc centre's step in X
+    double roughStep;   // degrees
+    double finishStep;  // degrees
+    double centre;      // c, the arc centre's last X
+    double zStart;      // zs
+    double zEnd;        // ze
+
+    static ArcForm read(const FieldTexts& texts) {
+        const Fields f(texts, 101);
+        return {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11], f[12]};
+    }
+};
+
+Refusal check(const ArcForm& f) {
+    if (notPositive(f.major)) {
+        return "直径数据错误!";
+    }
+    if (notPositive(f.pitch)) {
+        return "螺距数据错误!";
+    }
+    if (f.starts < 1 || std::isinf(f.starts)) {
+        return "线数数据错误!";
+    }
+    if (notPositive(f.toolRadius)) {
+        return "刀具半径不合符实际!";
+    }
+    if (notPositive(f.arcRadius)) {
+        return "圆弧牙形不符合实际!";
+    }
+    if (f.firstAngle > 0) {
+        return "起始角不能大于0!";
+    }
+    if (f.lastAngle > f.firstAngle || f.lastAngle < -180 || f.lastAngle >= 0) {
+        return "请输入负值!";
+    }
+    if (notPositive(f.xStep)) {
+        return "X递减量数据有误!";
+    }
+    if (f.lastAngle == f.firstAngle) {
+        return "起始角与终止角数据矛盾!";
+    }
+    if (notPositive(f.roughStep) || notPositive(f.finishStep)) {
+        return "粗、精角度递减量请大于0!";
+    }
+    // d - 2R in double precision.
+    if (notPositive(f.centre) || f.centre <= f.major - 2 * f.arcRadius) {
+        return "圆心距离回转轴线数据错误!";
+    }
+    if (f.zStart == f.zEnd) {
+        return "螺纹Z向起点与终点矛盾!";
+    }
+    if (f.toolRadius >= f.arcRadius) {
+        return "刀具半径必须小于圆弧牙形半径!";
+    }
+    return std::nullopt;
+}
+
+// Where one pass starts; every start repeats the same passes.
+struct PassStart {
+    double x;
+    double z;
+};
+
+// One start's passes, in order: the arc centre steps from d + 2R in to c, and at each position
+// the tool's start point sweeps the arc from a1 to a2; the angles whose point lies above the
+// thread's top write nothing. Refuses sweeps too fine to finish and a start past the budget.
+Refusal planPasses(const ArcForm& f, std::vector<PassStart>& passes) {
+    const double k = f.arcRadius - f.toolRadius;
+    const double outermost = f.major + 2 * f.toolRadius;  // Xs
+    const double firstCentre = f.major + 2 * f.arcRadius;
+    if (firstCentre < f.centre) {
+        return std::nullopt;
+    }
+    const ClampedRun positions(firstCentre, f.centre, f.xStep);
+    const ClampedRun roughAngles(f.firstAngle, f.lastAngle, f.roughStep);
+    const ClampedRun finishAngles(f.firstAngle, f.lastAngle, f.finishStep);
+
+    const long long positionCount = positions.count(kMaxSweepAngles);
+    const double roughCount = static_cast<double>(roughAngles.count(kMaxSweepAngles));
+    const double angleCount = positionCount == 1
+                                  ? roughCount
+                                  : static_cast<double>(positionCount - 1) * roughCount +
+                                        static_cast<double>(finishAngles.count(kMaxSweepAngles));
+    if (angleCount > static_cast<double>(kMaxSweepAngles)) {
+        return std::string(kSweepTooFineMessage);
+    }
+
+    bool firstPosition = true;
+    bool overflow = false;
+    positions.forEach([&](double position) {
+        // The last position, reached from an earlier one, is the finishing sweep.
+        const ClampedRun& angles =
+            !firstPosition && position == f.centre ? finishAngles : roughAngles;
+        firstPosition = false;
+        angles.forEach([&](double angle) {
+            const double radians = angle * kRadiansPerDegree;
+            const double x = position + 2 * k * std::sin(radians);
+            if (x > outermost) {
+                return;
+            }
+            if (static_cast<long long>(passes.size()) == kMaxPassesPerStart) {
+                overflow = true;
+                return;
+            }
+            passes.push_back({x, f.zStart + k * std::cos(radians)});
+        });
+    });
+    if (overflow) {
+        return std::string(kProgramTooLongMessage);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Refusal generateArcThread(const FieldTexts& texts, ProgramSink& sink) {
+    const ArcForm f = ArcForm::read(texts);
+    if (Refusal refusal = check(f)) {
+        return refusal;
+    }
+    std::vector<PassStart> passes;
+    if (Refusal refusal = planPasses(f, passes)) {
+        return refusal;
+    }
+    // Without a pass the starts are not walked, however many.
+    std::vector<double> angles;
+    if (!passes.empty()) {
+        // Beyond the budget the exact start count does not matter and is not computed.
+        const double starts = f.starts > static_cast<double>(kMaxProgramLines)
+                                  ? f.starts
+                                  : static_cast<double>(startCount(f.starts));
+        if (kFixedLines + starts * 4 * static_cast<double>(passes.size()) >
+            static_cast<double>(kMaxProgramLines)) {
+            return std::string(kProgramTooLongMessage);
+        }
+        angles = startAngles(f.starts);
+    }
+
+    const double clear = f.major + 2 * f.toolRadius + 2;  // Xr
+    const double lead = f.pitch * f.starts;
+    ProgramWriter out(sink);
+    out.line("T0303");
+    out.line("S500 M3");
+    (out << "G0 X" << clear << " Z" << f.zStart).endLine();
+    for (const double q : angles) {
+        for (const PassStart& pass : passes) {
+            (out << "G0 X" << pass.x << " Z" << pass.z).endLine();
+            (out << "G32 Z" << f.zEnd << " F" << lead << " Q" << q * 1000).endLine();
+            (out << "G32 X" << clear).endLine();
+            (out << "G0 Z" << pass.z).endLine();
+        }
+    }
+    (out << "G0 X" << clear).endLine();
+    (out << "Z" << f.zStart).endLine();
+    out.line("M30");
+    return std::nullopt;
+}
+
+}  // namespace machining

@@ -1,0 +1,151 @@
+#include "machining/BrokenLineArcThread.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace machining {
+
+namespace {
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+
+struct ArcForm {
+    double diameter;      // d
+    double profileDepth;  // h, per side
+    double arcRadius;     // R
+    double pitch;         // P
+    double firstAngle;    // θ1: spindle angle of a half-pitch segment
+    double secondAngle;   // θ2: spindle angle of a 0.01 segment
+    double toolRadius;    // r
+    double infeed;        // Δx: centre step between sweeps, on the diameter
+    double roughStep;     // δr
+    double finishStep;    // δf
+    double allowance;     // A: finishing allowance on the diameter
+    double zStart;
+    double turns;  // t
+};
+
+ArcForm readForm(const FieldTexts& texts) {
+    const Fields f(texts, 101);
+    return {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11], f[12]};
+}
+
+// Every arc point in program order: the centre steps in from d + 2R to the final position, each
+// position swept from 0 to -180 degrees. visit(writes, X, Z) per point; a point writes a pass
+// only when its X is below d + 2r. Stops early, returning false, when visit does.
+template <class Visit>
+bool forEachArcPoint(const ArcForm& in, Visit&& visit) {
+    const double k = in.arcRadius - in.toolRadius;
+    const double xLimit = in.diameter + 2 * in.toolRadius;
+    const double finalCentre = in.diameter - 2 * in.profileDepth + 2 * in.arcRadius;
+    double target = finalCentre + in.allowance;
+    double centre = in.diameter + 2 * in.arcRadius;
+    if (centre < target) {
+        return true;
+    }
+    double step = in.roughStep;
+    while (true) {
+        double a = 0.0;
+        while (true) {
+            const double radians = a * kRadiansPerDegree;
+            const double x = centre + 2 * k * std::sin(radians);
+            const bool writes = !(x >= xLimit);
+            if (!visit(writes, x, writes ? in.pitch + k * std::cos(radians) : 0.0)) {
+                return false;
+            }
+            if (a == -180.0) {
+                break;
+            }
+            a = std::max(a - step, -180.0);
+        }
+        // Roughing ends on final + A; from then on the sweeps are finishing ones.
+        if (centre == target) {
+            target = finalCentre;
+        }
+        if (centre == target) {
+            return true;
+        }
+        if (target == finalCentre) {
+            step = in.finishStep;
+        }
+        centre = std::max(centre - in.infeed, target);
+    }
+}
+
+}  // namespace
+
+Refusal generateBrokenLineArcThread(const FieldTexts& fields, ProgramSink& out) {
+    const ArcForm in = readForm(fields);
+    // Steps that are not positive never bring a sweep to -180 or the centre to its target.
+    if (!(in.infeed > 0)) {
+        return std::string(kBrokenLineArcInfeedMessage);
+    }
+    if (!(in.roughStep > 0) || !(in.finishStep > 0)) {
+        return std::string(kBrokenLineArcAngleStepMessage);
+    }
+    // Each pass repeats its group of four moves for i = -1, 0, 1, ... while i <= t.
+    const double groups = in.turns >= -1 ? std::floor(in.turns) + 2 : 0.0;
+    const double passLines = 3 + 4 * groups;
+    long long lines = 5;
+    long long points = 0;
+    bool tooFine = false;
+    const bool fits = forEachArcPoint(in, [&](bool writes, double, double) {
+        if (++points > kBrokenLineArcMaxPoints) {
+            tooFine = true;
+            return false;
+        }
+        if (writes) {
+            if (passLines > static_cast<double>(kMaxProgramLines - lines)) {
+                return false;
+            }
+            lines += static_cast<long long>(passLines);
+        }
+        return true;
+    });
+    if (!fits) {
+        return std::string(tooFine ? kBrokenLineArcTooFineMessage : kProgramTooLongMessage);
+    }
+
+    // The four moves of a group are the same in every pass.
+    const double halfPitch = in.pitch / 2;
+    const double firstLead = halfPitch * (360 / in.firstAngle);
+    const double secondLead = 0.01 * (360 / in.secondAngle);
+    std::string group[4];
+    const auto groupLine = [](std::string& text, const char* move, double length, double lead) {
+        text = move;
+        appendG(text, length);
+        text += " F";
+        appendG(text, lead);
+    };
+    groupLine(group[0], "G32 W-", halfPitch, firstLead);
+    groupLine(group[1], "G32 W-", 0.01, secondLead);
+    groupLine(group[2], "G32 W-", halfPitch, firstLead);
+    groupLine(group[3], "G32 W", 0.01, secondLead);
+    // Bounded by the line count above whenever a pass is written at all.
+    const long long groupCount = lines > 5 ? static_cast<long long>(groups) : 0;
+    const double clearance = in.diameter + 4;
+    ProgramWriter w(out);
+    w.line("T0303");
+    (w << "G0 X" << in.diameter).endLine();
+    (w << "Z" << in.zStart).endLine();
+    w.line("S50 M3");
+    forEachArcPoint(in, [&](bool writes, double x, double z) {
+        if (!writes) {
+            return true;
+        }
+        (w << "G0 X" << x << " Z" << z).endLine();
+        for (long long i = 0; i < groupCount; ++i) {
+            for (const std::string& move : group) {
+                w.line(move);
+            }
+        }
+        (w << "G0 X" << clearance).endLine();
+        (w << "Z" << z).endLine();
+        return true;
+    });
+    w.line("M30");
+    return std::nullopt;
+}
+
+}  // namespace machining

@@ -1,0 +1,137 @@
+#include "machining/EnvelopingWorm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace machining {
+
+namespace {
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+constexpr double kDegreesPerRadian = 57.29577951308232;
+
+struct Form {
+    double envelope;  // A, degrees
+    double depth;     // t, step of the arc radius per level
+    double rootR;     // Rr, from the wheel's centre
+    double profile;   // alpha, degrees
+    double teeth;     // z, used as entered
+    double tipR;      // Rt, from the wheel's centre
+    double width;     // Wb, tooth space at its bottom
+    double centres;   // a, wheel axis to worm axis
+    double centreZ;   // c, Z of the wheel's centre
+    double tool;      // b, tool width
+};
+
+Form readForm(const FieldTexts& texts) {
+    const Fields f(texts);
+    return {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]};
+}
+
+Refusal check(const Form& f) {
+    if (f.envelope <= 0) {
+        return "包络角度错误!";
+    }
+    // Against the double 0.2: an entry of 0.2 reads just above it and fails.
+    if (f.depth <= 0 || f.depth > 0.2) {
+        return "背吃刀量建议0.1~0.15!";
+    }
+    if (f.rootR <= 0) {
+        return "齿根圆半径错误!";
+    }
+    if (f.profile <= 0) {
+        return "齿形角错误!";
+    }
+    if (f.teeth <= 0) {
+        return "蜗轮齿数错误!";
+    }
+    if (f.tipR <= 0 || f.tipR >= f.rootR) {
+        return "齿顶圆数据错误!";
+    }
+    if (f.width <= 0) {
+        return "齿根宽数据错误!";
+    }
+    if (f.centres <= 0) {
+        return "中心距离有误!";
+    }
+    if (f.centreZ <= 0) {
+        return "蜗杆与刀具的中心距错误!";
+    }
+    if (f.tool <= 0 || f.tool > f.width) {
+        return "刀具宽度有误!";
+    }
+    return std::nullopt;
+}
+
+// The arc radius steps from the tip arc to the root arc, R = min(R + t, Rr); the level at Rr is
+// the last.
+double nextRadius(double r, const Form& f) {
+    return std::min(r + f.depth, f.rootR);
+}
+
+constexpr long long kLinesPerLevel = 10;
+
+// How many levels there are, counting no further than past `limit` (a radius so large that the
+// step no longer changes it never reaches the root arc and stops there too).
+long long countLevels(const Form& f, long long limit) {
+    long long levels = 1;
+    for (double r = nextRadius(f.tipR, f); r != f.rootR && levels <= limit; r = nextRadius(r, f)) {
+        ++levels;
+    }
+    return levels;
+}
+
+}  // namespace
+
+Refusal generateEnvelopingWorm(const FieldTexts& fields, ProgramSink& out) {
+    const Form f = readForm(fields);
+    if (Refusal refusal = check(f)) {
+        return refusal;
+    }
+    const long long levelLimit = (kMaxProgramLines - 3) / kLinesPerLevel;
+    if (countLevels(f, levelLimit) > levelLimit) {
+        return std::string(kProgramTooLongMessage);
+    }
+
+    ProgramWriter w(out);
+    w.line("T0707");
+    w.line("S300 M3");
+
+    const double tanProfile = std::tan(f.profile * kRadiansPerDegree);
+    const double halfPitchAngle = (360 / f.teeth) / 2 * kRadiansPerDegree;
+    // One flank: from 20 outside the point at angle theta on the circle of radius r about
+    // (X 2a, Z c), a threading infeed, then the clockwise arc to the mirror point.
+    auto flank = [&](double r, double theta, double lead, bool firstOfLevel) {
+        const double sine = r * std::sin(theta * kRadiansPerDegree);
+        const double cosine = r * std::cos(theta * kRadiansPerDegree);
+        w << (firstOfLevel ? "G0 G99 Z" : "G0 Z") << f.centreZ + sine;
+        w.endLine();
+        w << "X" << 2 * f.centres - 2 * cosine + 20;
+        w.endLine();
+        w << "G32 U-20 F" << lead << " Q360000";
+        w.endLine();
+        // K is the centre's Z less the start's: -r sin(theta), negative for a positive angle.
+        // Written signed, so a flank beyond the middle (negative angle) gives a valid word.
+        w << "G2 Z" << f.centreZ - sine << " I" << cosine << " K" << -sine << " F" << lead;
+        w.endLine();
+        w << "G0 X" << 2 * f.centres - 2 * cosine + 40;
+        w.endLine();
+    };
+
+    double r = f.tipR;
+    double rem = f.rootR - f.tipR;
+    do {
+        r = nextRadius(r, f);
+        rem = std::max(rem - f.depth, 0.0);
+        const double beta =
+            std::atan(((f.width - f.tool) / 2 + rem * tanProfile) / r) * kDegreesPerRadian;
+        const double lead = 2 * r * std::sin(halfPitchAngle);
+        flank(r, f.envelope / 2 + beta, lead, true);
+        flank(r, f.envelope / 2 - beta, lead, false);
+    } while (r != f.rootR);
+    w.line("M30");
+    return std::nullopt;
+}
+
+}  // namespace machining

@@ -1,0 +1,238 @@
+#include "machining/MetricWorm.h"
+
+#include <string>
+#include <vector>
+
+namespace machining {
+
+namespace {
+
+constexpr double kTan20 = 0.36397023426620234;
+
+struct Form {
+    double m;   // module
+    double da;  // tip diameter
+    double b;   // tool width
+    double zs;  // Z where each pass starts
+    double ze;  // Z where each pass ends
+    double n;   // starts, fractions allowed
+    double t;   // depth of cut per level, radial
+    double s;   // Z step between side-by-side passes
+};
+
+Form readForm(const FieldTexts& texts) {
+    const Fields f(texts);
+    return {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]};
+}
+
+double rootWidth(const Form& f) {
+    return 0.697 * f.m;
+}
+
+Refusal check(const Form& f) {
+    if (f.m <= 0) {
+        return "模数数据错误!";
+    }
+    if (f.da <= 0) {
+        return "齿顶圆直径错误!";
+    }
+    if (f.b <= 0) {
+        return "刀具宽度错误!";
+    }
+    if (f.zs == f.ze) {
+        return "起点与终点矛盾!";
+    }
+    if (f.n < 1) {
+        return "线数错误!";
+    }
+    if (f.t <= 0) {
+        return "背吃刀量错误!";
+    }
+    if (f.s <= 0 || f.s > f.b) {
+        return "借刀量数据错误!";
+    }
+    // In double: b = 0.697 m typed exactly reads slightly above the product and fails.
+    if (rootWidth(f) < f.b) {
+        return "刀宽不能大于牙底槽宽!";
+    }
+    return std::nullopt;
+}
+
+// The values that the passes share, in double precision.
+struct Worm {
+    explicit Worm(const Form& f)
+        : form(f),
+          lead(f.m * 3.1415926 * f.n),
+          rootDiameter(f.da - 4.4 * f.m),
+          retract(f.da + 2),
+          width(rootWidth(f)) {}
+
+    // The first level stands 2.2 m above the root, the last at the root.
+    double firstHeight() const { return 2.2 * form.m; }
+    double nextHeight(double d) const {
+        const double next = d - form.t;
+        return next < 0 ? 0 : next;
+    }
+    double diameter(double d) const { return rootDiameter + 2 * d; }
+    // The largest Z offset at height d: half the space's width there less half the tool.
+    double halfWidth(double d) const { return (width + 2 * d * kTan20 - form.b) / 2; }
+    // Offsets run 0, s, 2s, ... and end exactly at the half width w.
+    double nextOffset(double o, double w) const {
+        const double next = o + form.s;
+        return next > w ? w : next;
+    }
+
+    const Form& form;
+    double lead;
+    double rootDiameter;
+    double retract;
+    double width;
+};
+
+// The G-code program's line count, or a count past kMaxProgramLines once it is clear the program
+// is longer. Steps too small to change a value count as endless and so as too long.
+long long countLines(const Worm& worm) {
+    constexpr long long kFixedLines = 6;  // tool, spindle, start, retract X, Z, M30
+    const double starts = worm.form.n;
+    if (!(starts <= static_cast<double>(kMaxProgramLines))) {
+        return kMaxProgramLines + 1;
+    }
+    // Each offset of a level is cut on both sides for every start, four lines a pass.
+    const long long linesPerOffset = startCount(starts) * 2 * 4;
+    long long lines = kFixedLines;
+    for (double d = worm.firstHeight();; d = worm.nextHeight(d)) {
+        const double w = worm.halfWidth(d);
+        const long long room = (kMaxProgramLines - lines) / linesPerOffset + 1;
+        long long offsets = 1;
+        for (double o = 0; o != w && offsets <= room; o = worm.nextOffset(o, w)) {
+            ++offsets;
+        }
+        lines += offsets * linesPerOffset;
+        if (lines > kMaxProgramLines || d == 0) {
+            return lines;
+        }
+    }
+}
+
+}  // namespace
+
+Refusal generateMetricWormGCode(const FieldTexts& fields, ProgramSink& out) {
+    const Form f = readForm(fields);
+    if (Refusal refusal = check(f)) {
+        return refusal;
+    }
+    const Worm worm(f);
+    if (countLines(worm) > kMaxProgramLines) {
+        return std::string(kProgramTooLongMessage);
+    }
+
+    ProgramWriter w(out);
+    w.line("T0707");
+    w.line("S400 M3");
+    w << "G0 X" << f.da << " Z" << f.zs;
+    w.endLine();
+
+    const std::vector<double> angles = startAngles(f.n);
+    auto pass = [&](double x, double z, double q) {
+        w << "G0 X" << x << " Z" << z;
+        w.endLine();
+        w << "G32 Z" << f.ze << " F" << worm.lead << " Q" << q;
+        w.endLine();
+        w << "G32 X" << worm.retract;
+        w.endLine();
+        w << "G0 Z" << z;
+        w.endLine();
+    };
+    for (double d = worm.firstHeight();; d = worm.nextHeight(d)) {
+        const double x = worm.diameter(d);
+        const double half = worm.halfWidth(d);
+        for (const double q : angles) {
+            // The plus side, then the minus side, each from the centre line out to the flank.
+            for (double o = 0;; o = worm.nextOffset(o, half)) {
+                pass(x, f.zs + o, q);
+                if (o == half) {
+                    break;
+                }
+            }
+            for (double o = 0;; o = worm.nextOffset(o, half)) {
+                pass(x, f.zs - o, q);
+                if (o == half) {
+                    break;
+                }
+            }
+        }
+        if (d == 0) {
+            break;
+        }
+    }
+    w << "G0 X" << worm.retract;
+    w.endLine();
+    w << "Z" << f.zs;
+    w.endLine();
+    w.line("M30");
+    return std::nullopt;
+}
+
+Refusal generateMetricWormMacro(const FieldTexts& fields, ProgramSink& out) {
+    const Form f = readForm(fields);
+    if (Refusal refusal = check(f)) {
+        return refusal;
+    }
+    const Worm worm(f);
+    ProgramWriter w(out);
+    // #14 height of the level, #15 start angle, #17 offset, #18 half width, #50 X, #51 Z.
+    w.line("T0707");
+    w.line("S500 M3");
+    w << "G0 X" << f.da << " Z" << f.zs;
+    w.endLine();
+    w << "#14=" << worm.firstHeight();
+    w.endLine();
+    w.line("WHILE [#14 GE 0] DO1");
+    w.line("#15=0");
+    w << "#18=[" << worm.width << "+TAN[20]*#14*2-" << f.b << "]/2";
+    w.endLine();
+    w.line("WHILE [#15 LT 360] DO2");
+    const struct {
+        const char* sign;
+        const char* label;
+    } sides[] = {{"+", "3"}, {"-", "4"}};
+    for (const auto& side : sides) {
+        w.line("#17=0");
+        w.line("WHILE [#17 LE #18] DO3");
+        w << "#50=" << worm.rootDiameter << "+#14*2";
+        w.endLine();
+        w << "#51=" << f.zs << side.sign << "#17";
+        w.endLine();
+        w.line("G0 X#50 Z#51");
+        w << "G32 Z" << f.ze << " F" << worm.lead << " Q#15";
+        w.endLine();
+        w << "G32 X" << worm.retract;
+        w.endLine();
+        w.line("G0 Z#51");
+        w << "IF [#17 EQ #18] GOTO" << side.label;
+        w.endLine();
+        w << "#17=#17+" << f.s;
+        w.endLine();
+        w.line("IF [#17 GT #18] THEN #17=#18");
+        w.line("END3");
+        w << "N" << side.label;
+        w.endLine();
+    }
+    w << "#15=#15+" << 360 / f.n;
+    w.endLine();
+    w.line("END2");
+    w.line("IF [#14 EQ 0] GOTO1");
+    w << "#14=#14-" << f.t;
+    w.endLine();
+    w.line("IF [#14 LT 0] THEN #14=0");
+    w.line("END1");
+    w.line("N1");
+    w << "G0 X" << worm.retract;
+    w.endLine();
+    w << "Z" << f.zs;
+    w.endLine();
+    w.line("M30");
+    return std::nullopt;
+}
+
+}  // namespace machining

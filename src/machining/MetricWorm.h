@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string_view>
+
+#include "machining/Generator.h"
+
+// The metric worm ("公制蜗杆"): a tooth space of 20-degree flanks cut level by level from the tip
+// diameter to the root, each level from the centre line out to either flank, for every start.
+// One page (tags 101 + row); a G-code program and a macro program.
+namespace machining {
+
+inline constexpr std::string_view kMetricWormLabels[] = {
+    "模数", "齿顶圆直径", "刀具宽度", "Z向起点", "Z向终点", "线数", "X背吃刀量", "Z向借刀量",
+};
+inline constexpr FormRows kMetricWormRows{kMetricWormLabels};
+
+// Every pass written out as G0 and G32 lines.
+Refusal generateMetricWormGCode(const FieldTexts& fields, ProgramSink& out);
+// The same passes as a 44-line macro program with WHILE loops, for the controller to run.
+Refusal generateMetricWormMacro(const FieldTexts& fields, ProgramSink& out);
+
+inline constexpr ProgramVariant kMetricWormGCodeProgram{"公制蜗杆", &generateMetricWormGCode};
+inline constexpr ProgramVariant kMetricWormMacroProgram{"公制蜗杆宏程序", &generateMetricWormMacro};
+
+}  // namespace machining

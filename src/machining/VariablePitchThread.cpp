@@ -1,0 +1,201 @@
+#include "machining/VariablePitchThread.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace machining {
+
+namespace {
+
+enum class Side { outer, inner };
+
+struct Form {
+    double d;   // outer: minor diameter d1; inner: major diameter D
+    double h;   // groove depth, radial
+    double zs;  // Z of the start point, also the run-in length
+    double p0;  // pitch of the first turn
+    double dp;  // pitch increment per turn
+    double w0;  // width of the first groove
+    double p1;  // pitch of the last turn
+    double b;   // tool width
+    double s;   // Z shift between passes of a level
+    double t;   // radial depth between levels
+    double e;   // run-out beyond the last groove
+};
+
+Form readForm(const FieldTexts& texts, Side side) {
+    const Fields f(texts, side == Side::outer ? 101 : 1001);
+    return {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10]};
+}
+
+Refusal check(const Form& f, Side side) {
+    const bool outer = side == Side::outer;
+    if (f.d <= 0) {
+        return outer ? "螺纹小径错误!" : "螺纹大径错误!";
+    }
+    if (f.h <= 0) {
+        return "牙高错误!";
+    }
+    if (f.zs <= 0) {
+        return "Z向安全起点需大于0!";
+    }
+    if (f.dp <= 0) {
+        return "螺距增量需大于0!";
+    }
+    if (f.w0 <= 0) {
+        return "首牙槽宽数据需大于0!";
+    }
+    if (f.p0 <= 0 || f.p0 <= f.w0) {
+        return "初始螺距有误!";
+    }
+    if (f.p1 <= 0 || f.p1 <= f.p0) {
+        return "终止螺距有误!";
+    }
+    if (f.b <= 0) {
+        return "刀宽数据错误!";
+    }
+    if (f.s > f.b) {
+        return "Z向借刀量不能大于刀宽!";
+    }
+    if (f.t <= 0) {
+        return "背吃刀量有误!";
+    }
+    if (f.e < 0) {
+        return "Z终点安全距离错误!";
+    }
+    if (f.w0 < f.b) {
+        return "首牙槽宽与刀宽矛盾!";
+    }
+    if (f.d - f.h <= 0) {
+        return outer ? "小径与牙高数据矛盾!" : "大径与牙高数据矛盾!";
+    }
+    return std::nullopt;
+}
+
+// The depth levels run r = h, then max(r - t, 0), the level at 0 being the last.
+double nextDepth(double r, double t) {
+    return std::max(r - t, 0.0);
+}
+
+// How many depth levels there are, counting no further than past `limit` (a depth that an
+// increment too small to change it never brings to 0 stops there too).
+long long countLevels(double h, double t, long long limit) {
+    long long levels = 1;
+    for (double r = h; r != 0 && levels <= limit; r = nextDepth(r, t)) {
+        ++levels;
+    }
+    return levels;
+}
+
+Refusal generate(const FieldTexts& texts, Side side, ProgramSink& out) {
+    const Form f = readForm(texts, side);
+    if (Refusal refusal = check(f, side)) {
+        return refusal;
+    }
+    if (f.s == 0) {
+        return std::string(kVariablePitchZeroShiftMessage);
+    }
+
+    const bool outer = side == Side::outer;
+    const double lastGap = f.p1 - (f.p0 - f.w0) - f.b;  // last groove's width less the tool's
+    const double steps = std::round(lastGap / f.s);     // passes k = 0 .. steps per level
+    const double turns = (f.p1 - f.p0) / f.dp + 1;
+    const bool runOut = turns >= 3 && std::floor(turns) == turns;
+
+    // The line count, before anything is written. A fractional or infinite count of steps or
+    // turns makes it infinite or NaN, and the comparison refuses it.
+    const double linesPerPass = 6 + (turns >= 3 ? std::floor(turns) - 2 : 0) + (runOut ? 1 : 0);
+    double lines = (outer ? 4 : 3) + 1;
+    if (!(steps < 0)) {
+        const auto levels = static_cast<double>(countLevels(f.h, f.t, kMaxProgramLines));
+        lines += levels * (steps + 1) * linesPerPass;
+    }
+    if (!(lines <= static_cast<double>(kMaxProgramLines))) {
+        return std::string(kProgramTooLongMessage);
+    }
+
+    ProgramWriter w(out);
+    // One turn: a G32 move whose length equals its lead.
+    auto cut = [&](double length, double lead, bool firstTurn) {
+        w << "G32 W-";
+        w.fixed3(length);
+        if (outer) {
+            w << " F" << lead;
+        } else {
+            w << (firstTurn ? "F" : " F");
+            w.fixed3(lead);
+        }
+        w.endLine();
+    };
+
+    if (outer) {
+        w.line("T0707");
+        w.line("S500 M3");
+        w << "G0 X" << f.d + 2 * f.h;
+        w.endLine();
+    } else {
+        w.line("T0909");
+        w.line("S100 M4");
+    }
+    w << "G0 Z" << f.zs;
+    w.endLine();
+
+    if (steps >= 0) {
+        const auto n = static_cast<long long>(steps);
+        for (double r = f.h;; r = nextDepth(r, f.t)) {
+            for (long long k = 0; k <= n; ++k) {
+                // Z offsets of pass k in the first, second and last grooves; the last pass
+                // takes the exact widths.
+                const double kk = static_cast<double>(k);
+                const double o1 = k == n ? f.w0 - f.b : (f.w0 - f.b) / steps * kk;
+                const double o2 = k == n ? f.dp + f.w0 - f.b : (f.dp + f.w0 - f.b) / steps * kk;
+                const double o3 = k == n ? lastGap : lastGap / steps * kk;
+
+                if (outer) {
+                    w << "X" << f.d + 2 * r;
+                } else {
+                    w << "G0 X" << f.d - 2 * r;
+                }
+                w.endLine();
+                cut(f.zs, f.zs, false);
+                double length = f.p0 - o1;
+                cut(length, length, true);
+                length = f.p0 + f.dp + o1 - o2;
+                cut(length, length, false);
+                for (long long j = 3; static_cast<double>(j) <= turns; ++j) {
+                    length += f.dp;
+                    cut(length, length, false);
+                    if (static_cast<double>(j) == turns) {
+                        cut(f.b + f.e + o3, f.p1, false);
+                    }
+                }
+                if (outer) {
+                    w << "G0 X" << f.d + 2 * f.h + 2;
+                } else {
+                    w << "G0 X" << f.d - 2 * f.h - 1;
+                }
+                w.endLine();
+                w << "Z" << f.zs;
+                w.endLine();
+            }
+            if (r == 0) {
+                break;
+            }
+        }
+    }
+    w.line("M30");
+    return std::nullopt;
+}
+
+}  // namespace
+
+Refusal generateVariablePitchOuter(const FieldTexts& fields, ProgramSink& out) {
+    return generate(fields, Side::outer, out);
+}
+
+Refusal generateVariablePitchInner(const FieldTexts& fields, ProgramSink& out) {
+    return generate(fields, Side::inner, out);
+}
+
+}  // namespace machining

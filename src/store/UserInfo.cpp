@@ -1,0 +1,170 @@
+#include "store/UserInfo.h"
+
+#include <memory>
+#include <mutex>
+
+#include "base/Pubilc.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/sql/Database.h"
+#include "store/PYDBManage.h"
+
+namespace {
+
+std::mutex instanceMutex;
+std::unique_ptr<UserInfo> instance;
+
+}  // namespace
+
+UserInfo& UserInfo::shareInstance() {
+    std::lock_guard guard(instanceMutex);
+    if (!instance) {
+        instance.reset(new UserInfo());
+    }
+    return *instance;
+}
+
+void UserInfo::resetForTests() {
+    std::lock_guard guard(instanceMutex);
+    instance.reset();
+}
+
+UserInfo::UserInfo() {
+    selectFromData();
+}
+
+void UserInfo::selectFromData() {
+    PYDBManage::Session db;
+    if (!db) {
+        signOutInMemory();
+        return;
+    }
+    std::optional<std::string> userId;
+    std::optional<std::string> json;
+    {
+        auto rows = db->executeQuery("select * from tbl_userdata");
+        if (rows.next()) {
+            userId = rows.text("userid").value_or("");
+            json = rows.text("jsonStr").value_or("");
+        }
+    }
+    if (!userId) {
+        signOutInMemory();
+        return;
+    }
+    uID_ = *userId;
+    initUserJson(*json);
+    if (!checkLogin_) {
+        // A record that cannot be read is no signed-in user: drop it rather than keep a user
+        // without an id.
+        sql::Transaction transaction(*db);
+        if (transaction && db->executeUpdate("delete from tbl_userdata")) {
+            transaction.commit();
+        }
+    }
+}
+
+void UserInfo::initUserJson(std::string_view json) {
+    const auto record = core::parseJson(json);
+    if (!record || !record->is_object()) {
+        signOutInMemory();
+        return;
+    }
+    checkLogin_ = true;
+    uID_ = core::valueText(*record, "userId");
+    uName_ = core::valueText(*record, "uName");
+    uAvatar_ = core::valueText(*record, "uIcon");
+    uPhoneNumber_ = core::valueText(*record, "uMark");
+    const auto sex = record->find("uSex");
+    uSex_ = getUserSex(sex == record->end() ? 0 : core::integerValue(*sex));
+    uUserDict_ = *record;
+}
+
+bool UserInfo::userDataNeedUpdate(const core::Json& record, bool loadNotifi) {
+    if (!record.is_object()) {
+        return false;
+    }
+    const std::string json = core::toCompactJson(record);
+    {
+        PYDBManage::Session db;
+        if (!db) {
+            return false;
+        }
+        // Delete and insert together: a failed insert leaves the previous user stored.
+        sql::Transaction transaction(*db);
+        if (!transaction || !db->executeUpdate("delete from tbl_userdata") ||
+            !db->executeUpdate("insert into tbl_userdata(userId, jsonStr) values(?, ?)",
+                               {core::valueText(record, "userId"), json}) ||
+            !transaction.commit()) {
+            return false;
+        }
+    }
+    initUserJson(json);
+    if (loadNotifi) {
+        postLoginNotifi();
+    } else {
+        postChangeUserData();
+    }
+    return true;
+}
+
+bool UserInfo::updateUserAvatar(std::string_view avatar) {
+    if (!uUserDict_) {
+        return false;
+    }
+    core::Json record = *uUserDict_;
+    record["uIcon"] = Pubilc::isNullOrEmpty(avatar) ? std::string() : std::string(avatar);
+    return userDataNeedUpdate(record, false);
+}
+
+bool UserInfo::updateUserNickName(std::string_view nickName) {
+    if (!uUserDict_) {
+        return false;
+    }
+    core::Json record = *uUserDict_;
+    record["uName"] = Pubilc::isNullOrEmpty(nickName) ? std::string() : std::string(nickName);
+    return userDataNeedUpdate(record, false);
+}
+
+bool UserInfo::updateUserSex(long long sex) {
+    if (!uUserDict_) {
+        return false;
+    }
+    core::Json record = *uUserDict_;
+    record["uSex"] = sex;
+    return userDataNeedUpdate(record, false);
+}
+
+bool UserInfo::userLoginOut() {
+    {
+        PYDBManage::Session db;
+        if (!db) {
+            return false;
+        }
+        sql::Transaction transaction(*db);
+        if (!transaction || !db->executeUpdate("delete from tbl_userdata") ||
+            !transaction.commit()) {
+            return false;
+        }
+    }
+    signOutInMemory();
+    postLoginNotifi();
+    return true;
+}
+
+std::string UserInfo::getUserSex(long long sex) {
+    return sex == 1 ? "男" : "女";
+}
+
+void UserInfo::postLoginNotifi() {
+    core::NotificationCenter::defaultCenter().post(kCheckUserLogin);
+}
+
+void UserInfo::postChangeUserData() {
+    core::NotificationCenter::defaultCenter().post(kChangeUserData);
+}
+
+void UserInfo::signOutInMemory() {
+    checkLogin_ = false;
+    uID_.clear();
+    uUserDict_.reset();
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Json.h"
+
+// The signed-in user: the server's user record, kept whole as JSON text in "tbl_userdata" (one
+// row at most) and read back at the next launch, with the few properties that screens read.
+// Main thread only.
+class UserInfo {
+  public:
+    // Posted after a record was stored with the load flag true and after a sign-out.
+    static constexpr const char* kCheckUserLogin = "CheckUserLogin";
+    // Posted after a record was stored with the load flag false (a profile change).
+    static constexpr const char* kChangeUserData = "ChangeUserData";
+
+    // The one object; made on first use, which loads the stored user.
+    static UserInfo& shareInstance();
+
+    bool checkLogin() const { return checkLogin_; }
+    // Text forms of the record's "userId", "uName", "uIcon" and "uMark" ("(null)" for a missing
+    // key); uID is "" while nobody is signed in.
+    const std::string& uID() const { return uID_; }
+    const std::string& uName() const { return uName_; }
+    const std::string& uAvatar() const { return uAvatar_; }
+    // "男" or "女" (getUserSex of "uSex").
+    const std::string& uSex() const { return uSex_; }
+    const std::string& uPhoneNumber() const { return uPhoneNumber_; }
+    // The whole record; nothing while signed out.
+    const std::optional<core::Json>& uUserDict() const { return uUserDict_; }
+
+    // Loads the stored user. A stored record that is not a JSON object is removed: nobody is
+    // signed in.
+    void selectFromData();
+    // Stores the record as the signed-in user in place of any other, in one transaction. Only
+    // once that is committed do the properties change and "CheckUserLogin" (loadNotifi) or
+    // "ChangeUserData" go out. False, and nothing changed, when the record is not a dictionary
+    // or cannot be stored.
+    bool userDataNeedUpdate(const core::Json& record, bool loadNotifi);
+    // Change one field of the stored record and store it again as a profile change. False while
+    // signed out. An avatar or nickname that Pubilc::isNullOrEmpty calls empty is stored as "".
+    bool updateUserAvatar(std::string_view avatar);
+    bool updateUserNickName(std::string_view nickName);
+    bool updateUserSex(long long sex);
+    // Deletes the stored user; on success signs out in memory and posts "CheckUserLogin". The
+    // name, avatar, sex and phone number keep their old values until the next record.
+    bool userLoginOut();
+    // Derives the properties from a record's JSON text.
+    void initUserJson(std::string_view json);
+    // "男" for 1, "女" for anything else.
+    static std::string getUserSex(long long sex);
+
+    void postLoginNotifi();
+    void postChangeUserData();
+
+    // For tests only: forgets the one object, so the next shareInstance loads the stored user
+    // again as a new launch does.
+    static void resetForTests();
+
+    UserInfo(const UserInfo&) = delete;
+    UserInfo& operator=(const UserInfo&) = delete;
+
+  private:
+    UserInfo();
+    void signOutInMemory();
+
+    bool checkLogin_ = false;
+    std::string uID_;
+    std::string uName_;
+    std::string uAvatar_;
+    std::string uSex_;
+    std::string uPhoneNumber_;
+    std::optional<core::Json> uUserDict_;
+};

@@ -1,0 +1,229 @@
+#include "machining/BrokenLineArcThread.h"
+
+#include <gtest/gtest.h>
+
+#include "GeneratorRun.h"
+
+#include <clocale>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace machining;
+
+namespace {
+
+// Members start empty, as the form's fields do.
+struct Form {
+    std::string d = "", h = "", R = "", P = "", theta1 = "", theta2 = "", r = "", dx = "",
+                roughStep = "", finishStep = "", A = "", zs = "", t = "";
+};
+
+FieldTexts fields(const Form& f) {
+    const std::string* values[] = {&f.d,      &f.h,  &f.R,  &f.P,         &f.theta1,
+                                   &f.theta2, &f.r,  &f.dx, &f.roughStep, &f.finishStep,
+                                   &f.A,      &f.zs, &f.t};
+    FieldTexts texts;
+    int tag = 101;
+    for (const std::string* value : values) {
+        texts[tag++] = *value;
+    }
+    return texts;
+}
+
+// The worked example: 7 passes of one G0, four groups of four G32 moves and two clearance lines.
+Form example() {
+    return {.d = "30",
+            .h = "1",
+            .R = "2",
+            .P = "6",
+            .theta1 = "180",
+            .theta2 = "10",
+            .r = "1",
+            .dx = "1",
+            .roughStep = "60",
+            .finishStep = "45",
+            .A = "0.5",
+            .zs = "5",
+            .t = "2"};
+}
+
+using Output = machining::testing::GeneratorRun;
+
+Output run(const Form& form) {
+    return machining::testing::runGenerator(kBrokenLineArcProgram, fields(form));
+}
+
+std::vector<std::string> passStarts(const Output& r) {
+    std::vector<std::string> starts;
+    for (const std::string& line : r.lines) {
+        if (line.starts_with("G0 X") && line.find(" Z") != std::string::npos) {
+            starts.push_back(line);
+        }
+    }
+    return starts;
+}
+
+const std::vector<std::string> kGroup = {"G32 W-3 F6", "G32 W-0.01 F0.36", "G32 W-3 F6",
+                                         "G32 W0.01 F0.36"};
+
+std::vector<std::string> pass(const std::string& start, const std::string& z, int groups) {
+    std::vector<std::string> lines{start};
+    for (int i = 0; i < groups; ++i) {
+        lines.insert(lines.end(), kGroup.begin(), kGroup.end());
+    }
+    lines.push_back("G0 X34");
+    lines.push_back(z);
+    return lines;
+}
+
+}  // namespace
+
+TEST(BrokenLineArcThread, WorkedExample) {
+    const Output r = run(example());
+    ASSERT_FALSE(r.refusal) << *r.refusal;
+    EXPECT_EQ(r.lines.size(), 138u);
+    std::vector<std::string> expected{"T0303", "G0 X30", "Z5", "S50 M3"};
+    const std::vector<std::string> first = pass("G0 X31.2679 Z6.5", "Z6.5", 4);
+    expected.insert(expected.end(), first.begin(), first.end());
+    EXPECT_EQ(std::vector<std::string>(r.lines.begin(), r.lines.begin() + 23), expected);
+
+    std::vector<std::string> last = pass("G0 X30.5858 Z5.29289", "Z5.29289", 4);
+    last.push_back("M30");
+    EXPECT_EQ(std::vector<std::string>(r.lines.end() - 20, r.lines.end()), last);
+
+    // Centre 34 writes nothing; 33 and 32.5 at -60 and -120; 32 in 45-degree steps. A point
+    // exactly on X = d + 2r (32) is not written.
+    EXPECT_EQ(passStarts(r),
+              (std::vector<std::string>{"G0 X31.2679 Z6.5", "G0 X31.2679 Z5.5", "G0 X30.7679 Z6.5",
+                                        "G0 X30.7679 Z5.5", "G0 X30.5858 Z6.70711", "G0 X30 Z6",
+                                        "G0 X30.5858 Z5.29289"}));
+}
+
+TEST(BrokenLineArcThread, AllowanceAndTurns) {
+    const struct {
+        std::string A, t;
+        size_t lines;
+        size_t passes;
+    } cases[] = {
+        // With no allowance only the first centre is roughed: 34 in 60, then 33 and 32 in 45.
+        {"0", "2", 119, 6},
+        // Roughing past d + 2R: nothing to cut.
+        {"3", "2", 5, 0},
+        // A negative allowance roughs down to 31, then finishes once at 32.
+        {"-1", "2", 214, 11},
+        // i = -1, 0, 1, ... while i <= t: t + 2 groups, one for t -1, none below.
+        {"0.5", "2.5", 138, 7},
+        {"0.5", "-1", 54, 7},
+        {"0.5", "-2", 26, 7},
+    };
+    for (const auto& c : cases) {
+        Form f = example();
+        f.A = c.A;
+        f.t = c.t;
+        const Output r = run(f);
+        ASSERT_FALSE(r.refusal) << c.A << ' ' << c.t;
+        EXPECT_EQ(r.lines.size(), c.lines) << c.A << ' ' << c.t;
+        EXPECT_EQ(passStarts(r).size(), c.passes) << c.A << ' ' << c.t;
+    }
+    Form f = example();
+    f.A = "3";
+    EXPECT_EQ(run(f).text, "T0303\nG0 X30\nZ5\nS50 M3\nM30\n");
+    f = example();
+    f.A = "-1";
+    EXPECT_EQ(passStarts(run(f)).back(), "G0 X30.5858 Z5.29289");
+    f = example();
+    f.t = "-2";
+    const Output bare = run(f);
+    EXPECT_EQ(std::vector<std::string>(bare.lines.begin() + 4, bare.lines.begin() + 7),
+              (std::vector<std::string>{"G0 X31.2679 Z6.5", "G0 X34", "Z6.5"}));
+}
+
+TEST(BrokenLineArcThread, ZeroSegmentAngleWritesAnInfiniteLead) {
+    Form f = example();
+    f.theta1 = "0";
+    const Output r = run(f);
+    ASSERT_FALSE(r.refusal);
+    EXPECT_EQ(r.lines[5], "G32 W-3 Finf");
+}
+
+TEST(BrokenLineArcThread, RefusesStepsThatNeverEndALoop) {
+    const std::string infeed(kBrokenLineArcInfeedMessage);
+    const std::string angle(kBrokenLineArcAngleStepMessage);
+    Form empty;
+    EXPECT_EQ(run(empty).refusal, infeed);
+    const struct {
+        std::string dx, roughStep, finishStep;
+        std::string message;
+    } cases[] = {
+        {"0", "60", "45", infeed}, {"-1", "60", "45", infeed}, {"-1", "0", "0", infeed},
+        {"1", "0", "45", angle},   {"1", "60", "0", angle},    {"1", "-60", "45", angle},
+        {"1", "60", "-45", angle},
+    };
+    for (const auto& c : cases) {
+        Form f = example();
+        f.dx = c.dx;
+        f.roughStep = c.roughStep;
+        f.finishStep = c.finishStep;
+        const Output r = run(f);
+        EXPECT_EQ(r.refusal, c.message) << c.dx << ' ' << c.roughStep << ' ' << c.finishStep;
+        EXPECT_EQ(r.text, "");
+    }
+}
+
+TEST(BrokenLineArcThread, InfiniteStepsEndAtOnce) {
+    // Each sweep is 0 and -180 only, and the centre jumps to its target: 34, 32.5, 32, all with
+    // X at or beyond d + 2r.
+    Form f = example();
+    f.dx = f.roughStep = f.finishStep = "1e39";
+    EXPECT_EQ(run(f).text, "T0303\nG0 X30\nZ5\nS50 M3\nM30\n");
+}
+
+TEST(BrokenLineArcThread, RefusesProgramsTooLongOrTooFine) {
+    const std::string tooLong(kProgramTooLongMessage);
+    const std::string tooFine(kBrokenLineArcTooFineMessage);
+    const struct {
+        const char* field;
+        std::string Form::*member;
+        std::string value;
+        std::string message;
+    } cases[] = {
+        // Each pass of a million turns is four million lines; infinitely many turns likewise.
+        {"t", &Form::t, "1e6", tooLong},
+        {"t", &Form::t, "1e39", tooLong},
+        // Tiny steps: many passes, or many points that write nothing (near the first centre,
+        // whose points all lie at or beyond X = d + 2r).
+        {"dx", &Form::dx, "1e-5", tooLong},
+        {"dx", &Form::dx, "1e-6", tooFine},
+        {"roughStep", &Form::roughStep, "0.0001", tooFine},
+        // A step too small to move the centre: it would be swept for ever.
+        {"dx", &Form::dx, "1e-20", tooFine},
+    };
+    for (const auto& c : cases) {
+        Form f = example();
+        f.*c.member = c.value;
+        const Output r = run(f);
+        EXPECT_EQ(r.refusal, c.message) << c.field << ' ' << c.value;
+        EXPECT_EQ(r.text, "");
+    }
+    // Many turns are fine while the program stays within the limit.
+    Form f = example();
+    f.t = "30000";
+    const Output r = run(f);
+    ASSERT_FALSE(r.refusal);
+    EXPECT_EQ(r.lines.size(), 5u + 7 * (3 + 4 * 30002));
+}
+
+TEST(BrokenLineArcThread, SameProgramUnderADecimalCommaLocale) {
+    const std::string expected = run(example()).text;
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "fr_FR.UTF-8")) {
+        GTEST_SKIP() << "no decimal-comma locale installed";
+    }
+    Form f = example();
+    f.zs = "5.5";  // read under the comma locale too
+    const std::string underComma = run(example()).text;
+    const Output decimal = run(f);
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(underComma, expected);
+    EXPECT_EQ(decimal.lines[2], "Z5.5");
+}

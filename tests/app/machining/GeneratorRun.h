@@ -1,0 +1,72 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "machining/Generator.h"
+
+namespace machining::testing {
+
+// One generation: the refusal, or the program's text and its lines.
+struct GeneratorRun {
+    Refusal refusal;
+    std::string text;
+    std::vector<std::string> lines;
+};
+
+inline GeneratorRun runGenerator(const ProgramVariant& variant, const FieldTexts& fields) {
+    StringSink sink;
+    GeneratorRun run{variant.generate(fields, sink), std::move(sink.text), {}};
+    size_t start = 0;
+    for (size_t end; (end = run.text.find('\n', start)) != std::string::npos; start = end + 1) {
+        run.lines.emplace_back(run.text, start, end - start);
+    }
+    return run;
+}
+
+// A form's field texts in row order, tagged from firstTag.
+inline FieldTexts formTexts(std::initializer_list<std::string_view> texts, int firstTag = 101) {
+    FieldTexts fields;
+    int tag = firstTag;
+    for (std::string_view text : texts) {
+        fields[tag++] = std::string(text);
+    }
+    return fields;
+}
+
+// The lines [first, first + count) of a program.
+inline std::vector<std::string> linesAt(const GeneratorRun& run, size_t first, size_t count) {
+    if (first >= run.lines.size()) {
+        return {};
+    }
+    const size_t end = std::min(run.lines.size(), first + count);
+    return {run.lines.begin() + static_cast<long>(first),
+            run.lines.begin() + static_cast<long>(end)};
+}
+
+// Counts lines without keeping them, for programs near the line budget.
+class LineCounter final : public ProgramSink {
+  public:
+    void write(std::string_view piece) override {
+        for (char c : piece) {
+            lines += c == '\n';
+        }
+        last.assign(piece);
+    }
+    long long lines = 0;
+    std::string last;
+};
+
+// The form with some fields changed; an empty text clears a field.
+inline FieldTexts with(FieldTexts fields,
+                       std::initializer_list<std::pair<int, const char*>> changes) {
+    for (const auto& [tag, text] : changes) {
+        fields[tag] = text;
+    }
+    return fields;
+}
+
+}  // namespace machining::testing
