@@ -31,11 +31,26 @@ double textHeight(const std::optional<std::string>& text, double width) {
     return std::ceil(static_cast<double>(characters) / perLine) * kTextLineHeight;
 }
 
-// The part of an alert a finger taps for one action.
+// The part of an alert a finger taps for one action: its title in a label.
 class AlertActionView : public View {
   public:
-    AlertActionView(std::weak_ptr<AlertController> alert, size_t index)
-        : alert_(std::move(alert)), index_(index) {}
+    AlertActionView(std::weak_ptr<AlertController> alert, size_t index, const AlertAction& action)
+        : alert_(std::move(alert)), index_(index), label_(std::make_shared<Label>()) {
+        label_->setText(action.title());
+        label_->setTextAlignment(TextAlignment::Center);
+        label_->setFont(action.style() == AlertActionStyle::Cancel ? Font::boldSystem(17)
+                                                                   : Font::system(17));
+        label_->setTextColor(action.style() == AlertActionStyle::Destructive
+                                 ? Color::rgb(255, 59, 48)
+                                 : Color::rgb(0, 122, 255));
+        addSubview(label_);
+    }
+
+    void setFrame(const Rect& frame) override {
+        View::setFrame(frame);
+        label_->setFrame(bounds());
+    }
+    std::string accessibilityLabel() const override { return label_->text(); }
 
     void touchesBegan(const Touch& touch) override { pressed_ = inside(touch); }
     void touchesCancelled(const Touch&) override { pressed_ = false; }
@@ -54,6 +69,7 @@ class AlertActionView : public View {
 
     std::weak_ptr<AlertController> alert_;
     size_t index_;
+    std::shared_ptr<Label> label_;
     bool pressed_ = false;
 };
 
@@ -129,6 +145,16 @@ void AlertController::loadView() {
     box_->setBackgroundColor(Color::white());
     box_->setCornerRadius(13);
     dim->addSubview(box_);
+    titleLabel_ = std::make_shared<Label>();
+    titleLabel_->setFont(Font::boldSystem(style_ == AlertControllerStyle::Alert ? 17 : 13));
+    titleLabel_->setTextAlignment(TextAlignment::Center);
+    titleLabel_->setNumberOfLines(0);
+    box_->addSubview(titleLabel_);
+    messageLabel_ = std::make_shared<Label>();
+    messageLabel_->setFont(Font::system(13));
+    messageLabel_->setTextAlignment(TextAlignment::Center);
+    messageLabel_->setNumberOfLines(0);
+    box_->addSubview(messageLabel_);
     if (style_ == AlertControllerStyle::ActionSheet) {
         cancelBox_ = std::make_shared<View>();
         cancelBox_->setBackgroundColor(Color::white());
@@ -146,7 +172,7 @@ void AlertController::rebuildActionViews() {
     actionViews_.clear();
     auto self = std::static_pointer_cast<AlertController>(weak_from_this().lock());
     for (size_t i = 0; i < actions_.size(); ++i) {
-        actionViews_.push_back(std::make_shared<AlertActionView>(self, i));
+        actionViews_.push_back(std::make_shared<AlertActionView>(self, i, *actions_[i]));
     }
     viewDidLayoutSubviews();
 }
@@ -163,11 +189,22 @@ void AlertController::viewDidLayoutSubviews() {
         return actionViews_.at(static_cast<size_t>(it - actions_.begin()));
     };
 
+    const std::optional<std::string> shownTitle = hasTitle_ ? std::optional(title()) : std::nullopt;
+    titleLabel_->setText(shownTitle.value_or(""));
+    titleLabel_->setHidden(!shownTitle);
+    messageLabel_->setText(message_.value_or(""));
+    messageLabel_->setHidden(!message_);
+    // The labels under each other from `top`, `width` wide; returns where they end.
+    auto placeLabels = [&](double top, double width) {
+        const double titleHeight = textHeight(shownTitle, width);
+        titleLabel_->setFrame({16, top, width, titleHeight});
+        const double messageHeight = textHeight(message_, width);
+        messageLabel_->setFrame({16, top + titleHeight, width, messageHeight});
+        return top + titleHeight + messageHeight;
+    };
+
     if (style_ == AlertControllerStyle::Alert) {
-        const double textWidth = kAlertWidth - 32;
-        const double header =
-            20 + textHeight(hasTitle_ ? std::optional(title()) : std::nullopt, textWidth) +
-            textHeight(message_, textWidth) + 20;
+        const double header = placeLabels(20, kAlertWidth - 32) + 20;
         const bool sideBySide = order.size() == 2;
         const double rows = sideBySide ? 1 : static_cast<double>(order.size());
         const double height = header + rows * kAlertRowHeight;
@@ -189,11 +226,8 @@ void AlertController::viewDidLayoutSubviews() {
 
     // Action sheet: the actions in a list at the bottom, the cancel action apart below it.
     const double width = bounds.width() - 2 * kSheetMargin;
-    const double header =
-        (hasTitle_ && !title().empty()) || (message_ && !message_->empty())
-            ? 16 + textHeight(hasTitle_ ? std::optional(title()) : std::nullopt, width - 32) +
-                  textHeight(message_, width - 32) + 16
-            : 0;
+    const bool hasText = (shownTitle && !shownTitle->empty()) || (message_ && !message_->empty());
+    const double header = hasText ? placeLabels(16, width - 32) + 16 : 0;
     std::vector<std::shared_ptr<AlertAction>> main;
     std::vector<std::shared_ptr<AlertAction>> cancels;
     for (const auto& action : order) {

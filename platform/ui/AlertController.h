@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Label.h"
 #include "platform/ui/PendingTransition.h"
 #include "platform/ui/ViewController.h"
 
@@ -74,8 +75,11 @@ class AlertController : public ViewController {
     bool tapAction(const std::string& title);
     // The view a finger taps for the action, once the alert's view is loaded.
     std::shared_ptr<View> viewForAction(size_t index) const;
-    // The box (alert) or list (action sheet) inside the dimmed full-screen view.
+    // The box (alert) or list (action sheet) inside the dimmed full-screen view, and the labels
+    // in it (hidden when the alert has no title or message).
     const std::shared_ptr<View>& contentView() const { return box_; }
+    const std::shared_ptr<Label>& titleLabel() const { return titleLabel_; }
+    const std::shared_ptr<Label>& messageLabel() const { return messageLabel_; }
 
     void loadView() override;
     void viewDidLayoutSubviews() override;
@@ -90,6 +94,8 @@ class AlertController : public ViewController {
     AlertControllerStyle style_;
     std::vector<std::shared_ptr<AlertAction>> actions_;
     std::shared_ptr<View> box_;
+    std::shared_ptr<Label> titleLabel_;
+    std::shared_ptr<Label> messageLabel_;
     std::shared_ptr<View> cancelBox_;
     std::vector<std::shared_ptr<View>> actionViews_;  // by index in actions_
     PendingTransition alertTransition_;

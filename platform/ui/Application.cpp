@@ -5,6 +5,7 @@
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/TouchDispatch.h"
 
 namespace ui {
 
@@ -62,7 +63,13 @@ Application& Application::shared() {
     return application;
 }
 
-Application::Application() : statusBar_(std::make_shared<StatusBar>()) {}
+Application::Application() : statusBar_(std::make_shared<StatusBar>()) {
+    installTouchRoots();
+}
+
+void Application::installTouchRoots() {
+    TouchDispatch::setRootsProvider([] { return Application::shared().rootsFrontToBack(); });
+}
 
 bool Application::launch(const core::Json& options) {
     state_ = ApplicationState::Inactive;
@@ -232,13 +239,7 @@ std::vector<std::shared_ptr<View>> Application::rootsFrontToBack() const {
 }
 
 std::shared_ptr<View> Application::hitTest(Point point) const {
-    for (const auto& root : rootsFrontToBack()) {
-        const Point local{point.x - root->frame().x(), point.y - root->frame().y()};
-        if (auto hit = root->hitTest(local)) {
-            return hit;
-        }
-    }
-    return nullptr;
+    return TouchDispatch::hitTest(point);
 }
 
 std::shared_ptr<ViewController> Application::topViewController() const {
@@ -500,14 +501,12 @@ void Application::reset() {
     opened_.clear();
     output_ = nullptr;
     registeredForRemote_ = false;
-    if (isLandscape(orientation_)) {
-        const Size size = Screen::size();
-        Screen::setSize({size.height, size.width});
-    }
+    Screen::setSize({375, 667});
     orientation_ = InterfaceOrientation::Portrait;
     supported_ = kOrientationMaskAllButUpsideDown;
     brightness_ = 0.5;
     Device::current().reset();
+    installTouchRoots();
 }
 
 }  // namespace ui

@@ -166,8 +166,8 @@ class Application {
     // Everything that takes touches, front to back: the alert layer while an alert shows, then
     // the shown windows.
     std::vector<std::shared_ptr<View>> rootsFrontToBack() const;
-    // What a finger at `point` (screen coordinates) touches: the alert layer, then the windows
-    // front to back.
+    // What a finger at `point` (screen coordinates) touches: the keyboard while it shows, the
+    // alert layer, then the windows front to back (the touch dispatch's roots).
     std::shared_ptr<View> hitTest(Point point) const;
     // The screen a person sees in the key window.
     std::shared_ptr<ViewController> topViewController() const;
@@ -217,7 +217,8 @@ class Application {
     double screenBrightness() const { return brightness_; }
     void setScreenBrightness(double brightness);
 
-    // Back to a fresh process (between tests): no delegate, no windows or alerts, defaults.
+    // Back to a fresh process (between tests): no delegate, no windows or alerts, the default
+    // 375 x 667 portrait screen, defaults everywhere.
     void reset();
 
     // For the platform's controllers.
@@ -239,6 +240,7 @@ class Application {
     std::shared_ptr<ViewController> decidingController() const;
     InterfaceOrientationMask allowedOrientations() const;
     void rotate(InterfaceOrientation orientation);
+    static void installTouchRoots();
     void report(const std::string& line) const;
     void prune() const;
 

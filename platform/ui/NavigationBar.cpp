@@ -9,10 +9,24 @@ namespace ui {
 namespace {
 constexpr double kEdgeMargin = 16;
 constexpr double kItemSpacing = 8;
+constexpr double kBackButtonX = 8;
+const Color kDefaultTint = Color::rgb(0, 122, 255);
+const Font kTitleFont = Font::boldSystem(17);
+const Font kItemFont = Font::system(17);
 }  // namespace
 
 NavigationBar::NavigationBar()
-    : View({0, Screen::kStatusBarHeight, Screen::size().width, Screen::kNavigationBarHeight}) {}
+    : View({0, Screen::kStatusBarHeight, Screen::size().width, Screen::kNavigationBarHeight}),
+      titleLabel_(std::make_shared<Label>()),
+      backButton_(std::make_shared<Button>(ButtonType::System)) {
+    titleLabel_->setFont(kTitleFont);
+    titleLabel_->setTextAlignment(TextAlignment::Center);
+    addSubview(titleLabel_);
+    backButton_->titleLabel()->setFont(kItemFont);
+    backButton_->setContentHorizontalAlignment(ContentHorizontalAlignment::Left);
+    backButton_->setHidden(true);
+    addSubview(backButton_);
+}
 
 NavigationBar::~NavigationBar() {
     unwatch(top_);
@@ -76,6 +90,47 @@ BarButtonItems NavigationBar::rightItems() const {
     return top ? top->navigationItem().rightBarButtonItems() : BarButtonItems{};
 }
 
+std::shared_ptr<View> NavigationBar::viewForItem(const BarButtonItem& item) const {
+    if (item.customView()) {
+        return item.customView();
+    }
+    for (const auto& [weak, button] : itemButtons_) {
+        if (weak.lock().get() == &item) {
+            return button->superview().get() == this ? button : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<View> NavigationBar::makeItemView(const std::shared_ptr<BarButtonItem>& item) {
+    if (item->customView()) {
+        return item->customView();
+    }
+    for (const auto& [weak, button] : itemButtons_) {
+        if (weak.lock() == item) {
+            return button;
+        }
+    }
+    auto button = std::make_shared<Button>(ButtonType::System);
+    button->titleLabel()->setFont(kItemFont);
+    if (item->image()) {
+        button->setImage(item->image());
+    } else {
+        button->setTitle(item->title());
+    }
+    std::weak_ptr<BarButtonItem> weak = item;
+    button->addTarget(ControlEvent::TouchUpInside, [weak](Control&) {
+        if (auto it = weak.lock(); it && it->isEnabled() && it->action()) {
+            auto action = it->action();
+            action();
+        }
+    });
+    button->sizeToFit();
+    button->setFrame({0, 0, std::max(button->frame().width(), 30.0), 44});
+    itemButtons_.emplace_back(weak, button);
+    return button;
+}
+
 void NavigationBar::watch(const std::shared_ptr<ViewController>& vc) {
     if (!vc) {
         return;
@@ -127,15 +182,23 @@ void NavigationBar::refresh() {
         }
     }
     placed_.clear();
+    std::erase_if(itemButtons_, [](const auto& entry) { return entry.first.expired(); });
+    titleLabel_->setHidden(true);
+    backButton_->setHidden(true);
     auto top = top_.lock();
     if (!top) {
         return;
     }
     const double width = bounds().width();
     const double height = bounds().height();
+    const Color tint = tint_.value_or(kDefaultTint);
     auto place = [&](const std::shared_ptr<View>& v, double x) {
         const Size size = v->frame().size;
         v->setFrame({x, (height - size.height) / 2, size.width, size.height});
+        if (auto* button = dynamic_cast<Button*>(v.get());
+            button && button->buttonType() == ButtonType::System) {
+            button->setTintColor(tint);
+        }
         addSubview(v);
         placed_.push_back(v);
     };
@@ -143,8 +206,25 @@ void NavigationBar::refresh() {
     const auto& item = top->navigationItem();
     double leftEnd = 0;
     double x = kEdgeMargin;
+    if (showsBackButton()) {
+        if (!backButton_->hasActions(ControlEvent::TouchUpInside)) {
+            std::weak_ptr<View> weak = weak_from_this();
+            backButton_->addTarget(ControlEvent::TouchUpInside, [weak](Control&) {
+                if (auto bar = weak.lock()) {
+                    static_cast<NavigationBar*>(bar.get())->goBack();
+                }
+            });
+        }
+        backButton_->setTitle(backButtonTitle());
+        backButton_->setTintColor(tint);
+        backButton_->sizeToFit();
+        backButton_->setFrame({kBackButtonX, 0, backButton_->frame().width(), height});
+        backButton_->setHidden(false);
+        x = backButton_->frame().maxX() + kItemSpacing;
+        leftEnd = x;
+    }
     for (const auto& bar : item.leftBarButtonItems()) {
-        if (const auto& v = bar->customView()) {
+        if (auto v = makeItemView(bar)) {
             place(v, x);
             x = v->frame().maxX() + kItemSpacing;
             leftEnd = x;
@@ -153,7 +233,7 @@ void NavigationBar::refresh() {
     double rightStart = width;
     x = width - kEdgeMargin;
     for (const auto& bar : item.rightBarButtonItems()) {
-        if (const auto& v = bar->customView()) {
+        if (auto v = makeItemView(bar)) {
             place(v, x - v->frame().width());
             x = v->frame().minX() - kItemSpacing;
             rightStart = x;
@@ -167,7 +247,15 @@ void NavigationBar::refresh() {
         tx = std::min(tx, rightStart - w);
         tx = std::max(tx, leftEnd);
         place(titleView, tx);
+        return;
     }
+    // The title stays centred: as wide as the wider side's items leave on both sides.
+    const double inset = std::max(leftEnd, width - rightStart);
+    titleLabel_->setText(title());
+    titleLabel_->setFont(titleAttributes_.font.value_or(kTitleFont));
+    titleLabel_->setTextColor(titleAttributes_.foregroundColor.value_or(Color::black()));
+    titleLabel_->setFrame({inset, 0, std::max(0.0, width - 2 * inset), height});
+    titleLabel_->setHidden(false);
 }
 
 }  // namespace ui

@@ -7,17 +7,13 @@
 #include <vector>
 
 #include "platform/ui/BarItems.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
 namespace ui {
 
 class ViewController;
-
-struct TextAttributes {
-    std::optional<Font> font;
-    std::optional<Color> color;
-    friend bool operator==(const TextAttributes&, const TextAttributes&) = default;
-};
 
 enum class BarStyle { Default, Black };
 
@@ -35,6 +31,7 @@ class NavigationBar : public View {
     void setTintColor(std::optional<Color> color) { tint_ = color; }
     const std::optional<Color>& barTintColor() const { return barTint_; }
     void setBarTintColor(std::optional<Color> color) { barTint_ = color; }
+    // The title's font and foreground colour (bold 17 points, black unless set).
     const TextAttributes& titleTextAttributes() const { return titleAttributes_; }
     void setTitleTextAttributes(const TextAttributes& attributes);
     bool isTranslucent() const { return translucent_; }
@@ -60,6 +57,12 @@ class NavigationBar : public View {
     std::string backButtonTitle() const;
     BarButtonItems leftItems() const;
     BarButtonItems rightItems() const;
+    // The views a finger taps: the label showing the title, the automatic back button (hidden
+    // when it does not show), and each item's view (its custom view, or the button the bar made
+    // for a title or image item; none for an item not on the bar now).
+    const std::shared_ptr<Label>& titleLabel() const { return titleLabel_; }
+    const std::shared_ptr<Button>& backButton() const { return backButton_; }
+    std::shared_ptr<View> viewForItem(const BarButtonItem& item) const;
 
     // For the navigation controller.
     void showItems(const std::shared_ptr<ViewController>& top,
@@ -73,6 +76,7 @@ class NavigationBar : public View {
     void setFrame(const Rect& frame) override;
 
   private:
+    std::shared_ptr<View> makeItemView(const std::shared_ptr<BarButtonItem>& item);
     void watch(const std::shared_ptr<ViewController>& vc);
     void unwatch(const std::weak_ptr<ViewController>& vc);
 
@@ -87,6 +91,10 @@ class NavigationBar : public View {
     std::weak_ptr<ViewController> top_;
     std::weak_ptr<ViewController> back_;
     std::vector<std::shared_ptr<View>> placed_;
+    std::shared_ptr<Label> titleLabel_;
+    std::shared_ptr<Button> backButton_;
+    // Buttons made for title and image items, by item.
+    std::vector<std::pair<std::weak_ptr<BarButtonItem>, std::shared_ptr<Button>>> itemButtons_;
     std::function<void()> backAction_;
     std::function<void()> translucencyChanged_;
 

@@ -1,6 +1,7 @@
 #include "platform/ui/NavigationController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/TabBarController.h"
@@ -9,6 +10,29 @@ namespace ui {
 
 namespace {
 constexpr double kPopSpeed = 500;  // points a second that finish a back pan
+constexpr double kEdgeWidth = 20;  // where the built-in back pan may start
+
+// A pan that starts at the left edge and goes right, while its stack can go back.
+class EdgePan : public PanGestureRecognizer {
+  public:
+    explicit EdgePan(std::weak_ptr<ViewController> navigation)
+        : navigation_(std::move(navigation)) {}
+
+  protected:
+    bool canBegin() override {
+        auto nav = std::static_pointer_cast<NavigationController>(navigation_.lock());
+        auto own = view();
+        if (!nav || !own || !nav->shouldBeginInteractivePop()) {
+            return false;
+        }
+        const Point moved = translationInView(nullptr);
+        const Point start = own->locationIn(Touch{locationInView(nullptr) - moved});
+        return start.x <= kEdgeWidth && moved.x > 0 && std::abs(moved.x) > std::abs(moved.y);
+    }
+
+  private:
+    std::weak_ptr<ViewController> navigation_;
+};
 }  // namespace
 
 NavigationController::NavigationController(std::shared_ptr<ViewController> root)
@@ -98,7 +122,43 @@ void NavigationController::loadView() {
     if (auto top = shownChild()) {
         root->insertSubview(top->view(), 0);
     }
+    edgePan_ = std::make_shared<EdgePan>(weak);
+    edgePan_->addTarget(weak, [weak](GestureRecognizer& recognizer) {
+        if (auto self = std::static_pointer_cast<NavigationController>(weak.lock())) {
+            self->handleNavigationTransition(static_cast<PanGestureRecognizer&>(recognizer));
+        }
+    });
+    root->addGestureRecognizer(edgePan_);
     relayout();
+}
+
+std::shared_ptr<PanGestureRecognizer> NavigationController::interactivePopGestureRecognizer() {
+    loadViewIfNeeded();
+    return edgePan_;
+}
+
+void NavigationController::handleNavigationTransition(PanGestureRecognizer& pan) {
+    using State = GestureRecognizer::State;
+    const double tx = pan.translationInView(nullptr).x;
+    switch (pan.state()) {
+        case State::Began:
+            if (interactivePopBegan()) {
+                interactivePopChanged(tx);
+            }
+            break;
+        case State::Changed:
+            interactivePopChanged(tx);
+            break;
+        case State::Ended:
+            interactivePopEnded(tx, pan.velocityInView(nullptr).x);
+            break;
+        case State::Cancelled:
+        case State::Failed:
+            interactivePopCancelled();
+            break;
+        case State::Possible:
+            break;
+    }
 }
 
 Rect NavigationController::contentFrameFor(const ViewController& screen) const {

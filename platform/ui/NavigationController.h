@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/PendingTransition.h"
 #include "platform/ui/ViewController.h"
@@ -69,6 +70,13 @@ class NavigationController : public ViewController {
     void interactivePopEnded(double translationX, double velocityX);
     void interactivePopCancelled();
     bool isInteractivelyPopping() const { return interactive_.active; }
+    // The built-in back pan on the controller's view: it begins only for a finger that comes
+    // down within 20 points of the left edge and moves rightwards, while
+    // shouldBeginInteractivePop() holds; its delegate (none by default) may refuse it too.
+    std::shared_ptr<PanGestureRecognizer> interactivePopGestureRecognizer();
+    // Drives the interactive pop from a pan's state and translation: the built-in pan's action,
+    // which an app's own pan (a back swipe anywhere on the screen) may use as well.
+    void handleNavigationTransition(PanGestureRecognizer& pan);
 
     void loadView() override;
     void layoutChildViews() override;
@@ -94,6 +102,7 @@ class NavigationController : public ViewController {
 
     std::shared_ptr<ViewController> pendingRoot_;
     std::shared_ptr<NavigationBar> bar_;
+    std::shared_ptr<PanGestureRecognizer> edgePan_;
     bool barHidden_ = false;
     PendingTransition transition_;
     struct Interactive {

@@ -25,6 +25,8 @@ class TabBarButton : public View {
     std::optional<std::string> badgeValue() const;
     bool isSelected() const;
     bool isEnabled() const;
+    // The title, as the screen text names the button.
+    std::string accessibilityLabel() const override { return title(); }
 
     void touchesBegan(const Touch& touch) override;
     void touchesEnded(const Touch& touch) override;

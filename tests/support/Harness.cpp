@@ -4,7 +4,10 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/EditMenu.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/TouchDispatch.h"
 #include "store/PYDBManage.h"
 #include "store/UserInfo.h"
@@ -21,6 +24,9 @@ void resetWorld() {
     resetAppSingletons();
     ui::TouchDispatch::reset();
     ui::Keyboard::shared().reset();
+    ui::Application::shared().reset();
+    ui::EditMenu::shared().reset();
+    ui::Pasteboard::general().clear();
     core::RunLoop::main().reset();
     core::RunLoop::main().bindToCurrentThread();
     core::UserDefaults::resetStandard();

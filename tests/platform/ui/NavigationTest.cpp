@@ -1,5 +1,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TouchDispatch.h"
 #include "tests/platform/ui/ScreenTestSupport.h"
 
 namespace {
@@ -183,24 +184,86 @@ TEST_F(NavigationTest, BarItemsAndTitlesFollowTheTopScreen) {
     auto window = show(nav);
     auto bar = nav->navigationBar();
     EXPECT_EQ(bar->title(), "首页");
+    EXPECT_EQ(bar->titleLabel()->text(), "首页");
     EXPECT_FALSE(bar->showsBackButton());
+    EXPECT_TRUE(bar->backButton()->isHidden());
 
     auto detail = screen("Detail");
     nav->pushViewController(detail, false);
     EXPECT_TRUE(bar->showsBackButton());
-    EXPECT_EQ(bar->backButtonTitle(), "首页");
+    EXPECT_EQ(bar->backButton()->currentTitle(), "首页");
     detail->navigationItem().setTitle("详情");
-    EXPECT_EQ(bar->title(), "详情");
+    EXPECT_EQ(bar->titleLabel()->text(), "详情");
 
     auto right = std::make_shared<ui::View>(ui::Rect{0, 0, 50, 40});
     detail->navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(right));
     EXPECT_EQ(right->frame(), (ui::Rect{309, 2, 50, 40}));
-    detail->navigationItem().setHidesBackButton(true);
+    int edits = 0;
+    auto edit = std::make_shared<ui::BarButtonItem>("编辑", [&] { ++edits; });
+    detail->navigationItem().setLeftBarButtonItems({edit});
     EXPECT_FALSE(bar->showsBackButton());
+    auto editView = bar->viewForItem(*edit);
+    ASSERT_TRUE(editView);
+    ui::TouchDispatch::tap(editView->convertPoint(editView->bounds().center(), nullptr));
+    EXPECT_EQ(edits, 1);
 
-    bar->goBack();
+    detail->navigationItem().setLeftBarButtonItems({});
+    const auto& back = bar->backButton();
+    ASSERT_FALSE(back->isHidden());
+    ui::TouchDispatch::tap(back->convertPoint(back->bounds().center(), nullptr));
     EXPECT_EQ(nav->topViewController(), root);
     EXPECT_EQ(right->superview(), nullptr);
+}
+
+// Refuses every gesture it is asked about.
+class Refusing : public ui::GestureRecognizerDelegate {
+  public:
+    int asked = 0;
+    bool gestureRecognizerShouldBegin(ui::GestureRecognizer&) override {
+        ++asked;
+        return false;
+    }
+};
+
+TEST_F(NavigationTest, TheEdgeBackPanPopsUnlessItsDelegateRefuses) {
+    auto nav = ui::NavigationController::make(screen("A"));
+    auto window = show(nav);
+    auto b = screen("B");
+    nav->pushViewController(b, false);
+
+    auto refusing = std::make_shared<Refusing>();
+    nav->interactivePopGestureRecognizer()->setDelegate(refusing);
+    ui::TouchDispatch::swipe({5, 300}, {300, 300});
+    harness.runFor(1);
+    EXPECT_EQ(refusing->asked, 1);
+    EXPECT_EQ(nav->topViewController(), b);
+
+    // Allowed, but not from the middle of the screen.
+    nav->interactivePopGestureRecognizer()->setDelegate({});
+    ui::TouchDispatch::swipe({150, 300}, {360, 300});
+    harness.runFor(1);
+    EXPECT_EQ(nav->topViewController(), b);
+
+    take();
+    ui::TouchDispatch::swipe({5, 300}, {300, 300});
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    harness.runFor(1);
+    EXPECT_THAT(take(),
+                ElementsAre("B.willDisappear", "A.willAppear", "B.didDisappear", "A.didAppear"));
+
+    // An app's own pan anywhere on the screen drives the same transition.
+    nav->pushViewController(screen("C"), false);
+    auto anywhere = std::make_shared<ui::PanGestureRecognizer>();
+    std::weak_ptr<ui::NavigationController> weak = nav;
+    anywhere->addTarget([weak](ui::GestureRecognizer& pan) {
+        if (auto n = weak.lock()) {
+            n->handleNavigationTransition(static_cast<ui::PanGestureRecognizer&>(pan));
+        }
+    });
+    nav->view()->addGestureRecognizer(anywhere);
+    ui::TouchDispatch::swipe({150, 300}, {360, 300});
+    harness.runFor(1);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
 }
 
 // A stack whose app refuses the back pan on some screens.

@@ -6,8 +6,6 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/ClassRegistry.h"
-#include "platform/ui/EditMenu.h"
-#include "platform/ui/Pasteboard.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "support/Harness.h"
@@ -35,19 +33,12 @@ class Recorder : public ui::ViewController {
     std::shared_ptr<Log> log_;
 };
 
-// A clean UI world per test: the harness (manual clock, empty run loop) and a fresh application.
+// A clean UI world per test: the harness (manual clock, empty run loop, a fresh application) and
+// an empty class registry.
 class ScreenTest : public testing_support::HarnessTest {
   protected:
-    ScreenTest() { resetUi(); }
-    ~ScreenTest() override { resetUi(); }
-
-    static void resetUi() {
-        ui::Application::shared().reset();
-        ui::EditMenu::shared().reset();
-        ui::Pasteboard::general().clear();
-        ui::ClassRegistry::shared().reset();
-        ui::Screen::setSize({375, 667});
-    }
+    ScreenTest() { ui::ClassRegistry::shared().reset(); }
+    ~ScreenTest() override { ui::ClassRegistry::shared().reset(); }
 
     std::shared_ptr<Recorder> screen(const std::string& name) {
         return std::make_shared<Recorder>(name, log_);

@@ -1,5 +1,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TouchDispatch.h"
 #include "tests/platform/ui/ScreenTestSupport.h"
 
 namespace {
@@ -39,9 +40,7 @@ TEST_F(TabBarTest, SelectionSwitchesTheShownStackWithItsLifecycle) {
     // A finger on the third button.
     const auto& third = bar->buttons()[2];
     const ui::Point at = third->convertPoint(third->bounds().center(), nullptr);
-    EXPECT_EQ(ui::Application::shared().hitTest(at), third);
-    third->touchesBegan({at});
-    third->touchesEnded({at});
+    EXPECT_EQ(ui::TouchDispatch::tap(at), third);
     EXPECT_EQ(tabs->selectedIndex(), 2u);
     EXPECT_THAT(take(), ElementsAre("我.didLoad", "加工库.willDisappear", "我.willAppear",
                                     "加工库.didDisappear", "我.didAppear"));

@@ -2,6 +2,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TouchDispatch.h"
 #include "tests/platform/ui/ScreenTestSupport.h"
 
 namespace {
@@ -13,16 +14,7 @@ using ::testing::IsEmpty;
 
 class WindowTest : public ScreenTest {
   protected:
-    // A finger tapping at `point` on the screen, as the touch dispatch delivers it.
-    static bool tap(ui::Point point) {
-        auto view = ui::Application::shared().hitTest(point);
-        if (!view) {
-            return false;
-        }
-        view->touchesBegan({point});
-        view->touchesEnded({point});
-        return true;
-    }
+    static bool tap(ui::Point point) { return ui::TouchDispatch::tap(point) != nullptr; }
     static ui::Point centreOnScreen(const ui::View& view) {
         return view.convertPoint(view.bounds().center(), nullptr);
     }
@@ -138,6 +130,9 @@ TEST_F(WindowTest, AlertsShowAboveAPopupWindowAndATappedActionRunsAfterTheAlertI
         }));
     ASSERT_TRUE(a->presentViewController(alert, true));
     EXPECT_THAT(ui::Application::shared().alerts(), ElementsAre(alert));
+    EXPECT_EQ(alert->titleLabel()->text(), "网络连接错误!");
+    EXPECT_TRUE(alert->messageLabel()->isHidden());
+    EXPECT_EQ(alert->viewForAction(0)->accessibilityLabel(), "确定");
     EXPECT_EQ(alert->presentingViewController(), a);
     EXPECT_EQ(a->presentedViewController(), nullptr);  // the screen stays on screen under it
     EXPECT_THAT(take(), IsEmpty());
