@@ -242,9 +242,18 @@ std::shared_ptr<View> Application::hitTest(Point point) const {
     return TouchDispatch::hitTest(point);
 }
 
+std::shared_ptr<Window> Application::screenWindow() const {
+    for (auto& w : windows()) {
+        if (w->rootViewController()) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
 std::shared_ptr<ViewController> Application::topViewController() const {
-    auto key = keyWindow();
-    return key ? key->topViewController() : nullptr;
+    auto window = screenWindow();
+    return window ? window->topViewController() : nullptr;
 }
 
 // ---- alerts ----
@@ -331,11 +340,8 @@ void Application::dismissAlert(const std::shared_ptr<AlertController>& alert, bo
 // ---- status bar ----
 
 std::shared_ptr<ViewController> Application::decidingController() const {
-    auto key = keyWindow();
-    if (!key || !key->rootViewController()) {
-        return nullptr;
-    }
-    return key->rootViewController()->topPresented();
+    auto window = screenWindow();
+    return window ? window->rootViewController()->topPresented() : nullptr;
 }
 
 StatusBarStyle Application::statusBarStyle() const {

@@ -169,7 +169,9 @@ class Application {
     // What a finger at `point` (screen coordinates) touches: the keyboard while it shows, the
     // alert layer, then the windows front to back (the touch dispatch's roots).
     std::shared_ptr<View> hitTest(Point point) const;
-    // The screen a person sees in the key window.
+    // The front-most shown window with a root screen (a popup's window has none), and the
+    // screen a person sees in it. Its screens decide the status bar and the orientations.
+    std::shared_ptr<Window> screenWindow() const;
     std::shared_ptr<ViewController> topViewController() const;
 
     // Alerts shown, front to back.
@@ -236,7 +238,7 @@ class Application {
         std::weak_ptr<Window> window;
         unsigned long long shownAt;
     };
-    // The screen whose preferences rule: the top of the key window's presentations.
+    // The screen whose preferences rule: the top of the screen window's presentations.
     std::shared_ptr<ViewController> decidingController() const;
     InterfaceOrientationMask allowedOrientations() const;
     void rotate(InterfaceOrientation orientation);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 
 namespace ui {
@@ -31,6 +32,16 @@ std::string TabBarButton::title() const {
 std::optional<std::string> TabBarButton::badgeValue() const {
     auto vc = controller();
     return vc ? vc->tabBarItem().badgeValue() : std::nullopt;
+}
+
+std::string TabBarButton::imageName() const {
+    auto vc = controller();
+    if (!vc) {
+        return {};
+    }
+    const auto& item = vc->tabBarItem();
+    const auto& image = isSelected() && item.selectedImage() ? item.selectedImage() : item.image();
+    return image ? image->name() : std::string();
 }
 
 bool TabBarButton::isSelected() const {

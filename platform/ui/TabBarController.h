@@ -23,6 +23,9 @@ class TabBarButton : public View {
     // The item's title, else its screen's title.
     std::string title() const;
     std::optional<std::string> badgeValue() const;
+    // The name of the picture it shows: the selected image while selected (when the item has
+    // one), else the image; empty without one.
+    std::string imageName() const;
     bool isSelected() const;
     bool isEnabled() const;
     // The title, as the screen text names the button.

@@ -1,3 +1,4 @@
+#include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TouchDispatch.h"
@@ -59,6 +60,12 @@ TEST_F(TabBarTest, BadgesAndItemTitlesShowOnTheirButtons) {
     const auto& screens = tabs->viewControllers();
     screens[1]->tabBarItem().setBadgeValue("3");
     screens[2]->tabBarItem().setTitle("Me");
+    screens[0]->tabBarItem().setImage(ui::Image::named("tabbar1"));
+    screens[1]->tabBarItem().setImage(ui::Image::named("tabbar2"));
+    screens[0]->tabBarItem().setSelectedImage(ui::Image::named("tabbar1_selected"));
+    EXPECT_EQ(tabs->tabBar()->buttons()[0]->imageName(), "tabbar1_selected");
+    EXPECT_EQ(tabs->tabBar()->buttons()[1]->imageName(), "tabbar2");
+    EXPECT_EQ(tabs->tabBar()->buttons()[2]->imageName(), "");
     EXPECT_THAT(titles(*tabs->tabBar()), ElementsAre("加工库*", "技术流(3)", "Me"));
     screens[1]->tabBarItem().setBadgeValue(std::nullopt);
     EXPECT_THAT(titles(*tabs->tabBar()), ElementsAre("加工库*", "技术流", "Me"));

@@ -116,6 +116,7 @@ TEST_F(WindowTest, AlertsShowAboveAPopupWindowAndATappedActionRunsAfterTheAlertI
     popup->makeKeyAndVisible();
     ASSERT_THAT(ui::Application::shared().windows(), ElementsAre(popup, main));
     EXPECT_EQ(ui::Application::shared().keyWindow(), popup);
+    EXPECT_EQ(ui::Application::shared().topViewController(), a);  // the popup has no screen
     const ui::Point onPanel{187, 560};
     EXPECT_EQ(ui::Application::shared().hitTest(onPanel), panel);
     take();
