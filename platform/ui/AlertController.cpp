@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Control.h"
 
 namespace ui {
 
@@ -32,10 +33,10 @@ double textHeight(const std::optional<std::string>& text, double width) {
 }
 
 // The part of an alert a finger taps for one action: its title in a label.
-class AlertActionView : public View {
+class AlertActionView : public Control {
   public:
     AlertActionView(std::weak_ptr<AlertController> alert, size_t index, const AlertAction& action)
-        : alert_(std::move(alert)), index_(index), label_(std::make_shared<Label>()) {
+        : label_(std::make_shared<Label>()) {
         label_->setText(action.title());
         label_->setTextAlignment(TextAlignment::Center);
         label_->setFont(action.style() == AlertActionStyle::Cancel ? Font::boldSystem(17)
@@ -44,33 +45,22 @@ class AlertActionView : public View {
                                  ? Color::rgb(255, 59, 48)
                                  : Color::rgb(0, 122, 255));
         addSubview(label_);
+        setEnabled(action.isEnabled());
+        addTarget(ControlEvent::TouchUpInside, [alert = std::move(alert), index](Control&) {
+            if (auto a = alert.lock()) {
+                a->tapAction(index);
+            }
+        });
     }
 
     void setFrame(const Rect& frame) override {
-        View::setFrame(frame);
+        Control::setFrame(frame);
         label_->setFrame(bounds());
     }
     std::string accessibilityLabel() const override { return label_->text(); }
 
-    void touchesBegan(const Touch& touch) override { pressed_ = inside(touch); }
-    void touchesCancelled(const Touch&) override { pressed_ = false; }
-    void touchesEnded(const Touch& touch) override {
-        const bool tapped = pressed_ && inside(touch);
-        pressed_ = false;
-        if (tapped) {
-            if (auto alert = alert_.lock()) {
-                alert->tapAction(index_);
-            }
-        }
-    }
-
   private:
-    bool inside(const Touch& touch) const { return bounds().contains(locationIn(touch)); }
-
-    std::weak_ptr<AlertController> alert_;
-    size_t index_;
     std::shared_ptr<Label> label_;
-    bool pressed_ = false;
 };
 
 }  // namespace
@@ -183,6 +173,9 @@ void AlertController::viewDidLayoutSubviews() {
         return;
     }
     const Rect bounds = root->bounds();
+    for (size_t i = 0; i < actions_.size() && i < actionViews_.size(); ++i) {
+        static_cast<Control&>(*actionViews_[i]).setEnabled(actions_[i]->isEnabled());
+    }
     const auto order = actionsInDisplayOrder();
     auto viewOf = [&](const std::shared_ptr<AlertAction>& action) {
         const auto it = std::find(actions_.begin(), actions_.end(), action);

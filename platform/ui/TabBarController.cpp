@@ -11,7 +11,13 @@ namespace ui {
 // ---- TabBarButton ----
 
 TabBarButton::TabBarButton(std::weak_ptr<TabBarController> controller, size_t index)
-    : tabs_(std::move(controller)), index_(index) {}
+    : tabs_(std::move(controller)), index_(index) {
+    addTarget(ControlEvent::TouchUpInside, [tabs = tabs_, index](Control&) {
+        if (auto t = tabs.lock()) {
+            t->tapTab(index);
+        }
+    });
+}
 
 std::shared_ptr<ViewController> TabBarButton::controller() const {
     auto tabs = tabs_.lock();
@@ -42,35 +48,6 @@ std::string TabBarButton::imageName() const {
     const auto& item = vc->tabBarItem();
     const auto& image = isSelected() && item.selectedImage() ? item.selectedImage() : item.image();
     return image ? image->name() : std::string();
-}
-
-bool TabBarButton::isSelected() const {
-    auto tabs = tabs_.lock();
-    return tabs && tabs->selectedIndex() == index_;
-}
-
-bool TabBarButton::isEnabled() const {
-    auto vc = controller();
-    return vc && vc->tabBarItem().isEnabled();
-}
-
-void TabBarButton::touchesBegan(const Touch& touch) {
-    pressed_ = bounds().contains(locationIn(touch));
-}
-
-void TabBarButton::touchesEnded(const Touch& touch) {
-    const bool tapped = pressed_ && bounds().contains(locationIn(touch));
-    pressed_ = false;
-    if (tapped && isEnabled()) {
-        if (auto tabs = tabs_.lock()) {
-            tabs->tapTab(index_);
-        }
-    }
-}
-
-void TabBarButton::touchesCancelled(const Touch& touch) {
-    (void)touch;
-    pressed_ = false;
 }
 
 // ---- TabBar ----
@@ -112,6 +89,14 @@ void TabBar::rebuild(const std::weak_ptr<TabBarController>& controller, size_t c
         buttons_.push_back(std::move(button));
     }
     layoutButtons();
+}
+
+void TabBar::updateButtons(size_t selected) {
+    for (size_t i = 0; i < buttons_.size(); ++i) {
+        auto vc = buttons_[i]->controller();
+        buttons_[i]->setSelected(i == selected);
+        buttons_[i]->setEnabled(vc && vc->tabBarItem().isEnabled());
+    }
 }
 
 void TabBar::layoutButtons() {
@@ -191,6 +176,7 @@ void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewContro
     if (tabBar_) {
         tabBar_->rebuild(std::static_pointer_cast<TabBarController>(weak_from_this().lock()),
                          unique.size());
+        tabBar_->updateButtons(selected_);
     }
     showSelected(old);
 }
@@ -313,6 +299,7 @@ void TabBarController::layoutChildViews() {
     tabBar_->setFrame(
         {0, bounds.height() - Screen::kTabBarHeight, bounds.width(), Screen::kTabBarHeight});
     tabBar_->layoutButtons();
+    tabBar_->updateButtons(selected_);
     root->bringSubviewToFront(tabBar_);
     auto selected = selectedViewController();
     if (!selected || !selected->viewIfLoaded()) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ui/BarItems.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 
@@ -13,8 +14,9 @@ namespace ui {
 
 class TabBarController;
 
-// One tab in the tab bar: shows its screen's tab item; a tap selects the tab.
-class TabBarButton : public View {
+// One tab in the tab bar: shows its screen's tab item; a tap (touch up inside) selects the tab.
+// Selected while its tab is selected, disabled while its item is.
+class TabBarButton : public Control {
   public:
     TabBarButton(std::weak_ptr<TabBarController> controller, size_t index);
 
@@ -26,19 +28,12 @@ class TabBarButton : public View {
     // The name of the picture it shows: the selected image while selected (when the item has
     // one), else the image; empty without one.
     std::string imageName() const;
-    bool isSelected() const;
-    bool isEnabled() const;
     // The title, as the screen text names the button.
     std::string accessibilityLabel() const override { return title(); }
-
-    void touchesBegan(const Touch& touch) override;
-    void touchesEnded(const Touch& touch) override;
-    void touchesCancelled(const Touch& touch) override;
 
   private:
     std::weak_ptr<TabBarController> tabs_;
     size_t index_;
-    bool pressed_ = false;
 };
 
 // The 49-point bar at the bottom of a tab bar controller, one button per tab, equal widths.
@@ -71,6 +66,8 @@ class TabBar : public View {
     void setHiddenByStack(bool hidden);
     void rebuild(const std::weak_ptr<TabBarController>& controller, size_t count);
     void layoutButtons();
+    // Marks the selected tab's button and disables the buttons of disabled items.
+    void updateButtons(size_t selected);
 
     std::optional<Color> tint_;
     std::optional<Color> barTint_;
