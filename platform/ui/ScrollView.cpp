@@ -173,9 +173,7 @@ void ScrollView::handlePan(PanGestureRecognizer& pan) {
     auto self = weak_from_this().lock();
     switch (pan.state()) {
         case S::Began: {
-            const bool wasDecelerating = decelerating_;
-            stopAnimation();
-            (void)wasDecelerating;
+            stopAnimation();  // a finger catches a moving content
             tracking_ = true;
             dragging_ = true;
             dragStart_ = contentOffset();

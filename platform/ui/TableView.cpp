@@ -61,6 +61,12 @@ TableView::TableView(Rect frame, TableViewStyle style)
     });
     swipeToDelete_ = swipe;
     addGestureRecognizer(swipeToDelete_);
+    // Scrolling closes a delete button.
+    panGestureRecognizer()->addTarget([this](GestureRecognizer& r) {
+        if (r.state() == GestureRecognizer::State::Began) {
+            hideDeleteConfirmation();
+        }
+    });
 }
 
 TableView::~TableView() = default;
