@@ -32,6 +32,10 @@ std::shared_ptr<View> View::superview() const {
     return parent_ ? parent_->weak_from_this().lock() : nullptr;
 }
 
+Point Touch::locationInView(const View* in) const {
+    return in ? in->locationIn(*this) : location;
+}
+
 long long View::liveCount() {
     return liveViews.load();
 }

@@ -264,8 +264,10 @@ struct PanDelegate : GestureRecognizerDelegate {
     bool begin = true;
     double refuseBelowY = 1e9;
     bool gestureRecognizerShouldBegin(GestureRecognizer&) override { return begin; }
+    View* touched = nullptr;
     bool gestureRecognizerShouldReceiveTouch(GestureRecognizer& r, const Touch& t) override {
-        return r.view()->locationIn(t).y < refuseBelowY;
+        touched = t.view;
+        return t.locationInView(r.view().get()).y < refuseBelowY;
     }
 };
 
@@ -282,6 +284,7 @@ TEST_F(TouchTest, APanTakesTheTouchFromAButtonUnlessItsDelegateRefuses) {
 
     TouchDispatch::swipe(root, {20, 30}, {120, 30});
     EXPECT_EQ(log, (std::vector<std::string>{"down", "cancel"}));
+    EXPECT_EQ(delegate->touched, button.get());
 
     log.clear();
     delegate->begin = false;
