@@ -29,7 +29,10 @@ TextField::TextField(Rect frame) : Control(frame) {
 }
 
 TextField::~TextField() {
+    // Going away while focused: nobody may reach this input through the first responder while
+    // the keyboard announces that it hides.
     if (isFirstResponder()) {
+        Responder::forget(this);
         Keyboard::shared().hide();
     }
 }

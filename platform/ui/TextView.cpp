@@ -12,7 +12,10 @@ TextView::TextView(Rect frame) : ScrollView(frame) {
 }
 
 TextView::~TextView() {
+    // Going away while focused: nobody may reach this input through the first responder while
+    // the keyboard announces that it hides.
     if (isFirstResponder()) {
+        Responder::forget(this);
         Keyboard::shared().hide();
     }
 }

@@ -264,4 +264,25 @@ TEST_F(TableTest, SectionsHeadersFootersAndRowHeightsMakeTheGeometry) {
     EXPECT_EQ(header->textLabel()->text(), "Second");
 }
 
+TEST(TableLifetime, ATableAndItsCellsGoAwayWithTheirOwner) {
+    testing_support::Harness harness;
+    const long long before = View::liveCount();
+    {
+        auto root = std::make_shared<View>(Screen::bounds());
+        auto table = std::make_shared<TableView>(Rect{0, 0, 375, 440});
+        auto names = std::make_shared<Names>();
+        names->items.assign(30, "row");
+        table->setDataSource(names);
+        table->setDelegate(names);
+        root->addSubview(table);
+        root->layoutIfNeeded();
+        TouchDispatch::swipe(root, {300, 66}, {150, 66}, 0.2);  // a delete button shows
+        table->setContentOffset({0, 300}, true);                // an animation is running
+        harness.runFor(0.1);
+        EXPECT_GT(View::liveCount(), before + 10);
+    }
+    harness.runFor(1);
+    EXPECT_EQ(View::liveCount(), before);
+}
+
 }  // namespace

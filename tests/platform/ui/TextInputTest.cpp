@@ -94,6 +94,16 @@ TEST_F(TextInputTest, BecomingFirstResponderAsksOnceAndShowsTheKeyboardOnce) {
     EXPECT_FALSE(field->isFirstResponder());
     EXPECT_EQ(keyboard.back(), (std::pair<std::string, double>{"hide", 216}));
     EXPECT_FALSE(Keyboard::shared().isVisible());
+
+    // A focused field that goes away takes the keyboard with it.
+    ASSERT_TRUE(other->becomeFirstResponder());
+    other->removeFromSuperview();
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    auto loose = std::make_shared<TextField>();
+    ASSERT_TRUE(loose->becomeFirstResponder());
+    loose.reset();
+    EXPECT_EQ(Responder::current(), nullptr);
+    EXPECT_FALSE(Keyboard::shared().isVisible());
 }
 
 TEST_F(TextInputTest, TypingReplacesTheSelectionWhenTheDelegateAgrees) {
