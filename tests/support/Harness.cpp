@@ -4,6 +4,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TouchDispatch.h"
 #include "store/PYDBManage.h"
@@ -21,6 +22,7 @@ void resetWorld() {
     resetAppSingletons();
     ui::TouchDispatch::reset();
     ui::Keyboard::shared().reset();
+    ui::Image::clearNamedCache();
     core::RunLoop::main().reset();
     core::RunLoop::main().bindToCurrentThread();
     core::UserDefaults::resetStandard();
