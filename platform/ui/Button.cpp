@@ -32,16 +32,21 @@ Button::Button(Rect frame, ButtonType type)
 template <typename T>
 std::optional<T> Button::lookup(const std::map<std::uint32_t, T>& values,
                                 ControlState state) const {
-    if (auto it = values.find(key(state)); it != values.end()) {
-        return it->second;
-    }
-    if (has(state, ControlState::Selected)) {
-        if (auto it = values.find(key(ControlState::Selected)); it != values.end()) {
+    // The exact state, then the state without the highlight, then disabled, selected and
+    // highlighted alone (in that order of weight), then normal.
+    const std::uint32_t exact = key(state);
+    const std::uint32_t order[] = {
+        exact,
+        exact & ~key(ControlState::Highlighted),
+        has(state, ControlState::Disabled) ? key(ControlState::Disabled) : exact,
+        has(state, ControlState::Selected) ? key(ControlState::Selected) : exact,
+        has(state, ControlState::Highlighted) ? key(ControlState::Highlighted) : exact,
+        key(ControlState::Normal),
+    };
+    for (std::uint32_t k : order) {
+        if (auto it = values.find(k); it != values.end()) {
             return it->second;
         }
-    }
-    if (auto it = values.find(key(ControlState::Normal)); it != values.end()) {
-        return it->second;
     }
     return std::nullopt;
 }

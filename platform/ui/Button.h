@@ -19,8 +19,9 @@ enum class ButtonType {
 };
 
 // A tappable title and picture. Titles, title colours, pictures and background pictures are set
-// per state; a state without its own value uses the selected one (when selected) and then the
-// normal one. The shown title and picture sit in titleLabel() and imageView(), laid out by the
+// per state; a state without its own value takes the value of the same state without the
+// highlight, else of disabled, selected or highlighted alone (in that order), else the normal
+// one. The shown title and picture sit in titleLabel() and imageView(), laid out by the
 // content alignment and the content insets.
 class Button : public Control {
   public:

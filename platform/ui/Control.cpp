@@ -177,7 +177,7 @@ void Control::touchesCancelled(const Touch& touch) {
 bool Control::gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
     // An ancestor's single tap yields to the control's own tap.
     if (auto* tap = dynamic_cast<TapGestureRecognizer*>(&recognizer)) {
-        return !(tap->numberOfTapsRequired() == 1 && tap->view().get() != this && enabled_);
+        return !(tap->numberOfTapsRequired() == 1 && tap->viewPointer() != this && enabled_);
     }
     return true;
 }

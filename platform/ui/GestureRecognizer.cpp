@@ -97,9 +97,13 @@ void GestureRecognizer::reset() {
     pending_.reset();
 }
 
-void GestureRecognizer::attach(std::weak_ptr<View> view) {
-    view_ = std::move(view);
-    if (view_.expired()) {
+std::shared_ptr<View> GestureRecognizer::view() const {
+    return view_ ? view_->weak_from_this().lock() : nullptr;
+}
+
+void GestureRecognizer::attach(View* view) {
+    view_ = view;
+    if (!view_) {
         if (isRecognizing(state_)) {
             state_ = State::Cancelled;
             fire();
@@ -108,8 +112,13 @@ void GestureRecognizer::attach(std::weak_ptr<View> view) {
     }
 }
 
+void GestureRecognizer::detachSilently() {
+    view_ = nullptr;
+    reset();
+}
+
 bool GestureRecognizer::wantsTouch(const Touch& touch) {
-    if (!enabled_ || pending_ || state_ != State::Possible || view_.expired()) {
+    if (!enabled_ || pending_ || state_ != State::Possible || !view_) {
         return false;
     }
     auto d = delegate();
@@ -198,13 +207,13 @@ bool GestureRecognizer::mayBegin() {
     if (auto d = delegate(); d && !d->gestureRecognizerShouldBegin(*this)) {
         return false;
     }
-    auto own = view();
+    View* own = view_;
     if (own && !own->gestureRecognizerShouldBegin(*this)) {
         return false;
     }
     // The touched view and the views between it and this recogniser's view have a say too.
     if (auto* arena = detail::GestureArena::active(); arena && arena->contains(this)) {
-        for (auto v = arena->hitView; v && v != own; v = v->superview()) {
+        for (View* v = arena->hitView.get(); v && v != own; v = v->superviewPointer()) {
             if (!v->gestureRecognizerShouldBegin(*this)) {
                 return false;
             }

@@ -66,7 +66,8 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
 
     State state() const { return state_; }
     // The view it is attached to, or none.
-    std::shared_ptr<View> view() const { return view_.lock(); }
+    std::shared_ptr<View> view() const;
+    View* viewPointer() const { return view_; }
 
     bool isEnabled() const { return enabled_; }
     // Disabling a recognising gesture cancels it.
@@ -101,8 +102,10 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
     // True while it waits for a later touch sequence (a tap that needs another tap).
     virtual bool awaitsFurtherTouches() const { return false; }
 
-    // Called by View::addGestureRecognizer and removeGestureRecognizer.
-    void attach(std::weak_ptr<View> view);
+    // Called by View::addGestureRecognizer and removeGestureRecognizer (and, silently, when
+    // the view goes away).
+    void attach(View* view);
+    void detachSilently();
 
     // Touch dispatch entry points (ui::TouchDispatch).
     void deliverBegan(const Touch& touch);
@@ -147,7 +150,7 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
     bool cancelsTouchesInView_ = true;
     bool touching_ = false;
     Touch touch_;
-    std::weak_ptr<View> view_;
+    View* view_ = nullptr;  // the view owns this recogniser and detaches it when it goes
     std::weak_ptr<GestureRecognizerDelegate> delegate_;
     std::vector<Target> targets_;
     std::vector<std::weak_ptr<GestureRecognizer>> required_;    // must fail first

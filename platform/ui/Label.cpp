@@ -15,11 +15,20 @@ Label::Label(Rect frame, std::string text) : Label(frame) {
 void Label::setText(std::string text) {
     text_ = std::move(text);
     attributed_.reset();
+    textDidChange();
 }
 
 void Label::setAttributedText(std::optional<AttributedString> text) {
     attributed_ = std::move(text);
     text_ = attributed_ ? attributed_->string() : std::string();
+    textDidChange();
+}
+
+void Label::textDidChange() {
+    // A container that sizes itself by the text (a button) lays out again.
+    if (auto* parent = superviewPointer()) {
+        parent->setNeedsLayout();
+    }
 }
 
 AttributedString Label::displayedText() const {
@@ -34,6 +43,7 @@ AttributedString Label::displayedText() const {
 
 void Label::setFont(const Font& font) {
     font_ = font;
+    textDidChange();
 }
 
 Size Label::sizeThatFits(Size size) const {

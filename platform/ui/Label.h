@@ -55,6 +55,8 @@ class Label : public View {
     std::string accessibilityLabel() const override;
 
   private:
+    void textDidChange();
+
     std::string text_;
     std::optional<AttributedString> attributed_;
     Font font_ = Font::system(17);

@@ -76,7 +76,7 @@ std::shared_ptr<View> beginSequence(const std::shared_ptr<View>& hit, Point loca
     arena.emplace();
     auto& a = *arena;
     a.hitView = hit;
-    a.touch = Touch{location, tapCount, t};
+    a.touch = Touch{location, tapCount, t, hit.get()};
     a.participants = participantsFor(hit, a.touch);
     detail::GestureArena::setActive(&a);
 

@@ -22,11 +22,18 @@ View::~View() {
     for (const auto& sub : subviews_) {
         sub->parent_ = nullptr;
     }
+    for (const auto& r : recognizers_) {
+        r->detachSilently();
+    }
     --liveViews;
 }
 
 std::shared_ptr<View> View::superview() const {
     return parent_ ? parent_->weak_from_this().lock() : nullptr;
+}
+
+Point Touch::locationInView(const View* in) const {
+    return in ? in->locationIn(*this) : location;
 }
 
 long long View::liveCount() {
@@ -243,7 +250,7 @@ void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recogn
         old->removeGestureRecognizer(recognizer.get());
     }
     recognizers_.push_back(recognizer);
-    recognizer->attach(weak_from_this());
+    recognizer->attach(this);
 }
 
 void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
@@ -254,7 +261,7 @@ void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
     }
     auto keep = *it;
     recognizers_.erase(it);
-    keep->attach({});
+    keep->attach(nullptr);
 }
 
 void View::touchesBegan(const Touch& touch) {

@@ -12,12 +12,18 @@
 namespace ui {
 
 class GestureRecognizer;
+class View;
 
-// One finger on the screen. Locations are in window coordinates; View::locationIn converts.
+// One finger on the screen. Locations are in window (screen) coordinates; locationInView and
+// View::locationIn convert.
 struct Touch {
     Point location;
     int tapCount = 1;
     double timestamp = 0;
+    // The view the finger came down on (kept alive by the touch dispatch while the touch lasts).
+    View* view = nullptr;
+
+    Point locationInView(const View* in) const;
 };
 
 struct Shadow {

@@ -6,6 +6,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/EditMenu.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TouchDispatch.h"
@@ -24,6 +25,7 @@ void resetWorld() {
     resetAppSingletons();
     ui::TouchDispatch::reset();
     ui::Keyboard::shared().reset();
+    ui::Image::clearNamedCache();
     ui::Application::shared().reset();
     ui::EditMenu::shared().reset();
     ui::Pasteboard::general().clear();

@@ -95,6 +95,36 @@ TEST_F(TouchTest, TapReachesAButtonThroughHitTesting) {
     EXPECT_EQ(log, (std::vector<std::string>{"down", "up-outside"}));
 }
 
+TEST_F(TouchTest, AButtonShowsTheLooksOfItsStateAndAlignsItsContent) {
+    auto b = std::make_shared<Button>(Rect{0, 0, 50, 40});
+    const Color grey = Color::rgb(0xB0, 0xBE, 0xC5);
+    b->setTitle("推荐");
+    b->setTitleColor(grey);
+    b->setTitleColor(Color::black(), ControlState::Selected);
+    b->setImage(Image::named("select1"));
+    b->setImage(Image::named("select"), ControlState::Selected);
+    EXPECT_EQ(b->currentTitleColor(), grey);
+    EXPECT_EQ(b->currentImageName(), "select1");
+    b->setSelected(true);
+    EXPECT_EQ(b->titleLabel()->textColor(), Color::black());
+    EXPECT_EQ(b->imageView()->imageName(), "select");
+    b->setHighlighted(true);  // selected and highlighted: the selected looks
+    EXPECT_EQ(b->currentImageName(), "select");
+    EXPECT_EQ(b->currentTitle(), "推荐");
+    b->setTitle("停用", ControlState::Disabled);
+    b->setEnabled(false);
+    EXPECT_EQ(b->currentTitle(), "停用");
+
+    // A right-aligned text button with the content pushed 30 points further left.
+    auto edit = std::make_shared<Button>(Rect{325, 0, 50, 40});
+    edit->setTitle("编辑");
+    edit->setContentHorizontalAlignment(ContentHorizontalAlignment::Right);
+    edit->setContentEdgeInsets({0, -30, 0, 0});
+    EXPECT_EQ(edit->titleLabel()->frame(), (Rect{20, 11, 30, 18}));
+    edit->setContentHorizontalAlignment(ContentHorizontalAlignment::Left);
+    EXPECT_EQ(edit->titleLabel()->frame(), (Rect{-30, 11, 30, 18}));
+}
+
 TEST_F(TouchTest, ATapIsRefusedByAHiddenDisabledOrCoveredButton) {
     const struct {
         const char* why;
@@ -234,8 +264,10 @@ struct PanDelegate : GestureRecognizerDelegate {
     bool begin = true;
     double refuseBelowY = 1e9;
     bool gestureRecognizerShouldBegin(GestureRecognizer&) override { return begin; }
+    View* touched = nullptr;
     bool gestureRecognizerShouldReceiveTouch(GestureRecognizer& r, const Touch& t) override {
-        return r.view()->locationIn(t).y < refuseBelowY;
+        touched = t.view;
+        return t.locationInView(r.view().get()).y < refuseBelowY;
     }
 };
 
@@ -252,6 +284,7 @@ TEST_F(TouchTest, APanTakesTheTouchFromAButtonUnlessItsDelegateRefuses) {
 
     TouchDispatch::swipe(root, {20, 30}, {120, 30});
     EXPECT_EQ(log, (std::vector<std::string>{"down", "cancel"}));
+    EXPECT_EQ(delegate->touched, button.get());
 
     log.clear();
     delegate->begin = false;

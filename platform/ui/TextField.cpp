@@ -1,0 +1,250 @@
+#include "platform/ui/TextField.h"
+
+#include <algorithm>
+
+#include "platform/core/NotificationCenter.h"
+
+namespace ui {
+
+namespace {
+
+bool shows(TextFieldViewMode mode, bool editing) {
+    switch (mode) {
+        case TextFieldViewMode::Never:
+            return false;
+        case TextFieldViewMode::WhileEditing:
+            return editing;
+        case TextFieldViewMode::UnlessEditing:
+            return !editing;
+        case TextFieldViewMode::Always:
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TextField::TextField(Rect frame) : Control(frame) {
+    setContentVerticalAlignment(ContentVerticalAlignment::Center);
+}
+
+TextField::~TextField() {
+    // Going away while focused: nobody may reach this input through the first responder while
+    // the keyboard announces that it hides.
+    if (isFirstResponder()) {
+        Responder::forget(this);
+        Keyboard::shared().hide();
+    }
+}
+
+void TextField::setText(std::string text) {
+    text_ = std::move(text);
+    const size_t n = characterCount(text_);
+    selection_ = {n, 0};
+}
+
+std::string TextField::displayText() const {
+    if (!secure_) {
+        return text_;
+    }
+    std::string dots;
+    for (size_t i = 0, n = characterCount(text_); i < n; ++i) {
+        dots += "\u2022";
+    }
+    return dots;
+}
+
+void TextField::setAttributedPlaceholder(const AttributedString& placeholder) {
+    placeholder_ = placeholder.string();
+    if (!placeholder.empty()) {
+        if (auto color = placeholder.attributesAt(0).foregroundColor) {
+            placeholderColor_ = *color;
+        }
+    }
+}
+
+void TextField::setLeftView(std::shared_ptr<View> view) {
+    if (leftView_) {
+        leftView_->removeFromSuperview();
+    }
+    leftView_ = std::move(view);
+    layoutSideViews();
+}
+
+void TextField::setLeftViewMode(TextFieldViewMode mode) {
+    leftViewMode_ = mode;
+    layoutSideViews();
+}
+
+void TextField::setRightView(std::shared_ptr<View> view) {
+    if (rightView_) {
+        rightView_->removeFromSuperview();
+    }
+    rightView_ = std::move(view);
+    layoutSideViews();
+}
+
+void TextField::setRightViewMode(TextFieldViewMode mode) {
+    rightViewMode_ = mode;
+    layoutSideViews();
+}
+
+void TextField::layoutSideViews() {
+    auto place = [&](const std::shared_ptr<View>& v, TextFieldViewMode mode, bool left) {
+        if (!v) {
+            return;
+        }
+        if (!shows(mode, editing_)) {
+            v->removeFromSuperview();
+            return;
+        }
+        const Size s = v->frame().size;
+        const double x = left ? 0 : bounds().width() - s.width;
+        v->setFrame({x, (bounds().height() - s.height) / 2, s.width, s.height});
+        if (v->superviewPointer() != this) {
+            addSubview(v);
+        }
+    };
+    place(leftView_, leftViewMode_, true);
+    place(rightView_, rightViewMode_, false);
+}
+
+void TextField::setFrame(const Rect& frame) {
+    Control::setFrame(frame);
+    layoutSideViews();
+}
+
+void TextField::setSelectedRange(Range range) {
+    const size_t n = characterCount(text_);
+    const size_t start = std::min(range.location, n);
+    selection_ = {start, std::min(range.length, n - start)};
+}
+
+bool TextField::canBecomeFirstResponder() const {
+    return isEnabled();
+}
+
+bool TextField::becomeFirstResponder() {
+    if (isFirstResponder()) {
+        return true;
+    }
+    if (!canBecomeFirstResponder()) {
+        return false;
+    }
+    auto self = weak_from_this().lock();
+    if (auto d = delegate(); d && !d->textFieldShouldBeginEditing(*this)) {
+        return false;
+    }
+    Keyboard::shared().beginFocusChange();
+    const bool became = Responder::becomeFirstResponder();
+    Keyboard::shared().endFocusChange();
+    return became;
+}
+
+bool TextField::resignFirstResponder() {
+    if (!isFirstResponder()) {
+        return true;
+    }
+    auto self = weak_from_this().lock();
+    if (!View::isForcingEndEditing()) {
+        if (auto d = delegate(); d && !d->textFieldShouldEndEditing(*this)) {
+            return false;
+        }
+    }
+    return Responder::resignFirstResponder();
+}
+
+void TextField::didBecomeFirstResponder() {
+    editing_ = true;
+    if (clearsOnBegin_) {
+        text_.clear();
+    }
+    selection_ = {characterCount(text_), 0};
+    layoutSideViews();
+    sendActions(ControlEvent::EditingDidBegin);
+    if (auto d = delegate()) {
+        d->textFieldDidBeginEditing(*this);
+    }
+    core::NotificationCenter::defaultCenter().post(kTextFieldTextDidBeginEditingNotification, this,
+                                                   this);
+    if (isFirstResponder()) {
+        Keyboard::shared().show(inputView_);
+    }
+}
+
+void TextField::didResignFirstResponder() {
+    editing_ = false;
+    layoutSideViews();
+    sendActions(ControlEvent::EditingDidEnd);
+    if (auto d = delegate()) {
+        d->textFieldDidEndEditing(*this);
+    }
+    core::NotificationCenter::defaultCenter().post(kTextFieldTextDidEndEditingNotification, this,
+                                                   this);
+    Keyboard::shared().hide();
+}
+
+bool TextField::edit(Range range, const std::string& replacement) {
+    auto self = weak_from_this().lock();
+    const size_t n = characterCount(text_);
+    range.location = std::min(range.location, n);
+    range.length = std::min(range.length, n - range.location);
+    if (auto d = delegate(); d && !d->textFieldShouldChangeCharacters(*this, range, replacement)) {
+        return false;
+    }
+    text_ = replacingCharacters(text_, range, replacement);
+    selection_ = {range.location + characterCount(replacement), 0};
+    sendActions(ControlEvent::EditingChanged);
+    core::NotificationCenter::defaultCenter().post(kTextFieldTextDidChangeNotification, this, this);
+    return true;
+}
+
+void TextField::insertText(const std::string& text) {
+    edit(selection_, text);
+}
+
+void TextField::deleteBackward() {
+    if (selection_.length > 0) {
+        edit(selection_, "");
+    } else if (selection_.location > 0) {
+        edit({selection_.location - 1, 1}, "");
+    }
+}
+
+void TextField::returnKey() {
+    auto self = weak_from_this().lock();
+    auto d = delegate();
+    if (!d || d->textFieldShouldReturn(*this)) {
+        sendActions(ControlEvent::EditingDidEndOnExit);
+    }
+}
+
+void TextField::clear() {
+    auto self = weak_from_this().lock();
+    if (auto d = delegate(); d && !d->textFieldShouldClear(*this)) {
+        return;
+    }
+    if (text_.empty()) {
+        return;
+    }
+    text_.clear();
+    selection_ = {};
+    sendActions(ControlEvent::EditingChanged);
+    core::NotificationCenter::defaultCenter().post(kTextFieldTextDidChangeNotification, this, this);
+}
+
+void TextField::endTracking(const Touch& touch) {
+    if (pointInside(locationIn(touch))) {
+        becomeFirstResponder();
+    }
+}
+
+std::string TextField::accessibilityLabel() const {
+    auto own = View::accessibilityLabel();
+    if (!own.empty()) {
+        return own;
+    }
+    return text_.empty() ? placeholder_ : displayText();
+}
+
+}  // namespace ui

@@ -1,0 +1,213 @@
+#include "platform/ui/TextView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/NotificationCenter.h"
+
+namespace ui {
+
+TextView::TextView(Rect frame) : ScrollView(frame) {
+    setAlwaysBounceVertical(false);
+}
+
+TextView::~TextView() {
+    // Going away while focused: nobody may reach this input through the first responder while
+    // the keyboard announces that it hides.
+    if (isFirstResponder()) {
+        Responder::forget(this);
+        Keyboard::shared().hide();
+    }
+}
+
+void TextView::setText(std::string text) {
+    text_ = std::move(text);
+    attributed_.reset();
+    selection_ = {characterCount(text_), 0};
+    updateContentSize();
+}
+
+void TextView::setAttributedText(std::optional<AttributedString> text) {
+    attributed_ = std::move(text);
+    text_ = attributed_ ? attributed_->string() : std::string();
+    selection_ = {characterCount(text_), 0};
+    updateContentSize();
+}
+
+AttributedString TextView::displayedText() const {
+    if (attributed_) {
+        return *attributed_;
+    }
+    TextAttributes attributes;
+    attributes.font = font_;
+    attributes.foregroundColor = textColor_;
+    return AttributedString(text_, attributes);
+}
+
+void TextView::setFont(const Font& font) {
+    font_ = font;
+    updateContentSize();
+}
+
+void TextView::setTextAlignment(TextAlignment alignment) {
+    alignment_ = alignment;
+}
+
+void TextView::setEditable(bool editable) {
+    editable_ = editable;
+    if (!editable && isFirstResponder()) {
+        resignFirstResponder();
+    }
+}
+
+void TextView::setTextContainerInset(const EdgeInsets& inset) {
+    containerInset_ = inset;
+    updateContentSize();
+}
+
+void TextView::setLineFragmentPadding(double padding) {
+    padding_ = padding;
+    updateContentSize();
+}
+
+TextLayout TextView::layout() const {
+    const double width =
+        bounds().width() - containerInset_.left - containerInset_.right - 2 * padding_;
+    return TextLayout(displayedText(), std::max(width, 1.0), font_, alignment_);
+}
+
+Rect TextView::usedRectForTextContainer() const {
+    const Size used = layout().usedSize();
+    return {padding_, 0, used.width, used.height};
+}
+
+size_t TextView::characterIndexAtPoint(Point point) const {
+    return layout().characterIndexAt({point.x - padding_, point.y});
+}
+
+Size TextView::sizeThatFits(Size size) const {
+    const double width = size.width - containerInset_.left - containerInset_.right - 2 * padding_;
+    const Size used =
+        TextLayout(displayedText(), std::max(width, 1.0), font_, alignment_).usedSize();
+    return {size.width, std::ceil(used.height + containerInset_.top + containerInset_.bottom)};
+}
+
+void TextView::updateContentSize() {
+    const Rect used = usedRectForTextContainer();
+    setContentSize({bounds().width(),
+                    std::ceil(used.height() + containerInset_.top + containerInset_.bottom)});
+}
+
+void TextView::setFrame(const Rect& frame) {
+    ScrollView::setFrame(frame);
+    updateContentSize();
+}
+
+void TextView::setDelegate(std::weak_ptr<TextViewDelegate> delegate) {
+    delegate_ = delegate;
+    ScrollView::setDelegate(std::weak_ptr<ScrollViewDelegate>(delegate.lock()));
+}
+
+void TextView::setSelectedRange(Range range) {
+    const size_t n = characterCount(text_);
+    const size_t start = std::min(range.location, n);
+    selection_ = {start, std::min(range.length, n - start)};
+    if (auto d = textViewDelegate()) {
+        d->textViewDidChangeSelection(*this);
+    }
+}
+
+bool TextView::becomeFirstResponder() {
+    if (isFirstResponder()) {
+        return true;
+    }
+    if (!canBecomeFirstResponder()) {
+        return false;
+    }
+    auto self = weak_from_this().lock();
+    if (auto d = textViewDelegate(); d && !d->textViewShouldBeginEditing(*this)) {
+        return false;
+    }
+    Keyboard::shared().beginFocusChange();
+    const bool became = Responder::becomeFirstResponder();
+    Keyboard::shared().endFocusChange();
+    return became;
+}
+
+bool TextView::resignFirstResponder() {
+    if (!isFirstResponder()) {
+        return true;
+    }
+    auto self = weak_from_this().lock();
+    if (!View::isForcingEndEditing()) {
+        if (auto d = textViewDelegate(); d && !d->textViewShouldEndEditing(*this)) {
+            return false;
+        }
+    }
+    return Responder::resignFirstResponder();
+}
+
+void TextView::didBecomeFirstResponder() {
+    if (auto d = textViewDelegate()) {
+        d->textViewDidBeginEditing(*this);
+    }
+    if (isFirstResponder()) {
+        Keyboard::shared().show(inputView_);
+    }
+}
+
+void TextView::didResignFirstResponder() {
+    if (auto d = textViewDelegate()) {
+        d->textViewDidEndEditing(*this);
+    }
+    Keyboard::shared().hide();
+}
+
+bool TextView::edit(Range range, const std::string& replacement) {
+    auto self = weak_from_this().lock();
+    const size_t n = characterCount(text_);
+    range.location = std::min(range.location, n);
+    range.length = std::min(range.length, n - range.location);
+    if (auto d = textViewDelegate(); d && !d->textViewShouldChangeText(*this, range, replacement)) {
+        return false;
+    }
+    if (attributed_) {
+        attributed_->replaceCharacters(range, replacement);
+        text_ = attributed_->string();
+    } else {
+        text_ = replacingCharacters(text_, range, replacement);
+    }
+    selection_ = {range.location + characterCount(replacement), 0};
+    updateContentSize();
+    if (auto d = textViewDelegate()) {
+        d->textViewDidChange(*this);
+    }
+    core::NotificationCenter::defaultCenter().post(kTextViewTextDidChangeNotification, this, this);
+    return true;
+}
+
+void TextView::insertText(const std::string& text) {
+    edit(selection_, text);
+}
+
+void TextView::deleteBackward() {
+    if (selection_.length > 0) {
+        edit(selection_, "");
+    } else if (selection_.location > 0) {
+        edit({selection_.location - 1, 1}, "");
+    }
+}
+
+void TextView::touchesEnded(const Touch& touch) {
+    ScrollView::touchesEnded(touch);
+    if (editable_ && isUserInteractionEnabled()) {
+        becomeFirstResponder();
+    }
+}
+
+std::string TextView::accessibilityLabel() const {
+    auto own = View::accessibilityLabel();
+    return own.empty() ? text_ : own;
+}
+
+}  // namespace ui

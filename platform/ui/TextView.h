@@ -1,0 +1,128 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Text.h"
+
+namespace ui {
+
+class TextView;
+
+// What a text view asks and tells its delegate (besides the scrolling). Held weakly.
+class TextViewDelegate : public ScrollViewDelegate {
+  public:
+    virtual bool textViewShouldBeginEditing(TextView& textView) {
+        (void)textView;
+        return true;
+    }
+    virtual void textViewDidBeginEditing(TextView& textView) { (void)textView; }
+    virtual bool textViewShouldEndEditing(TextView& textView) {
+        (void)textView;
+        return true;
+    }
+    virtual void textViewDidEndEditing(TextView& textView) { (void)textView; }
+    // Asked before typed or pasted text replaces the characters of `range`.
+    virtual bool textViewShouldChangeText(TextView& textView, Range range,
+                                          const std::string& replacement) {
+        (void)textView;
+        (void)range;
+        (void)replacement;
+        return true;
+    }
+    virtual void textViewDidChange(TextView& textView) { (void)textView; }
+    virtual void textViewDidChangeSelection(TextView& textView) { (void)textView; }
+};
+
+inline constexpr const char* kTextViewTextDidChangeNotification = "ui.TextViewTextDidChange";
+
+// Scrollable text of many lines, plain or attributed (with pictures in the flow). The text sits
+// in a text container inset from the view's edges (textContainerInset, 8 points top and bottom
+// by default); lines start lineFragmentPadding (5) points into the container. The layout is
+// TextLayout's, so the character at a point and the text's height are deterministic.
+class TextView : public ScrollView, public TextInput {
+  public:
+    explicit TextView(Rect frame = {});
+    ~TextView() override;
+
+    const std::string& text() const { return text_; }
+    // Replaces the text (plain, in the view's font and colour) without asking anyone.
+    void setText(std::string text);
+    const std::optional<AttributedString>& attributedText() const { return attributed_; }
+    void setAttributedText(std::optional<AttributedString> text);
+    // What is shown, as an attributed text either way.
+    AttributedString displayedText() const;
+
+    const Font& font() const { return font_; }
+    void setFont(const Font& font);
+    const Color& textColor() const { return textColor_; }
+    void setTextColor(const Color& color) { textColor_ = color; }
+    TextAlignment textAlignment() const { return alignment_; }
+    void setTextAlignment(TextAlignment alignment);
+    bool isEditable() const { return editable_; }
+    void setEditable(bool editable);
+    bool isSelectable() const { return selectable_; }
+    void setSelectable(bool selectable) { selectable_ = selectable; }
+    const EdgeInsets& textContainerInset() const { return containerInset_; }
+    void setTextContainerInset(const EdgeInsets& inset);
+    double lineFragmentPadding() const { return padding_; }
+    void setLineFragmentPadding(double padding);
+
+    // The text laid out in the container, in container coordinates.
+    TextLayout layout() const;
+    // The rectangle the text takes in the container (the platform's used rect).
+    Rect usedRectForTextContainer() const;
+    // The character at `point` in the text container's coordinates (a point in the view less
+    // the container insets), or the text's length when no character is there.
+    size_t characterIndexAtPoint(Point point) const;
+    // The size that shows all the text at the given width.
+    Size sizeThatFits(Size size) const;
+
+    std::shared_ptr<TextViewDelegate> textViewDelegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<TextViewDelegate> delegate);
+
+    Range selectedRange() const { return selection_; }
+    void setSelectedRange(Range range);
+    bool isEditing() const { return isFirstResponder(); }
+
+    std::shared_ptr<View> inputView() const override { return inputView_; }
+    void setInputView(std::shared_ptr<View> view) { inputView_ = std::move(view); }
+
+    bool canBecomeFirstResponder() const override { return editable_; }
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+
+    void insertText(const std::string& text) override;
+    void deleteBackward() override;
+    bool hasText() const override { return !text_.empty(); }
+
+    void setFrame(const Rect& frame) override;
+    void touchesEnded(const Touch& touch) override;
+    std::string accessibilityLabel() const override;
+
+  protected:
+    void didBecomeFirstResponder() override;
+    void didResignFirstResponder() override;
+
+  private:
+    bool edit(Range range, const std::string& replacement);
+    void updateContentSize();
+
+    std::string text_;
+    std::optional<AttributedString> attributed_;
+    Font font_ = Font::system(12);
+    Color textColor_ = Color::black();
+    TextAlignment alignment_ = TextAlignment::Natural;
+    bool editable_ = true;
+    bool selectable_ = true;
+    EdgeInsets containerInset_{8, 0, 8, 0};
+    double padding_ = 5;
+    std::weak_ptr<TextViewDelegate> delegate_;
+    std::shared_ptr<View> inputView_;
+    Range selection_;
+};
+
+}  // namespace ui
