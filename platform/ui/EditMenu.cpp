@@ -23,10 +23,14 @@ const std::vector<MenuItem>& EditMenu::standardItems() {
 }
 
 Responder* EditMenu::performer(const std::string& action) const {
-    Responder* start = Responder::current();
+    // The chain starts where the selection is: the first responder when it is the target view
+    // or inside it, else the target view; without a target, the first responder.
+    Responder* first = Responder::current();
     auto view = view_.lock();
-    if (!start) {
-        start = view.get();
+    Responder* start = first;
+    if (view) {
+        auto* focused = dynamic_cast<View*>(first);
+        start = focused && focused->isDescendantOf(view.get()) ? first : view.get();
     }
     for (Responder* r = start; r; r = r->nextResponder()) {
         if (r->canPerformAction(action)) {

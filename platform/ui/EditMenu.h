@@ -18,8 +18,8 @@ struct MenuItem {
 };
 
 // The shared edit menu over selected text: the system's items (cut, copy, paste, ...) and the
-// app's own, each offered only where a responder along the chain, from the first responder (or
-// the view the menu points at), can perform its action.
+// app's own, each offered only where a responder along the chain can perform its action. The
+// chain starts at the view the menu points at (or at the first responder inside it).
 class EditMenu {
   public:
     static EditMenu& shared();

@@ -84,9 +84,8 @@ TEST_F(RegistryTest, EditMenuOffersAnItemOnlyWhereAResponderHandlesIt) {
     EXPECT_FALSE(menu.isMenuVisible());
     EXPECT_EQ(ui::Pasteboard::general().string(), "G01 X10");
 
-    // Elsewhere nobody handles the item: it is not offered, and with nothing offered the menu
-    // does not show.
-    text->resignFirstResponder();
+    // Elsewhere nobody handles the item, even while the text keeps the focus: it is not
+    // offered, and with nothing offered the menu does not show.
     auto other = std::make_shared<ui::View>(ui::Rect{0, 0, 10, 10});
     auto otherWindow = std::make_shared<ui::Window>();
     otherWindow->addSubview(other);
