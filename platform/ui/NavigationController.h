@@ -24,10 +24,15 @@ using ViewControllers = std::vector<std::shared_ptr<ViewController>>;
 // screen above the root of the stack hides the bottom bar when pushed.
 class NavigationController : public ViewController {
   public:
-    // The root's parent link is made when the controller is first used (its view, its stack).
+    // Constructed directly, the root's parent link is made when the controller is first used
+    // (its view, its stack); make() links it at once.
     explicit NavigationController(std::shared_ptr<ViewController> root = nullptr);
-    static std::shared_ptr<NavigationController> make(std::shared_ptr<ViewController> root) {
-        return std::make_shared<NavigationController>(std::move(root));
+    // A stack of class `Stack` (this class or a subclass constructed from its root).
+    template <class Stack = NavigationController>
+    static std::shared_ptr<Stack> make(std::shared_ptr<ViewController> root) {
+        auto stack = std::make_shared<Stack>(std::move(root));
+        (void)stack->viewControllers();
+        return stack;
     }
     ~NavigationController() override;
 

@@ -278,7 +278,8 @@ class GuardedNavigation : public ui::NavigationController {
 
 TEST_F(NavigationTest, TheBackPanPopsOnlyWhenAllowedAndFarEnough) {
     auto a = screen("A");
-    auto nav = std::make_shared<GuardedNavigation>(a);
+    auto nav = ui::NavigationController::make<GuardedNavigation>(a);
+    EXPECT_EQ(a->navigationController(), nav);
     auto window = show(nav);
     EXPECT_FALSE(nav->interactivePopBegan());  // nothing to go back to
 
