@@ -4,6 +4,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/net/Reachability.h"
 
 namespace testing_support {
 
@@ -13,6 +14,8 @@ void resetWorld() {
     core::RunLoop::main().bindToCurrentThread();
     core::UserDefaults::resetStandard();
     core::Settings::shared().reset();
+    net::Reachability::shared().reset();
+    net::NetworkActivityIndicator::shared().reset();
 }
 }  // namespace
 
