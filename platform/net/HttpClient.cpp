@@ -1,10 +1,13 @@
 #include "platform/net/HttpClient.h"
 
 #include <curl/curl.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 
@@ -17,6 +20,10 @@ namespace {
 
 // An error page streamed in place of a download is kept for the report, up to this size.
 constexpr size_t kMaxErrorBody = 64 * 1024;
+// Easy handles of finished requests kept for the next ones.
+constexpr size_t kMaxIdleHandles = 64;
+// How long the worker keeps polling without sleeping after a request started or ended.
+constexpr std::chrono::microseconds kSpinAfterWork{100};
 
 char lowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -127,14 +134,20 @@ Request Request::get(std::string url, Headers headers) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// One request on the worker thread: its easy handle and what has arrived so far.
+// One request: its easy handle (set up on the main thread, run on the worker) and what has
+// arrived so far.
 
 namespace {
+
+struct EasyCleanup {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
 
 struct Transfer {
     HttpClient::RequestId id = 0;
     Request request;
-    CURL* easy = nullptr;
+    EasyHandle easy;
     curl_slist* headerList = nullptr;
     Response response;
     std::uint64_t uploadOffset = 0;
@@ -147,15 +160,13 @@ struct Transfer {
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
     ~Transfer() {
-        if (easy) {
-            curl_easy_cleanup(easy);
-        }
+        easy.reset();  // first: the handle points at the header list and the error buffer
         curl_slist_free_all(headerList);
     }
 
     long status() const {
         long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
         return status;
     }
 
@@ -225,12 +236,8 @@ int onUploadSeek(void* user, curl_off_t offset, int origin) {
 }
 
 // Sets up the easy handle of a transfer. TLS verification stays at libcurl's default: on.
-bool configure(Transfer& t) {
-    t.easy = curl_easy_init();
-    if (!t.easy) {
-        return false;
-    }
-    CURL* e = t.easy;
+void configure(Transfer& t) {
+    CURL* e = t.easy.get();
     const Request& r = t.request;
     curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
     curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
@@ -245,11 +252,6 @@ bool configure(Transfer& t) {
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_USERAGENT, "Tornivo");
-    if (!r.onData) {
-        // Compressed replies for collected bodies only: a download's byte counts and ranges
-        // must be those of the file itself.
-        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-    }
 
     auto addHeader = [&t](std::string_view name, std::string_view value) {
         const std::string line = withoutLineBreaks(name) + ": " + withoutLineBreaks(value);
@@ -281,7 +283,6 @@ bool configure(Transfer& t) {
         addHeader(name, value);
     }
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
-    return true;
 }
 
 // The outcome of a finished transfer.
@@ -334,6 +335,53 @@ Result resultOf(Transfer& t, CURLcode code) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+// Finished requests on their way from the worker to the main loop. One main-loop task carries
+// whatever has gathered: while it waits in the loop's queue the worker only adds to it, so a
+// burst of replies costs a few wake-ups of the main thread instead of one each.
+
+namespace {
+
+// A request's outcome, with its easy handle going back to the main thread for reuse.
+struct Finished {
+    HttpClient::RequestId id;
+    Result result;
+    EasyHandle easy;
+};
+using FinishedList = std::vector<Finished>;
+
+struct Outbox {
+    std::mutex mutex;
+    FinishedList results;
+    bool taskQueued = false;
+
+    // Worker thread. True when the caller must post a task to carry the results.
+    bool add(FinishedList& finished) {
+        std::lock_guard lock(mutex);
+        std::move(finished.begin(), finished.end(), std::back_inserter(results));
+        finished.clear();
+        return !std::exchange(taskQueued, true);
+    }
+    // Main thread.
+    FinishedList take() {
+        std::lock_guard lock(mutex);
+        taskQueued = false;
+        return std::move(results);
+    }
+};
+
+// Travels inside the posted task: should the run loop drop the task unrun (RunLoop::reset), the
+// next results get a task of their own rather than wait for this one.
+struct OutboxTaskGuard {
+    std::shared_ptr<Outbox> outbox;
+    ~OutboxTaskGuard() {
+        std::lock_guard lock(outbox->mutex);
+        outbox->taskQueued = false;
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
 // Main-thread side.
 
 struct HttpClient::Core {
@@ -344,6 +392,25 @@ struct HttpClient::Core {
     std::unordered_map<RequestId, Pending> pending;
     RequestId nextId = 1;
     Worker* worker = nullptr;  // cleared when the client goes
+    // Easy handles of finished requests, reset, for the next ones: a new handle costs several
+    // kilobytes of allocations. Setting them up here keeps that work off the worker.
+    std::vector<EasyHandle> idleHandles;
+
+    EasyHandle acquireHandle() {
+        if (idleHandles.empty()) {
+            return EasyHandle(curl_easy_init());
+        }
+        EasyHandle easy = std::move(idleHandles.back());
+        idleHandles.pop_back();
+        return easy;
+    }
+
+    void recycle(EasyHandle easy) {
+        if (easy && idleHandles.size() < kMaxIdleHandles) {
+            curl_easy_reset(easy.get());
+            idleHandles.push_back(std::move(easy));
+        }
+    }
 
     // Ends a request: drops its timer and returns its completion (empty when already ended).
     Completion finish(RequestId id) {
@@ -360,10 +427,11 @@ struct HttpClient::Core {
         return completion;
     }
 
-    void deliver(std::vector<std::pair<RequestId, Result>>& results) {
-        for (auto& [id, result] : results) {
-            if (Completion completion = finish(id)) {
-                completion(std::move(result));
+    void deliver(FinishedList& results) {
+        for (auto& finished : results) {
+            recycle(std::move(finished.easy));
+            if (Completion completion = finish(finished.id)) {
+                completion(std::move(finished.result));
             }
         }
     }
@@ -389,7 +457,8 @@ struct HttpClient::Worker {
 
     // Worker thread only.
     std::unordered_map<RequestId, std::unique_ptr<Transfer>> transfers;
-    std::vector<std::pair<RequestId, Result>> finished;
+    FinishedList finished;  // ended in the current round
+    std::shared_ptr<Outbox> outbox = std::make_shared<Outbox>();
 
     Worker(std::weak_ptr<Core> owner, const Options& options) : core(std::move(owner)) {
         multi = curl_multi_init();
@@ -420,6 +489,7 @@ struct HttpClient::Worker {
 
     void run() {
         std::vector<Command> batch;
+        auto spinUntil = std::chrono::steady_clock::now();
         for (;;) {
             {
                 std::lock_guard lock(mutex);
@@ -428,6 +498,7 @@ struct HttpClient::Worker {
                 }
                 batch.swap(commands);
             }
+            bool worked = !batch.empty();
             for (auto& command : batch) {
                 apply(command);
             }
@@ -436,18 +507,21 @@ struct HttpClient::Worker {
             curl_multi_perform(multi, &running);
             collectFinished();
             if (!finished.empty()) {
-                // One main-loop task for every transfer that ended in this round.
-                core::RunLoop::main().post([owner = core, results = std::move(finished)]() mutable {
-                    if (auto c = owner.lock()) {
-                        c->deliver(results);
-                    }
-                });
-                finished.clear();
+                worked = true;
+                handOver();
             }
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            // Waking a sleeping thread costs tens of microseconds, as much as a loopback round
+            // trip. Right after a request starts or ends the next event (its reply, the request
+            // a completion leads to) often follows within that time, so the worker polls without
+            // sleeping for a moment before it blocks. Body data alone does not prolong it.
+            const auto now = std::chrono::steady_clock::now();
+            if (worked) {
+                spinUntil = now + kSpinAfterWork;
+            }
+            curl_multi_poll(multi, nullptr, 0, now < spinUntil ? 0 : 1000, nullptr);
         }
         for (auto& [id, transfer] : transfers) {
-            curl_multi_remove_handle(multi, transfer->easy);
+            curl_multi_remove_handle(multi, transfer->easy.get());
         }
         transfers.clear();
         std::lock_guard lock(mutex);
@@ -457,11 +531,11 @@ struct HttpClient::Worker {
     void apply(Command& command) {
         if (command.op == Op::Add) {
             Transfer& t = *command.transfer;
-            if (!configure(t) || curl_multi_add_handle(multi, t.easy) != CURLM_OK) {
+            if (!t.easy || curl_multi_add_handle(multi, t.easy.get()) != CURLM_OK) {
                 Result result;
                 result.failure = Failure::Transport;
                 result.message = "the transfer could not be started";
-                finished.emplace_back(command.id, std::move(result));
+                finished.push_back({command.id, std::move(result), nullptr});
                 return;
             }
             transfers.emplace(command.id, std::move(command.transfer));
@@ -473,18 +547,31 @@ struct HttpClient::Worker {
         }
         switch (command.op) {
             case Op::Remove:
-                curl_multi_remove_handle(multi, it->second->easy);
+                curl_multi_remove_handle(multi, it->second->easy.get());
                 transfers.erase(it);
                 break;
             case Op::Pause:
-                curl_easy_pause(it->second->easy, CURLPAUSE_ALL);
+                curl_easy_pause(it->second->easy.get(), CURLPAUSE_ALL);
                 break;
             case Op::Resume:
-                curl_easy_pause(it->second->easy, CURLPAUSE_CONT);
+                curl_easy_pause(it->second->easy.get(), CURLPAUSE_CONT);
                 break;
             case Op::Add:
                 break;
         }
+    }
+
+    void handOver() {
+        if (!outbox->add(finished)) {
+            return;  // the queued task takes these too
+        }
+        auto guard = std::make_shared<OutboxTaskGuard>(OutboxTaskGuard{outbox});
+        core::RunLoop::main().post([owner = core, guard] {
+            FinishedList results = guard->outbox->take();
+            if (auto c = owner.lock()) {
+                c->deliver(results);
+            }
+        });
     }
 
     void collectFinished() {
@@ -497,8 +584,9 @@ struct HttpClient::Worker {
             const CURLcode code = message->data.result;
             Transfer* transfer = nullptr;
             curl_easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
-            finished.emplace_back(transfer->id, resultOf(*transfer, code));
+            Result result = resultOf(*transfer, code);
             curl_multi_remove_handle(multi, easy);
+            finished.push_back({transfer->id, std::move(result), std::move(transfer->easy)});
             transfers.erase(transfer->id);
         }
     }
@@ -515,7 +603,10 @@ HttpClient::HttpClient(Options options) : core_(std::make_shared<Core>()) {
     initCurlOnce();
     worker_ = std::make_unique<Worker>(core_, options);
     core_->worker = worker_.get();
-    thread_ = std::thread([worker = worker_.get()] { worker->run(); });
+    thread_ = std::thread([worker = worker_.get()] {
+        pthread_setname_np(pthread_self(), "tornivo-http");
+        worker->run();
+    });
 }
 
 HttpClient::~HttpClient() {
@@ -566,6 +657,10 @@ HttpClient::RequestId HttpClient::send(Request request, Completion completion) {
     auto transfer = std::make_unique<Transfer>();
     transfer->id = id;
     transfer->request = std::move(request);
+    transfer->easy = core_->acquireHandle();
+    if (transfer->easy) {
+        configure(*transfer);
+    }
     worker_->push({Worker::Op::Add, id, std::move(transfer)});
     return id;
 }

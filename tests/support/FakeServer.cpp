@@ -122,6 +122,8 @@ std::string RecordedRequest::header(const std::string& name) const {
 FakeServer::FakeServer() : server_(std::make_unique<httplib::Server>()) {
     // Enough threads that held replies and many requests at once never starve each other.
     server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
+    // Without it a reply's body waits for the client's delayed ACK (40 ms) behind its head.
+    server_->set_tcp_nodelay(true);
 
     server_->Post(".*", [this](const httplib::Request& req, httplib::Response& res,
                                const httplib::ContentReader& reader) {
