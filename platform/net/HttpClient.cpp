@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <chrono>
 #include <cstdio>
@@ -594,14 +595,29 @@ struct HttpClient::Worker {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+std::atomic<HttpClient*> sharedClient{nullptr};
+}
+
 HttpClient::HttpClient() : HttpClient(Options{}) {}
 
-HttpClient::HttpClient(Options options) : core_(std::make_shared<Core>()) {
+HttpClient::HttpClient(Options options) : options_(options), core_(std::make_shared<Core>()) {
     // Made first so that they outlive a client kept in a static.
     core::RunLoop::main();
     NetworkActivityIndicator::shared();
     initCurlOnce();
-    worker_ = std::make_unique<Worker>(core_, options);
+    startWorker();
+}
+
+HttpClient::~HttpClient() {
+    if (sharedClient.load() == this) {
+        sharedClient = nullptr;
+    }
+    stopWorker();
+}
+
+void HttpClient::startWorker() {
+    worker_ = std::make_unique<Worker>(core_, options_);
     core_->worker = worker_.get();
     thread_ = std::thread([worker = worker_.get()] {
         pthread_setname_np(pthread_self(), "tornivo-http");
@@ -609,7 +625,8 @@ HttpClient::HttpClient(Options options) : core_(std::make_shared<Core>()) {
     });
 }
 
-HttpClient::~HttpClient() {
+// Ends the worker with its transfers and connections, and every request with it, silently.
+void HttpClient::stopWorker() {
     worker_->stop();
     thread_.join();
     core_->worker = nullptr;
@@ -623,9 +640,19 @@ HttpClient::~HttpClient() {
     core_->pending.clear();
 }
 
+void HttpClient::reset() {
+    stopWorker();
+    startWorker();
+}
+
 HttpClient& HttpClient::shared() {
     static HttpClient client;
+    sharedClient = &client;
     return client;
+}
+
+HttpClient* HttpClient::sharedIfMade() {
+    return sharedClient.load();
 }
 
 HttpClient::RequestId HttpClient::send(Request request, Completion completion) {

@@ -120,6 +120,8 @@ class HttpClient {
 
     // The process's client for the request layer.
     static HttpClient& shared();
+    // The shared client when it has been made, else nullptr (test teardown).
+    static HttpClient* sharedIfMade();
 
     // Starts a request; returns its id (never 0).
     RequestId send(Request request, Completion completion);
@@ -129,13 +131,21 @@ class HttpClient {
     void pause(RequestId id);
     void resume(RequestId id);
 
+    // Stops every request in flight, delivering no completion for any, and closes every
+    // connection (a test's world being torn down).
+    void reset();
+
     bool isInFlight(RequestId id) const;
     size_t inFlightCount() const;
 
   private:
     struct Core;
     struct Worker;
-    std::shared_ptr<Core> core_;      // main-thread side: completions and timers
+    void startWorker();
+    void stopWorker();
+
+    Options options_;
+    std::shared_ptr<Core> core_;      // main-thread side: completions, timers, idle handles
     std::unique_ptr<Worker> worker_;  // worker-thread side: the multi handle and transfers
     std::thread thread_;
 };

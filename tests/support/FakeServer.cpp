@@ -6,6 +6,8 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "platform/net/HttpClient.h"
+
 namespace testing_support {
 
 namespace {
@@ -225,6 +227,11 @@ FakeServer::FakeServer() : server_(std::make_unique<httplib::Server>()) {
 }
 
 FakeServer::~FakeServer() {
+    // The shared client's requests and kept-alive connections to this server end with it:
+    // otherwise the server's threads wait out the keep-alive time of an idle connection.
+    if (auto* client = net::HttpClient::sharedIfMade()) {
+        client->reset();
+    }
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;

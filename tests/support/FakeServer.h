@@ -67,7 +67,9 @@ struct RecordedRequest {
 class FakeServer {
   public:
     FakeServer();
-    ~FakeServer();  // releases held replies, stops and joins
+    // Releases held replies, resets the shared net::HttpClient (ending its requests and
+    // connections), stops and joins.
+    ~FakeServer();
     FakeServer(const FakeServer&) = delete;
     FakeServer& operator=(const FakeServer&) = delete;
 

@@ -4,12 +4,17 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/net/HttpClient.h"
 #include "platform/net/Reachability.h"
 
 namespace testing_support {
 
 namespace {
 void resetWorld() {
+    // Replies to a test's requests must not reach the next test.
+    if (auto* client = net::HttpClient::sharedIfMade()) {
+        client->reset();
+    }
     core::RunLoop::main().reset();
     core::RunLoop::main().bindToCurrentThread();
     core::UserDefaults::resetStandard();

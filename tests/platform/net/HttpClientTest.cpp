@@ -357,4 +357,30 @@ TEST(HttpClientLifetime, DeliversNothingOnceTheClientIsGone) {
     EXPECT_EQ(net::NetworkActivityIndicator::shared().requestsInFlight(), 0u);
 }
 
+TEST(HttpClientShared, DropsATestsRequestsWhenItsWorldIsTornDown) {
+    auto& client = HttpClient::shared();
+    Outcome first;
+    {
+        testing_support::Harness harness;
+        FakeServer server;
+        server.setReply("/held", FakeReply::json({{"code", 200}}).held());
+        Request request = Request::formPost(server.url("/held"), {});
+        request.timeout = 15;
+        client.send(std::move(request), first.completion());
+        ASSERT_TRUE(server.waitForHeld(1));
+    }
+    testing_support::Harness harness;
+    EXPECT_EQ(client.inFlightCount(), 0u);
+    EXPECT_EQ(net::NetworkActivityIndicator::shared().requestsInFlight(), 0u);
+
+    FakeServer server;
+    server.setReply(kUserPhp, FakeReply::json({{"code", 200}}));
+    Outcome second;
+    client.send(Request::formPost(server.url(kUserPhp), {{"type", "1"}}), second.completion());
+    ASSERT_TRUE(harness.runUntil([&] { return second.done(); }));
+    harness.runFor(30);
+    EXPECT_TRUE(first.results.empty());
+    EXPECT_TRUE(second.result().ok()) << second.result().message;
+}
+
 }  // namespace
