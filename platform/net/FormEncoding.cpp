@@ -115,8 +115,8 @@ void MultipartBody::build(FormFields textParts, std::vector<FilePart> fileParts)
         pieces_.emplace_back("\r\n");
     }
     for (auto& file : fileParts) {
-        pieces_.push_back(delimiter + "Content-Disposition: form-data; name=" + quotedParam(file.name) +
-                          "; filename=" + quotedParam(file.fileName) +
+        pieces_.push_back(delimiter + "Content-Disposition: form-data; name=" +
+                          quotedParam(file.name) + "; filename=" + quotedParam(file.fileName) +
                           "\r\nContent-Type: " + headerValue(file.contentType) + "\r\n\r\n");
         pieces_.push_back(std::move(file.bytes));
         pieces_.emplace_back("\r\n");

@@ -673,7 +673,9 @@ HttpClient::RequestId HttpClient::send(Request request, Completion completion) {
                     }
                     Result result;
                     result.failure = Failure::TimedOut;
-                    result.message = "no reply within " + std::to_string(seconds) + " s";
+                    char text[64];
+                    std::snprintf(text, sizeof text, "no reply within %g s", seconds);
+                    result.message = text;
                     timedOut(std::move(result));
                 }
             });

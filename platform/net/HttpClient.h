@@ -73,10 +73,11 @@ struct Request {
     // Decode the body as JSON into Response::json (on the worker thread); not JSON is a failure.
     bool decodeJson = false;
 
-    // Streaming, for downloads to disk. Both run on the client's worker thread, only for a 2xx
-    // reply: onResponse once with the status and headers before any data (and also when the body
-    // is empty), then onData for each piece of the body as it arrives, instead of collecting it.
-    // Returning false stops the transfer (Failure::Aborted).
+    // Streaming, for downloads to disk, when onData is set. Both run on the client's worker
+    // thread, only for a 2xx reply: onResponse once with the status and headers before any data
+    // (also when the body is empty), then onData for each piece of the body as it arrives instead
+    // of collecting it. Returning false stops the transfer (Failure::Aborted). The body of any
+    // other reply is not streamed: up to 64 KiB of it is kept in Response::body for the report.
     std::function<bool(const Response&)> onResponse;
     std::function<bool(std::string_view data)> onData;
 
@@ -101,6 +102,11 @@ struct Request {
 // stops every transfer and delivers no further completion.
 //
 // TLS peers and host names are always verified. Redirects are followed (HTTP and HTTPS only).
+// No compressed replies are asked for.
+//
+// The worker thread ("tornivo-http") polls without sleeping for 100 microseconds after a request
+// starts or ends: waking a sleeping thread costs as much as a loopback round trip, and the reply,
+// or a request that a completion leads to, often comes within that time.
 class HttpClient {
   public:
     using RequestId = std::uint64_t;

@@ -1,6 +1,8 @@
 #include "support/FakeServer.h"
 
 #include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -121,7 +123,39 @@ std::string RecordedRequest::header(const std::string& name) const {
     return {};
 }
 
-FakeServer::FakeServer() : server_(std::make_unique<httplib::Server>()) {
+namespace {
+
+// An httplib server with a fresh P-256 key and a one-hour certificate for 127.0.0.1 that signs
+// itself.
+std::unique_ptr<httplib::Server> selfSignedServer() {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509_sign(cert, key, EVP_sha256());
+    auto server = std::make_unique<httplib::SSLServer>(cert, key);  // takes its own references
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    if (!server->is_valid()) {
+        throw std::runtime_error("the fake server could not set up TLS");
+    }
+    return server;
+}
+
+}  // namespace
+
+FakeServer::FakeServer() : FakeServer(std::make_unique<httplib::Server>(), false) {}
+
+FakeServer::FakeServer(SelfSignedTls) : FakeServer(selfSignedServer(), true) {}
+
+FakeServer::FakeServer(std::unique_ptr<httplib::Server> server, bool tls)
+    : server_(std::move(server)), tls_(tls) {
     // Enough threads that held replies and many requests at once never starve each other.
     server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
     // Without it a reply's body waits for the client's delayed ACK (40 ms) behind its head.
@@ -242,7 +276,7 @@ FakeServer::~FakeServer() {
 }
 
 std::string FakeServer::baseUrl() const {
-    return "http://127.0.0.1:" + std::to_string(port_);
+    return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_);
 }
 
 void FakeServer::setReply(const std::string& path, FakeReply reply) {

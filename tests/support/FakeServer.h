@@ -66,14 +66,19 @@ struct RecordedRequest {
 // Replies are set per path and per form field "type"; every request is recorded.
 class FakeServer {
   public:
+    // HTTPS with a certificate made for the occasion and signed by itself, which no client
+    // should trust.
+    struct SelfSignedTls {};
+
     FakeServer();
+    explicit FakeServer(SelfSignedTls);
     // Releases held replies, resets the shared net::HttpClient (ending its requests and
     // connections), stops and joins.
     ~FakeServer();
     FakeServer(const FakeServer&) = delete;
     FakeServer& operator=(const FakeServer&) = delete;
 
-    // "http://127.0.0.1:PORT"
+    // "http://127.0.0.1:PORT" ("https://" with SelfSignedTls)
     std::string baseUrl() const;
     std::string url(const std::string& path) const { return baseUrl() + path; }
     int port() const { return port_; }
@@ -112,6 +117,7 @@ class FakeServer {
         double chunkDelay = 0;
     };
 
+    explicit FakeServer(std::unique_ptr<httplib::Server> server, bool tls);
     FakeReply replyFor(const RecordedRequest& request) const;
     void record(RecordedRequest request);
     void await(const FakeReply& reply);
@@ -119,6 +125,7 @@ class FakeServer {
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;
+    bool tls_ = false;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;

@@ -1,5 +1,6 @@
 #include "platform/net/HttpClient.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -131,6 +132,7 @@ TEST_F(HttpClientTest, TimesOutAfterFifteenSecondsOfTheAppsClockOnce) {
     harness.runFor(0.2);
     ASSERT_EQ(outcome.results.size(), 1u);
     EXPECT_EQ(outcome.result().failure, Failure::TimedOut);
+    EXPECT_EQ(outcome.result().message, "no reply within 15 s");
     EXPECT_FALSE(client.isInFlight(id));
 
     server.releaseHeld();
@@ -355,6 +357,19 @@ TEST(HttpClientLifetime, DeliversNothingOnceTheClientIsGone) {
     harness.runFor(60);
     EXPECT_EQ(completions, 0);
     EXPECT_EQ(net::NetworkActivityIndicator::shared().requestsInFlight(), 0u);
+}
+
+TEST(HttpClientTls, RefusesAServerWhoseCertificateIsNotTrusted) {
+    testing_support::Harness harness;
+    FakeServer server{FakeServer::SelfSignedTls{}};
+    server.setReply("/tornivoApp/api/User.php", FakeReply::json({{"code", 200}}));
+    HttpClient client;
+    Outcome outcome;
+    client.send(Request::formPost(server.url(kUserPhp), {{"type", "1"}}), outcome.completion());
+    ASSERT_TRUE(harness.runUntil([&] { return outcome.done(); }));
+    EXPECT_EQ(outcome.result().failure, Failure::Transport);
+    EXPECT_THAT(outcome.result().message, ::testing::HasSubstr("certificate"));
+    EXPECT_EQ(server.requestCount(), 0u);
 }
 
 TEST(HttpClientShared, DropsATestsRequestsWhenItsWorldIsTornDown) {
