@@ -1,7 +1,9 @@
-// HttpClient against bare libcurl on a loopback server: one form POST at a time (median latency)
-// and 200 POSTs at once (total time). Both sides send the same request with the same options and
-// read the same reply; the client's side also goes through its worker thread, its main-loop
-// delivery, its time-out timer and its JSON decoding.
+// HttpClient against bare libcurl on a loopback cpp-httplib server: one form POST at a time
+// (median latency, target 1.15) and 200 POSTs at once (median total time, target 1.25). Both
+// sides send the same request with the same options and decode the same JSON reply; the
+// client's side also goes through its worker thread, its time-out timer and the delivery on the
+// main run loop, which the benchmark drives. A third figure, without target, shows the cost of
+// a POST whose worker thread has gone to sleep.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <httplib.h>
@@ -241,32 +243,38 @@ Seconds median(std::vector<Seconds> values) {
     return values[values.size() / 2];
 }
 
-// Runs the two sides alternately, each first in every other iteration, so that whatever else
-// the machine does at a moment falls on both.
+// Runs the two sides in turn, `run` requests (or bursts) of one side after another, each side
+// first in every other turn, so that whatever else the machine does at a moment falls on both.
 template <typename ClientRun, typename BareRun>
-void paired(benchmark::State& state, Samples& samples, ClientRun clientRun, BareRun bareRun) {
+void paired(benchmark::State& state, Samples& samples, int run, ClientRun clientRun,
+            BareRun bareRun) {
+    auto runSide = [&](auto& side, std::vector<Seconds>& times, Seconds& total) {
+        for (int i = 0; i < run; ++i) {
+            bool ok = false;
+            const Seconds t = side(ok);
+            if (!ok) {
+                return false;
+            }
+            times.push_back(t);
+            total += t;
+        }
+        return true;
+    };
     bool clientFirst = true;
     for (auto _ : state) {
-        bool clientOk = false;
-        bool bareOk = false;
-        Seconds c;
-        Seconds b;
+        Seconds total = 0;
+        bool ok;
         if (clientFirst) {
-            c = clientRun(clientOk);
-            b = bareRun(bareOk);
+            ok = runSide(clientRun, samples.client, total) && runSide(bareRun, samples.bare, total);
         } else {
-            b = bareRun(bareOk);
-            c = clientRun(clientOk);
+            ok = runSide(bareRun, samples.bare, total) && runSide(clientRun, samples.client, total);
         }
         clientFirst = !clientFirst;
-        if (!clientOk || !bareOk) {
-            state.SkipWithError(clientOk ? "bare libcurl request failed"
-                                         : "HttpClient request failed");
+        if (!ok) {
+            state.SkipWithError("a request failed");
             break;
         }
-        samples.client.push_back(c);
-        samples.bare.push_back(b);
-        state.SetIterationTime(c + b);
+        state.SetIterationTime(total);
     }
     const Seconds c = median(samples.client);
     const Seconds b = median(samples.bare);
@@ -275,44 +283,24 @@ void paired(benchmark::State& state, Samples& samples, ClientRun clientRun, Bare
     state.counters["ratio"] = b > 0 ? c / b : 0;
 }
 
-// POSTs one after another, the way a screen's requests follow each other.
-void FormPost_HttpClient(benchmark::State& state) {
+// POSTs one after another, the way a screen's requests follow each other: turns of 20.
+void FormPost_BackToBack(benchmark::State& state) {
     net::HttpClient client;
-    for (auto _ : state) {
-        bool ok = false;
-        const Seconds t = clientPost(client, ok);
-        if (!ok) {
-            state.SkipWithError("request failed");
-            break;
-        }
-        posts.client.push_back(t);
-        state.SetIterationTime(t);
-    }
-}
-
-void FormPost_BareCurl(benchmark::State& state) {
     Bare bare;
     const std::string url = server().url();
-    for (auto _ : state) {
-        bool ok = false;
-        const Seconds t = barePost(bare, url, ok);
-        if (!ok) {
-            state.SkipWithError("request failed");
-            break;
-        }
-        posts.bare.push_back(t);
-        state.SetIterationTime(t);
-    }
+    paired(
+        state, posts, 20, [&](bool& ok) { return clientPost(client, ok); },
+        [&](bool& ok) { return barePost(bare, url, ok); });
 }
 
-// Each client POST comes after a bare one: the client's worker thread has gone to sleep, and
-// each request pays for waking it and, for the reply, the main thread.
+// Turns of one POST: the client's worker thread has gone to sleep before each of its requests,
+// which pays for waking it and, for the reply, the main thread.
 void FormPost_Alternating(benchmark::State& state) {
     net::HttpClient client;
     Bare bare;
     const std::string url = server().url();
     paired(
-        state, postsAlternating, [&](bool& ok) { return clientPost(client, ok); },
+        state, postsAlternating, 1, [&](bool& ok) { return clientPost(client, ok); },
         [&](bool& ok) { return barePost(bare, url, ok); });
 }
 
@@ -321,24 +309,11 @@ void Burst200_ClientVsBareMulti(benchmark::State& state) {
     BareMulti bare;
     const std::string url = server().url();
     paired(
-        state, bursts, [&](bool& ok) { return clientBurst(client, ok); },
+        state, bursts, 1, [&](bool& ok) { return clientBurst(client, ok); },
         [&](bool& ok) { return bare.burst(url, ok); });
 }
 
-// The back-to-back runs: many short rounds of each side, interleaved at random, so that a busy
-// spell of the machine falls on both alike.
-BENCHMARK(FormPost_HttpClient)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->MinTime(0.05)
-    ->Repetitions(30)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(FormPost_BareCurl)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->MinTime(0.05)
-    ->Repetitions(30)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(FormPost_BackToBack)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(4.0);
 BENCHMARK(FormPost_Alternating)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(Burst200_ClientVsBareMulti)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(6.0);
 
@@ -361,11 +336,7 @@ int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     core::RunLoop::main().bindToCurrentThread();
     server();
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf(
