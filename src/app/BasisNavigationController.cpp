@@ -1,0 +1,45 @@
+#include "app/BasisNavigationController.h"
+
+#include "platform/ui/Image.h"
+#include "video/PlayerVideoViewController.h"
+
+void BasisNavigationController::viewDidLoad() {
+    ui::NavigationController::viewDidLoad();
+
+    auto bar = navigationBar();
+    bar->setBarTintColor(ui::Color::white());
+    bar->setTintColor(ui::Color::black());
+    ui::TextAttributes title;
+    title.font = ui::Font::system(15);
+    title.foregroundColor = ui::Color::black();
+    bar->setTitleTextAttributes(title);
+    bar->setBarStyle(ui::BarStyle::Default);
+    bar->setBackgroundImage(ui::Image::fromPixels(0, 0, {}));
+    bar->setTranslucent(true);
+    bar->setShadowImage(ui::Image::fromPixels(0, 0, {}));
+
+    // A pan anywhere drives the same interactive back transition as the edge swipe.
+    fullScreenPan_ = std::make_shared<ui::PanGestureRecognizer>();
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    fullScreenPan_->addTarget(weak, [weak](ui::GestureRecognizer& pan) {
+        if (auto self = std::static_pointer_cast<BasisNavigationController>(weak.lock())) {
+            self->handleNavigationTransition(static_cast<ui::PanGestureRecognizer&>(pan));
+        }
+    });
+    auto self = std::static_pointer_cast<BasisNavigationController>(shared_from_this());
+    fullScreenPan_->setDelegate(std::shared_ptr<ui::GestureRecognizerDelegate>(self, this));
+    view()->addGestureRecognizer(fullScreenPan_);
+}
+
+bool BasisNavigationController::gestureRecognizerShouldBegin(ui::GestureRecognizer& recognizer) {
+    (void)recognizer;
+    const auto& stack = viewControllers();
+    if (stack.size() <= 1) {
+        return false;
+    }
+    if (const auto* player = dynamic_cast<const PlayerVideoViewController*>(stack.back().get())) {
+        return player->isDirectionofScreen();
+    }
+    view()->endEditing(true);
+    return true;
+}

@@ -1,0 +1,138 @@
+#include "base/AddTitleViewController.h"
+
+#include "app/BasisNavigationController.h"
+#include "center/MessageViewController.h"
+#include "center/SearchViewController.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "store/DBInfo.h"
+
+namespace {
+// The status bar, the navigation bar and the tab bar together.
+constexpr double kBarsHeight = 64 + 49;
+}  // namespace
+
+AddTitleViewController::~AddTitleViewController() {
+    removeApns();
+}
+
+void AddTitleViewController::viewDidLoad() {
+    BasisViewController::viewDidLoad();
+    const double width = ui::Screen::size().width;
+    navTitleView_ = std::make_shared<BasisNavigationTitleView>(ui::Rect{0, 0, width, 44});
+    navigationItem().setTitleView(navTitleView_);
+    wireTitleView();
+
+    auto frame = view()->frame();
+    frame.size = {width, ui::Screen::size().height - kBarsHeight};
+    view()->setFrame(frame);
+}
+
+void AddTitleViewController::wireTitleView() {
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto self = [weak] { return std::static_pointer_cast<AddTitleViewController>(weak.lock()); };
+    const auto& title = *navTitleView_;
+    for (const auto& button : {title.recommendBtn(), title.concernBtn()}) {
+        std::weak_ptr<ui::Button> weakButton = button;
+        button->addTarget(weak, ui::ControlEvent::TouchUpInside, [self, weakButton](ui::Control&) {
+            auto screen = self();
+            auto tapped = weakButton.lock();
+            if (screen && tapped) {
+                screen->changeVC(tapped);
+            }
+        });
+    }
+    title.writeBBSBtn()->addTarget(weak, ui::ControlEvent::TouchUpInside, [self](ui::Control&) {
+        if (auto screen = self()) {
+            screen->clickWriteBBSToPushEvents();
+        }
+    });
+    title.searchBtn()->addTarget(weak, ui::ControlEvent::TouchUpInside, [self](ui::Control&) {
+        if (auto screen = self()) {
+            screen->clickSearchToPushEvents();
+        }
+    });
+    title.messageTipsBtn()->addTarget(weak, ui::ControlEvent::TouchUpInside, [self](ui::Control&) {
+        if (auto screen = self()) {
+            screen->clickLookMessageToPushEvents();
+        }
+    });
+    auto badgeTap = std::make_shared<ui::TapGestureRecognizer>();
+    badgeTap->addTarget(weak, [self](ui::GestureRecognizer&) {
+        if (auto screen = self()) {
+            screen->clickLookMessageToPushEvents();
+        }
+    });
+    title.tipsNumberLabel()->addGestureRecognizer(badgeTap);
+}
+
+void AddTitleViewController::changeVC(const std::shared_ptr<ui::Button>& button) {
+    button->setSelected(true);
+    if (befornBtn_ && befornBtn_ != button) {
+        befornBtn_->setSelected(false);
+    }
+    befornBtn_ = button;
+    if (!navTitleView_) {
+        return;
+    }
+    auto line = navTitleView_->lineView();
+    const double x = button->frame().x() - 3;
+    ui::View::animate(0.2, [line, x] {
+        auto frame = line->frame();
+        frame.origin.x = x;
+        line->setFrame(frame);
+    });
+}
+
+void AddTitleViewController::clickSearchToPushEvents() {
+    auto search = std::make_shared<SearchViewController>();
+    std::weak_ptr<SearchViewController> weakSearch = search;
+    std::weak_ptr<ui::ViewController> weakSelf = weak_from_this();
+    search->setPushVcSearType([weakSearch, weakSelf] {
+        auto target = weakSearch.lock();
+        auto self = std::static_pointer_cast<AddTitleViewController>(weakSelf.lock());
+        if (target && self) {
+            target->setType(self->vcType());
+        }
+    });
+    auto navigation = ui::NavigationController::make<BasisNavigationController>(search);
+    presentViewController(navigation, true);
+}
+
+void AddTitleViewController::clickLookMessageToPushEvents() {
+    auto message = std::make_shared<MessageViewController>();
+    hideTabbar(message);
+    if (navTitleView_) {
+        navTitleView_->removeFromSuperview();
+    }
+    DBInfo::deletePushmsg();
+    auto& defaults = core::UserDefaults::standard();
+    defaults.setObject("0", BasisNavigationTitleView::kTipsKey);
+    defaults.synchronize();
+    if (auto navigation = navigationController()) {
+        navigation->pushViewController(message, true);
+    }
+}
+
+void AddTitleViewController::registerNewsApns() {
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    core::NotificationCenter::defaultCenter().addObserver(
+        std::weak_ptr<const void>(weak), DBInfo::kReceivePushMsg,
+        [weak](const core::Notification&) {
+            if (auto self = std::static_pointer_cast<AddTitleViewController>(weak.lock())) {
+                self->settingDebg();
+            }
+        });
+}
+
+void AddTitleViewController::removeApns() {
+    core::NotificationCenter::defaultCenter().removeObserver(
+        static_cast<const void*>(static_cast<const ui::ViewController*>(this)));
+}
+
+void AddTitleViewController::settingDebg() {
+    if (navTitleView_) {
+        navTitleView_->setTipsNumber(DBInfo::selectNewPushmsg());
+    }
+}

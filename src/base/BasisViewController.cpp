@@ -1,0 +1,128 @@
+#include "base/BasisViewController.h"
+
+#include "platform/ui/BarItems.h"
+#include "platform/ui/NavigationController.h"
+
+namespace {
+
+// Usage analytics: a page shown and gone.
+void analyticsPageBegin(const std::string& page) {
+    (void)page;
+}
+void analyticsPageEnd(const std::string& page) {
+    (void)page;
+}
+
+constexpr ui::EdgeInsets kBarButtonInsets{0, -30, 0, 0};
+
+}  // namespace
+
+void BasisViewController::viewDidLoad() {
+    ui::ViewController::viewDidLoad();
+    view()->setBackgroundColor(backgroundColor());
+    setEdgesForExtendedLayout(ui::kRectEdgeNone);
+    makeBarOpaque();
+    auto frame = view()->frame();
+    frame.size = ui::Screen::size();
+    view()->setFrame(frame);
+}
+
+void BasisViewController::viewWillAppear(bool animated) {
+    ui::ViewController::viewWillAppear(animated);
+    analyticsPageBegin(analyticsKeyWordsText_);
+    // A container may load its first screen's view before its own set-up made the bar
+    // translucent; the bar under these screens is opaque all the same.
+    makeBarOpaque();
+    installBackButton();
+}
+
+void BasisViewController::viewWillDisappear(bool animated) {
+    ui::ViewController::viewWillDisappear(animated);
+    analyticsPageEnd(analyticsKeyWordsText_);
+}
+
+void BasisViewController::makeBarOpaque() {
+    if (auto navigation = navigationController()) {
+        navigation->navigationBar()->setTranslucent(false);
+    }
+}
+
+void BasisViewController::installBackButton() {
+    auto navigation = navigationController();
+    if (!navigation || navigation->viewControllers().empty() ||
+        navigation->viewControllers().front().get() == this) {
+        return;
+    }
+    backBtn_ = std::make_shared<ui::Button>(ui::Rect{0, 0, 40, 40});
+    backBtn_->setImage(ui::Image::named("backItemIcon"));
+    backBtn_->setContentEdgeInsets(kBarButtonInsets);
+    backBtn_->setHidden(hiddenBackBtn_);
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    backBtn_->addTarget(weak, ui::ControlEvent::TouchUpInside, [weak](ui::Control&) {
+        if (auto self = std::static_pointer_cast<BasisViewController>(weak.lock())) {
+            self->goBack();
+        }
+    });
+    navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(backBtn_));
+}
+
+void BasisViewController::goBack() {
+    if (auto navigation = navigationController()) {
+        navigation->popViewController(true);
+    }
+}
+
+void BasisViewController::setBaseItemWithObject(const BarItemObject& object, int direction,
+                                                std::function<void()> action) {
+    std::shared_ptr<ui::Button> button;
+    const double width = ui::Screen::size().width;
+    if (const auto* text = std::get_if<std::string>(&object)) {
+        button = std::make_shared<ui::Button>(ui::Rect{width - 50, 0, 50, 40});
+        button->titleLabel()->setFont(ui::Font::system(15));
+        button->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
+        button->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
+        button->setTitleColor(ui::Color::black());
+        button->setTitle(*text);
+    } else if (const auto* image = std::get_if<std::shared_ptr<ui::Image>>(&object);
+               image && *image) {
+        button = std::make_shared<ui::Button>(ui::Rect{width - 100, 0, 100, 40});
+        button->titleLabel()->setFont(ui::Font::system(15));
+        button->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
+        button->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
+        button->imageView()->setContentMode(ui::ContentMode::ScaleToFill);
+        button->setImage(*image);
+        button->setTitleColor(ui::Color::black());
+    }
+
+    std::shared_ptr<ui::BarButtonItem> item;
+    if (button) {
+        button->setContentEdgeInsets(kBarButtonInsets);
+        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        button->addTarget(weak, ui::ControlEvent::TouchUpInside, [weak](ui::Control&) {
+            if (auto self = std::static_pointer_cast<BasisViewController>(weak.lock())) {
+                self->baseHandle();
+            }
+        });
+        item = std::make_shared<ui::BarButtonItem>(button);
+    }
+    if (direction == BarItemLeft) {
+        navigationItem().setLeftBarButtonItem(item);
+    } else if (direction == BarItemRight) {
+        navigationItem().setRightBarButtonItem(item);
+    }
+    action_ = std::move(action);
+}
+
+void BasisViewController::baseHandle() {
+    if (action_) {
+        // A copy: the action may set a new one.
+        auto run = action_;
+        run();
+    }
+}
+
+void BasisViewController::hideTabbar(const std::shared_ptr<ui::ViewController>& screen) {
+    if (screen) {
+        screen->setHidesBottomBarWhenPushed(true);
+    }
+}

@@ -1,0 +1,136 @@
+#include "base/UIViewController+Extension.h"
+
+#include <memory>
+
+#include "base/BasisViewController.h"
+#include "base/Pubilc.h"
+#include "center/OtherUserCenterViewController.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/NavigationController.h"
+#include "store/UserInfo.h"
+
+namespace {
+
+// The social share service: posts one share, presented from `presenter`.
+void postShare(const std::string& platform, const std::string& title, const std::string& text,
+               const std::string& pictureName, const std::string& url,
+               const std::shared_ptr<ui::ViewController>& presenter) {
+    (void)platform;
+    (void)title;
+    (void)text;
+    (void)pictureName;
+    (void)url;
+    (void)presenter;
+}
+
+// A reply's "code" as the server sends it: a whole number, or its decimal text.
+std::optional<long long> replyCode(const core::Json& reply) {
+    const auto it = reply.find("code");
+    if (it == reply.end()) {
+        return std::nullopt;
+    }
+    if (it->is_number_integer()) {
+        return it->get<long long>();
+    }
+    if (it->is_number_float()) {
+        const double value = it->get<double>();
+        const auto whole = static_cast<long long>(value);
+        return static_cast<double>(whole) == value ? std::optional(whole) : std::nullopt;
+    }
+    if (it->is_string()) {
+        const auto& text = it->get_ref<const std::string&>();
+        try {
+            size_t used = 0;
+            const long long value = std::stoll(text, &used);
+            return used == text.size() ? std::optional(value) : std::nullopt;
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> sharePlatformName(SharePlatform platform) {
+    switch (platform) {
+        case SharePlatformQQ:
+            return "qq";
+        case SharePlatformWXSession:
+            return "wxsession";
+        case SharePlatformWXTimeline:
+            return "wxtimeline";
+        case SharePlatformSina:
+            return "sina";
+        case SharePlatformQzone:
+            return "qzone";
+    }
+    return std::nullopt;
+}
+
+void createAlertforMessage(ui::ViewController& screen, const std::optional<std::string>& message) {
+    if (!message) {
+        return;
+    }
+    auto alert = ui::AlertController::make(*message, std::nullopt);
+    alert->addAction(ui::AlertAction::make("确定"));
+    screen.presentViewController(alert, true);
+}
+
+std::optional<std::string> returnDBFailStatic(const core::Json& reply) {
+    if (!reply.is_object()) {
+        return std::nullopt;
+    }
+    const auto code = replyCode(reply);
+    const auto msg = reply.find("msg");
+    if (!code || msg == reply.end() || !msg->is_string()) {
+        return std::nullopt;
+    }
+    const auto& text = msg->get_ref<const std::string&>();
+    if (*code == -1 && text == "ALREADY EXIST") {
+        return "该手机号已经注册";
+    }
+    if (*code == -1 && text == "NOT EXIST") {
+        return "该手机号还没有注册";
+    }
+    if (*code == 500 && text == "FAIL") {
+        return "请求参数不正确";
+    }
+    return std::nullopt;
+}
+
+void responseCreateAlert(ui::ViewController& screen, const core::Json& reply) {
+    createAlertforMessage(screen, returnDBFailStatic(reply));
+}
+
+void shareToPlatform(ui::ViewController& screen, SharePlatform platform,
+                     const ShareInfo& shareData) {
+    const auto name = sharePlatformName(platform);
+    if (!name) {
+        return;
+    }
+    // The microblog takes neither the title nor the link.
+    const bool titled = platform != SharePlatformSina;
+    postShare(*name, titled ? shareData.shareTitle() : std::string(), shareData.shareDesc(), "logo",
+              titled ? shareData.shareContentURL() : std::string(), screen.weak_from_this().lock());
+}
+
+void pushUserCenter(ui::ViewController& screen, const core::Json& userId) {
+    if (Pubilc::isNullOrEmpty(userId)) {
+        return;
+    }
+    const auto& id = userId.get_ref<const std::string&>();
+    if (id == UserInfo::shareInstance().uID()) {
+        createAlertforMessage(screen, "请到个人中心查看");
+        return;
+    }
+    auto navigation = screen.navigationController();
+    auto center = std::make_shared<OtherUserCenterViewController>();
+    center->setUseriD(id);
+    if (navigation && navigation->viewControllers().size() == 1) {
+        BasisViewController::hideTabbar(center);
+    }
+    if (navigation) {
+        navigation->pushViewController(center, true);
+    }
+}

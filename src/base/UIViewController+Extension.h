@@ -1,0 +1,45 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "base/ShareInfo.h"
+#include "platform/core/Json.h"
+#include "platform/ui/ViewController.h"
+
+// Helpers every screen uses: the one-button alert, the message of a failed reply, the share to
+// QQ, WeChat, QZone or the microblog, and the opening of another user's centre.
+
+// Where shareToPlatform sends a share. Other values share nothing.
+enum SharePlatform : int {
+    SharePlatformQQ = 101,
+    SharePlatformWXSession = 102,
+    SharePlatformWXTimeline = 103,
+    SharePlatformSina = 104,
+    SharePlatformQzone = 105,
+};
+
+// The share service's name of the platform: "qq", "wxsession", "wxtimeline", "sina", "qzone";
+// nothing for another value.
+std::optional<std::string> sharePlatformName(SharePlatform platform);
+
+// An alert titled with the text and the one button "确定". Nothing without a text; an empty
+// text still shows an alert with an empty title.
+void createAlertforMessage(ui::ViewController& screen, const std::optional<std::string>& message);
+
+// The fixed message of a failed reply: "code" 500 with "msg" "FAIL", and "code" -1 with "msg"
+// "ALREADY EXIST" or "NOT EXIST"; nothing for any other reply.
+std::optional<std::string> returnDBFailStatic(const core::Json& reply);
+
+// The alert of returnDBFailStatic's message; nothing when the reply maps to none.
+void responseCreateAlert(ui::ViewController& screen, const core::Json& reply);
+
+// Shares the payload's description with the app's "logo" picture; the title and link go along
+// to every platform but the microblog. The outcome is not shown.
+void shareToPlatform(ui::ViewController& screen, SharePlatform platform,
+                     const ShareInfo& shareData);
+
+// Opens another user's centre on the screen's navigation stack: nothing for an empty id (or one
+// that is not text), "请到个人中心查看" for the signed-in user's own id. Pushed from a tab root,
+// the centre hides the tab bar.
+void pushUserCenter(ui::ViewController& screen, const core::Json& userId);

@@ -1,0 +1,39 @@
+#include "center/SearchViewController.h"
+
+#include "base/Pubilc.h"
+
+void SearchViewController::viewDidLoad() {
+    BasisViewController::viewDidLoad();
+    setAnalyticsKeyWordsText("搜索");
+    setHiddenBackBtn(true);
+
+    const double width = ui::Screen::size().width;
+    auto titleView = std::make_shared<ui::View>(ui::Rect{15, 2, width - 30, 36});
+    const double boxWidth = width - 95;
+    cancelBtn_ = std::make_shared<ui::Button>(ui::Rect{boxWidth + 5, 0, 60, 36});
+    cancelBtn_->setTitle("取消");
+    cancelBtn_->setTitleColor(ui::Color::white());
+    cancelBtn_->setBackgroundColor(ui::Color::black());
+    cancelBtn_->titleLabel()->setFont(ui::Font::system(15));
+    Pubilc::cutRoundView(cancelBtn_, 18);
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    cancelBtn_->addTarget(weak, ui::ControlEvent::TouchUpInside, [weak](ui::Control&) {
+        if (auto self = std::static_pointer_cast<SearchViewController>(weak.lock())) {
+            self->cancelEevents();
+        }
+    });
+    titleView->addSubview(cancelBtn_);
+    navigationItem().setTitleView(titleView);
+}
+
+void SearchViewController::setPushVcSearType(std::function<void()> callback) {
+    pushVcSearType_ = std::move(callback);
+    if (pushVcSearType_) {
+        pushVcSearType_();
+    }
+}
+
+void SearchViewController::cancelEevents() {
+    view()->endEditing(true);
+    dismissViewController(true);
+}

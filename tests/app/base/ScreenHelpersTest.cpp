@@ -1,0 +1,143 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/base/ShellScreens.h"
+#include "base/UIViewController+Extension.h"
+#include "center/OtherUserCenterViewController.h"
+#include "machining/MachiningViewController.h"
+#include "platform/ui/AlertController.h"
+
+namespace {
+
+using shell_test::ShellScreens;
+
+class ScreenHelpers : public ShellScreens {
+  protected:
+    // The title of the one alert on screen, or nothing.
+    static std::optional<std::string> shownAlert() {
+        const auto alerts = ui::Application::shared().alerts();
+        if (alerts.empty()) {
+            return std::nullopt;
+        }
+        EXPECT_EQ(alerts.size(), 1u);
+        const auto& alert = alerts.front();
+        EXPECT_FALSE(alert->message());
+        EXPECT_EQ(alert->actions().size(), 1u);
+        EXPECT_EQ(alert->actions().front()->title(), "确定");
+        return alert->title();
+    }
+    static void dismissAlert() {
+        for (const auto& alert : ui::Application::shared().alerts()) {
+            alert->tapAction("确定");
+        }
+    }
+};
+
+TEST_F(ScreenHelpers, FailedRepliesMapToTheirFixedMessages) {
+    struct Case {
+        core::Json reply;
+        std::optional<std::string> message;
+    };
+    const Case cases[] = {
+        {{{"code", -1}, {"msg", "ALREADY EXIST"}}, "该手机号已经注册"},
+        {{{"code", -1}, {"msg", "NOT EXIST"}}, "该手机号还没有注册"},
+        {{{"code", 500}, {"msg", "FAIL"}}, "请求参数不正确"},
+        {{{"code", "500"}, {"msg", "FAIL"}}, "请求参数不正确"},
+        {{{"code", 500.0}, {"msg", "FAIL"}}, "请求参数不正确"},
+        {{{"code", 500}, {"msg", "ERROR"}}, std::nullopt},
+        {{{"code", -1}, {"msg", "FAIL"}}, std::nullopt},
+        {{{"code", 200}, {"msg", "FAIL"}}, std::nullopt},
+        {{{"code", 500}}, std::nullopt},
+        {{{"msg", "FAIL"}}, std::nullopt},
+        {{{"code", "500x"}, {"msg", "FAIL"}}, std::nullopt},
+        {core::Json::array({500, "FAIL"}), std::nullopt},
+    };
+    auto screen = std::make_shared<BasisViewController>();
+    show(screen);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply.dump());
+        EXPECT_EQ(returnDBFailStatic(c.reply), c.message);
+        responseCreateAlert(*screen, c.reply);
+        EXPECT_EQ(shownAlert(), c.message);
+        dismissAlert();
+        harness.runFor(1);
+    }
+}
+
+TEST_F(ScreenHelpers, TheOneButtonAlertShowsAnyTextButNone) {
+    auto screen = std::make_shared<BasisViewController>();
+    show(screen);
+    createAlertforMessage(*screen, std::nullopt);
+    EXPECT_EQ(shownAlert(), std::nullopt);
+    createAlertforMessage(*screen, "");
+    EXPECT_EQ(shownAlert(), "");
+    dismissAlert();
+    harness.runFor(1);
+    createAlertforMessage(*screen, "网络连接错误!");
+    EXPECT_EQ(shownAlert(), "网络连接错误!");
+    dismissAlert();
+    harness.runFor(1);
+    EXPECT_EQ(shownAlert(), std::nullopt);
+}
+
+TEST_F(ScreenHelpers, AnotherUsersCentreOpensOnlyForAnotherUser) {
+    auto tabs = showTabs();
+    auto navigation = stack(*tabs, 0);
+    auto machining = root<MachiningViewController>(*tabs, 0);
+
+    pushUserCenter(*machining, "");
+    pushUserCenter(*machining, "(null)");
+    pushUserCenter(*machining, 42);  // not text
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    EXPECT_EQ(shownAlert(), std::nullopt);
+
+    pushUserCenter(*machining, "7");
+    EXPECT_EQ(shownAlert(), "请到个人中心查看");
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    dismissAlert();
+    harness.runFor(1);
+
+    // From the tab root the centre hides the tab bar; from a pushed screen it leaves it as is.
+    pushUserCenter(*machining, "12");
+    harness.runFor(1);
+    auto centre =
+        std::dynamic_pointer_cast<OtherUserCenterViewController>(navigation->topViewController());
+    ASSERT_TRUE(centre);
+    EXPECT_EQ(centre->useriD(), "12");
+    EXPECT_TRUE(centre->hidesBottomBarWhenPushed());
+    EXPECT_FALSE(tabs->isTabBarVisible());
+
+    pushUserCenter(*centre, "13");
+    harness.runFor(1);
+    auto next =
+        std::dynamic_pointer_cast<OtherUserCenterViewController>(navigation->topViewController());
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->useriD(), "13");
+    EXPECT_FALSE(next->hidesBottomBarWhenPushed());
+
+    std::weak_ptr<ui::ViewController> firstGone = centre;
+    std::weak_ptr<ui::ViewController> nextGone = next;
+    centre.reset();
+    next.reset();
+    navigation->popToRootViewController(true);
+    harness.runFor(1);
+    EXPECT_TRUE(firstGone.expired());
+    EXPECT_TRUE(nextGone.expired());
+    EXPECT_TRUE(tabs->isTabBarVisible());
+}
+
+TEST_F(ScreenHelpers, SharePlatformsHaveTheServiceNames) {
+    EXPECT_EQ(sharePlatformName(SharePlatformQQ), "qq");
+    EXPECT_EQ(sharePlatformName(SharePlatformWXSession), "wxsession");
+    EXPECT_EQ(sharePlatformName(SharePlatformWXTimeline), "wxtimeline");
+    EXPECT_EQ(sharePlatformName(SharePlatformSina), "sina");
+    EXPECT_EQ(sharePlatformName(SharePlatformQzone), "qzone");
+    EXPECT_EQ(sharePlatformName(static_cast<SharePlatform>(106)), std::nullopt);
+    EXPECT_EQ(sharePlatformName(static_cast<SharePlatform>(0)), std::nullopt);
+}
+
+}  // namespace

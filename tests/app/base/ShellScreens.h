@@ -1,0 +1,71 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/BasisTabBarController.h"
+#include "app/ScreenClasses.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ClassRegistry.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TouchDispatch.h"
+#include "platform/ui/Window.h"
+#include "store/UserInfo.h"
+#include "support/Harness.h"
+#include "video/CTPBrightnessView.h"
+
+namespace shell_test {
+
+// The signed-in user of these tests.
+inline const core::Json kSignedInUser = {{"userId", "7"}, {"uName", "老王"}, {"uSex", 1}};
+
+// The app's screens registered, a user signed in, and helpers to show screens in a window and
+// touch them as a person would.
+class ShellScreens : public testing_support::HarnessTest {
+  protected:
+    ShellScreens() {
+        ui::ClassRegistry::shared().reset();
+        registerScreenClasses();
+        CTPBrightnessView::sharedBrightnessView()->setIsLockScreen(false);
+        EXPECT_TRUE(UserInfo::shareInstance().userDataNeedUpdate(kSignedInUser, false));
+    }
+    ~ShellScreens() override {
+        window.reset();
+        harness.runFor(1);
+        ui::ClassRegistry::shared().reset();
+        CTPBrightnessView::sharedBrightnessView()->setIsLockScreen(false);
+    }
+
+    // A key window with `root`.
+    void show(std::shared_ptr<ui::ViewController> root) {
+        window = std::make_shared<ui::Window>();
+        window->setRootViewController(std::move(root));
+        window->makeKeyAndVisible();
+    }
+    // The four tabs as the window's root.
+    std::shared_ptr<BasisTabBarController> showTabs() {
+        auto tabs = std::make_shared<BasisTabBarController>();
+        show(tabs);
+        return tabs;
+    }
+    static std::shared_ptr<ui::NavigationController> stack(const BasisTabBarController& tabs,
+                                                           size_t index) {
+        return std::dynamic_pointer_cast<ui::NavigationController>(tabs.viewControllers()[index]);
+    }
+    template <class Screen>
+    static std::shared_ptr<Screen> root(const BasisTabBarController& tabs, size_t index) {
+        return std::dynamic_pointer_cast<Screen>(stack(tabs, index)->viewControllers().front());
+    }
+
+    // A finger taps the middle of the view.
+    static void tap(const std::shared_ptr<ui::View>& view) {
+        ASSERT_TRUE(view);
+        ui::TouchDispatch::tap(view->convertPoint(view->bounds().center(), nullptr));
+    }
+
+    std::shared_ptr<ui::Window> window;
+};
+
+}  // namespace shell_test
