@@ -116,12 +116,15 @@ TEST_F(Tabs, TheThreeTitleBarsShowTheStoredPushCountAtOnce) {
     EXPECT_EQ(badge(2), "hidden");
 
     // A new tab bar (the next sign-in) goes with its roots and their observations.
+    auto& center = core::NotificationCenter::defaultCenter();
+    EXPECT_EQ(center.observerCount(ExchangeRecommendViewController::kRefreshTableBbs), 1u);
     std::weak_ptr<ui::ViewController> oldRoot = root<AddTitleViewController>(*tabs, 1);
     tabs.reset();
     showTabs();
     harness.runFor(1);
     EXPECT_TRUE(oldRoot.expired());
-    EXPECT_EQ(core::NotificationCenter::defaultCenter().observerCount(DBInfo::kReceivePushMsg), 3u);
+    EXPECT_EQ(center.observerCount(DBInfo::kReceivePushMsg), 3u);
+    EXPECT_EQ(center.observerCount(ExchangeRecommendViewController::kRefreshTableBbs), 0u);
 }
 
 // Where the video player stands, and what the tab bar then allows.
