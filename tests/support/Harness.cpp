@@ -4,6 +4,8 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/services/Output.h"
+#include "platform/services/Services.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/EditMenu.h"
 #include "platform/ui/Image.h"
@@ -23,6 +25,8 @@ void resetAppSingletons() {
 namespace {
 void resetWorld() {
     resetAppSingletons();
+    svc::resetServices();
+    svc::setOutput(nullptr);
     ui::TouchDispatch::reset();
     ui::Keyboard::shared().reset();
     ui::Image::clearNamedCache();
@@ -52,6 +56,7 @@ Harness::~Harness() {
 
 void Harness::relaunch() {
     resetAppSingletons();
+    svc::resetServices();
     core::UserDefaults::resetStandard();
 }
 
