@@ -13,8 +13,9 @@ namespace testing_support {
 void resetAppSingletons();
 
 // A clean world for one test: a temporary home (Documents/, Library/...), the shipped resources,
-// a manual clock installed as the app's clock, an empty main run loop, and fresh user defaults and
-// settings. Everything is put back when the test ends.
+// a manual clock installed as the app's clock, an empty main run loop, fresh user defaults and
+// settings, the network reachable through Wi-Fi and the activity indicator off. Everything is put
+// back when the test ends.
 class Harness {
   public:
     Harness();
