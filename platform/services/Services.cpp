@@ -1,6 +1,7 @@
 #include "platform/services/Services.h"
 
 #include "platform/services/Analytics.h"
+#include "platform/services/ImageCache.h"
 #include "platform/services/KeyboardManager.h"
 #include "platform/services/PushService.h"
 #include "platform/services/QQOpenPlatform.h"
@@ -14,6 +15,7 @@ void resetServices() {
     QQOpenPlatform::shared().reset();
     PushService::shared().reset();
     KeyboardManager::shared().reset();
+    ImageCache::shared().reset();
 }
 
 }  // namespace svc
