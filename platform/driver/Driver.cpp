@@ -500,7 +500,7 @@ Result Driver::fill(int tag, const std::string& text) {
     const std::string what = "#" + std::to_string(tag);
     auto findInput = [tag](const ScreenSnapshot& snapshot) -> const ScreenNode* {
         for (const auto& node : snapshot.nodes()) {
-            if (node.tag != tag) {
+            if (node.tag != tag || node.rect.isEmpty()) {
                 continue;
             }
             if (auto view = node.view.lock(); view && isTextInput(*view)) {
@@ -532,19 +532,14 @@ Result Driver::fill(int tag, const std::string& text) {
     }
 
     if (!input->isFirstResponder()) {
-        // Bring it in sight when scrolled away or under the keyboard, then tap it.
-        auto hidden = [&] {
-            const Rect shown = input->convertRect(input->bounds(), nullptr);
-            const auto& keyboard = ui::Keyboard::shared();
-            const ScreenNode* node = findInput(snapshot);
-            return !node || node->rect.isEmpty() ||
-                   (keyboard.isVisible() && keyboard.frame().contains(node->rect.center())) ||
-                   shown.isEmpty();
-        };
-        if (hidden() && scrollIntoSight(*input)) {
-            snapshot = ScreenSnapshot::capture();
-        }
+        // Bring it in sight when it is scrolled away or under the keyboard, then tap it.
+        const auto& keyboard = ui::Keyboard::shared();
         const ScreenNode* node = findInput(snapshot);
+        if ((!node || (keyboard.isVisible() && keyboard.frame().contains(node->rect.center()))) &&
+            scrollIntoSight(*input)) {
+            snapshot = ScreenSnapshot::capture();
+            node = findInput(snapshot);
+        }
         if (!node) {
             return Result::failure("cannot fill " + what + ": scrolled out of sight");
         }

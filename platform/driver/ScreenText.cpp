@@ -251,6 +251,7 @@ class SnapshotBuilder {
     std::vector<ScreenNode>* out_ = nullptr;
     std::vector<ScreenNode> tabBars_;
     const ui::Responder* focused_ = nullptr;
+    bool inMainWindow_ = false;
 };
 
 void SnapshotBuilder::build() {
@@ -288,7 +289,9 @@ void SnapshotBuilder::build() {
     visitEditMenu();
 
     if (main) {
+        inMainWindow_ = true;
         visitChildren(*main, 0, intersection(screenRectOf(*main), screen));
+        inMainWindow_ = false;
     }
 
     visitKeyboard();
@@ -306,8 +309,8 @@ void SnapshotBuilder::visit(const View& view, int depth, const Rect& clip) {
     const Rect visible = intersection(screenRectOf(view), clip);
     const Rect childClip = view.clipsToBounds() ? visible : clip;
 
-    if (auto* tabBar = dynamic_cast<const ui::TabBar*>(&view)) {
-        // The tab bar comes last, below the keyboard's lines.
+    if (auto* tabBar = dynamic_cast<const ui::TabBar*>(&view); tabBar && inMainWindow_) {
+        // The main window's tab bar comes last, below the keyboard's lines.
         auto* saved = out_;
         out_ = &tabBars_;
         add(depth, {}, tabBar, visible);
@@ -931,15 +934,15 @@ std::optional<std::string> ScreenSnapshot::whyNotShown(
                 return "transparent";
             }
         }
-        Rect visible = intersection(screenRectOf(*found), screen);
-        if (visible.isEmpty()) {
-            return "off screen";
-        }
+        const Rect shown = screenRectOf(*found);
         for (const View* v = found->superviewPointer(); v; v = v->superviewPointer()) {
-            if (v->clipsToBounds() && intersection(visible, screenRectOf(*v)).isEmpty()) {
+            if (v->clipsToBounds() && intersection(shown, screenRectOf(*v)).isEmpty()) {
                 return dynamic_cast<const ui::ScrollView*>(v) ? "scrolled out of sight"
                                                               : "outside its container";
             }
+        }
+        if (intersection(shown, screen).isEmpty()) {
+            return "off screen";
         }
         return std::nullopt;
     }

@@ -130,6 +130,22 @@ TEST_F(DriverTest, DrivesTabsStacksAFormOnTheKeypadAPopupAlertsAndAModal) {
     run("expect tab \"消息\" [selected]");
 }
 
+TEST_F(DriverTest, FillBringsAFieldScrolledAwayOrUnderTheKeypadInSight) {
+    auto stack = ui::NavigationController::make(std::make_shared<flow::LongFormScreen>());
+    auto window = std::make_shared<ui::Window>();
+    window->setRootViewController(stack);
+    window->makeKeyAndVisible();
+    run("fill #101 1");
+    EXPECT_THAT(screen(), Not(HasSubstr("#109")));
+    run("fill #106 6");  // in the form's frame, but under the keypad
+    run("fill #109 9");  // below the form's frame
+    run("expect field #109 \"9\" [focused]");
+    EXPECT_THAT(screen(), Not(HasSubstr("#101")));  // scrolled away, and kept its text
+    run("fill #101 11");
+    run("expect field #101 \"11\" [focused]");
+    run("expect field #106 \"6\"");
+}
+
 TEST_F(DriverTest, BackSwipeAndBackButtonPop) {
     flow::App app;
     run("tap 矩形螺纹");

@@ -273,6 +273,26 @@ class ListScreen : public ui::ViewController,
     std::shared_ptr<ui::TableView> table_;
 };
 
+// Nine fields on the keypad in a form taller than the screen.
+class LongFormScreen : public ui::ViewController {
+  public:
+    LongFormScreen() { setTitle("蜗杆"); }
+    void viewDidLoad() override {
+        auto form = std::make_shared<ui::ScrollView>(ui::Rect{0, 64, 375, 603});
+        form->setContentSize({375, 1200});
+        for (int i = 0; i < 9; ++i) {
+            auto f = std::make_shared<ui::TextField>(ui::Rect{150, 20 + 110.0 * i, 200, 30});
+            f->setTag(101 + i);
+            f->setInputView(keypad_);
+            form->addSubview(f);
+        }
+        view()->addSubview(form);
+    }
+
+  private:
+    std::shared_ptr<Keypad> keypad_ = std::make_shared<Keypad>();
+};
+
 // A modal screen with a field on the system keyboard.
 class ComposeScreen : public ui::ViewController {
   public:
