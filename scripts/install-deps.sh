@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build pkg-config g++ make
     libsqlite3-dev sqlite3 libcurl4-openssl-dev nlohmann-json3-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libstb-dev locales
+    libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev libstb-dev locales
 )
 
 missing=()

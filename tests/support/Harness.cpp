@@ -4,6 +4,10 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/Reachability.h"
+#include "platform/services/Output.h"
+#include "platform/services/Services.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/EditMenu.h"
 #include "platform/ui/Image.h"
@@ -23,16 +27,24 @@ void resetAppSingletons() {
 namespace {
 void resetWorld() {
     resetAppSingletons();
+    svc::resetServices();
+    svc::setOutput(nullptr);
     ui::TouchDispatch::reset();
     ui::Keyboard::shared().reset();
     ui::Image::clearNamedCache();
     ui::Application::shared().reset();
     ui::EditMenu::shared().reset();
     ui::Pasteboard::general().clear();
+    // Replies to a test's requests must not reach the next test.
+    if (auto* client = net::HttpClient::sharedIfMade()) {
+        client->reset();
+    }
     core::RunLoop::main().reset();
     core::RunLoop::main().bindToCurrentThread();
     core::UserDefaults::resetStandard();
     core::Settings::shared().reset();
+    net::Reachability::shared().reset();
+    net::NetworkActivityIndicator::shared().reset();
 }
 }  // namespace
 
@@ -52,6 +64,7 @@ Harness::~Harness() {
 
 void Harness::relaunch() {
     resetAppSingletons();
+    svc::resetServices();
     core::UserDefaults::resetStandard();
 }
 

@@ -13,8 +13,9 @@ namespace testing_support {
 void resetAppSingletons();
 
 // A clean world for one test: a temporary home (Documents/, Library/...), the shipped resources,
-// a manual clock installed as the app's clock, an empty main run loop, and fresh user defaults and
-// settings. Everything is put back when the test ends.
+// a manual clock installed as the app's clock, an empty main run loop, fresh user defaults and
+// settings, the network reachable through Wi-Fi and the activity indicator off. Everything is put
+// back when the test ends.
 class Harness {
   public:
     Harness();
@@ -26,7 +27,8 @@ class Harness {
     const std::filesystem::path& home() const { return home_.path(); }
 
     // As if the app were quit and started again in the same home: the app's singletons (the
-    // signed-in user, the database connection) and the user defaults are read afresh.
+    // signed-in user, the database connection), the service stand-ins and the user defaults are
+    // read afresh.
     void relaunch();
 
     // Lets virtual time pass on the main run loop (timers and background ticks fire in order).

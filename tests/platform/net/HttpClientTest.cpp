@@ -1,0 +1,401 @@
+#include "platform/net/HttpClient.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <optional>
+#include <thread>
+
+#include "platform/core/RunLoop.h"
+#include "platform/net/Reachability.h"
+#include "support/FakeServer.h"
+#include "support/Harness.h"
+
+using net::Failure;
+using net::HttpClient;
+using net::Request;
+using net::Result;
+using testing_support::FakeReply;
+using testing_support::FakeServer;
+
+namespace {
+
+const std::string kUserPhp = "/tornivoApp/api/User.php";
+const std::vector<std::string> kApiTypes = {"application/json", "text/json", "text/javascript",
+                                            "text/html"};
+
+// A request's completions as they arrive: a test checks there is exactly one.
+struct Outcome {
+    std::vector<Result> results;
+    std::thread::id thread;
+
+    HttpClient::Completion completion() {
+        return [this](Result result) {
+            thread = std::this_thread::get_id();
+            results.push_back(std::move(result));
+        };
+    }
+    bool done() const { return !results.empty(); }
+    const Result& result() const { return results.at(0); }
+};
+
+class HttpClientTest : public testing_support::HarnessTest {
+  protected:
+    Request apiPost(const net::FormFields& fields) {
+        Request request = Request::formPost(server.url(kUserPhp), fields);
+        request.timeout = 15;
+        request.acceptedContentTypes = kApiTypes;
+        request.decodeJson = true;
+        return request;
+    }
+    bool runUntilDone(const Outcome& outcome) {
+        return harness.runUntil([&] { return outcome.done(); });
+    }
+    // Lets real time pass on the main loop, for what should not happen.
+    void idle(double seconds) {
+        harness.runUntil([] { return false; }, seconds);
+    }
+
+    FakeServer server;
+    HttpClient client;
+};
+
+TEST_F(HttpClientTest, PostsAFormAndDeliversTheDecodedReplyOnTheMainLoop) {
+    server.setReply(kUserPhp, "10", FakeReply::json({{"code", 200}, {"data", {{"n", 1}}}}));
+    net::NetworkActivityIndicator::shared().setEnabled(true);
+
+    Outcome outcome;
+    client.send(
+        apiPost({{"type", "10"}, {"timeFlg", "2026-01-02 10:20:30:456"}, {"name", "李 & 王=1"}}),
+        outcome.completion());
+    EXPECT_TRUE(net::NetworkActivityIndicator::shared().isVisible());
+    ASSERT_TRUE(server.waitForRequests(1));
+    EXPECT_FALSE(outcome.done()) << "delivered only by the main loop";
+
+    ASSERT_TRUE(runUntilDone(outcome));
+    EXPECT_EQ(outcome.thread, std::this_thread::get_id());
+    ASSERT_TRUE(outcome.result().ok()) << outcome.result().message;
+    EXPECT_EQ(outcome.result().response.status, 200);
+    EXPECT_EQ(outcome.result().response.json["data"]["n"], 1);
+    EXPECT_FALSE(net::NetworkActivityIndicator::shared().isVisible());
+    EXPECT_EQ(client.inFlightCount(), 0u);
+
+    const auto sent = server.lastRequest();
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.path, kUserPhp);
+    EXPECT_EQ(sent.header("Content-Type"), "application/x-www-form-urlencoded");
+    const std::vector<std::pair<std::string, std::string>> fields = {
+        {"type", "10"}, {"timeFlg", "2026-01-02 10:20:30:456"}, {"name", "李 & 王=1"}};
+    EXPECT_EQ(sent.fields, fields);
+}
+
+TEST_F(HttpClientTest, SendsMultipartTextPartsThenFileParts) {
+    server.setReply("/tornivoApp/api/Video.php", FakeReply::json({{"code", 200}}));
+    const std::string video = std::string("\0\r\n--binary\xff", 12) + std::string(200'000, 'v');
+
+    Outcome outcome;
+    Request request = Request::multipartPost(
+        server.url("/tornivoApp/api/Video.php"),
+        net::MultipartBody(
+            {{"access_code", "abc"}, {"type", "1"}, {"vTitle", "车削"}},
+            {{"video", "mp4", "mp4", video}, {"cover", "png", "image/png", "PNG!"}}));
+    request.acceptedContentTypes = kApiTypes;
+    client.send(std::move(request), outcome.completion());
+    ASSERT_TRUE(runUntilDone(outcome));
+    ASSERT_TRUE(outcome.result().ok()) << outcome.result().message;
+
+    const auto sent = server.lastRequest();
+    const std::vector<std::pair<std::string, std::string>> fields = {
+        {"access_code", "abc"}, {"type", "1"}, {"vTitle", "车削"}};
+    EXPECT_EQ(sent.fields, fields);
+    ASSERT_EQ(sent.files.size(), 2u);
+    EXPECT_EQ(sent.files[0].name, "video");
+    EXPECT_EQ(sent.files[0].fileName, "mp4");
+    EXPECT_EQ(sent.files[0].contentType, "mp4");
+    EXPECT_EQ(sent.files[0].bytes, video);
+    EXPECT_EQ(sent.files[1].name, "cover");
+    EXPECT_EQ(sent.files[1].fileName, "png");
+    EXPECT_EQ(sent.files[1].contentType, "image/png");
+    EXPECT_EQ(sent.files[1].bytes, "PNG!");
+}
+
+TEST_F(HttpClientTest, TimesOutAfterFifteenSecondsOfTheAppsClockOnce) {
+    server.setReply(kUserPhp, FakeReply::json({{"code", 200}}).held());
+    Outcome outcome;
+    const auto id = client.send(apiPost({{"type", "3"}}), outcome.completion());
+    ASSERT_TRUE(server.waitForHeld(1));
+
+    harness.runFor(14.9);
+    EXPECT_FALSE(outcome.done());
+    harness.runFor(0.2);
+    ASSERT_EQ(outcome.results.size(), 1u);
+    EXPECT_EQ(outcome.result().failure, Failure::TimedOut);
+    EXPECT_EQ(outcome.result().message, "no reply within 15 s");
+    EXPECT_FALSE(client.isInFlight(id));
+
+    server.releaseHeld();
+    idle(0.3);
+    harness.runFor(30);
+    EXPECT_EQ(outcome.results.size(), 1u);
+}
+
+TEST_F(HttpClientTest, ReportsEachKindOfBadReply) {
+    const struct {
+        const char* type;
+        FakeReply reply;
+        Failure failure;
+        long status;
+    } cases[] = {
+        {"1", FakeReply::json({{"code", 200}}), Failure::None, 200},
+        {"2", FakeReply::json({{"code", 200}}, 500), Failure::HttpStatus, 500},
+        {"3", FakeReply::raw("", "text/html", 404), Failure::HttpStatus, 404},
+        {"4", FakeReply::raw("{\"code\":200}", "text/plain"), Failure::ContentType, 200},
+        {"5", FakeReply::raw("{\"code\":200}", "image/png"), Failure::ContentType, 200},
+        {"6", FakeReply::raw("<html>oops</html>", "text/html; charset=utf-8"), Failure::NotJson,
+         200},
+        {"7", FakeReply::raw("", "text/javascript"), Failure::NotJson, 200},
+        {"8", FakeReply::raw("{\"code\":501}", "Text/JSON"), Failure::None, 200},
+    };
+    std::map<std::string, Outcome> outcomes;
+    for (const auto& c : cases) {
+        server.setReply(kUserPhp, c.type, c.reply);
+        client.send(apiPost({{"type", c.type}}), outcomes[c.type].completion());
+    }
+    ASSERT_TRUE(harness.runUntil([&] { return client.inFlightCount() == 0; }));
+    for (const auto& c : cases) {
+        const Outcome& outcome = outcomes[c.type];
+        ASSERT_EQ(outcome.results.size(), 1u) << c.type;
+        EXPECT_EQ(outcome.result().failure, c.failure)
+            << "type " << c.type << ": " << outcome.result().message;
+        EXPECT_EQ(outcome.result().response.status, c.status) << c.type;
+    }
+}
+
+TEST_F(HttpClientTest, ReportsATransportFailureWhenNothingListens) {
+    Outcome outcome;
+    Request request =
+        Request::formPost("http://127.0.0.1:1/tornivoApp/api/User.php", {{"type", "1"}});
+    request.timeout = 15;
+    client.send(std::move(request), outcome.completion());
+    ASSERT_TRUE(runUntilDone(outcome));
+    EXPECT_EQ(outcome.result().failure, Failure::Transport);
+    EXPECT_FALSE(outcome.result().message.empty());
+}
+
+TEST_F(HttpClientTest, RunsManyRequestsAtOnceAndAnswersEachItsOwn) {
+    constexpr int kCount = 60;
+    for (int i = 0; i < kCount; ++i) {
+        server.setReply(kUserPhp, std::to_string(i),
+                        FakeReply::json({{"code", 200}, {"n", i}}).delayed(i % 3 * 0.01));
+    }
+    std::vector<Outcome> outcomes(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        client.send(apiPost({{"type", std::to_string(i)}}), outcomes[i].completion());
+    }
+    EXPECT_EQ(net::NetworkActivityIndicator::shared().requestsInFlight(), size_t{kCount});
+    ASSERT_TRUE(harness.runUntil([&] { return client.inFlightCount() == 0; }, 30));
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_EQ(outcomes[i].results.size(), 1u);
+        ASSERT_TRUE(outcomes[i].result().ok()) << outcomes[i].result().message;
+        EXPECT_EQ(outcomes[i].result().response.json["n"], i);
+    }
+    EXPECT_EQ(net::NetworkActivityIndicator::shared().requestsInFlight(), 0u);
+}
+
+// A download: a ranged GET whose body goes to a handler on the worker thread.
+struct Download {
+    std::atomic<long> status{0};
+    std::atomic<bool> onMainThread{false};
+    std::atomic<size_t> received{0};
+    std::string contentLength;
+    std::string bytes;
+
+    Request request(const std::string& url, size_t from) {
+        Request request = Request::get(url, {{"Range", "bytes=" + std::to_string(from) + "-"}});
+        const auto mainThread = std::this_thread::get_id();
+        request.onResponse = [this](const net::Response& response) {
+            status = response.status;
+            if (const auto* length = response.header("Content-Length")) {
+                contentLength = *length;
+            }
+            return true;
+        };
+        request.onData = [this, mainThread](std::string_view data) {
+            onMainThread = onMainThread || std::this_thread::get_id() == mainThread;
+            bytes.append(data);
+            received += data.size();
+            return true;
+        };
+        return request;
+    }
+};
+
+std::string patternBytes(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>(i * 7 % 253);
+    }
+    return bytes;
+}
+
+TEST_F(HttpClientTest, StreamsARangedGetToItsHandlerOffTheMainThread) {
+    const std::string file = patternBytes(1'000'000);
+    server.serveBytes("/videos/lathe.mp4", file, "video/mp4");
+
+    Download download;
+    Outcome outcome;
+    client.send(download.request(server.url("/videos/lathe.mp4"), 300'000), outcome.completion());
+    ASSERT_TRUE(runUntilDone(outcome));
+    ASSERT_TRUE(outcome.result().ok()) << outcome.result().message;
+    EXPECT_EQ(server.lastRequest().header("Range"), "bytes=300000-");
+    EXPECT_EQ(download.status, 206);
+    EXPECT_EQ(download.contentLength, "700000");
+    EXPECT_TRUE(download.bytes == file.substr(300'000)) << "received " << download.bytes.size();
+    EXPECT_FALSE(download.onMainThread);
+    EXPECT_TRUE(outcome.result().response.body.empty());
+}
+
+TEST_F(HttpClientTest, DoesNotStreamAnErrorPage) {
+    Download download;
+    Outcome outcome;
+    client.send(download.request(server.url("/videos/missing.mp4"), 0), outcome.completion());
+    ASSERT_TRUE(runUntilDone(outcome));
+    EXPECT_EQ(outcome.result().failure, Failure::HttpStatus);
+    EXPECT_EQ(outcome.result().response.status, 404);
+    EXPECT_EQ(download.received, 0u);
+    EXPECT_EQ(download.status, 0);
+}
+
+TEST_F(HttpClientTest, StopsADownloadWhoseHandlerSaysSo) {
+    server.serveBytes("/v.mp4", patternBytes(2'000'000));
+    Outcome outcome;
+    Request request = Request::get(server.url("/v.mp4"));
+    request.onData = [](std::string_view) { return false; };
+    client.send(std::move(request), outcome.completion());
+    ASSERT_TRUE(runUntilDone(outcome));
+    EXPECT_EQ(outcome.result().failure, Failure::Aborted);
+}
+
+TEST_F(HttpClientTest, PausesAndResumesATransfer) {
+    const std::string file = patternBytes(1'000'000);
+    server.serveSlowly("/big.mp4", file, 8'000, 0.01);  // 1.25 s in all
+    Download download;
+    Outcome outcome;
+    const auto id = client.send(download.request(server.url("/big.mp4"), 0), outcome.completion());
+    while (download.received == 0 && !outcome.done()) {  // data comes without a main-loop post
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    client.pause(id);
+    idle(0.2);
+    const size_t paused = download.received;
+    ASSERT_LT(paused, file.size());
+    idle(0.3);
+    EXPECT_EQ(download.received, paused);
+    ASSERT_FALSE(outcome.done()) << failureName(outcome.result().failure) << ": "
+                                 << outcome.result().message;
+
+    client.resume(id);
+    ASSERT_TRUE(runUntilDone(outcome));
+    ASSERT_TRUE(outcome.result().ok()) << outcome.result().message;
+    EXPECT_TRUE(download.bytes == file);
+}
+
+TEST_F(HttpClientTest, CancelDeliversCancelledOnceAndLater) {
+    server.setReply(kUserPhp, FakeReply::json({{"code", 200}}).held());
+    Outcome outcome;
+    const auto id = client.send(apiPost({{"type", "1"}}), outcome.completion());
+    ASSERT_TRUE(server.waitForHeld(1));
+
+    client.cancel(id);
+    EXPECT_FALSE(outcome.done()) << "not from inside cancel()";
+    EXPECT_FALSE(client.isInFlight(id));
+    harness.runFor(0);
+    ASSERT_EQ(outcome.results.size(), 1u);
+    EXPECT_EQ(outcome.result().failure, Failure::Cancelled);
+
+    client.cancel(id);
+    server.releaseHeld();
+    idle(0.3);
+    harness.runFor(20);
+    EXPECT_EQ(outcome.results.size(), 1u);
+}
+
+TEST_F(HttpClientTest, CancelAfterTheReplyReachedTheLoopStillGivesOneCompletion) {
+    server.setReply(kUserPhp, FakeReply::json({{"code", 200}}));
+    Outcome outcome;
+    const auto id = client.send(apiPost({{"type", "1"}}), outcome.completion());
+    ASSERT_TRUE(server.waitForRequests(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the reply is posted by now
+
+    client.cancel(id);
+    idle(0.2);
+    ASSERT_EQ(outcome.results.size(), 1u);
+    EXPECT_EQ(outcome.result().failure, Failure::Cancelled);
+}
+
+TEST(HttpClientLifetime, DeliversNothingOnceTheClientIsGone) {
+    testing_support::Harness harness;
+    FakeServer server;
+    server.setReply("/slow", FakeReply::json({{"code", 200}}).delayed(0.05));
+    server.setReply("/held", FakeReply::json({{"code", 200}}).held());
+    int completions = 0;
+    {
+        HttpClient client;
+        for (int i = 0; i < 5; ++i) {
+            client.send(Request::formPost(server.url(i % 2 ? "/slow" : "/held"), {}),
+                        [&](Result) { ++completions; });
+        }
+        auto cancelled =
+            client.send(Request::formPost(server.url("/held"), {}), [&](Result) { ++completions; });
+        client.cancel(cancelled);
+        server.waitForRequests(5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    harness.runUntil([] { return false; }, 0.2);
+    harness.runFor(60);
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(net::NetworkActivityIndicator::shared().requestsInFlight(), 0u);
+}
+
+TEST(HttpClientTls, RefusesAServerWhoseCertificateIsNotTrusted) {
+    testing_support::Harness harness;
+    FakeServer server{FakeServer::SelfSignedTls{}};
+    server.setReply("/tornivoApp/api/User.php", FakeReply::json({{"code", 200}}));
+    HttpClient client;
+    Outcome outcome;
+    client.send(Request::formPost(server.url(kUserPhp), {{"type", "1"}}), outcome.completion());
+    ASSERT_TRUE(harness.runUntil([&] { return outcome.done(); }));
+    EXPECT_EQ(outcome.result().failure, Failure::Transport);
+    EXPECT_THAT(outcome.result().message, ::testing::HasSubstr("certificate"));
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST(HttpClientShared, DropsATestsRequestsWhenItsWorldIsTornDown) {
+    auto& client = HttpClient::shared();
+    Outcome first;
+    {
+        testing_support::Harness harness;
+        FakeServer server;
+        server.setReply("/held", FakeReply::json({{"code", 200}}).held());
+        Request request = Request::formPost(server.url("/held"), {});
+        request.timeout = 15;
+        client.send(std::move(request), first.completion());
+        ASSERT_TRUE(server.waitForHeld(1));
+    }
+    testing_support::Harness harness;
+    EXPECT_EQ(client.inFlightCount(), 0u);
+    EXPECT_EQ(net::NetworkActivityIndicator::shared().requestsInFlight(), 0u);
+
+    FakeServer server;
+    server.setReply(kUserPhp, FakeReply::json({{"code", 200}}));
+    Outcome second;
+    client.send(Request::formPost(server.url(kUserPhp), {{"type", "1"}}), second.completion());
+    ASSERT_TRUE(harness.runUntil([&] { return second.done(); }));
+    harness.runFor(30);
+    EXPECT_TRUE(first.results.empty());
+    EXPECT_TRUE(second.result().ok()) << second.result().message;
+}
+
+}  // namespace

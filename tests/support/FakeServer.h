@@ -1,0 +1,140 @@
+#pragma once
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace httplib {
+class Server;
+}
+
+namespace testing_support {
+
+// What the fake server answers to a request.
+struct FakeReply {
+    int status = 200;
+    std::string contentType = "application/json";
+    std::string body;
+    double delaySeconds = 0;  // real seconds before the answer
+    bool hold = false;        // the answer waits until FakeServer::releaseHeld()
+
+    static FakeReply json(const nlohmann::json& body, int status = 200);
+    // A body that is not JSON, or of another type ("text/plain").
+    static FakeReply raw(std::string body, std::string contentType = "text/html", int status = 200);
+
+    FakeReply&& delayed(double seconds) && {
+        delaySeconds = seconds;
+        return std::move(*this);
+    }
+    FakeReply&& held() && {
+        hold = true;
+        return std::move(*this);
+    }
+};
+
+struct RecordedFile {
+    std::string name;
+    std::string fileName;
+    std::string contentType;
+    std::string bytes;
+};
+
+struct RecordedRequest {
+    std::string method;
+    std::string path;
+    std::vector<std::pair<std::string, std::string>> headers;
+    // Form fields in the order they came: url-encoded fields, or multipart parts without a file
+    // name; for a GET, the query.
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::vector<RecordedFile> files;  // multipart parts with a file name, in order
+    std::string body;                 // the raw body of a request that is not multipart
+
+    // The value of the first field / header (case-insensitive name) called `name`, or "".
+    std::string field(const std::string& name) const;
+    bool hasField(const std::string& name) const;
+    std::string header(const std::string& name) const;
+};
+
+// An HTTP server on 127.0.0.1 (a free port) on threads of its own, for the length of a test.
+// Replies are set per path and per form field "type"; every request is recorded.
+class FakeServer {
+  public:
+    // HTTPS with a certificate made for the occasion and signed by itself, which no client
+    // should trust.
+    struct SelfSignedTls {};
+
+    FakeServer();
+    explicit FakeServer(SelfSignedTls);
+    // Releases held replies, resets the shared net::HttpClient (ending its requests and
+    // connections), stops and joins.
+    ~FakeServer();
+    FakeServer(const FakeServer&) = delete;
+    FakeServer& operator=(const FakeServer&) = delete;
+
+    // "http://127.0.0.1:PORT" ("https://" with SelfSignedTls)
+    std::string baseUrl() const;
+    std::string url(const std::string& path) const { return baseUrl() + path; }
+    int port() const { return port_; }
+
+    // The reply to POSTs to `path` ("/tornivoApp/api/User.php"): for a given "type", and the
+    // default for any other. A path with no reply answers 404.
+    void setReply(const std::string& path, FakeReply reply);
+    void setReply(const std::string& path, const std::string& type, FakeReply reply);
+    // GET of `path` answers these bytes, honouring a "Range" header (206 with the rest). A slow
+    // file goes out `chunkSize` bytes at a time, one chunk every `chunkDelay` real seconds.
+    void serveBytes(const std::string& path, std::string bytes,
+                    std::string contentType = "application/octet-stream");
+    void serveSlowly(const std::string& path, std::string bytes, size_t chunkSize,
+                     double chunkDelay);
+
+    std::vector<RecordedRequest> requests() const;
+    size_t requestCount() const;
+    RecordedRequest lastRequest() const;  // empty when none came
+    // Waits (real time) until `count` requests have arrived.
+    bool waitForRequests(size_t count, double seconds = 10.0) const;
+
+    // Held replies: how many wait, waiting until `count` do, and letting all of them go.
+    size_t heldCount() const;
+    bool waitForHeld(size_t count, double seconds = 10.0) const;
+    void releaseHeld();
+
+  private:
+    struct Routes {
+        std::map<std::string, FakeReply> byType;
+        std::unique_ptr<FakeReply> fallback;
+    };
+    struct File {
+        std::shared_ptr<const std::string> bytes;
+        std::string contentType;
+        size_t chunkSize = 0;  // 0: all at once
+        double chunkDelay = 0;
+    };
+
+    explicit FakeServer(std::unique_ptr<httplib::Server> server, bool tls);
+    FakeReply replyFor(const RecordedRequest& request) const;
+    void record(RecordedRequest request);
+    void await(const FakeReply& reply);
+
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+    bool tls_ = false;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::map<std::string, Routes> routes_;
+    std::map<std::string, File> files_;
+    std::vector<RecordedRequest> requests_;
+    size_t held_ = 0;
+    unsigned releases_ = 0;
+    bool stopping_ = false;
+};
+
+}  // namespace testing_support
