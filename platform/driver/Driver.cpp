@@ -5,6 +5,8 @@
 
 #include "platform/core/Json.h"
 #include "platform/core/RunLoop.h"
+#include "platform/net/Reachability.h"
+#include "platform/services/PushService.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Control.h"
@@ -228,6 +230,22 @@ Driver::Driver(Options options) : options_(options) {
     keyAliases_["."] = {"·"};
     keyAliases_["\b"] = {"⌫", "Delete", "delete"};
     keyAliases_["\n"] = {"Return", "return"};
+    // What reachability reports, and a push arriving as the system delivers it (by the app's
+    // state: in front or in the background). The host may replace either.
+    handlers_["network"] = [](const std::string& argument) {
+        const auto status = argument == "wifi"   ? net::NetworkStatus::ReachableViaWiFi
+                            : argument == "wwan" ? net::NetworkStatus::ReachableViaWWAN
+                                                 : net::NetworkStatus::NotReachable;
+        net::Reachability::shared().setStatus(status);
+        return Result::success();
+    };
+    handlers_["push"] = [](const std::string& argument) {
+        if (!ui::Application::shared().isRegisteredForRemoteNotifications()) {
+            return Result::failure("push: not delivered, the app has not registered for pushes");
+        }
+        svc::PushService::shared().deliverRemoteNotification(*core::parseJson(argument));
+        return Result::success();
+    };
 }
 
 void Driver::setHandler(const std::string& command, Handler handler) {

@@ -48,7 +48,10 @@ enum class SwipeDirection { Left, Right, Up, Down };
 //   back                          the navigation bar's back button (or its first left item)
 //   wait SECONDS                  lets the run loop run
 //   expect TEXT                   fails unless TEXT occurs in the screen text
-//   network wifi|wwan|none, push JSON, pick FILE   handed to the handler the host registered
+//   network wifi|wwan|none        what net::Reachability reports
+//   push JSON                     a push payload, delivered by svc::PushService as the system
+//                                 does (in front while the app is active, else in the background)
+//   pick FILE                     handed to the handler the host registers for the open picker
 //   quit                          ends the session (quitRequested())
 //
 // A tap refuses, in one line, what a finger could not do: "cannot tap "登录": covered by
@@ -98,9 +101,9 @@ class Driver {
     Result expect(const std::string& text);
     bool quitRequested() const { return quit_; }
 
-    // Commands provided by the host: "network" (wifi|wwan|none), "push" (a JSON payload),
-    // "pick" (a file for the open picker), or any other name. Replaces an earlier handler; an
-    // empty handler removes it.
+    // Commands provided by the host: "pick" (a file for the open picker), a replacement for
+    // "network" (wifi|wwan|none) or "push" (a JSON payload, checked before the handler runs),
+    // or a command of its own. Replaces an earlier handler; an empty handler removes it.
     void setHandler(const std::string& command, Handler handler);
     bool hasHandler(const std::string& command) const;
 

@@ -2,6 +2,8 @@
 
 #include "platform/driver/Driver.h"
 #include "platform/driver/Script.h"
+#include "platform/net/Reachability.h"
+#include "platform/services/Output.h"
 #include "platform/ui/Keyboard.h"
 #include "support/Harness.h"
 #include "tests/platform/driver/FlowScreens.h"
@@ -11,6 +13,19 @@ namespace {
 using driver::Driver;
 using ::testing::HasSubstr;
 using ::testing::Not;
+
+// An app that records the pushes the system hands it.
+class PushRecorder : public ui::ApplicationDelegate {
+  public:
+    std::vector<core::Json> payloads;
+    void didReceiveRemoteNotification(
+        const core::Json& payload, std::function<void(ui::BackgroundFetchResult)> done) override {
+        payloads.push_back(payload);
+        if (done) {
+            done(ui::BackgroundFetchResult::NewData);
+        }
+    }
+};
 
 class DriverTest : public testing_support::HarnessTest {
   protected:
@@ -238,24 +253,49 @@ TEST_F(DriverTest, SelectedProgramTextOffersTheEditMenuAndItsItems) {
     EXPECT_EQ(refuse("tap Copy"), "cannot tap \"Copy\": not on screen");
 }
 
-TEST_F(DriverTest, HostCommandsGoToTheRegisteredHandlers) {
-    EXPECT_EQ(refuse("push {\"aps\":{\"alert\":\"新回复\"}}"),
-              "push: nothing handles it here (no handler registered)");
-    std::vector<std::string> calls;
-    for (const char* command : {"push", "pick", "network"}) {
-        driver_.setHandler(command, [&calls, command](const std::string& argument) {
-            calls.push_back(std::string(command) + " " + argument);
-            return driver::Result::success();
-        });
-    }
-    run("push {\"aps\":{\"alert\":\"新回复\"}}");
-    run("pick photo.jpg");
+TEST_F(DriverTest, NetworkAndPushReachTheirServicesAndPickItsHandler) {
+    run("network wwan");
+    EXPECT_EQ(net::Reachability::shared().currentReachabilityStatus(),
+              net::NetworkStatus::ReachableViaWWAN);
     run("network none");
-    EXPECT_EQ(refuse("push not json"), "push takes a JSON payload");
-    EXPECT_EQ(refuse("network 4g"), "network takes wifi, wwan or none");
-    EXPECT_EQ(refuse("pick"), "pick takes a file");
-    EXPECT_EQ(calls, (std::vector<std::string>{"push {\"aps\":{\"alert\":\"新回复\"}}",
-                                               "pick photo.jpg", "network none"}));
+    EXPECT_FALSE(net::Reachability::shared().isReachable());
+
+    struct Capture {
+        std::vector<std::string> lines;
+        Capture() {
+            svc::setOutput([this](const std::string& line) { lines.push_back(line); });
+        }
+        ~Capture() { svc::setOutput({}); }
+    } noticed;
+    auto app = std::make_shared<PushRecorder>();
+    ui::Application::shared().setDelegate(app);
+    ui::Application::shared().enterBackground();
+    EXPECT_EQ(refuse("push {}"), "push: not delivered, the app has not registered for pushes");
+    ui::Application::shared().registerForRemoteNotifications();
+    run("push {\"aps\":{\"alert\":\"新回复\"}}");
+    ASSERT_EQ(app->payloads.size(), 1u);
+    EXPECT_EQ(app->payloads[0]["aps"]["alert"], "新回复");
+    EXPECT_EQ(noticed.lines,
+              std::vector<std::string>{"notification received: \"新回复\" with sound"});
+
+    EXPECT_EQ(refuse("pick photo.jpg"), "pick: nothing handles it here (no handler registered)");
+    std::vector<std::string> picked;
+    driver_.setHandler("pick", [&picked](const std::string& file) {
+        picked.push_back(file);
+        return driver::Result::success();
+    });
+    run("pick photo.jpg");
+    EXPECT_EQ(picked, std::vector<std::string>{"photo.jpg"});
+
+    const std::pair<const char*, const char*> errors[] = {
+        {"push not json", "push takes a JSON payload"},
+        {"network 4g", "network takes wifi, wwan or none"},
+        {"pick", "pick takes a file"},
+    };
+    for (const auto& [command, message] : errors) {
+        EXPECT_EQ(refuse(command), message) << command;
+    }
+    EXPECT_EQ(app->payloads.size(), 1u);
 }
 
 }  // namespace
