@@ -45,7 +45,8 @@ enum class SwipeDirection { Left, Right, Up, Down };
 //                                 from 0, or the row's title)
 //   swipe left|right|up|down [#TAG]   a finger across the screen or a view (paging, back swipe,
 //                                 scrolling, pull to refresh)
-//   back                          the navigation bar's back button (or its first left item)
+//   back                          the front-most navigation bar's back button, or, where the
+//                                 screen puts its own, its first left item
 //   wait SECONDS                  lets the run loop run
 //   expect TEXT                   fails unless TEXT occurs in the screen text
 //   network wifi|wwan|none        what net::Reachability reports

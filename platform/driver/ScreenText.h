@@ -43,6 +43,7 @@ namespace driver {
 //   field "TEXT" / field placeholder "TEXT"   a text field (secure text as dots)
 //   textview                          a text view; its visible lines indented as `| LINE`
 //   image <NAME>                      a picture from the resources
+//   control "TEXT"                    a control of the app's own kind, by its accessibility label
 //   view "TEXT"                       any other view that has an accessibility label
 //   row "TEXT" <IMAGE> ...            a table row: the texts and pictures in the cell; its
 //   item "TEXT" ...                   controls indented under it (item: a collection cell)
@@ -50,13 +51,26 @@ namespace driver {
 //     wheel N: ... "A" *"B" "C" ...   its neighbours ("..." where more rows follow)
 //   segments *"A" "B"                 a segmented control, the selected segment marked *
 //   slider 0.5 / progress 0.5 / pages 2/5 / spinner
-//   keypad "1" "2" <kbDelete> ...     the app's input view: its keys in order
+//   keypad "1" "2" <kbDelete> ...     the app's input view: its keys in order (other views in it
+//                                     indented under it)
 //   keyboard                          the system keyboard
 //   tab "TITLE"                       a tab bar button
 // Hidden views, views with alpha below 0.01, and views outside their clipping ancestors or off
 // the screen are left out. Containers without text of their own (plain views, scroll views,
 // tables) add no line; their contents take their place in the indentation. The text is
 // deterministic: the same screen gives the same text.
+//
+// For example, a form pushed from a list, its first field being filled on the app's keypad:
+//   nav "梯形螺纹"
+//     back "加工库"
+//     button "选择"
+//   label "大径"
+//   field #101 "12.5" [focused]
+//   label "螺距"
+//   field #102 placeholder "请输入数据"
+//   button "生成代码"
+//   button "提交" [disabled]
+//   keypad "1" "2" "3" "4" "5" "6" "7" "8" "9" "·" "0" <kbDelete> "换行"
 
 // What a finger can aim at: one name (a text, title or picture name) and where it shows.
 struct ScreenTarget {
