@@ -14,8 +14,8 @@ build/run/build.ninja: | deps
 	cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORNIVO_TESTS=OFF $(CMAKE_FLAGS)
 
 run: deps build/run/build.ninja
-	cmake --build build/run -j $(JOBS) --target tornivo
-	build/run/host/tornivo $(ARGS)
+	cmake --build build/run -j $(JOBS) --target tornivo tornivo-devserver
+	@scripts/run.sh build/run $(ARGS)
 
 build/test/build.ninja: | deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTORNIVO_SANITIZE=ON -DTORNIVO_WERROR=ON $(CMAKE_FLAGS)

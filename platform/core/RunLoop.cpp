@@ -9,6 +9,7 @@ namespace core {
 
 namespace {
 constexpr double kForever = std::numeric_limits<double>::infinity();
+constexpr double kSpinSeconds = 100e-6;
 
 double realNow() {
     using namespace std::chrono;
@@ -27,6 +28,7 @@ void RunLoop::post(Task task) {
     {
         std::lock_guard lock(postMutex_);
         posted_.push_back(std::move(task));
+        hasPosted_.store(true, std::memory_order_release);
     }
     postSignal_.notify_all();
 }
@@ -63,6 +65,7 @@ bool RunLoop::drainPosted() {
     {
         std::lock_guard lock(postMutex_);
         batch.swap(posted_);
+        hasPosted_.store(false, std::memory_order_relaxed);
     }
     for (auto& task : batch) {
         task();
@@ -106,6 +109,15 @@ void RunLoop::runOnce() {
 }
 
 void RunLoop::waitForPost(double realSeconds) {
+    // A reply often follows within microseconds (loopback, a worker finishing): look for it
+    // briefly before paying for a sleep and a wake-up.
+    const double spinUntil = realNow() + std::min(realSeconds, kSpinSeconds);
+    while (realNow() < spinUntil) {
+        if (hasPosted_.load(std::memory_order_acquire)) {
+            return;
+        }
+        std::this_thread::yield();
+    }
     std::unique_lock lock(postMutex_);
     if (!posted_.empty() || stopRequested_ || realSeconds <= 0) {
         return;
@@ -191,6 +203,7 @@ void RunLoop::reset() {
     {
         std::lock_guard lock(postMutex_);
         dropped.swap(posted_);
+        hasPosted_.store(false, std::memory_order_relaxed);
         stopRequested_ = false;
     }
     timers_.clear();

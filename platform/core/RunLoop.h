@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -70,6 +71,7 @@ class RunLoop {
     mutable std::mutex postMutex_;
     std::condition_variable postSignal_;
     std::deque<Task> posted_;
+    std::atomic<bool> hasPosted_{false};  // read without the lock while spinning
     bool stopRequested_ = false;
 
     std::map<Key, Timer> timers_;

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/ui/EditMenu.h"
+#include "platform/ui/Pasteboard.h"
 
 namespace ui {
 
@@ -198,11 +200,111 @@ void TextView::deleteBackward() {
     }
 }
 
+namespace {
+bool isBlank(char32_t c) {
+    return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == 0x3000;
+}
+}  // namespace
+
+void TextView::selectShowingMenu(Range range) {
+    if (!selectable_) {
+        return;
+    }
+    setSelectedRange(range);
+    if (selection_.length > 0) {
+        EditMenu::shared().showMenu(bounds(), shared_from_this());
+    }
+}
+
+bool TextView::canPerformAction(const std::string& action) const {
+    if (!selectable_) {
+        return false;
+    }
+    if (action == "copy") {
+        return selection_.length > 0;
+    }
+    if (action == "selectAll") {
+        return selection_.length < characterCount(text_);
+    }
+    return false;
+}
+
+void TextView::performAction(const std::string& action) {
+    if (action == "copy") {
+        Pasteboard::general().setString(substringOf(text_, selection_));
+    } else if (action == "selectAll") {
+        selectShowingMenu({0, characterCount(text_)});
+    }
+}
+
+void TextView::touchesBegan(const Touch& touch) {
+    ScrollView::touchesBegan(touch);
+    longPressed_ = false;
+    longPress_.cancel();
+    if (!selectable_) {
+        return;
+    }
+    pressPoint_ = locationIn(touch);
+    std::weak_ptr<View> weak = weak_from_this();
+    longPress_ = core::ScopedTimer(core::RunLoop::main().schedule(kLongPressDuration, [weak] {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        auto& textView = static_cast<TextView&>(*self);
+        textView.longPressed_ = true;
+        // The word under the finger: the run of characters between blanks.
+        const auto& inset = textView.containerInset_;
+        const size_t index = textView.characterIndexAtPoint(
+            {textView.pressPoint_.x - inset.left, textView.pressPoint_.y - inset.top});
+        const std::u32string characters = toUtf32(textView.text_);
+        if (index >= characters.size() || isBlank(characters[index])) {
+            return;
+        }
+        size_t start = index;
+        size_t end = index + 1;
+        while (start > 0 && !isBlank(characters[start - 1])) {
+            --start;
+        }
+        while (end < characters.size() && !isBlank(characters[end])) {
+            ++end;
+        }
+        textView.selectShowingMenu({start, end - start});
+    }));
+}
+
+void TextView::touchesMoved(const Touch& touch) {
+    const Point p = locationIn(touch);
+    if (std::hypot(p.x - pressPoint_.x, p.y - pressPoint_.y) > 10) {
+        longPress_.cancel();
+    }
+    ScrollView::touchesMoved(touch);
+}
+
 void TextView::touchesEnded(const Touch& touch) {
+    longPress_.cancel();
     ScrollView::touchesEnded(touch);
+    if (longPressed_) {
+        longPressed_ = false;
+        return;
+    }
+    // A tap takes a selection (and its menu) away.
+    if (selection_.length > 0 && !editable_) {
+        auto& menu = EditMenu::shared();
+        if (menu.isMenuVisible() && menu.targetView().get() == this) {
+            menu.hideMenu();
+        }
+        setSelectedRange({selection_.location, 0});
+    }
     if (editable_ && isUserInteractionEnabled()) {
         becomeFirstResponder();
     }
+}
+
+void TextView::touchesCancelled(const Touch& touch) {
+    longPress_.cancel();
+    longPressed_ = false;
+    ScrollView::touchesCancelled(touch);
 }
 
 std::string TextView::accessibilityLabel() const {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/RunLoop.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
@@ -43,6 +44,11 @@ inline constexpr const char* kTextViewTextDidChangeNotification = "ui.TextViewTe
 // in a text container inset from the view's edges (textContainerInset, 8 points top and bottom
 // by default); lines start lineFragmentPadding (5) points into the container. The layout is
 // TextLayout's, so the character at a point and the text's height are deterministic.
+//
+// Selectable text can be selected by a person: a long press (kLongPressDuration without moving)
+// selects the word under the finger and shows the shared edit menu over it, offering "Copy" and
+// "Select All" and the app's own items that a responder along the chain (the screen) handles. A
+// tap elsewhere in the text takes the selection and the menu away.
 class TextView : public ScrollView, public TextInput {
   public:
     explicit TextView(Rect frame = {});
@@ -99,8 +105,22 @@ class TextView : public ScrollView, public TextInput {
     void deleteBackward() override;
     bool hasText() const override { return !text_.empty(); }
 
+    // A person selects `range` (a long press, then the handles): the selection changes and the
+    // shared edit menu shows over the text, unless the range is empty or the text is not
+    // selectable.
+    void selectShowingMenu(Range range);
+    // "copy" (a selection to copy) and "selectAll" (text not all selected yet), for selectable
+    // text.
+    bool canPerformAction(const std::string& action) const override;
+    void performAction(const std::string& action) override;
+
+    static constexpr double kLongPressDuration = 0.5;
+
     void setFrame(const Rect& frame) override;
+    void touchesBegan(const Touch& touch) override;
+    void touchesMoved(const Touch& touch) override;
     void touchesEnded(const Touch& touch) override;
+    void touchesCancelled(const Touch& touch) override;
     std::string accessibilityLabel() const override;
 
   protected:
@@ -123,6 +143,10 @@ class TextView : public ScrollView, public TextInput {
     std::weak_ptr<TextViewDelegate> delegate_;
     std::shared_ptr<View> inputView_;
     Range selection_;
+    // The long press in progress: where the finger came down (view coordinates).
+    core::ScopedTimer longPress_;
+    Point pressPoint_;
+    bool longPressed_ = false;
 };
 
 }  // namespace ui

@@ -6,6 +6,8 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Reachability.h"
+#include "platform/services/Output.h"
+#include "platform/services/Services.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/EditMenu.h"
 #include "platform/ui/Image.h"
@@ -25,6 +27,8 @@ void resetAppSingletons() {
 namespace {
 void resetWorld() {
     resetAppSingletons();
+    svc::resetServices();
+    svc::setOutput(nullptr);
     ui::TouchDispatch::reset();
     ui::Keyboard::shared().reset();
     ui::Image::clearNamedCache();
@@ -60,6 +64,7 @@ Harness::~Harness() {
 
 void Harness::relaunch() {
     resetAppSingletons();
+    svc::resetServices();
     core::UserDefaults::resetStandard();
 }
 

@@ -27,7 +27,8 @@ class Harness {
     const std::filesystem::path& home() const { return home_.path(); }
 
     // As if the app were quit and started again in the same home: the app's singletons (the
-    // signed-in user, the database connection) and the user defaults are read afresh.
+    // signed-in user, the database connection), the service stand-ins and the user defaults are
+    // read afresh.
     void relaunch();
 
     // Lets virtual time pass on the main run loop (timers and background ticks fire in order).

@@ -1,0 +1,903 @@
+#include "platform/driver/Driver.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "platform/core/Json.h"
+#include "platform/core/RunLoop.h"
+#include "platform/net/Reachability.h"
+#include "platform/services/PushService.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/PickerView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/TouchDispatch.h"
+
+namespace driver {
+
+using ui::Point;
+using ui::Rect;
+using ui::View;
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+    const auto first = s.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = s.find_last_not_of(" \t\r\n");
+    return s.substr(first, last - first + 1);
+}
+
+bool sameName(const std::string& name, const std::string& text) {
+    return name == text || (!trim(text).empty() && trim(name) == trim(text));
+}
+
+std::optional<int> parseInt(std::string_view s) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (error != std::errc() || end != s.data() + s.size() || s.empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<double> parseDouble(std::string_view s) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (error != std::errc() || end != s.data() + s.size() || s.empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// "#12" -> 12.
+std::optional<int> parseTag(std::string_view s) {
+    if (s.size() < 2 || s.front() != '#') {
+        return std::nullopt;
+    }
+    return parseInt(s.substr(1));
+}
+
+// \n, \t, \b, \" and \\ in a text of a command.
+std::string unescape(std::string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out += s[i];
+            continue;
+        }
+        switch (s[++i]) {
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            default:
+                out += s[i];
+        }
+    }
+    return out;
+}
+
+// A text argument: "quoted" (escapes allowed, an optional #N after the closing quote) or bare.
+struct TextArgument {
+    std::string text;
+    int occurrence = 0;
+    bool quoted = false;
+    bool valid = true;
+};
+
+TextArgument parseTextArgument(std::string_view arg) {
+    TextArgument out;
+    if (arg.empty() || arg.front() != '"') {
+        out.text = std::string(arg);
+        return out;
+    }
+    out.quoted = true;
+    size_t i = 1;
+    std::string raw;
+    for (; i < arg.size(); ++i) {
+        if (arg[i] == '\\' && i + 1 < arg.size()) {
+            raw += arg[i];
+            raw += arg[++i];
+        } else if (arg[i] == '"') {
+            break;
+        } else {
+            raw += arg[i];
+        }
+    }
+    if (i >= arg.size()) {
+        out.valid = false;
+        return out;
+    }
+    out.text = unescape(raw);
+    const auto rest = arg.substr(i + 1);
+    if (!rest.empty()) {
+        auto n = parseTag(rest);
+        if (!n || *n < 1) {
+            out.valid = false;
+        } else {
+            out.occurrence = *n;
+        }
+    }
+    return out;
+}
+
+// Whether a tap that reaches `view` does something: a control, a recogniser other than a
+// scroll view's pan, a row or item, a picker or a text view on the way up.
+bool respondsToTap(const View* view) {
+    for (const View* v = view; v; v = v->superviewPointer()) {
+        if (auto* control = dynamic_cast<const ui::Control*>(v); control && control->isEnabled()) {
+            return true;
+        }
+        for (const auto& recognizer : v->gestureRecognizers()) {
+            if (recognizer->isEnabled() &&
+                !dynamic_cast<const ui::PanGestureRecognizer*>(recognizer.get())) {
+                return true;
+            }
+        }
+        if (dynamic_cast<const ui::TableViewCell*>(v) ||
+            dynamic_cast<const ui::CollectionViewCell*>(v) ||
+            dynamic_cast<const ui::PickerView*>(v) || dynamic_cast<const ui::TextView*>(v)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+ui::TextInput* focusedInput() {
+    return dynamic_cast<ui::TextInput*>(ui::Responder::current());
+}
+
+std::string currentText(const View& input) {
+    if (auto* field = dynamic_cast<const ui::TextField*>(&input)) {
+        return field->displayText();
+    }
+    if (auto* textView = dynamic_cast<const ui::TextView*>(&input)) {
+        return textView->text();
+    }
+    return {};
+}
+
+bool isTextInput(const View& view) {
+    return dynamic_cast<const ui::TextField*>(&view) || dynamic_cast<const ui::TextView*>(&view);
+}
+
+Rect intersect(const Rect& a, const Rect& b) {
+    const double x0 = std::max(a.minX(), b.minX());
+    const double y0 = std::max(a.minY(), b.minY());
+    const double x1 = std::min(a.maxX(), b.maxX());
+    const double y1 = std::min(a.maxY(), b.maxY());
+    return x1 <= x0 || y1 <= y0 ? Rect{} : Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+// Scrolls the nearest scroll view around `view` so that the view stands in sight above the
+// keyboard, as a person drags a form to reach a field. Returns whether anything moved.
+bool scrollIntoSight(View& view) {
+    ui::ScrollView* scroll = nullptr;
+    for (View* v = view.superviewPointer(); v; v = v->superviewPointer()) {
+        if (auto* s = dynamic_cast<ui::ScrollView*>(v); s && s->isScrollEnabled()) {
+            scroll = s;
+            break;
+        }
+    }
+    if (!scroll) {
+        return false;
+    }
+    Rect area = intersect(scroll->convertRect(scroll->bounds(), nullptr), ui::Screen::bounds());
+    const auto& keyboard = ui::Keyboard::shared();
+    if (keyboard.isVisible() && keyboard.frame().minY() < area.maxY()) {
+        area = {area.x(), area.y(), area.width(),
+                std::max(0.0, keyboard.frame().minY() - area.y())};
+    }
+    const Rect shown = view.convertRect(view.bounds(), nullptr);
+    double dy = 0;
+    if (shown.maxY() > area.maxY()) {
+        dy = shown.maxY() - area.maxY() + 8;
+    }
+    if (shown.minY() - dy < area.minY()) {
+        dy = shown.minY() - area.minY() - 8;
+    }
+    const Point offset = scroll->contentOffset();
+    const double y =
+        std::clamp(offset.y + dy, scroll->minimumContentOffset().y,
+                   std::max(scroll->minimumContentOffset().y, scroll->maximumContentOffset().y));
+    if (y == offset.y) {
+        return false;
+    }
+    scroll->setContentOffset({offset.x, y});
+    return true;
+}
+
+}  // namespace
+
+Driver::Driver() : Driver(Options{}) {}
+
+Driver::Driver(Options options) : options_(options) {
+    keyAliases_["."] = {"·"};
+    keyAliases_["\b"] = {"⌫", "Delete", "delete"};
+    keyAliases_["\n"] = {"Return", "return"};
+    // What reachability reports, and a push arriving as the system delivers it (by the app's
+    // state: in front or in the background). The host may replace either.
+    handlers_["network"] = [](const std::string& argument) {
+        const auto status = argument == "wifi"   ? net::NetworkStatus::ReachableViaWiFi
+                            : argument == "wwan" ? net::NetworkStatus::ReachableViaWWAN
+                                                 : net::NetworkStatus::NotReachable;
+        net::Reachability::shared().setStatus(status);
+        return Result::success();
+    };
+    handlers_["push"] = [](const std::string& argument) {
+        if (!ui::Application::shared().isRegisteredForRemoteNotifications()) {
+            return Result::failure("push: not delivered, the app has not registered for pushes");
+        }
+        svc::PushService::shared().deliverRemoteNotification(*core::parseJson(argument));
+        return Result::success();
+    };
+}
+
+void Driver::setHandler(const std::string& command, Handler handler) {
+    if (handler) {
+        handlers_[command] = std::move(handler);
+    } else {
+        handlers_.erase(command);
+    }
+}
+
+bool Driver::hasHandler(const std::string& command) const {
+    return handlers_.count(command) > 0;
+}
+
+void Driver::addKeyAlias(const std::string& character, const std::string& alias) {
+    auto& aliases = keyAliases_[character];
+    aliases.insert(aliases.begin(), alias);
+}
+
+void Driver::settle(double seconds) const {
+    core::RunLoop::main().runFor(seconds);
+}
+
+std::string Driver::screen() const {
+    return screenText();
+}
+
+// ---- aiming ----
+
+std::optional<std::string> Driver::blocked(const ScreenSnapshot& snapshot,
+                                           const ScreenTarget& target, Point point) const {
+    if (!target.enabled) {
+        return "disabled";
+    }
+    if (target.perform) {
+        return std::nullopt;
+    }
+    auto view = target.view.lock();
+    if (!view) {
+        return "gone";
+    }
+    auto hit = ui::TouchDispatch::hitTest(point);
+    if (!hit) {
+        return "takes no touches";
+    }
+    if (hit == view || hit->isDescendantOf(view.get())) {
+        return std::nullopt;
+    }
+    if (view->isDescendantOf(hit.get())) {
+        // The touch stops at an ancestor: it passes through views that take no touches, or the
+        // point lies outside a container's bounds on the way down.
+        bool passesThrough = false;
+        for (View* v = view.get(); v && v != hit.get(); v = v->superviewPointer()) {
+            passesThrough = passesThrough || !v->isUserInteractionEnabled();
+        }
+        if (!passesThrough) {
+            return "outside its container's bounds";
+        }
+        if (target.control) {
+            return "takes no touches";
+        }
+        return std::nullopt;
+    }
+    return "covered by " + snapshot.describe(hit.get());
+}
+
+std::optional<Driver::Aim> Driver::aimAt(const ScreenSnapshot& snapshot, const std::string& text,
+                                         int occurrence, std::string& why) const {
+    std::vector<const ScreenTarget*> candidates;
+    for (const auto& node : snapshot.nodes()) {
+        for (const auto& target : node.targets) {
+            if (sameName(target.name, text)) {
+                candidates.push_back(&target);
+            }
+        }
+    }
+    if (candidates.empty()) {
+        auto reason = snapshot.whyNotShown([&](const View& v) {
+            const auto names = namesOf(v);
+            return std::any_of(names.begin(), names.end(),
+                               [&](const std::string& n) { return sameName(n, text); });
+        });
+        why = reason.value_or("not on screen");
+        return std::nullopt;
+    }
+    if (occurrence > 0) {
+        if (static_cast<size_t>(occurrence) > candidates.size()) {
+            why = "there " + std::string(candidates.size() == 1 ? "is" : "are") + " only " +
+                  std::to_string(candidates.size()) + " on screen";
+            return std::nullopt;
+        }
+        candidates = {candidates[static_cast<size_t>(occurrence - 1)]};
+    }
+    std::optional<std::string> first;
+    for (const auto* target : candidates) {
+        const Point point = target->rect.center();
+        auto reason = blocked(snapshot, *target, point);
+        if (!reason && !target->control && !target->perform) {
+            if (!respondsToTap(ui::TouchDispatch::hitTest(point).get())) {
+                reason = "nothing there responds to a tap";
+            }
+        }
+        if (!reason) {
+            return Aim{*target, point};
+        }
+        if (!first) {
+            first = reason;
+        }
+    }
+    why = *first;
+    return std::nullopt;
+}
+
+std::optional<Driver::Aim> Driver::aimAtTag(const ScreenSnapshot& snapshot, int tag,
+                                            std::string& why) const {
+    const ScreenNode* node = snapshot.findTag(tag);
+    if (!node) {
+        why = snapshot.whyNotShown([tag](const View& v) { return v.tag() == tag; })
+                  .value_or("not on screen");
+        return std::nullopt;
+    }
+    auto view = node->view.lock();
+    ScreenTarget target;
+    target.view = view;
+    target.rect = node->rect;
+    target.control = view->isUserInteractionEnabled();
+    if (auto* control = dynamic_cast<const ui::Control*>(view.get())) {
+        target.enabled = control->isEnabled();
+    }
+    const Point point = node->rect.center();
+    if (auto reason = blocked(snapshot, target, point)) {
+        why = *reason;
+        return std::nullopt;
+    }
+    return Aim{target, point};
+}
+
+Result Driver::touch(const Aim& aim, bool longPress) {
+    if (aim.target.perform) {
+        const bool done = aim.target.perform();
+        settle(options_.settle);
+        return done ? Result::success() : Result::failure("the menu item did nothing");
+    }
+    if (longPress) {
+        ui::TouchDispatch::touchDown(aim.point);
+        core::RunLoop::main().runFor(options_.holdDuration);
+        ui::TouchDispatch::touchUp(aim.point);
+    } else {
+        ui::TouchDispatch::tap(aim.point);
+    }
+    settle(options_.settle);
+    return Result::success();
+}
+
+// ---- commands ----
+
+Result Driver::tap(const std::string& text, int occurrence) {
+    const auto snapshot = ScreenSnapshot::capture();
+    std::string why;
+    const std::string what =
+        quote(text) + (occurrence > 0 ? "#" + std::to_string(occurrence) : std::string());
+    auto aim = aimAt(snapshot, text, occurrence, why);
+    if (!aim) {
+        return Result::failure("cannot tap " + what + ": " + why);
+    }
+    auto result = touch(*aim, false);
+    if (!result) {
+        result.message = "cannot tap " + what + ": " + result.message;
+    }
+    return result;
+}
+
+Result Driver::tapTag(int tag) {
+    const auto snapshot = ScreenSnapshot::capture();
+    std::string why;
+    auto aim = aimAtTag(snapshot, tag, why);
+    if (!aim) {
+        return Result::failure("cannot tap #" + std::to_string(tag) + ": " + why);
+    }
+    return touch(*aim, false);
+}
+
+Result Driver::hold(const std::string& text) {
+    const auto snapshot = ScreenSnapshot::capture();
+    std::string why;
+    std::optional<Aim> aim;
+    for (const auto& node : snapshot.nodes()) {
+        for (const auto& target : node.targets) {
+            if (!aim && !target.perform && sameName(target.name, text)) {
+                if (auto reason = blocked(snapshot, target, target.rect.center())) {
+                    why = why.empty() ? *reason : why;
+                } else {
+                    aim = Aim{target, target.rect.center()};
+                }
+            }
+        }
+    }
+    if (!aim) {
+        return Result::failure("cannot hold " + quote(text) + ": " +
+                               (why.empty() ? "not on screen" : why));
+    }
+    return touch(*aim, true);
+}
+
+Result Driver::holdTag(int tag) {
+    const auto snapshot = ScreenSnapshot::capture();
+    std::string why;
+    auto aim = aimAtTag(snapshot, tag, why);
+    if (!aim) {
+        return Result::failure("cannot hold #" + std::to_string(tag) + ": " + why);
+    }
+    return touch(*aim, true);
+}
+
+Result Driver::pressKey(const std::string& character) {
+    const auto snapshot = ScreenSnapshot::capture();
+    const auto& input = ui::Keyboard::shared().inputView();
+    const ScreenNode* keypad = input ? snapshot.nodeFor(input.get()) : nullptr;
+    if (!keypad) {
+        return Result::failure("no keypad shows");
+    }
+    std::vector<std::string> names{character};
+    if (auto it = keyAliases_.find(character); it != keyAliases_.end()) {
+        names.insert(names.end(), it->second.begin(), it->second.end());
+    }
+    for (const auto& name : names) {
+        for (const auto& target : keypad->targets) {
+            if (target.name != name) {
+                continue;
+            }
+            if (auto reason = blocked(snapshot, target, target.rect.center())) {
+                return Result::failure("cannot press " + quote(name) + ": " + *reason);
+            }
+            ui::TouchDispatch::tap(target.rect.center());
+            settle(options_.keyPause);
+            return Result::success();
+        }
+    }
+    const std::string key = character == "\n"   ? "return key"
+                            : character == "\b" ? "delete key"
+                                                : "key " + quote(character);
+    return Result::failure("the keypad has no " + key);
+}
+
+Result Driver::enterText(const std::string& text) {
+    auto& keyboard = ui::Keyboard::shared();
+    if (!keyboard.isVisible()) {
+        return Result::failure("no keyboard shows");
+    }
+    if (keyboard.inputView()) {
+        for (char32_t c : ui::toUtf32(text)) {
+            if (auto r = pressKey(ui::toUtf8(std::u32string(1, c))); !r) {
+                return r;
+            }
+        }
+    } else {
+        for (char32_t c : ui::toUtf32(text)) {
+            const bool typed = c == U'\b' ? keyboard.pressDelete()
+                                          : keyboard.type(ui::toUtf8(std::u32string(1, c)));
+            if (!typed) {
+                return Result::failure("nothing takes the typing");
+            }
+        }
+    }
+    settle(options_.settle);
+    return Result::success();
+}
+
+Result Driver::fill(int tag, const std::string& text) {
+    const std::string what = "#" + std::to_string(tag);
+    auto findInput = [tag](const ScreenSnapshot& snapshot) -> const ScreenNode* {
+        for (const auto& node : snapshot.nodes()) {
+            if (node.tag != tag || node.rect.isEmpty()) {
+                continue;
+            }
+            if (auto view = node.view.lock(); view && isTextInput(*view)) {
+                return &node;
+            }
+        }
+        return nullptr;
+    };
+    auto snapshot = ScreenSnapshot::capture();
+    std::shared_ptr<View> input;
+    if (auto* node = findInput(snapshot)) {
+        input = node->view.lock();
+    } else {
+        // Not in sight: a field scrolled away can be brought back; a hidden one cannot.
+        std::shared_ptr<View> found;
+        auto reason = snapshot.whyNotShown([&](const View& v) {
+            if (v.tag() == tag && isTextInput(v) && !found) {
+                found = const_cast<View&>(v).shared_from_this();
+                return true;
+            }
+            return false;
+        });
+        if (!found || (reason != "scrolled out of sight" && reason.has_value())) {
+            return Result::failure("cannot fill " + what + ": " +
+                                   (found ? reason.value_or("not on screen")
+                                          : std::string("no text field with that tag on screen")));
+        }
+        input = found;
+    }
+
+    if (!input->isFirstResponder()) {
+        // Bring it in sight when it is scrolled away or under the keyboard, then tap it.
+        const auto& keyboard = ui::Keyboard::shared();
+        const ScreenNode* node = findInput(snapshot);
+        if ((!node || (keyboard.isVisible() && keyboard.frame().contains(node->rect.center()))) &&
+            scrollIntoSight(*input)) {
+            snapshot = ScreenSnapshot::capture();
+            node = findInput(snapshot);
+        }
+        if (!node) {
+            return Result::failure("cannot fill " + what + ": scrolled out of sight");
+        }
+        ScreenTarget target;
+        target.view = input;
+        target.rect = node->rect;
+        target.enabled = !dynamic_cast<ui::Control*>(input.get()) ||
+                         static_cast<ui::Control*>(input.get())->isEnabled();
+        if (auto reason = blocked(snapshot, target, node->rect.center())) {
+            return Result::failure("cannot fill " + what + ": " + *reason);
+        }
+        ui::TouchDispatch::tap(node->rect.center());
+        settle(options_.settle);
+        if (!input->isFirstResponder()) {
+            return Result::failure("cannot fill " + what + ": it does not take the focus");
+        }
+    }
+
+    // Clear what is there, one delete at a time.
+    auto* textInput = dynamic_cast<ui::TextInput*>(input.get());
+    for (size_t guard = ui::characterCount(currentText(*input)) + 1; textInput->hasText();
+         --guard) {
+        const std::string before = currentText(*input);
+        if (guard == 0) {
+            return Result::failure("cannot fill " + what + ": its text does not go away");
+        }
+        Result r = ui::Keyboard::shared().inputView() ? pressKey("\b")
+                   : ui::Keyboard::shared().pressDelete()
+                       ? Result::success()
+                       : Result::failure("the keyboard does not delete");
+        if (!r) {
+            return Result::failure("cannot fill " + what + ": " + r.message);
+        }
+        if (currentText(*input) == before) {
+            return Result::failure("cannot fill " + what + ": delete does not shorten its text");
+        }
+    }
+    if (auto r = enterText(text); !r) {
+        return Result::failure("cannot fill " + what + ": " + r.message);
+    }
+    return Result::success(what + " holds " + quote(currentText(*input)));
+}
+
+Result Driver::type(const std::string& text) {
+    if (!focusedInput()) {
+        return Result::failure("cannot type: nothing has the focus");
+    }
+    if (auto r = enterText(text); !r) {
+        return Result::failure("cannot type: " + r.message);
+    }
+    return Result::success();
+}
+
+Result Driver::select(int component, const std::string& row) {
+    const auto snapshot = ScreenSnapshot::capture();
+    std::shared_ptr<ui::PickerView> picker;
+    const ScreenNode* node = nullptr;
+    for (const auto& n : snapshot.nodes()) {
+        if (auto p = std::dynamic_pointer_cast<ui::PickerView>(n.view.lock());
+            p && n.line.starts_with("picker")) {
+            picker = p;
+            node = &n;
+            break;
+        }
+    }
+    if (!picker) {
+        return Result::failure("cannot select: no picker on screen");
+    }
+    ScreenTarget target;
+    target.view = picker;
+    target.rect = node->rect;
+    if (auto reason = blocked(snapshot, target, node->rect.center())) {
+        return Result::failure("cannot select: the picker is " + *reason);
+    }
+    if (component < 0 || component >= picker->numberOfComponents()) {
+        return Result::failure("cannot select: the picker has no wheel " +
+                               std::to_string(component));
+    }
+    const int rows = picker->numberOfRowsInComponent(component);
+    std::optional<int> index = parseInt(row);
+    if (!index) {
+        for (int r = 0; r < rows && !index; ++r) {
+            if (sameName(picker->titleForRow(r, component), row)) {
+                index = r;
+            }
+        }
+        if (!index) {
+            return Result::failure("cannot select: wheel " + std::to_string(component) +
+                                   " has no row " + quote(row));
+        }
+    }
+    if (*index < 0 || *index >= rows) {
+        return Result::failure("cannot select: wheel " + std::to_string(component) + " has " +
+                               std::to_string(rows) + " rows");
+    }
+    picker->spinToRow(*index, component);
+    settle(options_.settle);
+    return Result::success("wheel " + std::to_string(component) + " on " +
+                           quote(picker->titleForRow(*index, component)));
+}
+
+Result Driver::swipe(SwipeDirection direction, std::optional<int> tag) {
+    const auto snapshot = ScreenSnapshot::capture();
+    Rect area;
+    if (tag) {
+        std::string why;
+        auto aim = aimAtTag(snapshot, *tag, why);
+        if (!aim) {
+            return Result::failure("cannot swipe #" + std::to_string(*tag) + ": " + why);
+        }
+        area = aim->target.rect;
+    } else {
+        area = ui::Screen::bounds();
+        if (auto top = ui::Application::shared().topViewController(); top && top->viewIfLoaded()) {
+            const auto& view = top->viewIfLoaded();
+            const Rect shown = intersect(view->convertRect(view->bounds(), nullptr), area);
+            if (!shown.isEmpty()) {
+                area = shown;
+            }
+        }
+    }
+    const double inset = std::min(10.0, area.width() / 4);
+    const Point middle = area.center();
+    Point from;
+    Point to;
+    switch (direction) {
+        case SwipeDirection::Left:
+            from = {area.maxX() - inset, middle.y};
+            to = {area.minX() + inset, middle.y};
+            break;
+        case SwipeDirection::Right:
+            from = {area.minX() + inset, middle.y};
+            to = {area.maxX() - inset, middle.y};
+            break;
+        case SwipeDirection::Up:
+            from = {middle.x, area.minY() + area.height() * 0.8};
+            to = {middle.x, area.minY() + area.height() * 0.2};
+            break;
+        case SwipeDirection::Down:
+            from = {middle.x, area.minY() + area.height() * 0.2};
+            to = {middle.x, area.minY() + area.height() * 0.8};
+            break;
+    }
+    if (!ui::TouchDispatch::swipe(from, to, 0.25, 10)) {
+        return Result::failure("cannot swipe: nothing there takes touches");
+    }
+    settle(options_.swipeSettle);
+    return Result::success();
+}
+
+Result Driver::back() {
+    const auto snapshot = ScreenSnapshot::capture();
+    std::shared_ptr<ui::NavigationBar> bar;
+    for (const auto& node : snapshot.nodes()) {
+        if ((bar = std::dynamic_pointer_cast<ui::NavigationBar>(node.view.lock()))) {
+            break;
+        }
+    }
+    if (!bar) {
+        return Result::failure("cannot go back: no navigation bar on screen");
+    }
+    std::shared_ptr<View> button;
+    if (bar->showsBackButton()) {
+        button = bar->backButton();
+    } else if (!bar->leftItems().empty()) {
+        button = bar->viewForItem(*bar->leftItems().front());
+    }
+    const ScreenNode* node = button ? snapshot.nodeFor(button.get()) : nullptr;
+    if (!node || node->rect.isEmpty()) {
+        return Result::failure(button ? "cannot go back: the back button is hidden"
+                                      : "cannot go back: no back button on screen");
+    }
+    ScreenTarget target;
+    target.view = button;
+    target.rect = node->rect;
+    if (auto* control = dynamic_cast<ui::Control*>(button.get())) {
+        target.enabled = control->isEnabled();
+    }
+    if (auto reason = blocked(snapshot, target, node->rect.center())) {
+        return Result::failure("cannot go back: the back button is " + *reason);
+    }
+    return touch(Aim{target, node->rect.center()}, false);
+}
+
+Result Driver::wait(double seconds) {
+    if (!(seconds >= 0)) {
+        return Result::failure("wait takes a number of seconds");
+    }
+    core::RunLoop::main().runFor(seconds);
+    return Result::success();
+}
+
+Result Driver::expect(const std::string& text) {
+    if (text.empty()) {
+        return Result::failure("expect takes a text");
+    }
+    auto present = [&] { return screenText().find(text) != std::string::npos; };
+    if (present() || core::RunLoop::main().runUntil(present, options_.expectTimeout)) {
+        return Result::success();
+    }
+    return Result::failure("expected " + quote(text) + " on screen");
+}
+
+Result Driver::execute(std::string_view rawLine) {
+    const std::string_view line = trim(rawLine);
+    if (line.empty() || line.front() == '#') {
+        return Result::success();
+    }
+    core::RunLoop::main().runOnce();
+    const auto space = line.find_first_of(" \t");
+    const std::string command(line.substr(0, space));
+    const std::string_view arg =
+        space == std::string_view::npos ? std::string_view{} : trim(line.substr(space));
+
+    if (command == "screen") {
+        return Result::success();
+    }
+    if (command == "quit") {
+        quit_ = true;
+        return Result::success();
+    }
+    if (command == "back") {
+        return back();
+    }
+    if (command == "tap" || command == "hold") {
+        const bool isTap = command == "tap";
+        if (arg.empty()) {
+            return Result::failure(command + " takes a text or #TAG");
+        }
+        if (auto tag = parseTag(arg)) {
+            return isTap ? tapTag(*tag) : holdTag(*tag);
+        }
+        auto text = parseTextArgument(arg);
+        if (!text.valid) {
+            return Result::failure(command + ": unclosed quote or bad #N in " +
+                                   quote(std::string(arg)));
+        }
+        if (!isTap) {
+            return hold(text.text);
+        }
+        if (!text.quoted) {
+            // TEXT#N, unless something is named with the #N itself.
+            const auto hash = text.text.rfind('#');
+            if (hash != std::string::npos && hash > 0) {
+                auto n = parseInt(std::string_view(text.text).substr(hash + 1));
+                bool literal = false;
+                const auto snapshot = ScreenSnapshot::capture();
+                for (const auto& node : snapshot.nodes()) {
+                    for (const auto& target : node.targets) {
+                        literal = literal || sameName(target.name, text.text);
+                    }
+                }
+                if (n && *n >= 1 && !literal) {
+                    return tap(text.text.substr(0, hash), *n);
+                }
+            }
+        }
+        return tap(text.text, text.occurrence);
+    }
+    if (command == "fill") {
+        const auto gap = arg.find_first_of(" \t");
+        auto tag = parseTag(arg.substr(0, gap));
+        if (!tag) {
+            return Result::failure("fill takes #TAG and a text");
+        }
+        const std::string_view rest =
+            gap == std::string_view::npos ? std::string_view{} : trim(arg.substr(gap));
+        auto text = parseTextArgument(rest);
+        if (!text.valid) {
+            return Result::failure("fill: unclosed quote in " + quote(std::string(rest)));
+        }
+        return fill(*tag, text.quoted ? text.text : unescape(rest));
+    }
+    if (command == "type") {
+        auto text = parseTextArgument(arg);
+        if (!text.valid) {
+            return Result::failure("type: unclosed quote in " + quote(std::string(arg)));
+        }
+        return type(text.quoted ? text.text : unescape(arg));
+    }
+    if (command == "select") {
+        const auto gap = arg.find_first_of(" \t");
+        auto component = parseInt(arg.substr(0, gap));
+        if (!component || gap == std::string_view::npos) {
+            return Result::failure("select takes COMPONENT ROW");
+        }
+        auto row = parseTextArgument(trim(arg.substr(gap)));
+        return select(*component, row.text);
+    }
+    if (command == "swipe") {
+        const auto gap = arg.find_first_of(" \t");
+        const std::string_view word = arg.substr(0, gap);
+        std::optional<SwipeDirection> direction;
+        if (word == "left") {
+            direction = SwipeDirection::Left;
+        } else if (word == "right") {
+            direction = SwipeDirection::Right;
+        } else if (word == "up") {
+            direction = SwipeDirection::Up;
+        } else if (word == "down") {
+            direction = SwipeDirection::Down;
+        }
+        std::optional<int> tag;
+        if (gap != std::string_view::npos) {
+            tag = parseTag(trim(arg.substr(gap)));
+            if (!tag) {
+                direction.reset();
+            }
+        }
+        if (!direction) {
+            return Result::failure("swipe takes left, right, up or down and an optional #TAG");
+        }
+        return swipe(*direction, tag);
+    }
+    if (command == "wait") {
+        auto seconds = parseDouble(arg);
+        return seconds ? wait(*seconds) : Result::failure("wait takes a number of seconds");
+    }
+    if (command == "expect") {
+        auto text = parseTextArgument(arg);
+        return expect(text.quoted ? text.text : std::string(arg));
+    }
+
+    // Commands the host provides.
+    if (command == "network" && arg != "wifi" && arg != "wwan" && arg != "none") {
+        return Result::failure("network takes wifi, wwan or none");
+    }
+    if (command == "push" && !core::parseJson(arg)) {
+        return Result::failure("push takes a JSON payload");
+    }
+    if (command == "pick" && arg.empty()) {
+        return Result::failure("pick takes a file");
+    }
+    if (auto it = handlers_.find(command); it != handlers_.end()) {
+        return it->second(std::string(arg));
+    }
+    if (command == "network" || command == "push" || command == "pick") {
+        return Result::failure(command + ": nothing handles it here (no handler registered)");
+    }
+    return Result::failure("unknown command " + quote(command));
+}
+
+}  // namespace driver

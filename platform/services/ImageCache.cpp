@@ -1,0 +1,284 @@
+#include "platform/services/ImageCache.h"
+
+#include <algorithm>
+#include <cctype>
+#include <future>
+#include <system_error>
+
+#include "platform/core/Files.h"
+#include "platform/core/Paths.h"
+#include "platform/core/RunLoop.h"
+#include "platform/net/HttpClient.h"
+#include "platform/services/Sha256.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+
+namespace svc {
+
+namespace {
+
+bool isWebAddress(const std::string& url) {
+    auto startsWith = [&url](std::string_view scheme) {
+        return url.size() > scheme.size() &&
+               std::equal(scheme.begin(), scheme.end(), url.begin(), [](char a, char b) {
+                   return a == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    return startsWith("http://") || startsWith("https://");
+}
+
+}  // namespace
+
+ImageCache& ImageCache::shared() {
+    static ImageCache cache;
+    return cache;
+}
+
+std::filesystem::path ImageCache::directory() {
+    return core::Paths::caches() / "ImageCache";
+}
+
+std::string ImageCache::fileName(const std::string& url) {
+    return sha256Hex(url);
+}
+
+// ---- views ----
+
+void ImageCache::setImage(const std::shared_ptr<ui::ImageView>& view, const std::string& url,
+                          const std::string& placeholderName, Completion completion) {
+    if (!view) {
+        return;
+    }
+    const ui::ImageView* key = view.get();
+    if (auto image = imageFromMemory(url)) {
+        views_.erase(key);
+        view->setImage(image);
+        if (completion) {
+            completion(image, Source::Memory);
+        }
+        return;
+    }
+    const std::uint64_t ticket = ++nextTicket_;
+    views_[key] = {view, ticket};
+    view->setImage(placeholderName.empty() ? nullptr : ui::Image::named(placeholderName));
+    std::weak_ptr<ui::ImageView> weak = view;
+    load(url, [this, key, weak, ticket, completion = std::move(completion)](
+                  std::shared_ptr<ui::Image> image, Source source) {
+        auto it = views_.find(key);
+        const bool latest = it != views_.end() && it->second.ticket == ticket;
+        if (latest) {
+            views_.erase(it);
+            if (auto target = weak.lock(); target && image) {
+                target->setImage(image);
+            }
+        }
+        if (completion) {
+            completion(std::move(image), source);
+        }
+    });
+}
+
+void ImageCache::cancelImageLoad(const ui::ImageView* view) {
+    views_.erase(view);
+}
+
+// ---- loading ----
+
+void ImageCache::downloadImage(const std::string& url, Completion completion) {
+    if (auto image = imageFromMemory(url)) {
+        if (completion) {
+            completion(image, Source::Memory);
+        }
+        return;
+    }
+    load(url, std::move(completion));
+}
+
+void ImageCache::load(const std::string& url, Completion completion) {
+    if (!isWebAddress(url)) {
+        core::RunLoop::main().post([generation = generation_.load(), completion] {
+            if (completion && generation == shared().generation_) {
+                completion(nullptr, Source::None);
+            }
+        });
+        return;
+    }
+    auto [it, first] = loads_.try_emplace(url);
+    it->second.waiters.push_back(std::move(completion));
+    if (first) {
+        readFromDisk(url);
+    }
+}
+
+void ImageCache::readFromDisk(const std::string& url) {
+    const auto path = directory() / fileName(url);
+    const std::uint64_t generation = generation_;
+    queue_.async([this, url, path, generation] {
+        std::shared_ptr<ui::Image> image;
+        if (auto bytes = core::readFile(path)) {
+            image = ui::Image::decode(*bytes);
+        }
+        core::RunLoop::main().post([this, url, generation, image = std::move(image)] {
+            if (generation != generation_) {
+                return;
+            }
+            if (image) {
+                remember(url, image);
+                finish(url, image, Source::Disk);
+            } else {
+                download(url);
+            }
+        });
+    });
+}
+
+void ImageCache::download(const std::string& url) {
+    auto bytes = std::make_shared<std::string>();
+    auto request = net::Request::get(url);
+    request.timeout = kDownloadTimeout;
+    // Collected here rather than by the client, so that an endless body is cut off.
+    request.onData = [bytes](std::string_view data) {
+        if (bytes->size() + data.size() > kMaximumDownloadSize) {
+            return false;
+        }
+        bytes->append(data);
+        return true;
+    };
+    const std::uint64_t generation = generation_;
+    const auto id = net::HttpClient::shared().send(
+        std::move(request), [this, url, bytes, generation](net::Result result) {
+            if (generation != generation_) {
+                return;
+            }
+            if (auto it = loads_.find(url); it != loads_.end()) {
+                it->second.request = 0;
+            }
+            if (!result.ok()) {
+                finish(url, nullptr, Source::None);
+                return;
+            }
+            decodeDownload(url, bytes);
+        });
+    if (auto it = loads_.find(url); it != loads_.end()) {
+        it->second.request = id;
+    }
+}
+
+void ImageCache::decodeDownload(const std::string& url, std::shared_ptr<std::string> bytes) {
+    const auto path = directory() / fileName(url);
+    const std::uint64_t generation = generation_;
+    queue_.async([this, url, path, bytes, generation] {
+        auto image = ui::Image::decode(*bytes);
+        // Only what decodes is kept; the file is written before anyone hears of the picture.
+        if (image && generation == generation_) {
+            core::writeFileAtomically(path, *bytes);
+        }
+        core::RunLoop::main().post([this, url, generation, image = std::move(image)] {
+            if (generation != generation_) {
+                return;
+            }
+            if (image) {
+                remember(url, image);
+            }
+            finish(url, image, image ? Source::Network : Source::None);
+        });
+    });
+}
+
+void ImageCache::finish(const std::string& url, std::shared_ptr<ui::Image> image, Source source) {
+    auto it = loads_.find(url);
+    if (it == loads_.end()) {
+        return;
+    }
+    auto waiters = std::move(it->second.waiters);
+    loads_.erase(it);
+    for (auto& waiter : waiters) {
+        if (waiter) {
+            waiter(image, source);
+        }
+    }
+}
+
+// ---- memory ----
+
+std::shared_ptr<ui::Image> ImageCache::imageFromMemory(const std::string& url) {
+    auto it = memory_.find(url);
+    if (it == memory_.end()) {
+        return nullptr;
+    }
+    recent_.splice(recent_.begin(), recent_, it->second.recent);
+    return it->second.image;
+}
+
+void ImageCache::remember(const std::string& url, std::shared_ptr<ui::Image> image) {
+    const size_t cost = std::max<size_t>(image->pixels().size(), 1);
+    if (cost > memoryLimit_) {
+        return;
+    }
+    if (auto it = memory_.find(url); it != memory_.end()) {
+        memoryCost_ -= it->second.cost;
+        recent_.erase(it->second.recent);
+        memory_.erase(it);
+    }
+    recent_.push_front(url);
+    memory_[url] = {std::move(image), cost, recent_.begin()};
+    memoryCost_ += cost;
+    trimMemory();
+}
+
+void ImageCache::trimMemory() {
+    while (memoryCost_ > memoryLimit_ && !recent_.empty()) {
+        auto it = memory_.find(recent_.back());
+        memoryCost_ -= it->second.cost;
+        memory_.erase(it);
+        recent_.pop_back();
+    }
+}
+
+void ImageCache::setMemoryLimit(size_t bytes) {
+    memoryLimit_ = bytes;
+    trimMemory();
+}
+
+void ImageCache::clearMemory() {
+    memory_.clear();
+    recent_.clear();
+    memoryCost_ = 0;
+}
+
+void ImageCache::clearDisk(std::function<void()> completion) {
+    const auto folder = directory();
+    const std::uint64_t generation = generation_;
+    queue_.async([folder, generation, completion = std::move(completion)] {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            std::filesystem::remove_all(entry.path(), error);
+        }
+        core::RunLoop::main().post([generation, completion] {
+            if (completion && generation == shared().generation_) {
+                completion();
+            }
+        });
+    });
+}
+
+void ImageCache::reset() {
+    ++generation_;
+    if (auto* client = net::HttpClient::sharedIfMade()) {
+        for (const auto& [url, load] : loads_) {
+            if (load.request != 0) {
+                client->cancel(load.request);
+            }
+        }
+    }
+    loads_.clear();
+    views_.clear();
+    clearMemory();
+    memoryLimit_ = kDefaultMemoryLimit;
+    // Work already queued may still touch the old home's files: let it end first.
+    std::promise<void> drained;
+    queue_.async([&drained] { drained.set_value(); });
+    drained.get_future().wait();
+}
+
+}  // namespace svc

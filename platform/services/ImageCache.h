@@ -1,0 +1,109 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Dispatch.h"
+
+namespace ui {
+class Image;
+class ImageView;
+}  // namespace ui
+
+namespace svc {
+
+// Pictures by address: a memory cache, a disk cache under Library/Caches/, and HTTP downloads
+// (net::HttpClient) for what neither holds. Only http and https addresses are loaded.
+//
+// The disk cache keeps the downloaded bytes of each picture that decodes, in a file named by the
+// SHA-256 of its address (never by the address's text, so no address can lead outside the
+// folder). Reading, decoding and writing happen on a background queue; every completion, and
+// every picture set on a view, comes on the main run loop. Loads of one address at once share
+// one download. A picture found in memory is answered at once, in the call.
+class ImageCache {
+  public:
+    enum class Source { None, Memory, Disk, Network };
+    // The picture, or none when it could not be loaded.
+    using Completion = std::function<void(std::shared_ptr<ui::Image>, Source)>;
+
+    static constexpr size_t kDefaultMemoryLimit = 64u << 20;   // bytes of pixels
+    static constexpr size_t kMaximumDownloadSize = 32u << 20;  // bytes of a picture's file
+    static constexpr double kDownloadTimeout = 30;             // seconds
+
+    static ImageCache& shared();
+
+    // Shows the picture at `url` in `view`: at once when it is in memory; else the view shows
+    // the named placeholder (or nothing without one) until the picture arrives. A load that
+    // fails leaves the placeholder. Only the view's latest address counts: an earlier load that
+    // finishes later does not replace the picture. The completion runs in any case.
+    void setImage(const std::shared_ptr<ui::ImageView>& view, const std::string& url,
+                  const std::string& placeholderName = {}, Completion completion = {});
+    // Forgets the view's pending address (its picture is left as it is).
+    void cancelImageLoad(const ui::ImageView* view);
+
+    // Loads the picture at `url` from memory, disk or the network.
+    void downloadImage(const std::string& url, Completion completion);
+
+    std::shared_ptr<ui::Image> imageFromMemory(const std::string& url);
+    void clearMemory();
+    // Empties the disk cache on the background queue; the completion runs on the main loop.
+    void clearDisk(std::function<void()> completion = {});
+
+    // The pictures in memory take at most this many bytes of pixels (least recently used go
+    // first).
+    void setMemoryLimit(size_t bytes);
+    size_t memoryCost() const { return memoryCost_; }
+
+    static std::filesystem::path directory();
+    static std::string fileName(const std::string& url);
+
+    // Drops every load in progress (their completions never run), empties the memory and waits
+    // for the background queue (between tests). The disk cache stays.
+    void reset();
+
+  private:
+    ImageCache() = default;
+
+    struct Load {
+        std::vector<Completion> waiters;
+        std::uint64_t request = 0;  // the HTTP request, while it runs
+    };
+    struct Cached {
+        std::shared_ptr<ui::Image> image;
+        size_t cost;
+        std::list<std::string>::iterator recent;
+    };
+    struct ViewLoad {
+        std::weak_ptr<ui::ImageView> view;
+        std::uint64_t ticket;
+    };
+
+    void load(const std::string& url, Completion completion);
+    void readFromDisk(const std::string& url);
+    void download(const std::string& url);
+    void decodeDownload(const std::string& url, std::shared_ptr<std::string> bytes);
+    void finish(const std::string& url, std::shared_ptr<ui::Image> image, Source source);
+    void remember(const std::string& url, std::shared_ptr<ui::Image> image);
+    void trimMemory();
+
+    // Bumped by reset(): work started before it is dropped when it comes back.
+    std::atomic<std::uint64_t> generation_{0};
+    std::unordered_map<std::string, Load> loads_;
+    std::unordered_map<std::string, Cached> memory_;
+    std::list<std::string> recent_;  // most recently used first
+    size_t memoryCost_ = 0;
+    size_t memoryLimit_ = kDefaultMemoryLimit;
+    std::map<const ui::ImageView*, ViewLoad> views_;
+    std::uint64_t nextTicket_ = 0;
+    core::DispatchQueue queue_;
+};
+
+}  // namespace svc

@@ -1,0 +1,177 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/RunLoop.h"
+#include "platform/ui/View.h"
+
+namespace ui {
+class Image;
+class ImageView;
+class Label;
+class ScrollView;
+}  // namespace ui
+
+namespace svc {
+
+enum class RefreshState { Idle, Pulling, Refreshing, NoMoreData };
+
+// The pull-to-refresh control of tables and collections: a strip attached to an edge of a scroll
+// view (setRefreshHeader / setRefreshFooter) that runs its refreshing callback when a person
+// pulls, or when beginRefreshing() is called, and shows its state with a title and an
+// animation of per-state pictures. The list ends it with endRefreshing().
+//
+// Make one with make<T>(callback): it runs prepare() once, where subclasses set their pictures
+// and hide what they do not show (calling the base's prepare() first).
+class RefreshComponent : public ui::View {
+  public:
+    using Callback = std::function<void()>;
+
+    template <typename T>
+    static std::shared_ptr<T> make(Callback refreshing) {
+        auto component = std::make_shared<T>();
+        component->setRefreshingCallback(std::move(refreshing));
+        component->prepareOnce();
+        return component;
+    }
+
+    ~RefreshComponent() override;
+
+    void setRefreshingCallback(Callback callback) { callback_ = std::move(callback); }
+    RefreshState state() const { return state_; }
+    bool isRefreshing() const { return state_ == RefreshState::Refreshing; }
+    virtual void beginRefreshing() = 0;
+    virtual void endRefreshing() = 0;
+
+    // The pictures shown in a state: while pulling and refreshing they cycle; while idle the
+    // header shows the one that matches how far it is pulled. A state without pictures shows
+    // none.
+    void setImages(std::vector<std::shared_ptr<ui::Image>> images, RefreshState state);
+    const std::vector<std::shared_ptr<ui::Image>>& images(RefreshState state) const;
+    void setTitle(std::string title, RefreshState state);
+    std::string title(RefreshState state) const;
+
+    const std::shared_ptr<ui::ImageView>& gifView() const { return gifView_; }
+    const std::shared_ptr<ui::Label>& stateLabel() const { return stateLabel_; }
+    // How far the header is pulled, as a share of its height (0 when not pulled).
+    double pullingPercent() const { return pullingPercent_; }
+    // The scroll view it is attached to, or none.
+    ui::ScrollView* scrollView() const { return scrollView_; }
+
+    void willMoveToSuperview(ui::View* newSuperview) override;
+    void didMoveToSuperview() override;
+    void layoutSubviews() override;
+
+  protected:
+    explicit RefreshComponent(double height);
+    // Default titles; subclasses add their own settings after calling it.
+    virtual void prepare();
+    virtual void attach(ui::ScrollView& scrollView) = 0;
+    virtual void detach(ui::ScrollView& scrollView) = 0;
+    virtual void offsetDidChange(ui::ScrollView& scrollView) = 0;
+    // The finger that dragged the list lifted (or the drag was cancelled).
+    virtual void dragDidEnd(ui::ScrollView& scrollView) = 0;
+
+    void setState(RefreshState state);
+    void setPullingPercent(double percent);
+    // The refreshing callback, if the control is still refreshing by then.
+    void runCallback();
+    void placeAt(double y);
+    virtual void showState();
+
+    core::ScopedTimer pending_;
+
+  private:
+    void prepareOnce();
+
+    double height_;
+    Callback callback_;
+    RefreshState state_ = RefreshState::Idle;
+    double pullingPercent_ = 0;
+    bool prepared_ = false;
+    ui::ScrollView* scrollView_ = nullptr;
+    size_t observer_ = 0;
+    std::map<RefreshState, std::vector<std::shared_ptr<ui::Image>>> images_;
+    std::map<RefreshState, std::string> titles_;
+    std::shared_ptr<ui::ImageView> gifView_;
+    std::shared_ptr<ui::Label> stateLabel_;
+};
+
+// The pull-down control above a list's content. Pulled down its own height or more and let go,
+// it stays open (the scroll view's top inset grows by its height while it refreshes) and runs
+// the callback once the content has moved there.
+class RefreshHeader : public RefreshComponent {
+  public:
+    static constexpr double kHeight = 54;
+
+    RefreshHeader();
+
+    void beginRefreshing() override;
+    void endRefreshing() override;
+    // "最后更新：HH:mm" after the first refresh ended, else "最后更新：无记录".
+    const std::shared_ptr<ui::Label>& lastUpdatedTimeLabel() const { return timeLabel_; }
+
+  protected:
+    void prepare() override;
+    void attach(ui::ScrollView& scrollView) override;
+    void detach(ui::ScrollView& scrollView) override;
+    void offsetDidChange(ui::ScrollView& scrollView) override;
+    void dragDidEnd(ui::ScrollView& scrollView) override;
+    void layoutSubviews() override;
+
+  private:
+    void restoreInset(ui::ScrollView& scrollView);
+    std::shared_ptr<ui::Label> timeLabel_;
+    bool insetAdded_ = false;
+    bool beginWhenAttached_ = false;
+};
+
+// The pull-up control below a list's content that starts refreshing by itself when a person
+// scrolls the list to its end (content shorter than the list: when the list is pushed up and let
+// go). Its height is added to the scroll view's bottom inset while it is shown.
+class RefreshFooter : public RefreshComponent {
+  public:
+    static constexpr double kHeight = 44;
+
+    RefreshFooter();
+
+    void beginRefreshing() override;
+    void endRefreshing() override;
+    // No more pages: it stays at rest until resetNoMoreData().
+    void endRefreshingWithNoMoreData();
+    void resetNoMoreData();
+
+    bool automaticallyRefresh() const { return automatic_; }
+    void setAutomaticallyRefresh(bool automatic) { automatic_ = automatic; }
+    bool refreshingTitleHidden() const { return refreshingTitleHidden_; }
+    void setRefreshingTitleHidden(bool hidden);
+    void setHidden(bool hidden) override;
+
+  protected:
+    void prepare() override;
+    void attach(ui::ScrollView& scrollView) override;
+    void detach(ui::ScrollView& scrollView) override;
+    void offsetDidChange(ui::ScrollView& scrollView) override;
+    void dragDidEnd(ui::ScrollView& scrollView) override;
+    void showState() override;
+
+  private:
+    void setInsetAdded(bool added);
+    bool automatic_ = true;
+    bool refreshingTitleHidden_ = false;
+    bool insetAdded_ = false;
+    double lastOffsetY_ = 0;
+};
+
+// A scroll view's header and footer, one of each: setting one replaces the one before, none
+// removes it.
+void setRefreshHeader(ui::ScrollView& scrollView, std::shared_ptr<RefreshHeader> header);
+std::shared_ptr<RefreshHeader> refreshHeader(const ui::ScrollView& scrollView);
+void setRefreshFooter(ui::ScrollView& scrollView, std::shared_ptr<RefreshFooter> footer);
+std::shared_ptr<RefreshFooter> refreshFooter(const ui::ScrollView& scrollView);
+
+}  // namespace svc

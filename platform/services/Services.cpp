@@ -1,0 +1,21 @@
+#include "platform/services/Services.h"
+
+#include "platform/services/Analytics.h"
+#include "platform/services/ImageCache.h"
+#include "platform/services/KeyboardManager.h"
+#include "platform/services/PushService.h"
+#include "platform/services/QQOpenPlatform.h"
+#include "platform/services/Share.h"
+
+namespace svc {
+
+void resetServices() {
+    Analytics::shared().reset();
+    Share::shared().reset();
+    QQOpenPlatform::shared().reset();
+    PushService::shared().reset();
+    KeyboardManager::shared().reset();
+    ImageCache::shared().reset();
+}
+
+}  // namespace svc

@@ -1,0 +1,192 @@
+#include "net/RequestHelper.h"
+
+#include <optional>
+#include <utility>
+
+#include "base/LodingHUD.h"
+#include "base/Pubilc.h"
+#include "platform/core/Settings.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
+#include "store/UserInfo.h"
+
+namespace {
+
+const std::vector<std::string> kAcceptedContentTypes = {"application/json", "text/json",
+                                                        "text/javascript", "text/html"};
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+// What every request does before it is sent: the network check, the access code and the overlay.
+struct Prepared {
+    net::FormFields fields;
+    std::weak_ptr<LodingHUD> hud;
+};
+
+std::optional<Prepared> prepare(core::Json& parameters, const RequestHelper::Failure& failure,
+                                bool showHUD) {
+    if (!net::Reachability::shared().isReachable()) {
+        if (failure) {
+            failure(RequestHelper::kNoNetwork, RequestHelper::kNoNetworkMessage);
+        }
+        return std::nullopt;
+    }
+    if (!parameters.is_object()) {
+        parameters = core::Json::object();
+    }
+    const core::Json code = core::UserDefaults::standard().objectForKey("accesscode");
+    if (!Pubilc::isNullOrEmpty(code)) {
+        parameters["access_code"] = code;
+    }
+
+    Prepared prepared;
+    for (const auto& [name, value] : parameters.items()) {
+        prepared.fields.emplace_back(name, core::valueText(value));
+    }
+    if (showHUD) {
+        auto& application = ui::Application::shared();
+        auto window = application.screenWindow();
+        if (!window) {
+            window = application.keyWindow();
+        }
+        if (window) {
+            auto hud = std::make_shared<LodingHUD>(*window);
+            window->addSubview(hud);
+            prepared.hud = hud;
+        }
+    }
+    return prepared;
+}
+
+void send(net::Request request, double timeout, std::weak_ptr<LodingHUD> hud,
+          std::function<void(const core::Json* reply)> finish) {
+    request.timeout = timeout;
+    RequestHelper::shareInstance().showNetworkActivityIndicator(true);
+    request.acceptedContentTypes = kAcceptedContentTypes;
+    request.decodeJson = true;
+    net::HttpClient::shared().send(
+        std::move(request), [hud = std::move(hud), finish = std::move(finish)](net::Result result) {
+            // Every reply is an object with "code"; other JSON is as unusable as no JSON.
+            const bool usable = result.ok() && result.response.json.is_object();
+            finish(usable ? &result.response.json : nullptr);
+            if (auto overlay = hud.lock()) {
+                overlay->hide(true);
+            }
+        });
+}
+
+void forcedSignOut() {
+    auto alert = ui::AlertController::make(RequestHelper::kForcedSignOutMessage, std::nullopt);
+    alert->addAction(ui::AlertAction::make("确定"));
+    ui::Application::shared().presentAlert(alert, true, {});
+    UserInfo::shareInstance().userLoginOut();
+}
+
+}  // namespace
+
+std::string RequestServerAddress() {
+    const std::string stored = core::Settings::shared().get("server");
+    std::string_view setting = trimmed(stored);
+    while (!setting.empty() && setting.back() == '/') {
+        setting.remove_suffix(1);
+    }
+    if (setting.empty()) {
+        return RequestHelper::kDefaultServer;
+    }
+    std::string address(setting);
+    if (address.find("://") == std::string::npos) {
+        address.insert(0, "http://");
+    }
+    return address;
+}
+
+std::string RequestBaseUrl() {
+    return RequestServerAddress() + RequestHelper::kApiPath;
+}
+
+RequestHelper& RequestHelper::shareInstance() {
+    static RequestHelper instance;
+    return instance;
+}
+
+std::string RequestHelper::returnRequestUrl(std::string_view endpoint) const {
+    return RequestBaseUrl().append(endpoint);
+}
+
+void RequestHelper::showNetworkActivityIndicator(bool show) {
+    net::NetworkActivityIndicator::shared().setEnabled(show);
+}
+
+void RequestHelper::postUrl(std::string_view endpoint, core::Json& requestParameters,
+                            Success success, Failure failure, bool showHUD) {
+    auto prepared = prepare(requestParameters, failure, showHUD);
+    if (!prepared) {
+        return;
+    }
+    send(net::Request::formPost(returnRequestUrl(endpoint), prepared->fields), kPostTimeoutSeconds,
+         std::move(prepared->hud),
+         [success = std::move(success), failure = std::move(failure)](const core::Json* reply) {
+             if (!reply) {
+                 if (failure) {
+                     failure(kConnectionError, kPostFailureMessage);
+                 }
+                 return;
+             }
+             const auto code = reply->find("code");
+             if (code != reply->end() && core::integerValue(*code) == kForcedSignOutCode) {
+                 forcedSignOut();
+             } else if (success) {
+                 success(*reply);
+             }
+         });
+}
+
+void RequestHelper::uploadFilesUrl(std::string_view endpoint, std::string_view fileName,
+                                   core::Json& requestParameters, std::vector<UploadFile> files,
+                                   Success uploadSuccess, Failure failure, bool showHUD) {
+    auto prepared = prepare(requestParameters, failure, showHUD);
+    if (!prepared) {
+        return;
+    }
+    std::vector<net::FilePart> parts;
+    parts.reserve(files.size());
+    for (auto& file : files) {
+        std::string bytes;
+        if (auto* image = std::get_if<std::shared_ptr<ui::Image>>(&file)) {
+            if (*image) {
+                const auto png = (*image)->pngData();
+                bytes.assign(png.begin(), png.end());
+            }
+        } else {
+            auto& data = std::get<std::vector<std::uint8_t>>(file);
+            bytes.assign(data.begin(), data.end());
+            data = {};
+        }
+        parts.push_back({std::string(fileName), "png", "image/png", std::move(bytes)});
+    }
+    send(net::Request::multipartPost(
+             returnRequestUrl(endpoint),
+             net::MultipartBody(std::move(prepared->fields), std::move(parts))),
+         kUploadTimeoutSeconds, std::move(prepared->hud),
+         [success = std::move(uploadSuccess),
+          failure = std::move(failure)](const core::Json* reply) {
+             if (!reply) {
+                 if (failure) {
+                     failure(kConnectionError, kUploadFailureMessage);
+                 }
+             } else if (success) {
+                 success(*reply);
+             }
+         });
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/core/Json.h"
+
+namespace ui {
+class Image;
+class Window;
+}  // namespace ui
+
+// The server's address (scheme, host and port) from the setting "server" (TORNIVO_SERVER, the
+// host's --server), without a trailing "/"; "http://" is put in front of an address without a
+// scheme. Without the setting: the local development server, RequestHelper::kDefaultServer.
+std::string RequestServerAddress();
+// The server address + "/tornivoApp/api/": the base every endpoint is appended to.
+std::string RequestBaseUrl();
+
+// The one request layer: every form post and picture upload to the server goes through it. It
+// checks the network, adds the stored access code, optionally covers the window with a LodingHUD,
+// posts, decodes the JSON reply and calls back on the main thread. It keeps no state between
+// requests and cannot cancel one. Main thread only.
+//
+// Form fields are a JSON object of strings and numbers; each value is sent as its text (a number
+// as its decimal text, see core::valueText), in the object's order. A field object that is null
+// (or not an object at all) counts as none and becomes an empty object. The layer writes
+// "access_code" into the caller's object, so the caller sees it afterwards.
+//
+// The overlay goes on the application's main window: ui::Application's screenWindow() (the
+// front-most window with a root screen, which is the window the application delegate shows; a
+// popup's own window has no root screen), else its key window. With no window shown, no overlay.
+class RequestHelper {
+  public:
+    // Takes the whole decoded reply, a JSON object; the caller tests its "code".
+    using Success = std::function<void(const core::Json& reply)>;
+    // Takes a failure code (kNoNetwork or kConnectionError) and its message.
+    using Failure = std::function<void(int code, const std::string& message)>;
+    // An upload's file: a picture, sent as PNG, or bytes already encoded, sent unchanged.
+    using UploadFile = std::variant<std::shared_ptr<ui::Image>, std::vector<std::uint8_t>>;
+
+    static constexpr const char* kDefaultServer = "http://127.0.0.1:8080";
+    static constexpr const char* kApiPath = "/tornivoApp/api/";
+
+    static constexpr int kNoNetwork = -2;
+    static constexpr const char* kNoNetworkMessage = "没有网络!";
+    static constexpr int kConnectionError = -99999;
+    static constexpr const char* kPostFailureMessage = "网络连接错误!";
+    static constexpr const char* kUploadFailureMessage = "连接错误!";
+    // A reply "code" that signs the user out (form posts only).
+    static constexpr long long kForcedSignOutCode = 501;
+    static constexpr const char* kForcedSignOutMessage = "你的账号在别处登录,你已经被迫下线";
+
+    static constexpr double kPostTimeoutSeconds = 15;
+    // A stalled upload must not leave the overlay blocking the window for ever; a whole upload of
+    // a few pictures gets far longer than a form post.
+    static constexpr double kUploadTimeoutSeconds = 120;
+
+    static RequestHelper& shareInstance();
+
+    // Posts the form fields, url-encoded, to the endpoint ("User.php"). Exactly one callback runs,
+    // once, on the main loop, except that a reply with "code" 501 runs neither: it shows
+    // kForcedSignOutMessage and signs the user out (the stored "accesscode" stays). With no
+    // network, failure(kNoNetwork) runs before this returns and nothing is sent. A transport
+    // error, the 15-second time-out, an HTTP status outside 2xx, a content type other than JSON's
+    // and HTML's, and a body that is not a JSON object give failure(kConnectionError,
+    // kPostFailureMessage). A reply without "code" reaches success.
+    void postUrl(std::string_view endpoint, core::Json& requestParameters, Success success,
+                 Failure failure, bool showHUD);
+    // For fields the caller does not look at again.
+    void postUrl(std::string_view endpoint, core::Json&& requestParameters, Success success,
+                 Failure failure, bool showHUD) {
+        postUrl(endpoint, requestParameters, std::move(success), std::move(failure), showHUD);
+    }
+
+    // Posts the fields as multipart text parts, then each file in order as a part named
+    // `fileName` ("uIcon", "artPics[]") with the file name "png" and the type "image/png". Every
+    // reply that is a JSON object reaches uploadSuccess, whatever its "code" (501 included);
+    // failures as for postUrl, with kUploadFailureMessage and kUploadTimeoutSeconds.
+    void uploadFilesUrl(std::string_view endpoint, std::string_view fileName,
+                        core::Json& requestParameters, std::vector<UploadFile> files,
+                        Success uploadSuccess, Failure failure, bool showHUD);
+    void uploadFilesUrl(std::string_view endpoint, std::string_view fileName,
+                        core::Json&& requestParameters, std::vector<UploadFile> files,
+                        Success uploadSuccess, Failure failure, bool showHUD) {
+        uploadFilesUrl(endpoint, fileName, requestParameters, std::move(files),
+                       std::move(uploadSuccess), std::move(failure), showHUD);
+    }
+
+    // RequestBaseUrl() followed by the endpoint; "" gives the base itself.
+    std::string returnRequestUrl(std::string_view endpoint) const;
+
+    // Switches the status bar's automatic network activity indicator (net::
+    // NetworkActivityIndicator) on or off; requests only ever switch it on.
+    void showNetworkActivityIndicator(bool show);
+
+    RequestHelper(const RequestHelper&) = delete;
+    RequestHelper& operator=(const RequestHelper&) = delete;
+
+  private:
+    RequestHelper() = default;
+};

@@ -1,0 +1,301 @@
+#include <sstream>
+
+#include "platform/driver/Driver.h"
+#include "platform/driver/Script.h"
+#include "platform/net/Reachability.h"
+#include "platform/services/Output.h"
+#include "platform/ui/Keyboard.h"
+#include "support/Harness.h"
+#include "tests/platform/driver/FlowScreens.h"
+
+namespace {
+
+using driver::Driver;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// An app that records the pushes the system hands it.
+class PushRecorder : public ui::ApplicationDelegate {
+  public:
+    std::vector<core::Json> payloads;
+    void didReceiveRemoteNotification(
+        const core::Json& payload, std::function<void(ui::BackgroundFetchResult)> done) override {
+        payloads.push_back(payload);
+        if (done) {
+            done(ui::BackgroundFetchResult::NewData);
+        }
+    }
+};
+
+class DriverTest : public testing_support::HarnessTest {
+  protected:
+    DriverTest() : driver_(options()) { driver_.addKeyAlias("\b", "kbDelete"); }
+    static Driver::Options options() {
+        Driver::Options o;
+        o.expectTimeout = 0;  // everything here happens on the main thread
+        return o;
+    }
+    std::string run(const std::string& command) {
+        auto result = driver_.execute(command);
+        EXPECT_TRUE(result.ok) << command << ": " << result.message;
+        return result.message;
+    }
+    std::string refuse(const std::string& command) {
+        auto result = driver_.execute(command);
+        EXPECT_FALSE(result.ok) << command << " went through";
+        return result.message;
+    }
+    std::string screen() const { return driver_.screen(); }
+
+    Driver driver_;
+};
+
+// The screen texts here document the format.
+TEST_F(DriverTest, DrivesTabsStacksAFormOnTheKeypadAPopupAlertsAndAModal) {
+    flow::App app;
+    EXPECT_EQ(screen(),
+              "nav \"加工库\"\n"
+              "  button \"编辑\"\n"
+              "row \"矩形螺纹\"\n"
+              "row \"梯形螺纹\"\n"
+              "row \"圆弧螺纹\"\n"
+              "tab \"加工库\" [selected]\n"
+              "tab \"消息\" [badge 3]\n");
+
+    // A row pushes its form, which hides the tab bar; the fields take the app's keypad.
+    run("tap 梯形螺纹");
+    EXPECT_EQ(run("fill #101 12.5"), "#101 holds \"12.5\"");
+    EXPECT_EQ(screen(),
+              "nav \"梯形螺纹\"\n"
+              "  back \"加工库\"\n"
+              "  button \"选择\"\n"
+              "label \"大径\"\n"
+              "field #101 \"12.5\" [focused]\n"
+              "label \"螺距\"\n"
+              "field #102 placeholder \"请输入数据\"\n"
+              "button \"生成代码\"\n"
+              "button \"保存\"\n"
+              "label \"新版本可用\"\n"
+              "button \"提交\" [disabled]\n"
+              "keypad \"1\" \"2\" \"3\" \"4\" \"5\" \"6\" \"7\" \"8\" \"9\" \"·\" \"0\" <kbDelete> "
+              "\"换行\"\n");
+    // Filling again deletes key by key first.
+    EXPECT_EQ(run("fill #101 7"), "#101 holds \"7\"");
+
+    // An alert, tapped away.
+    run("tap 生成代码");
+    EXPECT_THAT(screen(), HasSubstr("alert \"请输入螺距\"\n  action \"确定\"\nnav \"梯形螺纹\"\n"));
+    run("tap 确定");
+    EXPECT_THAT(screen(), Not(HasSubstr("alert")));
+    run("fill #102 2");
+    run("tap 生成代码");
+    run("expect label \"大径 7 螺距 2\"");
+
+    // The popup window with its picker; an alert above it covers its buttons.
+    run("tap 选择");
+    EXPECT_EQ(run("select 0 选择代码类型"), "wheel 0 on \"选择代码类型\"");
+    run("tap 确定");
+    EXPECT_EQ(screen(),
+              "alert \"请选择代码类型或数控系统!\"\n"
+              "  action \"确定\"\n"
+              "popup\n"
+              "  picker\n"
+              "    wheel 0: *\"选择代码类型\" \"生成G代码\" ...\n"
+              "    wheel 1: \"选择数控系统\" *\"GSK或FANUC\" \"SIEMENS\"\n"
+              "  button \"取消\"\n"
+              "  button \"确定\"\n"
+              "nav \"梯形螺纹\"\n"
+              "  back \"加工库\"\n"
+              "  button \"选择\"\n"
+              "label \"大径\"\n"
+              "field #101 \"7\"\n"
+              "label \"螺距\"\n"
+              "field #102 \"2\"\n"
+              "button \"生成代码\"\n"
+              "label \"大径 7 螺距 2\"\n"
+              "button \"保存\"\n"
+              "label \"新版本可用\"\n"
+              "button \"提交\" [disabled]\n");
+    EXPECT_EQ(refuse("tap 确定#2"),
+              "cannot tap \"确定\"#2: covered by alert \"请选择代码类型或数控系统!\"");
+    run("tap 确定");  // the alert's, the front-most
+    run("select 1 GSK或FANUC");
+    run("select 0 2");
+    run("tap 确定");  // now the popup's
+    EXPECT_THAT(screen(), Not(HasSubstr("popup")));
+    run("expect label \"已选: 生成宏代码\"");
+
+    // Back to the list, then the other tab.
+    run("back");
+    run("expect tab \"加工库\" [selected]");
+    run("tap 消息");
+    run("expect tab \"消息\" [selected] [badge 3]");
+
+    // A modal with a field on the system keyboard; it covers the tab bar.
+    run("tap 写消息");
+    run("fill #201 Hello");
+    run("type \", world\"");
+    EXPECT_EQ(screen(),
+              "nav \"写消息\"\n"
+              "  button \"关闭\"\n"
+              "field #201 \"Hello, world\" [focused]\n"
+              "keyboard\n");
+    run("tap 关闭");
+    run("expect button \"写消息\"");
+    run("expect tab \"消息\" [selected]");
+}
+
+TEST_F(DriverTest, FillBringsAFieldScrolledAwayOrUnderTheKeypadInSight) {
+    auto stack = ui::NavigationController::make(std::make_shared<flow::LongFormScreen>());
+    auto window = std::make_shared<ui::Window>();
+    window->setRootViewController(stack);
+    window->makeKeyAndVisible();
+    run("fill #101 1");
+    EXPECT_THAT(screen(), Not(HasSubstr("#109")));
+    run("fill #106 6");  // in the form's frame, but under the keypad
+    run("fill #109 9");  // below the form's frame
+    run("expect field #109 \"9\" [focused]");
+    EXPECT_THAT(screen(), Not(HasSubstr("#101")));  // scrolled away, and kept its text
+    run("fill #101 11");
+    run("expect field #101 \"11\" [focused]");
+    run("expect field #106 \"6\"");
+}
+
+TEST_F(DriverTest, BackSwipeAndBackButtonPop) {
+    flow::App app;
+    run("tap 矩形螺纹");
+    run("swipe right");
+    run("expect row \"矩形螺纹\"");
+    run("tap 圆弧螺纹");
+    run("back");
+    run("expect row \"圆弧螺纹\"");
+    EXPECT_EQ(refuse("back"), "cannot go back: no back button on screen");
+}
+
+TEST_F(DriverTest, RefusesInOneLineWhatAFingerCannotDo) {
+    flow::App app;
+    run("tap 矩形螺纹");
+    const std::pair<const char*, const char*> cases[] = {
+        {"tap 保存", "cannot tap \"保存\": covered by label \"新版本可用\""},
+        {"tap 提交", "cannot tap \"提交\": disabled"},
+        {"tap 删除", "cannot tap \"删除\": hidden"},
+        {"tap 看不见", "cannot tap \"看不见\": outside its container"},
+        {"tap 没有这个", "cannot tap \"没有这个\": not on screen"},
+        {"tap 大径", "cannot tap \"大径\": nothing there responds to a tap"},
+        {"tap #999", "cannot tap #999: not on screen"},
+        {"fill #999 1", "cannot fill #999: no text field with that tag on screen"},
+        {"expect 圆弧螺纹", "expected \"圆弧螺纹\" on screen"},
+        {"select 0 1", "cannot select: no picker on screen"},
+        {"swipe sideways", "swipe takes left, right, up or down and an optional #TAG"},
+        {"jump", "unknown command \"jump\""},
+    };
+    for (const auto& [command, message] : cases) {
+        EXPECT_EQ(refuse(command), message) << command;
+    }
+    EXPECT_THAT(screen(), Not(HasSubstr("看不见")));
+    EXPECT_THAT(screen(), Not(HasSubstr("删除")));
+}
+
+TEST_F(DriverTest, ScriptStopsAtTheFirstFailingLine) {
+    flow::App app;
+    std::istringstream script(
+        "# open a form and look for something that is not there\n"
+        "\n"
+        "tap 矩形螺纹\n"
+        "expect nav \"矩形螺纹\"\n"
+        "  expect 公差\n"
+        "back\n");
+    std::ostringstream echo;
+    const auto outcome = driver::Script::run(driver_, script, &echo);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.line, 5);
+    EXPECT_EQ(outcome.summary(), "line 5: expected \"公差\" on screen");
+    EXPECT_THAT(screen(), HasSubstr("nav \"矩形螺纹\""));  // `back` never ran
+    EXPECT_THAT(echo.str(), HasSubstr("> expect 公差\nfailed: expected \"公差\" on screen\n"));
+
+    std::istringstream quits("back\nquit\ntap 矩形螺纹\n");
+    const auto done = driver::Script::run(driver_, quits);
+    EXPECT_EQ(done.status, 0);
+    EXPECT_TRUE(done.quit);
+    EXPECT_TRUE(driver_.quitRequested());
+    EXPECT_THAT(screen(), HasSubstr("row \"矩形螺纹\""));
+}
+
+TEST_F(DriverTest, SelectedProgramTextOffersTheEditMenuAndItsItems) {
+    auto stack = ui::NavigationController::make(std::make_shared<flow::ProgramScreen>());
+    auto window = std::make_shared<ui::Window>();
+    window->setRootViewController(stack);
+    window->makeKeyAndVisible();
+    // The text view shows the lines in sight (the fourth one in part).
+    EXPECT_EQ(screen(),
+              "nav \"查看代码\"\n"
+              "textview\n"
+              "  | T0707\n"
+              "  | S500 M3\n"
+              "  | G00 X30 Z5\n"
+              "  | G32 Z-20 F2\n");
+
+    run("hold G00 X30 Z5");
+    EXPECT_THAT(screen(), HasSubstr("menu \"Copy\" \"Select All\" \"粘贴到剪切板\"\n"));
+    run("tap Copy");
+    EXPECT_EQ(ui::Pasteboard::general().string(), "G00");
+    EXPECT_THAT(screen(), Not(HasSubstr("menu")));
+
+    run("hold S500 M3");
+    run("tap 粘贴到剪切板");
+    EXPECT_EQ(ui::Pasteboard::general().string(),
+              "T0707\nS500 M3\nG00 X30 Z5\nG32 Z-20 F2\nG00 X32\nM30\n");
+
+    // A tap takes a selection and its menu away; nothing is offered without a selection.
+    run("hold G32 Z-20 F2");
+    run("tap T0707");
+    EXPECT_THAT(screen(), Not(HasSubstr("menu")));
+    EXPECT_EQ(refuse("tap Copy"), "cannot tap \"Copy\": not on screen");
+}
+
+TEST_F(DriverTest, NetworkAndPushReachTheirServicesAndPickItsHandler) {
+    run("network wwan");
+    EXPECT_EQ(net::Reachability::shared().currentReachabilityStatus(),
+              net::NetworkStatus::ReachableViaWWAN);
+    run("network none");
+    EXPECT_FALSE(net::Reachability::shared().isReachable());
+
+    struct Capture {
+        std::vector<std::string> lines;
+        Capture() {
+            svc::setOutput([this](const std::string& line) { lines.push_back(line); });
+        }
+        ~Capture() { svc::setOutput({}); }
+    } noticed;
+    auto app = std::make_shared<PushRecorder>();
+    ui::Application::shared().setDelegate(app);
+    ui::Application::shared().enterBackground();
+    EXPECT_EQ(refuse("push {}"), "push: not delivered, the app has not registered for pushes");
+    ui::Application::shared().registerForRemoteNotifications();
+    run("push {\"aps\":{\"alert\":\"新回复\"}}");
+    ASSERT_EQ(app->payloads.size(), 1u);
+    EXPECT_EQ(app->payloads[0]["aps"]["alert"], "新回复");
+    EXPECT_EQ(noticed.lines,
+              std::vector<std::string>{"notification received: \"新回复\" with sound"});
+
+    EXPECT_EQ(refuse("pick photo.jpg"), "pick: nothing handles it here (no handler registered)");
+    std::vector<std::string> picked;
+    driver_.setHandler("pick", [&picked](const std::string& file) {
+        picked.push_back(file);
+        return driver::Result::success();
+    });
+    run("pick photo.jpg");
+    EXPECT_EQ(picked, std::vector<std::string>{"photo.jpg"});
+
+    const std::pair<const char*, const char*> errors[] = {
+        {"push not json", "push takes a JSON payload"},
+        {"network 4g", "network takes wifi, wwan or none"},
+        {"pick", "pick takes a file"},
+    };
+    for (const auto& [command, message] : errors) {
+        EXPECT_EQ(refuse(command), message) << command;
+    }
+    EXPECT_EQ(app->payloads.size(), 1u);
+}
+
+}  // namespace

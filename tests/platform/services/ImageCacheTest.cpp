@@ -1,0 +1,191 @@
+#include <filesystem>
+
+#include "platform/services/ImageCache.h"
+#include "platform/services/Sha256.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "support/FakeServer.h"
+#include "support/Harness.h"
+
+namespace {
+
+using svc::ImageCache;
+using Source = ImageCache::Source;
+
+std::string png(int side) {
+    auto bytes =
+        ui::Image::filled({double(side), double(side)}, ui::Color::rgb(200, 30, 30))->pngData();
+    return {bytes.begin(), bytes.end()};
+}
+
+class ImageCacheTest : public testing_support::HarnessTest {
+  protected:
+    // What one load answered.
+    struct Answer {
+        bool done = false;
+        std::shared_ptr<ui::Image> image;
+        Source source = Source::None;
+        ImageCache::Completion completion() {
+            return [this](std::shared_ptr<ui::Image> i, Source s) {
+                done = true;
+                image = std::move(i);
+                source = s;
+            };
+        }
+    };
+
+    bool wait(const Answer& answer) {
+        return harness.runUntil([&] { return answer.done; });
+    }
+
+    static bool cachedOnDisk(const std::string& url) {
+        return std::filesystem::exists(ImageCache::directory() / ImageCache::fileName(url));
+    }
+
+    ImageCache& cache = ImageCache::shared();
+    testing_support::FakeServer server;
+};
+
+TEST_F(ImageCacheTest, ComesFromTheNetworkThenFromMemoryThenFromDisk) {
+    server.serveBytes("/pics/a.png", png(4), "image/png");
+    const auto url = server.url("/pics/a.png");
+
+    auto first = std::make_shared<ui::ImageView>();
+    Answer network;
+    cache.setImage(first, url, "placeImage", network.completion());
+    EXPECT_EQ(first->imageName(), "placeImage");
+    ASSERT_TRUE(wait(network));
+    EXPECT_EQ(network.source, Source::Network);
+    ASSERT_TRUE(first->image());
+    EXPECT_EQ(first->image()->pixelWidth(), 4);
+    EXPECT_EQ(first->image()->pixelAt(1, 1), ui::Color::rgb(200, 30, 30));
+    EXPECT_TRUE(cachedOnDisk(url));
+
+    auto second = std::make_shared<ui::ImageView>();
+    Answer memory;
+    cache.setImage(second, url, "placeImage", memory.completion());
+    EXPECT_TRUE(memory.done);  // in the call
+    EXPECT_EQ(memory.source, Source::Memory);
+    EXPECT_EQ(second->image(), first->image());
+
+    cache.clearMemory();
+    Answer disk;
+    cache.downloadImage(url, disk.completion());
+    ASSERT_TRUE(wait(disk));
+    EXPECT_EQ(disk.source, Source::Disk);
+    EXPECT_EQ(disk.image->pixelWidth(), 4);
+
+    // A relaunch keeps the disk cache.
+    harness.relaunch();
+    Answer again;
+    cache.downloadImage(url, again.completion());
+    ASSERT_TRUE(wait(again));
+    EXPECT_EQ(again.source, Source::Disk);
+    EXPECT_EQ(server.requestCount(), 1u);
+}
+
+TEST_F(ImageCacheTest, AFailedLoadKeepsThePlaceholderAndCachesNothing) {
+    server.serveBytes("/pics/text.png", "<html>not a picture</html>", "text/html");
+    const std::string urls[] = {
+        server.url("/pics/missing.png"),   // 404
+        server.url("/pics/text.png"),      // does not decode
+        "http://127.0.0.1:1/refused.png",  // nobody listens
+        "file:///etc/passwd",              // not a web address: nothing is read
+        "",
+    };
+    for (const auto& url : urls) {
+        SCOPED_TRACE(url);
+        auto view = std::make_shared<ui::ImageView>();
+        Answer answer;
+        cache.setImage(view, url, "placeImage", answer.completion());
+        ASSERT_TRUE(wait(answer));
+        EXPECT_EQ(answer.source, Source::None);
+        EXPECT_FALSE(answer.image);
+        EXPECT_EQ(view->imageName(), "placeImage");
+        EXPECT_FALSE(cachedOnDisk(url));
+    }
+    EXPECT_EQ(server.requestCount(), 2u);
+}
+
+TEST_F(ImageCacheTest, AViewShowsItsLatestAddressAndLoadsOfOneAddressShareADownload) {
+    server.serveBytes("/pics/old.png", png(3), "image/png");
+    server.serveSlowly("/pics/new.png", png(2), 16, 0.02);
+
+    auto view = std::make_shared<ui::ImageView>();
+    Answer old, fresh, sameFresh;
+    cache.setImage(view, server.url("/pics/old.png"), "placeImage", old.completion());
+    cache.setImage(view, server.url("/pics/new.png"), "placeImage", fresh.completion());  // reused
+    cache.downloadImage(server.url("/pics/new.png"), sameFresh.completion());
+
+    ASSERT_TRUE(wait(old));
+    EXPECT_EQ(old.source, Source::Network);
+    ASSERT_FALSE(fresh.done);
+    EXPECT_EQ(view->imageName(), "placeImage");  // the old picture is not shown any more
+
+    ASSERT_TRUE(harness.runUntil([&] { return fresh.done && sameFresh.done; }));
+    EXPECT_EQ(view->image()->pixelWidth(), 2);
+    EXPECT_EQ(sameFresh.image, fresh.image);
+    EXPECT_EQ(server.requestCount(), 2u);
+}
+
+TEST_F(ImageCacheTest, MemoryKeepsTheMostRecentlyUsedWithinItsLimit) {
+    for (const char* name : {"/a.png", "/b.png", "/c.png"}) {
+        server.serveBytes(name, png(8), "image/png");
+        Answer answer;
+        cache.downloadImage(server.url(name), answer.completion());
+        ASSERT_TRUE(wait(answer));
+        if (std::string(name) == "/a.png") {
+            cache.setMemoryLimit(2 * answer.image->pixels().size());
+        }
+        cache.imageFromMemory(server.url("/a.png"));  // a stays in use
+    }
+    EXPECT_TRUE(cache.imageFromMemory(server.url("/a.png")));
+    EXPECT_FALSE(cache.imageFromMemory(server.url("/b.png")));
+    EXPECT_TRUE(cache.imageFromMemory(server.url("/c.png")));
+    EXPECT_EQ(cache.memoryCost(), 2u * 8 * 8 * 4);
+}
+
+TEST_F(ImageCacheTest, ClearingTheDiskEmptiesTheFolderAndCompletesOnTheMainLoop) {
+    server.serveBytes("/a.png", png(2), "image/png");
+    Answer answer;
+    cache.downloadImage(server.url("/a.png"), answer.completion());
+    ASSERT_TRUE(wait(answer));
+    ASSERT_TRUE(cachedOnDisk(server.url("/a.png")));
+
+    bool cleared = false;
+    cache.clearDisk([&] { cleared = true; });
+    EXPECT_FALSE(cleared);
+    ASSERT_TRUE(harness.runUntil([&] { return cleared; }));
+    EXPECT_TRUE(std::filesystem::is_empty(ImageCache::directory()));
+    EXPECT_TRUE(cache.imageFromMemory(server.url("/a.png")));  // memory is cleared on its own
+}
+
+TEST(ImageCacheFileNames, AreTheHashOfTheAddressInsideTheCacheFolder) {
+    testing_support::Harness harness;
+    const std::string hostile[] = {
+        "http://x.example/../../../etc/passwd",
+        "..",
+        "/etc/passwd",
+        "http://x.example/a/b?c=d#e%2F..%2F",
+        "http://x.example/图片0.png",
+    };
+    for (const auto& url : hostile) {
+        const auto name = ImageCache::fileName(url);
+        EXPECT_EQ(name.size(), 64u);
+        EXPECT_EQ(name.find_first_not_of("0123456789abcdef"), std::string::npos);
+        EXPECT_EQ((ImageCache::directory() / name).parent_path(), ImageCache::directory());
+    }
+    EXPECT_NE(ImageCache::fileName("http://x.example/a"),
+              ImageCache::fileName("http://x.example/b"));
+    EXPECT_TRUE(ImageCache::directory().string().ends_with("Library/Caches/ImageCache"));
+
+    // The published SHA-256 test vectors (one block, two blocks).
+    EXPECT_EQ(svc::sha256Hex(""),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(svc::sha256Hex("abc"),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(svc::sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+}
+
+}  // namespace
