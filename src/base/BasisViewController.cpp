@@ -1,17 +1,10 @@
 #include "base/BasisViewController.h"
 
+#include "platform/services/Analytics.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/NavigationController.h"
 
 namespace {
-
-// Usage analytics: a page shown and gone.
-void analyticsPageBegin(const std::string& page) {
-    (void)page;
-}
-void analyticsPageEnd(const std::string& page) {
-    (void)page;
-}
 
 constexpr ui::EdgeInsets kBarButtonInsets{0, -30, 0, 0};
 
@@ -29,7 +22,7 @@ void BasisViewController::viewDidLoad() {
 
 void BasisViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
-    analyticsPageBegin(analyticsKeyWordsText_);
+    svc::Analytics::shared().pageBegin(analyticsKeyWordsText_);
     // A container may load its first screen's view before its own set-up made the bar
     // translucent; the bar under these screens is opaque all the same.
     makeBarOpaque();
@@ -38,7 +31,7 @@ void BasisViewController::viewWillAppear(bool animated) {
 
 void BasisViewController::viewWillDisappear(bool animated) {
     ui::ViewController::viewWillDisappear(animated);
-    analyticsPageEnd(analyticsKeyWordsText_);
+    svc::Analytics::shared().pageEnd(analyticsKeyWordsText_);
 }
 
 void BasisViewController::makeBarOpaque() {

@@ -5,23 +5,12 @@
 #include "base/BasisViewController.h"
 #include "base/Pubilc.h"
 #include "center/OtherUserCenterViewController.h"
+#include "platform/services/Share.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
 #include "store/UserInfo.h"
 
 namespace {
-
-// The social share service: posts one share, presented from `presenter`.
-void postShare(const std::string& platform, const std::string& title, const std::string& text,
-               const std::string& pictureName, const std::string& url,
-               const std::shared_ptr<ui::ViewController>& presenter) {
-    (void)platform;
-    (void)title;
-    (void)text;
-    (void)pictureName;
-    (void)url;
-    (void)presenter;
-}
 
 // A reply's "code" as the server sends it: a whole number, or its decimal text.
 std::optional<long long> replyCode(const core::Json& reply) {
@@ -110,9 +99,14 @@ void shareToPlatform(ui::ViewController& screen, SharePlatform platform,
         return;
     }
     // The microblog takes neither the title nor the link.
-    const bool titled = platform != SharePlatformSina;
-    postShare(*name, titled ? shareData.shareTitle() : std::string(), shareData.shareDesc(), "logo",
-              titled ? shareData.shareContentURL() : std::string(), screen.weak_from_this().lock());
+    svc::Share::Content content;
+    if (platform != SharePlatformSina) {
+        content.title = shareData.shareTitle();
+        content.url = shareData.shareContentURL();
+    }
+    content.text = shareData.shareDesc();
+    content.picture.name = "logo";
+    svc::Share::shared().share(*name, std::move(content), screen.weak_from_this().lock());
 }
 
 void pushUserCenter(ui::ViewController& screen, const core::Json& userId) {

@@ -6,7 +6,10 @@
 #include "app/BasisNavigationController.h"
 #include "app/base/ShellScreens.h"
 #include "base/BasisViewController.h"
+#include "base/UIViewController+Extension.h"
 #include "center/MessageViewController.h"
+#include "machining/MachiningViewController.h"
+#include "platform/services/Analytics.h"
 #include "platform/ui/BarItems.h"
 
 namespace {
@@ -126,6 +129,37 @@ TEST_F(BaseScreen, AScreenMarkedByHideTabbarHidesTheTabBarWhileItIsOnTheStack) {
     navigation->popViewController(false);
     EXPECT_TRUE(tabs->isTabBarVisible());
     BasisViewController::hideTabbar(nullptr);  // nothing to mark
+}
+
+TEST_F(BaseScreen, PagesAreLoggedWhileTheyAreShown) {
+    auto& analytics = svc::Analytics::shared();
+    auto pages = [&] {
+        std::vector<std::string> out;
+        for (const auto& event : analytics.events()) {
+            if (event.kind == svc::Analytics::Event::Kind::PageBegin) {
+                out.push_back("+" + event.page);
+            } else if (event.kind == svc::Analytics::Event::Kind::PageEnd) {
+                out.push_back("-" + event.page);
+            }
+        }
+        analytics.clearEvents();
+        return out;
+    };
+    auto tabs = showTabs();
+    EXPECT_THAT(pages(), ::testing::ElementsAre("+加工库"));
+
+    // Covered by a pushed screen, a page ends and begins again when it comes back.
+    auto machining = root<MachiningViewController>(*tabs, 0);
+    pushUserCenter(*machining, "12");
+    harness.runFor(1);
+    EXPECT_THAT(pages(), ::testing::ElementsAre("-加工库", "+别人的个人中心"));
+    auto unnamed = std::make_shared<BasisViewController>();
+    stack(*tabs, 0)->pushViewController(unnamed, false);
+    stack(*tabs, 0)->popToRootViewController(false);
+    EXPECT_THAT(pages(), ::testing::ElementsAre("-别人的个人中心", "+", "-", "+加工库"));
+
+    tabs->setSelectedIndex(1);
+    EXPECT_THAT(pages(), ::testing::ElementsAre("-加工库", "+技术流-推荐"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "base/UIViewController+Extension.h"
 #include "center/OtherUserCenterViewController.h"
 #include "machining/MachiningViewController.h"
+#include "platform/services/Share.h"
 #include "platform/ui/AlertController.h"
 
 namespace {
@@ -130,14 +131,48 @@ TEST_F(ScreenHelpers, AnotherUsersCentreOpensOnlyForAnotherUser) {
     EXPECT_TRUE(tabs->isTabBarVisible());
 }
 
-TEST_F(ScreenHelpers, SharePlatformsHaveTheServiceNames) {
-    EXPECT_EQ(sharePlatformName(SharePlatformQQ), "qq");
-    EXPECT_EQ(sharePlatformName(SharePlatformWXSession), "wxsession");
-    EXPECT_EQ(sharePlatformName(SharePlatformWXTimeline), "wxtimeline");
-    EXPECT_EQ(sharePlatformName(SharePlatformSina), "sina");
-    EXPECT_EQ(sharePlatformName(SharePlatformQzone), "qzone");
-    EXPECT_EQ(sharePlatformName(static_cast<SharePlatform>(106)), std::nullopt);
-    EXPECT_EQ(sharePlatformName(static_cast<SharePlatform>(0)), std::nullopt);
+TEST_F(ScreenHelpers, SharesGoToTheirPlatformWithTheLogo) {
+    auto screen = std::make_shared<MachiningViewController>();
+    show(screen);
+    ShareInfo data;
+    data.setShareTitle("公制梯形外螺纹");
+    data.setShareDesc("宏程序");
+    data.setShareContentURL("http://example.com/p/1");
+    data.setShareImageURL("http://example.com/p/1.png");
+
+    struct Case {
+        SharePlatform platform;
+        const char* name;
+        bool titled;
+    };
+    const Case cases[] = {{SharePlatformQQ, "qq", true},
+                          {SharePlatformWXSession, "wxsession", true},
+                          {SharePlatformWXTimeline, "wxtimeline", true},
+                          {SharePlatformSina, "sina", false},
+                          {SharePlatformQzone, "qzone", true}};
+    const auto& shares = svc::Share::shared().shares();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sharePlatformName(c.platform), c.name);
+        shareToPlatform(*screen, c.platform, data);
+        harness.runFor(1);
+        ASSERT_FALSE(shares.empty());
+        const auto& record = shares.back();
+        EXPECT_EQ(record.platform, c.name);
+        EXPECT_EQ(record.content.text, "宏程序");
+        EXPECT_EQ(record.content.picture.name, "logo");
+        EXPECT_EQ(record.content.title, c.titled ? "公制梯形外螺纹" : "");
+        EXPECT_EQ(record.content.url, c.titled ? "http://example.com/p/1" : "");
+        EXPECT_EQ(record.presenter, "MachiningViewController");
+    }
+
+    // Another value shares nothing and shows nothing.
+    const size_t before = shares.size();
+    shareToPlatform(*screen, static_cast<SharePlatform>(106), data);
+    shareToPlatform(*screen, static_cast<SharePlatform>(0), data);
+    harness.runFor(1);
+    EXPECT_EQ(shares.size(), before);
+    EXPECT_EQ(shownAlert(), std::nullopt);
 }
 
 }  // namespace
