@@ -12,6 +12,7 @@
 #include "forum/ExchangeRecommendViewController.h"
 #include "machining/MachiningViewController.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/driver/Driver.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
 #include "store/DBInfo.h"
@@ -22,6 +23,8 @@ namespace {
 
 using shell_test::ShellScreens;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 const core::Json kPush = {{"ios", {{"alert", "有人回复了你"}, {"extras", {{"pushType", 1}}}}}};
 
@@ -125,6 +128,27 @@ TEST_F(Tabs, TheThreeTitleBarsShowTheStoredPushCountAtOnce) {
     EXPECT_TRUE(oldRoot.expired());
     EXPECT_EQ(center.observerCount(DBInfo::kReceivePushMsg), 3u);
     EXPECT_EQ(center.observerCount(ExchangeRecommendViewController::kRefreshTableBbs), 0u);
+}
+
+TEST_F(Tabs, APersonReachesTheTitleBarsPartsOnScreen) {
+    auto tabs = showTabs();
+    driver::Driver person;
+    ASSERT_TRUE(DBInfo::savePushMsg(kPush));
+    EXPECT_TRUE(person.expect("label \"加工库\"\n  button <messageIcon>\n  label \"1\""));
+    EXPECT_THAT(person.screen(), Not(HasSubstr("searchIcon")));
+
+    ASSERT_TRUE(person.tap("技术流"));
+    ASSERT_TRUE(person.tap("订阅"));
+    EXPECT_TRUE(person.expect("button #102 \"订阅\" [selected]"));
+    ASSERT_TRUE(person.tap("searchIcon"));
+    ASSERT_TRUE(person.tap("取消"));
+    EXPECT_TRUE(person.expect("tab \"技术流\" [selected]"));
+
+    ASSERT_TRUE(person.tap("messageIcon"));
+    EXPECT_THAT(person.screen(), Not(HasSubstr("tab \"技术流\"")));
+    ASSERT_TRUE(person.back());
+    EXPECT_TRUE(person.expect("tab \"技术流\" [selected]"));
+    EXPECT_THAT(person.screen(), Not(HasSubstr("label \"1\"")));
 }
 
 // Where the video player stands, and what the tab bar then allows.
