@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/services/ImageCache.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/View.h"
 
@@ -364,4 +365,12 @@ std::vector<std::uint8_t> Pubilc::imageData(const std::shared_ptr<ui::Image>& im
         return image->jpegData(0.7);
     }
     return data;
+}
+
+bool Pubilc::clearCache() {
+    // The HTTP client keeps no cookies and no response cache, so the image cache is all there is.
+    auto& cache = svc::ImageCache::shared();
+    cache.clearMemory();
+    cache.clearDisk([] {});
+    return true;
 }

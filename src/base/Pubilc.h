@@ -92,5 +92,9 @@ class Pubilc {
     // 512 KiB or 1 MiB.
     static std::vector<std::uint8_t> imageData(const std::shared_ptr<ui::Image>& image);
 
+    // Empties the image cache's memory and starts emptying its disk cache; returns true at once,
+    // before the disk is empty. Cached videos, the database and the programs stay.
+    static bool clearCache();
+
     Pubilc() = delete;
 };
