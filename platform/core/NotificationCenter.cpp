@@ -30,8 +30,10 @@ void ObserverToken::reset() {
 }
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-    static NotificationCenter center;
-    return center;
+    // Never destroyed: objects that outlive main's return (the application and its screens)
+    // still remove their observations while they go.
+    static NotificationCenter* center = new NotificationCenter;
+    return *center;
 }
 
 ObserverToken NotificationCenter::addObserver(const std::string& name, Handler handler,
@@ -49,7 +51,7 @@ ObserverToken NotificationCenter::addObserver(const std::string& name, Handler h
         if (auto e = weak.lock()) {
             std::lock_guard lock(mutex_);
             e->removed = true;
-            std::erase(entries_, e);
+            std::erase(entries_, e);  // `e` still holds it: destroyed after the lock is released
         }
     }));
 }
@@ -68,20 +70,35 @@ void NotificationCenter::addObserver(std::weak_ptr<const void> owner, const std:
 }
 
 void NotificationCenter::removeObserver(const void* owner) {
-    std::lock_guard lock(mutex_);
-    for (auto& e : entries_) {
-        if (e->owned && e->ownerAddress == owner) {
-            e->removed = true;
+    std::vector<std::shared_ptr<Entry>> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& e : entries_) {
+            if (e->owned && e->ownerAddress == owner) {
+                e->removed = true;
+            }
         }
+        dropped = dropDead();
     }
-    std::erase_if(entries_, [](const auto& e) { return e->removed; });
+    // `dropped` goes here, outside the lock: a handler's captures may observe or post again.
+}
+
+std::vector<std::shared_ptr<NotificationCenter::Entry>> NotificationCenter::dropDead() {
+    std::vector<std::shared_ptr<Entry>> kept;
+    std::vector<std::shared_ptr<Entry>> dropped;
+    for (auto& e : entries_) {
+        (e->alive() ? kept : dropped).push_back(std::move(e));
+    }
+    entries_ = std::move(kept);
+    return dropped;
 }
 
 void NotificationCenter::post(const std::string& name, std::any object, const void* sender) {
     std::vector<std::shared_ptr<Entry>> matching;
+    std::vector<std::shared_ptr<Entry>> dropped;
     {
         std::lock_guard lock(mutex_);
-        std::erase_if(entries_, [](const auto& e) { return !e->alive(); });
+        dropped = dropDead();
         for (const auto& e : entries_) {
             if (e->name == name && (!e->sender || e->sender == sender)) {
                 matching.push_back(e);

@@ -55,6 +55,9 @@ class NotificationCenter {
 
   private:
     struct Entry;
+    // Takes the entries that are no longer alive out of the list. The caller lets them go
+    // outside the lock, since destroying a handler can run code that observes or posts.
+    std::vector<std::shared_ptr<Entry>> dropDead();
     std::recursive_mutex mutex_;
     std::vector<std::shared_ptr<Entry>> entries_;
 };

@@ -46,3 +46,24 @@ TEST(NotificationCenter, AnObserverRemovedDuringAPostIsNotCalled) {
     center.post("n");
     EXPECT_EQ(secondCalls, 0);
 }
+
+// Dropping an observation can destroy what its handler holds, and that may remove observations
+// of its own while the list is being cleaned.
+TEST(NotificationCenter, ObservationsRemovedWhileOthersAreDroppedLeaveTheListSound) {
+    NotificationCenter center;
+    struct Screen {
+        NotificationCenter& center;
+        ~Screen() { center.removeObserver(this); }
+    };
+    auto screen = std::make_shared<Screen>(Screen{center});
+    center.addObserver(std::weak_ptr<const void>(screen), "n", [](const Notification&) {});
+    auto owner = std::make_shared<int>(0);
+    center.addObserver(std::weak_ptr<const void>(owner), "m",
+                       [keep = screen](const Notification&) {});
+    screen.reset();
+
+    center.removeObserver(owner.get());
+    center.post("n");
+    EXPECT_EQ(center.observerCount("n"), 0u);
+    EXPECT_EQ(center.observerCount("m"), 0u);
+}
