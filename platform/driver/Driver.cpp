@@ -5,6 +5,7 @@
 
 #include "platform/core/Json.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Text.h"
 #include "platform/net/Reachability.h"
 #include "platform/services/PushService.h"
 #include "platform/ui/Application.h"
@@ -28,17 +29,9 @@ using ui::View;
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = s.find_last_not_of(" \t\r\n");
-    return s.substr(first, last - first + 1);
-}
-
 bool sameName(const std::string& name, const std::string& text) {
-    return name == text || (!trim(text).empty() && trim(name) == trim(text));
+    return name == text ||
+           (!core::trimmed(text).empty() && core::trimmed(name) == core::trimmed(text));
 }
 
 std::optional<int> parseInt(std::string_view s) {
@@ -762,7 +755,7 @@ Result Driver::expect(const std::string& text) {
 }
 
 Result Driver::execute(std::string_view rawLine) {
-    const std::string_view line = trim(rawLine);
+    const std::string_view line = core::trimmed(rawLine);
     if (line.empty() || line.front() == '#') {
         return Result::success();
     }
@@ -770,7 +763,7 @@ Result Driver::execute(std::string_view rawLine) {
     const auto space = line.find_first_of(" \t");
     const std::string command(line.substr(0, space));
     const std::string_view arg =
-        space == std::string_view::npos ? std::string_view{} : trim(line.substr(space));
+        space == std::string_view::npos ? std::string_view{} : core::trimmed(line.substr(space));
 
     if (command == "screen") {
         return Result::success();
@@ -824,7 +817,7 @@ Result Driver::execute(std::string_view rawLine) {
             return Result::failure("fill takes #TAG and a text");
         }
         const std::string_view rest =
-            gap == std::string_view::npos ? std::string_view{} : trim(arg.substr(gap));
+            gap == std::string_view::npos ? std::string_view{} : core::trimmed(arg.substr(gap));
         auto text = parseTextArgument(rest);
         if (!text.valid) {
             return Result::failure("fill: unclosed quote in " + quote(std::string(rest)));
@@ -844,7 +837,7 @@ Result Driver::execute(std::string_view rawLine) {
         if (!component || gap == std::string_view::npos) {
             return Result::failure("select takes COMPONENT ROW");
         }
-        auto row = parseTextArgument(trim(arg.substr(gap)));
+        auto row = parseTextArgument(core::trimmed(arg.substr(gap)));
         return select(*component, row.text);
     }
     if (command == "swipe") {
@@ -862,7 +855,7 @@ Result Driver::execute(std::string_view rawLine) {
         }
         std::optional<int> tag;
         if (gap != std::string_view::npos) {
-            tag = parseTag(trim(arg.substr(gap)));
+            tag = parseTag(core::trimmed(arg.substr(gap)));
             if (!tag) {
                 direction.reset();
             }

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "platform/core/RunLoop.h"
+#include "platform/core/Text.h"
 #include "platform/net/Reachability.h"
 
 namespace net {
@@ -34,15 +35,6 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return lowerAscii(x) == lowerAscii(y);
            });
-}
-
-std::string_view trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = s.find_last_not_of(" \t\r\n");
-    return s.substr(first, last - first + 1);
 }
 
 // Header names and values come from callers: a line break would start a header of its own.
@@ -82,7 +74,7 @@ std::string Response::mediaType() const {
         return {};
     }
     std::string_view view = *type;
-    view = trim(view.substr(0, view.find(';')));
+    view = core::trimmed(view.substr(0, view.find(';')));
     std::string out(view);
     std::transform(out.begin(), out.end(), out.begin(), lowerAscii);
     return out;
@@ -192,8 +184,8 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
         // A new response (after a redirect or a 100 Continue): only the last one counts.
         transfer->response.headers.clear();
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-        transfer->response.headers.emplace_back(std::string(trim(line.substr(0, colon))),
-                                                std::string(trim(line.substr(colon + 1))));
+        transfer->response.headers.emplace_back(std::string(core::trimmed(line.substr(0, colon))),
+                                                std::string(core::trimmed(line.substr(colon + 1))));
     }
     return length;
 }

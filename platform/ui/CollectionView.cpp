@@ -61,48 +61,39 @@ void CollectionView::setDelegate(std::weak_ptr<CollectionViewDelegate> delegate)
 // MARK: - Reuse
 
 void CollectionView::registerCell(const std::string& identifier, CellFactory factory) {
-    cellFactories_[identifier] = std::move(factory);
+    cells_.registerFactory(identifier, std::move(factory));
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCellWithReuseIdentifier(
     const std::string& identifier, IndexPath) {
-    if (auto it = cellPool_.find(identifier); it != cellPool_.end() && !it->second.empty()) {
-        auto cell = std::move(it->second.back());
-        it->second.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
-    if (auto it = cellFactories_.find(identifier); it != cellFactories_.end() && it->second) {
-        return it->second(identifier);
-    }
-    return nullptr;
+    return cells_.dequeue(identifier, identifier);
 }
 
 void CollectionView::registerSupplementaryView(const std::string& kind,
                                                const std::string& identifier, ViewFactory factory) {
-    viewFactories_[{kind, identifier}] = std::move(factory);
+    views_.registerFactory({kind, identifier}, std::move(factory));
 }
 
 std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplementaryViewOfKind(
     const std::string& kind, const std::string& identifier, IndexPath) {
-    const std::pair<std::string, std::string> key{kind, identifier};
-    if (auto it = viewPool_.find(key); it != viewPool_.end() && !it->second.empty()) {
-        auto view = std::move(it->second.back());
-        it->second.pop_back();
-        view->prepareForReuse();
-        return view;
-    }
-    if (auto it = viewFactories_.find(key); it != viewFactories_.end() && it->second) {
-        return it->second(identifier);
-    }
-    return nullptr;
+    return views_.dequeue({kind, identifier}, identifier);
 }
 
 void CollectionView::enqueue(const std::shared_ptr<CollectionViewCell>& cell) {
     cell->removeFromSuperview();
     cell->setHighlighted(false);
     if (!cell->reuseIdentifier().empty()) {
-        cellPool_[cell->reuseIdentifier()].push_back(cell);
+        cells_.enqueue(cell->reuseIdentifier(), cell);
+    }
+}
+
+void CollectionView::enqueueView(std::pair<int, bool> key,
+                                 const std::shared_ptr<CollectionReusableView>& view) {
+    view->removeFromSuperview();
+    if (!view->reuseIdentifier().empty()) {
+        const std::string kind =
+            key.second ? kCollectionElementKindSectionHeader : kCollectionElementKindSectionFooter;
+        views_.enqueue({kind, view->reuseIdentifier()}, view);
     }
 }
 
@@ -115,12 +106,7 @@ void CollectionView::dropVisible() {
     auto views = std::move(visibleViews_);
     visibleViews_.clear();
     for (auto& [key, view] : views) {
-        view->removeFromSuperview();
-        if (!view->reuseIdentifier().empty()) {
-            const std::string kind = key.second ? kCollectionElementKindSectionHeader
-                                                : kCollectionElementKindSectionFooter;
-            viewPool_[{kind, view->reuseIdentifier()}].push_back(view);
-        }
+        enqueueView(key, view);
     }
 }
 
@@ -251,17 +237,10 @@ void CollectionView::layoutVisible() {
                 }
             }
         }
-        for (auto it = visible_.begin(); it != visible_.end();) {
-            if (std::any_of(wanted.begin(), wanted.end(),
-                            [&](const auto& w) { return w.first == it->first; })) {
-                ++it;
-            } else {
-                auto cell = it->second;
-                it = visible_.erase(it);
-                enqueue(cell);
-            }
-        }
-        std::map<IndexPath, std::shared_ptr<CollectionViewCell>> next;
+        releaseVisibleCellsWhere(
+            visible_, [&](IndexPath ip) { return notWanted(wanted, ip); },
+            [this](const auto& cell) { enqueue(cell); });
+        VisibleCells<CollectionViewCell> next;
         for (const auto& [ip, frame] : wanted) {
             std::shared_ptr<CollectionViewCell> cell;
             if (auto it = visible_.find(ip); it != visible_.end()) {
@@ -320,12 +299,7 @@ void CollectionView::layoutVisible() {
             }
         }
         for (auto& [key, view] : visibleViews_) {
-            view->removeFromSuperview();
-            if (!view->reuseIdentifier().empty()) {
-                const std::string kind = key.second ? kCollectionElementKindSectionHeader
-                                                    : kCollectionElementKindSectionFooter;
-                viewPool_[{kind, view->reuseIdentifier()}].push_back(view);
-            }
+            enqueueView(key, view);
         }
         visibleViews_ = std::move(nextViews);
     } while (layoutAgain_ && ++rounds < 4);
@@ -342,26 +316,16 @@ void CollectionView::reloadData() {
 
 void CollectionView::reloadItemsAtIndexPaths(const std::vector<IndexPath>& indexPaths) {
     for (const auto& ip : indexPaths) {
-        if (auto it = visible_.find(ip); it != visible_.end()) {
-            auto cell = it->second;
-            visible_.erase(it);
-            enqueue(cell);
-        }
+        releaseVisibleCell(visible_, ip, [this](const auto& cell) { enqueue(cell); });
     }
     computeLayout();
     layoutVisible();
 }
 
 void CollectionView::reloadSections(const std::vector<int>& sections) {
-    for (auto it = visible_.begin(); it != visible_.end();) {
-        if (std::find(sections.begin(), sections.end(), it->first.section) != sections.end()) {
-            auto cell = it->second;
-            it = visible_.erase(it);
-            enqueue(cell);
-        } else {
-            ++it;
-        }
-    }
+    releaseVisibleCellsWhere(
+        visible_, [&](IndexPath ip) { return inSections(sections, ip); },
+        [this](const auto& cell) { enqueue(cell); });
     computeLayout();
     layoutVisible();
 }
@@ -429,33 +393,19 @@ std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(Point p) {
 }
 
 std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell& cell) const {
-    for (const auto& [ip, c] : visible_) {
-        if (c.get() == &cell) {
-            return ip;
-        }
-    }
-    return std::nullopt;
+    return indexPathOfVisibleCell(visible_, cell);
 }
 
 std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() const {
-    std::vector<IndexPath> out;
-    for (const auto& [ip, cell] : visible_) {
-        out.push_back(ip);
-    }
-    return out;
+    return visibleIndexPaths(visible_);
 }
 
 std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() const {
-    std::vector<std::shared_ptr<CollectionViewCell>> out;
-    for (const auto& [ip, cell] : visible_) {
-        out.push_back(cell);
-    }
-    return out;
+    return visibleCellList(visible_);
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAtIndexPath(IndexPath ip) const {
-    auto it = visible_.find(ip);
-    return it == visible_.end() ? nullptr : it->second;
+    return visibleCellAt(visible_, ip);
 }
 
 std::shared_ptr<CollectionReusableView> CollectionView::supplementaryViewForElementKind(

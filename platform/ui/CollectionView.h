@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ui/IndexPath.h"
+#include "platform/ui/ReuseQueue.h"
 #include "platform/ui/ScrollView.h"
 
 namespace ui {
@@ -257,23 +258,22 @@ class CollectionView : public ScrollView {
     void computeLayout();
     void layoutVisible();
     void enqueue(const std::shared_ptr<CollectionViewCell>& cell);
+    // Takes a header (key.second) or footer off screen into the reuse queue.
+    void enqueueView(std::pair<int, bool> key, const std::shared_ptr<CollectionReusableView>& view);
     void dropVisible();
 
     CollectionViewFlowLayout layout_;
     std::weak_ptr<CollectionViewDataSource> dataSource_;
     std::weak_ptr<CollectionViewDelegate> delegate_;
-    std::map<std::string, CellFactory> cellFactories_;
-    std::map<std::string, std::vector<std::shared_ptr<CollectionViewCell>>> cellPool_;
-    std::map<std::pair<std::string, std::string>, ViewFactory> viewFactories_;
-    std::map<std::pair<std::string, std::string>,
-             std::vector<std::shared_ptr<CollectionReusableView>>>
-        viewPool_;
+    ReuseQueue<std::string, CollectionViewCell> cells_;
+    // By (kind, identifier).
+    ReuseQueue<std::pair<std::string, std::string>, CollectionReusableView> views_;
 
     bool loaded_ = false;
     bool layingOut_ = false;
     bool layoutAgain_ = false;
     std::vector<SectionLayout> sections_;
-    std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;
+    VisibleCells<CollectionViewCell> visible_;
     std::map<std::pair<int, bool>, std::shared_ptr<CollectionReusableView>> visibleViews_;
 
     bool allowsSelection_ = true;

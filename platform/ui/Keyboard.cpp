@@ -122,4 +122,32 @@ void Keyboard::reset() {
     hideDeferred_ = false;
 }
 
+bool becomeTextInputFirstResponder(View& view, const std::function<bool()>& shouldBegin) {
+    if (view.isFirstResponder()) {
+        return true;
+    }
+    if (!view.canBecomeFirstResponder()) {
+        return false;
+    }
+    auto self = view.weak_from_this().lock();
+    if (!shouldBegin()) {
+        return false;
+    }
+    Keyboard::shared().beginFocusChange();
+    const bool became = view.Responder::becomeFirstResponder();
+    Keyboard::shared().endFocusChange();
+    return became;
+}
+
+bool resignTextInputFirstResponder(View& view, const std::function<bool()>& shouldEnd) {
+    if (!view.isFirstResponder()) {
+        return true;
+    }
+    auto self = view.weak_from_this().lock();
+    if (!View::isForcingEndEditing() && !shouldEnd()) {
+        return false;
+    }
+    return view.Responder::resignFirstResponder();
+}
+
 }  // namespace ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,13 @@ class TextInput {
     // A view of the app's own shown in place of the keyboard (a keypad), or none.
     virtual std::shared_ptr<View> inputView() const = 0;
 };
+
+// First-responder changes of an editable text view (a field or a text view), for their
+// becomeFirstResponder and resignFirstResponder. Taking focus asks the delegate (shouldBegin)
+// once the view can take it and changes focus as one keyboard focus change; giving it up asks
+// the delegate (shouldEnd) unless editing is being forced to end.
+bool becomeTextInputFirstResponder(View& view, const std::function<bool()>& shouldBegin);
+bool resignTextInputFirstResponder(View& view, const std::function<bool()>& shouldEnd);
 
 // The one on-screen keyboard. When a text input becomes first responder the keyboard shows: the
 // system keyboard (216 points high), or the input's own input view. Either is hosted in a root

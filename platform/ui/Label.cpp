@@ -32,13 +32,7 @@ void Label::textDidChange() {
 }
 
 AttributedString Label::displayedText() const {
-    if (attributed_) {
-        return *attributed_;
-    }
-    TextAttributes attributes;
-    attributes.font = font_;
-    attributes.foregroundColor = textColor_;
-    return AttributedString(text_, attributes);
+    return ui::displayedText(attributed_, text_, font_, textColor_);
 }
 
 void Label::setFont(const Font& font) {

@@ -81,101 +81,76 @@ void TableView::setDataSource(std::weak_ptr<TableViewDataSource> dataSource) {
 void TableView::setDelegate(std::weak_ptr<TableViewDelegate> delegate) {
     delegate_ = delegate;
     ScrollView::setDelegate(std::weak_ptr<ScrollViewDelegate>(delegate.lock()));
-    if (loaded_) {
-        computeGeometry();
-        layoutVisible();
-    }
+    relayoutIfLoaded();
 }
 
 void TableView::setRowHeight(double height) {
     rowHeight_ = height;
-    if (loaded_) {
-        computeGeometry();
-        layoutVisible();
-    }
+    relayoutIfLoaded();
 }
 
 void TableView::setSectionHeaderHeight(double height) {
     sectionHeaderHeight_ = height;
-    if (loaded_) {
-        computeGeometry();
-        layoutVisible();
-    }
+    relayoutIfLoaded();
 }
 
 void TableView::setSectionFooterHeight(double height) {
     sectionFooterHeight_ = height;
+    relayoutIfLoaded();
+}
+
+void TableView::relayoutIfLoaded() {
     if (loaded_) {
         computeGeometry();
         layoutVisible();
     }
+}
+
+void TableView::relayoutUnlessBatched() {
+    if (updateDepth_ == 0) {
+        computeGeometry();
+        layoutVisible();
+    }
+}
+
+void TableView::replaceEdgeView(std::shared_ptr<View>& slot, std::shared_ptr<View> view) {
+    if (slot) {
+        slot->removeFromSuperview();
+    }
+    slot = std::move(view);
+    if (slot) {
+        addSubview(slot);
+    }
+    relayoutIfLoaded();
 }
 
 void TableView::setTableHeaderView(std::shared_ptr<View> view) {
-    if (tableHeader_) {
-        tableHeader_->removeFromSuperview();
-    }
-    tableHeader_ = std::move(view);
-    if (tableHeader_) {
-        addSubview(tableHeader_);
-    }
-    if (loaded_) {
-        computeGeometry();
-        layoutVisible();
-    }
+    replaceEdgeView(tableHeader_, std::move(view));
 }
 
 void TableView::setTableFooterView(std::shared_ptr<View> view) {
-    if (tableFooter_) {
-        tableFooter_->removeFromSuperview();
-    }
-    tableFooter_ = std::move(view);
-    if (tableFooter_) {
-        addSubview(tableFooter_);
-    }
-    if (loaded_) {
-        computeGeometry();
-        layoutVisible();
-    }
+    replaceEdgeView(tableFooter_, std::move(view));
 }
 
 // MARK: - Reuse
 
 void TableView::registerCell(const std::string& identifier, CellFactory factory) {
-    cellFactories_[identifier] = std::move(factory);
+    cells_.registerFactory(identifier, std::move(factory));
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(
     const std::string& identifier) {
-    if (auto it = reusePool_.find(identifier); it != reusePool_.end() && !it->second.empty()) {
-        auto cell = std::move(it->second.back());
-        it->second.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
-    if (auto it = cellFactories_.find(identifier); it != cellFactories_.end() && it->second) {
-        return it->second(identifier);
-    }
-    return nullptr;
+    return cells_.dequeue(identifier, identifier);
 }
 
 void TableView::registerHeaderFooterView(const std::string& identifier,
                                          HeaderFooterFactory factory) {
-    headerFactories_[identifier] = std::move(factory);
+    headerFooters_.registerFactory(identifier, std::move(factory));
 }
 
 std::shared_ptr<TableViewHeaderFooterView> TableView::dequeueReusableHeaderFooterViewWithIdentifier(
     const std::string& identifier) {
-    if (auto it = headerPool_.find(identifier); it != headerPool_.end() && !it->second.empty()) {
-        auto view = std::move(it->second.back());
-        it->second.pop_back();
-        view->prepareForReuse();
-        return view;
-    }
-    if (auto it = headerFactories_.find(identifier); it != headerFactories_.end() && it->second) {
-        return it->second(identifier);
-    }
-    return nullptr;
+    return headerFooters_.dequeue(identifier, identifier);
 }
 
 void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell) {
@@ -185,7 +160,7 @@ void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell) {
     cell->removeFromSuperview();
     cell->setHighlighted(false);
     if (!cell->reuseIdentifier().empty()) {
-        reusePool_[cell->reuseIdentifier()].push_back(cell);
+        cells_.enqueue(cell->reuseIdentifier(), cell);
     }
 }
 
@@ -201,7 +176,7 @@ void TableView::dropVisibleCells() {
         view->removeFromSuperview();
         if (auto hf = std::dynamic_pointer_cast<TableViewHeaderFooterView>(view);
             hf && !hf->reuseIdentifier().empty()) {
-            headerPool_[hf->reuseIdentifier()].push_back(hf);
+            headerFooters_.enqueue(hf->reuseIdentifier(), hf);
         }
     }
 }
@@ -279,28 +254,15 @@ void TableView::reloadData() {
 void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths,
                                        TableViewRowAnimation) {
     for (const auto& ip : indexPaths) {
-        if (auto it = visible_.find(ip); it != visible_.end()) {
-            auto cell = it->second;
-            visible_.erase(it);
-            enqueue(cell);
-        }
+        releaseVisibleCell(visible_, ip, [this](const auto& cell) { enqueue(cell); });
     }
-    if (updateDepth_ == 0) {
-        computeGeometry();
-        layoutVisible();
-    }
+    relayoutUnlessBatched();
 }
 
 void TableView::reloadSections(const std::vector<int>& sections, TableViewRowAnimation) {
-    for (auto it = visible_.begin(); it != visible_.end();) {
-        if (std::find(sections.begin(), sections.end(), it->first.section) != sections.end()) {
-            auto cell = it->second;
-            it = visible_.erase(it);
-            enqueue(cell);
-        } else {
-            ++it;
-        }
-    }
+    releaseVisibleCellsWhere(
+        visible_, [&](IndexPath ip) { return inSections(sections, ip); },
+        [this](const auto& cell) { enqueue(cell); });
     for (auto it = visibleHeaders_.begin(); it != visibleHeaders_.end();) {
         if (std::find(sections.begin(), sections.end(), it->first.first) != sections.end()) {
             it->second->removeFromSuperview();
@@ -309,10 +271,7 @@ void TableView::reloadSections(const std::vector<int>& sections, TableViewRowAni
             ++it;
         }
     }
-    if (updateDepth_ == 0) {
-        computeGeometry();
-        layoutVisible();
-    }
+    relayoutUnlessBatched();
 }
 
 void TableView::remap(const std::function<std::optional<IndexPath>(IndexPath)>& map) {
@@ -341,10 +300,7 @@ void TableView::remap(const std::function<std::optional<IndexPath>(IndexPath)>& 
             confirming_.reset();
         }
     }
-    if (updateDepth_ == 0) {
-        computeGeometry();
-        layoutVisible();
-    }
+    relayoutUnlessBatched();
 }
 
 void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths,
@@ -491,33 +447,19 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point p) {
 }
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) const {
-    for (const auto& [ip, c] : visible_) {
-        if (c.get() == &cell) {
-            return ip;
-        }
-    }
-    return std::nullopt;
+    return indexPathOfVisibleCell(visible_, cell);
 }
 
 std::vector<IndexPath> TableView::indexPathsForVisibleRows() const {
-    std::vector<IndexPath> out;
-    for (const auto& [ip, cell] : visible_) {
-        out.push_back(ip);
-    }
-    return out;
+    return visibleIndexPaths(visible_);
 }
 
 std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() const {
-    std::vector<std::shared_ptr<TableViewCell>> out;
-    for (const auto& [ip, cell] : visible_) {
-        out.push_back(cell);
-    }
-    return out;
+    return visibleCellList(visible_);
 }
 
 std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(IndexPath ip) const {
-    auto it = visible_.find(ip);
-    return it == visible_.end() ? nullptr : it->second;
+    return visibleCellAt(visible_, ip);
 }
 
 std::shared_ptr<View> TableView::headerViewForSection(int section) const {
@@ -632,7 +574,7 @@ void TableView::layoutVisible() {
         auto d = tableDelegate();
         const Rect visible = bounds();
         const double width = visible.width();
-        std::map<IndexPath, std::shared_ptr<TableViewCell>> next;
+        VisibleCells<TableViewCell> next;
         std::map<std::pair<int, bool>, std::shared_ptr<View>> nextHeaders;
         auto inView = [&](double y, double h) {
             return h > 0 && y < visible.maxY() && y + h > visible.minY();
@@ -672,17 +614,9 @@ void TableView::layoutVisible() {
                 }
             }
         }
-        for (auto it = visible_.begin(); it != visible_.end();) {
-            const bool stays = std::any_of(wanted.begin(), wanted.end(),
-                                           [&](const auto& w) { return w.first == it->first; });
-            if (stays) {
-                ++it;
-            } else {
-                auto cell = it->second;
-                it = visible_.erase(it);
-                enqueue(cell);
-            }
-        }
+        releaseVisibleCellsWhere(
+            visible_, [&](IndexPath ip) { return notWanted(wanted, ip); },
+            [this](const auto& cell) { enqueue(cell); });
         for (const auto& [ip, frame] : wanted) {
             if (auto it = visible_.find(ip); it != visible_.end()) {
                 auto cell = it->second;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ui/IndexPath.h"
+#include "platform/ui/ReuseQueue.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -280,6 +281,12 @@ class TableView : public ScrollView {
     };
     void ensureLoaded();
     void computeGeometry();
+    // After a change to the geometry's inputs: read it again and lay out, once loaded.
+    void relayoutIfLoaded();
+    // After rows changed: the same, unless between beginUpdates and endUpdates.
+    void relayoutUnlessBatched();
+    // Sets the table header or footer view (slot), in place of the one before.
+    void replaceEdgeView(std::shared_ptr<View>& slot, std::shared_ptr<View> view);
     void layoutVisible();
     void enqueue(const std::shared_ptr<TableViewCell>& cell);
     void dropVisibleCells();
@@ -305,17 +312,15 @@ class TableView : public ScrollView {
     std::shared_ptr<View> tableFooter_;
     std::shared_ptr<View> backgroundView_;
 
-    std::map<std::string, CellFactory> cellFactories_;
-    std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> reusePool_;
-    std::map<std::string, HeaderFooterFactory> headerFactories_;
-    std::map<std::string, std::vector<std::shared_ptr<TableViewHeaderFooterView>>> headerPool_;
+    ReuseQueue<std::string, TableViewCell> cells_;
+    ReuseQueue<std::string, TableViewHeaderFooterView> headerFooters_;
 
     bool loaded_ = false;
     bool layingOut_ = false;
     bool layoutAgain_ = false;
     int updateDepth_ = 0;
     std::vector<Section> sections_;
-    std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
+    VisibleCells<TableViewCell> visible_;
     std::map<std::pair<int, bool>, std::shared_ptr<View>> visibleHeaders_;  // (section, header?)
 
     bool allowsSelection_ = true;

@@ -117,33 +117,29 @@ std::string replacingCharacters(std::string_view utf8, Range range, std::string_
     return toUtf8(chars);
 }
 
+Range clampedRange(std::string_view utf8, Range range) {
+    const size_t n = characterCount(utf8);
+    const size_t start = std::min(range.location, n);
+    return {start, std::min(range.length, n - start)};
+}
+
 // MARK: - Attributes
 
 void TextAttributes::merge(const TextAttributes& o) {
-    if (o.font) {
-        font = o.font;
-    }
-    if (o.foregroundColor) {
-        foregroundColor = o.foregroundColor;
-    }
-    if (o.backgroundColor) {
-        backgroundColor = o.backgroundColor;
-    }
-    if (o.paragraphStyle) {
-        paragraphStyle = o.paragraphStyle;
-    }
-    if (o.underlineStyle) {
-        underlineStyle = o.underlineStyle;
-    }
-    if (o.kern) {
-        kern = o.kern;
-    }
-    if (o.link) {
-        link = o.link;
-    }
-    if (o.attachment) {
-        attachment = o.attachment;
-    }
+    // Only what `o` sets replaces ours.
+    auto take = [](auto& mine, const auto& theirs) {
+        if (theirs) {
+            mine = theirs;
+        }
+    };
+    take(font, o.font);
+    take(foregroundColor, o.foregroundColor);
+    take(backgroundColor, o.backgroundColor);
+    take(paragraphStyle, o.paragraphStyle);
+    take(underlineStyle, o.underlineStyle);
+    take(kern, o.kern);
+    take(link, o.link);
+    take(attachment, o.attachment);
 }
 
 bool TextAttributes::empty() const {
@@ -151,6 +147,17 @@ bool TextAttributes::empty() const {
 }
 
 // MARK: - AttributedString
+
+AttributedString displayedText(const std::optional<AttributedString>& attributed,
+                               std::string_view text, const Font& font, const Color& color) {
+    if (attributed) {
+        return *attributed;
+    }
+    TextAttributes attributes;
+    attributes.font = font;
+    attributes.foregroundColor = color;
+    return AttributedString(text, attributes);
+}
 
 AttributedString::AttributedString(std::string_view text, const TextAttributes& attributes)
     : text_(toUtf32(text)) {

@@ -32,6 +32,8 @@ size_t characterCount(std::string_view utf8);
 std::string substringOf(std::string_view utf8, Range range);
 // `utf8` with the characters of `range` (clamped) replaced by `replacement`.
 std::string replacingCharacters(std::string_view utf8, Range range, std::string_view replacement);
+// `range` cut to the characters of `utf8` (a selection within the text).
+Range clampedRange(std::string_view utf8, Range range);
 
 enum class LineBreakMode { WordWrap, CharWrap, Clip, TruncateHead, TruncateTail, TruncateMiddle };
 
@@ -112,6 +114,11 @@ class AttributedString {
     std::u32string text_;
     std::vector<Run> runs_;
 };
+
+// What a label or text view shows: its attributed text if it has one, else its plain text in
+// its font and colour.
+AttributedString displayedText(const std::optional<AttributedString>& attributed,
+                               std::string_view text, const Font& font, const Color& color);
 
 // One laid-out line: its characters (a closing line break included), its box, and the x of
 // every character's left edge plus the line's end.

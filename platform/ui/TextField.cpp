@@ -115,9 +115,7 @@ void TextField::setFrame(const Rect& frame) {
 }
 
 void TextField::setSelectedRange(Range range) {
-    const size_t n = characterCount(text_);
-    const size_t start = std::min(range.location, n);
-    selection_ = {start, std::min(range.length, n - start)};
+    selection_ = clampedRange(text_, range);
 }
 
 bool TextField::canBecomeFirstResponder() const {
@@ -125,33 +123,17 @@ bool TextField::canBecomeFirstResponder() const {
 }
 
 bool TextField::becomeFirstResponder() {
-    if (isFirstResponder()) {
-        return true;
-    }
-    if (!canBecomeFirstResponder()) {
-        return false;
-    }
-    auto self = weak_from_this().lock();
-    if (auto d = delegate(); d && !d->textFieldShouldBeginEditing(*this)) {
-        return false;
-    }
-    Keyboard::shared().beginFocusChange();
-    const bool became = Responder::becomeFirstResponder();
-    Keyboard::shared().endFocusChange();
-    return became;
+    return becomeTextInputFirstResponder(*this, [this] {
+        auto d = delegate();
+        return !d || d->textFieldShouldBeginEditing(*this);
+    });
 }
 
 bool TextField::resignFirstResponder() {
-    if (!isFirstResponder()) {
-        return true;
-    }
-    auto self = weak_from_this().lock();
-    if (!View::isForcingEndEditing()) {
-        if (auto d = delegate(); d && !d->textFieldShouldEndEditing(*this)) {
-            return false;
-        }
-    }
-    return Responder::resignFirstResponder();
+    return resignTextInputFirstResponder(*this, [this] {
+        auto d = delegate();
+        return !d || d->textFieldShouldEndEditing(*this);
+    });
 }
 
 void TextField::didBecomeFirstResponder() {

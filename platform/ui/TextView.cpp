@@ -37,13 +37,7 @@ void TextView::setAttributedText(std::optional<AttributedString> text) {
 }
 
 AttributedString TextView::displayedText() const {
-    if (attributed_) {
-        return *attributed_;
-    }
-    TextAttributes attributes;
-    attributes.font = font_;
-    attributes.foregroundColor = textColor_;
-    return AttributedString(text_, attributes);
+    return ui::displayedText(attributed_, text_, font_, textColor_);
 }
 
 void TextView::setFont(const Font& font) {
@@ -111,42 +105,24 @@ void TextView::setDelegate(std::weak_ptr<TextViewDelegate> delegate) {
 }
 
 void TextView::setSelectedRange(Range range) {
-    const size_t n = characterCount(text_);
-    const size_t start = std::min(range.location, n);
-    selection_ = {start, std::min(range.length, n - start)};
+    selection_ = clampedRange(text_, range);
     if (auto d = textViewDelegate()) {
         d->textViewDidChangeSelection(*this);
     }
 }
 
 bool TextView::becomeFirstResponder() {
-    if (isFirstResponder()) {
-        return true;
-    }
-    if (!canBecomeFirstResponder()) {
-        return false;
-    }
-    auto self = weak_from_this().lock();
-    if (auto d = textViewDelegate(); d && !d->textViewShouldBeginEditing(*this)) {
-        return false;
-    }
-    Keyboard::shared().beginFocusChange();
-    const bool became = Responder::becomeFirstResponder();
-    Keyboard::shared().endFocusChange();
-    return became;
+    return becomeTextInputFirstResponder(*this, [this] {
+        auto d = textViewDelegate();
+        return !d || d->textViewShouldBeginEditing(*this);
+    });
 }
 
 bool TextView::resignFirstResponder() {
-    if (!isFirstResponder()) {
-        return true;
-    }
-    auto self = weak_from_this().lock();
-    if (!View::isForcingEndEditing()) {
-        if (auto d = textViewDelegate(); d && !d->textViewShouldEndEditing(*this)) {
-            return false;
-        }
-    }
-    return Responder::resignFirstResponder();
+    return resignTextInputFirstResponder(*this, [this] {
+        auto d = textViewDelegate();
+        return !d || d->textViewShouldEndEditing(*this);
+    });
 }
 
 void TextView::didBecomeFirstResponder() {

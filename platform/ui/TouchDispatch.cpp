@@ -46,6 +46,17 @@ bool takesTouches(const GestureRecognizer& r) {
            (r.state() == S::Possible || r.state() == S::Began || r.state() == S::Changed);
 }
 
+// Hands the arena's touch to the recognisers still taking touches (one may end the sequence).
+void deliverToRecognizers(void (GestureRecognizer::*deliver)(const Touch&)) {
+    auto& a = *arena;
+    const auto participants = a.participants;
+    for (const auto& r : participants) {
+        if (takesTouches(*r)) {
+            ((*r).*deliver)(a.touch);
+        }
+    }
+}
+
 void endSequence() {
     auto& a = *arena;
     const auto participants = a.participants;
@@ -80,12 +91,7 @@ std::shared_ptr<View> beginSequence(const std::shared_ptr<View>& hit, Point loca
     a.participants = participantsFor(hit, a.touch);
     detail::GestureArena::setActive(&a);
 
-    const auto participants = a.participants;
-    for (const auto& r : participants) {
-        if (takesTouches(*r)) {
-            r->deliverBegan(a.touch);
-        }
-    }
+    deliverToRecognizers(&GestureRecognizer::deliverBegan);
     if (!a.viewCancelled) {
         a.viewReceiving = true;
         hit->touchesBegan(a.touch);
@@ -145,12 +151,7 @@ void TouchDispatch::touchMove(Point location) {
     auto& a = *arena;
     a.touch.location = location;
     a.touch.timestamp = now();
-    const auto participants = a.participants;
-    for (const auto& r : participants) {
-        if (takesTouches(*r)) {
-            r->deliverMoved(a.touch);
-        }
-    }
+    deliverToRecognizers(&GestureRecognizer::deliverMoved);
     if (!arena) {
         return;
     }
@@ -172,12 +173,7 @@ void TouchDispatch::touchUp(Point location) {
     auto& a = *arena;
     a.touch.location = location;
     a.touch.timestamp = now();
-    const auto participants = a.participants;
-    for (const auto& r : participants) {
-        if (takesTouches(*r)) {
-            r->deliverEnded(a.touch);
-        }
-    }
+    deliverToRecognizers(&GestureRecognizer::deliverEnded);
     if (!arena) {
         return;
     }
@@ -197,12 +193,7 @@ void TouchDispatch::touchCancel() {
     }
     auto& a = *arena;
     a.touch.timestamp = now();
-    const auto participants = a.participants;
-    for (const auto& r : participants) {
-        if (takesTouches(*r)) {
-            r->deliverCancelled(a.touch);
-        }
-    }
+    deliverToRecognizers(&GestureRecognizer::deliverCancelled);
     if (!arena) {
         return;
     }

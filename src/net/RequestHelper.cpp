@@ -6,6 +6,7 @@
 #include "base/LodingHUD.h"
 #include "base/Pubilc.h"
 #include "platform/core/Settings.h"
+#include "platform/core/Text.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Reachability.h"
@@ -18,15 +19,6 @@ namespace {
 
 const std::vector<std::string> kAcceptedContentTypes = {"application/json", "text/json",
                                                         "text/javascript", "text/html"};
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
 
 // What every request does before it is sent: the network check, the access code and the overlay.
 struct Prepared {
@@ -97,7 +89,7 @@ void forcedSignOut() {
 
 std::string RequestServerAddress() {
     const std::string stored = core::Settings::shared().get("server");
-    std::string_view setting = trimmed(stored);
+    std::string_view setting = core::trimmed(stored);
     while (!setting.empty() && setting.back() == '/') {
         setting.remove_suffix(1);
     }

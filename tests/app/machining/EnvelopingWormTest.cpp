@@ -17,11 +17,7 @@ namespace {
 
 // A, t, Rr, alpha, z, Rt, Wb, a, c, b of the worked example.
 FieldTexts worm(std::initializer_list<std::pair<int, const char*>> changes = {}) {
-    FieldTexts fields = formTexts({"40", "0.15", "60", "20", "40", "59.5", "4", "80", "30", "3"});
-    for (const auto& [row, text] : changes) {
-        fields[101 + row] = text;
-    }
-    return fields;
+    return formTextsWith({"40", "0.15", "60", "20", "40", "59.5", "4", "80", "30", "3"}, changes);
 }
 
 const std::vector<std::string> kLastLevel = {

@@ -37,6 +37,18 @@ inline FieldTexts formTexts(std::initializer_list<std::string_view> texts, int f
     return fields;
 }
 
+// A form's field texts in row order with some rows (counted from 0, each with its new text)
+// changed.
+inline FieldTexts formTextsWith(std::initializer_list<std::string_view> texts,
+                                std::initializer_list<std::pair<int, const char*>> rowChanges,
+                                int firstTag = 101) {
+    FieldTexts fields = formTexts(texts, firstTag);
+    for (const auto& [row, text] : rowChanges) {
+        fields[firstTag + row] = text;
+    }
+    return fields;
+}
+
 // The lines [first, first + count) of a program.
 inline std::vector<std::string> linesAt(const GeneratorRun& run, size_t first, size_t count) {
     if (first >= run.lines.size()) {

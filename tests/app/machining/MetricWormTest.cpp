@@ -17,11 +17,7 @@ namespace {
 
 // m, da, b, zs, ze, n, t, s of the small worked case.
 FieldTexts worm(std::initializer_list<std::pair<int, const char*>> changes = {}) {
-    FieldTexts fields = formTexts({"1", "20", "0.6", "5", "-20", "1", "2.2", "0.5"});
-    for (const auto& [row, text] : changes) {
-        fields[101 + row] = text;
-    }
-    return fields;
+    return formTextsWith({"1", "20", "0.6", "5", "-20", "1", "2.2", "0.5"}, changes);
 }
 
 // The large case: module 5, depth of cut 0.1, tool 2, Z step 0.2, four starts.

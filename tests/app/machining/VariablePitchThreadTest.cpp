@@ -16,19 +16,11 @@ namespace {
 
 // d1 (or D), h, zs, P0, dP, W0, P1, b, s, t, e of the worked example.
 FieldTexts outer(std::initializer_list<std::pair<int, const char*>> changes = {}) {
-    FieldTexts fields = formTexts({"20", "2", "5", "6", "1", "3", "8", "2", "1", "1", "2"});
-    for (const auto& [row, text] : changes) {
-        fields[101 + row] = text;
-    }
-    return fields;
+    return formTextsWith({"20", "2", "5", "6", "1", "3", "8", "2", "1", "1", "2"}, changes);
 }
 
 FieldTexts inner(std::initializer_list<std::pair<int, const char*>> changes = {}) {
-    FieldTexts fields = formTexts({"30", "2", "5", "6", "1", "3", "8", "2", "1", "1", "2"}, 1001);
-    for (const auto& [row, text] : changes) {
-        fields[1001 + row] = text;
-    }
-    return fields;
+    return formTextsWith({"30", "2", "5", "6", "1", "3", "8", "2", "1", "1", "2"}, changes, 1001);
 }
 
 }  // namespace
