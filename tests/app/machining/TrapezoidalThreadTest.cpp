@@ -378,42 +378,22 @@ TEST(TrapezoidalThread, RefusesProgramsOverAMillionLines) {
     EXPECT_EQ(inner.lines, 999'926);
 
     const std::string tooLong(kProgramTooLongMessage);
+    const auto changed =
+        [](std::initializer_list<std::pair<std::string Form::*, const char*>> fields) {
+            Form form = example();
+            for (const auto& [field, text] : fields) {
+                form.*field = text;
+            }
+            return form;
+        };
     const Form refused[] = {
-        {.d = "40",
-         .P = "6",
-         .n = "12500",
-         .zs = "5",
-         .ze = "-40",
-         .s = "0.5",
-         .b = "1.5",
-         .t = "1"},
-        {.d = "40",
-         .P = "6",
-         .n = "1e30",
-         .zs = "5",
-         .ze = "-40",
-         .s = "0.5",
-         .b = "1.5",
-         .t = "1"},
+        changed({{&Form::n, "12500"}}),
+        changed({{&Form::n, "1e30"}}),
         // Depth and Z steps so small the sums barely or never move.
-        {.d = "40",
-         .P = "6",
-         .n = "1",
-         .zs = "5",
-         .ze = "-40",
-         .s = "0.5",
-         .b = "1.5",
-         .t = "1e-5"},
-        {.d = "40", .P = "6", .n = "1", .zs = "5", .ze = "-40", .s = "1e-30", .b = "1.5", .t = "1"},
+        changed({{&Form::t, "1e-5"}}),
+        changed({{&Form::s, "1e-30"}}),
         // Values too large for single precision read as infinite: the sweeps would never end.
-        {.d = "1e39",
-         .P = "1e39",
-         .n = "1",
-         .zs = "5",
-         .ze = "-40",
-         .s = "0.5",
-         .b = "1.5",
-         .t = "1"},
+        changed({{&Form::d, "1e39"}, {&Form::P, "1e39"}}),
     };
     for (const Form& form : refused) {
         for (const ProgramVariant* variant :
