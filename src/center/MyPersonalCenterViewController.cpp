@@ -1,6 +1,67 @@
 #include "center/MyPersonalCenterViewController.h"
 
+#include "base/Pubilc.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/services/ImageCache.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "store/UserInfo.h"
+
 void MyPersonalCenterViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
     setAnalyticsKeyWordsText("我的个人中心");
+    addViewForTableHeaderView();
+
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    core::NotificationCenter::defaultCenter().addObserver(
+        std::weak_ptr<const void>(weak), UserInfo::kChangeUserData,
+        [weak](const core::Notification&) {
+            if (auto self = std::static_pointer_cast<MyPersonalCenterViewController>(weak.lock())) {
+                self->loadTableHeaderSource();
+            }
+        });
+}
+
+void MyPersonalCenterViewController::addViewForTableHeaderView() {
+    if (header_) {
+        header_->removeFromSuperview();
+    }
+    const double width = ui::Screen::size().width;
+    header_ = std::make_shared<ui::View>(ui::Rect{0, 0, width, 160});
+    avatar_ = std::make_shared<ui::ImageView>(ui::Rect{(width - 70) / 2, 16, 70, 70});
+    Pubilc::cutRoundView(avatar_, 35);
+    name_ = std::make_shared<ui::Label>(ui::Rect{0, 94, width, 22});
+    name_->setTextAlignment(ui::TextAlignment::Center);
+    sex_ = std::make_shared<ui::ImageView>(ui::Rect{(width + 70) / 2 - 16, 70, 16, 16});
+    tags_ = std::make_shared<ui::Label>(ui::Rect{0, 122, width, 22});
+    tags_->setTextAlignment(ui::TextAlignment::Center);
+    tags_->setFont(ui::Font::system(13));
+    for (const auto& part :
+         std::initializer_list<std::shared_ptr<ui::View>>{avatar_, name_, sex_, tags_}) {
+        header_->addSubview(part);
+    }
+    view()->addSubview(header_);
+    loadTableHeaderSource();
+}
+
+void MyPersonalCenterViewController::loadTableHeaderSource() {
+    if (!header_) {
+        return;
+    }
+    const auto& user = UserInfo::shareInstance();
+    svc::ImageCache::shared().setImage(avatar_, Pubilc::URLEncodedString(user.uAvatar()));
+    name_->setText(Pubilc::isNullOrEmpty(user.uName()) ? std::string() : user.uName());
+    const auto sex = Pubilc::getUserSexImage(user.uSex());
+    sex_->setImage(sex);
+    sex_->setHidden(!sex);
+    std::string tags;
+    for (const auto& tag : userTagsArray_) {
+        tags += (tags.empty() ? "" : " ") + tag;
+    }
+    tags_->setText(tags);
+}
+
+void MyPersonalCenterViewController::uploadSuccessTags(const std::vector<std::string>& tags) {
+    userTagsArray_ = tags;
+    addViewForTableHeaderView();
 }
