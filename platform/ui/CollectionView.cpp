@@ -461,20 +461,8 @@ std::vector<IndexPath> CollectionView::indexPathsForSelectedItems() const {
 
 void CollectionView::selectItemAtIndexPath(std::optional<IndexPath> ip, bool animated,
                                            CollectionViewScrollPosition position) {
-    if (!allowsMultiple_ || !ip) {
-        for (const auto& old : selected_) {
-            if (auto cell = cellForItemAtIndexPath(old)) {
-                cell->setSelected(false);
-            }
-        }
-        selected_.clear();
-    }
-    if (!ip) {
+    if (!selectIndexPath(selected_, visible_, ip, allowsMultiple_)) {
         return;
-    }
-    selected_.insert(*ip);
-    if (auto cell = cellForItemAtIndexPath(*ip)) {
-        cell->setSelected(true);
     }
     if (position != CollectionViewScrollPosition::None) {
         scrollToItemAtIndexPath(*ip, position, animated);
@@ -482,10 +470,7 @@ void CollectionView::selectItemAtIndexPath(std::optional<IndexPath> ip, bool ani
 }
 
 void CollectionView::deselectItemAtIndexPath(IndexPath ip, bool) {
-    selected_.erase(ip);
-    if (auto cell = cellForItemAtIndexPath(ip)) {
-        cell->setSelected(false);
-    }
+    deselectIndexPath(selected_, visible_, ip);
 }
 
 void CollectionView::tapItemAtIndexPath(IndexPath ip) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,38 @@ inline bool notWanted(const std::vector<std::pair<IndexPath, Rect>>& wanted, Ind
 
 inline bool inSections(const std::vector<int>& sections, IndexPath ip) {
     return std::find(sections.begin(), sections.end(), ip.section) != sections.end();
+}
+
+// Selects `ip` (none: clears), clearing the earlier selection unless several may be selected;
+// visible cells show the change. Returns whether something was selected.
+template <typename Cell>
+bool selectIndexPath(std::set<IndexPath>& selected, const VisibleCells<Cell>& visible,
+                     std::optional<IndexPath> ip, bool multiple) {
+    if (!multiple || !ip) {
+        for (const auto& old : selected) {
+            if (auto cell = visibleCellAt(visible, old)) {
+                cell->setSelected(false);
+            }
+        }
+        selected.clear();
+    }
+    if (!ip) {
+        return false;
+    }
+    selected.insert(*ip);
+    if (auto cell = visibleCellAt(visible, *ip)) {
+        cell->setSelected(true);
+    }
+    return true;
+}
+
+template <typename Cell>
+void deselectIndexPath(std::set<IndexPath>& selected, const VisibleCells<Cell>& visible,
+                       IndexPath ip) {
+    selected.erase(ip);
+    if (auto cell = visibleCellAt(visible, ip)) {
+        cell->setSelected(false);
+    }
 }
 
 }  // namespace ui

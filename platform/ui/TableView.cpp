@@ -201,16 +201,21 @@ void TableView::computeGeometry() {
         tableHeader_->setFrame({0, 0, width, tableHeader_->frame().height()});
         y = tableHeader_->frame().height();
     }
+    // A section header's or footer's height: the delegate's, else the standard one in a grouped
+    // table or under a title, else none.
+    const auto edgeHeight = [&](std::optional<double> asked, const auto& titled, double standard) {
+        if (!asked) {
+            asked = style_ == TableViewStyle::Grouped || titled() ? standard : 0;
+        }
+        return std::max(0.0, *asked);
+    };
     for (int s = 0; s < count; ++s) {
         Section& sec = sections[static_cast<size_t>(s)];
-        std::optional<double> header = d ? d->heightForHeaderInSection(*this, s) : std::nullopt;
-        if (!header) {
-            header = style_ == TableViewStyle::Grouped || ds->titleForHeaderInSection(*this, s)
-                         ? sectionHeaderHeight_
-                         : 0;
-        }
         sec.headerY = y;
-        sec.headerHeight = std::max(0.0, *header);
+        sec.headerHeight = edgeHeight(
+            d ? d->heightForHeaderInSection(*this, s) : std::nullopt,
+            [&] { return ds->titleForHeaderInSection(*this, s).has_value(); },
+            sectionHeaderHeight_);
         y += sec.headerHeight;
         const int rows = std::max(0, ds->numberOfRowsInSection(*this, s));
         sec.rowY.reserve(static_cast<size_t>(rows));
@@ -223,14 +228,11 @@ void TableView::computeGeometry() {
             sec.rowHeight.push_back(h);
             y += h;
         }
-        std::optional<double> footer = d ? d->heightForFooterInSection(*this, s) : std::nullopt;
-        if (!footer) {
-            footer = style_ == TableViewStyle::Grouped || ds->titleForFooterInSection(*this, s)
-                         ? sectionFooterHeight_
-                         : 0;
-        }
         sec.footerY = y;
-        sec.footerHeight = std::max(0.0, *footer);
+        sec.footerHeight = edgeHeight(
+            d ? d->heightForFooterInSection(*this, s) : std::nullopt,
+            [&] { return ds->titleForFooterInSection(*this, s).has_value(); },
+            sectionFooterHeight_);
         y += sec.footerHeight;
         sec.endY = y;
     }
@@ -704,20 +706,8 @@ std::vector<IndexPath> TableView::indexPathsForSelectedRows() const {
 
 void TableView::selectRowAtIndexPath(std::optional<IndexPath> ip, bool,
                                      TableViewScrollPosition position) {
-    if (!selectsMultiple() || !ip) {
-        for (const auto& old : selected_) {
-            if (auto cell = cellForRowAtIndexPath(old)) {
-                cell->setSelected(false);
-            }
-        }
-        selected_.clear();
-    }
-    if (!ip) {
+    if (!selectIndexPath(selected_, visible_, ip, selectsMultiple())) {
         return;
-    }
-    selected_.insert(*ip);
-    if (auto cell = cellForRowAtIndexPath(*ip)) {
-        cell->setSelected(true);
     }
     if (position != TableViewScrollPosition::None) {
         scrollToRowAtIndexPath(*ip, position, false);
@@ -725,10 +715,7 @@ void TableView::selectRowAtIndexPath(std::optional<IndexPath> ip, bool,
 }
 
 void TableView::deselectRowAtIndexPath(IndexPath ip, bool) {
-    selected_.erase(ip);
-    if (auto cell = cellForRowAtIndexPath(ip)) {
-        cell->setSelected(false);
-    }
+    deselectIndexPath(selected_, visible_, ip);
 }
 
 void TableView::tapRowAtIndexPath(IndexPath ip) {
