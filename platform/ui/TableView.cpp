@@ -305,16 +305,26 @@ void TableView::remap(const std::function<std::optional<IndexPath>(IndexPath)>& 
     relayoutUnlessBatched();
 }
 
-void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths,
-                                       TableViewRowAnimation) {
-    ensureLoaded();
+namespace {
+
+// The rows of each section, sorted.
+std::map<int, std::vector<int>> sortedRowsBySection(const std::vector<IndexPath>& indexPaths) {
     std::map<int, std::vector<int>> bySection;
     for (const auto& ip : indexPaths) {
         bySection[ip.section].push_back(ip.row);
     }
-    for (auto& [s, rows] : bySection) {
+    for (auto& [section, rows] : bySection) {
         std::sort(rows.begin(), rows.end());
     }
+    return bySection;
+}
+
+}  // namespace
+
+void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths,
+                                       TableViewRowAnimation) {
+    ensureLoaded();
+    const auto bySection = sortedRowsBySection(indexPaths);
     remap([&](IndexPath ip) -> std::optional<IndexPath> {
         auto it = bySection.find(ip.section);
         if (it == bySection.end()) {
@@ -333,12 +343,8 @@ void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths,
 void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths,
                                        TableViewRowAnimation) {
     ensureLoaded();
-    std::map<int, std::vector<int>> bySection;
-    for (const auto& ip : indexPaths) {
-        bySection[ip.section].push_back(ip.row);
-    }
+    auto bySection = sortedRowsBySection(indexPaths);
     for (auto& [s, rows] : bySection) {
-        std::sort(rows.begin(), rows.end());
         rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     }
     if (confirming_ &&
