@@ -2,7 +2,9 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <exception>
+#include <thread>
 
 #include "devserver/Files.h"
 #include "devserver/Request.h"
@@ -176,6 +178,17 @@ std::string Server::baseUrl() const {
 
 void Server::run() {
     http_->listen_after_bind();
+}
+
+bool Server::waitUntilRunning(double seconds) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!http_->is_running()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 void Server::stop() {

@@ -19,14 +19,14 @@ struct Response;
 namespace devserver {
 
 struct ServerOptions {
-    std::filesystem::path dataDir;
+    std::filesystem::path dataDir{};
     // Where the log goes besides the terminal; empty: the terminal only.
-    std::filesystem::path logFile;
+    std::filesystem::path logFile{};
     // Whether log lines also go to stdout.
     bool echo = true;
     std::shared_ptr<const core::Clock> clock = std::make_shared<core::SystemClock>();
     PasswordHashing passwordHashing = PasswordHashing::Interactive;
-    std::string qqTokenKey;
+    std::string qqTokenKey{};
 };
 
 // The HTTP side: form posts to /tornivoApp/api/SCRIPT go through the router, one at a time; the
@@ -47,8 +47,10 @@ class Server {
     // "http://HOST:PORT" once bound.
     std::string baseUrl() const;
 
-    // Serves until stop() (from any thread or a signal handler's thread).
+    // Serves until stop() (from any thread).
     void run();
+    // Whether run() has started serving; waits up to `seconds` for it.
+    bool waitUntilRunning(double seconds) const;
     void stop();
 
     Log& log() { return log_; }
