@@ -134,8 +134,9 @@ void Server::answerApi(const httplib::Request& http, httplib::Response& response
         }
     }
     const auto type = request.type();
+    const bool known = type && router_.find(request.script(), *type);
     log_.line(request.script() + " type " + (type ? std::to_string(*type) : "?") + ": " +
-              std::to_string(reply.code));
+              std::to_string(reply.code) + (known ? "" : " (no such operation)"));
     response.set_content(core::toCompactJson(reply.toJson()), "application/json");
 }
 
