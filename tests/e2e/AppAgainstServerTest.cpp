@@ -1,4 +1,4 @@
-// The app against the local server, both as they ship: a user signed in by the server.
+// The app against the local server, both as they ship.
 #include <gtest/gtest.h>
 
 #include "devserver/seed/DemoAccount.h"
@@ -9,7 +9,7 @@
 namespace testing_support {
 namespace {
 
-class SignedInTest : public ::testing::Test {
+class AppAgainstServerTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(server.started()) << server.output(); }
     void TearDown() override { EXPECT_EQ(server.stop(), 0) << server.output(); }
@@ -27,7 +27,7 @@ class SignedInTest : public ::testing::Test {
     TempDir home;
 };
 
-TEST_F(SignedInTest, TheAppShowsTheFourTabsAndItsCallsAreAnswered) {
+TEST_F(AppAgainstServerTest, TheAppShowsTheFourTabsAndItsCallsAreAnswered) {
     const auto user = signInDemo();
     AppProcess::storeSignedInUser(home.path(), user, user["accessCode"]);
 
@@ -42,7 +42,7 @@ TEST_F(SignedInTest, TheAppShowsTheFourTabsAndItsCallsAreAnswered) {
     EXPECT_EQ(app.quit(), 0) << app.output();
 }
 
-TEST_F(SignedInTest, ASignInElsewhereForcesTheAppOut) {
+TEST_F(AppAgainstServerTest, ASignInElsewhereForcesTheAppOut) {
     const auto user = signInDemo();
     AppProcess::storeSignedInUser(home.path(), user, user["accessCode"]);
     signInDemo();  // another phone: the app's code is retired
@@ -55,7 +55,7 @@ TEST_F(SignedInTest, ASignInElsewhereForcesTheAppOut) {
     EXPECT_TRUE(app.run("expect 欢迎来到Tornivo").ok) << app.output();
 }
 
-TEST_F(SignedInTest, SmsCodesAreReadFromTheServerLogInOrder) {
+TEST_F(AppAgainstServerTest, SmsCodesAreReadFromTheServerLogInOrder) {
     for (int i = 0; i < 2; ++i) {
         ASSERT_EQ(server.post("MessageCode.php", {{"type", "1"}, {"pNum", "13800001111"}})["code"],
                   200);
