@@ -1,79 +1,104 @@
-// tornivo-devserver: a local server that answers the app's API for development and demos.
-// It speaks the app's framing (form posts to /tornivoApp/api/<script>, a "type" field, replies
-// {"code", "msg", "data"}) and serves the fixed pages under /ds/123/. Operations it does not know
-// yet answer code 200 with empty data, so every screen can be driven against it.
-#include <httplib.h>
+// tornivo-devserver: the app's embedded default server, for development, demos and the
+// end-to-end tests. It answers the app's operations from its own SQLite data, seeded with demo
+// data on first start; SMS codes are "sent" by writing them to its log.
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
-#include "platform/core/Json.h"
+#include "devserver/Server.h"
+#include "platform/core/Settings.h"
 
 namespace {
 
-httplib::Server* running = nullptr;
-
-void stop(int) {
-    if (running) {
-        running->stop();
-    }
-}
-
-core::Json reply(int code, const char* msg, core::Json data) {
-    return {{"code", code}, {"msg", msg}, {"data", std::move(data)}};
-}
-
-std::string page(const char* title, const char* body) {
-    return std::string("<html><head><meta charset=\"utf-8\"><title>") + title +
-           "</title></head><body><h1>" + title + "</h1><p>" + body + "</p></body></html>";
+int usage() {
+    std::fprintf(stderr,
+                 "usage: tornivo-devserver [--host ADDR] [--port N] [--data DIR] [--log FILE]\n"
+                 "                         [--fast-password-hashing]\n"
+                 "  --port 0 takes any free port; the address is printed once listening.\n"
+                 "  --data DIR keeps the data (default ./tornivo-devdata); --log FILE the log,\n"
+                 "  where SMS codes appear (default DIR/devserver.log).\n"
+                 "  --fast-password-hashing: the cheapest password hashes (tests only).\n");
+    return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int port = 8080;
     std::string host = "127.0.0.1";
-    for (int i = 1; i + 1 < argc; i += 2) {
+    int port = 8080;
+    devserver::ServerOptions options;
+    options.dataDir = "tornivo-devdata";
+    for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
+        if (flag == "--fast-password-hashing") {
+            options.passwordHashing = devserver::PasswordHashing::Fast;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            return usage();
+        }
+        const std::string value = argv[++i];
         if (flag == "--port") {
-            port = std::atoi(argv[i + 1]);
+            char* end = nullptr;
+            const long number = std::strtol(value.c_str(), &end, 10);
+            if (*end != '\0' || number < 0 || number > 65535) {
+                return usage();
+            }
+            port = static_cast<int>(number);
         } else if (flag == "--host") {
-            host = argv[i + 1];
+            host = value;
+        } else if (flag == "--data") {
+            options.dataDir = value;
+        } else if (flag == "--log") {
+            options.logFile = value;
         } else {
-            std::fprintf(stderr, "usage: tornivo-devserver [--host ADDR] [--port N]\n");
-            return 2;
+            return usage();
         }
     }
+    if (options.logFile.empty()) {
+        options.logFile = options.dataDir / "devserver.log";
+    }
+    // The key the QQ sign-in stand-in signs its tokens with: the app's own QQ key setting.
+    options.qqTokenKey = core::Settings::shared().get("share.qq.appKey");
 
-    httplib::Server server;
-    server.Post(R"(/tornivoApp/api/([A-Za-z]+\.php)?)", [](const httplib::Request& request,
-                                                           httplib::Response& response) {
-        const std::string script = request.matches.size() > 1 ? request.matches[1].str() : "";
-        const std::string type = request.has_param("type") ? request.get_param_value("type") : "";
-        std::printf("%s type %s\n", script.empty() ? "(feedback)" : script.c_str(),
-                    type.empty() ? "-" : type.c_str());
-        std::fflush(stdout);
-        response.set_content(core::toCompactJson(reply(200, "OK", core::Json::object())),
-                             "application/json");
-    });
-    server.Get("/ds/123/zcsm.html", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(page("用户协议", "Tornivo 用户协议。"), "text/html; charset=utf-8");
-    });
-    server.Get("/ds/123/cjwt.html", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(page("常见问题", "Tornivo 常见问题。"), "text/html; charset=utf-8");
-    });
+    // Signals are taken by one thread of their own, which stops the server.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    running = &server;
-    std::signal(SIGINT, stop);
-    std::signal(SIGTERM, stop);
-    if (!server.bind_to_port(host, port)) {
+    std::string error;
+    auto server = devserver::Server::create(options, devserver::Router::builtIn(), error);
+    if (!server) {
+        std::fprintf(stderr, "tornivo-devserver: %s\n", error.c_str());
+        return 1;
+    }
+    if (!server->bind(host, port)) {
         std::fprintf(stderr, "tornivo-devserver: cannot listen on %s:%d\n", host.c_str(), port);
         return 1;
     }
-    std::printf("tornivo-devserver listening on http://%s:%d\n", host.c_str(), port);
+    std::thread stopper([&server, &signals] {
+        int signal = 0;
+        sigwait(&signals, &signal);
+        server->stop();
+    });
+
+    std::printf("tornivo-devserver listening on %s\n", server->baseUrl().c_str());
+    std::printf("tornivo-devserver data in %s; SMS codes appear in %s and here\n",
+                options.dataDir.c_str(), options.logFile.c_str());
+    if (options.qqTokenKey.empty()) {
+        std::printf("tornivo-devserver: no QQ key (setting share.qq.appKey): QQ sign-in refused\n");
+    }
     std::fflush(stdout);
-    server.listen_after_bind();
+    server->run();
+
+    kill(getpid(), SIGTERM);  // wakes the signal thread when the server ended on its own
+    stopper.join();
     return 0;
 }

@@ -8,14 +8,24 @@ shift
 server_pid=
 if ! printf '%s\n' "$@" | grep -q -- '^--server$'; then
     port=${TORNIVO_DEVSERVER_PORT:-8080}
+    log="$build/devserver.log"
     if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-        "$build/devserver/tornivo-devserver" --port "$port" >"$build/devserver.log" 2>&1 &
+        # Its data stays in the build folder between runs; the demo data is made on first start.
+        "$build/devserver/tornivo-devserver" --port "$port" --data "$build/devdata" --log "$log" \
+            >/dev/null 2>>"$log" &
         server_pid=$!
         trap 'kill $server_pid 2>/dev/null || true' EXIT
-        for _ in $(seq 50); do
+        for _ in $(seq 100); do
             (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+            kill -0 "$server_pid" 2>/dev/null || { echo "The local server did not start; see $log" >&2; exit 1; }
             sleep 0.1
         done
+        # The demo account is seeded by devserver/seed/Accounts.cpp (devserver/seed/DemoAccount.h).
+        echo "Local server on http://127.0.0.1:$port, data in $build/devdata"
+        echo "SMS codes appear in $log (in another terminal: tail -f $log)"
+        echo "Demo account: 13912345678, password tornivo123"
+    else
+        echo "A server already answers on port $port; its SMS codes are in its own log"
     fi
     set -- --server "http://127.0.0.1:$port" "$@"
 fi

@@ -1,0 +1,224 @@
+#include "devserver/Accounts.h"
+
+#include <algorithm>
+
+#include "devserver/Checks.h"
+#include "devserver/Files.h"
+#include "devserver/Request.h"
+#include "devserver/Secrets.h"
+#include "devserver/Store.h"
+
+namespace devserver::accounts {
+
+namespace {
+
+constexpr const char* kUserColumns =
+    "select id, phone, qq_openid, password_hash, name, sex, icon, push_id from users ";
+
+std::optional<User> readUser(sql::ResultSet rows) {
+    if (!rows.next()) {
+        return std::nullopt;
+    }
+    User user;
+    user.id = rows.integer("id");
+    user.phone = rows.text("phone").value_or("");
+    user.qqOpenId = rows.text("qq_openid").value_or("");
+    user.passwordHash = rows.text("password_hash").value_or("");
+    user.name = rows.text("name").value_or("");
+    user.sex = static_cast<int>(rows.integer("sex"));
+    user.icon = rows.text("icon").value_or("");
+    user.pushId = rows.text("push_id").value_or("");
+    return user;
+}
+
+bool changedOne(const sql::UpdateResult& result) {
+    return result.ok && result.changes == 1;
+}
+
+}  // namespace
+
+bool isValidNickName(std::string_view name) {
+    const auto length = printableLength(name);
+    return length && *length >= 1 && *length <= kMaxNickNameLength;
+}
+
+bool isValidPassword(std::string_view password) {
+    const auto length = utf16Length(password);
+    return length && *length >= kMinPasswordLength && *length <= kMaxPasswordLength;
+}
+
+std::optional<User> find(Store& store, std::int64_t id) {
+    return readUser(store.db().executeQuery(std::string(kUserColumns) + "where id = ?", {id}));
+}
+
+std::optional<User> findByPhone(Store& store, std::string_view phone) {
+    return readUser(
+        store.db().executeQuery(std::string(kUserColumns) + "where phone = ?", {phone}));
+}
+
+std::optional<User> findByQQ(Store& store, std::string_view openId) {
+    return readUser(
+        store.db().executeQuery(std::string(kUserColumns) + "where qq_openid = ?", {openId}));
+}
+
+std::optional<std::int64_t> create(Services& services, const NewUser& user) {
+    std::optional<std::string> hash;
+    if (!user.password.empty()) {
+        hash = secrets::hashPassword(user.password, services.passwordHashing);
+        if (!hash) {
+            return std::nullopt;
+        }
+    }
+    const auto optionalText = [](const std::string& text) {
+        return text.empty() ? std::optional<std::string>() : std::optional<std::string>(text);
+    };
+    const auto result = services.store.db().executeUpdate(
+        "insert into users(phone, qq_openid, password_hash, name, sex, icon, push_id, "
+        "device_type, created_at) values(?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {optionalText(user.phone), optionalText(user.qqOpenId), hash, user.name, user.sex,
+         user.icon, user.pushId, user.deviceType, services.now()});
+    if (!changedOne(result)) {
+        return std::nullopt;
+    }
+    return result.lastInsertId;
+}
+
+bool setName(Store& store, std::int64_t id, std::string_view name) {
+    return changedOne(
+        store.db().executeUpdate("update users set name = ? where id = ?", {name, id}));
+}
+
+bool setSex(Store& store, std::int64_t id, int sex) {
+    return changedOne(store.db().executeUpdate("update users set sex = ? where id = ?", {sex, id}));
+}
+
+bool setIcon(Store& store, std::int64_t id, std::string_view icon) {
+    return changedOne(
+        store.db().executeUpdate("update users set icon = ? where id = ?", {icon, id}));
+}
+
+bool setPhone(Store& store, std::int64_t id, std::string_view phone) {
+    return changedOne(
+        store.db().executeUpdate("update users set phone = ? where id = ?", {phone, id}));
+}
+
+bool setPassword(Services& services, std::int64_t id, std::string_view password) {
+    const auto hash = secrets::hashPassword(password, services.passwordHashing);
+    return hash && changedOne(services.store.db().executeUpdate(
+                       "update users set password_hash = ? where id = ?", {*hash, id}));
+}
+
+bool setPush(Store& store, std::int64_t id, std::string_view pushId, int deviceType) {
+    return changedOne(store.db().executeUpdate(
+        "update users set push_id = ?, device_type = ? where id = ?", {pushId, deviceType, id}));
+}
+
+bool isValidPushId(std::string_view pushId) {
+    const auto length = printableLength(pushId);
+    return length && *length <= 128;
+}
+
+std::optional<std::string> replaceAvatar(Store& store, const User& user, std::string_view bytes) {
+    const auto picture = checkPicture(bytes);
+    if (!picture) {
+        return std::nullopt;
+    }
+    auto stored =
+        storeFile(store, "avatars", "user" + std::to_string(user.id), picture->extension, bytes);
+    if (!stored) {
+        return std::nullopt;
+    }
+    if (!setIcon(store, user.id, *stored)) {
+        removeStoredFile(store, *stored);
+        return std::nullopt;
+    }
+    removeStoredFile(store, user.icon);
+    return stored;
+}
+
+std::optional<std::string> issueAccessCode(Services& services, std::int64_t userId) {
+    std::string code = secrets::randomHex(32);
+    const auto result = services.store.db().executeUpdate(
+        "insert into access_codes(user_id, code_hash, issued_at) values(?, ?, ?) "
+        "on conflict(user_id) do update set code_hash = excluded.code_hash, "
+        "issued_at = excluded.issued_at",
+        {userId, secrets::lookupHash(code), services.now()});
+    if (!result.ok) {
+        return std::nullopt;
+    }
+    return code;
+}
+
+std::optional<std::int64_t> userForAccessCode(Store& store, std::string_view code) {
+    if (code.empty()) {
+        return std::nullopt;
+    }
+    auto rows = store.db().executeQuery("select user_id from access_codes where code_hash = ?",
+                                        {secrets::lookupHash(code)});
+    if (!rows.next()) {
+        return std::nullopt;
+    }
+    return rows.integer("user_id");
+}
+
+std::vector<std::string> tagNames(Store& store, std::int64_t userId) {
+    std::vector<std::string> names;
+    auto rows = store.db().executeQuery(
+        "select skill_tags.name from user_tags join skill_tags on skill_tags.id = user_tags.tag_id "
+        "where user_tags.user_id = ? order by user_tags.position",
+        {userId});
+    while (rows.next()) {
+        names.push_back(rows.text("name").value_or(""));
+    }
+    return names;
+}
+
+std::optional<std::vector<std::int64_t>> parseTagIds(Store& store, std::string_view isuIds) {
+    const auto list = core::parseJson(isuIds);
+    if (!list || !list->is_array() || list->empty()) {
+        return std::nullopt;
+    }
+    std::vector<std::int64_t> ids;
+    for (const auto& item : *list) {
+        if (!item.is_number_integer()) {
+            return std::nullopt;
+        }
+        const auto id = item.get<std::int64_t>();
+        auto known = store.db().executeQuery("select 1 from skill_tags where id = ?", {id});
+        if (!known.next()) {
+            return std::nullopt;
+        }
+        if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
+            ids.push_back(id);
+        }
+    }
+    return ids;
+}
+
+bool setTags(Store& store, std::int64_t userId, const std::vector<std::int64_t>& tagIds) {
+    auto& db = store.db();
+    if (!db.executeUpdate("delete from user_tags where user_id = ?", {userId})) {
+        return false;
+    }
+    for (std::size_t i = 0; i < tagIds.size(); ++i) {
+        if (!db.executeUpdate("insert into user_tags(user_id, tag_id, position) values(?, ?, ?)",
+                              {userId, tagIds[i], i})) {
+            return false;
+        }
+    }
+    return true;
+}
+
+core::Json record(const Request& request, const User& user) {
+    return {
+        {"userId", user.id},
+        {"uName", user.name},
+        {"uIcon", request.fileUrl(user.icon)},
+        {"uSex", user.sex},
+        {"uMark", user.isQQ() ? user.qqOpenId : user.phone},
+        {"uType", user.isQQ() ? kQQAccount : kPhoneAccount},
+        {"userTags", tagNames(request.store(), user.id)},
+    };
+}
+
+}  // namespace devserver::accounts

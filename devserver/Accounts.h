@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "devserver/Services.h"
+#include "platform/core/Json.h"
+
+namespace devserver {
+
+class Request;
+class Store;
+
+// Users, their passwords, access codes and skill tags.
+namespace accounts {
+
+// "uType" of the user record.
+constexpr int kPhoneAccount = 1001;
+constexpr int kQQAccount = 1003;
+
+constexpr std::size_t kMaxNickNameLength = 20;  // characters
+constexpr std::size_t kMinPasswordLength = 6;   // UTF-16 units, as the app counts
+constexpr std::size_t kMaxPasswordLength = 16;
+
+struct User {
+    std::int64_t id = 0;
+    std::string phone;     // empty for a QQ account
+    std::string qqOpenId;  // empty for a phone account
+    std::string passwordHash;
+    std::string name;
+    int sex = 0;
+    std::string icon;  // a stored file or an outside address
+    std::string pushId;
+
+    bool isQQ() const { return phone.empty(); }
+};
+
+// A nickname: 1 to kMaxNickNameLength printable characters.
+bool isValidNickName(std::string_view name);
+// A password of kMinPasswordLength to kMaxPasswordLength UTF-16 units.
+bool isValidPassword(std::string_view password);
+
+std::optional<User> find(Store& store, std::int64_t id);
+std::optional<User> findByPhone(Store& store, std::string_view phone);
+std::optional<User> findByQQ(Store& store, std::string_view openId);
+
+struct NewUser {
+    std::string phone{};
+    std::string qqOpenId{};
+    std::string password{};  // hashed here; empty for a QQ account
+    std::string name{};
+    int sex = 0;
+    std::string icon{};
+    std::string pushId{};
+    int deviceType = 0;
+};
+// The new user's id, or nothing when it cannot be stored (a phone or QQ id already taken).
+std::optional<std::int64_t> create(Services& services, const NewUser& user);
+
+bool setName(Store& store, std::int64_t id, std::string_view name);
+bool setSex(Store& store, std::int64_t id, int sex);
+bool setIcon(Store& store, std::int64_t id, std::string_view icon);
+bool setPhone(Store& store, std::int64_t id, std::string_view phone);
+bool setPassword(Services& services, std::int64_t id, std::string_view password);
+bool setPush(Store& store, std::int64_t id, std::string_view pushId, int deviceType);
+// A push identifier or device name as the client sends it: printable, at most 128 characters.
+bool isValidPushId(std::string_view pushId);
+
+// Stores an uploaded avatar (a PNG or JPEG, see checkPicture) as the user's, removing the one it
+// replaces. The stored name, or nothing when the file is no picture or cannot be stored.
+std::optional<std::string> replaceAvatar(Store& store, const User& user, std::string_view bytes);
+
+// Issues a new random access code for the user and retires the previous one. Only its hash is
+// kept; the code itself goes to the client once.
+std::optional<std::string> issueAccessCode(Services& services, std::int64_t userId);
+// The user whose live access code this is.
+std::optional<std::int64_t> userForAccessCode(Store& store, std::string_view code);
+
+// The user's skill tag names, in the order chosen.
+std::vector<std::string> tagNames(Store& store, std::int64_t userId);
+// The ids of an "isuIds" list (a JSON array of whole numbers), each an existing skill tag, at
+// least one, repeats dropped; nothing for anything else.
+std::optional<std::vector<std::int64_t>> parseTagIds(Store& store, std::string_view isuIds);
+bool setTags(Store& store, std::int64_t userId, const std::vector<std::int64_t>& tagIds);
+
+// The user record ("userId", "uName", "uIcon", "uSex", "uMark", "uType", "userTags") that the
+// app keeps whole.
+core::Json record(const Request& request, const User& user);
+
+}  // namespace accounts
+}  // namespace devserver

@@ -1,0 +1,186 @@
+#include "devserver/Files.h"
+
+#include <zlib.h>
+
+#include <array>
+
+#include "devserver/Secrets.h"
+#include "devserver/Store.h"
+#include "platform/core/Files.h"
+
+namespace devserver {
+
+namespace {
+
+std::uint32_t bigEndian32(std::string_view bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    }
+    return value;
+}
+
+std::uint32_t bigEndian16(std::string_view bytes, std::size_t at) {
+    return (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 8) |
+           static_cast<unsigned char>(bytes[at + 1]);
+}
+
+std::optional<ImageInfo> pngInfo(std::string_view bytes) {
+    static constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
+    if (bytes.size() < 33 || !bytes.starts_with(kSignature) || bytes.substr(12, 4) != "IHDR") {
+        return std::nullopt;
+    }
+    return ImageInfo{"png", "image/png", static_cast<int>(bigEndian32(bytes, 16)),
+                     static_cast<int>(bigEndian32(bytes, 20))};
+}
+
+// Walks the JPEG's segments to its frame header (SOF0 to SOF15, without DHT, JPG and DAC).
+std::optional<ImageInfo> jpegInfo(std::string_view bytes) {
+    if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
+        static_cast<unsigned char>(bytes[1]) != 0xD8) {
+        return std::nullopt;
+    }
+    std::size_t at = 2;
+    while (at + 4 <= bytes.size()) {
+        if (static_cast<unsigned char>(bytes[at]) != 0xFF) {
+            return std::nullopt;
+        }
+        const auto marker = static_cast<unsigned char>(bytes[at + 1]);
+        if (marker == 0xFF) {
+            ++at;  // fill byte
+            continue;
+        }
+        const std::uint32_t length = bigEndian16(bytes, at + 2);
+        if (length < 2) {
+            return std::nullopt;
+        }
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+            marker != 0xCC) {
+            if (at + 9 > bytes.size()) {
+                return std::nullopt;
+            }
+            return ImageInfo{"jpg", "image/jpeg", static_cast<int>(bigEndian16(bytes, at + 7)),
+                             static_cast<int>(bigEndian16(bytes, at + 5))};
+        }
+        if (marker == 0xDA || marker == 0xD9) {
+            return std::nullopt;  // image data or the end before any frame header
+        }
+        at += 2 + length;
+    }
+    return std::nullopt;
+}
+
+bool safeName(std::string_view text) {
+    if (text.empty()) {
+        return false;
+    }
+    for (char c : text) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void appendChunk(std::string& png, const char* type, std::string_view data) {
+    const auto put32 = [&png](std::uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            png += static_cast<char>((value >> shift) & 0xFF);
+        }
+    };
+    put32(static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = png.size();
+    png.append(type, 4);
+    png.append(data);
+    const auto* typed = reinterpret_cast<const Bytef*>(png.data() + start);
+    put32(static_cast<std::uint32_t>(crc32(0, typed, static_cast<uInt>(png.size() - start))));
+}
+
+}  // namespace
+
+std::optional<ImageInfo> checkPicture(std::string_view bytes) {
+    if (bytes.size() > kMaxPictureBytes) {
+        return std::nullopt;
+    }
+    auto info = pngInfo(bytes);
+    if (!info) {
+        info = jpegInfo(bytes);
+    }
+    if (!info || info->width < 1 || info->height < 1 || info->width > kMaxPictureSide ||
+        info->height > kMaxPictureSide) {
+        return std::nullopt;
+    }
+    return info;
+}
+
+std::optional<std::string> storeFile(Store& store, std::string_view folder, std::string_view stem,
+                                     std::string_view extension, std::string_view bytes) {
+    if (!safeName(folder) || !safeName(stem) || !safeName(extension)) {
+        return std::nullopt;
+    }
+    std::string name = std::string(folder) + "/" + std::string(stem) + "-" + secrets::randomHex(6) +
+                       "." + std::string(extension);
+    if (!core::writeFileAtomically(store.filesDir() / name, bytes)) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+void removeStoredFile(Store& store, std::string_view stored) {
+    if (const auto path = storedPath(store, stored)) {
+        std::error_code ec;
+        std::filesystem::remove(*path, ec);
+    }
+}
+
+std::optional<std::filesystem::path> storedPath(const Store& store, std::string_view stored) {
+    // FOLDER/NAME.EXT with names as storeFile makes them: nothing that could climb out.
+    const auto slash = stored.find('/');
+    if (slash == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto folder = stored.substr(0, slash);
+    const auto file = stored.substr(slash + 1);
+    const auto dot = file.rfind('.');
+    if (dot == std::string_view::npos || !safeName(folder) || !safeName(file.substr(0, dot)) ||
+        !safeName(file.substr(dot + 1))) {
+        return std::nullopt;
+    }
+    return store.filesDir() / std::string(folder) / std::string(file);
+}
+
+std::string encodePng(int width, int height, std::span<const std::uint8_t> rgb) {
+    const auto rowBytes = static_cast<std::size_t>(width) * 3;
+    std::string raw;
+    raw.reserve((rowBytes + 1) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        raw += '\0';  // filter: none
+        const auto* row = rgb.data() + static_cast<std::size_t>(y) * rowBytes;
+        raw.append(reinterpret_cast<const char*>(row), rowBytes);
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(packedSize, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+              reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()), 9);
+    packed.resize(packedSize);
+
+    std::string header;
+    for (const std::uint32_t value :
+         {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)}) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            header += static_cast<char>((value >> shift) & 0xFF);
+        }
+    }
+    header +=
+        std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter, no interlace
+
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    appendChunk(png, "IHDR", header);
+    appendChunk(png, "IDAT", packed);
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
+}  // namespace devserver

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace devserver {
+
+class Store;
+
+// The kind and size of a picture, read from its header.
+struct ImageInfo {
+    const char* extension;    // "png" or "jpg"
+    const char* contentType;  // "image/png" or "image/jpeg"
+    int width = 0;
+    int height = 0;
+};
+
+constexpr std::size_t kMaxPictureBytes = 4 * 1024 * 1024;
+constexpr int kMaxPictureSide = 8192;
+
+// A PNG or JPEG of at most kMaxPictureBytes whose sides are 1 to kMaxPictureSide; nothing for
+// anything else (the app sends its pictures as PNG or JPEG whatever the part's type says).
+std::optional<ImageInfo> checkPicture(std::string_view bytes);
+
+// Writes a file under the store's files folder as FOLDER/STEM-RANDOM.EXT and returns that name
+// (what the data keeps and Request::fileUrl turns into an address). Nothing on failure.
+std::optional<std::string> storeFile(Store& store, std::string_view folder, std::string_view stem,
+                                     std::string_view extension, std::string_view bytes);
+// Removes a file that storeFile made; outside addresses and "" are left alone.
+void removeStoredFile(Store& store, std::string_view stored);
+
+// The path of a stored name inside the files folder, or nothing when the name could leave it.
+std::optional<std::filesystem::path> storedPath(const Store& store, std::string_view stored);
+
+// A PNG of 8-bit RGB pixels (row after row, 3 bytes a pixel), for the seed's pictures.
+std::string encodePng(int width, int height, std::span<const std::uint8_t> rgb);
+
+}  // namespace devserver

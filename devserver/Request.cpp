@@ -1,0 +1,74 @@
+#include "devserver/Request.h"
+
+#include <charconv>
+
+#include "devserver/Store.h"
+
+namespace devserver {
+
+Request::Request(std::string script, std::vector<std::pair<std::string, std::string>> fields,
+                 std::vector<UploadedFile> files, Services& services, std::string baseUrl)
+    : script_(std::move(script)),
+      fields_(std::move(fields)),
+      files_(std::move(files)),
+      services_(services),
+      baseUrl_(std::move(baseUrl)) {}
+
+std::optional<int> Request::type() const {
+    const auto value = integer("type");
+    if (!value || *value < INT32_MIN || *value > INT32_MAX) {
+        return std::nullopt;
+    }
+    return static_cast<int>(*value);
+}
+
+bool Request::has(std::string_view field) const {
+    for (const auto& [name, value] : fields_) {
+        if (name == field) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string Request::text(std::string_view field) const {
+    for (const auto& [name, value] : fields_) {
+        if (name == field) {
+            return value;
+        }
+    }
+    return {};
+}
+
+std::optional<long long> Request::integer(std::string_view field) const {
+    const std::string value = text(field);
+    long long number = 0;
+    const char* end = value.data() + value.size();
+    const auto [stop, error] = std::from_chars(value.data(), end, number);
+    if (value.empty() || error != std::errc() || stop != end) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+const UploadedFile* Request::file(std::string_view field) const {
+    for (const auto& file : files_) {
+        if (file.field == field) {
+            return &file;
+        }
+    }
+    return nullptr;
+}
+
+Store& Request::store() const {
+    return services_.store;
+}
+
+std::string Request::fileUrl(std::string_view stored) const {
+    if (stored.empty() || stored.starts_with("http://") || stored.starts_with("https://")) {
+        return std::string(stored);
+    }
+    return baseUrl_ + "/files/" + std::string(stored);
+}
+
+}  // namespace devserver

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "devserver/Services.h"
+
+namespace devserver {
+
+// A file part of a multipart request.
+struct UploadedFile {
+    std::string field;
+    std::string fileName;
+    std::string contentType;
+    std::string bytes;
+};
+
+// One request as a handler sees it: the script, its form fields (url-encoded, or the text parts
+// of a multipart body), its files, the caller resolved from "access_code", and the services.
+class Request {
+  public:
+    Request(std::string script, std::vector<std::pair<std::string, std::string>> fields,
+            std::vector<UploadedFile> files, Services& services, std::string baseUrl);
+
+    const std::string& script() const { return script_; }
+    // The "type" field; nothing when it is missing or not a whole number.
+    std::optional<int> type() const;
+
+    bool has(std::string_view field) const;
+    // The first value of the field, or "" when the request lacks it.
+    std::string text(std::string_view field) const;
+    // The field as a whole decimal number ("-12", "7"), or nothing (missing, empty, other text).
+    std::optional<long long> integer(std::string_view field) const;
+    // The first file part under that field name, or null.
+    const UploadedFile* file(std::string_view field) const;
+
+    // The signed-in user who sent the request (0 for Public operations, where nobody is resolved).
+    std::int64_t callerId() const { return callerId_; }
+    void setCallerId(std::int64_t id) { callerId_ = id; }
+
+    Services& services() const { return services_; }
+    Store& store() const;
+    double now() const { return services_.now(); }
+
+    // "http://HOST:PORT", the address the server answers on.
+    const std::string& baseUrl() const { return baseUrl_; }
+    // The address of a stored file ("avatars/3-1a2b.png" -> BASE/files/avatars/3-1a2b.png); an
+    // outside address (a QQ avatar) is returned as it is, and "" stays "".
+    std::string fileUrl(std::string_view stored) const;
+
+  private:
+    std::string script_;
+    std::vector<std::pair<std::string, std::string>> fields_;
+    std::vector<UploadedFile> files_;
+    Services& services_;
+    std::string baseUrl_;
+    std::int64_t callerId_ = 0;
+};
+
+}  // namespace devserver

@@ -1,0 +1,66 @@
+// The server's schema, all of it, as named steps in the order they were added.
+#include "devserver/Store.h"
+
+namespace devserver {
+
+const std::vector<Migration>& schemaMigrations() {
+    static const std::vector<Migration> steps = {
+        {"accounts", R"sql(
+create table users(
+    id integer primary key,
+    phone text unique,              -- the mobile number; null for a QQ account
+    qq_openid text unique,          -- the QQ account's identifier; null for a phone account
+    password_hash text,             -- crypto_pwhash_str; null for a QQ account
+    name text not null,
+    sex integer not null default 0, -- 1 man, 0 woman
+    icon text not null default '',  -- a stored file ("avatars/...") or an outside address
+    push_id text not null default '',
+    device_type integer not null default 0,
+    created_at real not null
+);
+-- One live access code per user; a new sign-in replaces (and so retires) it.
+create table access_codes(
+    user_id integer primary key references users(id) on delete cascade,
+    code_hash text not null unique,
+    issued_at real not null
+);
+-- The code last sent to a phone, hashed.
+create table sms_codes(
+    phone text primary key,
+    code_hash text not null,
+    expires_at real not null,
+    failed_tries integer not null default 0
+);
+-- Phones whose code was confirmed: one guarded request may follow before expires_at.
+create table verified_phones(
+    phone text primary key,
+    expires_at real not null
+);
+create table skill_tags(
+    id integer primary key,
+    name text not null unique,
+    position integer not null
+);
+create table user_tags(
+    user_id integer not null references users(id) on delete cascade,
+    tag_id integer not null references skill_tags(id),
+    position integer not null,
+    primary key(user_id, tag_id)
+);
+create table feedback(
+    id integer primary key,
+    user_id integer not null references users(id) on delete cascade,
+    title text not null,
+    content text not null,
+    hide_name integer not null,
+    created_at real not null
+);
+create table seeds_applied(
+    name text primary key
+);
+)sql"},
+    };
+    return steps;
+}
+
+}  // namespace devserver

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "devserver/Services.h"
+
+namespace devserver::secrets {
+
+// A crypto_pwhash_str hash of the password (Argon2id, with its own salt), or nothing when
+// libsodium cannot hash (out of memory).
+std::optional<std::string> hashPassword(std::string_view password, PasswordHashing cost);
+// Whether the password matches a hash made by hashPassword (at any cost).
+bool verifyPassword(const std::string& hash, std::string_view password);
+
+// `bytes` random bytes from libsodium, as lower-case hexadecimal.
+std::string randomHex(std::size_t bytes);
+// A uniformly random decimal code of `digits` digits ("004217").
+std::string randomDigits(int digits);
+
+// The hash a high-entropy secret (an access code) is stored and looked up by: BLAKE2b-256 in hex.
+std::string lookupHash(std::string_view secret);
+
+// HMAC-SHA256 of `message` under `key`, in lower-case hexadecimal.
+std::string hmacSha256Hex(std::string_view key, std::string_view message);
+
+// Comparison whose time does not depend on where the texts differ.
+bool equalSecrets(std::string_view a, std::string_view b);
+
+}  // namespace devserver::secrets

@@ -1,0 +1,83 @@
+#include "devserver/Sms.h"
+
+#include "devserver/Log.h"
+#include "devserver/Secrets.h"
+#include "devserver/Store.h"
+
+namespace devserver::sms {
+
+namespace {
+
+// Codes are few (a million), so their hash only keeps them out of sight in the data file; the
+// tries limit is what protects them.
+std::string codeHash(std::string_view phone, std::string_view code) {
+    return secrets::lookupHash(std::string(phone) + ":" + std::string(code));
+}
+
+}  // namespace
+
+std::string logLine(std::string_view phone, std::string_view code) {
+    return "sms to " + std::string(phone) + ": " + std::string(code) + " (valid for 10 minutes)";
+}
+
+bool send(Services& services, std::string_view phone) {
+    const std::string code = secrets::randomDigits(kCodeDigits);
+    const auto stored = services.store.db().executeUpdate(
+        "insert into sms_codes(phone, code_hash, expires_at, failed_tries) values(?, ?, ?, 0) "
+        "on conflict(phone) do update set code_hash = excluded.code_hash, "
+        "expires_at = excluded.expires_at, failed_tries = 0",
+        {phone, codeHash(phone, code), services.now() + kCodeLifetime});
+    if (!stored) {
+        return false;
+    }
+    services.log.line(logLine(phone, code));
+    return true;
+}
+
+CheckResult check(Services& services, std::string_view phone, std::string_view code) {
+    auto& db = services.store.db();
+    auto rows = db.executeQuery(
+        "select code_hash, expires_at, failed_tries from sms_codes where phone = ?", {phone});
+    if (!rows.next()) {
+        return CheckResult::NoCode;
+    }
+    const std::string hash = rows.text("code_hash").value_or("");
+    const double expiresAt = rows.real("expires_at");
+    const auto failedTries = rows.integer("failed_tries");
+    rows.close();
+
+    if (services.now() >= expiresAt || failedTries >= kMaxTries) {
+        db.executeUpdate("delete from sms_codes where phone = ?", {phone});
+        return CheckResult::NoCode;
+    }
+    if (!secrets::equalSecrets(hash, codeHash(phone, code))) {
+        if (failedTries + 1 >= kMaxTries) {
+            db.executeUpdate("delete from sms_codes where phone = ?", {phone});
+        } else {
+            db.executeUpdate("update sms_codes set failed_tries = failed_tries + 1 where phone = ?",
+                             {phone});
+        }
+        return CheckResult::Wrong;
+    }
+    db.executeUpdate("delete from sms_codes where phone = ?", {phone});
+    db.executeUpdate(
+        "insert into verified_phones(phone, expires_at) values(?, ?) "
+        "on conflict(phone) do update set expires_at = excluded.expires_at",
+        {phone, services.now() + kVerifiedLifetime});
+    return CheckResult::Confirmed;
+}
+
+bool isVerified(Services& services, std::string_view phone) {
+    auto rows = services.store.db().executeQuery(
+        "select 1 from verified_phones where phone = ? and expires_at > ?",
+        {phone, services.now()});
+    return rows.next();
+}
+
+bool consumeVerification(Services& services, std::string_view phone) {
+    return services.store.db()
+        .executeUpdate("delete from verified_phones where phone = ?", {phone})
+        .ok;
+}
+
+}  // namespace devserver::sms

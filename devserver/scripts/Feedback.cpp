@@ -1,0 +1,39 @@
+// "Feedback.php": messages from the settings' feedback form, kept with their sender and time.
+#include "devserver/Checks.h"
+#include "devserver/Request.h"
+#include "devserver/Router.h"
+#include "devserver/Store.h"
+
+namespace devserver {
+namespace {
+
+constexpr std::size_t kMaxFeedbackLength = 2000;  // characters
+constexpr std::size_t kMaxTitleLength = 100;
+
+// Type 20: "ssTitle", "ssContent", "ssHideName". A message with nothing in it is refused.
+Reply sendFeedback(Request& request) {
+    const std::string title = request.text("ssTitle");
+    const std::string content = request.text("ssContent");
+    const auto titleLength = printableLength(title);
+    const auto contentLength = printableLength(content, true);
+    const bool blank = content.find_first_not_of(" \t\r\n") == std::string::npos;
+    if (!titleLength || *titleLength > kMaxTitleLength || !contentLength ||
+        *contentLength > kMaxFeedbackLength || blank) {
+        return Reply::fail();
+    }
+    const auto stored = request.store().db().executeUpdate(
+        "insert into feedback(user_id, title, content, hide_name, created_at) "
+        "values(?, ?, ?, ?, ?)",
+        {request.callerId(), title, content, request.integer("ssHideName").value_or(0) != 0,
+         request.now()});
+    return stored ? Reply::ok() : Reply::fail();
+}
+
+const ScriptRegistration kFeedbackScript(
+    "Feedback.php",
+    {
+        {.type = 20, .access = Access::SignedIn, .callerField = "ssUId", .handler = sendFeedback},
+    });
+
+}  // namespace
+}  // namespace devserver

@@ -1,0 +1,44 @@
+// "Issue.php": the skill tags (the server's skill categories).
+#include "devserver/Accounts.h"
+#include "devserver/Request.h"
+#include "devserver/Router.h"
+#include "devserver/Store.h"
+
+namespace devserver {
+namespace {
+
+// Type 1: every skill tag, in the list's order. Registration asks for it signed out.
+Reply listTags(Request& request) {
+    core::Json issues = core::Json::array();
+    auto rows =
+        request.store().db().executeQuery("select id, name from skill_tags order by position, id");
+    while (rows.next()) {
+        issues.push_back(
+            {{"isuId", rows.integer("id")}, {"isuName", rows.text("name").value_or("")}});
+    }
+    if (rows.failed()) {
+        return Reply::fail();
+    }
+    return Reply::ok({{"issues", std::move(issues)}});
+}
+
+// Type 3: the caller's tags become "isuIds" (a JSON list of tag ids, in the order chosen).
+Reply saveUserTags(Request& request) {
+    auto& store = request.store();
+    const auto tags = accounts::parseTagIds(store, request.text("isuIds"));
+    sql::Transaction tx(store.db());
+    if (!tags || !tx || !accounts::setTags(store, request.callerId(), *tags) || !tx.commit()) {
+        return Reply::fail();
+    }
+    return Reply::ok();
+}
+
+const ScriptRegistration kIssueScript(
+    "Issue.php",
+    {
+        {.type = 1, .access = Access::Public, .handler = listTags},
+        {.type = 3, .access = Access::SignedIn, .callerField = "uId", .handler = saveUserTags},
+    });
+
+}  // namespace
+}  // namespace devserver

@@ -1,0 +1,153 @@
+// "Login.php": registration, sign-in and QQ sign-in. All three are sent signed out, so any access
+// code they carry is ignored; each success issues a new access code and retires the old one.
+#include "devserver/Accounts.h"
+#include "devserver/Checks.h"
+#include "devserver/Files.h"
+#include "devserver/Request.h"
+#include "devserver/Router.h"
+#include "devserver/Secrets.h"
+#include "devserver/Sms.h"
+#include "devserver/Store.h"
+
+namespace devserver {
+namespace {
+
+constexpr std::size_t kMaxQQNameLength = 64;
+constexpr std::size_t kMaxAddressLength = 1024;
+
+// The user record with a fresh access code, as the sign-in replies carry it.
+Reply signedIn(Request& request, std::int64_t userId, sql::Transaction* tx = nullptr) {
+    const auto code = accounts::issueAccessCode(request.services(), userId);
+    const auto user = accounts::find(request.store(), userId);
+    if (!code || !user || (tx && !tx->commit())) {
+        return Reply::fail();
+    }
+    auto data = accounts::record(request, *user);
+    data["accessCode"] = *code;
+    return Reply::ok(std::move(data));
+}
+
+// Type 1: registration (multipart, the avatar in "uIcon"). The phone must have been verified by
+// an SMS check just before; the registration uses that check up.
+Reply registerUser(Request& request) {
+    auto& services = request.services();
+    auto& store = request.store();
+    const std::string phone = request.text("uMark");
+    if (!isMobileNumber(phone) || !sms::isVerified(services, phone)) {
+        return Reply::fail();
+    }
+    if (accounts::findByPhone(store, phone)) {
+        return Reply::alreadyExist();
+    }
+    const std::string password = request.text("uPsd");
+    const std::string name = request.text("uName");
+    const std::string pushId = request.text("uJGCommonRegId");
+    const auto tags = accounts::parseTagIds(store, request.text("isuIds"));
+    const UploadedFile* avatar = request.file("uIcon");
+    if (!accounts::isValidPassword(password) || !accounts::isValidNickName(name) || !tags ||
+        !accounts::isValidPushId(pushId) || (avatar && !checkPicture(avatar->bytes))) {
+        return Reply::fail();
+    }
+
+    sql::Transaction tx(store.db());
+    const auto id =
+        tx ? accounts::create(
+                 services,
+                 {.phone = phone,
+                  .password = password,
+                  .name = name,
+                  .pushId = pushId,
+                  .deviceType = static_cast<int>(request.integer("uDeviceType").value_or(0))})
+           : std::nullopt;
+    const auto user = id ? accounts::find(store, *id) : std::nullopt;
+    if (!user || !accounts::setTags(store, *id, *tags) ||
+        !sms::consumeVerification(services, phone)) {
+        return Reply::fail();
+    }
+    std::optional<std::string> storedAvatar;
+    if (avatar && !(storedAvatar = accounts::replaceAvatar(store, *user, avatar->bytes))) {
+        return Reply::fail();
+    }
+    Reply reply = signedIn(request, *id, &tx);
+    if (reply.code != 200 && storedAvatar) {
+        removeStoredFile(store, *storedAvatar);
+    }
+    return reply;
+}
+
+// Type 2: sign in with phone and password.
+Reply signIn(Request& request) {
+    const std::string phone = request.text("uMark");
+    if (!isMobileNumber(phone)) {
+        return Reply::fail();
+    }
+    const auto user = accounts::findByPhone(request.store(), phone);
+    if (!user) {
+        return Reply::notExist();
+    }
+    if (!secrets::verifyPassword(user->passwordHash, request.text("uPsd"))) {
+        return Reply::fail();
+    }
+    return signedIn(request, user->id);
+}
+
+// Type 3: QQ sign-in. The openid alone proves nothing, so the request must carry the access
+// token that the QQ sign-in handed the app ("accessToken"): HMAC-SHA256 of the openid under the
+// shared QQ key. A first sign-in makes the account; "isuAdded" tells whether it has tags yet.
+Reply qqSignIn(Request& request) {
+    auto& services = request.services();
+    auto& store = request.store();
+    const std::string openId = request.text("uMark");
+    const std::string name = request.text("uName");
+    const std::string icon = request.text("uIcon");
+    const std::string pushId = request.text("uJGCommonRegId");
+    const auto nameLength = printableLength(name);
+    const auto openIdLength = printableLength(openId);
+    const auto iconLength = printableLength(icon);
+    if (request.integer("uType") != accounts::kQQAccount || !openIdLength || *openIdLength == 0 ||
+        *openIdLength > kMaxAddressLength || !nameLength || *nameLength == 0 ||
+        *nameLength > kMaxQQNameLength || !iconLength || *iconLength > kMaxAddressLength ||
+        !(icon.starts_with("http://") || icon.starts_with("https://")) ||
+        !accounts::isValidPushId(pushId)) {
+        return Reply::fail();
+    }
+    if (services.qqTokenKey.empty() ||
+        !secrets::equalSecrets(request.text("accessToken"),
+                               secrets::hmacSha256Hex(services.qqTokenKey, openId))) {
+        return Reply::fail();
+    }
+
+    const int deviceType = static_cast<int>(request.integer("uDeviceType").value_or(0));
+    std::int64_t userId;
+    if (const auto known = accounts::findByQQ(store, openId)) {
+        userId = known->id;
+        if (!accounts::setPush(store, userId, pushId, deviceType)) {
+            return Reply::fail();
+        }
+    } else {
+        const auto made = accounts::create(services, {.qqOpenId = openId,
+                                                      .name = name,
+                                                      .icon = icon,
+                                                      .pushId = pushId,
+                                                      .deviceType = deviceType});
+        if (!made) {
+            return Reply::fail();
+        }
+        userId = *made;
+    }
+    Reply reply = signedIn(request, userId);
+    if (reply.code == 200) {
+        reply.data["isuAdded"] = !accounts::tagNames(store, userId).empty();
+    }
+    return reply;
+}
+
+const ScriptRegistration kLoginScript(
+    "Login.php", {
+                     {.type = 1, .access = Access::Public, .handler = registerUser},
+                     {.type = 2, .access = Access::Public, .handler = signIn},
+                     {.type = 3, .access = Access::Public, .handler = qqSignIn},
+                 });
+
+}  // namespace
+}  // namespace devserver

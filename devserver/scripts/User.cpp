@@ -1,0 +1,116 @@
+// "User.php": the signed-in user's own profile, and the password reset a signed-out person sends.
+#include "devserver/Accounts.h"
+#include "devserver/Checks.h"
+#include "devserver/Request.h"
+#include "devserver/Router.h"
+#include "devserver/Secrets.h"
+#include "devserver/Sms.h"
+#include "devserver/Store.h"
+
+namespace devserver {
+namespace {
+
+// Type 1: a new avatar (multipart, "uIcon"). Answers its address as "userIcon".
+Reply changeAvatar(Request& request) {
+    const UploadedFile* file = request.file("uIcon");
+    const auto user = accounts::find(request.store(), request.callerId());
+    if (!file || !user) {
+        return Reply::fail();
+    }
+    const auto stored = accounts::replaceAvatar(request.store(), *user, file->bytes);
+    if (!stored) {
+        return Reply::fail();
+    }
+    return Reply::ok({{"userIcon", request.fileUrl(*stored)}});
+}
+
+// Type 2: a new nickname, sent as typed: an empty or over-long one is refused.
+Reply changeNickName(Request& request) {
+    const std::string name = request.text("uName");
+    if (!accounts::isValidNickName(name) ||
+        !accounts::setName(request.store(), request.callerId(), name)) {
+        return Reply::fail();
+    }
+    return Reply::ok();
+}
+
+// Type 3: sex, 0 woman or 1 man.
+Reply changeSex(Request& request) {
+    const auto sex = request.integer("uSex");
+    if (!sex || (*sex != 0 && *sex != 1) ||
+        !accounts::setSex(request.store(), request.callerId(), static_cast<int>(*sex))) {
+        return Reply::fail();
+    }
+    return Reply::ok();
+}
+
+// Type 4: move the account to "newUMark". The old number and the password must be the
+// account's, and the new number must have been verified by an SMS check just before.
+Reply changePhone(Request& request) {
+    auto& services = request.services();
+    auto& store = request.store();
+    const auto user = accounts::find(store, request.callerId());
+    const std::string newPhone = request.text("newUMark");
+    if (!user || user->isQQ() || request.text("uMark") != user->phone ||
+        !secrets::verifyPassword(user->passwordHash, request.text("uPsd")) ||
+        !isMobileNumber(newPhone) || !sms::isVerified(services, newPhone)) {
+        return Reply::fail();
+    }
+    if (accounts::findByPhone(store, newPhone)) {
+        return Reply::alreadyExist();
+    }
+    sql::Transaction tx(store.db());
+    if (!tx || !accounts::setPhone(store, user->id, newPhone) ||
+        !sms::consumeVerification(services, newPhone) || !tx.commit()) {
+        return Reply::fail();
+    }
+    const auto changed = accounts::find(store, user->id);
+    return changed ? Reply::ok(accounts::record(request, *changed)) : Reply::fail();
+}
+
+// Type 7: a new password for "uMark", after an SMS check of that number. The reset and the
+// change send the same fields; the check is the proof, so any access code is ignored.
+Reply resetPassword(Request& request) {
+    auto& services = request.services();
+    const std::string phone = request.text("uMark");
+    if (!isMobileNumber(phone) || !sms::isVerified(services, phone)) {
+        return Reply::fail();
+    }
+    const auto user = accounts::findByPhone(request.store(), phone);
+    if (!user) {
+        return Reply::notExist();
+    }
+    const std::string password = request.text("uPsd");
+    sql::Transaction tx(request.store().db());
+    if (!accounts::isValidPassword(password) || !tx ||
+        !accounts::setPassword(services, user->id, password) ||
+        !sms::consumeVerification(services, phone) || !tx.commit()) {
+        return Reply::fail();
+    }
+    return Reply::ok();
+}
+
+// Type 14: the push registration identifier of the user's device.
+Reply registerPush(Request& request) {
+    const std::string pushId = request.text("uJGCommonRegId");
+    if (pushId.empty() || !accounts::isValidPushId(pushId) ||
+        !accounts::setPush(request.store(), request.callerId(), pushId,
+                           static_cast<int>(request.integer("uDeviceType").value_or(0)))) {
+        return Reply::fail();
+    }
+    return Reply::ok();
+}
+
+const ScriptRegistration kUserScript(
+    "User.php",
+    {
+        {.type = 1, .access = Access::SignedIn, .callerField = "uId", .handler = changeAvatar},
+        {.type = 2, .access = Access::SignedIn, .callerField = "uId", .handler = changeNickName},
+        {.type = 3, .access = Access::SignedIn, .callerField = "uId", .handler = changeSex},
+        {.type = 4, .access = Access::SignedIn, .callerField = "uId", .handler = changePhone},
+        {.type = 7, .access = Access::Public, .handler = resetPassword},
+        {.type = 14, .access = Access::SignedIn, .callerField = "uId", .handler = registerPush},
+    });
+
+}  // namespace
+}  // namespace devserver

@@ -1,0 +1,121 @@
+// Who the server believes: access codes, passwords kept as hashes, user ids the client sends.
+#include "LocalServer.h"
+#include "devserver/seed/DemoAccount.h"
+#include "platform/core/Files.h"
+
+namespace devserver_test {
+namespace {
+
+using IdentityTest = LocalServer;
+
+constexpr const char* kPhone = "13800001111";
+
+std::string idOf(const core::Json& record) {
+    return std::to_string(record["userId"].get<long long>());
+}
+
+TEST_F(IdentityTest, PasswordsCodesAndAccessCodesAreKeptOnlyAsHashes) {
+    const auto registered = registerUser(kPhone);
+    const auto signedIn = signIn(kPhone);
+    ASSERT_TRUE(post("MessageCode.php", {{"type", "1"}, {"pNum", "13800002222"}}) != nullptr);
+    const std::string pendingCode = lastSmsCode("13800002222");
+
+    std::string raw;
+    for (const char* file : {"devserver.db", "devserver.db-wal"}) {
+        raw += core::readFile(dataDir() / file).value_or("");
+    }
+    ASSERT_FALSE(raw.empty());
+    for (const std::string& secret :
+         {std::string(kPassword), std::string(devserver::demo::kPassword),
+          registered["accessCode"].get<std::string>(), signedIn["accessCode"].get<std::string>(),
+          pendingCode}) {
+        EXPECT_EQ(raw.find(secret), std::string::npos) << secret << " is in the data file";
+    }
+    auto db = openData();
+    auto rows = db.executeQuery("select password_hash from users where phone in (?, ?)",
+                                {kPhone, devserver::demo::kPhone});
+    int hashes = 0;
+    while (rows.next()) {
+        EXPECT_TRUE(rows.text("password_hash").value_or("").starts_with("$argon2id$"));
+        ++hashes;
+    }
+    EXPECT_EQ(hashes, 2);
+}
+
+TEST_F(IdentityTest, ASecondSignInRetiresTheFirstAccessCode) {
+    const auto first = registerUser(kPhone);
+    const std::string id = idOf(first);
+    const auto sexWith = [&](const core::Json& code) {
+        return post("User.php", {{"type", "3"}, {"uId", id}, {"uSex", "1"}, {"access_code", code}});
+    };
+    EXPECT_EQ(sexWith(first["accessCode"])["code"], 200);
+
+    const auto second = signIn(kPhone);
+    ASSERT_NE(second["accessCode"], first["accessCode"]);
+    EXPECT_EQ(sexWith(first["accessCode"])["code"], 501);
+    EXPECT_EQ(sexWith(second["accessCode"])["code"], 200);
+    EXPECT_EQ(sexWith("0123456789abcdef")["code"], 501);
+    EXPECT_EQ(post("User.php", {{"type", "3"}, {"uId", id}, {"uSex", "1"}})["code"], 501);
+
+    // Another account's sign-in leaves this one's code alone.
+    signIn(devserver::demo::kPhone, devserver::demo::kPassword);
+    EXPECT_EQ(sexWith(second["accessCode"])["code"], 200);
+}
+
+TEST_F(IdentityTest, SignedOutOperationsIgnoreARetiredAccessCode) {
+    const std::string retired = registerUser(kPhone)["accessCode"];
+    signIn(kPhone);  // elsewhere: the app is forced out but keeps `retired` and sends it
+
+    const Fields withRetired = {{"access_code", retired}};
+    const auto with = [&](Fields fields) {
+        fields.insert(withRetired.begin(), withRetired.end());
+        return fields;
+    };
+    EXPECT_EQ(post("Issue.php", with({{"type", "1"}}))["code"], 200);
+    EXPECT_EQ(post("MessageCode.php", with({{"type", "1"}, {"pNum", kPhone}}))["code"], 200);
+    EXPECT_EQ(
+        post("MessageCode.php",
+             with({{"type", "2"}, {"pNum", kPhone}, {"msgCode", lastSmsCode(kPhone)}}))["code"],
+        200);
+    EXPECT_EQ(
+        post("User.php", with({{"type", "7"}, {"uMark", kPhone}, {"uPsd", "new-pass-1"}}))["code"],
+        200);
+    const auto again =
+        post("Login.php", with({{"type", "2"}, {"uMark", kPhone}, {"uPsd", "new-pass-1"}}));
+    EXPECT_EQ(again["code"], 200);
+    EXPECT_NE(again["data"]["accessCode"], retired);
+}
+
+TEST_F(IdentityTest, AUserIdThatIsNotTheCallersIsRefused) {
+    const auto me = registerUser(kPhone, "甲");
+    const auto other = registerUser("13800003333", "乙");
+    const std::string code = me["accessCode"];
+    const std::string otherId = idOf(other);
+
+    struct Case {
+        const char* script;
+        Fields fields;
+    };
+    const std::vector<Case> cases = {
+        {"User.php", {{"type", "2"}, {"uId", otherId}, {"uName", "冒名"}}},
+        {"User.php", {{"type", "3"}, {"uId", otherId}, {"uSex", "0"}}},
+        {"User.php", {{"type", "14"}, {"uId", otherId}, {"uJGCommonRegId", "x"}}},
+        {"User.php", {{"type", "14"}, {"uId", ""}, {"uJGCommonRegId", "x"}}},
+        {"Issue.php", {{"type", "3"}, {"uId", otherId}, {"isuIds", "[1]"}}},
+        {"Feedback.php", {{"type", "20"}, {"ssUId", otherId}, {"ssContent", "好"}}},
+    };
+    for (auto c : cases) {
+        c.fields["access_code"] = code;
+        EXPECT_EQ(post(c.script, c.fields)["code"], 500) << c.script << " " << c.fields["type"];
+    }
+    auto db = openData();
+    auto rows = db.executeQuery("select name, sex, push_id from users where id = ?",
+                                {other["userId"].get<long long>()});
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.text("name"), "乙");
+    EXPECT_EQ(rows.text("push_id"), "push-13800003333");
+    EXPECT_FALSE(db.executeQuery("select 1 from feedback").next());
+}
+
+}  // namespace
+}  // namespace devserver_test

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "devserver/Server.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Json.h"
+#include "support/TempHome.h"
+
+namespace devserver_test {
+
+using Fields = std::map<std::string, std::string>;
+
+inline constexpr const char* kQQKey = "qq-key-for-tests";
+inline constexpr const char* kPassword = "lathe-2024";
+
+// The server in this process on 127.0.0.1 (a free port) with fresh data, a manual clock, cheap
+// password hashes and a QQ key, and an HTTP client for it.
+class LocalServer : public ::testing::Test {
+  public:
+    LocalServer();
+    ~LocalServer() override;
+
+    // A form post to /tornivoApp/api/SCRIPT; the decoded reply (null when there was none).
+    core::Json post(const std::string& script, const Fields& fields);
+    // The same as multipart, with one file part under `fileField` when `fileBytes` is given.
+    core::Json upload(const std::string& script, const Fields& fields, const std::string& fileField,
+                      const std::string& fileBytes);
+    httplib::Result get(const std::string& pathOrUrl);
+
+    // The last SMS code the log shows for the phone ("" when none).
+    std::string lastSmsCode(const std::string& phone) const;
+    // Asks for a code and confirms it, so one guarded request may follow.
+    void verifyPhone(const std::string& phone);
+    // Registers a phone account (code check included); its user record with "accessCode".
+    core::Json registerUser(const std::string& phone, const std::string& name = "车工新人");
+    // Signs in; the reply's data ("accessCode" among it).
+    core::Json signIn(const std::string& phone, const std::string& password = kPassword);
+
+    // A second connection to the data file, for looking at what the server keeps.
+    sql::Database openData() const;
+    std::filesystem::path dataDir() const { return temp_.path() / "data"; }
+
+    testing_support::TempDir temp_;
+    std::shared_ptr<core::ManualClock> clock_ =
+        std::make_shared<core::ManualClock>(1'800'000'000.0);
+    std::unique_ptr<devserver::Server> server_;
+    std::unique_ptr<httplib::Client> client_;
+
+  private:
+    std::thread thread_;
+};
+
+}  // namespace devserver_test

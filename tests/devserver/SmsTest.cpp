@@ -1,0 +1,142 @@
+// SMS codes: their life and tries, and the guarded requests that need a fresh check.
+#include <functional>
+
+#include "LocalServer.h"
+
+namespace devserver_test {
+namespace {
+
+constexpr const char* kPhone = "13700001111";
+
+class SmsCodeTest : public LocalServer {
+  protected:
+    int check(const std::string& code) {
+        return post("MessageCode.php",
+                    {{"type", "2"}, {"pNum", kPhone}, {"msgCode", code}})["code"];
+    }
+    std::string send() {
+        EXPECT_EQ(post("MessageCode.php", {{"type", "1"}, {"pNum", kPhone}})["code"], 200);
+        return lastSmsCode(kPhone);
+    }
+    static std::string wrong(const std::string& code) {
+        return code == "000000" ? "000001" : "000000";
+    }
+};
+
+TEST_F(SmsCodeTest, ACodeIsSixDigitsAndWorksOnce) {
+    const std::string code = send();
+    ASSERT_EQ(code.size(), 6u);
+    EXPECT_EQ(check(code), 200);
+    EXPECT_EQ(check(code), 500);
+}
+
+TEST_F(SmsCodeTest, ACodeExpiresAfterTenMinutes) {
+    std::string code = send();
+    clock_->setWallTime(clock_->wallTime() + 599);
+    EXPECT_EQ(check(code), 200);
+
+    code = send();
+    clock_->setWallTime(clock_->wallTime() + 600);
+    EXPECT_EQ(check(code), 500);
+}
+
+TEST_F(SmsCodeTest, FiveWrongTriesVoidTheCode) {
+    std::string code = send();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(check(wrong(code)), 500);
+    }
+    EXPECT_EQ(check(code), 200);
+
+    code = send();
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(check(wrong(code)), 500);
+    }
+    EXPECT_EQ(check(code), 500);
+}
+
+TEST_F(SmsCodeTest, ANewCodeReplacesTheOldOne) {
+    std::string first = send();
+    std::string second = send();
+    while (second == first) {
+        second = send();
+    }
+    EXPECT_EQ(check(first), 500);
+    EXPECT_EQ(check(second), 200);
+}
+
+TEST_F(SmsCodeTest, ARegistrationCodeIsRefusedForARegisteredNumber) {
+    registerUser(kPhone);
+    const auto reply =
+        post("MessageCode.php", {{"type", "1"}, {"pNum", kPhone}, {"REG", "vorrel"}});
+    EXPECT_EQ(reply["code"], -1);
+    EXPECT_EQ(reply["msg"], "ALREADY EXIST");
+    EXPECT_EQ(post("MessageCode.php", {{"type", "1"}, {"pNum", "1370000111"}})["code"], 500);
+}
+
+// Each guarded request: refused without a check, refused with a check of another number or one
+// that has expired, done after a fresh check, and refused again once the check is used up.
+struct Guarded {
+    const char* name;
+    const char* phone;  // the number that is checked
+    std::function<core::Json(LocalServer&)> send;
+};
+
+class GuardedRequestTest : public LocalServer {
+  protected:
+    void SetUp() override { me_ = registerUser("13700009999"); }
+    core::Json me_;
+};
+
+TEST_F(GuardedRequestTest, EachNeedsAFreshCheckAndUsesItUp) {
+    const std::vector<Guarded> cases = {
+        {"registration", "13700002222",
+         [](LocalServer& s) {
+             return s.upload("Login.php",
+                             {{"type", "1"},
+                              {"uMark", "13700002222"},
+                              {"uPsd", kPassword},
+                              {"uName", "新人"},
+                              {"isuIds", "[1]"}},
+                             "", "");
+         }},
+        {"password reset", "13700009999",
+         [](LocalServer& s) {
+             return s.post("User.php",
+                           {{"type", "7"}, {"uMark", "13700009999"}, {"uPsd", kPassword}});
+         }},
+        {"phone change", "13700003333",
+         [this](LocalServer& s) {
+             const auto reply =
+                 s.post("User.php", {{"type", "4"},
+                                     {"uId", std::to_string(me_["userId"].get<long long>())},
+                                     {"uMark", me_["uMark"]},
+                                     {"newUMark", "13700003333"},
+                                     {"uPsd", kPassword},
+                                     {"access_code", me_["accessCode"]}});
+             if (reply["code"] == 200) {
+                 me_["uMark"] = reply["data"]["uMark"];
+             }
+             return reply;
+         }},
+    };
+    for (const auto& guarded : cases) {
+        SCOPED_TRACE(guarded.name);
+        EXPECT_EQ(guarded.send(*this)["code"], 500) << "without a check";
+
+        verifyPhone("13700005555");
+        EXPECT_EQ(guarded.send(*this)["code"], 500) << "with another number's check";
+
+        verifyPhone(guarded.phone);
+        clock_->setWallTime(clock_->wallTime() + 601);
+        EXPECT_EQ(guarded.send(*this)["code"], 500) << "with a check too old";
+
+        verifyPhone(guarded.phone);
+        EXPECT_EQ(guarded.send(*this)["code"], 200) << "after a fresh check";
+        // A registration or phone change repeated with the check still there would be told the
+        // number is taken (-1); the check comes first and is gone.
+        EXPECT_EQ(guarded.send(*this)["code"], 500) << "with the check used up";
+    }
+}
+
+}  // namespace
+}  // namespace devserver_test

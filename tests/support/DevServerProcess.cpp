@@ -1,0 +1,105 @@
+#include "support/DevServerProcess.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include "platform/core/Files.h"
+
+namespace testing_support {
+
+namespace {
+
+constexpr double kStartSeconds = 30;  // seeding hashes passwords; a loaded machine is slow
+const std::regex kListening("tornivo-devserver listening on (http://127\\.0\\.0\\.1:[0-9]+)");
+
+// Polls until `found` holds or `seconds` pass.
+template <typename F>
+bool pollFor(F&& found, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        if (found()) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+}  // namespace
+
+DevServerProcess::DevServerProcess()
+    : dataDir_(temp_.path() / "data"), logFile_(temp_.path() / "devserver.log") {
+    process_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{TORNIVO_DEVSERVER_BINARY, "--port", "0", "--data",
+                                 dataDir_.string(), "--log", logFile_.string(),
+                                 "--fast-password-hashing"},
+        std::map<std::string, std::string>{
+            {"TORNIVO_HOME", (temp_.path() / "home").string()},
+            {"TORNIVO_SHARE_QQ_APPKEY", kE2EQQAppKey},
+        });
+    std::smatch match;
+    if (process_->started() &&
+        process_->waitForOutput(
+            [](const std::string& out) { return std::regex_search(out, kListening); },
+            kStartSeconds)) {
+        const std::string out = process_->output();
+        std::regex_search(out, match, kListening);
+        baseUrl_ = match[1].str();
+    }
+}
+
+DevServerProcess::~DevServerProcess() {
+    process_->terminate();
+}
+
+std::string DevServerProcess::log() const {
+    return core::readFile(logFile_).value_or("");
+}
+
+std::string DevServerProcess::waitForSmsCode(const std::string& phone, double seconds) {
+    const std::regex line("sms to " + phone + ": ([0-9]{6})");
+    const size_t wanted = codesTaken_[phone];
+    std::string code;
+    pollFor(
+        [&] {
+            const std::string text = log();
+            size_t seen = 0;
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), line);
+                 it != std::sregex_iterator(); ++it, ++seen) {
+                if (seen == wanted) {
+                    code = (*it)[1].str();
+                    return true;
+                }
+            }
+            return false;
+        },
+        seconds);
+    if (!code.empty()) {
+        ++codesTaken_[phone];
+    }
+    return code;
+}
+
+bool DevServerProcess::waitForLog(const std::string& text, double seconds) const {
+    return pollFor([&] { return log().find(text) != std::string::npos; }, seconds);
+}
+
+nlohmann::json DevServerProcess::post(const std::string& script,
+                                      const std::map<std::string, std::string>& fields) const {
+    httplib::Client client(baseUrl_);
+    client.set_read_timeout(20, 0);
+    const auto result =
+        client.Post("/tornivoApp/api/" + script, httplib::Params(fields.begin(), fields.end()));
+    if (!result || result->status != 200) {
+        return nullptr;
+    }
+    auto reply = nlohmann::json::parse(result->body, nullptr, false);
+    return reply.is_discarded() ? nlohmann::json(nullptr) : reply;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "support/ChildProcess.h"
+#include "support/TempHome.h"
+
+namespace testing_support {
+
+// The QQ key the end-to-end runs share: the server checks QQ sign-ins against it and the app's
+// QQ stand-in signs its tokens with it (the setting "share.qq.appKey" of both).
+inline constexpr const char* kE2EQQAppKey = "e2eQQkey0Tornivo";
+
+// The real tornivo-devserver for one test: port 0 on 127.0.0.1, a fresh data folder and log,
+// cheap password hashes; ended when this object goes.
+//
+//     DevServerProcess server;
+//     ASSERT_TRUE(server.started()) << server.output();
+//     server.post("MessageCode.php", {{"type", "1"}, {"pNum", "13800001111"}});
+//     const std::string code = server.waitForSmsCode("13800001111");
+class DevServerProcess {
+  public:
+    DevServerProcess();
+    ~DevServerProcess();
+    DevServerProcess(const DevServerProcess&) = delete;
+    DevServerProcess& operator=(const DevServerProcess&) = delete;
+
+    // Whether it is listening (it printed its address within the start-up wait).
+    bool started() const { return !baseUrl_.empty(); }
+    // "http://127.0.0.1:PORT"
+    const std::string& baseUrl() const { return baseUrl_; }
+    const std::filesystem::path& dataDir() const { return dataDir_; }
+    const std::filesystem::path& logFile() const { return logFile_; }
+    // What it printed (its log lines among it), for failure messages.
+    std::string output() const { return process_->output(); }
+    // The log file's text.
+    std::string log() const;
+
+    // The next SMS code sent to `phone`: the first call for a phone gives the first code sent to
+    // it, the next call the second, and so on. Waits up to `seconds` for it; "" when none came.
+    std::string waitForSmsCode(const std::string& phone, double seconds = 10);
+    // Waits until the log holds `text` (for instance "User.php type 14: 200").
+    bool waitForLog(const std::string& text, double seconds = 10) const;
+
+    // Ends it (SIGTERM) and waits; its exit status, 0 for a clean end. A sanitizer's report makes
+    // it non-zero, so a test may check it.
+    int stop() { return process_->terminate(10); }
+
+    // A form post to /tornivoApp/api/SCRIPT from the test itself; the decoded reply, or null.
+    nlohmann::json post(const std::string& script,
+                        const std::map<std::string, std::string>& fields) const;
+
+  private:
+    TempDir temp_;
+    std::filesystem::path dataDir_;
+    std::filesystem::path logFile_;
+    std::unique_ptr<ChildProcess> process_;
+    std::string baseUrl_;
+    std::map<std::string, size_t> codesTaken_;
+};
+
+}  // namespace testing_support
