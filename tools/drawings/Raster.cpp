@@ -20,9 +20,9 @@ Point lerp(Point a, Point b, double t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
 }
 
-// A pixel index from a coordinate, kept within [low, high] before the conversion.
+// A pixel index from a coordinate, kept within [low, high] before the conversion (NaN: low).
 int pixel(double v, int low, int high) {
-    return static_cast<int>(std::clamp(v, double(low), double(high)));
+    return v >= low ? static_cast<int>(std::min(v, double(high))) : low;
 }
 
 }  // namespace
@@ -76,14 +76,14 @@ Canvas::Canvas(double width, double height, double scale, Colour background)
       height_(std::max(1, static_cast<int>(std::lround(height * scale)))),
       scale_(scale),
       premultiplied_(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4) {
-    const float pixel[4] = {
+    const float backdrop[4] = {
         static_cast<float>(background.r * background.a),
         static_cast<float>(background.g * background.a),
         static_cast<float>(background.b * background.a),
         static_cast<float>(background.a),
     };
     for (size_t i = 0; i < premultiplied_.size(); ++i) {
-        premultiplied_[i] = pixel[i % 4];
+        premultiplied_[i] = backdrop[i % 4];
     }
 }
 

@@ -1,10 +1,12 @@
 #include "Sketch.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -91,7 +93,7 @@ Point direction(double degrees) {
 }
 
 Path arcPoints(Point centre, double radius, double from, double to) {
-    const int steps = std::max(8, static_cast<int>(std::abs(to - from) / 3));
+    const int steps = static_cast<int>(std::clamp(std::abs(to - from) / 3, 8.0, 720.0));
     Path path;
     for (int i = 0; i <= steps; ++i) {
         path.push_back(add(centre, mul(direction(from + (to - from) * i / steps), radius)));
@@ -153,7 +155,7 @@ class Sketcher {
             const double y = number();
             return place_({x, y});
         }
-        // A length along y keeps its sign under a mirror only through the caller.
+        // -1 under a mirror, which turns angles and the sides of dimensions with it.
         double flip() const { return place_.flip; }
         std::string text() {
             if (!more() || !tokens_[next_].quoted) {
@@ -249,7 +251,7 @@ class Sketcher {
             colour_);
     }
 
-    Lettering set(const std::string& text, double size) const {
+    Lettering typeset(const std::string& text, double size) const {
         try {
             return letter(text, size, weight_);
         } catch (const std::invalid_argument& e) {
@@ -259,7 +261,7 @@ class Sketcher {
 
     // A text whose box has its centre at `centre`; `size` is the capitals' height.
     void label(const std::string& text, Point centre, double size, char align = 'c') {
-        Lettering lettering = set(text, size);
+        Lettering lettering = typeset(text, size);
         const double left = align == 'l'   ? centre.x
                             : align == 'r' ? centre.x - lettering.width
                                            : centre.x - lettering.width / 2;
@@ -276,7 +278,7 @@ class Sketcher {
 
     // Where a text of this size goes beside `anchor`, on the side `outward` points to.
     Point besides(const std::string& text, double size, Point anchor, Point outward) {
-        const double width = set(text, size).width;
+        const double width = typeset(text, size).width;
         const double extent = std::abs(outward.x) * width / 2 + std::abs(outward.y) * size / 2;
         return add(anchor, mul(outward, kTextGap + extent));
     }
@@ -322,8 +324,8 @@ class Sketcher {
     }
 
     std::vector<Path> hatching(const Path& ring, double spacing, double degrees) {
-        if (spacing <= 0) {
-            throw SketchError("hatch spacing must be positive");
+        if (spacing < 0.5) {
+            throw SketchError("hatch lines at least half a point apart");
         }
         const Point u = direction(degrees);
         const Point v{-u.y, u.x};
@@ -394,6 +396,10 @@ class Sketcher {
             while (args.more()) {
                 dash_.push_back(args.number());
             }
+            if (width_ <= 0 ||
+                std::any_of(dash_.begin(), dash_.end(), [](double d) { return d < 0; })) {
+                throw SketchError("a pen's width and dashes are positive");
+            }
         } else if (command == "weight") {
             weight_ = args.number();
             args.end();
@@ -437,6 +443,9 @@ class Sketcher {
             stroke({arcPoints(c, r, from, to)});
         } else if (command == "arrow" || command == "leader") {
             const Point tip = args.point(), tail = args.point();
+            if (norm(sub(tip, tail)) <= 0) {
+                throw SketchError("an arrow of two equal points");
+            }
             stroke({{tail, tip}});
             arrowHead(tip, sub(tip, tail));
             if (command == "leader") {
