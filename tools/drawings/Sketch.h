@@ -12,13 +12,14 @@ namespace drawings {
 // or #RRGGBBAA.
 //
 //   canvas W H [COLOUR|clear]      the picture's size (first command; white by default)
-//   pen COLOUR WIDTH [ON OFF ...]  the pen of what follows, dashed when a pattern is given
+//   pen COLOUR WIDTH [ON OFF ...]  the pen of what follows (texts and arrowheads take its
+//                                  colour), dashed when a pattern is given
 //   weight SHARE                   text pen width as a share of the text size (0.12)
 //   halo COLOUR|none               a band behind texts that keeps them clear of lines
 //   line X Y X Y ...               a polyline
 //   outline SHAPE                  a shape's edge
 //   fill COLOUR SHAPE              a shape's area
-//   hatch SPACING ANGLE SHAPE      section lines across a shape
+//   hatch SPACING ANGLE SHAPE      section lines across a shape (a mirror keeps their angle)
 //   arc CX CY R FROM TO            degrees, anticlockwise from +x
 //   arrow X1 Y1 X2 Y2              a line with its head at the second point
 //   leader X1 Y1 X2 Y2 TEXT        an arrow to the first point, the text past the second
