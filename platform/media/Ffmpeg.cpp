@@ -52,6 +52,21 @@ int readFlag(void* opaque) {
     return static_cast<const std::atomic<bool>*>(opaque)->load(std::memory_order_relaxed) ? 1 : 0;
 }
 
+bool headerIsEnough(const AVFormatContext* input) {
+    if ((input->ctx_flags & AVFMTCTX_NOHEADER) || input->nb_streams == 0 ||
+        input->duration == AV_NOPTS_VALUE || input->duration <= 0) {
+        return false;
+    }
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVCodecParameters* parameters = input->streams[i]->codecpar;
+        if (parameters->codec_type == AVMEDIA_TYPE_UNKNOWN ||
+            parameters->codec_id == AV_CODEC_ID_NONE) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A dead connection fails the read after this long without a byte, rather than waiting forever.
 constexpr const char* kNetworkTimeoutMicroseconds = "30000000";
 
@@ -112,7 +127,7 @@ AVIOInterruptCB interruptOn(const std::atomic<bool>* flag) {
     return callback;
 }
 
-OpenResult openInput(const Address& address, const std::atomic<bool>* interrupt) {
+OpenResult openInput(const Address& address, const std::atomic<bool>* interrupt, Probe probe) {
     initialise();
     AVFormatContext* context = avformat_alloc_context();
     if (!context) {
@@ -139,6 +154,9 @@ OpenResult openInput(const Address& address, const std::atomic<bool>* interrupt)
         return {nullptr, errorText(code)};
     }
     Input input(context);
+    if (probe == Probe::HeaderWhenEnough && headerIsEnough(input.get())) {
+        return {std::move(input), {}};
+    }
     code = avformat_find_stream_info(input.get(), nullptr);
     if (code < 0) {
         return {nullptr, errorText(code)};

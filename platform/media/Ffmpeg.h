@@ -79,11 +79,18 @@ Address addressOf(const std::string& urlOrPath);
 // needs are allowed (no address can make libavformat reach another protocol, a playlist's file or
 // a local device); TLS peers and host names are verified. `interrupt`, when given, stops a
 // blocking open or read at once when it becomes true.
+//
+// Probe::Full reads packets and decodes a few frames to learn every stream's parameters, as a
+// decoder needs them. Probe::HeaderWhenEnough stops at the container's header when it gives the
+// duration and every stream's codec (an MP4 index does), which is all that a reader of packets
+// needs; other inputs are probed fully.
+enum class Probe { Full, HeaderWhenEnough };
 struct OpenResult {
     Input input;
     std::string error;  // why it failed; empty on success
 };
-OpenResult openInput(const Address& address, const std::atomic<bool>* interrupt = nullptr);
+OpenResult openInput(const Address& address, const std::atomic<bool>* interrupt = nullptr,
+                     Probe probe = Probe::Full);
 
 // An interrupt callback that reads an atomic flag.
 AVIOInterruptCB interruptOn(const std::atomic<bool>* flag);

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <deque>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 #include "platform/core/Clock.h"
 #include "platform/media/Ffmpeg.h"
@@ -21,6 +24,8 @@ constexpr double kSameTime = 1e-6;
 // A seek this far past the loaded end waits for the reader to get there rather than starting a
 // new read at the target.
 constexpr double kReadOnToSeekSeconds = 2.0;
+// The last packets of a whole movie end this close to its duration.
+constexpr double kEndSlackSeconds = 1.0;
 
 const char* notificationName(PlayerItemKey key) {
     switch (key) {
@@ -39,6 +44,54 @@ const char* notificationName(PlayerItemKey key) {
 double clockNow() {
     return core::Clock::shared()->now();
 }
+
+// The threads the items' readers run on. A thread outlives its reader and waits for the next one
+// (a few such threads are kept): on a busy machine a new thread waits for its turn behind the
+// running ones, while a waiting thread that is woken comes first.
+class ReaderThreads {
+  public:
+    static ReaderThreads& shared() {
+        // Never destroyed: waiting threads are left to end with the process.
+        static auto* threads = new ReaderThreads;
+        return *threads;
+    }
+
+    void start(std::function<void()> task) {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+        if (waiting_ >= tasks_.size()) {
+            wake_.notify_one();
+        } else {
+            std::thread([this] { serve(); }).detach();
+        }
+    }
+
+  private:
+    static constexpr size_t kMostWaiting = 4;
+
+    void serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ++waiting_;
+            wake_.wait(lock, [&] { return !tasks_.empty(); });
+            --waiting_;
+            auto task = std::move(tasks_.front());
+            tasks_.pop_front();
+            lock.unlock();
+            task();
+            task = nullptr;
+            lock.lock();
+            if (waiting_ >= kMostWaiting) {
+                return;
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> tasks_;
+    size_t waiting_ = 0;
+};
 
 }  // namespace
 
@@ -65,6 +118,7 @@ struct PlayerItem::Shared {
     std::optional<TimeRange> loaded;
     bool loadedToEnd = false;
     bool updatePosted = false;
+    bool finished = false;  // the reader has ended and touches nothing of the item any more
 };
 
 // The reader thread: opens the address, then reads packets ahead of the play position and notes
@@ -82,7 +136,8 @@ struct PlayerItem::Reader {
     std::optional<TimeRange> range;  // read since the last start
     double startedAt = 0;            // where the last start was asked for
     bool atEnd = false;
-    bool broken = false;  // an interrupted read leaves the input unfit for seeking
+    bool broken = false;   // an interrupted read leaves the input unfit for seeking
+    bool resumed = false;  // a transfer that ended early has been asked for again
 
     void run() {
         if (open() != Opened::Yes) {
@@ -158,7 +213,8 @@ struct PlayerItem::Reader {
     // Opens the address; Interrupted when a newer seek cut the opening short, No when the thread
     // is to end (stopped, or the failure reported).
     Opened open() {
-        auto opened = ff::openInput(address, &shared.interrupt);
+        // Nothing is decoded: what the container's header says is enough when it says it all.
+        auto opened = ff::openInput(address, &shared.interrupt, ff::Probe::HeaderWhenEnough);
         if (!opened.input) {
             if (shared.stop) {
                 return Opened::No;
@@ -200,6 +256,7 @@ struct PlayerItem::Reader {
         range.reset();
         startedAt = seconds;
         atEnd = false;
+        resumed = false;
         report([&](Shared& s) {
             s.generation = generation;
             s.loaded.reset();
@@ -227,6 +284,33 @@ struct PlayerItem::Reader {
         return !shared.stop;
     }
 
+    // The data stopped before the movie's end: a dropped connection is asked once more from
+    // where it stopped; a cut movie fails, rather than play on to an end it does not have.
+    bool endedEarly() {
+        if (address.network && !resumed && range) {
+            resumed = true;
+            const double from = range->end();
+            input.reset();
+            switch (open()) {
+                case Opened::No:
+                    return false;
+                case Opened::Interrupted:
+                    broken = true;
+                    return true;
+                case Opened::Yes:
+                    break;
+            }
+            broken = !seekInput(from);
+            return !shared.stop;
+        }
+        broken = true;
+        char why[96];
+        std::snprintf(why, sizeof(why), "the movie's data ends at %.1f s of its %.1f s",
+                      std::max(0.0, readEnd()), duration);
+        fail(why);
+        return true;
+    }
+
     bool seekInput(double seconds) {
         int64_t timestamp = static_cast<int64_t>(seconds * AV_TIME_BASE);
         if (input->start_time != AV_NOPTS_VALUE) {
@@ -243,6 +327,9 @@ struct PlayerItem::Reader {
             // Stopped, or asked to start over elsewhere: the next turn of the loop tells which.
             broken = true;
             return !shared.stop;
+        }
+        if (code == AVERROR_EOF && duration > 0 && readEnd() < duration - kEndSlackSeconds) {
+            return endedEarly();
         }
         if (code == AVERROR_EOF) {
             atEnd = true;
@@ -275,6 +362,7 @@ struct PlayerItem::Reader {
             return true;
         }
         range = TimeRange{from, std::max(0.0, to - from)};
+        resumed = false;
         report([&](Shared& s) {
             if (s.generation == generation) {
                 s.loaded = range;
@@ -291,18 +379,17 @@ std::shared_ptr<PlayerItem> PlayerItem::create(std::string url) {
 }
 
 PlayerItem::PlayerItem(std::string url)
-    : url_(std::move(url)), anchorTime_(clockNow()), shared_(std::make_unique<Shared>()) {}
+    : url_(std::move(url)), anchorTime_(clockNow()), shared_(std::make_shared<Shared>()) {}
 
 PlayerItem::~PlayerItem() {
-    if (reader_.joinable()) {
-        {
-            std::lock_guard lock(shared_->mutex);
-            shared_->stop = true;
-            shared_->interrupt = true;
-        }
-        shared_->wake.notify_all();
-        reader_.join();
+    if (!readerStarted_) {
+        return;
     }
+    std::unique_lock lock(shared_->mutex);
+    shared_->stop = true;
+    shared_->interrupt = true;
+    shared_->wake.notify_all();
+    shared_->wake.wait(lock, [&] { return shared_->finished; });
 }
 
 core::ObserverToken PlayerItem::addObserver(PlayerItemKey key,
@@ -322,10 +409,14 @@ core::ObserverToken PlayerItem::addObserver(PlayerItemKey key,
 
 void PlayerItem::attach(const Player* player) {
     player_ = player;
-    if (!reader_.joinable()) {
+    if (!readerStarted_) {
+        readerStarted_ = true;
         ff::initialise();
-        reader_ = std::thread([shared = shared_.get(), address = ff::addressOf(url_)] {
+        ReaderThreads::shared().start([shared = shared_, address = ff::addressOf(url_)] {
             Reader(*shared, address).run();
+            std::lock_guard lock(shared->mutex);
+            shared->finished = true;
+            shared->wake.notify_all();
         });
     }
 }

@@ -4,7 +4,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/core/NotificationCenter.h"
@@ -47,8 +46,8 @@ class Player;
 //
 // Threads: everything here is for the main run loop's thread (core::RunLoop::main()), and every
 // observer and notification is called there, from the run loop and never inside a call made to
-// the item or its player. Destroying the item stops its network reads at once and joins its
-// reader; nothing it had under way is reported afterwards.
+// the item or its player. Destroying the item stops its network reads at once and waits for its
+// reader to end; nothing it had under way is reported afterwards.
 class PlayerItem : public std::enable_shared_from_this<PlayerItem> {
   public:
     static constexpr double kReadAheadSeconds = 30;
@@ -138,8 +137,8 @@ class PlayerItem : public std::enable_shared_from_this<PlayerItem> {
     bool updatePosted_ = false;
     core::ScopedTimer timer_;
 
-    std::unique_ptr<Shared> shared_;  // with the reader thread, under its own lock
-    std::thread reader_;
+    std::shared_ptr<Shared> shared_;  // with the reader, under its own lock
+    bool readerStarted_ = false;
 };
 
 }  // namespace media

@@ -164,17 +164,18 @@ TEST_F(PlayerTest, FailsForWhatItCannotPlay) {
         Watcher watcher(item);
         Player player(item);
         player.play();
-        ASSERT_TRUE(runUntil([&] { return item->status() != PlayerItemStatus::Unknown; }));
-        EXPECT_EQ(item->status(), PlayerItemStatus::Failed);
+        // The cut movie is ready first, and fails when its data ends before the movie does.
+        ASSERT_TRUE(runUntil([&] { return item->status() == PlayerItemStatus::Failed; }));
         EXPECT_FALSE(item->error().empty());
-        EXPECT_EQ(watcher.statuses, std::vector{PlayerItemStatus::Failed});
+        EXPECT_EQ(watcher.statuses.back(), PlayerItemStatus::Failed);
 
         std::optional<bool> sought;
         player.seekToTime(1, [&](bool finished) { sought = finished; });
         ASSERT_TRUE(runUntil([&] { return sought.has_value(); }));
         EXPECT_FALSE(*sought);
-        harness.runFor(2);
-        EXPECT_EQ(player.currentTime(), 0);
+        harness.runFor(5);
+        EXPECT_LT(player.currentTime(), 2.5) << item->error();
+        EXPECT_TRUE(watcher.endTimes.empty());
     }
 }
 
