@@ -351,6 +351,28 @@ TEST_F(PlayerTest, AStalledServerEmptiesTheBufferUntilDataComesAgain) {
     EXPECT_NEAR(player.currentTime(), *item->duration(), 1e-9);
 }
 
+TEST_F(PlayerTest, ASeekPastAStalledTransferReadsFromTheTargetAtOnce) {
+    const std::string& bytes = media_testing::demoMovieBytes(kLong);
+    server.serveStalling("/stall.mp4", bytes, bytes.size() / 5);
+    const auto item = PlayerItem::create(server.url("/stall.mp4"));
+    Player player(item);
+    ASSERT_TRUE(ready(*item));
+    ASSERT_TRUE(server.waitForHeld(1));
+
+    // The read waiting for the stalled bytes is dropped; a new request asks from the target on.
+    std::optional<bool> sought;
+    player.seekToTime(45, [&](bool finished) { sought = finished; });
+    ASSERT_TRUE(runUntil([&] { return sought.has_value(); }));
+    EXPECT_TRUE(*sought);
+    EXPECT_EQ(server.heldCount(), 1u) << "the stall never ended";
+    EXPECT_EQ(player.currentTime(), 45);
+    ASSERT_TRUE(keepingUp(*item));
+    player.play();
+    harness.runFor(2);
+    EXPECT_NEAR(player.currentTime(), 47, 1e-9);
+    EXPECT_FALSE(item->playbackBufferEmpty());
+}
+
 TEST_F(PlayerTest, GoingAwayInTheMiddleOfAReadReturnsAtOnce) {
     using std::chrono::steady_clock;
     const std::string& bytes = media_testing::demoMovieBytes(kLong);
