@@ -7,6 +7,7 @@ packages=(
     libsqlite3-dev sqlite3 libcurl4-openssl-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev libstb-dev locales
     libsodium-dev zlib1g-dev
+    libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
 )
 
 missing=()

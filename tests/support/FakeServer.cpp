@@ -219,6 +219,23 @@ FakeServer::FakeServer(std::unique_ptr<httplib::Server> server, bool tls)
         record(std::move(r));
         if (found) {
             // httplib answers a Range header itself: 206 and the asked-for bytes.
+            if (file.stall) {
+                res.set_content_provider(
+                    file.bytes->size(), file.contentType,
+                    [this, file](size_t offset, size_t length, httplib::DataSink& sink) {
+                        if (offset == file.stallAt) {
+                            std::unique_lock lock(mutex_);
+                            if (*file.stall && !hold(lock)) {
+                                return false;
+                            }
+                            *file.stall = false;
+                        }
+                        const size_t end = offset < file.stallAt ? file.stallAt : offset + length;
+                        return sink.write(file.bytes->data() + offset,
+                                          std::min(length, end - offset));
+                    });
+                return;
+            }
             if (file.chunkSize == 0) {
                 res.set_content(*file.bytes, file.contentType);
                 return;
@@ -302,6 +319,14 @@ void FakeServer::serveSlowly(const std::string& path, std::string bytes, size_t 
                         "application/octet-stream", chunkSize > 0 ? chunkSize : 1, chunkDelay};
 }
 
+void FakeServer::serveStalling(const std::string& path, std::string bytes, size_t stallAt) {
+    std::lock_guard lock(mutex_);
+    File file{std::make_shared<const std::string>(std::move(bytes)), "application/octet-stream"};
+    file.stall = std::make_shared<bool>(true);
+    file.stallAt = stallAt;
+    files_[path] = std::move(file);
+}
+
 FakeReply FakeServer::replyFor(const RecordedRequest& request) const {
     std::lock_guard lock(mutex_);
     const auto route = routes_.find(request.path);
@@ -333,12 +358,17 @@ void FakeServer::await(const FakeReply& reply) {
         changed_.wait_for(lock, duration<double>(reply.delaySeconds), [this] { return stopping_; });
     }
     if (reply.hold) {
-        ++held_;
-        changed_.notify_all();
-        const unsigned release = releases_;
-        changed_.wait(lock, [&] { return releases_ != release || stopping_; });
-        --held_;
+        hold(lock);
     }
+}
+
+bool FakeServer::hold(std::unique_lock<std::mutex>& lock) {
+    ++held_;
+    changed_.notify_all();
+    const unsigned release = releases_;
+    changed_.wait(lock, [&] { return releases_ != release || stopping_; });
+    --held_;
+    return !stopping_;
 }
 
 std::vector<RecordedRequest> FakeServer::requests() const {

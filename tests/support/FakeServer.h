@@ -93,6 +93,9 @@ class FakeServer {
                     std::string contentType = "application/octet-stream");
     void serveSlowly(const std::string& path, std::string bytes, size_t chunkSize,
                      double chunkDelay);
+    // A file whose transfer stops before byte `stallAt` (a stalled network) and goes on after
+    // releaseHeld(); the stall counts as a held reply, and happens once.
+    void serveStalling(const std::string& path, std::string bytes, size_t stallAt);
 
     std::vector<RecordedRequest> requests() const;
     size_t requestCount() const;
@@ -115,12 +118,16 @@ class FakeServer {
         std::string contentType;
         size_t chunkSize = 0;  // 0: all at once
         double chunkDelay = 0;
+        std::shared_ptr<bool> stall{};  // armed until the first stall is released (under mutex_)
+        size_t stallAt = 0;
     };
 
     explicit FakeServer(std::unique_ptr<httplib::Server> server, bool tls);
     FakeReply replyFor(const RecordedRequest& request) const;
     void record(RecordedRequest request);
     void await(const FakeReply& reply);
+    // Waits as a held reply until releaseHeld(); false when the server stops meanwhile.
+    bool hold(std::unique_lock<std::mutex>& lock);
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;

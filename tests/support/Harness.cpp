@@ -4,6 +4,8 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/media/AudioSession.h"
+#include "platform/media/SystemVolume.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Reachability.h"
 #include "platform/services/Output.h"
@@ -29,6 +31,8 @@ void resetWorld() {
     resetAppSingletons();
     svc::resetServices();
     svc::setOutput(nullptr);
+    media::AudioSession::shared().reset();
+    media::SystemVolume::shared().reset();
     ui::TouchDispatch::reset();
     ui::Keyboard::shared().reset();
     ui::Image::clearNamedCache();

@@ -1,0 +1,207 @@
+// Opening a video on loopback until the player reports "ready to play", against libavformat's
+// own avformat_open_input + avformat_find_stream_info on the same address (median time, target
+// 1.5). The player's side also pays for its reader thread, the hand-over to the main run loop
+// and the status observer; both sides read the same 10-second 640x360 H.264/AAC demo movie from
+// a cpp-httplib server that honours byte ranges.
+//
+// The player decodes nothing, so an MP4's index is all it waits for: it skips the decoding of
+// first frames that avformat_find_stream_info does. A second figure, without target, sets it
+// against avformat_open_input alone, which shows what the reader thread and the hand-over cost.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <sys/socket.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/RunLoop.h"
+#include "platform/media/DemoMovie.h"
+#include "platform/media/Player.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Seconds = double;
+
+const media::DemoMovieSpec kMovie{.width = 640, .height = 360, .seconds = 10.0};
+
+std::string demoMovie() {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("tornivo-bench-media-" + std::to_string(::getpid()) + ".mp4");
+    std::string error;
+    if (!media::writeDemoMovie(path, kMovie, &error)) {
+        throw std::runtime_error("demo movie: " + error);
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+// The loopback server, up for the whole run.
+class Server {
+  public:
+    Server() : movie_(demoMovie()) {
+        server_.new_task_queue = [] { return new httplib::ThreadPool(8); };
+        server_.set_tcp_nodelay(true);
+        server_.Get("/movie.mp4", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(movie_, "video/mp4");  // httplib answers ranges itself
+        });
+        int listening = -1;
+        server_.set_socket_options([&listening](int sock) {
+            httplib::default_socket_options(sock);
+            listening = sock;
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        if (port_ <= 0 || ::listen(listening, SOMAXCONN) != 0) {
+            throw std::runtime_error("cannot listen on 127.0.0.1");
+        }
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ~Server() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/movie.mp4"; }
+
+  private:
+    std::string movie_;
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+Server& server() {
+    static Server instance;
+    return instance;
+}
+
+Seconds since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The player: from making the item to its status observer hearing "ready to play" on the main
+// loop. Tearing it down is not counted (nor is closing the input on the other side).
+Seconds playerReady(const std::string& url, bool& ok) {
+    auto& loop = core::RunLoop::main();
+    const auto start = Clock::now();
+    auto item = media::PlayerItem::create(url);
+    bool told = false;
+    auto token =
+        item->addObserver(media::PlayerItemKey::Status, [&](media::PlayerItem&) { told = true; });
+    auto player = std::make_unique<media::Player>(item);
+    loop.runUntil([&] { return told; }, 10);
+    const Seconds took = since(start);
+    ok = item->status() == media::PlayerItemStatus::ReadyToPlay && item->duration() &&
+         *item->duration() > 9.9;
+    player.reset();
+    item.reset();
+    return took;
+}
+
+// libavformat alone: with its stream information, or only the header.
+Seconds bareOpen(const std::string& url, bool withStreamInfo, bool& ok) {
+    const auto start = Clock::now();
+    AVFormatContext* input = nullptr;
+    ok = avformat_open_input(&input, url.c_str(), nullptr, nullptr) == 0 &&
+         (!withStreamInfo || avformat_find_stream_info(input, nullptr) >= 0);
+    const Seconds took = since(start);
+    ok = ok && input->duration > 9.9 * AV_TIME_BASE;
+    avformat_close_input(&input);
+    return took;
+}
+
+struct Samples {
+    std::vector<Seconds> player;
+    std::vector<Seconds> bare;        // open + find_stream_info
+    std::vector<Seconds> headerOnly;  // open
+};
+Samples opens;
+
+Seconds median(std::vector<Seconds> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Turns of one open on each side, the player first in every other turn, so that whatever else
+// the machine does at a moment falls on all of them.
+void OpenUntilReady_PlayerVsLibavformat(benchmark::State& state) {
+    const std::string url = server().url();
+    bool playerFirst = true;
+    for (auto _ : state) {
+        bool okPlayer = false;
+        bool okBare = false;
+        bool okHeader = false;
+        Seconds p = 0;
+        Seconds b = 0;
+        Seconds h = 0;
+        if (playerFirst) {
+            p = playerReady(url, okPlayer);
+            b = bareOpen(url, true, okBare);
+            h = bareOpen(url, false, okHeader);
+        } else {
+            b = bareOpen(url, true, okBare);
+            h = bareOpen(url, false, okHeader);
+            p = playerReady(url, okPlayer);
+        }
+        playerFirst = !playerFirst;
+        if (!okPlayer || !okBare || !okHeader) {
+            state.SkipWithError("an open failed");
+            break;
+        }
+        opens.player.push_back(p);
+        opens.bare.push_back(b);
+        opens.headerOnly.push_back(h);
+        state.SetIterationTime(p + b + h);
+    }
+    const Seconds p = median(opens.player);
+    const Seconds b = median(opens.bare);
+    state.counters["player_us"] = p * 1e6;
+    state.counters["libavformat_us"] = b * 1e6;
+    state.counters["ratio"] = b > 0 ? p / b : 0;
+}
+
+BENCHMARK(OpenUntilReady_PlayerVsLibavformat)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(4.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    core::RunLoop::main().bindToCurrentThread();
+    avformat_network_init();
+    server();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const Seconds p = median(opens.player);
+    const Seconds b = median(opens.bare);
+    const Seconds h = median(opens.headerOnly);
+    const double ratio = b > 0 ? p / b : 0;
+    std::printf("\nMedians of %zu turns:\n", opens.player.size());
+    std::printf("%-44s player %7.1f us   libavformat %7.1f us   ratio %.3f (target <= 1.50) %s\n",
+                "open until ready vs open + find_stream_info:", p * 1e6, b * 1e6, ratio,
+                ratio <= 1.5 ? "ok" : "MISSED");
+    std::printf("For information, no target:\n");
+    std::printf("%-44s player %7.1f us   libavformat %7.1f us   ratio %.3f\n",
+                "open until ready vs avformat_open_input:", p * 1e6, h * 1e6, h > 0 ? p / h : 0);
+    return 0;
+}

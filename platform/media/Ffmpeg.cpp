@@ -1,0 +1,245 @@
+#include "platform/media/Ffmpeg.h"
+
+#include <cctype>
+#include <cmath>
+#include <mutex>
+#include <string_view>
+
+namespace media::ff {
+
+namespace {
+
+// An address read back to its bytes: "%20" becomes a space. A broken escape stays as it is.
+std::string percentDecoded(std::string_view text) {
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        if (c >= 'a' && c <= 'f') {
+            return c - 'a' + 10;
+        }
+        if (c >= 'A' && c <= 'F') {
+            return c - 'A' + 10;
+        }
+        return -1;
+    };
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
+            hex(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int readFlag(void* opaque) {
+    return static_cast<const std::atomic<bool>*>(opaque)->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+bool headerIsEnough(const AVFormatContext* input) {
+    if ((input->ctx_flags & AVFMTCTX_NOHEADER) || input->nb_streams == 0 ||
+        input->duration == AV_NOPTS_VALUE || input->duration <= 0) {
+        return false;
+    }
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVCodecParameters* parameters = input->streams[i]->codecpar;
+        if (parameters->codec_type == AVMEDIA_TYPE_UNKNOWN ||
+            parameters->codec_id == AV_CODEC_ID_NONE) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A dead connection fails the read after this long without a byte, rather than waiting forever.
+constexpr const char* kNetworkTimeoutMicroseconds = "30000000";
+
+}  // namespace
+
+void initialise() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Problems reach the caller as error texts; the libraries' chatter would only clutter
+        // the terminal the host program draws on.
+        av_log_set_level(AV_LOG_QUIET);
+        avformat_network_init();
+    });
+}
+
+std::string errorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof(text));
+    return text;
+}
+
+void OutputCloser::operator()(AVFormatContext* context) const {
+    if (context->pb && !(context->oformat->flags & AVFMT_NOFILE)) {
+        avio_closep(&context->pb);
+    }
+    avformat_free_context(context);
+}
+
+Frame makeFrame() {
+    return Frame(av_frame_alloc());
+}
+
+Packet makePacket() {
+    return Packet(av_packet_alloc());
+}
+
+Address addressOf(const std::string& urlOrPath) {
+    if (startsWithNoCase(urlOrPath, "http://") || startsWithNoCase(urlOrPath, "https://")) {
+        return {urlOrPath, true};
+    }
+    if (startsWithNoCase(urlOrPath, "file://")) {
+        std::string_view rest = std::string_view(urlOrPath).substr(7);
+        // "file://localhost/path" names the same file as "file:///path".
+        if (startsWithNoCase(rest, "localhost/")) {
+            rest.remove_prefix(9);
+        }
+        return {"file:" + percentDecoded(rest), false};
+    }
+    return {"file:" + urlOrPath, false};
+}
+
+AVIOInterruptCB interruptOn(const std::atomic<bool>* flag) {
+    AVIOInterruptCB callback{};
+    if (flag) {
+        callback.callback = readFlag;
+        callback.opaque = const_cast<std::atomic<bool>*>(flag);
+    }
+    return callback;
+}
+
+OpenResult openInput(const Address& address, const std::atomic<bool>* interrupt, Probe probe) {
+    initialise();
+    AVFormatContext* context = avformat_alloc_context();
+    if (!context) {
+        return {nullptr, "out of memory"};
+    }
+    context->interrupt_callback = interruptOn(interrupt);
+
+    AVDictionary* raw = nullptr;
+    if (address.network) {
+        av_dict_set(&raw, "protocol_whitelist", "http,https,tcp,tls", 0);
+        av_dict_set(&raw, "tls_verify", "1", 0);
+        av_dict_set(&raw, "rw_timeout", kNetworkTimeoutMicroseconds, 0);
+        av_dict_set(&raw, "user_agent", "Tornivo", 0);
+    } else {
+        av_dict_set(&raw, "protocol_whitelist", "file", 0);
+    }
+    std::unique_ptr<AVDictionary, DictionaryCloser> options(raw);
+
+    raw = options.release();
+    // On failure avformat_open_input frees the context itself.
+    int code = avformat_open_input(&context, address.url.c_str(), nullptr, &raw);
+    options.reset(raw);
+    if (code < 0) {
+        return {nullptr, errorText(code)};
+    }
+    Input input(context);
+    if (probe == Probe::HeaderWhenEnough && headerIsEnough(input.get())) {
+        return {std::move(input), {}};
+    }
+    code = avformat_find_stream_info(input.get(), nullptr);
+    if (code < 0) {
+        return {nullptr, errorText(code)};
+    }
+    return {std::move(input), {}};
+}
+
+Output createOutput(const std::filesystem::path& path, const char* formatName, std::string& error) {
+    initialise();
+    AVFormatContext* raw = nullptr;
+    const std::string address = "file:" + path.string();
+    int code = avformat_alloc_output_context2(&raw, nullptr, formatName, address.c_str());
+    if (code < 0 || !raw) {
+        error = "cannot write " + std::string(formatName) + ": " + errorText(code);
+        return nullptr;
+    }
+    raw->pb = nullptr;
+    Output output(raw);
+    output->flags |= AVFMT_FLAG_BITEXACT;
+    code = avio_open(&output->pb, address.c_str(), AVIO_FLAG_WRITE);
+    if (code < 0) {
+        error = "cannot create " + path.string() + ": " + errorText(code);
+        return nullptr;
+    }
+    return output;
+}
+
+int encodeAndWrite(AVCodecContext* encoder, const AVFrame* frame, AVFormatContext* output,
+                   AVStream* stream) {
+    int code = avcodec_send_frame(encoder, frame);
+    if (code < 0) {
+        return code;
+    }
+    Packet packet = makePacket();
+    for (;;) {
+        code = avcodec_receive_packet(encoder, packet.get());
+        if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) {
+            return 0;
+        }
+        if (code < 0) {
+            return code;
+        }
+        av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        code = av_interleaved_write_frame(output, packet.get());
+        if (code < 0) {
+            return code;
+        }
+    }
+}
+
+double seconds(int64_t timestamp, AVRational base, const AVFormatContext* input) {
+    double value = static_cast<double>(timestamp) * av_q2d(base);
+    if (input && input->start_time != AV_NOPTS_VALUE) {
+        value -= static_cast<double>(input->start_time) / AV_TIME_BASE;
+    }
+    return value;
+}
+
+double durationOf(const AVFormatContext* input) {
+    if (!input || input->duration == AV_NOPTS_VALUE || input->duration < 0) {
+        return -1;
+    }
+    return static_cast<double>(input->duration) / AV_TIME_BASE;
+}
+
+int rotationOf(const AVStream* stream) {
+    size_t size = 0;
+    const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!matrix || size < 9 * sizeof(int32_t)) {
+        return 0;
+    }
+    // The matrix gives the angle counter-clockwise; pictures are turned clockwise to show them.
+    const double angle = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+    if (std::isnan(angle)) {
+        return 0;
+    }
+    int clockwise = static_cast<int>(std::lround(-angle)) % 360;
+    if (clockwise < 0) {
+        clockwise += 360;
+    }
+    // Only quarter turns are meaningful for a picture; anything else shows as it is stored.
+    return clockwise % 90 == 0 ? clockwise : 0;
+}
+
+}  // namespace media::ff

@@ -1,0 +1,115 @@
+#pragma once
+
+// FFmpeg underneath the media layer: owning handles, error texts and the one-time set-up. Only
+// the media layer's own sources include this header.
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace media::ff {
+
+// Quiets the libraries' own logging and sets up networking; every entry point calls it first.
+void initialise();
+
+// "Connection refused", "Invalid data found when processing input", ...
+std::string errorText(int code);
+
+struct InputCloser {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+struct OutputCloser {
+    void operator()(AVFormatContext* context) const;  // closes its file, then frees it
+};
+struct CodecCloser {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct FrameCloser {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketCloser {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct ScalerCloser {
+    void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
+};
+struct ResamplerCloser {
+    void operator()(SwrContext* resampler) const { swr_free(&resampler); }
+};
+struct FifoCloser {
+    void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
+};
+struct DictionaryCloser {
+    void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
+};
+
+using Input = std::unique_ptr<AVFormatContext, InputCloser>;
+using Output = std::unique_ptr<AVFormatContext, OutputCloser>;
+using Codec = std::unique_ptr<AVCodecContext, CodecCloser>;
+using Frame = std::unique_ptr<AVFrame, FrameCloser>;
+using Packet = std::unique_ptr<AVPacket, PacketCloser>;
+using Scaler = std::unique_ptr<SwsContext, ScalerCloser>;
+using Resampler = std::unique_ptr<SwrContext, ResamplerCloser>;
+using Fifo = std::unique_ptr<AVAudioFifo, FifoCloser>;
+
+Frame makeFrame();
+Packet makePacket();
+
+// The address of a movie as libavformat opens it. "http://" and "https://" addresses are kept and
+// count as network; a "file://" URL (percent-decoded) or a plain path becomes a "file:" address.
+struct Address {
+    std::string url;
+    bool network = false;
+};
+Address addressOf(const std::string& urlOrPath);
+
+// Opens an input for reading and reads its stream information. Only the protocols the address
+// needs are allowed (no address can make libavformat reach another protocol, a playlist's file or
+// a local device); TLS peers and host names are verified. `interrupt`, when given, stops a
+// blocking open or read at once when it becomes true.
+//
+// Probe::Full reads packets and decodes a few frames to learn every stream's parameters, as a
+// decoder needs them. Probe::HeaderWhenEnough stops at the container's header when it gives the
+// duration and every stream's codec (an MP4 index does), which is all that a reader of packets
+// needs; other inputs are probed fully.
+enum class Probe { Full, HeaderWhenEnough };
+struct OpenResult {
+    Input input;
+    std::string error;  // why it failed; empty on success
+};
+OpenResult openInput(const Address& address, const std::atomic<bool>* interrupt = nullptr,
+                     Probe probe = Probe::Full);
+
+// An interrupt callback that reads an atomic flag.
+AVIOInterruptCB interruptOn(const std::atomic<bool>* flag);
+
+// Seconds of a timestamp in `base`, measured from the input's start time.
+double seconds(int64_t timestamp, AVRational base, const AVFormatContext* input);
+// The input's duration in seconds, or a negative value when the container does not say.
+double durationOf(const AVFormatContext* input);
+
+// Makes an output in `formatName` ("mp4", "matroska", "avi") whose file at `path` is open for
+// writing; bit-exact (no library version or date written into it). Empty, with `error`, on failure.
+Output createOutput(const std::filesystem::path& path, const char* formatName, std::string& error);
+
+// Sends a frame to an encoder (nullptr: the end of its input) and writes every packet the encoder
+// has ready to `stream` of `output`, interleaved by time. Returns 0 or a negative error code.
+int encodeAndWrite(AVCodecContext* encoder, const AVFrame* frame, AVFormatContext* output,
+                   AVStream* stream);
+
+// The display matrix's rotation of a stream, clockwise, as 0, 90, 180 or 270 degrees.
+int rotationOf(const AVStream* stream);
+
+}  // namespace media::ff

@@ -1,0 +1,218 @@
+#include "platform/media/FrameImage.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/media/Ffmpeg.h"
+
+namespace media {
+
+namespace {
+
+// A frame's time within the movie may read a hair off the picture's nominal time.
+constexpr double kTimeSlack = 1e-6;
+
+int videoStreamOf(const AVFormatContext* input) {
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream* stream = input->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+            !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// The RGBA pixels of a decoded frame, at its own size.
+std::optional<FrameImage> toRgba(const AVFrame* frame) {
+    const auto format = static_cast<AVPixelFormat>(frame->format);
+    ff::Scaler scaler(sws_getContext(
+        frame->width, frame->height, format, frame->width, frame->height, AV_PIX_FMT_RGBA,
+        SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
+    if (!scaler) {
+        return std::nullopt;
+    }
+    // The frame's own colour matrix and range, which the pixel format alone does not tell.
+    const int* coefficients = sws_getCoefficients(frame->colorspace);
+    const bool fullRange = frame->color_range == AVCOL_RANGE_JPEG ||
+                           format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P ||
+                           format == AV_PIX_FMT_YUVJ444P;
+    sws_setColorspaceDetails(scaler.get(), coefficients, fullRange ? 1 : 0,
+                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    FrameImage image;
+    image.width = frame->width;
+    image.height = frame->height;
+    image.rgba.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4);
+    uint8_t* planes[4] = {image.rgba.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {image.width * 4, 0, 0, 0};
+    sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+    return image;
+}
+
+// The picture turned clockwise by a quarter turn `quarters` times.
+FrameImage turned(const FrameImage& image, int quarters) {
+    quarters = ((quarters % 4) + 4) % 4;
+    if (quarters == 0) {
+        return image;
+    }
+    FrameImage out;
+    out.width = quarters == 2 ? image.width : image.height;
+    out.height = quarters == 2 ? image.height : image.width;
+    out.rgba.resize(image.rgba.size());
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            int tx = 0;
+            int ty = 0;
+            switch (quarters) {
+                case 1:
+                    tx = image.height - 1 - y;
+                    ty = x;
+                    break;
+                case 2:
+                    tx = image.width - 1 - x;
+                    ty = image.height - 1 - y;
+                    break;
+                default:
+                    tx = y;
+                    ty = image.width - 1 - x;
+                    break;
+            }
+            std::memcpy(out.rgba.data() + (static_cast<size_t>(ty) * out.width + tx) * 4,
+                        image.pixel(x, y), 4);
+        }
+    }
+    return out;
+}
+
+class FrameGrabber {
+  public:
+    std::optional<FrameImage> grab(const std::string& pathOrUrl, double seconds) {
+        const ff::Address address = ff::addressOf(pathOrUrl);
+        if (address.network) {
+            return fail("only local movies give pictures");
+        }
+        auto opened = ff::openInput(address);
+        if (!opened.input) {
+            return fail(opened.error);
+        }
+        input_ = std::move(opened.input);
+        const int index = videoStreamOf(input_.get());
+        if (index < 0) {
+            return fail("the movie has no pictures");
+        }
+        stream_ = input_->streams[index];
+        for (unsigned i = 0; i < input_->nb_streams; ++i) {
+            input_->streams[i]->discard =
+                static_cast<int>(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        }
+        if (!openDecoder()) {
+            return std::nullopt;
+        }
+        const double duration = ff::durationOf(input_.get());
+        const double target = std::max(0.0, duration > 0 ? std::min(seconds, duration) : seconds);
+        seekBefore(target);
+        ff::Frame chosen = decodeUntil(target);
+        if (!chosen) {
+            return error_.empty() ? fail("no picture could be decoded") : std::nullopt;
+        }
+        auto image = toRgba(chosen.get());
+        if (!image) {
+            return fail("the picture could not be converted");
+        }
+        return turned(*image, ff::rotationOf(stream_) / 90);
+    }
+    const std::string& error() const { return error_; }
+
+  private:
+    std::nullopt_t fail(std::string why) {
+        error_ = std::move(why);
+        return std::nullopt;
+    }
+
+    bool openDecoder() {
+        const AVCodec* codec = avcodec_find_decoder(stream_->codecpar->codec_id);
+        if (!codec) {
+            fail("no decoder for " + std::string(avcodec_get_name(stream_->codecpar->codec_id)));
+            return false;
+        }
+        decoder_.reset(avcodec_alloc_context3(codec));
+        avcodec_parameters_to_context(decoder_.get(), stream_->codecpar);
+        decoder_->pkt_timebase = stream_->time_base;
+        const int code = avcodec_open2(decoder_.get(), codec, nullptr);
+        if (code < 0) {
+            fail("the decoder would not open: " + ff::errorText(code));
+            return false;
+        }
+        return true;
+    }
+
+    // To the key frame at or before `target`; from the start when the movie cannot seek.
+    void seekBefore(double target) {
+        int64_t timestamp = static_cast<int64_t>(target / av_q2d(stream_->time_base));
+        if (input_->start_time != AV_NOPTS_VALUE) {
+            timestamp += av_rescale_q(input_->start_time, AV_TIME_BASE_Q, stream_->time_base);
+        }
+        if (av_seek_frame(input_.get(), stream_->index, timestamp, AVSEEK_FLAG_BACKWARD) < 0) {
+            av_seek_frame(input_.get(), stream_->index, 0, AVSEEK_FLAG_BACKWARD);
+        }
+    }
+
+    // The last frame that starts at or before `target`, or the first one when all start later.
+    ff::Frame decodeUntil(double target) {
+        ff::Packet packet = ff::makePacket();
+        ff::Frame frame = ff::makeFrame();
+        ff::Frame chosen;
+        bool draining = false;
+        for (;;) {
+            int code = avcodec_receive_frame(decoder_.get(), frame.get());
+            if (code == 0) {
+                const double time =
+                    ff::seconds(frame->best_effort_timestamp, stream_->time_base, input_.get());
+                if (chosen && time > target + kTimeSlack) {
+                    return chosen;
+                }
+                chosen = std::move(frame);
+                frame = ff::makeFrame();
+                if (time > target + kTimeSlack) {
+                    return chosen;  // the movie's first picture comes after `target`
+                }
+                continue;
+            }
+            if (code == AVERROR_EOF || (code < 0 && code != AVERROR(EAGAIN))) {
+                return chosen;
+            }
+            if (draining) {
+                return chosen;
+            }
+            code = av_read_frame(input_.get(), packet.get());
+            if (code < 0) {
+                avcodec_send_packet(decoder_.get(), nullptr);
+                draining = true;
+                continue;
+            }
+            if (packet->stream_index == stream_->index) {
+                avcodec_send_packet(decoder_.get(), packet.get());
+            }
+            av_packet_unref(packet.get());
+        }
+    }
+
+    ff::Input input_;
+    AVStream* stream_ = nullptr;
+    ff::Codec decoder_;
+    std::string error_;
+};
+
+}  // namespace
+
+std::optional<FrameImage> copyFrameImage(const std::string& pathOrUrl, double seconds,
+                                         std::string* error) {
+    FrameGrabber grabber;
+    auto image = grabber.grab(pathOrUrl, seconds);
+    if (!image && error) {
+        *error = grabber.error();
+    }
+    return image;
+}
+
+}  // namespace media
