@@ -114,6 +114,15 @@ Refusal readPng(png_structp png, png_infop info, PngInput& input, Bitmap& out) {
         return Refusal::Damaged;
     }
     png_set_read_fn(png, &input, readPngBytes);
+    // Only the pixels and their transparency matter here. Left to libpng, an ancillary chunk
+    // (text, colour profile) gets a buffer of the size it claims, up to 2 GiB, before a byte
+    // of it is read: skip them all unread.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // Nearly every mutated input would stop at a checksum: the fuzz target checks what lies past.
+    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     // Past libpng's own default side limit, the pixel count decides.
     png_set_user_limits(png, static_cast<png_uint_32>(kMaximumPixels),
                         static_cast<png_uint_32>(kMaximumPixels));
