@@ -22,6 +22,10 @@ namespace {
 
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
+bool withinBudget(std::uint64_t width, std::uint64_t height) {
+    return width <= kMaximumSide && height <= kMaximumSide && width * height <= kMaximumPixels;
+}
+
 bool append(std::vector<std::uint8_t>& out, const std::uint8_t* bytes, size_t size) noexcept {
     try {
         out.insert(out.end(), bytes, bytes + size);
@@ -123,13 +127,13 @@ Refusal readPng(png_structp png, png_infop info, PngInput& input, Bitmap& out) {
     png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
     png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
 #endif
-    // Past libpng's own default side limit, the pixel count decides.
-    png_set_user_limits(png, static_cast<png_uint_32>(kMaximumPixels),
-                        static_cast<png_uint_32>(kMaximumPixels));
+    // The budget below decides and says so, rather than libpng's side limit; nothing grows with
+    // the size before it.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
-    if (std::uint64_t{width} * height > kMaximumPixels) {
+    if (!withinBudget(width, height)) {
         return Refusal::TooLarge;
     }
     // Every colour type and depth becomes 8-bit RGBA.
@@ -242,7 +246,7 @@ Refusal readJpeg(JpegDecoder& decoder, std::span<const std::uint8_t> data, Bitma
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
         return Refusal::Damaged;
     }
-    if (std::uint64_t{info.image_width} * info.image_height > kMaximumPixels) {
+    if (!withinBudget(info.image_width, info.image_height)) {
         return Refusal::TooLarge;
     }
     if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {

@@ -7,7 +7,7 @@
 
 // Reading and writing picture files: PNG through libpng, JPEG through libjpeg-turbo, nothing
 // else. Pictures come from the network, so the decoder trusts no byte: it reads the dimensions
-// from the header and refuses a picture over the pixel budget before reading any pixel, and it
+// from the header and refuses a picture over the budget below before reading any pixel, and it
 // refuses damaged files rather than making up their missing parts. This file depends on the two
 // libraries only, so that the fuzz target builds it alone.
 namespace ui::codec {
@@ -15,6 +15,9 @@ namespace ui::codec {
 // 4096 x 4096: 64 MiB as RGBA, room for a 12-megapixel phone photo and far beyond anything a
 // screen of the app shows.
 inline constexpr std::uint64_t kMaximumPixels = 4096 * 4096;
+// Nor a side longer than this: the libraries' working rows grow with the width (libpng's to 8
+// bytes a pixel), and a 16384 x 1024 panorama still fits.
+inline constexpr std::uint32_t kMaximumSide = 16384;
 // A progressive JPEG costs a pass over the picture for each scan; encoders write about ten.
 inline constexpr int kMaximumJpegScans = 100;
 
@@ -32,7 +35,7 @@ struct Bitmap {
 enum class Refusal {
     None,
     Unsupported,  // not PNG or JPEG, or a kind of either that has no RGBA form (CMYK)
-    TooLarge,     // the header claims more than kMaximumPixels
+    TooLarge,     // the header claims more than kMaximumPixels or kMaximumSide
     Damaged,      // truncated, corrupt or inconsistent
 };
 

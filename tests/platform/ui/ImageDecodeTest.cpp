@@ -226,6 +226,7 @@ TEST(ImageDecode, PicturesOverThePixelBudgetAreRefusedFromTheirHeader) {
         // One byte of pixel data: read, it would be damaged; only the header can have answered.
         {"PNG header claiming 16000 x 16000", pngFile({16000, 16000, 8, 6, {0}})},
         {"PNG header claiming 4097 x 4096", pngFile({4097, 4096, 8, 6, {0}})},
+        {"PNG header claiming 16385 x 1", pngFile({16385, 1, 8, 6, {0}})},
         {"JPEG header claiming 16000 x 16000", claimingJpegSize(quadrantsJpeg(0.8), 16000, 16000)},
     };
     for (const auto& c : cases) {
@@ -240,6 +241,9 @@ TEST(ImageDecode, PicturesOverThePixelBudgetAreRefusedFromTheirHeader) {
     EXPECT_EQ(static_cast<std::uint64_t>(largest->pixelWidth()) * largest->pixelHeight(),
               ui::codec::kMaximumPixels);
     EXPECT_EQ(largest->pixelAt(4095, 4095), ui::Color::rgb(0, 0, 0));
+    const auto panorama = ui::Image::decode(blackPng(ui::codec::kMaximumSide, 2));
+    ASSERT_TRUE(panorama);
+    EXPECT_EQ(panorama->pixelWidth(), 16384);
 }
 
 }  // namespace
