@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -75,7 +77,7 @@ Bytes pngFile(const PngSpec& spec) {
     return png;
 }
 
-// A 1-bit grey picture of zeros: a few KB of file for any size.
+// A 1-bit grey picture of zeros: 16000 x 16000 takes 31 KB of file.
 Bytes blackPng(std::uint32_t width, std::uint32_t height) {
     return pngFile({width, height, 1, 0, Bytes(size_t{height} * (1 + (width + 7) / 8), 0)});
 }
