@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 ARGS ?=
 
-.PHONY: all deps run test bench format clean
+.PHONY: all deps run test bench fuzz format clean
 
 all: test
 
@@ -30,6 +30,11 @@ build/bench/build.ninja: | deps
 bench: deps build/bench/build.ninja
 	cmake --build build/bench -j $(JOBS)
 	@for b in build/bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+# The picture decoder under libFuzzer for FUZZ_SECONDS (a clang build of its own, build/fuzz).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@JOBS=$(JOBS) fuzz/run.sh $(FUZZ_SECONDS)
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i

@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev libstb-dev locales
     libsodium-dev zlib1g-dev
     libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+    libpng-dev libjpeg62-turbo-dev clang libclang-rt-dev
 )
 
 missing=()

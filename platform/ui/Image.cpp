@@ -1,8 +1,6 @@
 #include "platform/ui/Image.h"
 
-#include <stb_image.h>
 #include <stb_image_resize.h>
-#include <stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +9,7 @@
 
 #include "platform/core/Files.h"
 #include "platform/core/Paths.h"
+#include "platform/ui/ImageCodec.h"
 
 namespace ui {
 
@@ -32,12 +31,6 @@ double scaleFromFileName(const std::filesystem::path& path) {
 
 std::uint8_t channel(double v) {
     return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
-}
-
-void appendBytes(void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(context);
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    out->insert(out->end(), bytes, bytes + size);
 }
 
 }  // namespace
@@ -74,18 +67,15 @@ std::shared_ptr<Image> Image::filled(Size size, const Color& color, double scale
 }
 
 std::shared_ptr<Image> Image::decode(const void* data, size_t size, double scale) {
-    if (!data || size == 0 || size > static_cast<size_t>(INT32_MAX)) {
+    if (!data) {
         return nullptr;
     }
-    int w = 0, h = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(static_cast<const stbi_uc*>(data),
-                                            static_cast<int>(size), &w, &h, &channels, 4);
-    if (!pixels) {
+    auto decoded = codec::decode({static_cast<const std::uint8_t*>(data), size});
+    if (!decoded) {
         return nullptr;
     }
-    std::vector<std::uint8_t> rgba(pixels, pixels + static_cast<size_t>(w) * h * 4);
-    stbi_image_free(pixels);
-    return fromPixels(w, h, std::move(rgba), scale);
+    return fromPixels(decoded.bitmap.width, decoded.bitmap.height, std::move(decoded.bitmap.rgba),
+                      scale);
 }
 
 std::shared_ptr<Image> Image::decode(const std::vector<std::uint8_t>& data, double scale) {
@@ -156,35 +146,12 @@ Color Image::pixelAt(int x, int y) const {
 }
 
 std::vector<std::uint8_t> Image::pngData() const {
-    std::vector<std::uint8_t> out;
-    if (rgba_.empty() || width_ == 0 || height_ == 0) {
-        return out;
-    }
-    if (!stbi_write_png_to_func(appendBytes, &out, width_, height_, 4, rgba_.data(), width_ * 4)) {
-        out.clear();
-    }
-    return out;
+    return codec::encodePng(width_, height_, rgba_);
 }
 
 std::vector<std::uint8_t> Image::jpegData(double quality) const {
-    std::vector<std::uint8_t> out;
-    if (rgba_.empty() || width_ == 0 || height_ == 0) {
-        return out;
-    }
-    const int q = std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100);
-    // JPEG has no alpha: the picture is laid over white, as the platform flattens it.
-    std::vector<std::uint8_t> rgb(static_cast<size_t>(width_) * height_ * 3);
-    for (size_t i = 0, j = 0; i < rgba_.size(); i += 4, j += 3) {
-        const int a = rgba_[i + 3];
-        for (int c = 0; c < 3; ++c) {
-            rgb[j + static_cast<size_t>(c)] = static_cast<std::uint8_t>(
-                (rgba_[i + static_cast<size_t>(c)] * a + 255 * (255 - a) + 127) / 255);
-        }
-    }
-    if (!stbi_write_jpg_to_func(appendBytes, &out, width_, height_, 3, rgb.data(), q)) {
-        out.clear();
-    }
-    return out;
+    return codec::encodeJpeg(width_, height_, rgba_,
+                             static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100)));
 }
 
 std::shared_ptr<Image> Image::drawnAt(Size size, double scale) const {

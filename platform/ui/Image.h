@@ -22,7 +22,8 @@ class Image {
                                              double scale = 1);
     // A picture of `size` points filled with one colour.
     static std::shared_ptr<Image> filled(Size size, const Color& color, double scale = 1);
-    // Decodes PNG or JPEG (or any format stb reads); none when the data is not a picture.
+    // Decodes PNG or JPEG (see ImageCodec.h: nothing else, nothing damaged, nothing over the
+    // pixel budget); none when the data is not such a picture.
     static std::shared_ptr<Image> decode(const void* data, size_t size, double scale = 1);
     static std::shared_ptr<Image> decode(const std::vector<std::uint8_t>& data, double scale = 1);
     static std::shared_ptr<Image> decode(std::string_view data, double scale = 1);

@@ -86,9 +86,22 @@ TEST_F(ImageCacheTest, ComesFromTheNetworkThenFromMemoryThenFromDisk) {
 
 TEST_F(ImageCacheTest, AFailedLoadKeepsThePlaceholderAndCachesNothing) {
     server.serveBytes("/pics/text.png", "<html>not a picture</html>", "text/html");
+    // Whatever the server calls them, only whole PNG and JPEG files decode: not a 16-bit PNM
+    // promising more pixels than it brings, nor a GIF, nor a PNG cut short.
+    server.serveBytes("/pics/pnm.png", "P6\n1 1\n65535\n\x12\x34", "image/png");
+    server.serveBytes(
+        "/pics/gif.png",
+        std::string("GIF89a\x01\0\x01\0\x80\0\0\0\0\0\xFF\xFF\xFF,\0\0\0\0\x01\0\x01\0"
+                    "\0\x02\x02\x44\x01\0;",
+                    35),
+        "image/gif");
+    server.serveBytes("/pics/cut.png", png(8).substr(0, 60), "image/png");
     const std::string urls[] = {
-        server.url("/pics/missing.png"),   // 404
-        server.url("/pics/text.png"),      // does not decode
+        server.url("/pics/missing.png"),  // 404
+        server.url("/pics/text.png"),     // does not decode
+        server.url("/pics/pnm.png"),
+        server.url("/pics/gif.png"),
+        server.url("/pics/cut.png"),
         "http://127.0.0.1:1/refused.png",  // nobody listens
         "file:///etc/passwd",              // not a web address: nothing is read
         "",
@@ -104,7 +117,7 @@ TEST_F(ImageCacheTest, AFailedLoadKeepsThePlaceholderAndCachesNothing) {
         EXPECT_EQ(view->imageName(), "placeImage");
         EXPECT_FALSE(cachedOnDisk(url));
     }
-    EXPECT_EQ(server.requestCount(), 2u);
+    EXPECT_EQ(server.requestCount(), 5u);
 }
 
 TEST_F(ImageCacheTest, AViewShowsItsLatestAddressAndLoadsOfOneAddressShareADownload) {

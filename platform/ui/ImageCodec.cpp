@@ -1,0 +1,439 @@
+#include "platform/ui/ImageCodec.h"
+
+// Both libraries report errors by longjmp back to a setjmp. The rules that keep that sound here:
+// each function that calls setjmp holds only trivially destructible locals and reads none of them
+// after the jump; the callbacks that libpng and libjpeg call (and so may jump out of) hold none
+// either; everything with a destructor (the library structures' owners, the pixel and byte
+// vectors) lives in the caller's frame, which a jump never skips; no C++ exception crosses the
+// libraries' C frames (the output callbacks catch bad_alloc and report it as a library error).
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include <jerror.h>
+#include <jpeglib.h>
+#include <png.h>
+
+namespace ui::codec {
+
+namespace {
+
+constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+bool withinBudget(std::uint64_t width, std::uint64_t height) {
+    return width <= kMaximumSide && height <= kMaximumSide && width * height <= kMaximumPixels;
+}
+
+bool append(std::vector<std::uint8_t>& out, const std::uint8_t* bytes, size_t size) noexcept {
+    try {
+        out.insert(out.end(), bytes, bytes + size);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// One RGBA pixel laid over white.
+std::uint8_t overWhite(std::uint8_t channel, std::uint8_t alpha) {
+    return static_cast<std::uint8_t>((channel * alpha + 255 * (255 - alpha) + 127) / 255);
+}
+
+// ---- PNG ----
+
+struct PngInput {
+    const std::uint8_t* data;
+    size_t size;
+    size_t offset;
+};
+
+void readPngBytes(png_structp png, png_bytep out, size_t length) {
+    auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
+    if (length > input->size - input->offset) {
+        png_error(png, "truncated");
+    }
+    std::memcpy(out, input->data + input->offset, length);
+    input->offset += length;
+}
+
+void writePngBytes(png_structp png, png_bytep bytes, size_t length) {
+    if (!append(*static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png)), bytes, length)) {
+        png_error(png, "out of memory");
+    }
+}
+
+void flushPng(png_structp) {}
+
+// Quiet: a refused picture is an answer, not something to print.
+[[noreturn]] void pngError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+void pngWarning(png_structp, png_const_charp) {}
+
+class PngReader {
+  public:
+    PngReader()
+        : png_(png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning)) {
+        if (png_) {
+            info_ = png_create_info_struct(png_);
+        }
+    }
+    ~PngReader() { png_destroy_read_struct(&png_, &info_, nullptr); }
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+
+    bool ready() const { return png_ && info_; }
+    png_structp png() const { return png_; }
+    png_infop info() const { return info_; }
+
+  private:
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+};
+
+class PngWriter {
+  public:
+    PngWriter()
+        : png_(png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning)) {
+        if (png_) {
+            info_ = png_create_info_struct(png_);
+        }
+    }
+    ~PngWriter() { png_destroy_write_struct(&png_, &info_); }
+    PngWriter(const PngWriter&) = delete;
+    PngWriter& operator=(const PngWriter&) = delete;
+
+    bool ready() const { return png_ && info_; }
+    png_structp png() const { return png_; }
+    png_infop info() const { return info_; }
+
+  private:
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+};
+
+Refusal readPng(png_structp png, png_infop info, PngInput& input, Bitmap& out) {
+    if (setjmp(png_jmpbuf(png))) {
+        return Refusal::Damaged;
+    }
+    png_set_read_fn(png, &input, readPngBytes);
+    // Only the pixels and their transparency matter here. Left to libpng, an ancillary chunk
+    // (text, colour profile) gets a buffer of the size it claims, up to 2 GiB, before a byte
+    // of it is read: skip them all unread.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // Nearly every mutated input would stop at a checksum: the fuzz target checks what lies past.
+    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
+    // The budget below decides and says so, rather than libpng's side limit; nothing grows with
+    // the size before it.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (!withinBudget(width, height)) {
+        return Refusal::TooLarge;
+    }
+    // Every colour type and depth becomes 8-bit RGBA.
+    png_set_expand(png);  // palettes, grey under 8 bits, transparency chunks
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const size_t stride = size_t{width} * 4;
+    if (png_get_rowbytes(png, info) != stride) {
+        return Refusal::Damaged;
+    }
+    out.rgba.resize(stride * height);
+    // An interlaced picture's passes each fill their own pixels of the same rows.
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_uint_32 y = 0; y < height; ++y) {
+            png_read_row(png, out.rgba.data() + y * stride, nullptr);
+        }
+    }
+    // The rest of the file must be sound too: a truncated file is not taken for a whole one.
+    png_read_end(png, nullptr);
+    out.width = static_cast<int>(width);
+    out.height = static_cast<int>(height);
+    return Refusal::None;
+}
+
+Refusal decodePng(std::span<const std::uint8_t> data, Bitmap& out) {
+    PngReader reader;
+    if (!reader.ready()) {
+        return Refusal::Damaged;
+    }
+    PngInput input{data.data(), data.size(), 0};
+    return readPng(reader.png(), reader.info(), input, out);
+}
+
+bool writePng(png_structp png, png_infop info, int width, int height, const std::uint8_t* rgba,
+              std::vector<std::uint8_t>& out) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    png_set_write_fn(png, &out, writePngBytes, flushPng);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const size_t stride = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y) {
+        png_write_row(png, rgba + static_cast<size_t>(y) * stride);
+    }
+    png_write_end(png, nullptr);
+    return true;
+}
+
+// ---- JPEG ----
+
+// libjpeg hands the error manager back; the jump target travels with it.
+struct JpegErrors {
+    jpeg_error_mgr manager;  // first, so that a pointer to it is a pointer to the whole
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void jpegError(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
+}
+
+// libjpeg warns of corrupt data (a truncated file, a broken scan) and goes on, making up the
+// missing pixels: a picture from outside that warns is refused instead.
+void jpegDecodeMessage(j_common_ptr cinfo, int level) {
+    if (level < 0) {
+        jpegError(cinfo);
+    }
+}
+
+void jpegQuiet(j_common_ptr) {}
+
+void jpegScanLimit(j_common_ptr cinfo) {
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaximumJpegScans) {
+        jpegError(cinfo);
+    }
+}
+
+// Zeroed, so that destroying is sound even when creating failed half way.
+struct JpegDecoder {
+    jpeg_decompress_struct info{};
+    JpegErrors errors{};
+    jpeg_progress_mgr progress{};
+
+    JpegDecoder() = default;
+    ~JpegDecoder() { jpeg_destroy_decompress(&info); }
+    JpegDecoder(const JpegDecoder&) = delete;
+    JpegDecoder& operator=(const JpegDecoder&) = delete;
+};
+
+Refusal readJpeg(JpegDecoder& decoder, std::span<const std::uint8_t> data, Bitmap& out) {
+    jpeg_decompress_struct& info = decoder.info;
+    info.err = jpeg_std_error(&decoder.errors.manager);
+    decoder.errors.manager.error_exit = jpegError;
+    decoder.errors.manager.emit_message = jpegDecodeMessage;
+    if (setjmp(decoder.errors.jump)) {
+        return Refusal::Damaged;
+    }
+    jpeg_create_decompress(&info);
+    // Coefficients of a progressive picture within the budget (2 bytes a sample, 3 samples a
+    // pixel) and working rows; the pixels themselves are ours.
+    info.mem->max_memory_to_use = static_cast<long>(kMaximumPixels * 8);
+    decoder.progress.progress_monitor = jpegScanLimit;
+    info.progress = &decoder.progress;
+    jpeg_mem_src(&info, data.data(), data.size());
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+        return Refusal::Damaged;
+    }
+    if (!withinBudget(info.image_width, info.image_height)) {
+        return Refusal::TooLarge;
+    }
+    if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+        return Refusal::Unsupported;
+    }
+    info.out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(&info);
+    if (info.output_components != 4 || info.output_width != info.image_width ||
+        info.output_height != info.image_height) {
+        return Refusal::Damaged;
+    }
+    const size_t stride = size_t{info.output_width} * 4;
+    out.rgba.resize(stride * info.output_height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = out.rgba.data() + size_t{info.output_scanline} * stride;
+        if (jpeg_read_scanlines(&info, &row, 1) != 1) {
+            return Refusal::Damaged;
+        }
+    }
+    jpeg_finish_decompress(&info);
+    out.width = static_cast<int>(info.output_width);
+    out.height = static_cast<int>(info.output_height);
+    return Refusal::None;
+}
+
+Refusal decodeJpeg(std::span<const std::uint8_t> data, Bitmap& out) {
+    JpegDecoder decoder;
+    return readJpeg(decoder, data, out);
+}
+
+// Appends the compressed bytes to a vector through a buffer of its own.
+struct JpegSink {
+    jpeg_destination_mgr manager;  // first, as libjpeg hands it back
+    std::vector<std::uint8_t>* out;
+    JOCTET buffer[16384];
+};
+
+JpegSink* sinkOf(j_compress_ptr cinfo) {
+    return reinterpret_cast<JpegSink*>(cinfo->dest);
+}
+
+void startSink(j_compress_ptr cinfo) {
+    JpegSink* sink = sinkOf(cinfo);
+    sink->manager.next_output_byte = sink->buffer;
+    sink->manager.free_in_buffer = sizeof sink->buffer;
+}
+
+// Called when the whole buffer is full, whatever free_in_buffer says.
+boolean emptySink(j_compress_ptr cinfo) {
+    JpegSink* sink = sinkOf(cinfo);
+    if (!append(*sink->out, sink->buffer, sizeof sink->buffer)) {
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+    }
+    startSink(cinfo);
+    return TRUE;
+}
+
+void finishSink(j_compress_ptr cinfo) {
+    JpegSink* sink = sinkOf(cinfo);
+    if (!append(*sink->out, sink->buffer, sizeof sink->buffer - sink->manager.free_in_buffer)) {
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+    }
+}
+
+struct JpegEncoder {
+    jpeg_compress_struct info{};
+    JpegErrors errors{};
+    JpegSink sink{};
+
+    JpegEncoder() = default;
+    ~JpegEncoder() { jpeg_destroy_compress(&info); }
+    JpegEncoder(const JpegEncoder&) = delete;
+    JpegEncoder& operator=(const JpegEncoder&) = delete;
+};
+
+// `row` has room for one row of RGB.
+bool writeJpeg(JpegEncoder& encoder, int width, int height, const std::uint8_t* rgba, int quality,
+               std::uint8_t* row, std::vector<std::uint8_t>& out) {
+    jpeg_compress_struct& info = encoder.info;
+    info.err = jpeg_std_error(&encoder.errors.manager);
+    encoder.errors.manager.error_exit = jpegError;
+    encoder.errors.manager.output_message = jpegQuiet;
+    if (setjmp(encoder.errors.jump)) {
+        return false;
+    }
+    jpeg_create_compress(&info);
+    encoder.sink.manager.init_destination = startSink;
+    encoder.sink.manager.empty_output_buffer = emptySink;
+    encoder.sink.manager.term_destination = finishSink;
+    encoder.sink.out = &out;
+    info.dest = &encoder.sink.manager;
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    if (quality > 90) {
+        // Full resolution for the colours too: at the top qualities the halved colours would
+        // cost more than the rest of the compression saves.
+        info.comp_info[0].h_samp_factor = 1;
+        info.comp_info[0].v_samp_factor = 1;
+    }
+    jpeg_start_compress(&info, TRUE);
+    const size_t stride = static_cast<size_t>(width) * 4;
+    while (info.next_scanline < info.image_height) {
+        const std::uint8_t* in = rgba + size_t{info.next_scanline} * stride;
+        for (int x = 0; x < width; ++x, in += 4) {
+            for (int c = 0; c < 3; ++c) {
+                row[x * 3 + c] = overWhite(in[c], in[3]);
+            }
+        }
+        JSAMPROW rows[1] = {row};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    return true;
+}
+
+bool encodable(int width, int height, std::span<const std::uint8_t> rgba) {
+    return width > 0 && height > 0 &&
+           rgba.size() >= static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+}
+
+}  // namespace
+
+Format formatOf(std::span<const std::uint8_t> data) {
+    if (data.size() >= sizeof kPngSignature &&
+        std::memcmp(data.data(), kPngSignature, sizeof kPngSignature) == 0) {
+        return Format::Png;
+    }
+    if (data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
+        return Format::Jpeg;
+    }
+    return Format::Unknown;
+}
+
+Decoded decode(std::span<const std::uint8_t> data) {
+    Decoded result;
+    try {
+        switch (formatOf(data)) {
+            case Format::Png:
+                result.refusal = decodePng(data, result.bitmap);
+                break;
+            case Format::Jpeg:
+                result.refusal = decodeJpeg(data, result.bitmap);
+                break;
+            case Format::Unknown:
+                result.refusal = Refusal::Unsupported;
+                break;
+        }
+    } catch (const std::bad_alloc&) {
+        // The pixels of a picture within the budget could not be had.
+        result.refusal = Refusal::TooLarge;
+    }
+    if (result.refusal != Refusal::None) {
+        result.bitmap = {};
+    }
+    return result;
+}
+
+std::vector<std::uint8_t> encodePng(int width, int height, std::span<const std::uint8_t> rgba) {
+    std::vector<std::uint8_t> out;
+    if (!encodable(width, height, rgba)) {
+        return out;
+    }
+    PngWriter writer;
+    if (!writer.ready() ||
+        !writePng(writer.png(), writer.info(), width, height, rgba.data(), out)) {
+        out.clear();
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> encodeJpeg(int width, int height, std::span<const std::uint8_t> rgba,
+                                     int quality) {
+    std::vector<std::uint8_t> out;
+    if (!encodable(width, height, rgba)) {
+        return out;
+    }
+    std::vector<std::uint8_t> row(static_cast<size_t>(width) * 3);
+    JpegEncoder encoder;
+    if (!writeJpeg(encoder, width, height, rgba.data(), std::clamp(quality, 1, 100), row.data(),
+                   out)) {
+        out.clear();
+    }
+    return out;
+}
+
+}  // namespace ui::codec

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageCodec.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using ui::codec::Refusal;
+
+const char* nameOf(Refusal refusal) {
+    switch (refusal) {
+        case Refusal::None:
+            return "None";
+        case Refusal::Unsupported:
+            return "Unsupported";
+        case Refusal::TooLarge:
+            return "TooLarge";
+        case Refusal::Damaged:
+            return "Damaged";
+    }
+    return "?";
+}
+
+void put32(Bytes& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<std::uint8_t>(v >> shift));
+    }
+}
+
+void chunk(Bytes& png, const char* type, const Bytes& body) {
+    put32(png, static_cast<std::uint32_t>(body.size()));
+    const size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), body.begin(), body.end());
+    put32(png, static_cast<std::uint32_t>(
+                   crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
+}
+
+struct PngSpec {
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint8_t depth;
+    std::uint8_t colourType;  // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
+    Bytes raw;                // the rows (of each pass), each led by its filter byte
+    std::uint8_t interlace = 0;
+    std::vector<std::pair<const char*, Bytes>> before = {};  // chunks before the pixels
+};
+
+// A PNG written by hand, to reach colour types and sizes our encoder never writes.
+Bytes pngFile(const PngSpec& spec) {
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header;
+    put32(header, spec.width);
+    put32(header, spec.height);
+    header.insert(header.end(), {spec.depth, spec.colourType, 0, 0, spec.interlace});
+    chunk(png, "IHDR", header);
+    for (const auto& [type, body] : spec.before) {
+        chunk(png, type, body);
+    }
+    uLongf size = compressBound(static_cast<uLong>(spec.raw.size()));
+    Bytes packed(size);
+    EXPECT_EQ(compress2(packed.data(), &size, spec.raw.data(), static_cast<uLong>(spec.raw.size()),
+                        Z_BEST_COMPRESSION),
+              Z_OK);
+    packed.resize(size);
+    chunk(png, "IDAT", packed);
+    chunk(png, "IEND", {});
+    return png;
+}
+
+// A 1-bit grey picture of zeros: 16000 x 16000 takes 31 KB of file.
+Bytes blackPng(std::uint32_t width, std::uint32_t height) {
+    return pngFile({width, height, 1, 0, Bytes(size_t{height} * (1 + (width + 7) / 8), 0)});
+}
+
+Bytes bytesOf(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
+// 32 x 32, four flat quadrants of one whole JPEG block group each: red, green / blue, white.
+Bytes quadrantsJpeg(double quality) {
+    const std::uint8_t colours[4][3] = {
+        {220, 20, 20}, {20, 220, 20}, {20, 20, 220}, {250, 250, 250}};
+    std::vector<std::uint8_t> rgba(32 * 32 * 4, 255);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const auto* colour = colours[(y / 16) * 2 + x / 16];
+            std::copy(colour, colour + 3, rgba.begin() + (y * 32 + x) * 4);
+        }
+    }
+    return ui::Image::fromPixels(32, 32, rgba)->jpegData(quality);
+}
+
+Bytes truncated(Bytes data, size_t keep) {
+    data.resize(keep);
+    return data;
+}
+
+// Sets the frame header's height and width, leaving the data as it is.
+Bytes claimingJpegSize(Bytes jpeg, std::uint16_t width, std::uint16_t height) {
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+            jpeg[i + 6] = static_cast<std::uint8_t>(height);
+            jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+            jpeg[i + 8] = static_cast<std::uint8_t>(width);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+TEST(ImageDecode, PngOfEveryColourTypeBecomesRgba) {
+    struct Case {
+        const char* name;
+        PngSpec spec;
+        Bytes rgba;
+    };
+    const Case cases[] = {
+        {"1-bit grey",
+         {3, 1, 1, 0, {0, 0b1010'0000}},
+         {255, 255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255}},
+        {"16-bit RGB",
+         {2, 1, 16, 2, {0, 0xFF, 0xFF, 0x00, 0x00, 0x80, 0x80, 0x00, 0x00, 0xFF, 0xFF, 0x12, 0x34}},
+         {255, 0, 128, 255, 0, 255, 18, 255}},
+        {"palette with transparency",
+         {2, 2, 8, 3, {0, 0, 1, 0, 1, 0}, 0, {{"PLTE", {10, 20, 30, 40, 50, 60}}, {"tRNS", {128}}}},
+         {10, 20, 30, 128, 40, 50, 60, 255, 40, 50, 60, 255, 10, 20, 30, 128}},
+        {"grey and alpha", {1, 1, 8, 4, {0, 100, 50}}, {100, 100, 100, 50}},
+        // Adam7 on 2 x 2: pass 1 holds (0,0), pass 6 (1,0), pass 7 the second row.
+        {"interlaced grey",
+         {2, 2, 8, 0, {0, 10, 0, 20, 0, 30, 40}, 1},
+         {10, 10, 10, 255, 20, 20, 20, 255, 30, 30, 30, 255, 40, 40, 40, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto image = ui::Image::decode(pngFile(c.spec));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelWidth(), static_cast<int>(c.spec.width));
+        EXPECT_EQ(image->pixelHeight(), static_cast<int>(c.spec.height));
+        EXPECT_EQ(image->pixels(), c.rgba);
+    }
+}
+
+TEST(ImageDecode, JpegKeepsItsSizeAndWhereEachColourIs) {
+    // Full colour resolution at the top quality, halved colours below.
+    for (const auto& [quality, tolerance] : {std::pair{1.0, 4}, std::pair{0.5, 8}}) {
+        SCOPED_TRACE(quality);
+        const auto image = ui::Image::decode(quadrantsJpeg(quality));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelWidth(), 32);
+        EXPECT_EQ(image->pixelHeight(), 32);
+        const struct {
+            int x, y;
+            int rgb[3];
+        } probes[] = {{8, 8, {220, 20, 20}},
+                      {24, 8, {20, 220, 20}},
+                      {8, 24, {20, 20, 220}},
+                      {24, 24, {250, 250, 250}}};
+        for (const auto& p : probes) {
+            const size_t i = static_cast<size_t>((p.y * 32 + p.x) * 4);
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(image->pixels()[i + static_cast<size_t>(c)], p.rgb[c], tolerance)
+                    << "at " << p.x << "," << p.y;
+            }
+            EXPECT_EQ(image->pixels()[i + 3], 255);
+        }
+    }
+}
+
+TEST(ImageDecode, RefusesOtherFormatsAndDamagedFiles) {
+    const Bytes png = blackPng(40, 30);
+    const Bytes jpeg = quadrantsJpeg(0.8);
+    Bytes flipped = png;
+    flipped[flipped.size() - 20] ^= 0x40;  // inside the pixel data: its checksum fails
+
+    // The smallest GIF: 1 x 1, two colours, pixel 0 (LZW: clear, 0, end).
+    const Bytes gif = {'G',  'I', 'F',  '8',  '9',  'a',  1, 0, 1, 0, 0x80, 0, 0,  // screen
+                       0,    0,   0,    0xFF, 0xFF, 0xFF,                          // colours
+                       0x2C, 0,   0,    0,    0,    1,    0, 1, 0, 0,              // image
+                       2,    2,   0x44, 0x01, 0,    0x3B};
+    const struct {
+        const char* name;
+        Bytes data;
+        Refusal refusal;
+    } cases[] = {
+        // A 16-bit PNM whose header promises six bytes of pixels and brings two.
+        {"16-bit PNM", bytesOf("P6\n1 1\n65535\n\x12\x34"), Refusal::Unsupported},
+        {"GIF", gif, Refusal::Unsupported},
+        {"text", bytesOf("<html>not a picture</html>"), Refusal::Unsupported},
+        {"nothing", {}, Refusal::Unsupported},
+        {"PNG signature alone", truncated(png, 8), Refusal::Damaged},
+        {"PNG cut in its pixels", truncated(png, png.size() - 20), Refusal::Damaged},
+        {"PNG without its end", truncated(png, png.size() - 12), Refusal::Damaged},
+        {"PNG with a flipped bit", flipped, Refusal::Damaged},
+        {"JPEG start alone", truncated(jpeg, 3), Refusal::Damaged},
+        {"JPEG cut in half", truncated(jpeg, jpeg.size() / 2), Refusal::Damaged},
+        {"JPEG without its end", truncated(jpeg, jpeg.size() - 2), Refusal::Damaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_STREQ(nameOf(ui::codec::decode(c.data).refusal), nameOf(c.refusal));
+        EXPECT_EQ(ui::Image::decode(c.data), nullptr);
+    }
+    // The undamaged originals decode.
+    EXPECT_TRUE(ui::Image::decode(png));
+    EXPECT_TRUE(ui::Image::decode(jpeg));
+}
+
+TEST(ImageDecode, PicturesOverThePixelBudgetAreRefusedFromTheirHeader) {
+    const Bytes bomb = blackPng(16000, 16000);  // 1 GB of RGBA
+    ASSERT_LT(bomb.size(), 64u * 1024);
+    const struct {
+        const char* name;
+        Bytes data;
+    } cases[] = {
+        {"PNG of 16000 x 16000", bomb},
+        // One byte of pixel data: read, it would be damaged; only the header can have answered.
+        {"PNG header claiming 16000 x 16000", pngFile({16000, 16000, 8, 6, {0}})},
+        {"PNG header claiming 4097 x 4096", pngFile({4097, 4096, 8, 6, {0}})},
+        {"PNG header claiming 16385 x 1", pngFile({16385, 1, 8, 6, {0}})},
+        {"JPEG header claiming 16000 x 16000", claimingJpegSize(quadrantsJpeg(0.8), 16000, 16000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_STREQ(nameOf(ui::codec::decode(c.data).refusal), "TooLarge");
+        EXPECT_EQ(ui::Image::decode(c.data), nullptr);
+    }
+
+    // The budget itself is a picture the app can show.
+    const auto largest = ui::Image::decode(blackPng(4096, 4096));
+    ASSERT_TRUE(largest);
+    EXPECT_EQ(static_cast<std::uint64_t>(largest->pixelWidth()) * largest->pixelHeight(),
+              ui::codec::kMaximumPixels);
+    EXPECT_EQ(largest->pixelAt(4095, 4095), ui::Color::rgb(0, 0, 0));
+    const auto panorama = ui::Image::decode(blackPng(ui::codec::kMaximumSide, 2));
+    ASSERT_TRUE(panorama);
+    EXPECT_EQ(panorama->pixelWidth(), 16384);
+}
+
+}  // namespace
