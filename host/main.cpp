@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
 
     core::RunLoop::main().bindToCurrentThread();
     auto& application = ui::Application::shared();
-    application.setDelegate(std::make_shared<AppDelegate>());
+    application.setDelegate(ui::make<AppDelegate>());
     application.launch();
 
     driver::Driver driver;

@@ -52,11 +52,12 @@ void replaceIn(ui::ScrollView& scrollView, std::shared_ptr<T> component) {
 
 // ---- RefreshComponent ----
 
-RefreshComponent::RefreshComponent(double height)
+RefreshComponent::RefreshComponent(double height, Callback refreshing)
     : ui::View({0, 0, 0, height}),
       height_(height),
-      gifView_(std::make_shared<ui::ImageView>()),
-      stateLabel_(std::make_shared<ui::Label>()) {
+      callback_(std::move(refreshing)),
+      gifView_(ui::make<ui::ImageView>()),
+      stateLabel_(ui::make<ui::Label>()) {
     gifView_->setContentMode(ui::ContentMode::Center);
     stateLabel_->setFont(ui::Font::boldSystem(14));
     stateLabel_->setTextColor(ui::Color::rgb(90, 90, 90));
@@ -67,12 +68,10 @@ RefreshComponent::RefreshComponent(double height)
 
 RefreshComponent::~RefreshComponent() = default;
 
-void RefreshComponent::prepareOnce() {
-    if (!prepared_) {
-        prepared_ = true;
-        prepare();
-        showState();
-    }
+void RefreshComponent::didMake() {
+    ui::View::didMake();
+    prepare();
+    showState();
 }
 
 void RefreshComponent::prepare() {}
@@ -164,7 +163,6 @@ void RefreshComponent::didMoveToSuperview() {
     if (!scrollView || scrollView == scrollView_) {
         return;
     }
-    prepareOnce();
     scrollView_ = scrollView;
     std::weak_ptr<ui::View> weak = weak_from_this();
     observer_ = scrollView->addContentOffsetObserver([weak](ui::ScrollView& scrolled) {
@@ -192,8 +190,8 @@ void RefreshComponent::layoutSubviews() {
 
 // ---- RefreshHeader ----
 
-RefreshHeader::RefreshHeader()
-    : RefreshComponent(kHeight), timeLabel_(std::make_shared<ui::Label>()) {
+RefreshHeader::RefreshHeader(Callback refreshing)
+    : RefreshComponent(kHeight, std::move(refreshing)), timeLabel_(ui::make<ui::Label>()) {
     timeLabel_->setFont(ui::Font::boldSystem(14));
     timeLabel_->setTextColor(ui::Color::rgb(90, 90, 90));
     timeLabel_->setTextAlignment(ui::TextAlignment::Center);
@@ -327,7 +325,8 @@ void RefreshHeader::endRefreshing() {
 
 // ---- RefreshFooter ----
 
-RefreshFooter::RefreshFooter() : RefreshComponent(kHeight) {}
+RefreshFooter::RefreshFooter(Callback refreshing)
+    : RefreshComponent(kHeight, std::move(refreshing)) {}
 
 void RefreshFooter::prepare() {
     RefreshComponent::prepare();

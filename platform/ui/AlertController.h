@@ -45,13 +45,15 @@ class AlertAction {
 // layer, above every window; the presenting screen stays on screen under it. Tapping an action
 // takes the alert away and then runs the action's handler.
 class AlertController : public ViewController {
-  public:
+  protected:
     AlertController(std::optional<std::string> title, std::optional<std::string> message,
                     AlertControllerStyle style = AlertControllerStyle::Alert);
+
+  public:
     static std::shared_ptr<AlertController> make(
         std::optional<std::string> title, std::optional<std::string> message,
         AlertControllerStyle style = AlertControllerStyle::Alert) {
-        return std::make_shared<AlertController>(std::move(title), std::move(message), style);
+        return ui::make<AlertController>(std::move(title), std::move(message), style);
     }
 
     std::string className() const override { return "AlertController"; }

@@ -63,7 +63,7 @@ Application& Application::shared() {
     return application;
 }
 
-Application::Application() : statusBar_(std::make_shared<StatusBar>()) {
+Application::Application() : statusBar_(ui::make<StatusBar>()) {
     installTouchRoots();
 }
 
@@ -273,7 +273,7 @@ void Application::presentAlert(const std::shared_ptr<AlertController>& alert, bo
         return;
     }
     if (!alertWindow_) {
-        alertWindow_ = std::make_shared<Window>(Screen::bounds());
+        alertWindow_ = ui::make<Window>(Screen::bounds());
         alertWindow_->internal_ = true;
         alertWindow_->setWindowLevel(kWindowLevelAlert);
     }
@@ -502,7 +502,7 @@ void Application::reset() {
     state_ = ApplicationState::Inactive;
     appStatusBarStyle_.reset();
     statusBarHidden_ = false;
-    statusBar_ = std::make_shared<StatusBar>();
+    statusBar_ = ui::make<StatusBar>();
     badge_ = 0;
     opened_.clear();
     output_ = nullptr;

@@ -75,8 +75,10 @@ class Device {
 // The strip at the top of the screen: its style, the network activity indicator, hidden or not.
 // A view for the driver; it takes no touches.
 class StatusBar : public View {
-  public:
+  protected:
     StatusBar();
+
+  public:
     StatusBarStyle style() const { return style_; }
     bool isNetworkActivityIndicatorVisible() const { return activity_; }
     std::shared_ptr<View> hitTest(Point point) override;

@@ -20,8 +20,8 @@ Rect shifted(const Rect& r, const EdgeInsets& insets) {
 Button::Button(Rect frame, ButtonType type)
     : Control(frame),
       type_(type),
-      titleLabel_(std::make_shared<Label>()),
-      imageView_(std::make_shared<ImageView>()) {
+      titleLabel_(ui::make<Label>()),
+      imageView_(ui::make<ImageView>()) {
     titleLabel_->setFont(Font::system(15));
     titleLabel_->setTextAlignment(TextAlignment::Center);
     addSubview(imageView_);

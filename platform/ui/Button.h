@@ -24,10 +24,11 @@ enum class ButtonType {
 // one. The shown title and picture sit in titleLabel() and imageView(), laid out by the
 // content alignment and the content insets.
 class Button : public Control {
-  public:
+  protected:
     explicit Button(Rect frame = {}, ButtonType type = ButtonType::Custom);
     explicit Button(ButtonType type) : Button(Rect{}, type) {}
 
+  public:
     ButtonType buttonType() const { return type_; }
 
     void setTitle(std::optional<std::string> title, ControlState state = ControlState::Normal);

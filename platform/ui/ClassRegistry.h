@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/Make.h"
+
 namespace ui {
 
 class ViewController;
@@ -23,7 +25,7 @@ class ClassRegistry {
     void registerClass(const std::string& name, const std::string& directBase, Factory factory);
     template <class Screen>
     void registerClass(const std::string& name, const std::string& directBase) {
-        registerClass(name, directBase, [] { return std::make_shared<Screen>(); });
+        registerClass(name, directBase, [] { return ui::make<Screen>(); });
     }
 
     bool contains(const std::string& name) const { return entries_.count(name) != 0; }

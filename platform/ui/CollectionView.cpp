@@ -6,7 +6,7 @@ namespace ui {
 
 CollectionViewCell::CollectionViewCell(std::string reuseIdentifier, Rect frame)
     : CollectionReusableView(std::move(reuseIdentifier), frame),
-      contentView_(std::make_shared<View>(Rect{{0, 0}, frame.size})) {
+      contentView_(ui::make<View>(Rect{{0, 0}, frame.size})) {
     addSubview(contentView_);
 }
 

@@ -21,9 +21,11 @@ inline constexpr const char* kCollectionElementKindSectionFooter = "footer";
 
 // A view the collection hands out again after it scrolled away (cells, section headers).
 class CollectionReusableView : public View {
-  public:
+  protected:
     explicit CollectionReusableView(std::string reuseIdentifier = {}, Rect frame = {})
         : View(frame), reuseIdentifier_(std::move(reuseIdentifier)) {}
+
+  public:
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }
     virtual void prepareForReuse() {}
 
@@ -33,8 +35,10 @@ class CollectionReusableView : public View {
 
 // One item. Subclasses build their views in the content view.
 class CollectionViewCell : public CollectionReusableView {
-  public:
+  protected:
     explicit CollectionViewCell(std::string reuseIdentifier = {}, Rect frame = {});
+
+  public:
     const std::shared_ptr<View>& contentView() const { return contentView_; }
     bool isSelected() const { return selected_; }
     virtual void setSelected(bool selected) { selected_ = selected; }
@@ -178,7 +182,10 @@ class CollectionView : public ScrollView {
     using ViewFactory =
         std::function<std::shared_ptr<CollectionReusableView>(const std::string& identifier)>;
 
+  protected:
     explicit CollectionView(Rect frame = {}, CollectionViewFlowLayout layout = {});
+
+  public:
     ~CollectionView() override;
 
     const CollectionViewFlowLayout& collectionViewLayout() const { return layout_; }
@@ -194,7 +201,7 @@ class CollectionView : public ScrollView {
     void registerCell(const std::string& identifier, CellFactory factory);
     template <typename Cell>
     void registerClass(const std::string& identifier) {
-        registerCell(identifier, [](const std::string& id) { return std::make_shared<Cell>(id); });
+        registerCell(identifier, [](const std::string& id) { return ui::make<Cell>(id); });
     }
     std::shared_ptr<CollectionViewCell> dequeueReusableCellWithReuseIdentifier(
         const std::string& identifier, IndexPath indexPath);

@@ -67,8 +67,10 @@ class Control : public View {
   public:
     using Action = std::function<void(Control& sender)>;
 
+  protected:
     explicit Control(Rect frame = {});
 
+  public:
     bool isEnabled() const { return enabled_; }
     virtual void setEnabled(bool enabled);
     bool isSelected() const { return selected_; }

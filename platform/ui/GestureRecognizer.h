@@ -48,12 +48,15 @@ class GestureRecognizerDelegate {
 //
 // Subclasses drive the state from the touch hooks with setState(); a subclass may act as soon
 // as a finger touches, in touchesBegan.
-class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer> {
+class GestureRecognizer : public SharedObject<GestureRecognizer> {
   public:
     enum class State { Possible, Began, Changed, Ended, Cancelled, Failed, Recognized = Ended };
     using Action = std::function<void(GestureRecognizer&)>;
 
+  protected:
     explicit GestureRecognizer(Action action = {});
+
+  public:
     virtual ~GestureRecognizer();
     GestureRecognizer(const GestureRecognizer&) = delete;
     GestureRecognizer& operator=(const GestureRecognizer&) = delete;

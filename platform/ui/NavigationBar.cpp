@@ -17,8 +17,8 @@ const Font kItemFont = Font::system(17);
 
 NavigationBar::NavigationBar()
     : View({0, Screen::kStatusBarHeight, Screen::size().width, Screen::kNavigationBarHeight}),
-      titleLabel_(std::make_shared<Label>()),
-      backButton_(std::make_shared<Button>(ButtonType::System)) {
+      titleLabel_(ui::make<Label>()),
+      backButton_(ui::make<Button>(ButtonType::System)) {
     titleLabel_->setFont(kTitleFont);
     titleLabel_->setTextAlignment(TextAlignment::Center);
     addSubview(titleLabel_);
@@ -111,7 +111,7 @@ std::shared_ptr<View> NavigationBar::makeItemView(const std::shared_ptr<BarButto
             return button;
         }
     }
-    auto button = std::make_shared<Button>(ButtonType::System);
+    auto button = ui::make<Button>(ButtonType::System);
     button->titleLabel()->setFont(kItemFont);
     if (item->image()) {
         button->setImage(item->image());

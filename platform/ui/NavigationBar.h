@@ -22,8 +22,10 @@ enum class BarStyle { Default, Black };
 // button, and the right items. Item views are laid out from the edges inwards; the title view
 // keeps its size and is centred where the items leave room.
 class NavigationBar : public View {
-  public:
+  protected:
     NavigationBar();
+
+  public:
     ~NavigationBar() override;
 
     // Appearance.

@@ -40,25 +40,16 @@ NavigationController::NavigationController(std::shared_ptr<ViewController> root)
 
 NavigationController::~NavigationController() = default;
 
-void NavigationController::adoptRoot() {
-    if (!pendingRoot_) {
-        return;
-    }
+void NavigationController::didMake() {
+    ViewController::didMake();
     auto root = std::move(pendingRoot_);
-    pendingRoot_ = nullptr;
-    if (!childViewControllers().empty() || root->parentViewController()) {
-        return;
+    if (root && !root->parentViewController()) {
+        addChildViewController(root);
+        root->didMoveToParentViewController(this);
     }
-    addChildViewController(root);
-    if (isViewLoaded()) {
-        view()->insertSubview(root->view(), 0);
-        relayout();
-    }
-    root->didMoveToParentViewController(this);
 }
 
 const ViewControllers& NavigationController::viewControllers() {
-    adoptRoot();
     return childViewControllers();
 }
 
@@ -75,9 +66,6 @@ std::shared_ptr<ViewController> NavigationController::visibleViewController() {
 }
 
 std::shared_ptr<ViewController> NavigationController::shownChild() const {
-    if (pendingRoot_) {
-        return pendingRoot_;
-    }
     const auto& stack = childViewControllers();
     return stack.empty() ? nullptr : stack.back();
 }
@@ -90,21 +78,16 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::appearanceChi
     return {top};
 }
 
-void NavigationController::didMoveToParentViewController(ViewController* parent) {
-    ViewController::didMoveToParentViewController(parent);
-    adoptRoot();
-}
-
 std::shared_ptr<NavigationBar> NavigationController::navigationBar() {
     loadViewIfNeeded();
     return bar_;
 }
 
 void NavigationController::loadView() {
-    auto root = std::make_shared<View>(Screen::bounds());
+    auto root = ui::make<View>(Screen::bounds());
     root->setBackgroundColor(Color::white());
     setView(root);
-    bar_ = std::make_shared<NavigationBar>();
+    bar_ = ui::make<NavigationBar>();
     bar_->setHidden(barHidden_);
     root->addSubview(bar_);
     std::weak_ptr<ViewController> weak = weak_from_this();
@@ -118,11 +101,10 @@ void NavigationController::loadView() {
             self->layoutChildViews();
         }
     };
-    adoptRoot();
     if (auto top = shownChild()) {
         root->insertSubview(top->view(), 0);
     }
-    edgePan_ = std::make_shared<EdgePan>(weak);
+    edgePan_ = ui::make<EdgePan>(weak);
     edgePan_->addTarget(weak, [weak](GestureRecognizer& recognizer) {
         if (auto self = std::static_pointer_cast<NavigationController>(weak.lock())) {
             self->handleNavigationTransition(static_cast<PanGestureRecognizer&>(recognizer));
@@ -224,9 +206,6 @@ std::string NavigationController::title() const {
     if (!own.empty()) {
         return own;
     }
-    if (pendingRoot_) {
-        return pendingRoot_->title();
-    }
     const auto& stack = childViewControllers();
     return stack.empty() ? std::string() : stack.front()->title();
 }
@@ -263,7 +242,6 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
 
 bool NavigationController::pushViewController(const std::shared_ptr<ViewController>& screen,
                                               bool animated, std::function<void()> completion) {
-    adoptRoot();
     if (!screen || screen->parentViewController() || screen->presentingViewController()) {
         return false;
     }
@@ -275,7 +253,6 @@ bool NavigationController::pushViewController(const std::shared_ptr<ViewControll
 
 std::shared_ptr<ViewController> NavigationController::popViewController(
     bool animated, std::function<void()> completion) {
-    adoptRoot();
     ViewControllers stack = childViewControllers();
     if (stack.size() < 2) {
         return nullptr;
@@ -289,7 +266,6 @@ std::shared_ptr<ViewController> NavigationController::popViewController(
 ViewControllers NavigationController::popToViewController(
     const std::shared_ptr<ViewController>& screen, bool animated,
     std::function<void()> completion) {
-    adoptRoot();
     ViewControllers stack = childViewControllers();
     const auto it = std::find(stack.begin(), stack.end(), screen);
     if (it == stack.end() || it + 1 == stack.end()) {
@@ -303,7 +279,6 @@ ViewControllers NavigationController::popToViewController(
 
 ViewControllers NavigationController::popToRootViewController(bool animated,
                                                               std::function<void()> completion) {
-    adoptRoot();
     const auto& stack = childViewControllers();
     if (stack.empty()) {
         return {};
@@ -313,7 +288,6 @@ ViewControllers NavigationController::popToRootViewController(bool animated,
 
 void NavigationController::setViewControllers(ViewControllers screens, bool animated,
                                               std::function<void()> completion) {
-    adoptRoot();
     ViewControllers unique;
     for (auto& s : screens) {
         if (s && std::find(unique.begin(), unique.end(), s) == unique.end() &&
@@ -400,12 +374,10 @@ void NavigationController::changeStack(ViewControllers screens, bool animated,
 }
 
 bool NavigationController::shouldBeginInteractivePop() const {
-    return !pendingRoot_ && childViewControllers().size() >= 2 && !transition_.isRunning() &&
-           !interactive_.active;
+    return childViewControllers().size() >= 2 && !transition_.isRunning() && !interactive_.active;
 }
 
 bool NavigationController::interactivePopBegan() {
-    adoptRoot();
     if (!shouldBeginInteractivePop() || !isViewLoaded()) {
         return false;
     }

@@ -9,9 +9,9 @@ namespace ui {
 
 PickerView::PickerView(Rect frame)
     : View(frame.isEmpty() ? Rect{frame.origin, {Screen::size().width, kDefaultHeight}} : frame),
-      spin_(std::make_shared<PanGestureRecognizer>()) {
+      spin_(ui::make<PanGestureRecognizer>()) {
     for (auto& line : lines_) {
-        line = std::make_shared<View>();
+        line = ui::make<View>();
         line->setBackgroundColor(Color::lightGray());
         line->setUserInteractionEnabled(false);
         addSubview(line);
@@ -142,7 +142,7 @@ void PickerView::rebuild() {
     wheels_.resize(static_cast<size_t>(n));
     for (int c = 0; c < n; ++c) {
         auto& wheel = wheels_[static_cast<size_t>(c)];
-        wheel.column = std::make_shared<View>();
+        wheel.column = ui::make<View>();
         wheel.column->setUserInteractionEnabled(false);
         wheel.column->setClipsToBounds(true);
         insertSubview(wheel.column, static_cast<size_t>(c));
@@ -192,7 +192,7 @@ void PickerView::layoutWheel(int component) {
             if (!view) {
                 auto label = std::dynamic_pointer_cast<Label>(reusing);
                 if (!label) {
-                    label = std::make_shared<Label>();
+                    label = ui::make<Label>();
                     label->setFont(Font::system(21));
                     label->setTextAlignment(TextAlignment::Center);
                 }

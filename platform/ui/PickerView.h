@@ -67,8 +67,10 @@ class PickerView : public View {
     static constexpr double kDefaultHeight = 216;
     static constexpr double kDefaultRowHeight = 32;
 
+  protected:
     explicit PickerView(Rect frame = {});
 
+  public:
     std::shared_ptr<PickerViewDataSource> dataSource() const { return dataSource_.lock(); }
     void setDataSource(std::weak_ptr<PickerViewDataSource> dataSource);
     std::shared_ptr<PickerViewDelegate> delegate() const { return delegate_.lock(); }

@@ -10,10 +10,11 @@ enum class ProgressViewStyle { Default, Bar };
 
 // A bar that shows how much of something is done, 0...1.
 class ProgressView : public View {
-  public:
+  protected:
     explicit ProgressView(Rect frame = {}, ProgressViewStyle style = ProgressViewStyle::Default)
         : View(frame), style_(style) {}
 
+  public:
     ProgressViewStyle progressViewStyle() const { return style_; }
     void setProgressViewStyle(ProgressViewStyle style) { style_ = style; }
     double progress() const { return progress_; }

@@ -48,7 +48,7 @@ double easeInOut(double p) {
 
 }  // namespace
 
-ScrollView::ScrollView(Rect frame) : View(frame), pan_(std::make_shared<ScrollPan>(this)) {
+ScrollView::ScrollView(Rect frame) : View(frame), pan_(ui::make<ScrollPan>(this)) {
     setClipsToBounds(true);
     pan_->addTarget(
         [this](GestureRecognizer& r) { handlePan(static_cast<PanGestureRecognizer&>(r)); });

@@ -50,7 +50,10 @@ class ScrollView : public View {
     static constexpr double kAnimationDuration = 0.3;
     static constexpr double kStepInterval = 1.0 / 60;
 
+  protected:
     explicit ScrollView(Rect frame = {});
+
+  public:
     ~ScrollView() override;
 
     Size contentSize() const { return contentSize_; }

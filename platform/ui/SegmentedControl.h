@@ -15,8 +15,10 @@ class SegmentedControl : public Control {
   public:
     static constexpr int kNoSegment = -1;
 
+  protected:
     explicit SegmentedControl(std::vector<std::string> items = {}, Rect frame = {});
 
+  public:
     int numberOfSegments() const { return static_cast<int>(segments_.size()); }
     void insertSegmentWithTitle(std::string title, int index, bool animated = false);
     void insertSegmentWithImage(std::shared_ptr<Image> image, int index, bool animated = false);

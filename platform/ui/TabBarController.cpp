@@ -84,7 +84,7 @@ void TabBar::rebuild(const std::weak_ptr<TabBarController>& controller, size_t c
     }
     buttons_.clear();
     for (size_t i = 0; i < count; ++i) {
-        auto button = std::make_shared<TabBarButton>(controller, i);
+        auto button = ui::make<TabBarButton>(controller, i);
         addSubview(button);
         buttons_.push_back(std::move(button));
     }
@@ -120,10 +120,10 @@ std::shared_ptr<TabBar> TabBarController::tabBar() {
 }
 
 void TabBarController::loadView() {
-    auto root = std::make_shared<View>(Screen::bounds());
+    auto root = ui::make<View>(Screen::bounds());
     root->setBackgroundColor(Color::white());
     setView(root);
-    tabBar_ = std::make_shared<TabBar>();
+    tabBar_ = ui::make<TabBar>();
     root->addSubview(tabBar_);
     std::weak_ptr<ViewController> weak = weak_from_this();
     tabBar_->translucencyChanged_ = [weak] {

@@ -17,9 +17,10 @@ class TabBarController;
 // One tab in the tab bar: shows its screen's tab item; a tap (touch up inside) selects the tab.
 // Selected while its tab is selected, disabled while its item is.
 class TabBarButton : public Control {
-  public:
+  protected:
     TabBarButton(std::weak_ptr<TabBarController> controller, size_t index);
 
+  public:
     size_t index() const { return index_; }
     std::shared_ptr<ViewController> controller() const;
     // The item's title, else its screen's title.
@@ -39,9 +40,10 @@ class TabBarButton : public Control {
 // The 49-point bar at the bottom of a tab bar controller, one button per tab, equal widths.
 // Hidden when the app hides it or while the selected navigation stack hides the bottom bar.
 class TabBar : public View {
-  public:
+  protected:
     TabBar();
 
+  public:
     const std::optional<Color>& tintColor() const { return tint_; }
     void setTintColor(std::optional<Color> color) { tint_ = color; }
     const std::optional<Color>& barTintColor() const { return barTint_; }
@@ -86,8 +88,10 @@ class TabBar : public View {
 // animation). The orientation queries and status bar preferences go to the selected screen
 // unless a subclass answers them itself.
 class TabBarController : public ViewController {
-  public:
+  protected:
     TabBarController();
+
+  public:
     ~TabBarController() override;
 
     std::string className() const override { return "TabBarController"; }

@@ -48,7 +48,7 @@ TableView::TableView(Rect frame, TableViewStyle style)
       sectionHeaderHeight_(style == TableViewStyle::Plain ? 28 : 18),
       sectionFooterHeight_(style == TableViewStyle::Plain ? 28 : 18) {
     setAlwaysBounceVertical(true);
-    auto swipe = std::make_shared<SwipeToDelete>(this);
+    auto swipe = ui::make<SwipeToDelete>(this);
     swipe->addTarget([this, swipe = swipe.get()](GestureRecognizer& r) {
         if (r.state() != GestureRecognizer::State::Began || !swipe->row) {
             return;
@@ -530,7 +530,7 @@ std::shared_ptr<View> TableView::makeHeaderFooter(int section, bool header, doub
         if (!title) {
             return nullptr;
         }
-        auto made = std::make_shared<TableViewHeaderFooterView>();
+        auto made = ui::make<TableViewHeaderFooterView>();
         made->textLabel()->setText(*title);
         view = made;
     }

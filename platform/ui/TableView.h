@@ -149,7 +149,10 @@ class TableView : public ScrollView {
     using HeaderFooterFactory =
         std::function<std::shared_ptr<TableViewHeaderFooterView>(const std::string& identifier)>;
 
+  protected:
     explicit TableView(Rect frame = {}, TableViewStyle style = TableViewStyle::Plain);
+
+  public:
     ~TableView() override;
 
     TableViewStyle style() const { return style_; }
@@ -187,7 +190,7 @@ class TableView : public ScrollView {
     template <typename Cell>
     void registerClass(const std::string& identifier) {
         registerCell(identifier, [](const std::string& id) {
-            return std::make_shared<Cell>(TableViewCellStyle::Default, id);
+            return ui::make<Cell>(TableViewCellStyle::Default, id);
         });
     }
     // A cell from the reuse queue (prepared for reuse), else a new one from the registered

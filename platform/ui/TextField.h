@@ -74,8 +74,10 @@ enum class ReturnKeyType { Default, Go, Next, Done, Search, Send, Join, Route };
 // replaces the selection (selectedRange, in characters; a caret is an empty range) after asking
 // the delegate, sends EditingChanged and posts kTextFieldTextDidChangeNotification.
 class TextField : public Control, public TextInput {
-  public:
+  protected:
     explicit TextField(Rect frame = {});
+
+  public:
     ~TextField() override;
 
     const std::string& text() const { return text_; }

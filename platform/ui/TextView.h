@@ -50,8 +50,10 @@ inline constexpr const char* kTextViewTextDidChangeNotification = "ui.TextViewTe
 // "Select All" and the app's own items that a responder along the chain (the screen) handles. A
 // tap elsewhere in the text takes the selection and the menu away.
 class TextView : public ScrollView, public TextInput {
-  public:
+  protected:
     explicit TextView(Rect frame = {});
+
+  public:
     ~TextView() override;
 
     const std::string& text() const { return text_; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ui/Geometry.h"
+#include "platform/ui/Make.h"
 #include "platform/ui/Responder.h"
 
 namespace ui {
@@ -37,10 +38,20 @@ struct Shadow {
 enum class ContentMode { ScaleToFill, AspectFit, AspectFill, Center };
 
 // A rectangle on screen with state but no pixels. Views are shared objects: a parent owns its
-// subviews, a subview points back weakly. Create them with std::make_shared.
-class View : public Responder, public std::enable_shared_from_this<View> {
-  public:
+// subviews, a subview points back weakly.
+//
+// Views are made only by ui::make (Make.h), which owns them by a shared_ptr from the first
+// moment, so shared_from_this() cannot fail once the constructor has returned:
+//     auto label = ui::make<ui::Label>(ui::Rect{20, 80, 335, 21});
+// Every view class, the app's own too, keeps its constructors protected; a subclass needs
+// nothing else to be made the same way (ui::make<PriceTagView>(price) calls its constructor).
+// ui::make<ui::Label>() does not compile. Screens (ViewController) and gesture
+// recognisers are made the same way.
+class View : public Responder, public SharedObject<View> {
+  protected:
     explicit View(Rect frame = {});
+
+  public:
     ~View() override;
     View(const View&) = delete;
     View& operator=(const View&) = delete;

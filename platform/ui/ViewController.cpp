@@ -78,7 +78,7 @@ void ViewController::setView(std::shared_ptr<View> view) {
 }
 
 void ViewController::loadView() {
-    auto view = std::make_shared<View>(Screen::bounds());
+    auto view = ui::make<View>(Screen::bounds());
     view->setBackgroundColor(Color::white());
     setView(std::move(view));
 }

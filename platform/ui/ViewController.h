@@ -74,11 +74,13 @@ inline constexpr double kModalTransitionDuration = 0.3;
 //   viewWillAppear, then after the transition's animation viewDidAppear;
 //   viewWillDisappear, then after the animation viewDidDisappear.
 // In a transition the outgoing screen's will-call comes before the incoming one's, and so do the
-// did-calls. Screens are shared objects (create them with std::make_shared); a parent holds its
+// did-calls. Screens are shared objects made by ui::make (see View.h); a parent holds its
 // children, a child points back weakly, and a screen nobody holds any more is destroyed.
-class ViewController : public Responder, public std::enable_shared_from_this<ViewController> {
-  public:
+class ViewController : public Responder, public SharedObject<ViewController> {
+  protected:
     ViewController();
+
+  public:
     ~ViewController() override;
     ViewController(const ViewController&) = delete;
     ViewController& operator=(const ViewController&) = delete;

@@ -289,7 +289,7 @@ HtmlText extractHtmlText(std::string_view html) {
     return {collapseBlanks(title.value_or("")), collapseBlanks(text)};
 }
 
-WebView::WebView(Rect frame) : View(frame), scrollView_(std::make_shared<ScrollView>(bounds())) {
+WebView::WebView(Rect frame) : View(frame), scrollView_(ui::make<ScrollView>(bounds())) {
     addSubview(scrollView_);
 }
 

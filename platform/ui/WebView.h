@@ -70,7 +70,7 @@ class WebViewDelegate {
 // kDefaultUserAgent. The history is a simple list: a load that finishes becomes the current page
 // and drops the pages ahead of it; back and forward fetch their page again.
 //
-// Create it with std::make_shared, as every view: replies reach the view through a weak_ptr,
+// Made with ui::make, as every view: replies reach the view through a weak_ptr,
 // and one let go while it loads reports nothing more.
 class WebView : public View {
   public:
@@ -81,7 +81,10 @@ class WebView : public View {
     static constexpr size_t kMaximumPageSize = 8u << 20;     // bytes of one page's body
     static constexpr const char* kBlankURL = "about:blank";  // an HTML string without a base
 
+  protected:
     explicit WebView(Rect frame = {});
+
+  public:
     ~WebView() override;
 
     std::shared_ptr<WebViewDelegate> delegate() const { return delegate_.lock(); }

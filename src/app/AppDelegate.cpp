@@ -52,7 +52,7 @@ bool AppDelegate::didFinishLaunching(const core::Json& options) {
     auto& application = ui::Application::shared();
     application.setStatusBarStyle(ui::StatusBarStyle::Default);
 
-    window_ = std::make_shared<ui::Window>(ui::Screen::bounds());
+    window_ = ui::make<ui::Window>(ui::Screen::bounds());
     window_->setBackgroundColor(ui::Color::white());
 
     registerAnalyticsAndShare();
@@ -110,7 +110,7 @@ void AppDelegate::resetKBManager() {
 }
 
 void AppDelegate::setUserAgent() {
-    auto webView = std::make_shared<ui::WebView>();
+    auto webView = ui::make<ui::WebView>();
     const std::string agent =
         webView->stringByEvaluatingJavaScriptFromString("navigator.userAgent") + "velmora";
     core::UserDefaults::standard().registerDefaults({{"UserAgent", agent}});
@@ -119,10 +119,9 @@ void AppDelegate::setUserAgent() {
 void AppDelegate::checkUserLoginInfo() {
     std::shared_ptr<ui::ViewController> root;
     if (UserInfo::shareInstance().checkLogin()) {
-        root = std::make_shared<BasisTabBarController>();
+        root = ui::make<BasisTabBarController>();
     } else {
-        root = ui::NavigationController::make<BasisNavigationController>(
-            std::make_shared<SelectActionViewController>());
+        root = ui::make<BasisNavigationController>(ui::make<SelectActionViewController>());
     }
     window_->setRootViewController(
         root, {ui::TransitionType::Push, ui::TransitionSubtype::FromRight, 0.25});
@@ -195,7 +194,7 @@ void AppDelegate::userClickAPNS(const core::Json& payload) {
     if (!UserInfo::shareInstance().checkLogin() || !tabBar) {
         return;
     }
-    auto message = std::make_shared<MessageViewController>();
+    auto message = ui::make<MessageViewController>();
     auto navigation =
         std::dynamic_pointer_cast<ui::NavigationController>(tabBar->selectedViewController());
     if (!navigation) {

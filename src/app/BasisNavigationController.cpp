@@ -19,7 +19,7 @@ void BasisNavigationController::viewDidLoad() {
     bar->setShadowImage(ui::Image::fromPixels(0, 0, {}));
 
     // A pan anywhere drives the same interactive back transition as the edge swipe.
-    fullScreenPan_ = std::make_shared<ui::PanGestureRecognizer>();
+    fullScreenPan_ = ui::make<ui::PanGestureRecognizer>();
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     fullScreenPan_->addTarget(weak, [weak](ui::GestureRecognizer& pan) {
         if (auto self = std::static_pointer_cast<BasisNavigationController>(weak.lock())) {

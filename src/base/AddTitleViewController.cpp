@@ -20,7 +20,7 @@ AddTitleViewController::~AddTitleViewController() {
 void AddTitleViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
     const double width = ui::Screen::size().width;
-    navTitleView_ = std::make_shared<BasisNavigationTitleView>(ui::Rect{0, 0, width, 44});
+    navTitleView_ = ui::make<BasisNavigationTitleView>(ui::Rect{0, 0, width, 44});
     navigationItem().setTitleView(navTitleView_);
     wireTitleView();
 
@@ -58,7 +58,7 @@ void AddTitleViewController::wireTitleView() {
             screen->clickLookMessageToPushEvents();
         }
     });
-    auto badgeTap = std::make_shared<ui::TapGestureRecognizer>();
+    auto badgeTap = ui::make<ui::TapGestureRecognizer>();
     badgeTap->addTarget(weak, [self](ui::GestureRecognizer&) {
         if (auto screen = self()) {
             screen->clickLookMessageToPushEvents();
@@ -86,7 +86,7 @@ void AddTitleViewController::changeVC(const std::shared_ptr<ui::Button>& button)
 }
 
 void AddTitleViewController::clickSearchToPushEvents() {
-    auto search = std::make_shared<SearchViewController>();
+    auto search = ui::make<SearchViewController>();
     std::weak_ptr<SearchViewController> weakSearch = search;
     std::weak_ptr<ui::ViewController> weakSelf = weak_from_this();
     search->setPushVcSearType([weakSearch, weakSelf] {
@@ -96,12 +96,12 @@ void AddTitleViewController::clickSearchToPushEvents() {
             target->setType(self->vcType());
         }
     });
-    auto navigation = ui::NavigationController::make<BasisNavigationController>(search);
+    auto navigation = ui::make<BasisNavigationController>(search);
     presentViewController(navigation, true);
 }
 
 void AddTitleViewController::clickLookMessageToPushEvents() {
-    auto message = std::make_shared<MessageViewController>();
+    auto message = ui::make<MessageViewController>();
     hideTabbar(message);
     if (navTitleView_) {
         navTitleView_->removeFromSuperview();

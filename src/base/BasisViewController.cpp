@@ -46,7 +46,7 @@ void BasisViewController::installBackButton() {
         navigation->viewControllers().front().get() == this) {
         return;
     }
-    backBtn_ = std::make_shared<ui::Button>(ui::Rect{0, 0, 40, 40});
+    backBtn_ = ui::make<ui::Button>(ui::Rect{0, 0, 40, 40});
     backBtn_->setImage(ui::Image::named("backItemIcon"));
     backBtn_->setContentEdgeInsets(kBarButtonInsets);
     backBtn_->setHidden(hiddenBackBtn_);
@@ -70,7 +70,7 @@ void BasisViewController::setBaseItemWithObject(const BarItemObject& object, int
     std::shared_ptr<ui::Button> button;
     const double width = ui::Screen::size().width;
     if (const auto* text = std::get_if<std::string>(&object)) {
-        button = std::make_shared<ui::Button>(ui::Rect{width - 50, 0, 50, 40});
+        button = ui::make<ui::Button>(ui::Rect{width - 50, 0, 50, 40});
         button->titleLabel()->setFont(ui::Font::system(15));
         button->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
         button->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
@@ -78,7 +78,7 @@ void BasisViewController::setBaseItemWithObject(const BarItemObject& object, int
         button->setTitle(*text);
     } else if (const auto* image = std::get_if<std::shared_ptr<ui::Image>>(&object);
                image && *image) {
-        button = std::make_shared<ui::Button>(ui::Rect{width - 100, 0, 100, 40});
+        button = ui::make<ui::Button>(ui::Rect{width - 100, 0, 100, 40});
         button->titleLabel()->setFont(ui::Font::system(15));
         button->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
         button->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);

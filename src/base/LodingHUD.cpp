@@ -5,7 +5,7 @@
 #include "base/Pubilc.h"
 
 LodingHUD::LodingHUD(ui::Rect frame) : ui::View(frame) {
-    contentView_ = std::make_shared<ui::View>(ui::Rect{0, 0, 120, 90});
+    contentView_ = ui::make<ui::View>(ui::Rect{0, 0, 120, 90});
     // The midpoint of the overlay's frame, taken as is in the overlay's own coordinates.
     contentView_->setCenter(frame.center());
     contentView_->setBackgroundColor(ui::Color::black(0.9));
@@ -16,12 +16,12 @@ LodingHUD::LodingHUD(ui::Rect frame) : ui::View(frame) {
 }
 
 void LodingHUD::initLoingAnimation() {
-    animationImg_ = std::make_shared<ui::ImageView>(ui::Rect{40, 15, 40, 40});
+    animationImg_ = ui::make<ui::ImageView>(ui::Rect{40, 15, 40, 40});
     animationImg_->setImageNamed("loadingImg");
     animationImg_->setBackgroundColor(ui::Color::clear());
     contentView_->addSubview(animationImg_);
 
-    lodingLabel_ = std::make_shared<ui::Label>(ui::Rect{0, 58, 120, 16}, "请稍后");
+    lodingLabel_ = ui::make<ui::Label>(ui::Rect{0, 58, 120, 16}, "请稍后");
     lodingLabel_->setTextColor(ui::Color::white());
     lodingLabel_->setFont(ui::Font::system(13.5));
     lodingLabel_->setTextAlignment(ui::TextAlignment::Center);

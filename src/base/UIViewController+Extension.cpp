@@ -119,7 +119,7 @@ void pushUserCenter(ui::ViewController& screen, const core::Json& userId) {
         return;
     }
     auto navigation = screen.navigationController();
-    auto center = std::make_shared<OtherUserCenterViewController>();
+    auto center = ui::make<OtherUserCenterViewController>();
     center->setUseriD(id);
     if (navigation && navigation->viewControllers().size() == 1) {
         BasisViewController::hideTabbar(center);

@@ -27,13 +27,13 @@ void MyPersonalCenterViewController::addViewForTableHeaderView() {
         header_->removeFromSuperview();
     }
     const double width = ui::Screen::size().width;
-    header_ = std::make_shared<ui::View>(ui::Rect{0, 0, width, 160});
-    avatar_ = std::make_shared<ui::ImageView>(ui::Rect{(width - 70) / 2, 16, 70, 70});
+    header_ = ui::make<ui::View>(ui::Rect{0, 0, width, 160});
+    avatar_ = ui::make<ui::ImageView>(ui::Rect{(width - 70) / 2, 16, 70, 70});
     Pubilc::cutRoundView(avatar_, 35);
-    name_ = std::make_shared<ui::Label>(ui::Rect{0, 94, width, 22});
+    name_ = ui::make<ui::Label>(ui::Rect{0, 94, width, 22});
     name_->setTextAlignment(ui::TextAlignment::Center);
-    sex_ = std::make_shared<ui::ImageView>(ui::Rect{(width + 70) / 2 - 16, 70, 16, 16});
-    tags_ = std::make_shared<ui::Label>(ui::Rect{0, 122, width, 22});
+    sex_ = ui::make<ui::ImageView>(ui::Rect{(width + 70) / 2 - 16, 70, 16, 16});
+    tags_ = ui::make<ui::Label>(ui::Rect{0, 122, width, 22});
     tags_->setTextAlignment(ui::TextAlignment::Center);
     tags_->setFont(ui::Font::system(13));
     for (const auto& part :

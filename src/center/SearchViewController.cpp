@@ -8,9 +8,9 @@ void SearchViewController::viewDidLoad() {
     setHiddenBackBtn(true);
 
     const double width = ui::Screen::size().width;
-    auto titleView = std::make_shared<ui::View>(ui::Rect{15, 2, width - 30, 36});
+    auto titleView = ui::make<ui::View>(ui::Rect{15, 2, width - 30, 36});
     const double boxWidth = width - 95;
-    cancelBtn_ = std::make_shared<ui::Button>(ui::Rect{boxWidth + 5, 0, 60, 36});
+    cancelBtn_ = ui::make<ui::Button>(ui::Rect{boxWidth + 5, 0, 60, 36});
     cancelBtn_->setTitle("取消");
     cancelBtn_->setTitleColor(ui::Color::white());
     cancelBtn_->setBackgroundColor(ui::Color::black());

@@ -53,7 +53,7 @@ std::optional<Prepared> prepare(core::Json& parameters, const RequestHelper::Fai
             window = application.keyWindow();
         }
         if (window) {
-            auto hud = std::make_shared<LodingHUD>(*window);
+            auto hud = ui::make<LodingHUD>(*window);
             window->addSubview(hud);
             prepared.hud = hud;
         }

@@ -146,8 +146,8 @@ TEST_F(DriverTest, DrivesTabsStacksAFormOnTheKeypadAPopupAlertsAndAModal) {
 }
 
 TEST_F(DriverTest, FillBringsAFieldScrolledAwayOrUnderTheKeypadInSight) {
-    auto stack = ui::NavigationController::make(std::make_shared<flow::LongFormScreen>());
-    auto window = std::make_shared<ui::Window>();
+    auto stack = ui::make<ui::NavigationController>(ui::make<flow::LongFormScreen>());
+    auto window = ui::make<ui::Window>();
     window->setRootViewController(stack);
     window->makeKeyAndVisible();
     run("fill #101 1");
@@ -222,8 +222,8 @@ TEST_F(DriverTest, ScriptStopsAtTheFirstFailingLine) {
 }
 
 TEST_F(DriverTest, SelectedProgramTextOffersTheEditMenuAndItsItems) {
-    auto stack = ui::NavigationController::make(std::make_shared<flow::ProgramScreen>());
-    auto window = std::make_shared<ui::Window>();
+    auto stack = ui::make<ui::NavigationController>(ui::make<flow::ProgramScreen>());
+    auto window = ui::make<ui::Window>();
     window->setRootViewController(stack);
     window->makeKeyAndVisible();
     // The text view shows the lines in sight (the fourth one in part).
