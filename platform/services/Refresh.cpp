@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Weak.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -164,12 +165,8 @@ void RefreshComponent::didMoveToSuperview() {
         return;
     }
     scrollView_ = scrollView;
-    std::weak_ptr<ui::View> weak = weak_from_this();
-    observer_ = scrollView->addContentOffsetObserver([weak](ui::ScrollView& scrolled) {
-        if (auto self = std::static_pointer_cast<RefreshComponent>(weak.lock())) {
-            self->offsetDidChange(scrolled);
-        }
-    });
+    observer_ = scrollView->addContentOffsetObserver(
+        core::weakCallback(this, &RefreshComponent::offsetDidChange));
     // Added after the scroll view's own handling, so the list has begun to settle by then.
     scrollView->panGestureRecognizer()->addTarget(
         std::static_pointer_cast<const void>(shared_from_this()),
@@ -296,13 +293,8 @@ void RefreshHeader::beginRefreshing() {
     }
     // Open the header, then refresh (as a pull does once the content has settled).
     scroll->setContentOffset({scroll->contentOffset().x, -scroll->contentInset().top}, true);
-    std::weak_ptr<ui::View> weak = weak_from_this();
-    pending_ = core::ScopedTimer(
-        core::RunLoop::main().schedule(ui::ScrollView::kAnimationDuration, [weak] {
-            if (auto self = std::static_pointer_cast<RefreshHeader>(weak.lock())) {
-                self->runCallback();
-            }
-        }));
+    pending_ = core::ScopedTimer(core::RunLoop::main().schedule(
+        ui::ScrollView::kAnimationDuration, core::weakCallback(this, &RefreshHeader::runCallback)));
 }
 
 void RefreshHeader::endRefreshing() {
@@ -409,12 +401,8 @@ void RefreshFooter::beginRefreshing() {
         return;
     }
     setState(RefreshState::Refreshing);
-    std::weak_ptr<ui::View> weak = weak_from_this();
-    pending_ = core::ScopedTimer(core::RunLoop::main().schedule(0, [weak] {
-        if (auto self = std::static_pointer_cast<RefreshFooter>(weak.lock())) {
-            self->runCallback();
-        }
-    }));
+    pending_ = core::ScopedTimer(
+        core::RunLoop::main().schedule(0, core::weakCallback(this, &RefreshFooter::runCallback)));
 }
 
 void RefreshFooter::endRefreshing() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Weak.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
 
@@ -46,11 +47,10 @@ class AlertActionView : public Control {
                                  : Color::rgb(0, 122, 255));
         addSubview(label_);
         setEnabled(action.isEnabled());
-        addTarget(ControlEvent::TouchUpInside, [alert = std::move(alert), index](Control&) {
-            if (auto a = alert.lock()) {
-                a->tapAction(index);
-            }
-        });
+        addTarget(ControlEvent::TouchUpInside,
+                  core::weakCallback(std::move(alert), [index](AlertController& tapped) {
+                      tapped.tapAction(index);
+                  }));
     }
 
     void setFrame(const Rect& frame) override {

@@ -50,12 +50,6 @@ class AlertController : public ViewController {
                     AlertControllerStyle style = AlertControllerStyle::Alert);
 
   public:
-    static std::shared_ptr<AlertController> make(
-        std::optional<std::string> title, std::optional<std::string> message,
-        AlertControllerStyle style = AlertControllerStyle::Alert) {
-        return ui::make<AlertController>(std::move(title), std::move(message), style);
-    }
-
     std::string className() const override { return "AlertController"; }
 
     // The alert's title; title() gives "" when it has none.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Weak.h"
 #include "platform/ui/ViewController.h"
 
 namespace ui {
@@ -118,16 +119,16 @@ std::shared_ptr<View> NavigationBar::makeItemView(const std::shared_ptr<BarButto
     } else {
         button->setTitle(item->title());
     }
-    std::weak_ptr<BarButtonItem> weak = item;
-    button->addTarget(ControlEvent::TouchUpInside, [weak](Control&) {
-        if (auto it = weak.lock(); it && it->isEnabled() && it->action()) {
-            auto action = it->action();
-            action();
-        }
-    });
+    button->addTarget(ControlEvent::TouchUpInside,
+                      core::weakCallback(item, [](BarButtonItem& tapped) {
+                          if (tapped.isEnabled() && tapped.action()) {
+                              auto action = tapped.action();  // the action may replace itself
+                              action();
+                          }
+                      }));
     button->sizeToFit();
     button->setFrame({0, 0, std::max(button->frame().width(), 30.0), 44});
-    itemButtons_.emplace_back(weak, button);
+    itemButtons_.emplace_back(item, button);
     return button;
 }
 
@@ -135,12 +136,7 @@ void NavigationBar::watch(const std::shared_ptr<ViewController>& vc) {
     if (!vc) {
         return;
     }
-    std::weak_ptr<View> weak = weak_from_this();
-    vc->navigationItem().setChangeHandler([weak] {
-        if (auto bar = weak.lock()) {
-            static_cast<NavigationBar*>(bar.get())->refresh();
-        }
-    });
+    vc->navigationItem().setChangeHandler(core::weakCallback(this, &NavigationBar::refresh));
 }
 
 void NavigationBar::unwatch(const std::weak_ptr<ViewController>& weak) {
@@ -208,12 +204,8 @@ void NavigationBar::refresh() {
     double x = kEdgeMargin;
     if (showsBackButton()) {
         if (!backButton_->hasActions(ControlEvent::TouchUpInside)) {
-            std::weak_ptr<View> weak = weak_from_this();
-            backButton_->addTarget(ControlEvent::TouchUpInside, [weak](Control&) {
-                if (auto bar = weak.lock()) {
-                    static_cast<NavigationBar*>(bar.get())->goBack();
-                }
-            });
+            backButton_->addTarget(ControlEvent::TouchUpInside,
+                                   core::weakCallback(this, &NavigationBar::goBack));
         }
         backButton_->setTitle(backButtonTitle());
         backButton_->setTintColor(tint);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Weak.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TabBarController.h"
 
@@ -90,26 +91,19 @@ void NavigationController::loadView() {
     bar_ = ui::make<NavigationBar>();
     bar_->setHidden(barHidden_);
     root->addSubview(bar_);
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    bar_->setBackAction([weak] {
-        if (auto self = std::static_pointer_cast<NavigationController>(weak.lock())) {
-            self->popViewController(true);
-        }
-    });
-    bar_->translucencyChanged_ = [weak] {
-        if (auto self = weak.lock()) {
-            self->layoutChildViews();
-        }
-    };
+    bar_->setBackAction(core::weakCallback(
+        this, [](NavigationController& navigation) { navigation.popViewController(true); }));
+    bar_->translucencyChanged_ = core::weakCallback(this, &NavigationController::layoutChildViews);
     if (auto top = shownChild()) {
         root->insertSubview(top->view(), 0);
     }
+    std::weak_ptr<ViewController> weak = weak_from_this();
     edgePan_ = ui::make<EdgePan>(weak);
-    edgePan_->addTarget(weak, [weak](GestureRecognizer& recognizer) {
-        if (auto self = std::static_pointer_cast<NavigationController>(weak.lock())) {
-            self->handleNavigationTransition(static_cast<PanGestureRecognizer&>(recognizer));
-        }
-    });
+    edgePan_->addTarget(
+        weak, core::weakCallback(this, [](NavigationController& navigation,
+                                          GestureRecognizer& recognizer) {
+            navigation.handleNavigationTransition(static_cast<PanGestureRecognizer&>(recognizer));
+        }));
     root->addGestureRecognizer(edgePan_);
     relayout();
 }

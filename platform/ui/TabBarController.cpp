@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Weak.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
@@ -12,11 +13,8 @@ namespace ui {
 
 TabBarButton::TabBarButton(std::weak_ptr<TabBarController> controller, size_t index)
     : tabs_(std::move(controller)), index_(index) {
-    addTarget(ControlEvent::TouchUpInside, [tabs = tabs_, index](Control&) {
-        if (auto t = tabs.lock()) {
-            t->tapTab(index);
-        }
-    });
+    addTarget(ControlEvent::TouchUpInside,
+              core::weakCallback(tabs_, [index](TabBarController& tabs) { tabs.tapTab(index); }));
 }
 
 std::shared_ptr<ViewController> TabBarButton::controller() const {
@@ -125,12 +123,7 @@ void TabBarController::loadView() {
     setView(root);
     tabBar_ = ui::make<TabBar>();
     root->addSubview(tabBar_);
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    tabBar_->translucencyChanged_ = [weak] {
-        if (auto self = weak.lock()) {
-            self->layoutChildViews();
-        }
-    };
+    tabBar_->translucencyChanged_ = core::weakCallback(this, &TabBarController::layoutChildViews);
     tabBar_->rebuild(std::static_pointer_cast<TabBarController>(weak_from_this().lock()),
                      viewControllers().size());
     if (auto selected = selectedViewController()) {

@@ -1,4 +1,5 @@
 #include "platform/ui/TableView.h"
+#include "platform/core/Weak.h"
 
 #include <algorithm>
 #include <cmath>
@@ -546,14 +547,11 @@ void TableView::configureCell(TableViewCell& cell, IndexPath ip) {
         isEditableRow(ip) &&
         (!d || d->editingStyleForRowAtIndexPath(*this, ip) == TableViewCellEditingStyle::Delete);
     if (editing_ && deletable && !allowsMultipleEditing_) {
-        std::weak_ptr<View> weakCell = cell.weak_from_this();
-        cell.showEditingControl([this, weakCell] {
-            if (auto c = std::static_pointer_cast<TableViewCell>(weakCell.lock())) {
-                if (auto at = indexPathForCell(*c)) {
-                    showDeleteConfirmation(*at);
-                }
+        cell.showEditingControl(core::weakCallback(&cell, [this](TableViewCell& tapped) {
+            if (auto at = indexPathForCell(tapped)) {
+                showDeleteConfirmation(*at);
             }
-        });
+        }));
     } else {
         cell.hideEditingControl();
     }

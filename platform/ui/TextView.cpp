@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Weak.h"
 #include "platform/ui/EditMenu.h"
 #include "platform/ui/Pasteboard.h"
 
@@ -221,32 +222,28 @@ void TextView::touchesBegan(const Touch& touch) {
         return;
     }
     pressPoint_ = locationIn(touch);
-    std::weak_ptr<View> weak = weak_from_this();
-    longPress_ = core::ScopedTimer(core::RunLoop::main().schedule(kLongPressDuration, [weak] {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        auto& textView = static_cast<TextView&>(*self);
-        textView.longPressed_ = true;
-        // The word under the finger: the run of characters between blanks.
-        const auto& inset = textView.containerInset_;
-        const size_t index = textView.characterIndexAtPoint(
-            {textView.pressPoint_.x - inset.left, textView.pressPoint_.y - inset.top});
-        const std::u32string characters = toUtf32(textView.text_);
-        if (index >= characters.size() || isBlank(characters[index])) {
-            return;
-        }
-        size_t start = index;
-        size_t end = index + 1;
-        while (start > 0 && !isBlank(characters[start - 1])) {
-            --start;
-        }
-        while (end < characters.size() && !isBlank(characters[end])) {
-            ++end;
-        }
-        textView.selectShowingMenu({start, end - start});
-    }));
+    longPress_ = core::ScopedTimer(core::RunLoop::main().schedule(
+        kLongPressDuration, core::weakCallback(this, &TextView::selectWordUnderFinger)));
+}
+
+void TextView::selectWordUnderFinger() {
+    longPressed_ = true;
+    // The word under the finger: the run of characters between blanks.
+    const size_t index = characterIndexAtPoint(
+        {pressPoint_.x - containerInset_.left, pressPoint_.y - containerInset_.top});
+    const std::u32string characters = toUtf32(text_);
+    if (index >= characters.size() || isBlank(characters[index])) {
+        return;
+    }
+    size_t start = index;
+    size_t end = index + 1;
+    while (start > 0 && !isBlank(characters[start - 1])) {
+        --start;
+    }
+    while (end < characters.size() && !isBlank(characters[end])) {
+        ++end;
+    }
+    selectShowingMenu({start, end - start});
 }
 
 void TextView::touchesMoved(const Touch& touch) {

@@ -132,6 +132,8 @@ class TextView : public ScrollView, public TextInput {
   private:
     bool edit(Range range, const std::string& replacement);
     void updateContentSize();
+    // A long press: selects the word under the finger and shows the edit menu.
+    void selectWordUnderFinger();
 
     std::string text_;
     std::optional<AttributedString> attributed_;

@@ -8,6 +8,7 @@
 
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/core/Weak.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Text.h"
 
@@ -403,30 +404,24 @@ void WebView::start(Pending load, WebViewNavigationType type) {
     while (pending_) {
         stopLoading();
     }
-    std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(weak_from_this().lock());
     if (!load.entry.html && !isWebURL(load.entry.url)) {
-        core::RunLoop::main().post([weak, url = load.entry.url] {
-            auto self = weak.lock();
-            if (!self) {
-                return;
-            }
-            if (auto delegate = self->delegate_.lock()) {
+        core::RunLoop::main().post(core::weakCallback(this, [url = load.entry.url](WebView& view) {
+            if (auto delegate = view.delegate_.lock()) {
                 delegate->webViewDidFailLoadWithError(
-                    *self, WebError{WebError::Code::UnsupportedURL, url, 0,
-                                    "Only http and https addresses can be shown."});
+                    view, WebError{WebError::Code::UnsupportedURL, url, 0,
+                                   "Only http and https addresses can be shown."});
             }
-        });
+        }));
         return;
     }
 
     const std::uint64_t generation = ++generation_;
     pending_ = std::move(load);
     if (pending_->entry.html) {
-        core::RunLoop::main().post([weak, generation, html = *pending_->entry.html] {
-            if (auto self = weak.lock()) {
-                self->finish(generation, html, true);
-            }
-        });
+        core::RunLoop::main().post(
+            core::weakCallback(this, [generation, html = *pending_->entry.html](WebView& view) {
+                view.finish(generation, html, true);
+            }));
     } else {
         auto request = net::Request::get(pending_->entry.url, {{"User-Agent", userAgent()}});
         request.timeout = kLoadTimeout;
@@ -440,19 +435,16 @@ void WebView::start(Pending load, WebViewNavigationType type) {
             return true;
         };
         pending_->request = net::HttpClient::shared().send(
-            std::move(request), [weak, generation, body](net::Result result) {
-                auto self = weak.lock();
-                if (!self) {
-                    return;
-                }
+            std::move(request),
+            core::weakCallback(this, [generation, body](WebView& view, net::Result result) {
                 if (result.ok()) {
                     const auto media = result.response.mediaType();
                     if (media.empty() || media == "text/html" || media == "application/xhtml+xml") {
-                        self->finish(generation, *body, true);
+                        view.finish(generation, *body, true);
                     } else {
                         // Plain text reads as it is; other kinds (pictures) show no text.
-                        self->finish(generation, media == "text/plain" ? *body : std::string(),
-                                     false);
+                        view.finish(generation, media == "text/plain" ? *body : std::string(),
+                                    false);
                     }
                     return;
                 }
@@ -474,8 +466,8 @@ void WebView::start(Pending load, WebViewNavigationType type) {
                         error.code = WebError::Code::CannotConnect;
                         break;
                 }
-                self->fail(generation, std::move(error));
-            });
+                view.fail(generation, std::move(error));
+            }));
     }
     if (auto delegate = delegate_.lock()) {
         delegate->webViewDidStartLoad(*this);

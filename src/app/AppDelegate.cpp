@@ -13,6 +13,7 @@
 #include "net/RequestHelper.h"
 #include "platform/core/Settings.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/core/Weak.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/KeyboardManager.h"
 #include "platform/services/QQOpenPlatform.h"
@@ -67,13 +68,8 @@ bool AppDelegate::didFinishLaunching(const core::Json& options) {
     }
     push.setup(options, setting("push.appKey"), "App Stroe", true);
 
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
     loginObserver_ = core::NotificationCenter::defaultCenter().addObserver(
-        UserInfo::kCheckUserLogin, [weak](const core::Notification&) {
-            if (auto self = weak.lock()) {
-                self->checkUserLoginInfo();
-            }
-        });
+        UserInfo::kCheckUserLogin, core::weakCallback(this, &AppDelegate::checkUserLoginInfo));
     checkUserLoginInfo();
 
     const auto payload = options.find(ui::kLaunchOptionsRemoteNotificationKey);

@@ -1,5 +1,6 @@
 #include "base/BasisViewController.h"
 
+#include "platform/core/Weak.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/NavigationController.h"
@@ -50,12 +51,8 @@ void BasisViewController::installBackButton() {
     backBtn_->setImage(ui::Image::named("backItemIcon"));
     backBtn_->setContentEdgeInsets(kBarButtonInsets);
     backBtn_->setHidden(hiddenBackBtn_);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    backBtn_->addTarget(weak, ui::ControlEvent::TouchUpInside, [weak](ui::Control&) {
-        if (auto self = std::static_pointer_cast<BasisViewController>(weak.lock())) {
-            self->goBack();
-        }
-    });
+    backBtn_->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                        core::weakCallback(this, &BasisViewController::goBack));
     navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(backBtn_));
 }
 
@@ -90,12 +87,8 @@ void BasisViewController::setBaseItemWithObject(const BarItemObject& object, int
     std::shared_ptr<ui::BarButtonItem> item;
     if (button) {
         button->setContentEdgeInsets(kBarButtonInsets);
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
-        button->addTarget(weak, ui::ControlEvent::TouchUpInside, [weak](ui::Control&) {
-            if (auto self = std::static_pointer_cast<BasisViewController>(weak.lock())) {
-                self->baseHandle();
-            }
-        });
+        button->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                          core::weakCallback(this, &BasisViewController::baseHandle));
         item = std::make_shared<ui::BarButtonItem>(button);
     }
     if (direction == BarItemLeft) {

@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "base/Pubilc.h"
+#include "platform/core/Weak.h"
 
 LodingHUD::LodingHUD(ui::Rect frame) : ui::View(frame) {
     contentView_ = ui::make<ui::View>(ui::Rect{0, 0, 120, 90});
@@ -42,14 +43,9 @@ void LodingHUD::endAnimation() {
         startAnimation();
         return;
     }
-    std::weak_ptr<ui::View> weak = weak_from_this();
     ui::View::animate(
         kFadeSeconds, [this] { contentView_->setAlpha(0); },
-        [weak](bool) {
-            if (auto self = weak.lock()) {
-                self->removeFromSuperview();
-            }
-        });
+        core::weakCallback(this, &ui::View::removeFromSuperview));
 }
 
 void LodingHUD::hide(bool hide) {
@@ -57,10 +53,6 @@ void LodingHUD::hide(bool hide) {
 }
 
 void LodingHUD::hide(bool hide, double afterDelay) {
-    std::weak_ptr<ui::View> weak = weak_from_this();
-    core::RunLoop::main().schedule(afterDelay, [weak, hide] {
-        if (auto self = weak.lock()) {
-            static_cast<LodingHUD&>(*self).hideDelayed(hide);
-        }
-    });
+    core::RunLoop::main().schedule(
+        afterDelay, core::weakCallback(this, [hide](LodingHUD& hud) { hud.hideDelayed(hide); }));
 }

@@ -61,7 +61,7 @@ void createAlertforMessage(ui::ViewController& screen, const std::optional<std::
     if (!message) {
         return;
     }
-    auto alert = ui::AlertController::make(*message, std::nullopt);
+    auto alert = ui::make<ui::AlertController>(*message, std::nullopt);
     alert->addAction(ui::AlertAction::make("确定"));
     screen.presentViewController(alert, true);
 }

@@ -2,6 +2,7 @@
 
 #include "base/Pubilc.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Weak.h"
 #include "platform/services/ImageCache.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -12,14 +13,9 @@ void MyPersonalCenterViewController::viewDidLoad() {
     setAnalyticsKeyWordsText("我的个人中心");
     addViewForTableHeaderView();
 
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
     core::NotificationCenter::defaultCenter().addObserver(
-        std::weak_ptr<const void>(weak), UserInfo::kChangeUserData,
-        [weak](const core::Notification&) {
-            if (auto self = std::static_pointer_cast<MyPersonalCenterViewController>(weak.lock())) {
-                self->loadTableHeaderSource();
-            }
-        });
+        std::weak_ptr<const void>(weak_from_this()), UserInfo::kChangeUserData,
+        core::weakCallback(this, &MyPersonalCenterViewController::loadTableHeaderSource));
 }
 
 void MyPersonalCenterViewController::addViewForTableHeaderView() {

@@ -1,6 +1,7 @@
 #include "center/SearchViewController.h"
 
 #include "base/Pubilc.h"
+#include "platform/core/Weak.h"
 
 void SearchViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
@@ -16,12 +17,8 @@ void SearchViewController::viewDidLoad() {
     cancelBtn_->setBackgroundColor(ui::Color::black());
     cancelBtn_->titleLabel()->setFont(ui::Font::system(15));
     Pubilc::cutRoundView(cancelBtn_, 18);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    cancelBtn_->addTarget(weak, ui::ControlEvent::TouchUpInside, [weak](ui::Control&) {
-        if (auto self = std::static_pointer_cast<SearchViewController>(weak.lock())) {
-            self->cancelEevents();
-        }
-    });
+    cancelBtn_->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                          core::weakCallback(this, &SearchViewController::cancelEevents));
     titleView->addSubview(cancelBtn_);
     navigationItem().setTitleView(titleView);
 }

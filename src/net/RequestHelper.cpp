@@ -79,7 +79,7 @@ void send(net::Request request, double timeout, std::weak_ptr<LodingHUD> hud,
 }
 
 void forcedSignOut() {
-    auto alert = ui::AlertController::make(RequestHelper::kForcedSignOutMessage, std::nullopt);
+    auto alert = ui::make<ui::AlertController>(RequestHelper::kForcedSignOutMessage, std::nullopt);
     alert->addAction(ui::AlertAction::make("确定"));
     ui::Application::shared().presentAlert(alert, true, {});
     UserInfo::shareInstance().userLoginOut();

@@ -42,7 +42,7 @@ inline std::shared_ptr<ui::Button> button(const std::string& title, ui::Rect fra
 }
 
 inline void alert(ui::ViewController& from, const std::string& title) {
-    auto a = ui::AlertController::make(title, std::nullopt);
+    auto a = ui::make<ui::AlertController>(title, std::nullopt);
     a->addAction(ui::AlertAction::make("确定"));
     from.presentViewController(a, true);
 }

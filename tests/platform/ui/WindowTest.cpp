@@ -121,7 +121,7 @@ TEST_F(WindowTest, AlertsShowAboveAPopupWindowAndATappedActionRunsAfterTheAlertI
     EXPECT_EQ(ui::Application::shared().hitTest(onPanel), panel);
     take();
 
-    auto alert = ui::AlertController::make("网络连接错误!", std::nullopt);
+    auto alert = ui::make<ui::AlertController>("网络连接错误!", std::nullopt);
     std::vector<std::string> handled;
     alert->addAction(
         ui::AlertAction::make("确定", ui::AlertActionStyle::Default, [&](ui::AlertAction& action) {
@@ -143,7 +143,7 @@ TEST_F(WindowTest, AlertsShowAboveAPopupWindowAndATappedActionRunsAfterTheAlertI
     EXPECT_TRUE(hit->isDescendantOf(alert->view().get()));
 
     // A second alert shows in front of the first.
-    auto second = ui::AlertController::make("Second", "text");
+    auto second = ui::make<ui::AlertController>("Second", "text");
     second->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel));
     second->addAction(ui::AlertAction::make("继续", ui::AlertActionStyle::Default));
     a->presentViewController(second, false);
@@ -171,8 +171,8 @@ TEST_F(WindowTest, AlertsShowAboveAPopupWindowAndATappedActionRunsAfterTheAlertI
 TEST_F(WindowTest, ActionSheetsListTheirActionsWithTheCancelActionApartAtTheBottom) {
     auto a = screen("A");
     auto window = show(a);
-    auto sheet = ui::AlertController::make(std::nullopt, std::nullopt,
-                                           ui::AlertControllerStyle::ActionSheet);
+    auto sheet = ui::make<ui::AlertController>(std::nullopt, std::nullopt,
+                                               ui::AlertControllerStyle::ActionSheet);
     sheet->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel));
     sheet->addAction(ui::AlertAction::make("拍照"));
     sheet->addAction(ui::AlertAction::make("从相册选择"));
