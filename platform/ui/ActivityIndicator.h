@@ -24,6 +24,7 @@ class ActivityIndicator : public View {
     void startAnimating();
     void stopAnimating();
     bool isAnimating() const { return animating_; }
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   private:
     ActivityIndicatorStyle style_;

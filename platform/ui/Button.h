@@ -51,6 +51,8 @@ class Button : public Control {
     std::shared_ptr<Image> currentBackgroundImage() const;
     // The current picture's name, or empty.
     std::string currentImageName() const;
+    // The picture the button shows by name: its image, else its background image.
+    std::string shownImageName() const;
 
     const std::shared_ptr<Label>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<ImageView>& imageView() const { return imageView_; }
@@ -76,6 +78,7 @@ class Button : public Control {
     void setBounds(const Rect& bounds) override;
     void layoutSubviews() override;
     std::string accessibilityLabel() const override;
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   protected:
     void stateDidChange() override;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/core/Text.h"
+#include "platform/ui/ScreenDescription.h"
+
 namespace ui {
 
 CollectionViewCell::CollectionViewCell(std::string reuseIdentifier, Rect frame)
@@ -568,6 +571,16 @@ void CollectionView::touchesCancelled(const Touch&) {
         }
     }
     touchItem_.reset();
+}
+
+void CollectionViewCell::describe(ScreenWriter& out, const ScreenPlace& at) const {
+    if (at.onScreen()) {
+        out.row(*this, at, "item", isSelected());
+    }
+}
+
+void CollectionView::describe(ScreenWriter& out, const ScreenPlace& at) const {
+    describeScrolling(out, at, SubviewOrder::Position);
 }
 
 }  // namespace ui

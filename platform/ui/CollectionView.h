@@ -51,6 +51,7 @@ class CollectionViewCell : public CollectionReusableView {
         selectedBackground_ = std::move(view);
     }
     void setFrame(const Rect& frame) override;
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   private:
     std::shared_ptr<View> contentView_;
@@ -251,6 +252,7 @@ class CollectionView : public ScrollView {
     void touchesMoved(const Touch& touch) override;
     void touchesEnded(const Touch& touch) override;
     void touchesCancelled(const Touch& touch) override;
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   protected:
     void contentOffsetDidChange() override;

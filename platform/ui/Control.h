@@ -109,6 +109,7 @@ class Control : public View {
     void touchesEnded(const Touch& touch) override;
     void touchesCancelled(const Touch& touch) override;
     bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) override;
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   protected:
     // Called after enabled, selected or highlighted changed, to update the looks.

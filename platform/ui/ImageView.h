@@ -46,6 +46,7 @@ class ImageView : public View {
     void sizeToFit();
 
     std::string accessibilityLabel() const override;
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   private:
     std::shared_ptr<Image> image_;

@@ -29,6 +29,8 @@ class TextInput {
     virtual void insertText(const std::string& text) = 0;
     virtual void deleteBackward() = 0;
     virtual bool hasText() const = 0;
+    // The text as a person sees it (a secure field's as dots).
+    virtual std::string inputText() const = 0;
     // The return key (a text field asks its delegate; a text view inserts a line break).
     virtual void returnKey() { insertText("\n"); }
     // A view of the app's own shown in place of the keyboard (a keypad), or none.

@@ -54,6 +54,7 @@ class Label : public View {
     TextLayout layout() const;
 
     std::string accessibilityLabel() const override;
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   private:
     void textDidChange();

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/core/Text.h"
 #include "platform/core/Weak.h"
+#include "platform/ui/ScreenDescription.h"
 #include "platform/ui/ViewController.h"
 
 namespace ui {
@@ -248,6 +250,48 @@ void NavigationBar::refresh() {
     titleLabel_->setTextColor(titleAttributes_.foregroundColor.value_or(Color::black()));
     titleLabel_->setFrame({inset, 0, std::max(0.0, width - 2 * inset), height});
     titleLabel_->setHidden(false);
+}
+
+void NavigationBar::describe(ScreenWriter& out, const ScreenPlace& at) const {
+    out.readsFirst();
+    std::string line = "nav";
+    const std::string shownTitle = title();
+    const auto custom = titleView();
+    if (!custom && !shownTitle.empty()) {
+        line += " " + core::quoted(shownTitle);
+    }
+    auto& node = out.line(*this, at, std::move(line));
+    if (!custom && !shownTitle.empty() && titleLabel_) {
+        const Rect rect =
+            titleLabel_->convertRect(titleLabel_->bounds(), nullptr).intersection(at.clip);
+        if (!rect.isEmpty()) {
+            ScreenWriter::aim(node, *titleLabel_, rect, {shownTitle});
+        }
+    }
+    if (showsBackButton()) {
+        const auto& back = *backButton_;
+        const Rect rect = back.convertRect(back.bounds(), nullptr).intersection(at.clip);
+        if (!back.isHidden() && back.alpha() >= 0.01 && !rect.isEmpty()) {
+            const std::string backTitle = back.currentTitle();
+            ScreenWriter::aim(
+                out.line(back, {at.inner(), rect, at.clip}, "back " + core::quoted(backTitle)),
+                back, rect, {backTitle, back.shownImageName(), explicitLabel(back)}, true,
+                back.isEnabled());
+        }
+    }
+    const auto visitItems = [&](const BarButtonItems& items) {
+        for (const auto& item : items) {
+            auto view = viewForItem(*item);
+            if (view && view->isDescendantOf(this)) {
+                out.visit(*view, at.inner(), at.clip);
+            }
+        }
+    };
+    visitItems(leftItems());
+    if (custom && custom->isDescendantOf(this)) {
+        out.visit(*custom, at.inner(), at.clip);
+    }
+    visitItems(rightItems());
 }
 
 }  // namespace ui

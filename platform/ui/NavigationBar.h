@@ -76,6 +76,7 @@ class NavigationBar : public View {
     void refresh();
 
     void setFrame(const Rect& frame) override;
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   private:
     std::shared_ptr<View> makeItemView(const std::shared_ptr<BarButtonItem>& item);

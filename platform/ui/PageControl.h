@@ -30,6 +30,7 @@ class PageControl : public Control {
     static Size sizeForNumberOfPages(int pages);
 
     void endTracking(const Touch& touch) override;
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   private:
     int pages_ = 0;

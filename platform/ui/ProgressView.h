@@ -23,6 +23,7 @@ class ProgressView : public View {
     void setProgressTintColor(std::optional<Color> color) { progressTint_ = color; }
     const std::optional<Color>& trackTintColor() const { return trackTint_; }
     void setTrackTintColor(std::optional<Color> color) { trackTint_ = color; }
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   private:
     ProgressViewStyle style_;

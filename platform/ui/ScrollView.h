@@ -6,6 +6,7 @@
 
 #include "platform/core/RunLoop.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ScreenDescription.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -115,8 +116,12 @@ class ScrollView : public View {
     void touchesBegan(const Touch& touch) override;
     void touchesEnded(const Touch& touch) override;
     void touchesCancelled(const Touch& touch) override;
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   protected:
+    // Read as an element of its own (a row never takes its contents in), by its accessibility
+    // label if it has one, its subviews in `order`.
+    void describeScrolling(ScreenWriter& out, const ScreenPlace& at, SubviewOrder order) const;
     // After every change of the offset, before the observers and the delegate (a table lays
     // out its visible rows here).
     virtual void contentOffsetDidChange() {}

@@ -48,6 +48,7 @@ class SegmentedControl : public Control {
 
     void endTracking(const Touch& touch) override;
     std::string accessibilityLabel() const override;
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   private:
     struct Segment {

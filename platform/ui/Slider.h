@@ -42,6 +42,7 @@ class Slider : public Control {
     bool continueTracking(const Touch& touch) override;
     void endTracking(const Touch& touch) override;
     bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) override;
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   private:
     double value_ = 0;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/core/Text.h"
 #include "platform/core/Weak.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenDescription.h"
 
 namespace ui {
 
@@ -335,6 +337,33 @@ ViewController* TabBarController::childViewControllerForStatusBarHidden() const 
 
 ViewController* TabBarController::childViewControllerForStatusBarStyle() const {
     return selectedViewController().get();
+}
+
+void TabBarButton::describe(ScreenWriter& out, const ScreenPlace& at) const {
+    if (!at.onScreen()) {
+        return;
+    }
+    std::string line = kindLine("tab", *this);
+    const std::string name = title();
+    const std::string image = imageName();
+    if (!name.empty()) {
+        line += " " + core::quoted(name);
+    } else if (!image.empty()) {
+        line += " " + picture(image);
+    }
+    appendFlag(line, isSelected(), "selected");
+    appendFlag(line, !isEnabled(), "disabled");
+    if (auto badge = badgeValue()) {
+        line += " [badge " + *badge + "]";
+    }
+    ScreenWriter::aim(out.line(*this, at, std::move(line)), *this, at.visible,
+                      {name, image, explicitLabel(*this)}, true, isEnabled());
+}
+
+void TabBar::describe(ScreenWriter& out, const ScreenPlace& at) const {
+    if (!out.readsAtEnd(*this, at)) {
+        View::describe(out, at);
+    }
 }
 
 }  // namespace ui

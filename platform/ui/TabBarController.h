@@ -31,6 +31,7 @@ class TabBarButton : public Control {
     std::string imageName() const;
     // The title, as the screen text names the button.
     std::string accessibilityLabel() const override { return title(); }
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   private:
     std::weak_ptr<TabBarController> tabs_;
@@ -62,6 +63,7 @@ class TabBar : public View {
     // Hidden by the app (the bar also hides for a pushed screen; see TabBarController).
     void setHidden(bool hidden) override;
     bool isHiddenByApp() const { return hiddenByApp_; }
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   private:
     friend class TabBarController;

@@ -1,8 +1,11 @@
 #include "platform/ui/TableView.h"
-#include "platform/core/Weak.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "platform/core/Text.h"
+#include "platform/core/Weak.h"
+#include "platform/ui/ScreenDescription.h"
 
 namespace ui {
 
@@ -885,6 +888,10 @@ void TableView::commitDelete(const TableViewCell* cell) {
     if (ip && ds) {
         ds->commitEditingStyle(*this, TableViewCellEditingStyle::Delete, *ip);
     }
+}
+
+void TableView::describe(ScreenWriter& out, const ScreenPlace& at) const {
+    describeScrolling(out, at, SubviewOrder::Position);
 }
 
 }  // namespace ui

@@ -268,6 +268,7 @@ class TableView : public ScrollView {
     void touchesMoved(const Touch& touch) override;
     void touchesEnded(const Touch& touch) override;
     void touchesCancelled(const Touch& touch) override;
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   protected:
     void contentOffsetDidChange() override;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/core/Text.h"
+#include "platform/ui/ScreenDescription.h"
+
 namespace ui {
 
 TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
@@ -219,6 +222,12 @@ void TableViewHeaderFooterView::setFrame(const Rect& frame) {
     View::setFrame(frame);
     contentView_->setFrame(bounds());
     textLabel_->setFrame({15, 0, std::max(0.0, frame.width() - 30), frame.height()});
+}
+
+void TableViewCell::describe(ScreenWriter& out, const ScreenPlace& at) const {
+    if (at.onScreen()) {
+        out.row(*this, at, "row", isSelected());
+    }
 }
 
 }  // namespace ui

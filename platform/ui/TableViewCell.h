@@ -80,6 +80,7 @@ class TableViewCell : public View {
     void setFrame(const Rect& frame) override;
     void layoutSubviews() override;
     std::string accessibilityLabel() const override;
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   private:
     friend class TableView;

@@ -150,6 +150,7 @@ class TextField : public Control, public TextInput {
     void insertText(const std::string& text) override;
     void deleteBackward() override;
     bool hasText() const override { return !text_.empty(); }
+    std::string inputText() const override { return displayText(); }
     void returnKey() override;
     // The clear button.
     void clear();
@@ -157,6 +158,7 @@ class TextField : public Control, public TextInput {
     void endTracking(const Touch& touch) override;
     void setFrame(const Rect& frame) override;
     std::string accessibilityLabel() const override;
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   protected:
     void didBecomeFirstResponder() override;

@@ -106,6 +106,7 @@ class TextView : public ScrollView, public TextInput {
     void insertText(const std::string& text) override;
     void deleteBackward() override;
     bool hasText() const override { return !text_.empty(); }
+    std::string inputText() const override { return text_; }
 
     // A person selects `range` (a long press, then the handles): the selection changes and the
     // shared edit menu shows over the text, unless the range is empty or the text is not
@@ -124,6 +125,7 @@ class TextView : public ScrollView, public TextInput {
     void touchesEnded(const Touch& touch) override;
     void touchesCancelled(const Touch& touch) override;
     std::string accessibilityLabel() const override;
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   protected:
     void didBecomeFirstResponder() override;

@@ -13,7 +13,9 @@
 namespace ui {
 
 class GestureRecognizer;
+class ScreenWriter;
 class View;
+struct ScreenPlace;
 
 // One finger on the screen. Locations are in window (screen) coordinates; locationInView and
 // View::locationIn convert.
@@ -173,6 +175,11 @@ class View : public Responder, public SharedObject<View> {
     // what the view shows (a label's text, a button's title or image name, ...).
     virtual std::string accessibilityLabel() const { return accessibilityLabel_; }
     void setAccessibilityLabel(std::string label) { accessibilityLabel_ = std::move(label); }
+
+    // Writes what the view shows to the screen text (ScreenDescription.h). Each kind of view
+    // overrides it next to its own code. A plain view shows its accessibility label (`view
+    // "TEXT"`), else nothing of its own: its subviews take its place.
+    virtual void describe(ScreenWriter& out, const ScreenPlace& at) const;
 
     // Animation as the platform does it here: `changes` sets the final values at once; the
     // completion runs after delay + duration on the main run loop, with true.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/core/RunLoop.h"
+#include "platform/core/Text.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/core/Weak.h"
 #include "platform/net/HttpClient.h"
@@ -18,9 +19,6 @@ namespace {
 
 constexpr double kTextFontSize = 16;  // the size the page's text is laid out in
 
-char lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
@@ -31,11 +29,6 @@ bool isAlnum(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return lower(x) == lower(y); });
-}
-
 bool isWebURL(std::string_view url) {
     const auto colon = url.find(':');
     if (colon == std::string_view::npos) {
@@ -43,7 +36,8 @@ bool isWebURL(std::string_view url) {
     }
     const auto scheme = url.substr(0, colon);
     const auto rest = url.substr(colon + 1);
-    return (equalsIgnoringCase(scheme, "http") || equalsIgnoringCase(scheme, "https")) &&
+    return (core::equalsIgnoringAsciiCase(scheme, "http") ||
+            core::equalsIgnoringAsciiCase(scheme, "https")) &&
            rest.size() > 2 && rest.starts_with("//");
 }
 
@@ -128,7 +122,7 @@ std::optional<char32_t> referencedCharacter(std::string_view name) {
     for (char c : name) {
         const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
                           : base == 16 && std::isxdigit(static_cast<unsigned char>(c))
-                              ? lower(c) - 'a' + 10
+                              ? core::asciiLower(c) - 'a' + 10
                               : -1;
         if (digit < 0) {
             return std::nullopt;
@@ -222,7 +216,8 @@ size_t findEndTag(std::string_view html, size_t from, std::string_view name) {
     for (size_t j = html.find("</", from); j != std::string_view::npos;
          j = html.find("</", j + 2)) {
         const size_t after = j + 2 + name.size();
-        if (after <= html.size() && equalsIgnoringCase(html.substr(j + 2, name.size()), name) &&
+        if (after <= html.size() &&
+            core::equalsIgnoringAsciiCase(html.substr(j + 2, name.size()), name) &&
             (after == html.size() || isBlank(html[after]) || html[after] == '/' ||
              html[after] == '>')) {
             return j;
@@ -265,7 +260,7 @@ HtmlText extractHtmlText(std::string_view html) {
         size_t nameEnd = nameStart;
         std::string name;
         while (nameEnd < html.size() && (isAlnum(html[nameEnd]) || html[nameEnd] == '-')) {
-            name += lower(html[nameEnd++]);
+            name += core::asciiLower(html[nameEnd++]);
         }
         i = endOfTag(html, nameEnd);
         if (isBlockElement(name)) {
