@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/ui/IndexPath.h"
+#include "platform/ui/ListView.h"
 #include "platform/ui/ReuseQueue.h"
-#include "platform/ui/ScrollView.h"
 
 namespace ui {
 
@@ -82,82 +82,18 @@ class CollectionViewDataSource {
     }
 };
 
-// The collection's delegate, with the flow layout's questions. Every method is optional; a
-// nullopt answer means "use the layout's own value".
+// The collection's delegate, with the flow layout's question about section headers. Every method
+// is optional.
 class CollectionViewDelegate : public ScrollViewDelegate {
   public:
-    virtual bool shouldHighlightItemAtIndexPath(CollectionView& cv, IndexPath ip) {
-        (void)cv;
-        (void)ip;
-        return true;
-    }
-    virtual bool shouldSelectItemAtIndexPath(CollectionView& cv, IndexPath ip) {
-        (void)cv;
-        (void)ip;
-        return true;
-    }
-    virtual void didSelectItemAtIndexPath(CollectionView& cv, IndexPath ip) {
-        (void)cv;
-        (void)ip;
-    }
-    virtual bool shouldDeselectItemAtIndexPath(CollectionView& cv, IndexPath ip) {
-        (void)cv;
-        (void)ip;
-        return true;
-    }
-    virtual void didDeselectItemAtIndexPath(CollectionView& cv, IndexPath ip) {
-        (void)cv;
-        (void)ip;
-    }
-    virtual void willDisplayCell(CollectionView& cv, CollectionViewCell& cell, IndexPath ip) {
-        (void)cv;
-        (void)cell;
-        (void)ip;
-    }
-    virtual std::optional<Size> sizeForItemAtIndexPath(CollectionView& cv, IndexPath ip) {
-        (void)cv;
-        (void)ip;
-        return std::nullopt;
-    }
-    virtual std::optional<EdgeInsets> insetForSectionAtIndex(CollectionView& cv, int section) {
-        (void)cv;
-        (void)section;
-        return std::nullopt;
-    }
-    virtual std::optional<double> minimumLineSpacingForSectionAtIndex(CollectionView& cv,
-                                                                      int section) {
-        (void)cv;
-        (void)section;
-        return std::nullopt;
-    }
-    virtual std::optional<double> minimumInteritemSpacingForSectionAtIndex(CollectionView& cv,
-                                                                           int section) {
-        (void)cv;
-        (void)section;
-        return std::nullopt;
-    }
-    virtual std::optional<Size> referenceSizeForHeaderInSection(CollectionView& cv, int section) {
-        (void)cv;
-        (void)section;
-        return std::nullopt;
-    }
-    virtual std::optional<Size> referenceSizeForFooterInSection(CollectionView& cv, int section) {
-        (void)cv;
-        (void)section;
+    virtual void didSelectItemAtIndexPath(CollectionView&, IndexPath) {}
+    // The size of a section's header; none: the layout's headerReferenceSize.
+    virtual std::optional<Size> referenceSizeForHeaderInSection(CollectionView&, int) {
         return std::nullopt;
     }
 };
 
 enum class ScrollDirection { Vertical, Horizontal };
-enum class CollectionViewScrollPosition {
-    None,
-    Top,
-    CenteredVertically,
-    Bottom,
-    Left,
-    CenteredHorizontally,
-    Right
-};
 
 // The flow layout: items flow along lines (rows when scrolling vertically, columns when
 // scrolling horizontally) within each section's insets, with at least the interitem spacing
@@ -174,12 +110,11 @@ struct CollectionViewFlowLayout {
     ScrollDirection scrollDirection = ScrollDirection::Vertical;
 };
 
-// Items in sections, laid out by a flow layout. Like the table view, it makes cells only for
-// the items on screen (as its subviews) and reuses cells by identifier; a tap selects an item.
-class CollectionView : public ScrollView {
+// Items in sections, laid out by a flow layout; the cells, their reuse and the selection (one
+// item, by a tap) work as in every ListView. Section headers and footers are supplementary
+// views of the data source, reused by kind and identifier.
+class CollectionView : public ListView<CollectionViewCell> {
   public:
-    using CellFactory =
-        std::function<std::shared_ptr<CollectionViewCell>(const std::string& identifier)>;
     using ViewFactory =
         std::function<std::shared_ptr<CollectionReusableView>(const std::string& identifier)>;
 
@@ -199,7 +134,6 @@ class CollectionView : public ScrollView {
 
     // Reuse. Cells must be registered; dequeue hands out a queued cell (prepared for reuse) or
     // a new one, and none for an unknown identifier.
-    void registerCell(const std::string& identifier, CellFactory factory);
     template <typename Cell>
     void registerClass(const std::string& identifier) {
         registerCell(identifier, [](const std::string& id) { return ui::make<Cell>(id); });
@@ -211,51 +145,36 @@ class CollectionView : public ScrollView {
     std::shared_ptr<CollectionReusableView> dequeueReusableSupplementaryViewOfKind(
         const std::string& kind, const std::string& identifier, IndexPath indexPath);
 
-    void reloadData();
-    void reloadItemsAtIndexPaths(const std::vector<IndexPath>& indexPaths);
-    void reloadSections(const std::vector<int>& sections);
-    // The data source has changed already; the collection reads it again.
-    void insertItemsAtIndexPaths(const std::vector<IndexPath>& indexPaths);
-    void deleteItemsAtIndexPaths(const std::vector<IndexPath>& indexPaths);
-
-    int numberOfSections();
-    int numberOfItemsInSection(int section);
+    int numberOfItemsInSection(int section) { return numberOfItems(section); }
 
     // Geometry, in content coordinates.
     Rect frameForItemAtIndexPath(IndexPath indexPath);
     Rect frameForSupplementaryElementOfKind(const std::string& kind, int section);
-    std::optional<IndexPath> indexPathForItemAtPoint(Point point);
-    std::optional<IndexPath> indexPathForCell(const CollectionViewCell& cell) const;
-    std::vector<IndexPath> indexPathsForVisibleItems() const;
-    std::vector<std::shared_ptr<CollectionViewCell>> visibleCells() const;
-    std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(IndexPath indexPath) const;
+    std::vector<IndexPath> indexPathsForVisibleItems() const { return visibleIndexPaths(); }
+    std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(IndexPath indexPath) const {
+        return visibleCell(indexPath);
+    }
     std::shared_ptr<CollectionReusableView> supplementaryViewForElementKind(const std::string& kind,
                                                                             int section) const;
-    void scrollToItemAtIndexPath(IndexPath indexPath, CollectionViewScrollPosition position,
-                                 bool animated);
 
-    bool allowsSelection() const { return allowsSelection_; }
-    void setAllowsSelection(bool allows) { allowsSelection_ = allows; }
-    bool allowsMultipleSelection() const { return allowsMultiple_; }
-    void setAllowsMultipleSelection(bool allows) { allowsMultiple_ = allows; }
-    std::vector<IndexPath> indexPathsForSelectedItems() const;
-    // By code: the delegate is not told.
-    void selectItemAtIndexPath(std::optional<IndexPath> indexPath, bool animated,
-                               CollectionViewScrollPosition position);
-    void deselectItemAtIndexPath(IndexPath indexPath, bool animated);
-    // As a tap on the item does it: asks and tells the delegate.
-    void tapItemAtIndexPath(IndexPath indexPath);
+    std::vector<IndexPath> indexPathsForSelectedItems() const {
+        return {selection().begin(), selection().end()};
+    }
 
     void setFrame(const Rect& frame) override;
-    void layoutSubviews() override;
-    void touchesBegan(const Touch& touch) override;
-    void touchesMoved(const Touch& touch) override;
-    void touchesEnded(const Touch& touch) override;
-    void touchesCancelled(const Touch& touch) override;
-    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   protected:
-    void contentOffsetDidChange() override;
+    void computeGeometry() override;
+    int sectionCount() const override { return static_cast<int>(sections_.size()); }
+    int itemCount(int section) const override {
+        return static_cast<int>(sections_[static_cast<size_t>(section)].items.size());
+    }
+    std::vector<std::pair<IndexPath, Rect>> cellsIn(const Rect& visible) const override;
+    std::optional<IndexPath> indexPathAt(Point point) override;
+    std::shared_ptr<CollectionViewCell> cellFromDataSource(IndexPath indexPath) override;
+    void layoutSupplementaryViews(const Rect& visible) override;
+    void dropVisibleViews() override;
+    void didSelect(IndexPath indexPath) override;
 
   private:
     struct SectionLayout {
@@ -263,32 +182,16 @@ class CollectionView : public ScrollView {
         Rect footer;
         std::vector<Rect> items;
     };
-    void ensureLoaded();
-    void computeLayout();
-    void layoutVisible();
-    void enqueue(const std::shared_ptr<CollectionViewCell>& cell);
     // Takes a header (key.second) or footer off screen into the reuse queue.
     void enqueueView(std::pair<int, bool> key, const std::shared_ptr<CollectionReusableView>& view);
-    void dropVisible();
 
     CollectionViewFlowLayout layout_;
     std::weak_ptr<CollectionViewDataSource> dataSource_;
     std::weak_ptr<CollectionViewDelegate> delegate_;
-    ReuseQueue<std::string, CollectionViewCell> cells_;
     // By (kind, identifier).
     ReuseQueue<std::pair<std::string, std::string>, CollectionReusableView> views_;
-
-    bool loaded_ = false;
-    bool layingOut_ = false;
-    bool layoutAgain_ = false;
     std::vector<SectionLayout> sections_;
-    VisibleCells<CollectionViewCell> visible_;
     std::map<std::pair<int, bool>, std::shared_ptr<CollectionReusableView>> visibleViews_;
-
-    bool allowsSelection_ = true;
-    bool allowsMultiple_ = false;
-    std::set<IndexPath> selected_;
-    std::optional<IndexPath> touchItem_;
 };
 
 }  // namespace ui
