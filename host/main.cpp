@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     application.launch();
 
     driver::Driver driver;
-    driver.wait(0.5);  // the launch's transitions
+    (void)driver.wait(0.5);  // the launch's transitions
     if (!script.empty()) {
         const auto outcome = driver::Script::runFile(driver, script, &std::cout);
         if (outcome.status != 0) {

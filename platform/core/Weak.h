@@ -23,7 +23,7 @@ namespace core {
 // shared_ptr already: every view, screen and recogniser is once ui::make has made it (in a
 // constructor it is not yet: use didMake()).
 template <class T, class Method>
-auto weakCallback(std::weak_ptr<T> object, Method method) {
+[[nodiscard]] auto weakCallback(std::weak_ptr<T> object, Method method) {
     return [weak = std::move(object), method = std::move(method)](auto&&... args) {
         if (const auto self = weak.lock()) {
             if constexpr (std::is_invocable_v<const Method&, T&, decltype(args)...>) {
@@ -38,13 +38,13 @@ auto weakCallback(std::weak_ptr<T> object, Method method) {
 }
 
 template <class T, class Method>
-auto weakCallback(const std::shared_ptr<T>& object, Method method) {
+[[nodiscard]] auto weakCallback(const std::shared_ptr<T>& object, Method method) {
     return weakCallback(std::weak_ptr<T>(object), std::move(method));
 }
 
 // `this` (or any object that hands out shared_from_this()), seen as a T.
 template <class T, class Method>
-auto weakCallback(T* object, Method method) {
+[[nodiscard]] auto weakCallback(T* object, Method method) {
     return weakCallback(std::weak_ptr<T>(std::shared_ptr<T>(object->shared_from_this(), object)),
                         std::move(method));
 }

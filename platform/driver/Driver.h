@@ -13,8 +13,8 @@
 namespace driver {
 
 // What a command did: ok (with a short note, possibly empty) or the reason it failed, in one
-// line.
-struct Result {
+// line. A dropped result would hide a failure.
+struct [[nodiscard]] Result {
     bool ok = true;
     std::string message;
 

@@ -82,7 +82,7 @@ using ui::ScreenTarget;
 class ScreenSnapshot {
   public:
     // Lays the roots out (as a display pass would) and reads the screen.
-    static ScreenSnapshot capture();
+    [[nodiscard]] static ScreenSnapshot capture();
 
     // The lines, indented, each ending in a line break.
     std::string text() const;
@@ -109,10 +109,10 @@ class ScreenSnapshot {
 };
 
 // The screen text now.
-std::string screenText();
+[[nodiscard]] std::string screenText();
 
 // The names a view answers to, shown or not: those its describer aims a finger at (its text,
 // title, placeholder, picture name...) and its own accessibility label (empty ones left out).
-std::vector<std::string> namesOf(const ui::View& view);
+[[nodiscard]] std::vector<std::string> namesOf(const ui::View& view);
 
 }  // namespace driver

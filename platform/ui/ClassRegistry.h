@@ -30,7 +30,7 @@ class ClassRegistry {
 
     bool contains(const std::string& name) const { return entries_.count(name) != 0; }
     // A new screen of the named class, or none for an unknown name.
-    std::shared_ptr<ViewController> create(const std::string& name) const;
+    [[nodiscard]] std::shared_ptr<ViewController> create(const std::string& name) const;
     std::optional<std::string> directBaseClass(const std::string& name) const;
     bool isDirectBase(const std::string& name, const std::string& base) const;
     // Whether `name` is `ancestor` or derives from it through the registered bases.

@@ -138,11 +138,11 @@ class CollectionView : public ListView<CollectionViewCell> {
     void registerClass(const std::string& identifier) {
         registerCell(identifier, [](const std::string& id) { return ui::make<Cell>(id); });
     }
-    std::shared_ptr<CollectionViewCell> dequeueReusableCellWithReuseIdentifier(
+    [[nodiscard]] std::shared_ptr<CollectionViewCell> dequeueReusableCellWithReuseIdentifier(
         const std::string& identifier, IndexPath indexPath);
     void registerSupplementaryView(const std::string& kind, const std::string& identifier,
                                    ViewFactory factory);
-    std::shared_ptr<CollectionReusableView> dequeueReusableSupplementaryViewOfKind(
+    [[nodiscard]] std::shared_ptr<CollectionReusableView> dequeueReusableSupplementaryViewOfKind(
         const std::string& kind, const std::string& identifier, IndexPath indexPath);
 
     int numberOfItemsInSection(int section) { return numberOfItems(section); }

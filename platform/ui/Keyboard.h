@@ -66,9 +66,9 @@ class Keyboard {
     // The system keyboard's keys. They type into the first responder and fail (false) when no
     // text input is first responder or a custom input view stands in for the keyboard. A line
     // break in `text` presses return.
-    bool type(const std::string& text);
+    [[nodiscard]] bool type(const std::string& text);
     bool pressReturn();
-    bool pressDelete();
+    [[nodiscard]] bool pressDelete();
 
     // For text inputs: show for the input that just became first responder, hide when it
     // resigned. Focus moving from one input to another shows the keyboard again without

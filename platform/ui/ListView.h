@@ -94,7 +94,7 @@ class ListView : public ScrollView {
     // Whether the index path names a row or item.
     bool contains(IndexPath indexPath);
 
-    std::shared_ptr<Cell> dequeueCell(const std::string& identifier);
+    [[nodiscard]] std::shared_ptr<Cell> dequeueCell(const std::string& identifier);
     // Off the list into its reuse queue (a cell without identifier is let go).
     void enqueue(const std::shared_ptr<Cell>& cell);
     std::shared_ptr<Cell> visibleCell(IndexPath indexPath) const;

@@ -60,7 +60,7 @@ class Made final : public T {
 // A new T owned by a shared_ptr, constructed from `args` (T's constructors may be protected),
 // then told didMake().
 template <class T, class... Args>
-std::shared_ptr<T> make(Args&&... args) {
+[[nodiscard]] std::shared_ptr<T> make(Args&&... args) {
     auto made = std::make_shared<Made<T>>(std::forward<Args>(args)...);
     made->finishMaking();
     return made;

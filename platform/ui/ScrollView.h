@@ -109,7 +109,7 @@ class ScrollView : public View {
     // Observers of the content offset besides the delegate (pull-to-refresh controls, a
     // stretching header). They run after every change, before the delegate.
     using OffsetObserver = std::function<void(ScrollView&)>;
-    size_t addContentOffsetObserver(OffsetObserver observer);
+    [[nodiscard]] size_t addContentOffsetObserver(OffsetObserver observer);
     void removeContentOffsetObserver(size_t id);
 
     void setBounds(const Rect& bounds) override;

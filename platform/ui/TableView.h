@@ -158,7 +158,8 @@ class TableView : public ListView<TableViewCell> {
             return ui::make<Cell>(TableViewCellStyle::Default, id);
         });
     }
-    std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(const std::string& identifier);
+    [[nodiscard]] std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(
+        const std::string& identifier);
 
     // Data. reloadData (ListView) asks for everything again; these read the counts and heights
     // again and ask only for the cells of the rows named. The data source has changed already.

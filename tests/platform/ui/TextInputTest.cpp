@@ -118,22 +118,22 @@ TEST_F(TextInputTest, TypingReplacesTheSelectionWhenTheDelegateAgrees) {
                                      {{0, 0}, "1"}, {{1, 0}, "a"}, {{1, 0}, "2"}}));
 
     field->setSelectedRange({1, 0});
-    Keyboard::shared().type("5");
+    EXPECT_TRUE(Keyboard::shared().type("5"));
     EXPECT_EQ(field->text(), "152");
     EXPECT_EQ(field->selectedRange(), (Range{2, 0}));
     field->setSelectedRange({0, 3});
-    Keyboard::shared().type("7");
+    EXPECT_TRUE(Keyboard::shared().type("7"));
     EXPECT_EQ(field->text(), "7");
 
-    Keyboard::shared().pressDelete();
+    EXPECT_TRUE(Keyboard::shared().pressDelete());
     EXPECT_EQ(field->text(), "");
-    Keyboard::shared().pressDelete();  // nothing left: nothing asked
+    EXPECT_TRUE(Keyboard::shared().pressDelete());  // nothing left: nothing asked
     EXPECT_EQ(delegate->changes.size(), 6u);
 
     field->setText("螺纹");  // code sets text without asking
     EXPECT_EQ(delegate->changes.size(), 6u);
     EXPECT_EQ(field->selectedRange(), (Range{2, 0}));
-    Keyboard::shared().type("\n");
+    EXPECT_TRUE(Keyboard::shared().type("\n"));
     EXPECT_EQ(delegate->returns, 1);
     field->setSecureTextEntry(true);
     EXPECT_EQ(field->displayText(), "\u2022\u2022");
