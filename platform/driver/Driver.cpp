@@ -719,8 +719,9 @@ Result Driver::back() {
 }
 
 Result Driver::wait(double seconds) {
-    if (!(seconds >= 0)) {
-        return Result::failure("wait takes a number of seconds");
+    if (!(seconds >= 0 && seconds <= kMaximumWait)) {  // NaN fails both
+        return Result::failure("wait takes 0 to " + ui::screenNumber(kMaximumWait) +
+                               " seconds, not " + ui::screenNumber(seconds));
     }
     core::RunLoop::main().runFor(seconds);
     return Result::success();

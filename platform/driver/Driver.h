@@ -47,7 +47,7 @@ enum class SwipeDirection { Left, Right, Up, Down };
 //                                 scrolling, pull to refresh)
 //   back                          the front-most navigation bar's back button, or, where the
 //                                 screen puts its own, its first left item
-//   wait SECONDS                  lets the run loop run
+//   wait SECONDS                  lets the run loop run (0 to kMaximumWait seconds)
 //   expect TEXT                   fails unless TEXT occurs in the screen text
 //   network wifi|wwan|none        what net::Reachability reports
 //   push JSON                     a push payload, delivered by svc::PushService as the system
@@ -59,6 +59,9 @@ enum class SwipeDirection { Left, Right, Up, Down };
 // alert "提示"", "... hidden", "... disabled", "... not on screen".
 class Driver {
   public:
+    // The longest `wait`: longer (or endless) waits are refused rather than hang a script.
+    static constexpr double kMaximumWait = 3600;
+
     struct Options {
         // Run-loop time after a tap, a key press sequence, back and select: covers a single tap
         // that waits for a double tap (0.35 s) and the push, pop and modal animations.

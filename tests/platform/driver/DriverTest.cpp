@@ -187,6 +187,12 @@ TEST_F(DriverTest, RefusesInOneLineWhatAFingerCannotDo) {
         {"expect 圆弧螺纹", "expected \"圆弧螺纹\" on screen"},
         {"select 0 1", "cannot select: no picker on screen"},
         {"swipe sideways", "swipe takes left, right, up or down and an optional #TAG"},
+        // Endless and absurd waits would hang the script.
+        {"wait inf", "wait takes 0 to 3600 seconds, not inf"},
+        {"wait 1e9", "wait takes 0 to 3600 seconds, not 1e+09"},
+        {"wait -1", "wait takes 0 to 3600 seconds, not -1"},
+        {"wait nan", "wait takes 0 to 3600 seconds, not nan"},
+        {"wait soon", "wait takes a number of seconds"},
         {"jump", "unknown command \"jump\""},
     };
     for (const auto& [command, message] : cases) {
