@@ -31,8 +31,10 @@ bool sameName(const std::string& name, const std::string& text) {
            (!core::trimmed(text).empty() && core::trimmed(name) == core::trimmed(text));
 }
 
-std::optional<int> parseInt(std::string_view s) {
-    int value = 0;
+// The whole of `s` as a number, or none.
+template <class Number>
+std::optional<Number> parseNumber(std::string_view s) {
+    Number value = 0;
     const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
     if (error != std::errc() || end != s.data() + s.size() || s.empty()) {
         return std::nullopt;
@@ -40,13 +42,8 @@ std::optional<int> parseInt(std::string_view s) {
     return value;
 }
 
-std::optional<double> parseDouble(std::string_view s) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (error != std::errc() || end != s.data() + s.size() || s.empty()) {
-        return std::nullopt;
-    }
-    return value;
+std::optional<int> parseInt(std::string_view s) {
+    return parseNumber<int>(s);
 }
 
 // "#12" -> 12.
@@ -395,13 +392,18 @@ Result Driver::tap(const std::string& text, int occurrence) {
 }
 
 Result Driver::tapTag(int tag) {
+    return touchTag(tag, false);
+}
+
+Result Driver::touchTag(int tag, bool longPress) {
     const auto snapshot = ScreenSnapshot::capture();
     std::string why;
     auto aim = aimAtTag(snapshot, tag, why);
     if (!aim) {
-        return Result::failure("cannot tap #" + std::to_string(tag) + ": " + why);
+        return Result::failure(std::string(longPress ? "cannot hold #" : "cannot tap #") +
+                               std::to_string(tag) + ": " + why);
     }
-    return touch(*aim, false);
+    return touch(*aim, longPress);
 }
 
 Result Driver::hold(const std::string& text) {
@@ -427,13 +429,7 @@ Result Driver::hold(const std::string& text) {
 }
 
 Result Driver::holdTag(int tag) {
-    const auto snapshot = ScreenSnapshot::capture();
-    std::string why;
-    auto aim = aimAtTag(snapshot, tag, why);
-    if (!aim) {
-        return Result::failure("cannot hold #" + std::to_string(tag) + ": " + why);
-    }
-    return touch(*aim, true);
+    return touchTag(tag, true);
 }
 
 Result Driver::pressKey(const std::string& character) {
@@ -850,7 +846,7 @@ Result Driver::execute(std::string_view rawLine) {
         return swipe(*direction, tag);
     }
     if (command == "wait") {
-        auto seconds = parseDouble(arg);
+        auto seconds = parseNumber<double>(arg);
         return seconds ? wait(*seconds) : Result::failure("wait takes a number of seconds");
     }
     if (command == "expect") {

@@ -129,6 +129,8 @@ class Driver {
     std::optional<std::string> blocked(const ScreenSnapshot& snapshot, const ScreenTarget& target,
                                        ui::Point point) const;
     Result touch(const Aim& aim, bool longPress);
+    // A tap, or with `longPress` a hold, on the view with `tag`.
+    Result touchTag(int tag, bool longPress);
     Result enterText(const std::string& text);
     Result pressKey(const std::string& character);
     void settle(double seconds) const;

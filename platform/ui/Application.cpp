@@ -51,8 +51,7 @@ StatusBar::StatusBar() : View({0, 0, Screen::size().width, Screen::kStatusBarHei
     setUserInteractionEnabled(false);
 }
 
-std::shared_ptr<View> StatusBar::hitTest(Point point) {
-    (void)point;
+std::shared_ptr<View> StatusBar::hitTest(Point) {
     return nullptr;
 }
 
@@ -177,8 +176,7 @@ void Application::windowDidShow(const std::shared_ptr<Window>& window) {
     updateStatusBar();
 }
 
-void Application::windowDidHide(const std::shared_ptr<Window>& window) {
-    (void)window;
+void Application::windowDidHide(const std::shared_ptr<Window>&) {
     prune();
     updateStatusBar();
 }
@@ -355,8 +353,7 @@ StatusBarStyle Application::statusBarStyle() const {
     return vc ? vc->preferredStatusBarStyle() : StatusBarStyle::Default;
 }
 
-void Application::setStatusBarStyle(StatusBarStyle style, bool animated) {
-    (void)animated;
+void Application::setStatusBarStyle(StatusBarStyle style, bool) {
     appStatusBarStyle_ = style;
     updateStatusBar();
 }
@@ -372,8 +369,7 @@ bool Application::isStatusBarHidden() const {
     return vc && vc->prefersStatusBarHidden();
 }
 
-void Application::setStatusBarHidden(bool hidden, bool animated) {
-    (void)animated;
+void Application::setStatusBarHidden(bool hidden, bool) {
     statusBarHidden_ = hidden;
     updateStatusBar();
 }

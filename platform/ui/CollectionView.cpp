@@ -193,40 +193,24 @@ std::shared_ptr<CollectionViewCell> CollectionView::cellFromDataSource(IndexPath
 }
 
 void CollectionView::layoutSupplementaryViews(const Rect& visible) {
-    auto ds = dataSource();
-    std::map<std::pair<int, bool>, std::shared_ptr<CollectionReusableView>> shown;
-    for (size_t s = 0; ds && s < sections_.size(); ++s) {
-        for (bool header : {true, false}) {
-            const Rect frame = header ? sections_[s].header : sections_[s].footer;
-            if (!frame.intersects(visible)) {
-                continue;
-            }
-            const std::pair<int, bool> key{static_cast<int>(s), header};
-            std::shared_ptr<CollectionReusableView> view;
-            if (auto it = visibleViews_.find(key); it != visibleViews_.end()) {
-                view = it->second;
-                visibleViews_.erase(it);
-            } else {
-                view = ds->viewForSupplementaryElementOfKind(
-                    *this,
-                    header ? kCollectionElementKindSectionHeader
-                           : kCollectionElementKindSectionFooter,
-                    {static_cast<int>(s), 0});
-            }
-            if (!view) {
-                continue;
-            }
-            view->setFrame(frame);
-            if (view->superviewPointer() != this) {
-                addSubview(view);
-            }
-            shown[key] = view;
-        }
-    }
-    for (auto& [key, view] : visibleViews_) {
-        enqueueView(key, view);
-    }
-    visibleViews_ = std::move(shown);
+    placeSectionViews<CollectionReusableView>(
+        visibleViews_, visible,
+        [this](int section, bool header) {
+            const auto& s = sections_[static_cast<size_t>(section)];
+            return header ? s.header : s.footer;
+        },
+        [this](int section, bool header) -> std::shared_ptr<CollectionReusableView> {
+            auto ds = dataSource();
+            return ds ? ds->viewForSupplementaryElementOfKind(
+                            *this,
+                            header ? kCollectionElementKindSectionHeader
+                                   : kCollectionElementKindSectionFooter,
+                            {section, 0})
+                      : nullptr;
+        },
+        [this](std::pair<int, bool> key, const std::shared_ptr<CollectionReusableView>& view) {
+            enqueueView(key, view);
+        });
 }
 
 Rect CollectionView::frameForItemAtIndexPath(IndexPath ip) {

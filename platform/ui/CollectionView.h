@@ -64,20 +64,14 @@ class CollectionViewCell : public CollectionReusableView {
 class CollectionViewDataSource {
   public:
     virtual ~CollectionViewDataSource() = default;
-    virtual int numberOfSectionsInCollectionView(CollectionView& collectionView) {
-        (void)collectionView;
-        return 1;
-    }
+    virtual int numberOfSectionsInCollectionView(CollectionView&) { return 1; }
     virtual int numberOfItemsInSection(CollectionView& collectionView, int section) = 0;
     virtual std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(
         CollectionView& collectionView, IndexPath indexPath) = 0;
     // Section headers and footers (kind kCollectionElementKindSectionHeader or ...Footer),
     // asked for when the layout gives them a size.
     virtual std::shared_ptr<CollectionReusableView> viewForSupplementaryElementOfKind(
-        CollectionView& collectionView, const std::string& kind, IndexPath indexPath) {
-        (void)collectionView;
-        (void)kind;
-        (void)indexPath;
+        CollectionView&, const std::string&, IndexPath) {
         return nullptr;
     }
 };

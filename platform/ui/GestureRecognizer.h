@@ -18,22 +18,14 @@ class GestureRecognizerDelegate {
   public:
     virtual ~GestureRecognizerDelegate() = default;
     // Asked when the recogniser is about to leave the possible state; false makes it fail.
-    virtual bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
-        (void)recognizer;
-        return true;
-    }
+    virtual bool gestureRecognizerShouldBegin(GestureRecognizer&) { return true; }
     // Asked when a finger touches down; false keeps that touch away from the recogniser.
-    virtual bool gestureRecognizerShouldReceiveTouch(GestureRecognizer& recognizer,
-                                                     const Touch& touch) {
-        (void)recognizer;
-        (void)touch;
+    virtual bool gestureRecognizerShouldReceiveTouch(GestureRecognizer&, const Touch&) {
         return true;
     }
     // Whether both may recognise from the same touch (by default the first one wins).
-    virtual bool gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer& recognizer,
-                                                                GestureRecognizer& other) {
-        (void)recognizer;
-        (void)other;
+    virtual bool gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer&,
+                                                                GestureRecognizer&) {
         return false;
     }
 };

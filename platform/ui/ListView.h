@@ -66,7 +66,7 @@ class ListView : public ScrollView {
     // Brings a cell that is about to show up to date; the base sets its selection.
     virtual void configureCell(Cell& cell, IndexPath indexPath);
     // Lays out what else shows in `visible` (section headers and footers).
-    virtual void layoutSupplementaryViews(const Rect& visible) { (void)visible; }
+    virtual void layoutSupplementaryViews(const Rect&) {}
     // Takes the cells (and what else shows) off the list, into the reuse queues.
     virtual void dropVisibleViews();
     // Whether a tap selects now, and whether it adds to the selection rather than replacing it.
@@ -74,7 +74,7 @@ class ListView : public ScrollView {
     virtual bool selectsMultiple() const { return false; }
     // The delegate hears of a tap's selection changes.
     virtual void didSelect(IndexPath indexPath) = 0;
-    virtual void didDeselect(IndexPath indexPath) { (void)indexPath; }
+    virtual void didDeselect(IndexPath) {}
     // After reloadData cleared the selection (the table also forgets its delete button).
     virtual void didReload() {}
 
@@ -104,6 +104,46 @@ class ListView : public ScrollView {
     // Moves the visible cells and the selection after rows were inserted or deleted; a cell
     // whose row went away is released.
     void remap(const std::function<std::optional<IndexPath>(IndexPath)>& map);
+
+    // Places the section headers and footers in sight (`shown`, by section and header or not):
+    // those shown already move to their frames, the others are made (none: nothing shows);
+    // those out of sight go to `release`.
+    template <class V>
+    void placeSectionViews(
+        std::map<std::pair<int, bool>, std::shared_ptr<V>>& shown, const Rect& visible,
+        const std::function<Rect(int section, bool header)>& frameOf,
+        const std::function<std::shared_ptr<V>(int section, bool header)>& make,
+        const std::function<void(std::pair<int, bool>, const std::shared_ptr<V>&)>& release) {
+        std::map<std::pair<int, bool>, std::shared_ptr<V>> next;
+        for (int s = 0; s < sectionCount(); ++s) {
+            for (const bool header : {true, false}) {
+                const Rect frame = frameOf(s, header);
+                if (!frame.intersects(visible)) {
+                    continue;
+                }
+                const std::pair<int, bool> key{s, header};
+                std::shared_ptr<V> view;
+                if (auto it = shown.find(key); it != shown.end()) {
+                    view = std::move(it->second);
+                    shown.erase(it);
+                } else {
+                    view = make(s, header);
+                }
+                if (!view) {
+                    continue;
+                }
+                view->setFrame(frame);
+                if (view->superviewPointer() != this) {
+                    addSubview(view);
+                }
+                next[key] = std::move(view);
+            }
+        }
+        for (const auto& [key, view] : shown) {
+            release(key, view);
+        }
+        shown = std::move(next);
+    }
 
     const std::set<IndexPath>& selection() const { return selected_; }
     // By code (the delegate is not told): `indexPath` selected, the earlier selection cleared

@@ -204,28 +204,13 @@ std::string NavigationController::title() const {
     return stack.empty() ? std::string() : stack.front()->title();
 }
 
-InterfaceOrientationMask NavigationController::supportedInterfaceOrientations() const {
-    auto top = shownChild();
-    return top ? top->supportedInterfaceOrientations()
-               : ViewController::supportedInterfaceOrientations();
-}
-
-bool NavigationController::shouldAutorotate() const {
-    auto top = shownChild();
-    return top ? top->shouldAutorotate() : ViewController::shouldAutorotate();
-}
-
-ViewController* NavigationController::childViewControllerForStatusBarHidden() const {
-    return shownChild().get();
-}
-
 ViewController* NavigationController::childViewControllerForStatusBarStyle() const {
     // A visible bar sets the style itself; without it the top screen does.
     return barHidden_ ? shownChild().get() : nullptr;
 }
 
-void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
-    (void)animated;  // the bar takes its final state at once
+// The bar takes its final state at once, animated or not.
+void NavigationController::setNavigationBarHidden(bool hidden, bool) {
     barHidden_ = hidden;
     if (bar_) {
         bar_->setHidden(hidden);

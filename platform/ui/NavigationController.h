@@ -82,9 +82,6 @@ class NavigationController : public ViewController {
     void loadView() override;
     void layoutChildViews() override;
     std::string title() const override;
-    InterfaceOrientationMask supportedInterfaceOrientations() const override;
-    bool shouldAutorotate() const override;
-    ViewController* childViewControllerForStatusBarHidden() const override;
     ViewController* childViewControllerForStatusBarStyle() const override;
 
     // The frame a screen of this stack gets in the controller's view.

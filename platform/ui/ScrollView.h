@@ -19,25 +19,17 @@ class ScrollViewDelegate {
     virtual ~ScrollViewDelegate() = default;
     // Every change of the content offset: drags, decelerations, each step of an animated
     // scroll and offsets set by code.
-    virtual void scrollViewDidScroll(ScrollView& scrollView) { (void)scrollView; }
-    virtual void scrollViewWillBeginDragging(ScrollView& scrollView) { (void)scrollView; }
+    virtual void scrollViewDidScroll(ScrollView&) {}
+    virtual void scrollViewWillBeginDragging(ScrollView&) {}
     // The finger lifts: `velocity` is the content's, in points per second (positive when the
     // offset grows); the delegate may move the target offset the scroll will come to rest at.
-    virtual void scrollViewWillEndDragging(ScrollView& scrollView, Point velocity,
-                                           Point& targetContentOffset) {
-        (void)scrollView;
-        (void)velocity;
-        (void)targetContentOffset;
-    }
-    virtual void scrollViewDidEndDragging(ScrollView& scrollView, bool willDecelerate) {
-        (void)scrollView;
-        (void)willDecelerate;
-    }
-    virtual void scrollViewWillBeginDecelerating(ScrollView& scrollView) { (void)scrollView; }
+    virtual void scrollViewWillEndDragging(ScrollView&, Point, Point&) {}
+    virtual void scrollViewDidEndDragging(ScrollView&, bool) {}
+    virtual void scrollViewWillBeginDecelerating(ScrollView&) {}
     // The content came to rest after a drag (only when it moved on after the finger lifted).
-    virtual void scrollViewDidEndDecelerating(ScrollView& scrollView) { (void)scrollView; }
+    virtual void scrollViewDidEndDecelerating(ScrollView&) {}
     // An animated setContentOffset reached its target.
-    virtual void scrollViewDidEndScrollingAnimation(ScrollView& scrollView) { (void)scrollView; }
+    virtual void scrollViewDidEndScrollingAnimation(ScrollView&) {}
 };
 
 enum class KeyboardDismissMode { None, OnDrag, Interactive };

@@ -320,25 +320,6 @@ std::vector<std::shared_ptr<ViewController>> TabBarController::appearanceChildre
     return {selected};
 }
 
-InterfaceOrientationMask TabBarController::supportedInterfaceOrientations() const {
-    auto selected = selectedViewController();
-    return selected ? selected->supportedInterfaceOrientations()
-                    : ViewController::supportedInterfaceOrientations();
-}
-
-bool TabBarController::shouldAutorotate() const {
-    auto selected = selectedViewController();
-    return selected ? selected->shouldAutorotate() : ViewController::shouldAutorotate();
-}
-
-ViewController* TabBarController::childViewControllerForStatusBarHidden() const {
-    return selectedViewController().get();
-}
-
-ViewController* TabBarController::childViewControllerForStatusBarStyle() const {
-    return selectedViewController().get();
-}
-
 void TabBarButton::describe(ScreenWriter& out, const ScreenPlace& at) const {
     if (!at.onScreen()) {
         return;

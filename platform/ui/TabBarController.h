@@ -124,18 +124,11 @@ class TabBarController : public ViewController {
     bool updateTabBarVisibility();
 
     // Hooks for subclasses (the platform's tab bar delegate).
-    virtual bool shouldSelectViewController(const ViewController& screen) {
-        (void)screen;
-        return true;
-    }
-    virtual void didSelectViewController(const ViewController& screen) { (void)screen; }
+    virtual bool shouldSelectViewController(const ViewController&) { return true; }
+    virtual void didSelectViewController(const ViewController&) {}
 
     void loadView() override;
     void layoutChildViews() override;
-    InterfaceOrientationMask supportedInterfaceOrientations() const override;
-    bool shouldAutorotate() const override;
-    ViewController* childViewControllerForStatusBarHidden() const override;
-    ViewController* childViewControllerForStatusBarStyle() const override;
 
   protected:
     std::vector<std::shared_ptr<ViewController>> appearanceChildren() const override;

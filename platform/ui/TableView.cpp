@@ -257,37 +257,16 @@ std::shared_ptr<View> TableView::makeHeaderFooter(int section, bool header) {
 }
 
 void TableView::layoutSupplementaryViews(const Rect& visible) {
-    std::map<std::pair<int, bool>, std::shared_ptr<View>> shown;
-    for (int s = 0; dataSource() && s < geometry_.numberOfSections(); ++s) {
-        for (const bool header : {true, false}) {
-            const Rect frame = header ? geometry_.rectForHeader(s, visible.width())
-                                      : geometry_.rectForFooter(s, visible.width());
-            if (frame.height() <= 0 || frame.minY() >= visible.maxY() ||
-                frame.maxY() <= visible.minY()) {
-                continue;
-            }
-            const std::pair<int, bool> key{s, header};
-            std::shared_ptr<View> view;
-            if (auto it = visibleHeaders_.find(key); it != visibleHeaders_.end()) {
-                view = it->second;
-                visibleHeaders_.erase(it);
-            } else {
-                view = makeHeaderFooter(s, header);
-            }
-            if (!view) {
-                continue;
-            }
-            view->setFrame(frame);
-            if (view->superviewPointer() != this) {
-                addSubview(view);
-            }
-            shown[key] = view;
-        }
-    }
-    for (auto& [key, view] : visibleHeaders_) {
-        view->removeFromSuperview();
-    }
-    visibleHeaders_ = std::move(shown);
+    placeSectionViews<View>(
+        visibleHeaders_, visible,
+        [&](int section, bool header) {
+            return header ? geometry_.rectForHeader(section, visible.width())
+                          : geometry_.rectForFooter(section, visible.width());
+        },
+        [this](int section, bool header) { return makeHeaderFooter(section, header); },
+        [](std::pair<int, bool>, const std::shared_ptr<View>& view) {
+            view->removeFromSuperview();
+        });
 }
 
 void TableView::dropVisibleViews() {

@@ -22,87 +22,40 @@ class TableView;
 class TableViewDataSource {
   public:
     virtual ~TableViewDataSource() = default;
-    virtual int numberOfSectionsInTableView(TableView& tableView) {
-        (void)tableView;
-        return 1;
-    }
+    virtual int numberOfSectionsInTableView(TableView&) { return 1; }
     virtual int numberOfRowsInSection(TableView& tableView, int section) = 0;
     virtual std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& tableView,
                                                                  IndexPath indexPath) = 0;
-    virtual std::optional<std::string> titleForHeaderInSection(TableView& tableView, int section) {
-        (void)tableView;
-        (void)section;
+    virtual std::optional<std::string> titleForHeaderInSection(TableView&, int) {
         return std::nullopt;
     }
-    virtual std::optional<std::string> titleForFooterInSection(TableView& tableView, int section) {
-        (void)tableView;
-        (void)section;
+    virtual std::optional<std::string> titleForFooterInSection(TableView&, int) {
         return std::nullopt;
     }
     // Rows that answer true can be deleted: by a left swipe, or in editing mode.
-    virtual bool canEditRowAtIndexPath(TableView& tableView, IndexPath indexPath) {
-        (void)tableView;
-        (void)indexPath;
-        return false;
-    }
+    virtual bool canEditRowAtIndexPath(TableView&, IndexPath) { return false; }
     // The user confirmed a deletion (or an insertion). The data source updates its data and
     // tells the table (deleteRowsAtIndexPaths or reloadData).
-    virtual void commitEditingStyle(TableView& tableView, TableViewCellEditingStyle style,
-                                    IndexPath indexPath) {
-        (void)tableView;
-        (void)style;
-        (void)indexPath;
-    }
+    virtual void commitEditingStyle(TableView&, TableViewCellEditingStyle, IndexPath) {}
 };
 
 // What a table asks and tells its delegate. Held weakly; every method is optional. A method
 // that answers an optional value answers nullopt for "use the table's own".
 class TableViewDelegate : public ScrollViewDelegate {
   public:
-    virtual std::optional<double> heightForRowAtIndexPath(TableView& tableView,
-                                                          IndexPath indexPath) {
-        (void)tableView;
-        (void)indexPath;
+    virtual std::optional<double> heightForRowAtIndexPath(TableView&, IndexPath) {
         return std::nullopt;
     }
-    virtual std::optional<double> heightForHeaderInSection(TableView& tableView, int section) {
-        (void)tableView;
-        (void)section;
-        return std::nullopt;
-    }
-    virtual std::optional<double> heightForFooterInSection(TableView& tableView, int section) {
-        (void)tableView;
-        (void)section;
-        return std::nullopt;
-    }
-    virtual std::shared_ptr<View> viewForHeaderInSection(TableView& tableView, int section) {
-        (void)tableView;
-        (void)section;
-        return nullptr;
-    }
-    virtual std::shared_ptr<View> viewForFooterInSection(TableView& tableView, int section) {
-        (void)tableView;
-        (void)section;
-        return nullptr;
-    }
-    virtual void didSelectRowAtIndexPath(TableView& tableView, IndexPath indexPath) {
-        (void)tableView;
-        (void)indexPath;
-    }
-    virtual void didDeselectRowAtIndexPath(TableView& tableView, IndexPath indexPath) {
-        (void)tableView;
-        (void)indexPath;
-    }
-    virtual TableViewCellEditingStyle editingStyleForRowAtIndexPath(TableView& tableView,
-                                                                    IndexPath indexPath) {
-        (void)tableView;
-        (void)indexPath;
+    virtual std::optional<double> heightForHeaderInSection(TableView&, int) { return std::nullopt; }
+    virtual std::optional<double> heightForFooterInSection(TableView&, int) { return std::nullopt; }
+    virtual std::shared_ptr<View> viewForHeaderInSection(TableView&, int) { return nullptr; }
+    virtual std::shared_ptr<View> viewForFooterInSection(TableView&, int) { return nullptr; }
+    virtual void didSelectRowAtIndexPath(TableView&, IndexPath) {}
+    virtual void didDeselectRowAtIndexPath(TableView&, IndexPath) {}
+    virtual TableViewCellEditingStyle editingStyleForRowAtIndexPath(TableView&, IndexPath) {
         return TableViewCellEditingStyle::Delete;
     }
-    virtual std::string titleForDeleteConfirmationButtonForRowAtIndexPath(TableView& tableView,
-                                                                          IndexPath indexPath) {
-        (void)tableView;
-        (void)indexPath;
+    virtual std::string titleForDeleteConfirmationButtonForRowAtIndexPath(TableView&, IndexPath) {
         return "Delete";
     }
 };

@@ -25,33 +25,17 @@ class TextFieldDelegate {
   public:
     virtual ~TextFieldDelegate() = default;
     // Asked before the field becomes first responder (an input view may be set here).
-    virtual bool textFieldShouldBeginEditing(TextField& field) {
-        (void)field;
-        return true;
-    }
-    virtual void textFieldDidBeginEditing(TextField& field) { (void)field; }
-    virtual bool textFieldShouldEndEditing(TextField& field) {
-        (void)field;
-        return true;
-    }
-    virtual void textFieldDidEndEditing(TextField& field) { (void)field; }
+    virtual bool textFieldShouldBeginEditing(TextField&) { return true; }
+    virtual void textFieldDidBeginEditing(TextField&) {}
+    virtual bool textFieldShouldEndEditing(TextField&) { return true; }
+    virtual void textFieldDidEndEditing(TextField&) {}
     // Asked before typed or pasted text replaces the characters of `range`; false keeps the
     // text as it is. Text set by code is not asked about.
-    virtual bool textFieldShouldChangeCharacters(TextField& field, Range range,
-                                                 const std::string& replacement) {
-        (void)field;
-        (void)range;
-        (void)replacement;
+    virtual bool textFieldShouldChangeCharacters(TextField&, Range, const std::string&) {
         return true;
     }
-    virtual bool textFieldShouldClear(TextField& field) {
-        (void)field;
-        return true;
-    }
-    virtual bool textFieldShouldReturn(TextField& field) {
-        (void)field;
-        return true;
-    }
+    virtual bool textFieldShouldClear(TextField&) { return true; }
+    virtual bool textFieldShouldReturn(TextField&) { return true; }
 };
 
 enum class TextBorderStyle { None, Line, Bezel, RoundedRect };

@@ -16,26 +16,14 @@ class TextView;
 // What a text view asks and tells its delegate (besides the scrolling). Held weakly.
 class TextViewDelegate : public ScrollViewDelegate {
   public:
-    virtual bool textViewShouldBeginEditing(TextView& textView) {
-        (void)textView;
-        return true;
-    }
-    virtual void textViewDidBeginEditing(TextView& textView) { (void)textView; }
-    virtual bool textViewShouldEndEditing(TextView& textView) {
-        (void)textView;
-        return true;
-    }
-    virtual void textViewDidEndEditing(TextView& textView) { (void)textView; }
+    virtual bool textViewShouldBeginEditing(TextView&) { return true; }
+    virtual void textViewDidBeginEditing(TextView&) {}
+    virtual bool textViewShouldEndEditing(TextView&) { return true; }
+    virtual void textViewDidEndEditing(TextView&) {}
     // Asked before typed or pasted text replaces the characters of `range`.
-    virtual bool textViewShouldChangeText(TextView& textView, Range range,
-                                          const std::string& replacement) {
-        (void)textView;
-        (void)range;
-        (void)replacement;
-        return true;
-    }
-    virtual void textViewDidChange(TextView& textView) { (void)textView; }
-    virtual void textViewDidChangeSelection(TextView& textView) { (void)textView; }
+    virtual bool textViewShouldChangeText(TextView&, Range, const std::string&) { return true; }
+    virtual void textViewDidChange(TextView&) {}
+    virtual void textViewDidChangeSelection(TextView&) {}
 };
 
 inline constexpr const char* kTextViewTextDidChangeNotification = "ui.TextViewTextDidChange";

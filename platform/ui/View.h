@@ -115,10 +115,10 @@ class View : public Responder, public SharedObject<View> {
     View* window();
 
     // Hooks when the tree changes.
-    virtual void willMoveToSuperview(View* newSuperview) { (void)newSuperview; }
+    virtual void willMoveToSuperview(View*) {}
     virtual void didMoveToSuperview() {}
-    virtual void didAddSubview(View* subview) { (void)subview; }
-    virtual void willRemoveSubview(View* subview) { (void)subview; }
+    virtual void didAddSubview(View*) {}
+    virtual void willRemoveSubview(View*) {}
 
     // Layout: setNeedsLayout marks, layoutIfNeeded runs layoutSubviews down the tree.
     virtual void layoutSubviews() {}
@@ -159,10 +159,7 @@ class View : public Responder, public SharedObject<View> {
     // Whether a recogniser (of this view or of an ancestor, for a touch that hit this view) may
     // leave its possible state. Controls refuse an ancestor's single tap, so a button inside a
     // tappable card still gets its own taps.
-    virtual bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
-        (void)recognizer;
-        return true;
-    }
+    virtual bool gestureRecognizerShouldBegin(GestureRecognizer&) { return true; }
 
     // Touches delivered to the view that was hit. A view that does not handle them passes them
     // on to its superview, as the responder chain does (a cell's touch reaches its table).

@@ -309,6 +309,16 @@ void ViewController::tearDownPresentation() {
     }
 }
 
+InterfaceOrientationMask ViewController::supportedInterfaceOrientations() const {
+    auto child = shownChild();
+    return child ? child->supportedInterfaceOrientations() : kOrientationMaskAllButUpsideDown;
+}
+
+bool ViewController::shouldAutorotate() const {
+    auto child = shownChild();
+    return !child || child->shouldAutorotate();
+}
+
 void ViewController::setNeedsStatusBarAppearanceUpdate() {
     Application::shared().updateStatusBar();
 }

@@ -44,21 +44,15 @@ class WebViewDelegate {
     virtual ~WebViewDelegate() = default;
     // Asked before every load (loadRequest, loadHTMLString, reload, back and forward). A refusal
     // drops the load: nothing is sent and nothing else is reported.
-    virtual bool webViewShouldStartLoadWithRequest(WebView& webView, const std::string& url,
-                                                   WebViewNavigationType navigationType) {
-        (void)webView;
-        (void)url;
-        (void)navigationType;
+    virtual bool webViewShouldStartLoadWithRequest(WebView&, const std::string&,
+                                                   WebViewNavigationType) {
         return true;
     }
-    virtual void webViewDidStartLoad(WebView& webView) { (void)webView; }
-    virtual void webViewDidFinishLoad(WebView& webView) { (void)webView; }
+    virtual void webViewDidStartLoad(WebView&) {}
+    virtual void webViewDidFinishLoad(WebView&) {}
     // A load that ended without a page; the page shown before stays. An address that is not http
     // or https fails without a start.
-    virtual void webViewDidFailLoadWithError(WebView& webView, const WebError& error) {
-        (void)webView;
-        (void)error;
-    }
+    virtual void webViewDidFailLoadWithError(WebView&, const WebError&) {}
 };
 
 // A headless web view: it fetches pages through net::HttpClient::shared() and keeps what a
