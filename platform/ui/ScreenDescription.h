@@ -115,7 +115,7 @@ class ScreenWriter {
     virtual void key(const View& key, const ScreenPlace& at, std::string shown,
                      std::vector<std::string> names, bool enabled) = 0;
     // The view's lines head those of its siblings (the navigation bar heads its screen, though
-    // it lies above it in the tree). Called before its lines are written.
+    // it lies above it in the tree). Called from the view's describe, at any point of it.
     virtual void readsFirst() = 0;
     // The main window's bottom bar: its lines come last of all, below the keyboard's. Returns
     // false, having written nothing, for a bar elsewhere.
