@@ -86,11 +86,11 @@ int main(int argc, char** argv) {
 
     core::RunLoop::main().bindToCurrentThread();
     auto& application = ui::Application::shared();
-    application.setDelegate(std::make_shared<AppDelegate>());
+    application.setDelegate(ui::make<AppDelegate>());
     application.launch();
 
     driver::Driver driver;
-    driver.wait(0.5);  // the launch's transitions
+    (void)driver.wait(0.5);  // the launch's transitions
     if (!script.empty()) {
         const auto outcome = driver::Script::runFile(driver, script, &std::cout);
         if (outcome.status != 0) {

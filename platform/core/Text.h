@@ -1,10 +1,24 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace core {
 
 // The text without the spaces, tabs and line breaks around it.
 std::string_view trimmed(std::string_view text);
+
+// ASCII case folding, the same whatever the C library's locale: for schemes, header names and
+// markup, never for what a person wrote.
+constexpr char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+std::string asciiLowered(std::string_view text);
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
+
+// The text in double quotes, with `"`, `\` and control characters escaped as in C (\n, \t, \r,
+// else \xHH), so that it stays on one line and a terminal shows it as it is.
+std::string quoted(std::string_view text);
 
 }  // namespace core

@@ -9,16 +9,13 @@
 #include "platform/net/Reachability.h"
 #include "platform/services/PushService.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/CollectionView.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/PickerView.h"
-#include "platform/ui/TableViewCell.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/TextView.h"
 #include "platform/ui/TouchDispatch.h"
 
 namespace driver {
@@ -34,8 +31,10 @@ bool sameName(const std::string& name, const std::string& text) {
            (!core::trimmed(text).empty() && core::trimmed(name) == core::trimmed(text));
 }
 
-std::optional<int> parseInt(std::string_view s) {
-    int value = 0;
+// The whole of `s` as a number, or none.
+template <class Number>
+std::optional<Number> parseNumber(std::string_view s) {
+    Number value = 0;
     const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
     if (error != std::errc() || end != s.data() + s.size() || s.empty()) {
         return std::nullopt;
@@ -43,13 +42,8 @@ std::optional<int> parseInt(std::string_view s) {
     return value;
 }
 
-std::optional<double> parseDouble(std::string_view s) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (error != std::errc() || end != s.data() + s.size() || s.empty()) {
-        return std::nullopt;
-    }
-    return value;
+std::optional<int> parseInt(std::string_view s) {
+    return parseNumber<int>(s);
 }
 
 // "#12" -> 12.
@@ -129,9 +123,10 @@ TextArgument parseTextArgument(std::string_view arg) {
     return out;
 }
 
-// Whether a tap that reaches `view` does something: a control, a recogniser other than a
-// scroll view's pan, a row or item, a picker or a text view on the way up.
-bool respondsToTap(const View* view) {
+// Whether a tap that reaches `view` does something: an enabled control, a recogniser other than
+// a scroll view's pan, or a view the screen text marks (a row or item, a picker, a text view) on
+// the way up.
+bool respondsToTap(const ScreenSnapshot& snapshot, const View* view) {
     for (const View* v = view; v; v = v->superviewPointer()) {
         if (auto* control = dynamic_cast<const ui::Control*>(v); control && control->isEnabled()) {
             return true;
@@ -142,9 +137,7 @@ bool respondsToTap(const View* view) {
                 return true;
             }
         }
-        if (dynamic_cast<const ui::TableViewCell*>(v) ||
-            dynamic_cast<const ui::CollectionViewCell*>(v) ||
-            dynamic_cast<const ui::PickerView*>(v) || dynamic_cast<const ui::TextView*>(v)) {
+        if (const auto* node = snapshot.nodeFor(v); node && node->respondsToTap) {
             return true;
         }
     }
@@ -156,25 +149,12 @@ ui::TextInput* focusedInput() {
 }
 
 std::string currentText(const View& input) {
-    if (auto* field = dynamic_cast<const ui::TextField*>(&input)) {
-        return field->displayText();
-    }
-    if (auto* textView = dynamic_cast<const ui::TextView*>(&input)) {
-        return textView->text();
-    }
-    return {};
+    const auto* text = dynamic_cast<const ui::TextInput*>(&input);
+    return text ? text->inputText() : std::string();
 }
 
 bool isTextInput(const View& view) {
-    return dynamic_cast<const ui::TextField*>(&view) || dynamic_cast<const ui::TextView*>(&view);
-}
-
-Rect intersect(const Rect& a, const Rect& b) {
-    const double x0 = std::max(a.minX(), b.minX());
-    const double y0 = std::max(a.minY(), b.minY());
-    const double x1 = std::min(a.maxX(), b.maxX());
-    const double y1 = std::min(a.maxY(), b.maxY());
-    return x1 <= x0 || y1 <= y0 ? Rect{} : Rect{x0, y0, x1 - x0, y1 - y0};
+    return dynamic_cast<const ui::TextInput*>(&view) != nullptr;
 }
 
 // Scrolls the nearest scroll view around `view` so that the view stands in sight above the
@@ -190,7 +170,7 @@ bool scrollIntoSight(View& view) {
     if (!scroll) {
         return false;
     }
-    Rect area = intersect(scroll->convertRect(scroll->bounds(), nullptr), ui::Screen::bounds());
+    Rect area = scroll->convertRect(scroll->bounds(), nullptr).intersection(ui::Screen::bounds());
     const auto& keyboard = ui::Keyboard::shared();
     if (keyboard.isVisible() && keyboard.frame().minY() < area.maxY()) {
         area = {area.x(), area.y(), area.width(),
@@ -337,7 +317,7 @@ std::optional<Driver::Aim> Driver::aimAt(const ScreenSnapshot& snapshot, const s
         const Point point = target->rect.center();
         auto reason = blocked(snapshot, *target, point);
         if (!reason && !target->control && !target->perform) {
-            if (!respondsToTap(ui::TouchDispatch::hitTest(point).get())) {
+            if (!respondsToTap(snapshot, ui::TouchDispatch::hitTest(point).get())) {
                 reason = "nothing there responds to a tap";
             }
         }
@@ -399,7 +379,7 @@ Result Driver::tap(const std::string& text, int occurrence) {
     const auto snapshot = ScreenSnapshot::capture();
     std::string why;
     const std::string what =
-        quote(text) + (occurrence > 0 ? "#" + std::to_string(occurrence) : std::string());
+        core::quoted(text) + (occurrence > 0 ? "#" + std::to_string(occurrence) : std::string());
     auto aim = aimAt(snapshot, text, occurrence, why);
     if (!aim) {
         return Result::failure("cannot tap " + what + ": " + why);
@@ -412,13 +392,18 @@ Result Driver::tap(const std::string& text, int occurrence) {
 }
 
 Result Driver::tapTag(int tag) {
+    return touchTag(tag, false);
+}
+
+Result Driver::touchTag(int tag, bool longPress) {
     const auto snapshot = ScreenSnapshot::capture();
     std::string why;
     auto aim = aimAtTag(snapshot, tag, why);
     if (!aim) {
-        return Result::failure("cannot tap #" + std::to_string(tag) + ": " + why);
+        return Result::failure(std::string(longPress ? "cannot hold #" : "cannot tap #") +
+                               std::to_string(tag) + ": " + why);
     }
-    return touch(*aim, false);
+    return touch(*aim, longPress);
 }
 
 Result Driver::hold(const std::string& text) {
@@ -437,20 +422,14 @@ Result Driver::hold(const std::string& text) {
         }
     }
     if (!aim) {
-        return Result::failure("cannot hold " + quote(text) + ": " +
+        return Result::failure("cannot hold " + core::quoted(text) + ": " +
                                (why.empty() ? "not on screen" : why));
     }
     return touch(*aim, true);
 }
 
 Result Driver::holdTag(int tag) {
-    const auto snapshot = ScreenSnapshot::capture();
-    std::string why;
-    auto aim = aimAtTag(snapshot, tag, why);
-    if (!aim) {
-        return Result::failure("cannot hold #" + std::to_string(tag) + ": " + why);
-    }
-    return touch(*aim, true);
+    return touchTag(tag, true);
 }
 
 Result Driver::pressKey(const std::string& character) {
@@ -470,7 +449,7 @@ Result Driver::pressKey(const std::string& character) {
                 continue;
             }
             if (auto reason = blocked(snapshot, target, target.rect.center())) {
-                return Result::failure("cannot press " + quote(name) + ": " + *reason);
+                return Result::failure("cannot press " + core::quoted(name) + ": " + *reason);
             }
             ui::TouchDispatch::tap(target.rect.center());
             settle(options_.keyPause);
@@ -479,7 +458,7 @@ Result Driver::pressKey(const std::string& character) {
     }
     const std::string key = character == "\n"   ? "return key"
                             : character == "\b" ? "delete key"
-                                                : "key " + quote(character);
+                                                : "key " + core::quoted(character);
     return Result::failure("the keypad has no " + key);
 }
 
@@ -591,7 +570,7 @@ Result Driver::fill(int tag, const std::string& text) {
     if (auto r = enterText(text); !r) {
         return Result::failure("cannot fill " + what + ": " + r.message);
     }
-    return Result::success(what + " holds " + quote(currentText(*input)));
+    return Result::success(what + " holds " + core::quoted(currentText(*input)));
 }
 
 Result Driver::type(const std::string& text) {
@@ -639,7 +618,7 @@ Result Driver::select(int component, const std::string& row) {
         }
         if (!index) {
             return Result::failure("cannot select: wheel " + std::to_string(component) +
-                                   " has no row " + quote(row));
+                                   " has no row " + core::quoted(row));
         }
     }
     if (*index < 0 || *index >= rows) {
@@ -649,7 +628,7 @@ Result Driver::select(int component, const std::string& row) {
     picker->spinToRow(*index, component);
     settle(options_.settle);
     return Result::success("wheel " + std::to_string(component) + " on " +
-                           quote(picker->titleForRow(*index, component)));
+                           core::quoted(picker->titleForRow(*index, component)));
 }
 
 Result Driver::swipe(SwipeDirection direction, std::optional<int> tag) {
@@ -666,7 +645,7 @@ Result Driver::swipe(SwipeDirection direction, std::optional<int> tag) {
         area = ui::Screen::bounds();
         if (auto top = ui::Application::shared().topViewController(); top && top->viewIfLoaded()) {
             const auto& view = top->viewIfLoaded();
-            const Rect shown = intersect(view->convertRect(view->bounds(), nullptr), area);
+            const Rect shown = view->convertRect(view->bounds(), nullptr).intersection(area);
             if (!shown.isEmpty()) {
                 area = shown;
             }
@@ -736,8 +715,9 @@ Result Driver::back() {
 }
 
 Result Driver::wait(double seconds) {
-    if (!(seconds >= 0)) {
-        return Result::failure("wait takes a number of seconds");
+    if (!(seconds >= 0 && seconds <= kMaximumWait)) {  // NaN fails both
+        return Result::failure("wait takes 0 to " + ui::screenNumber(kMaximumWait) +
+                               " seconds, not " + ui::screenNumber(seconds));
     }
     core::RunLoop::main().runFor(seconds);
     return Result::success();
@@ -751,7 +731,7 @@ Result Driver::expect(const std::string& text) {
     if (present() || core::RunLoop::main().runUntil(present, options_.expectTimeout)) {
         return Result::success();
     }
-    return Result::failure("expected " + quote(text) + " on screen");
+    return Result::failure("expected " + core::quoted(text) + " on screen");
 }
 
 Result Driver::execute(std::string_view rawLine) {
@@ -786,7 +766,7 @@ Result Driver::execute(std::string_view rawLine) {
         auto text = parseTextArgument(arg);
         if (!text.valid) {
             return Result::failure(command + ": unclosed quote or bad #N in " +
-                                   quote(std::string(arg)));
+                                   core::quoted(std::string(arg)));
         }
         if (!isTap) {
             return hold(text.text);
@@ -820,14 +800,14 @@ Result Driver::execute(std::string_view rawLine) {
             gap == std::string_view::npos ? std::string_view{} : core::trimmed(arg.substr(gap));
         auto text = parseTextArgument(rest);
         if (!text.valid) {
-            return Result::failure("fill: unclosed quote in " + quote(std::string(rest)));
+            return Result::failure("fill: unclosed quote in " + core::quoted(std::string(rest)));
         }
         return fill(*tag, text.quoted ? text.text : unescape(rest));
     }
     if (command == "type") {
         auto text = parseTextArgument(arg);
         if (!text.valid) {
-            return Result::failure("type: unclosed quote in " + quote(std::string(arg)));
+            return Result::failure("type: unclosed quote in " + core::quoted(std::string(arg)));
         }
         return type(text.quoted ? text.text : unescape(arg));
     }
@@ -866,7 +846,7 @@ Result Driver::execute(std::string_view rawLine) {
         return swipe(*direction, tag);
     }
     if (command == "wait") {
-        auto seconds = parseDouble(arg);
+        auto seconds = parseNumber<double>(arg);
         return seconds ? wait(*seconds) : Result::failure("wait takes a number of seconds");
     }
     if (command == "expect") {
@@ -890,7 +870,7 @@ Result Driver::execute(std::string_view rawLine) {
     if (command == "network" || command == "push" || command == "pick") {
         return Result::failure(command + ": nothing handles it here (no handler registered)");
     }
-    return Result::failure("unknown command " + quote(command));
+    return Result::failure("unknown command " + core::quoted(command));
 }
 
 }  // namespace driver

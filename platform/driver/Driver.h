@@ -13,8 +13,8 @@
 namespace driver {
 
 // What a command did: ok (with a short note, possibly empty) or the reason it failed, in one
-// line.
-struct Result {
+// line. A dropped result would hide a failure.
+struct [[nodiscard]] Result {
     bool ok = true;
     std::string message;
 
@@ -47,7 +47,7 @@ enum class SwipeDirection { Left, Right, Up, Down };
 //                                 scrolling, pull to refresh)
 //   back                          the front-most navigation bar's back button, or, where the
 //                                 screen puts its own, its first left item
-//   wait SECONDS                  lets the run loop run
+//   wait SECONDS                  lets the run loop run (0 to kMaximumWait seconds)
 //   expect TEXT                   fails unless TEXT occurs in the screen text
 //   network wifi|wwan|none        what net::Reachability reports
 //   push JSON                     a push payload, delivered by svc::PushService as the system
@@ -59,6 +59,9 @@ enum class SwipeDirection { Left, Right, Up, Down };
 // alert "提示"", "... hidden", "... disabled", "... not on screen".
 class Driver {
   public:
+    // The longest `wait`: longer (or endless) waits are refused rather than hang a script.
+    static constexpr double kMaximumWait = 3600;
+
     struct Options {
         // Run-loop time after a tap, a key press sequence, back and select: covers a single tap
         // that waits for a double tap (0.35 s) and the push, pop and modal animations.
@@ -126,6 +129,8 @@ class Driver {
     std::optional<std::string> blocked(const ScreenSnapshot& snapshot, const ScreenTarget& target,
                                        ui::Point point) const;
     Result touch(const Aim& aim, bool longPress);
+    // A tap, or with `longPress` a hold, on the view with `tag`.
+    Result touchTag(int tag, bool longPress);
     Result enterText(const std::string& text);
     Result pressKey(const std::string& character);
     void settle(double seconds) const;

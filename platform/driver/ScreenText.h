@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "platform/ui/Geometry.h"
+#include "platform/ui/ScreenDescription.h"
 #include "platform/ui/View.h"
 
 namespace driver {
 
-// The screen as text: what a person sees, one element per line, front to back.
+// The screen as text: what a person sees, one element per line, front to back. Each kind of
+// view writes its own lines (View::describe, see ui/ScreenDescription.h); this reads the screen's
+// roots in order and puts the lines together.
 //
 // Order of the blocks:
 //   1. alerts and action sheets, front-most first;
@@ -72,36 +75,14 @@ namespace driver {
 //   button "提交" [disabled]
 //   keypad "1" "2" "3" "4" "5" "6" "7" "8" "9" "·" "0" <kbDelete> "换行"
 
-// What a finger can aim at: one name (a text, title or picture name) and where it shows.
-struct ScreenTarget {
-    std::string name;
-    // The view the finger aims at; none for edit-menu items.
-    std::weak_ptr<ui::View> view;
-    // The visible part, in screen coordinates.
-    ui::Rect rect;
-    bool enabled = true;
-    // True for controls: the touch must land in `view` itself. False for texts and pictures:
-    // the touch may go to the ancestor that takes it (a row, a card with a tap recogniser).
-    bool control = true;
-    // Done instead of a touch (edit-menu items); returns whether it happened.
-    std::function<bool()> perform;
-};
-
-// One shown view: with a line, or without one (a container, kept for lookups by tag).
-struct ScreenNode {
-    int depth = 0;
-    std::string line;  // without the indentation; empty for a container
-    std::weak_ptr<ui::View> view;
-    int tag = 0;
-    ui::Rect rect;  // visible part, screen coordinates
-    std::vector<ScreenTarget> targets;
-};
+using ui::ScreenNode;
+using ui::ScreenTarget;
 
 // The screen at one moment. Capture it, use it, let it go: it refers to the views weakly.
 class ScreenSnapshot {
   public:
     // Lays the roots out (as a display pass would) and reads the screen.
-    static ScreenSnapshot capture();
+    [[nodiscard]] static ScreenSnapshot capture();
 
     // The lines, indented, each ending in a line break.
     std::string text() const;
@@ -128,13 +109,10 @@ class ScreenSnapshot {
 };
 
 // The screen text now.
-std::string screenText();
+[[nodiscard]] std::string screenText();
 
-// The names a view answers to, shown or not: its text, title, placeholder, picture name and
-// accessibility label (empty ones left out).
-std::vector<std::string> namesOf(const ui::View& view);
-
-// A text in double quotes with `"`, `\` and control characters escaped.
-std::string quote(const std::string& text);
+// The names a view answers to, shown or not: those its describer aims a finger at (its text,
+// title, placeholder, picture name...) and its own accessibility label (empty ones left out).
+[[nodiscard]] std::vector<std::string> namesOf(const ui::View& view);
 
 }  // namespace driver

@@ -10,7 +10,7 @@ namespace driver {
 
 // How a script ended: status 0 when every command succeeded (or `quit` ended it), else 1 with
 // the number (from 1) and text of the line that failed and the failure.
-struct ScriptOutcome {
+struct [[nodiscard]] ScriptOutcome {
     int status = 0;
     int line = 0;
     std::string command;

@@ -136,7 +136,7 @@ void KeyboardManager::installOutsideTap() {
         return;
     }
     removeOutsideTap();
-    outsideTap_ = std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) {
+    outsideTap_ = ui::make<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) {
         if (!enabled_ || !resignOnTouchOutside_) {
             return;
         }

@@ -1,19 +1,9 @@
 #include "platform/services/QQOpenPlatform.h"
 
-#include <algorithm>
-#include <cctype>
-
+#include "platform/core/Text.h"
 #include "platform/services/Share.h"
 
 namespace svc {
-
-namespace {
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-}  // namespace
 
 QQOpenPlatform& QQOpenPlatform::shared() {
     static QQOpenPlatform platform;
@@ -25,7 +15,7 @@ bool QQOpenPlatform::handleOpenURL(const std::string& url) {
     const auto& qq = Share::shared().qqHandler();
     const auto colon = url.find(':');
     if (qq && !qq->appId.empty() && colon != std::string::npos) {
-        handled = lower(url.substr(0, colon)) == "tencent" + lower(qq->appId);
+        handled = core::equalsIgnoringAsciiCase(url.substr(0, colon), "tencent" + qq->appId);
     }
     urls_.push_back({url, handled});
     return handled;

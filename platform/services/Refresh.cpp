@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Weak.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -52,11 +53,12 @@ void replaceIn(ui::ScrollView& scrollView, std::shared_ptr<T> component) {
 
 // ---- RefreshComponent ----
 
-RefreshComponent::RefreshComponent(double height)
+RefreshComponent::RefreshComponent(double height, Callback refreshing)
     : ui::View({0, 0, 0, height}),
       height_(height),
-      gifView_(std::make_shared<ui::ImageView>()),
-      stateLabel_(std::make_shared<ui::Label>()) {
+      callback_(std::move(refreshing)),
+      gifView_(ui::make<ui::ImageView>()),
+      stateLabel_(ui::make<ui::Label>()) {
     gifView_->setContentMode(ui::ContentMode::Center);
     stateLabel_->setFont(ui::Font::boldSystem(14));
     stateLabel_->setTextColor(ui::Color::rgb(90, 90, 90));
@@ -67,12 +69,10 @@ RefreshComponent::RefreshComponent(double height)
 
 RefreshComponent::~RefreshComponent() = default;
 
-void RefreshComponent::prepareOnce() {
-    if (!prepared_) {
-        prepared_ = true;
-        prepare();
-        showState();
-    }
+void RefreshComponent::didMake() {
+    ui::View::didMake();
+    prepare();
+    showState();
 }
 
 void RefreshComponent::prepare() {}
@@ -164,14 +164,9 @@ void RefreshComponent::didMoveToSuperview() {
     if (!scrollView || scrollView == scrollView_) {
         return;
     }
-    prepareOnce();
     scrollView_ = scrollView;
-    std::weak_ptr<ui::View> weak = weak_from_this();
-    observer_ = scrollView->addContentOffsetObserver([weak](ui::ScrollView& scrolled) {
-        if (auto self = std::static_pointer_cast<RefreshComponent>(weak.lock())) {
-            self->offsetDidChange(scrolled);
-        }
-    });
+    observer_ = scrollView->addContentOffsetObserver(
+        core::weakCallback(this, &RefreshComponent::offsetDidChange));
     // Added after the scroll view's own handling, so the list has begun to settle by then.
     scrollView->panGestureRecognizer()->addTarget(
         std::static_pointer_cast<const void>(shared_from_this()),
@@ -192,8 +187,8 @@ void RefreshComponent::layoutSubviews() {
 
 // ---- RefreshHeader ----
 
-RefreshHeader::RefreshHeader()
-    : RefreshComponent(kHeight), timeLabel_(std::make_shared<ui::Label>()) {
+RefreshHeader::RefreshHeader(Callback refreshing)
+    : RefreshComponent(kHeight, std::move(refreshing)), timeLabel_(ui::make<ui::Label>()) {
     timeLabel_->setFont(ui::Font::boldSystem(14));
     timeLabel_->setTextColor(ui::Color::rgb(90, 90, 90));
     timeLabel_->setTextAlignment(ui::TextAlignment::Center);
@@ -298,13 +293,8 @@ void RefreshHeader::beginRefreshing() {
     }
     // Open the header, then refresh (as a pull does once the content has settled).
     scroll->setContentOffset({scroll->contentOffset().x, -scroll->contentInset().top}, true);
-    std::weak_ptr<ui::View> weak = weak_from_this();
-    pending_ = core::ScopedTimer(
-        core::RunLoop::main().schedule(ui::ScrollView::kAnimationDuration, [weak] {
-            if (auto self = std::static_pointer_cast<RefreshHeader>(weak.lock())) {
-                self->runCallback();
-            }
-        }));
+    pending_ = core::ScopedTimer(core::RunLoop::main().schedule(
+        ui::ScrollView::kAnimationDuration, core::weakCallback(this, &RefreshHeader::runCallback)));
 }
 
 void RefreshHeader::endRefreshing() {
@@ -327,7 +317,8 @@ void RefreshHeader::endRefreshing() {
 
 // ---- RefreshFooter ----
 
-RefreshFooter::RefreshFooter() : RefreshComponent(kHeight) {}
+RefreshFooter::RefreshFooter(Callback refreshing)
+    : RefreshComponent(kHeight, std::move(refreshing)) {}
 
 void RefreshFooter::prepare() {
     RefreshComponent::prepare();
@@ -410,12 +401,8 @@ void RefreshFooter::beginRefreshing() {
         return;
     }
     setState(RefreshState::Refreshing);
-    std::weak_ptr<ui::View> weak = weak_from_this();
-    pending_ = core::ScopedTimer(core::RunLoop::main().schedule(0, [weak] {
-        if (auto self = std::static_pointer_cast<RefreshFooter>(weak.lock())) {
-            self->runCallback();
-        }
-    }));
+    pending_ = core::ScopedTimer(
+        core::RunLoop::main().schedule(0, core::weakCallback(this, &RefreshFooter::runCallback)));
 }
 
 void RefreshFooter::endRefreshing() {

@@ -25,19 +25,12 @@ enum class RefreshState { Idle, Pulling, Refreshing, NoMoreData };
 // pulls, or when beginRefreshing() is called, and shows its state with a title and an
 // animation of per-state pictures. The list ends it with endRefreshing().
 //
-// Make one with make<T>(callback): it runs prepare() once, where subclasses set their pictures
-// and hide what they do not show (calling the base's prepare() first).
+// Make one with ui::make<T>(callback): once made it runs prepare(), where subclasses set their
+// pictures and hide what they do not show (calling the base's prepare() first). A subclass
+// takes the callback in its constructor (`using RefreshHeader::RefreshHeader;`).
 class RefreshComponent : public ui::View {
   public:
     using Callback = std::function<void()>;
-
-    template <typename T>
-    static std::shared_ptr<T> make(Callback refreshing) {
-        auto component = std::make_shared<T>();
-        component->setRefreshingCallback(std::move(refreshing));
-        component->prepareOnce();
-        return component;
-    }
 
     ~RefreshComponent() override;
 
@@ -67,7 +60,8 @@ class RefreshComponent : public ui::View {
     void layoutSubviews() override;
 
   protected:
-    explicit RefreshComponent(double height);
+    RefreshComponent(double height, Callback refreshing);
+    void didMake() override;
     // Default titles; subclasses add their own settings after calling it.
     virtual void prepare();
     virtual void attach(ui::ScrollView& scrollView) = 0;
@@ -86,13 +80,10 @@ class RefreshComponent : public ui::View {
     core::ScopedTimer pending_;
 
   private:
-    void prepareOnce();
-
     double height_;
     Callback callback_;
     RefreshState state_ = RefreshState::Idle;
     double pullingPercent_ = 0;
-    bool prepared_ = false;
     ui::ScrollView* scrollView_ = nullptr;
     size_t observer_ = 0;
     std::map<RefreshState, std::vector<std::shared_ptr<ui::Image>>> images_;
@@ -108,8 +99,10 @@ class RefreshHeader : public RefreshComponent {
   public:
     static constexpr double kHeight = 54;
 
-    RefreshHeader();
+  protected:
+    explicit RefreshHeader(Callback refreshing = {});
 
+  public:
     void beginRefreshing() override;
     void endRefreshing() override;
     // "最后更新：HH:mm" after the first refresh ended, else "最后更新：无记录".
@@ -137,8 +130,10 @@ class RefreshFooter : public RefreshComponent {
   public:
     static constexpr double kHeight = 44;
 
-    RefreshFooter();
+  protected:
+    explicit RefreshFooter(Callback refreshing = {});
 
+  public:
     void beginRefreshing() override;
     void endRefreshing() override;
     // No more pages: it stays at rest until resetNoMoreData().

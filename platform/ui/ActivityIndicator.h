@@ -10,10 +10,11 @@ enum class ActivityIndicatorStyle { WhiteLarge, White, Gray };
 
 // A spinner. Stopped it hides itself (hidesWhenStopped, on by default).
 class ActivityIndicator : public View {
-  public:
+  protected:
     explicit ActivityIndicator(ActivityIndicatorStyle style = ActivityIndicatorStyle::White,
                                Rect frame = {});
 
+  public:
     ActivityIndicatorStyle style() const { return style_; }
     void setStyle(ActivityIndicatorStyle style) { style_ = style; }
     const std::optional<Color>& color() const { return color_; }
@@ -23,6 +24,7 @@ class ActivityIndicator : public View {
     void startAnimating();
     void stopAnimating();
     bool isAnimating() const { return animating_; }
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   private:
     ActivityIndicatorStyle style_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Weak.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
 
@@ -36,7 +37,7 @@ double textHeight(const std::optional<std::string>& text, double width) {
 class AlertActionView : public Control {
   public:
     AlertActionView(std::weak_ptr<AlertController> alert, size_t index, const AlertAction& action)
-        : label_(std::make_shared<Label>()) {
+        : label_(ui::make<Label>()) {
         label_->setText(action.title());
         label_->setTextAlignment(TextAlignment::Center);
         label_->setFont(action.style() == AlertActionStyle::Cancel ? Font::boldSystem(17)
@@ -46,11 +47,10 @@ class AlertActionView : public Control {
                                  : Color::rgb(0, 122, 255));
         addSubview(label_);
         setEnabled(action.isEnabled());
-        addTarget(ControlEvent::TouchUpInside, [alert = std::move(alert), index](Control&) {
-            if (auto a = alert.lock()) {
-                a->tapAction(index);
-            }
-        });
+        addTarget(ControlEvent::TouchUpInside,
+                  core::weakCallback(std::move(alert), [index](AlertController& tapped) {
+                      tapped.tapAction(index);
+                  }));
     }
 
     void setFrame(const Rect& frame) override {
@@ -129,24 +129,24 @@ std::shared_ptr<View> AlertController::viewForAction(size_t index) const {
 }
 
 void AlertController::loadView() {
-    auto dim = std::make_shared<View>(Screen::bounds());
+    auto dim = ui::make<View>(Screen::bounds());
     dim->setBackgroundColor(Color::black(0.4));
-    box_ = std::make_shared<View>();
+    box_ = ui::make<View>();
     box_->setBackgroundColor(Color::white());
     box_->setCornerRadius(13);
     dim->addSubview(box_);
-    titleLabel_ = std::make_shared<Label>();
+    titleLabel_ = ui::make<Label>();
     titleLabel_->setFont(Font::boldSystem(style_ == AlertControllerStyle::Alert ? 17 : 13));
     titleLabel_->setTextAlignment(TextAlignment::Center);
     titleLabel_->setNumberOfLines(0);
     box_->addSubview(titleLabel_);
-    messageLabel_ = std::make_shared<Label>();
+    messageLabel_ = ui::make<Label>();
     messageLabel_->setFont(Font::system(13));
     messageLabel_->setTextAlignment(TextAlignment::Center);
     messageLabel_->setNumberOfLines(0);
     box_->addSubview(messageLabel_);
     if (style_ == AlertControllerStyle::ActionSheet) {
-        cancelBox_ = std::make_shared<View>();
+        cancelBox_ = ui::make<View>();
         cancelBox_->setBackgroundColor(Color::white());
         cancelBox_->setCornerRadius(13);
         dim->addSubview(cancelBox_);
@@ -162,7 +162,7 @@ void AlertController::rebuildActionViews() {
     actionViews_.clear();
     auto self = std::static_pointer_cast<AlertController>(weak_from_this().lock());
     for (size_t i = 0; i < actions_.size(); ++i) {
-        actionViews_.push_back(std::make_shared<AlertActionView>(self, i, *actions_[i]));
+        actionViews_.push_back(ui::make<AlertActionView>(self, i, *actions_[i]));
     }
     viewDidLayoutSubviews();
 }

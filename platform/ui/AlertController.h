@@ -45,15 +45,11 @@ class AlertAction {
 // layer, above every window; the presenting screen stays on screen under it. Tapping an action
 // takes the alert away and then runs the action's handler.
 class AlertController : public ViewController {
-  public:
+  protected:
     AlertController(std::optional<std::string> title, std::optional<std::string> message,
                     AlertControllerStyle style = AlertControllerStyle::Alert);
-    static std::shared_ptr<AlertController> make(
-        std::optional<std::string> title, std::optional<std::string> message,
-        AlertControllerStyle style = AlertControllerStyle::Alert) {
-        return std::make_shared<AlertController>(std::move(title), std::move(message), style);
-    }
 
+  public:
     std::string className() const override { return "AlertController"; }
 
     // The alert's title; title() gives "" when it has none.

@@ -51,8 +51,7 @@ StatusBar::StatusBar() : View({0, 0, Screen::size().width, Screen::kStatusBarHei
     setUserInteractionEnabled(false);
 }
 
-std::shared_ptr<View> StatusBar::hitTest(Point point) {
-    (void)point;
+std::shared_ptr<View> StatusBar::hitTest(Point) {
     return nullptr;
 }
 
@@ -63,7 +62,7 @@ Application& Application::shared() {
     return application;
 }
 
-Application::Application() : statusBar_(std::make_shared<StatusBar>()) {
+Application::Application() : statusBar_(ui::make<StatusBar>()) {
     installTouchRoots();
 }
 
@@ -177,8 +176,7 @@ void Application::windowDidShow(const std::shared_ptr<Window>& window) {
     updateStatusBar();
 }
 
-void Application::windowDidHide(const std::shared_ptr<Window>& window) {
-    (void)window;
+void Application::windowDidHide(const std::shared_ptr<Window>&) {
     prune();
     updateStatusBar();
 }
@@ -273,7 +271,7 @@ void Application::presentAlert(const std::shared_ptr<AlertController>& alert, bo
         return;
     }
     if (!alertWindow_) {
-        alertWindow_ = std::make_shared<Window>(Screen::bounds());
+        alertWindow_ = ui::make<Window>(Screen::bounds());
         alertWindow_->internal_ = true;
         alertWindow_->setWindowLevel(kWindowLevelAlert);
     }
@@ -355,8 +353,7 @@ StatusBarStyle Application::statusBarStyle() const {
     return vc ? vc->preferredStatusBarStyle() : StatusBarStyle::Default;
 }
 
-void Application::setStatusBarStyle(StatusBarStyle style, bool animated) {
-    (void)animated;
+void Application::setStatusBarStyle(StatusBarStyle style, bool) {
     appStatusBarStyle_ = style;
     updateStatusBar();
 }
@@ -372,8 +369,7 @@ bool Application::isStatusBarHidden() const {
     return vc && vc->prefersStatusBarHidden();
 }
 
-void Application::setStatusBarHidden(bool hidden, bool animated) {
-    (void)animated;
+void Application::setStatusBarHidden(bool hidden, bool) {
     statusBarHidden_ = hidden;
     updateStatusBar();
 }
@@ -502,7 +498,7 @@ void Application::reset() {
     state_ = ApplicationState::Inactive;
     appStatusBarStyle_.reset();
     statusBarHidden_ = false;
-    statusBar_ = std::make_shared<StatusBar>();
+    statusBar_ = ui::make<StatusBar>();
     badge_ = 0;
     opened_.clear();
     output_ = nullptr;

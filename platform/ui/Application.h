@@ -75,8 +75,10 @@ class Device {
 // The strip at the top of the screen: its style, the network activity indicator, hidden or not.
 // A view for the driver; it takes no touches.
 class StatusBar : public View {
-  public:
+  protected:
     StatusBar();
+
+  public:
     StatusBarStyle style() const { return style_; }
     bool isNetworkActivityIndicatorVisible() const { return activity_; }
     std::shared_ptr<View> hitTest(Point point) override;
@@ -95,33 +97,23 @@ class ApplicationDelegate {
   public:
     virtual ~ApplicationDelegate() = default;
     // `options` holds "remoteNotification" (a push payload) when a push launched the app.
-    virtual bool didFinishLaunching(const core::Json& options) {
-        (void)options;
-        return true;
-    }
+    virtual bool didFinishLaunching(const core::Json&) { return true; }
     virtual void willResignActive() {}
     virtual void didBecomeActive() {}
     virtual void didEnterBackground() {}
     virtual void willEnterForeground() {}
     virtual void willTerminate() {}
     // A URL the app is asked to open; returns whether it handled it.
-    virtual bool openURL(const std::string& url, const core::Json& options) {
-        (void)url;
-        (void)options;
-        return false;
-    }
-    virtual void didRegisterForRemoteNotifications(const std::vector<std::uint8_t>& deviceToken) {
-        (void)deviceToken;
-    }
-    virtual void didFailToRegisterForRemoteNotifications(const std::string& error) { (void)error; }
+    virtual bool openURL(const std::string&, const core::Json&) { return false; }
+    virtual void didRegisterForRemoteNotifications(const std::vector<std::uint8_t>&) {}
+    virtual void didFailToRegisterForRemoteNotifications(const std::string&) {}
     virtual void didReceiveRemoteNotification(
-        const core::Json& payload, std::function<void(BackgroundFetchResult)> completion) {
-        (void)payload;
+        const core::Json&, std::function<void(BackgroundFetchResult)> completion) {
         if (completion) {
             completion(BackgroundFetchResult::NoData);
         }
     }
-    virtual void didReceiveLocalNotification(const core::Json& notification) { (void)notification; }
+    virtual void didReceiveLocalNotification(const core::Json&) {}
 };
 
 // Launch options key of a push that launched the app.

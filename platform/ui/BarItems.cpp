@@ -34,26 +34,32 @@ void NavigationItem::setTitleView(std::shared_ptr<View> view) {
     changed();
 }
 
+namespace {
+BarButtonItems oneItem(std::shared_ptr<BarButtonItem> item) {
+    return item ? BarButtonItems{std::move(item)} : BarButtonItems{};
+}
+}  // namespace
+
+void NavigationItem::replaceItems(BarButtonItems& slot, BarButtonItems items) {
+    for (const auto& old : slot) {
+        if (old->customView()) {
+            old->customView()->removeFromSuperview();
+        }
+    }
+    slot = std::move(items);
+    changed();
+}
+
 std::shared_ptr<BarButtonItem> NavigationItem::leftBarButtonItem() const {
     return left_.empty() ? nullptr : left_.front();
 }
 
 void NavigationItem::setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item) {
-    BarButtonItems items;
-    if (item) {
-        items.push_back(std::move(item));
-    }
-    setLeftBarButtonItems(std::move(items));
+    replaceItems(left_, oneItem(std::move(item)));
 }
 
 void NavigationItem::setLeftBarButtonItems(BarButtonItems items) {
-    for (const auto& old : left_) {
-        if (old->customView()) {
-            old->customView()->removeFromSuperview();
-        }
-    }
-    left_ = std::move(items);
-    changed();
+    replaceItems(left_, std::move(items));
 }
 
 std::shared_ptr<BarButtonItem> NavigationItem::rightBarButtonItem() const {
@@ -61,21 +67,11 @@ std::shared_ptr<BarButtonItem> NavigationItem::rightBarButtonItem() const {
 }
 
 void NavigationItem::setRightBarButtonItem(std::shared_ptr<BarButtonItem> item) {
-    BarButtonItems items;
-    if (item) {
-        items.push_back(std::move(item));
-    }
-    setRightBarButtonItems(std::move(items));
+    replaceItems(right_, oneItem(std::move(item)));
 }
 
 void NavigationItem::setRightBarButtonItems(BarButtonItems items) {
-    for (const auto& old : right_) {
-        if (old->customView()) {
-            old->customView()->removeFromSuperview();
-        }
-    }
-    right_ = std::move(items);
-    changed();
+    replaceItems(right_, std::move(items));
 }
 
 void NavigationItem::setHidesBackButton(bool hides) {

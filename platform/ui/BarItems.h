@@ -75,6 +75,9 @@ class NavigationItem {
     void changed();
 
   private:
+    // Puts `items` in `slot`; the custom views of the items before leave the bar.
+    void replaceItems(BarButtonItems& slot, BarButtonItems items);
+
     std::optional<std::string> title_;
     std::shared_ptr<View> titleView_;
     BarButtonItems left_;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/core/Text.h"
+#include "platform/ui/ScreenDescription.h"
+
 namespace ui {
 
 namespace {
@@ -20,8 +23,8 @@ Rect shifted(const Rect& r, const EdgeInsets& insets) {
 Button::Button(Rect frame, ButtonType type)
     : Control(frame),
       type_(type),
-      titleLabel_(std::make_shared<Label>()),
-      imageView_(std::make_shared<ImageView>()) {
+      titleLabel_(ui::make<Label>()),
+      imageView_(ui::make<ImageView>()) {
     titleLabel_->setFont(Font::system(15));
     titleLabel_->setTextAlignment(TextAlignment::Center);
     addSubview(imageView_);
@@ -262,6 +265,50 @@ std::string Button::accessibilityLabel() const {
     }
     auto title = currentTitle();
     return title.empty() ? currentImageName() : title;
+}
+
+std::string Button::shownImageName() const {
+    std::string name = currentImageName();
+    if (name.empty()) {
+        if (auto background = currentBackgroundImage()) {
+            name = background->name();
+        }
+    }
+    return name;
+}
+
+void Button::describe(ScreenWriter& out, const ScreenPlace& at) const {
+    const std::string title = currentTitle();
+    const std::string image = shownImageName();
+    const std::string own = explicitLabel(*this);
+    if (at.readingKeys) {
+        return out.key(*this, at, title.empty() ? picture(image) : core::quoted(title),
+                       {title, image, own}, isEnabled());
+    }
+    if (at.onScreen()) {
+        std::string line = kindLine("button", *this);
+        if (!title.empty()) {
+            line += " " + core::quoted(title);
+        }
+        if (!image.empty()) {
+            line += " " + picture(image);
+        }
+        if (title.empty() && image.empty() && !own.empty()) {
+            line += " " + core::quoted(own);
+        }
+        appendFlag(line, isSelected(), "selected");
+        appendFlag(line, !isEnabled(), "disabled");
+        ScreenWriter::aim(out.line(*this, at, std::move(line)), *this, at.visible,
+                          {title, image, own}, true, isEnabled());
+    } else {
+        out.node(*this, at);
+    }
+    // What the app put into the button besides its own title and picture.
+    for (const auto& sub : subviews()) {
+        if (sub != titleLabel_ && sub != imageView_) {
+            out.visit(*sub, at.inner(), at.clip);
+        }
+    }
 }
 
 }  // namespace ui

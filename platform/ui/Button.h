@@ -24,10 +24,11 @@ enum class ButtonType {
 // one. The shown title and picture sit in titleLabel() and imageView(), laid out by the
 // content alignment and the content insets.
 class Button : public Control {
-  public:
+  protected:
     explicit Button(Rect frame = {}, ButtonType type = ButtonType::Custom);
     explicit Button(ButtonType type) : Button(Rect{}, type) {}
 
+  public:
     ButtonType buttonType() const { return type_; }
 
     void setTitle(std::optional<std::string> title, ControlState state = ControlState::Normal);
@@ -50,6 +51,8 @@ class Button : public Control {
     std::shared_ptr<Image> currentBackgroundImage() const;
     // The current picture's name, or empty.
     std::string currentImageName() const;
+    // The picture the button shows by name: its image, else its background image.
+    std::string shownImageName() const;
 
     const std::shared_ptr<Label>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<ImageView>& imageView() const { return imageView_; }
@@ -75,6 +78,7 @@ class Button : public Control {
     void setBounds(const Rect& bounds) override;
     void layoutSubviews() override;
     std::string accessibilityLabel() const override;
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   protected:
     void stateDidChange() override;

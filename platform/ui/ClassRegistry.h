@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/Make.h"
+
 namespace ui {
 
 class ViewController;
@@ -23,12 +25,12 @@ class ClassRegistry {
     void registerClass(const std::string& name, const std::string& directBase, Factory factory);
     template <class Screen>
     void registerClass(const std::string& name, const std::string& directBase) {
-        registerClass(name, directBase, [] { return std::make_shared<Screen>(); });
+        registerClass(name, directBase, [] { return ui::make<Screen>(); });
     }
 
     bool contains(const std::string& name) const { return entries_.count(name) != 0; }
     // A new screen of the named class, or none for an unknown name.
-    std::shared_ptr<ViewController> create(const std::string& name) const;
+    [[nodiscard]] std::shared_ptr<ViewController> create(const std::string& name) const;
     std::optional<std::string> directBaseClass(const std::string& name) const;
     bool isDirectBase(const std::string& name, const std::string& base) const;
     // Whether `name` is `ancestor` or derives from it through the registered bases.

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/core/Text.h"
+#include "platform/ui/ScreenDescription.h"
+
 namespace ui {
 
 CollectionViewCell::CollectionViewCell(std::string reuseIdentifier, Rect frame)
     : CollectionReusableView(std::move(reuseIdentifier), frame),
-      contentView_(std::make_shared<View>(Rect{{0, 0}, frame.size})) {
+      contentView_(ui::make<View>(Rect{{0, 0}, frame.size})) {
     addSubview(contentView_);
 }
 
@@ -30,43 +33,31 @@ void CollectionViewCell::setFrame(const Rect& frame) {
 }
 
 CollectionView::CollectionView(Rect frame, CollectionViewFlowLayout layout)
-    : ScrollView(frame), layout_(layout) {}
+    : ListView(frame), layout_(layout) {}
 
 CollectionView::~CollectionView() = default;
 
 void CollectionView::setCollectionViewLayout(const CollectionViewFlowLayout& layout) {
     layout_ = layout;
-    if (loaded_) {
-        computeLayout();
-        layoutVisible();
-    }
+    relayoutIfLoaded();
 }
 
 void CollectionView::setDataSource(std::weak_ptr<CollectionViewDataSource> dataSource) {
     dataSource_ = std::move(dataSource);
-    dropVisible();
-    loaded_ = false;
-    setNeedsLayout();
+    unload();
 }
 
 void CollectionView::setDelegate(std::weak_ptr<CollectionViewDelegate> delegate) {
     delegate_ = delegate;
     ScrollView::setDelegate(std::weak_ptr<ScrollViewDelegate>(delegate.lock()));
-    if (loaded_) {
-        computeLayout();
-        layoutVisible();
-    }
+    relayoutIfLoaded();
 }
 
 // MARK: - Reuse
 
-void CollectionView::registerCell(const std::string& identifier, CellFactory factory) {
-    cells_.registerFactory(identifier, std::move(factory));
-}
-
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCellWithReuseIdentifier(
     const std::string& identifier, IndexPath) {
-    return cells_.dequeue(identifier, identifier);
+    return dequeueCell(identifier);
 }
 
 void CollectionView::registerSupplementaryView(const std::string& kind,
@@ -79,14 +70,6 @@ std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplemen
     return views_.dequeue({kind, identifier}, identifier);
 }
 
-void CollectionView::enqueue(const std::shared_ptr<CollectionViewCell>& cell) {
-    cell->removeFromSuperview();
-    cell->setHighlighted(false);
-    if (!cell->reuseIdentifier().empty()) {
-        cells_.enqueue(cell->reuseIdentifier(), cell);
-    }
-}
-
 void CollectionView::enqueueView(std::pair<int, bool> key,
                                  const std::shared_ptr<CollectionReusableView>& view) {
     view->removeFromSuperview();
@@ -97,12 +80,8 @@ void CollectionView::enqueueView(std::pair<int, bool> key,
     }
 }
 
-void CollectionView::dropVisible() {
-    auto cells = std::move(visible_);
-    visible_.clear();
-    for (auto& [ip, cell] : cells) {
-        enqueue(cell);
-    }
+void CollectionView::dropVisibleViews() {
+    ListView::dropVisibleViews();
     auto views = std::move(visibleViews_);
     visibleViews_.clear();
     for (auto& [key, view] : views) {
@@ -112,14 +91,7 @@ void CollectionView::dropVisible() {
 
 // MARK: - Layout
 
-void CollectionView::ensureLoaded() {
-    if (!loaded_) {
-        loaded_ = true;
-        computeLayout();
-    }
-}
-
-void CollectionView::computeLayout() {
+void CollectionView::computeGeometry() {
     auto ds = dataSource();
     auto d = collectionDelegate();
     const bool vertical = layout_.scrollDirection == ScrollDirection::Vertical;
@@ -134,18 +106,12 @@ void CollectionView::computeLayout() {
     double along = 0;
     for (int s = 0; s < count; ++s) {
         SectionLayout& sec = sections[static_cast<size_t>(s)];
-        const EdgeInsets inset =
-            (d ? d->insetForSectionAtIndex(*this, s) : std::nullopt).value_or(layout_.sectionInset);
-        const double lineSpacing =
-            (d ? d->minimumLineSpacingForSectionAtIndex(*this, s) : std::nullopt)
-                .value_or(layout_.minimumLineSpacing);
-        const double itemSpacing =
-            (d ? d->minimumInteritemSpacingForSectionAtIndex(*this, s) : std::nullopt)
-                .value_or(layout_.minimumInteritemSpacing);
+        const EdgeInsets inset = layout_.sectionInset;
+        const double lineSpacing = layout_.minimumLineSpacing;
+        const double itemSpacing = layout_.minimumInteritemSpacing;
         const Size header = (d ? d->referenceSizeForHeaderInSection(*this, s) : std::nullopt)
                                 .value_or(layout_.headerReferenceSize);
-        const Size footer = (d ? d->referenceSizeForFooterInSection(*this, s) : std::nullopt)
-                                .value_or(layout_.footerReferenceSize);
+        const Size footer = layout_.footerReferenceSize;
         const double headerAlong = vertical ? header.height : header.width;
         if (headerAlong > 0) {
             sec.header = rect(along, 0, headerAlong, acrossTotal);
@@ -159,12 +125,7 @@ void CollectionView::computeLayout() {
         along += before;
 
         const int items = std::max(0, ds->numberOfItemsInSection(*this, s));
-        std::vector<Size> sizes;
-        sizes.reserve(static_cast<size_t>(items));
-        for (int i = 0; i < items; ++i) {
-            sizes.push_back((d ? d->sizeForItemAtIndexPath(*this, {s, i}) : std::nullopt)
-                                .value_or(layout_.itemSize));
-        }
+        const std::vector<Size> sizes(static_cast<size_t>(items), layout_.itemSize);
         sec.items.resize(sizes.size());
         size_t first = 0;
         bool firstLine = true;
@@ -214,173 +175,61 @@ void CollectionView::computeLayout() {
     setContentSize(vertical ? Size{acrossTotal, along} : Size{along, acrossTotal});
 }
 
-void CollectionView::layoutVisible() {
-    if (layingOut_) {
-        layoutAgain_ = true;
-        return;
+std::vector<std::pair<IndexPath, Rect>> CollectionView::cellsIn(const Rect& visible) const {
+    std::vector<std::pair<IndexPath, Rect>> out;
+    for (size_t s = 0; dataSource() && s < sections_.size(); ++s) {
+        for (size_t i = 0; i < sections_[s].items.size(); ++i) {
+            if (sections_[s].items[i].intersects(visible)) {
+                out.push_back({{static_cast<int>(s), static_cast<int>(i)}, sections_[s].items[i]});
+            }
+        }
     }
-    ensureLoaded();
-    auto self = weak_from_this().lock();
-    layingOut_ = true;
-    int rounds = 0;
-    do {
-        layoutAgain_ = false;
-        auto ds = dataSource();
-        auto d = collectionDelegate();
-        const Rect visible = bounds();
-        std::vector<std::pair<IndexPath, Rect>> wanted;
-        for (size_t s = 0; ds && s < sections_.size(); ++s) {
-            for (size_t i = 0; i < sections_[s].items.size(); ++i) {
-                if (sections_[s].items[i].intersects(visible)) {
-                    wanted.push_back(
-                        {{static_cast<int>(s), static_cast<int>(i)}, sections_[s].items[i]});
-                }
-            }
-        }
-        releaseVisibleCellsWhere(
-            visible_, [&](IndexPath ip) { return notWanted(wanted, ip); },
-            [this](const auto& cell) { enqueue(cell); });
-        VisibleCells<CollectionViewCell> next;
-        for (const auto& [ip, frame] : wanted) {
-            std::shared_ptr<CollectionViewCell> cell;
-            if (auto it = visible_.find(ip); it != visible_.end()) {
-                cell = it->second;
-                visible_.erase(it);
-                cell->setFrame(frame);
-                next[ip] = cell;
-                continue;
-            }
-            cell = ds->cellForItemAtIndexPath(*this, ip);
-            if (!cell) {
-                continue;
-            }
-            cell->setFrame(frame);
-            cell->setSelected(selected_.count(ip) > 0);
-            if (cell->superviewPointer() != this) {
-                addSubview(cell);
-            }
-            next[ip] = cell;
-            if (d) {
-                d->willDisplayCell(*this, *cell, ip);
-            }
-        }
-        for (auto& [ip, cell] : visible_) {
-            enqueue(cell);
-        }
-        visible_ = std::move(next);
+    return out;
+}
 
-        std::map<std::pair<int, bool>, std::shared_ptr<CollectionReusableView>> nextViews;
-        for (size_t s = 0; ds && s < sections_.size(); ++s) {
-            for (bool header : {true, false}) {
-                const Rect frame = header ? sections_[s].header : sections_[s].footer;
-                if (!frame.intersects(visible)) {
-                    continue;
-                }
-                const std::pair<int, bool> key{static_cast<int>(s), header};
-                std::shared_ptr<CollectionReusableView> view;
-                if (auto it = visibleViews_.find(key); it != visibleViews_.end()) {
-                    view = it->second;
-                    visibleViews_.erase(it);
-                } else {
-                    view = ds->viewForSupplementaryElementOfKind(
-                        *this,
-                        header ? kCollectionElementKindSectionHeader
-                               : kCollectionElementKindSectionFooter,
-                        {static_cast<int>(s), 0});
-                }
-                if (!view) {
-                    continue;
-                }
-                view->setFrame(frame);
-                if (view->superviewPointer() != this) {
-                    addSubview(view);
-                }
-                nextViews[key] = view;
-            }
-        }
-        for (auto& [key, view] : visibleViews_) {
+std::shared_ptr<CollectionViewCell> CollectionView::cellFromDataSource(IndexPath ip) {
+    auto ds = dataSource();
+    return ds ? ds->cellForItemAtIndexPath(*this, ip) : nullptr;
+}
+
+void CollectionView::layoutSupplementaryViews(const Rect& visible) {
+    placeSectionViews<CollectionReusableView>(
+        visibleViews_, visible,
+        [this](int section, bool header) {
+            const auto& s = sections_[static_cast<size_t>(section)];
+            return header ? s.header : s.footer;
+        },
+        [this](int section, bool header) -> std::shared_ptr<CollectionReusableView> {
+            auto ds = dataSource();
+            return ds ? ds->viewForSupplementaryElementOfKind(
+                            *this,
+                            header ? kCollectionElementKindSectionHeader
+                                   : kCollectionElementKindSectionFooter,
+                            {section, 0})
+                      : nullptr;
+        },
+        [this](std::pair<int, bool> key, const std::shared_ptr<CollectionReusableView>& view) {
             enqueueView(key, view);
-        }
-        visibleViews_ = std::move(nextViews);
-    } while (layoutAgain_ && ++rounds < 4);
-    layingOut_ = false;
-}
-
-void CollectionView::reloadData() {
-    dropVisible();
-    selected_.clear();
-    loaded_ = true;
-    computeLayout();
-    layoutVisible();
-}
-
-void CollectionView::reloadItemsAtIndexPaths(const std::vector<IndexPath>& indexPaths) {
-    for (const auto& ip : indexPaths) {
-        releaseVisibleCell(visible_, ip, [this](const auto& cell) { enqueue(cell); });
-    }
-    computeLayout();
-    layoutVisible();
-}
-
-void CollectionView::reloadSections(const std::vector<int>& sections) {
-    releaseVisibleCellsWhere(
-        visible_, [&](IndexPath ip) { return inSections(sections, ip); },
-        [this](const auto& cell) { enqueue(cell); });
-    computeLayout();
-    layoutVisible();
-}
-
-void CollectionView::insertItemsAtIndexPaths(const std::vector<IndexPath>&) {
-    // Items move: every visible cell is asked for again; the selection stays by position.
-    dropVisible();
-    computeLayout();
-    layoutVisible();
-}
-
-void CollectionView::deleteItemsAtIndexPaths(const std::vector<IndexPath>& indexPaths) {
-    for (const auto& ip : indexPaths) {
-        selected_.erase(ip);
-    }
-    dropVisible();
-    computeLayout();
-    layoutVisible();
-}
-
-int CollectionView::numberOfSections() {
-    ensureLoaded();
-    return static_cast<int>(sections_.size());
-}
-
-int CollectionView::numberOfItemsInSection(int section) {
-    ensureLoaded();
-    if (section < 0 || section >= static_cast<int>(sections_.size())) {
-        return 0;
-    }
-    return static_cast<int>(sections_[static_cast<size_t>(section)].items.size());
+        });
 }
 
 Rect CollectionView::frameForItemAtIndexPath(IndexPath ip) {
-    ensureLoaded();
-    if (ip.section < 0 || ip.section >= static_cast<int>(sections_.size())) {
+    if (!contains(ip)) {
         return {};
     }
-    const auto& items = sections_[static_cast<size_t>(ip.section)].items;
-    if (ip.row < 0 || ip.row >= static_cast<int>(items.size())) {
-        return {};
-    }
-    return items[static_cast<size_t>(ip.row)];
+    return sections_[static_cast<size_t>(ip.section)].items[static_cast<size_t>(ip.row)];
 }
 
 Rect CollectionView::frameForSupplementaryElementOfKind(const std::string& kind, int section) {
     ensureLoaded();
-    if (section < 0 || section >= static_cast<int>(sections_.size())) {
+    if (section < 0 || section >= sectionCount()) {
         return {};
     }
     const auto& s = sections_[static_cast<size_t>(section)];
     return kind == kCollectionElementKindSectionHeader ? s.header : s.footer;
 }
 
-std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(Point p) {
+std::optional<IndexPath> CollectionView::indexPathAt(Point p) {
     ensureLoaded();
     for (size_t s = 0; s < sections_.size(); ++s) {
         for (size_t i = 0; i < sections_[s].items.size(); ++i) {
@@ -392,123 +241,14 @@ std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(Point p) {
     return std::nullopt;
 }
 
-std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell& cell) const {
-    return indexPathOfVisibleCell(visible_, cell);
-}
-
-std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() const {
-    return visibleIndexPaths(visible_);
-}
-
-std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() const {
-    return visibleCellList(visible_);
-}
-
-std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAtIndexPath(IndexPath ip) const {
-    return visibleCellAt(visible_, ip);
-}
-
 std::shared_ptr<CollectionReusableView> CollectionView::supplementaryViewForElementKind(
     const std::string& kind, int section) const {
     auto it = visibleViews_.find({section, kind == kCollectionElementKindSectionHeader});
     return it == visibleViews_.end() ? nullptr : it->second;
 }
 
-void CollectionView::scrollToItemAtIndexPath(IndexPath ip, CollectionViewScrollPosition position,
-                                             bool animated) {
-    const Rect r = frameForItemAtIndexPath(ip);
-    if (r.isEmpty()) {
-        return;
-    }
-    Point o = contentOffset();
-    const Size size = bounds().size;
-    switch (position) {
-        case CollectionViewScrollPosition::Top:
-            o.y = r.y();
-            break;
-        case CollectionViewScrollPosition::CenteredVertically:
-            o.y = r.midY() - size.height / 2;
-            break;
-        case CollectionViewScrollPosition::Bottom:
-            o.y = r.maxY() - size.height;
-            break;
-        case CollectionViewScrollPosition::Left:
-            o.x = r.x();
-            break;
-        case CollectionViewScrollPosition::CenteredHorizontally:
-            o.x = r.midX() - size.width / 2;
-            break;
-        case CollectionViewScrollPosition::Right:
-            o.x = r.maxX() - size.width;
-            break;
-        case CollectionViewScrollPosition::None:
-            scrollRectToVisible(r, animated);
-            return;
-    }
-    const Point low = minimumContentOffset();
-    const Point high = maximumContentOffset();
-    o = {std::clamp(o.x, low.x, high.x), std::clamp(o.y, low.y, high.y)};
-    if (o != contentOffset()) {
-        setContentOffset(o, animated);
-    }
-}
-
-// MARK: - Selection
-
-std::vector<IndexPath> CollectionView::indexPathsForSelectedItems() const {
-    return {selected_.begin(), selected_.end()};
-}
-
-void CollectionView::selectItemAtIndexPath(std::optional<IndexPath> ip, bool animated,
-                                           CollectionViewScrollPosition position) {
-    if (!selectIndexPath(selected_, visible_, ip, allowsMultiple_)) {
-        return;
-    }
-    if (position != CollectionViewScrollPosition::None) {
-        scrollToItemAtIndexPath(*ip, position, animated);
-    }
-}
-
-void CollectionView::deselectItemAtIndexPath(IndexPath ip, bool) {
-    deselectIndexPath(selected_, visible_, ip);
-}
-
-void CollectionView::tapItemAtIndexPath(IndexPath ip) {
-    if (!allowsSelection_ || frameForItemAtIndexPath(ip).isEmpty()) {
-        return;
-    }
-    auto self = weak_from_this().lock();
-    auto d = collectionDelegate();
-    if (allowsMultiple_ && selected_.count(ip)) {
-        if (d && !d->shouldDeselectItemAtIndexPath(*this, ip)) {
-            return;
-        }
-        deselectItemAtIndexPath(ip, false);
-        if (d) {
-            d->didDeselectItemAtIndexPath(*this, ip);
-        }
-        return;
-    }
-    if (d && !d->shouldSelectItemAtIndexPath(*this, ip)) {
-        return;
-    }
-    if (!allowsMultiple_) {
-        const auto previous = selected_;
-        for (const auto& old : previous) {
-            if (old == ip) {
-                continue;
-            }
-            deselectItemAtIndexPath(old, false);
-            if (d) {
-                d->didDeselectItemAtIndexPath(*this, old);
-            }
-        }
-    }
-    selected_.insert(ip);
-    if (auto cell = cellForItemAtIndexPath(ip)) {
-        cell->setSelected(true);
-    }
-    if (d) {
+void CollectionView::didSelect(IndexPath ip) {
+    if (auto d = collectionDelegate()) {
         d->didSelectItemAtIndexPath(*this, ip);
     }
 }
@@ -516,58 +256,15 @@ void CollectionView::tapItemAtIndexPath(IndexPath ip) {
 void CollectionView::setFrame(const Rect& frame) {
     const bool resized = frame.size != this->frame().size;
     ScrollView::setFrame(frame);
-    if (resized && loaded_) {
-        computeLayout();
-        layoutVisible();
+    if (resized) {
+        relayoutIfLoaded();
     }
 }
 
-void CollectionView::layoutSubviews() {
-    layoutVisible();
-}
-
-void CollectionView::contentOffsetDidChange() {
-    if (loaded_) {
-        layoutVisible();
+void CollectionViewCell::describe(ScreenWriter& out, const ScreenPlace& at) const {
+    if (at.onScreen()) {
+        out.row(*this, at, "item", isSelected());
     }
-}
-
-void CollectionView::touchesBegan(const Touch& touch) {
-    touchItem_ = indexPathForItemAtPoint(locationIn(touch));
-    if (!touchItem_ || !allowsSelection_) {
-        return;
-    }
-    auto d = collectionDelegate();
-    if (!d || d->shouldHighlightItemAtIndexPath(*this, *touchItem_)) {
-        if (auto cell = cellForItemAtIndexPath(*touchItem_)) {
-            cell->setHighlighted(true);
-        }
-    }
-}
-
-void CollectionView::touchesMoved(const Touch&) {}
-
-void CollectionView::touchesEnded(const Touch& touch) {
-    auto item = touchItem_;
-    touchItem_.reset();
-    if (!item) {
-        return;
-    }
-    if (auto cell = cellForItemAtIndexPath(*item)) {
-        cell->setHighlighted(false);
-    }
-    if (indexPathForItemAtPoint(locationIn(touch)) == item) {
-        tapItemAtIndexPath(*item);
-    }
-}
-
-void CollectionView::touchesCancelled(const Touch&) {
-    if (touchItem_) {
-        if (auto cell = cellForItemAtIndexPath(*touchItem_)) {
-            cell->setHighlighted(false);
-        }
-    }
-    touchItem_.reset();
 }
 
 }  // namespace ui

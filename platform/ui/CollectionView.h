@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/ui/IndexPath.h"
+#include "platform/ui/ListView.h"
 #include "platform/ui/ReuseQueue.h"
-#include "platform/ui/ScrollView.h"
 
 namespace ui {
 
@@ -21,9 +21,11 @@ inline constexpr const char* kCollectionElementKindSectionFooter = "footer";
 
 // A view the collection hands out again after it scrolled away (cells, section headers).
 class CollectionReusableView : public View {
-  public:
+  protected:
     explicit CollectionReusableView(std::string reuseIdentifier = {}, Rect frame = {})
         : View(frame), reuseIdentifier_(std::move(reuseIdentifier)) {}
+
+  public:
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }
     virtual void prepareForReuse() {}
 
@@ -33,8 +35,10 @@ class CollectionReusableView : public View {
 
 // One item. Subclasses build their views in the content view.
 class CollectionViewCell : public CollectionReusableView {
-  public:
+  protected:
     explicit CollectionViewCell(std::string reuseIdentifier = {}, Rect frame = {});
+
+  public:
     const std::shared_ptr<View>& contentView() const { return contentView_; }
     bool isSelected() const { return selected_; }
     virtual void setSelected(bool selected) { selected_ = selected; }
@@ -47,6 +51,7 @@ class CollectionViewCell : public CollectionReusableView {
         selectedBackground_ = std::move(view);
     }
     void setFrame(const Rect& frame) override;
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   private:
     std::shared_ptr<View> contentView_;
@@ -59,100 +64,30 @@ class CollectionViewCell : public CollectionReusableView {
 class CollectionViewDataSource {
   public:
     virtual ~CollectionViewDataSource() = default;
-    virtual int numberOfSectionsInCollectionView(CollectionView& collectionView) {
-        (void)collectionView;
-        return 1;
-    }
+    virtual int numberOfSectionsInCollectionView(CollectionView&) { return 1; }
     virtual int numberOfItemsInSection(CollectionView& collectionView, int section) = 0;
     virtual std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(
         CollectionView& collectionView, IndexPath indexPath) = 0;
     // Section headers and footers (kind kCollectionElementKindSectionHeader or ...Footer),
     // asked for when the layout gives them a size.
     virtual std::shared_ptr<CollectionReusableView> viewForSupplementaryElementOfKind(
-        CollectionView& collectionView, const std::string& kind, IndexPath indexPath) {
-        (void)collectionView;
-        (void)kind;
-        (void)indexPath;
+        CollectionView&, const std::string&, IndexPath) {
         return nullptr;
     }
 };
 
-// The collection's delegate, with the flow layout's questions. Every method is optional; a
-// nullopt answer means "use the layout's own value".
+// The collection's delegate, with the flow layout's question about section headers. Every method
+// is optional.
 class CollectionViewDelegate : public ScrollViewDelegate {
   public:
-    virtual bool shouldHighlightItemAtIndexPath(CollectionView& cv, IndexPath ip) {
-        (void)cv;
-        (void)ip;
-        return true;
-    }
-    virtual bool shouldSelectItemAtIndexPath(CollectionView& cv, IndexPath ip) {
-        (void)cv;
-        (void)ip;
-        return true;
-    }
-    virtual void didSelectItemAtIndexPath(CollectionView& cv, IndexPath ip) {
-        (void)cv;
-        (void)ip;
-    }
-    virtual bool shouldDeselectItemAtIndexPath(CollectionView& cv, IndexPath ip) {
-        (void)cv;
-        (void)ip;
-        return true;
-    }
-    virtual void didDeselectItemAtIndexPath(CollectionView& cv, IndexPath ip) {
-        (void)cv;
-        (void)ip;
-    }
-    virtual void willDisplayCell(CollectionView& cv, CollectionViewCell& cell, IndexPath ip) {
-        (void)cv;
-        (void)cell;
-        (void)ip;
-    }
-    virtual std::optional<Size> sizeForItemAtIndexPath(CollectionView& cv, IndexPath ip) {
-        (void)cv;
-        (void)ip;
-        return std::nullopt;
-    }
-    virtual std::optional<EdgeInsets> insetForSectionAtIndex(CollectionView& cv, int section) {
-        (void)cv;
-        (void)section;
-        return std::nullopt;
-    }
-    virtual std::optional<double> minimumLineSpacingForSectionAtIndex(CollectionView& cv,
-                                                                      int section) {
-        (void)cv;
-        (void)section;
-        return std::nullopt;
-    }
-    virtual std::optional<double> minimumInteritemSpacingForSectionAtIndex(CollectionView& cv,
-                                                                           int section) {
-        (void)cv;
-        (void)section;
-        return std::nullopt;
-    }
-    virtual std::optional<Size> referenceSizeForHeaderInSection(CollectionView& cv, int section) {
-        (void)cv;
-        (void)section;
-        return std::nullopt;
-    }
-    virtual std::optional<Size> referenceSizeForFooterInSection(CollectionView& cv, int section) {
-        (void)cv;
-        (void)section;
+    virtual void didSelectItemAtIndexPath(CollectionView&, IndexPath) {}
+    // The size of a section's header; none: the layout's headerReferenceSize.
+    virtual std::optional<Size> referenceSizeForHeaderInSection(CollectionView&, int) {
         return std::nullopt;
     }
 };
 
 enum class ScrollDirection { Vertical, Horizontal };
-enum class CollectionViewScrollPosition {
-    None,
-    Top,
-    CenteredVertically,
-    Bottom,
-    Left,
-    CenteredHorizontally,
-    Right
-};
 
 // The flow layout: items flow along lines (rows when scrolling vertically, columns when
 // scrolling horizontally) within each section's insets, with at least the interitem spacing
@@ -169,16 +104,18 @@ struct CollectionViewFlowLayout {
     ScrollDirection scrollDirection = ScrollDirection::Vertical;
 };
 
-// Items in sections, laid out by a flow layout. Like the table view, it makes cells only for
-// the items on screen (as its subviews) and reuses cells by identifier; a tap selects an item.
-class CollectionView : public ScrollView {
+// Items in sections, laid out by a flow layout; the cells, their reuse and the selection (one
+// item, by a tap) work as in every ListView. Section headers and footers are supplementary
+// views of the data source, reused by kind and identifier.
+class CollectionView : public ListView<CollectionViewCell> {
   public:
-    using CellFactory =
-        std::function<std::shared_ptr<CollectionViewCell>(const std::string& identifier)>;
     using ViewFactory =
         std::function<std::shared_ptr<CollectionReusableView>(const std::string& identifier)>;
 
+  protected:
     explicit CollectionView(Rect frame = {}, CollectionViewFlowLayout layout = {});
+
+  public:
     ~CollectionView() override;
 
     const CollectionViewFlowLayout& collectionViewLayout() const { return layout_; }
@@ -191,62 +128,47 @@ class CollectionView : public ScrollView {
 
     // Reuse. Cells must be registered; dequeue hands out a queued cell (prepared for reuse) or
     // a new one, and none for an unknown identifier.
-    void registerCell(const std::string& identifier, CellFactory factory);
     template <typename Cell>
     void registerClass(const std::string& identifier) {
-        registerCell(identifier, [](const std::string& id) { return std::make_shared<Cell>(id); });
+        registerCell(identifier, [](const std::string& id) { return ui::make<Cell>(id); });
     }
-    std::shared_ptr<CollectionViewCell> dequeueReusableCellWithReuseIdentifier(
+    [[nodiscard]] std::shared_ptr<CollectionViewCell> dequeueReusableCellWithReuseIdentifier(
         const std::string& identifier, IndexPath indexPath);
     void registerSupplementaryView(const std::string& kind, const std::string& identifier,
                                    ViewFactory factory);
-    std::shared_ptr<CollectionReusableView> dequeueReusableSupplementaryViewOfKind(
+    [[nodiscard]] std::shared_ptr<CollectionReusableView> dequeueReusableSupplementaryViewOfKind(
         const std::string& kind, const std::string& identifier, IndexPath indexPath);
 
-    void reloadData();
-    void reloadItemsAtIndexPaths(const std::vector<IndexPath>& indexPaths);
-    void reloadSections(const std::vector<int>& sections);
-    // The data source has changed already; the collection reads it again.
-    void insertItemsAtIndexPaths(const std::vector<IndexPath>& indexPaths);
-    void deleteItemsAtIndexPaths(const std::vector<IndexPath>& indexPaths);
-
-    int numberOfSections();
-    int numberOfItemsInSection(int section);
+    int numberOfItemsInSection(int section) { return numberOfItems(section); }
 
     // Geometry, in content coordinates.
     Rect frameForItemAtIndexPath(IndexPath indexPath);
     Rect frameForSupplementaryElementOfKind(const std::string& kind, int section);
-    std::optional<IndexPath> indexPathForItemAtPoint(Point point);
-    std::optional<IndexPath> indexPathForCell(const CollectionViewCell& cell) const;
-    std::vector<IndexPath> indexPathsForVisibleItems() const;
-    std::vector<std::shared_ptr<CollectionViewCell>> visibleCells() const;
-    std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(IndexPath indexPath) const;
+    std::vector<IndexPath> indexPathsForVisibleItems() const { return visibleIndexPaths(); }
+    std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(IndexPath indexPath) const {
+        return visibleCell(indexPath);
+    }
     std::shared_ptr<CollectionReusableView> supplementaryViewForElementKind(const std::string& kind,
                                                                             int section) const;
-    void scrollToItemAtIndexPath(IndexPath indexPath, CollectionViewScrollPosition position,
-                                 bool animated);
 
-    bool allowsSelection() const { return allowsSelection_; }
-    void setAllowsSelection(bool allows) { allowsSelection_ = allows; }
-    bool allowsMultipleSelection() const { return allowsMultiple_; }
-    void setAllowsMultipleSelection(bool allows) { allowsMultiple_ = allows; }
-    std::vector<IndexPath> indexPathsForSelectedItems() const;
-    // By code: the delegate is not told.
-    void selectItemAtIndexPath(std::optional<IndexPath> indexPath, bool animated,
-                               CollectionViewScrollPosition position);
-    void deselectItemAtIndexPath(IndexPath indexPath, bool animated);
-    // As a tap on the item does it: asks and tells the delegate.
-    void tapItemAtIndexPath(IndexPath indexPath);
+    std::vector<IndexPath> indexPathsForSelectedItems() const {
+        return {selection().begin(), selection().end()};
+    }
 
     void setFrame(const Rect& frame) override;
-    void layoutSubviews() override;
-    void touchesBegan(const Touch& touch) override;
-    void touchesMoved(const Touch& touch) override;
-    void touchesEnded(const Touch& touch) override;
-    void touchesCancelled(const Touch& touch) override;
 
   protected:
-    void contentOffsetDidChange() override;
+    void computeGeometry() override;
+    int sectionCount() const override { return static_cast<int>(sections_.size()); }
+    int itemCount(int section) const override {
+        return static_cast<int>(sections_[static_cast<size_t>(section)].items.size());
+    }
+    std::vector<std::pair<IndexPath, Rect>> cellsIn(const Rect& visible) const override;
+    std::optional<IndexPath> indexPathAt(Point point) override;
+    std::shared_ptr<CollectionViewCell> cellFromDataSource(IndexPath indexPath) override;
+    void layoutSupplementaryViews(const Rect& visible) override;
+    void dropVisibleViews() override;
+    void didSelect(IndexPath indexPath) override;
 
   private:
     struct SectionLayout {
@@ -254,32 +176,16 @@ class CollectionView : public ScrollView {
         Rect footer;
         std::vector<Rect> items;
     };
-    void ensureLoaded();
-    void computeLayout();
-    void layoutVisible();
-    void enqueue(const std::shared_ptr<CollectionViewCell>& cell);
     // Takes a header (key.second) or footer off screen into the reuse queue.
     void enqueueView(std::pair<int, bool> key, const std::shared_ptr<CollectionReusableView>& view);
-    void dropVisible();
 
     CollectionViewFlowLayout layout_;
     std::weak_ptr<CollectionViewDataSource> dataSource_;
     std::weak_ptr<CollectionViewDelegate> delegate_;
-    ReuseQueue<std::string, CollectionViewCell> cells_;
     // By (kind, identifier).
     ReuseQueue<std::pair<std::string, std::string>, CollectionReusableView> views_;
-
-    bool loaded_ = false;
-    bool layingOut_ = false;
-    bool layoutAgain_ = false;
     std::vector<SectionLayout> sections_;
-    VisibleCells<CollectionViewCell> visible_;
     std::map<std::pair<int, bool>, std::shared_ptr<CollectionReusableView>> visibleViews_;
-
-    bool allowsSelection_ = true;
-    bool allowsMultiple_ = false;
-    std::set<IndexPath> selected_;
-    std::optional<IndexPath> touchItem_;
 };
 
 }  // namespace ui

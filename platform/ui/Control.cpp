@@ -1,6 +1,8 @@
 #include "platform/ui/Control.h"
 
+#include "platform/core/Text.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ScreenDescription.h"
 
 namespace ui {
 
@@ -180,6 +182,21 @@ bool Control::gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
         return !(tap->numberOfTapsRequired() == 1 && tap->viewPointer() != this && enabled_);
     }
     return true;
+}
+
+void Control::describe(ScreenWriter& out, const ScreenPlace& at) const {
+    // A control of the app's own kind: named by its accessibility label.
+    const std::string name = accessibilityLabel();
+    if (!at.onScreen() || name.empty()) {
+        out.node(*this, at);
+        return out.visitSubviews(*this, at.depth, at.clip);
+    }
+    std::string line = kindLine("control", *this) + " " + core::quoted(name);
+    appendFlag(line, isSelected(), "selected");
+    appendFlag(line, !isEnabled(), "disabled");
+    ScreenWriter::aim(out.line(*this, at, std::move(line)), *this, at.visible, {name}, true,
+                      isEnabled());
+    out.visitSubviews(*this, at.inner(), at.clip);
 }
 
 }  // namespace ui

@@ -67,8 +67,10 @@ class Control : public View {
   public:
     using Action = std::function<void(Control& sender)>;
 
+  protected:
     explicit Control(Rect frame = {});
 
+  public:
     bool isEnabled() const { return enabled_; }
     virtual void setEnabled(bool enabled);
     bool isSelected() const { return selected_; }
@@ -107,6 +109,7 @@ class Control : public View {
     void touchesEnded(const Touch& touch) override;
     void touchesCancelled(const Touch& touch) override;
     bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) override;
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   protected:
     // Called after enabled, selected or highlighted changed, to update the looks.

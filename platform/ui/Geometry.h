@@ -54,6 +54,14 @@ struct Rect {
     Rect offsetBy(double dx, double dy) const {
         return {origin.x + dx, origin.y + dy, width(), height()};
     }
+    // The part both cover; an empty rectangle at the origin when they do not overlap.
+    Rect intersection(const Rect& o) const {
+        const double x0 = std::max(minX(), o.minX());
+        const double y0 = std::max(minY(), o.minY());
+        const double x1 = std::min(maxX(), o.maxX());
+        const double y1 = std::min(maxY(), o.maxY());
+        return x1 <= x0 || y1 <= y0 ? Rect{} : Rect{x0, y0, x1 - x0, y1 - y0};
+    }
 };
 
 struct EdgeInsets {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Weak.h"
 #include "platform/ui/GestureArena.h"
 
 namespace ui {
@@ -382,12 +383,12 @@ void TapGestureRecognizer::touchesEnded(const Touch& touch) {
         return;
     }
     lastEnd_ = touch.timestamp;
-    std::weak_ptr<GestureRecognizer> weak = weak_from_this();
-    timeout_ = core::ScopedTimer(core::RunLoop::main().schedule(kMaximumTapInterval, [this, weak] {
-        if (auto self = weak.lock(); self && state() == State::Possible && taps_ > 0) {
-            setState(State::Failed);
-        }
-    }));
+    timeout_ = core::ScopedTimer(core::RunLoop::main().schedule(
+        kMaximumTapInterval, core::weakCallback(this, [](TapGestureRecognizer& tap) {
+            if (tap.state() == State::Possible && tap.taps_ > 0) {
+                tap.setState(State::Failed);
+            }
+        })));
 }
 
 void TapGestureRecognizer::touchesCancelled(const Touch&) {

@@ -18,22 +18,14 @@ class GestureRecognizerDelegate {
   public:
     virtual ~GestureRecognizerDelegate() = default;
     // Asked when the recogniser is about to leave the possible state; false makes it fail.
-    virtual bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
-        (void)recognizer;
-        return true;
-    }
+    virtual bool gestureRecognizerShouldBegin(GestureRecognizer&) { return true; }
     // Asked when a finger touches down; false keeps that touch away from the recogniser.
-    virtual bool gestureRecognizerShouldReceiveTouch(GestureRecognizer& recognizer,
-                                                     const Touch& touch) {
-        (void)recognizer;
-        (void)touch;
+    virtual bool gestureRecognizerShouldReceiveTouch(GestureRecognizer&, const Touch&) {
         return true;
     }
     // Whether both may recognise from the same touch (by default the first one wins).
-    virtual bool gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer& recognizer,
-                                                                GestureRecognizer& other) {
-        (void)recognizer;
-        (void)other;
+    virtual bool gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer&,
+                                                                GestureRecognizer&) {
         return false;
     }
 };
@@ -48,12 +40,15 @@ class GestureRecognizerDelegate {
 //
 // Subclasses drive the state from the touch hooks with setState(); a subclass may act as soon
 // as a finger touches, in touchesBegan.
-class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer> {
+class GestureRecognizer : public SharedObject<GestureRecognizer> {
   public:
     enum class State { Possible, Began, Changed, Ended, Cancelled, Failed, Recognized = Ended };
     using Action = std::function<void(GestureRecognizer&)>;
 
+  protected:
     explicit GestureRecognizer(Action action = {});
+
+  public:
     virtual ~GestureRecognizer();
     GestureRecognizer(const GestureRecognizer&) = delete;
     GestureRecognizer& operator=(const GestureRecognizer&) = delete;

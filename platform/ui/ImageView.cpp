@@ -1,5 +1,8 @@
 #include "platform/ui/ImageView.h"
 
+#include "platform/core/Text.h"
+#include "platform/ui/ScreenDescription.h"
+
 namespace ui {
 
 ImageView::ImageView(Rect frame) : View(frame) {
@@ -37,6 +40,14 @@ void ImageView::sizeToFit() {
 std::string ImageView::accessibilityLabel() const {
     auto own = View::accessibilityLabel();
     return own.empty() ? imageName() : own;
+}
+
+void ImageView::describe(ScreenWriter& out, const ScreenPlace& at) const {
+    const std::string name = imageName();
+    if (name.empty()) {
+        return out.container(*this, at);
+    }
+    out.text(*this, at, "image", picture(name), {name, explicitLabel(*this)});
 }
 
 }  // namespace ui

@@ -12,10 +12,11 @@ namespace ui {
 // Shows a picture. Takes no touches unless told to. A picture from the resources keeps its
 // name (imageName()), also when the resource is missing and the picture is a placeholder.
 class ImageView : public View {
-  public:
+  protected:
     explicit ImageView(Rect frame = {});
     explicit ImageView(std::shared_ptr<Image> image);
 
+  public:
     const std::shared_ptr<Image>& image() const { return image_; }
     void setImage(std::shared_ptr<Image> image) { image_ = std::move(image); }
     // Shorthand for setImage(Image::named(name)).
@@ -45,6 +46,7 @@ class ImageView : public View {
     void sizeToFit();
 
     std::string accessibilityLabel() const override;
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   private:
     std::shared_ptr<Image> image_;

@@ -67,7 +67,7 @@ void Keyboard::show(std::shared_ptr<View> inputView) {
     inputView_ = std::move(inputView);
     frame_ = {0, screen.height - h, screen.width, h};
     if (!host_) {
-        host_ = std::make_shared<View>();
+        host_ = ui::make<View>();
     }
     host_->setFrame(frame_);
     if (inputView_) {

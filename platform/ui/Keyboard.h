@@ -29,6 +29,8 @@ class TextInput {
     virtual void insertText(const std::string& text) = 0;
     virtual void deleteBackward() = 0;
     virtual bool hasText() const = 0;
+    // The text as a person sees it (a secure field's as dots).
+    virtual std::string inputText() const = 0;
     // The return key (a text field asks its delegate; a text view inserts a line break).
     virtual void returnKey() { insertText("\n"); }
     // A view of the app's own shown in place of the keyboard (a keypad), or none.
@@ -64,9 +66,9 @@ class Keyboard {
     // The system keyboard's keys. They type into the first responder and fail (false) when no
     // text input is first responder or a custom input view stands in for the keyboard. A line
     // break in `text` presses return.
-    bool type(const std::string& text);
+    [[nodiscard]] bool type(const std::string& text);
     bool pressReturn();
-    bool pressDelete();
+    [[nodiscard]] bool pressDelete();
 
     // For text inputs: show for the input that just became first responder, hide when it
     // resigned. Focus moving from one input to another shows the keyboard again without

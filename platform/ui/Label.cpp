@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "platform/core/Text.h"
+#include "platform/ui/ScreenDescription.h"
+
 namespace ui {
 
 Label::Label(Rect frame) : View(frame) {
@@ -61,6 +64,14 @@ TextLayout Label::layout() const {
 std::string Label::accessibilityLabel() const {
     auto own = View::accessibilityLabel();
     return own.empty() ? text_ : own;
+}
+
+void Label::describe(ScreenWriter& out, const ScreenPlace& at) const {
+    const std::string shown = shownText(displayedText());
+    if (shown.empty()) {
+        return out.container(*this, at);
+    }
+    out.text(*this, at, "label", core::quoted(shown), {text(), explicitLabel(*this)});
 }
 
 }  // namespace ui

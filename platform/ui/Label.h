@@ -12,10 +12,11 @@ namespace ui {
 // fonts, colours and inline pictures). Setting one replaces the other; text() always gives the
 // characters shown. Takes no touches unless told to (setUserInteractionEnabled).
 class Label : public View {
-  public:
+  protected:
     explicit Label(Rect frame = {});
     Label(Rect frame, std::string text);
 
+  public:
     const std::string& text() const { return text_; }
     void setText(std::string text);
     // The attributed text, or none when the label shows plain text.
@@ -53,6 +54,7 @@ class Label : public View {
     TextLayout layout() const;
 
     std::string accessibilityLabel() const override;
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   private:
     void textDidChange();

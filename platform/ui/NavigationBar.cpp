@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/core/Text.h"
+#include "platform/core/Weak.h"
+#include "platform/ui/ScreenDescription.h"
 #include "platform/ui/ViewController.h"
 
 namespace ui {
@@ -17,8 +20,8 @@ const Font kItemFont = Font::system(17);
 
 NavigationBar::NavigationBar()
     : View({0, Screen::kStatusBarHeight, Screen::size().width, Screen::kNavigationBarHeight}),
-      titleLabel_(std::make_shared<Label>()),
-      backButton_(std::make_shared<Button>(ButtonType::System)) {
+      titleLabel_(ui::make<Label>()),
+      backButton_(ui::make<Button>(ButtonType::System)) {
     titleLabel_->setFont(kTitleFont);
     titleLabel_->setTextAlignment(TextAlignment::Center);
     addSubview(titleLabel_);
@@ -111,23 +114,23 @@ std::shared_ptr<View> NavigationBar::makeItemView(const std::shared_ptr<BarButto
             return button;
         }
     }
-    auto button = std::make_shared<Button>(ButtonType::System);
+    auto button = ui::make<Button>(ButtonType::System);
     button->titleLabel()->setFont(kItemFont);
     if (item->image()) {
         button->setImage(item->image());
     } else {
         button->setTitle(item->title());
     }
-    std::weak_ptr<BarButtonItem> weak = item;
-    button->addTarget(ControlEvent::TouchUpInside, [weak](Control&) {
-        if (auto it = weak.lock(); it && it->isEnabled() && it->action()) {
-            auto action = it->action();
-            action();
-        }
-    });
+    button->addTarget(ControlEvent::TouchUpInside,
+                      core::weakCallback(item, [](BarButtonItem& tapped) {
+                          if (tapped.isEnabled() && tapped.action()) {
+                              auto action = tapped.action();  // the action may replace itself
+                              action();
+                          }
+                      }));
     button->sizeToFit();
     button->setFrame({0, 0, std::max(button->frame().width(), 30.0), 44});
-    itemButtons_.emplace_back(weak, button);
+    itemButtons_.emplace_back(item, button);
     return button;
 }
 
@@ -135,12 +138,7 @@ void NavigationBar::watch(const std::shared_ptr<ViewController>& vc) {
     if (!vc) {
         return;
     }
-    std::weak_ptr<View> weak = weak_from_this();
-    vc->navigationItem().setChangeHandler([weak] {
-        if (auto bar = weak.lock()) {
-            static_cast<NavigationBar*>(bar.get())->refresh();
-        }
-    });
+    vc->navigationItem().setChangeHandler(core::weakCallback(this, &NavigationBar::refresh));
 }
 
 void NavigationBar::unwatch(const std::weak_ptr<ViewController>& weak) {
@@ -208,12 +206,8 @@ void NavigationBar::refresh() {
     double x = kEdgeMargin;
     if (showsBackButton()) {
         if (!backButton_->hasActions(ControlEvent::TouchUpInside)) {
-            std::weak_ptr<View> weak = weak_from_this();
-            backButton_->addTarget(ControlEvent::TouchUpInside, [weak](Control&) {
-                if (auto bar = weak.lock()) {
-                    static_cast<NavigationBar*>(bar.get())->goBack();
-                }
-            });
+            backButton_->addTarget(ControlEvent::TouchUpInside,
+                                   core::weakCallback(this, &NavigationBar::goBack));
         }
         backButton_->setTitle(backButtonTitle());
         backButton_->setTintColor(tint);
@@ -256,6 +250,48 @@ void NavigationBar::refresh() {
     titleLabel_->setTextColor(titleAttributes_.foregroundColor.value_or(Color::black()));
     titleLabel_->setFrame({inset, 0, std::max(0.0, width - 2 * inset), height});
     titleLabel_->setHidden(false);
+}
+
+void NavigationBar::describe(ScreenWriter& out, const ScreenPlace& at) const {
+    out.readsFirst();
+    std::string line = "nav";
+    const std::string shownTitle = title();
+    const auto custom = titleView();
+    if (!custom && !shownTitle.empty()) {
+        line += " " + core::quoted(shownTitle);
+    }
+    auto& node = out.line(*this, at, std::move(line));
+    if (!custom && !shownTitle.empty() && titleLabel_) {
+        const Rect rect =
+            titleLabel_->convertRect(titleLabel_->bounds(), nullptr).intersection(at.clip);
+        if (!rect.isEmpty()) {
+            ScreenWriter::aim(node, *titleLabel_, rect, {shownTitle});
+        }
+    }
+    if (showsBackButton()) {
+        const auto& back = *backButton_;
+        const Rect rect = back.convertRect(back.bounds(), nullptr).intersection(at.clip);
+        if (!back.isHidden() && back.alpha() >= 0.01 && !rect.isEmpty()) {
+            const std::string backTitle = back.currentTitle();
+            ScreenWriter::aim(
+                out.line(back, {at.inner(), rect, at.clip}, "back " + core::quoted(backTitle)),
+                back, rect, {backTitle, back.shownImageName(), explicitLabel(back)}, true,
+                back.isEnabled());
+        }
+    }
+    const auto visitItems = [&](const BarButtonItems& items) {
+        for (const auto& item : items) {
+            auto view = viewForItem(*item);
+            if (view && view->isDescendantOf(this)) {
+                out.visit(*view, at.inner(), at.clip);
+            }
+        }
+    };
+    visitItems(leftItems());
+    if (custom && custom->isDescendantOf(this)) {
+        out.visit(*custom, at.inner(), at.clip);
+    }
+    visitItems(rightItems());
 }
 
 }  // namespace ui

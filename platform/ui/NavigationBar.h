@@ -22,8 +22,10 @@ enum class BarStyle { Default, Black };
 // button, and the right items. Item views are laid out from the edges inwards; the title view
 // keeps its size and is centred where the items leave room.
 class NavigationBar : public View {
-  public:
+  protected:
     NavigationBar();
+
+  public:
     ~NavigationBar() override;
 
     // Appearance.
@@ -74,6 +76,7 @@ class NavigationBar : public View {
     void refresh();
 
     void setFrame(const Rect& frame) override;
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   private:
     std::shared_ptr<View> makeItemView(const std::shared_ptr<BarButtonItem>& item);

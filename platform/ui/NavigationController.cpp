@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Weak.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TabBarController.h"
 
@@ -40,25 +41,16 @@ NavigationController::NavigationController(std::shared_ptr<ViewController> root)
 
 NavigationController::~NavigationController() = default;
 
-void NavigationController::adoptRoot() {
-    if (!pendingRoot_) {
-        return;
-    }
+void NavigationController::didMake() {
+    ViewController::didMake();
     auto root = std::move(pendingRoot_);
-    pendingRoot_ = nullptr;
-    if (!childViewControllers().empty() || root->parentViewController()) {
-        return;
+    if (root && !root->parentViewController()) {
+        addChildViewController(root);
+        root->didMoveToParentViewController(this);
     }
-    addChildViewController(root);
-    if (isViewLoaded()) {
-        view()->insertSubview(root->view(), 0);
-        relayout();
-    }
-    root->didMoveToParentViewController(this);
 }
 
 const ViewControllers& NavigationController::viewControllers() {
-    adoptRoot();
     return childViewControllers();
 }
 
@@ -75,9 +67,6 @@ std::shared_ptr<ViewController> NavigationController::visibleViewController() {
 }
 
 std::shared_ptr<ViewController> NavigationController::shownChild() const {
-    if (pendingRoot_) {
-        return pendingRoot_;
-    }
     const auto& stack = childViewControllers();
     return stack.empty() ? nullptr : stack.back();
 }
@@ -90,44 +79,31 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::appearanceChi
     return {top};
 }
 
-void NavigationController::didMoveToParentViewController(ViewController* parent) {
-    ViewController::didMoveToParentViewController(parent);
-    adoptRoot();
-}
-
 std::shared_ptr<NavigationBar> NavigationController::navigationBar() {
     loadViewIfNeeded();
     return bar_;
 }
 
 void NavigationController::loadView() {
-    auto root = std::make_shared<View>(Screen::bounds());
+    auto root = ui::make<View>(Screen::bounds());
     root->setBackgroundColor(Color::white());
     setView(root);
-    bar_ = std::make_shared<NavigationBar>();
+    bar_ = ui::make<NavigationBar>();
     bar_->setHidden(barHidden_);
     root->addSubview(bar_);
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    bar_->setBackAction([weak] {
-        if (auto self = std::static_pointer_cast<NavigationController>(weak.lock())) {
-            self->popViewController(true);
-        }
-    });
-    bar_->translucencyChanged_ = [weak] {
-        if (auto self = weak.lock()) {
-            self->layoutChildViews();
-        }
-    };
-    adoptRoot();
+    bar_->setBackAction(core::weakCallback(
+        this, [](NavigationController& navigation) { navigation.popViewController(true); }));
+    bar_->translucencyChanged_ = core::weakCallback(this, &NavigationController::layoutChildViews);
     if (auto top = shownChild()) {
         root->insertSubview(top->view(), 0);
     }
-    edgePan_ = std::make_shared<EdgePan>(weak);
-    edgePan_->addTarget(weak, [weak](GestureRecognizer& recognizer) {
-        if (auto self = std::static_pointer_cast<NavigationController>(weak.lock())) {
-            self->handleNavigationTransition(static_cast<PanGestureRecognizer&>(recognizer));
-        }
-    });
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    edgePan_ = ui::make<EdgePan>(weak);
+    edgePan_->addTarget(
+        weak, core::weakCallback(this, [](NavigationController& navigation,
+                                          GestureRecognizer& recognizer) {
+            navigation.handleNavigationTransition(static_cast<PanGestureRecognizer&>(recognizer));
+        }));
     root->addGestureRecognizer(edgePan_);
     relayout();
 }
@@ -224,26 +200,8 @@ std::string NavigationController::title() const {
     if (!own.empty()) {
         return own;
     }
-    if (pendingRoot_) {
-        return pendingRoot_->title();
-    }
     const auto& stack = childViewControllers();
     return stack.empty() ? std::string() : stack.front()->title();
-}
-
-InterfaceOrientationMask NavigationController::supportedInterfaceOrientations() const {
-    auto top = shownChild();
-    return top ? top->supportedInterfaceOrientations()
-               : ViewController::supportedInterfaceOrientations();
-}
-
-bool NavigationController::shouldAutorotate() const {
-    auto top = shownChild();
-    return top ? top->shouldAutorotate() : ViewController::shouldAutorotate();
-}
-
-ViewController* NavigationController::childViewControllerForStatusBarHidden() const {
-    return shownChild().get();
 }
 
 ViewController* NavigationController::childViewControllerForStatusBarStyle() const {
@@ -251,8 +209,8 @@ ViewController* NavigationController::childViewControllerForStatusBarStyle() con
     return barHidden_ ? shownChild().get() : nullptr;
 }
 
-void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
-    (void)animated;  // the bar takes its final state at once
+// The bar takes its final state at once, animated or not.
+void NavigationController::setNavigationBarHidden(bool hidden, bool) {
     barHidden_ = hidden;
     if (bar_) {
         bar_->setHidden(hidden);
@@ -263,7 +221,6 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
 
 bool NavigationController::pushViewController(const std::shared_ptr<ViewController>& screen,
                                               bool animated, std::function<void()> completion) {
-    adoptRoot();
     if (!screen || screen->parentViewController() || screen->presentingViewController()) {
         return false;
     }
@@ -275,7 +232,6 @@ bool NavigationController::pushViewController(const std::shared_ptr<ViewControll
 
 std::shared_ptr<ViewController> NavigationController::popViewController(
     bool animated, std::function<void()> completion) {
-    adoptRoot();
     ViewControllers stack = childViewControllers();
     if (stack.size() < 2) {
         return nullptr;
@@ -289,7 +245,6 @@ std::shared_ptr<ViewController> NavigationController::popViewController(
 ViewControllers NavigationController::popToViewController(
     const std::shared_ptr<ViewController>& screen, bool animated,
     std::function<void()> completion) {
-    adoptRoot();
     ViewControllers stack = childViewControllers();
     const auto it = std::find(stack.begin(), stack.end(), screen);
     if (it == stack.end() || it + 1 == stack.end()) {
@@ -303,7 +258,6 @@ ViewControllers NavigationController::popToViewController(
 
 ViewControllers NavigationController::popToRootViewController(bool animated,
                                                               std::function<void()> completion) {
-    adoptRoot();
     const auto& stack = childViewControllers();
     if (stack.empty()) {
         return {};
@@ -313,7 +267,6 @@ ViewControllers NavigationController::popToRootViewController(bool animated,
 
 void NavigationController::setViewControllers(ViewControllers screens, bool animated,
                                               std::function<void()> completion) {
-    adoptRoot();
     ViewControllers unique;
     for (auto& s : screens) {
         if (s && std::find(unique.begin(), unique.end(), s) == unique.end() &&
@@ -400,12 +353,10 @@ void NavigationController::changeStack(ViewControllers screens, bool animated,
 }
 
 bool NavigationController::shouldBeginInteractivePop() const {
-    return !pendingRoot_ && childViewControllers().size() >= 2 && !transition_.isRunning() &&
-           !interactive_.active;
+    return childViewControllers().size() >= 2 && !transition_.isRunning() && !interactive_.active;
 }
 
 bool NavigationController::interactivePopBegan() {
-    adoptRoot();
     if (!shouldBeginInteractivePop() || !isViewLoaded()) {
         return false;
     }

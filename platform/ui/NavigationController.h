@@ -23,17 +23,13 @@ using ViewControllers = std::vector<std::shared_ptr<ViewController>>;
 // under, it ends at the tab bar. Inside a tab bar controller, the tab bar is hidden while any
 // screen above the root of the stack hides the bottom bar when pushed.
 class NavigationController : public ViewController {
-  public:
-    // Constructed directly, the root's parent link is made when the controller is first used
-    // (its view, its stack); make() links it at once.
+  protected:
+    // ui::make<NavigationController>(root) (or a subclass's constructor from its root): the
+    // root is on the stack once made.
     explicit NavigationController(std::shared_ptr<ViewController> root = nullptr);
-    // A stack of class `Stack` (this class or a subclass constructed from its root).
-    template <class Stack = NavigationController>
-    static std::shared_ptr<Stack> make(std::shared_ptr<ViewController> root) {
-        auto stack = std::make_shared<Stack>(std::move(root));
-        (void)stack->viewControllers();
-        return stack;
-    }
+    void didMake() override;
+
+  public:
     ~NavigationController() override;
 
     std::string className() const override { return "NavigationController"; }
@@ -86,11 +82,7 @@ class NavigationController : public ViewController {
     void loadView() override;
     void layoutChildViews() override;
     std::string title() const override;
-    InterfaceOrientationMask supportedInterfaceOrientations() const override;
-    bool shouldAutorotate() const override;
-    ViewController* childViewControllerForStatusBarHidden() const override;
     ViewController* childViewControllerForStatusBarStyle() const override;
-    void didMoveToParentViewController(ViewController* parent) override;
 
     // The frame a screen of this stack gets in the controller's view.
     Rect contentFrameFor(const ViewController& screen) const;
@@ -100,12 +92,11 @@ class NavigationController : public ViewController {
     std::shared_ptr<ViewController> shownChild() const override;
 
   private:
-    void adoptRoot();
     void changeStack(ViewControllers screens, bool animated, std::function<void()> completion);
     void relayout();
     void finishInteractive(bool pop, double remaining);
 
-    std::shared_ptr<ViewController> pendingRoot_;
+    std::shared_ptr<ViewController> pendingRoot_;  // from the constructor until didMake
     std::shared_ptr<NavigationBar> bar_;
     std::shared_ptr<PanGestureRecognizer> edgePan_;
     bool barHidden_ = false;

@@ -9,9 +9,10 @@ namespace ui {
 // Dots for the pages of a pager, the current one marked. A tap on the left half goes one page
 // back, on the right half one page on, and sends ValueChanged.
 class PageControl : public Control {
-  public:
+  protected:
     explicit PageControl(Rect frame = {}) : Control(frame) {}
 
+  public:
     int numberOfPages() const { return pages_; }
     void setNumberOfPages(int pages);
     int currentPage() const { return current_; }
@@ -29,6 +30,7 @@ class PageControl : public Control {
     static Size sizeForNumberOfPages(int pages);
 
     void endTracking(const Touch& touch) override;
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   private:
     int pages_ = 0;

@@ -3,15 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Text.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScreenDescription.h"
 
 namespace ui {
 
 PickerView::PickerView(Rect frame)
     : View(frame.isEmpty() ? Rect{frame.origin, {Screen::size().width, kDefaultHeight}} : frame),
-      spin_(std::make_shared<PanGestureRecognizer>()) {
+      spin_(ui::make<PanGestureRecognizer>()) {
     for (auto& line : lines_) {
-        line = std::make_shared<View>();
+        line = ui::make<View>();
         line->setBackgroundColor(Color::lightGray());
         line->setUserInteractionEnabled(false);
         addSubview(line);
@@ -142,7 +144,7 @@ void PickerView::rebuild() {
     wheels_.resize(static_cast<size_t>(n));
     for (int c = 0; c < n; ++c) {
         auto& wheel = wheels_[static_cast<size_t>(c)];
-        wheel.column = std::make_shared<View>();
+        wheel.column = ui::make<View>();
         wheel.column->setUserInteractionEnabled(false);
         wheel.column->setClipsToBounds(true);
         insertSubview(wheel.column, static_cast<size_t>(c));
@@ -192,7 +194,7 @@ void PickerView::layoutWheel(int component) {
             if (!view) {
                 auto label = std::dynamic_pointer_cast<Label>(reusing);
                 if (!label) {
-                    label = std::make_shared<Label>();
+                    label = ui::make<Label>();
                     label->setFont(Font::system(21));
                     label->setTextAlignment(TextAlignment::Center);
                 }
@@ -327,6 +329,45 @@ void PickerView::touchesEnded(const Touch& touch) {
 
 void PickerView::touchesCancelled(const Touch&) {
     touchStart_.reset();
+}
+
+void PickerView::describe(ScreenWriter& out, const ScreenPlace& at) const {
+    if (!at.onScreen()) {
+        return;
+    }
+    // Reading the wheels asks the data source, which the picker's non-const API does.
+    auto& picker = const_cast<PickerView&>(*this);
+    out.line(*this, at, kindLine("picker", *this)).respondsToTap = true;
+    const int components = picker.numberOfComponents();
+    for (int c = 0; c < components; ++c) {
+        const int rows = picker.numberOfRowsInComponent(c);
+        const int selected = picker.selectedRowInComponent(c);
+        std::string line = "wheel " + std::to_string(c) + ":";
+        std::vector<std::pair<std::string, std::shared_ptr<View>>> aims;
+        if (selected - 1 > 0) {
+            line += " ...";
+        }
+        for (int row = std::max(0, selected - 1); row <= std::min(rows - 1, selected + 1); ++row) {
+            std::string title = picker.titleForRow(row, c);
+            line += " " + std::string(row == selected ? "*" : "") + core::quoted(title);
+            if (auto rowView = viewForRow(row, c); rowView && !title.empty()) {
+                aims.emplace_back(std::move(title), std::move(rowView));
+            }
+        }
+        if (selected + 1 < rows - 1) {
+            line += " ...";
+        }
+        // A wheel's line belongs to the picker but answers to no tag.
+        auto& wheel = out.line(*this, {at.inner(), {}, at.clip}, std::move(line));
+        wheel.tag = 0;
+        for (const auto& [title, rowView] : aims) {
+            const Rect rect =
+                rowView->convertRect(rowView->bounds(), nullptr).intersection(at.visible);
+            if (!rect.isEmpty()) {
+                ScreenWriter::aim(wheel, *rowView, rect, {title});
+            }
+        }
+    }
 }
 
 }  // namespace ui

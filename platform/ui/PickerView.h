@@ -25,37 +25,15 @@ class PickerViewDataSource {
 class PickerViewDelegate {
   public:
     virtual ~PickerViewDelegate() = default;
-    virtual std::optional<std::string> titleForRow(PickerView& pickerView, int row, int component) {
-        (void)pickerView;
-        (void)row;
-        (void)component;
-        return std::nullopt;
-    }
+    virtual std::optional<std::string> titleForRow(PickerView&, int, int) { return std::nullopt; }
     // `reusingView` is a row view that scrolled away, or none.
-    virtual std::shared_ptr<View> viewForRow(PickerView& pickerView, int row, int component,
-                                             std::shared_ptr<View> reusingView) {
-        (void)pickerView;
-        (void)row;
-        (void)component;
-        (void)reusingView;
+    virtual std::shared_ptr<View> viewForRow(PickerView&, int, int, std::shared_ptr<View>) {
         return nullptr;
     }
-    virtual std::optional<double> widthForComponent(PickerView& pickerView, int component) {
-        (void)pickerView;
-        (void)component;
-        return std::nullopt;
-    }
-    virtual std::optional<double> rowHeightForComponent(PickerView& pickerView, int component) {
-        (void)pickerView;
-        (void)component;
-        return std::nullopt;
-    }
+    virtual std::optional<double> widthForComponent(PickerView&, int) { return std::nullopt; }
+    virtual std::optional<double> rowHeightForComponent(PickerView&, int) { return std::nullopt; }
     // The user spun a wheel to a row (selection by code is not reported).
-    virtual void didSelectRow(PickerView& pickerView, int row, int component) {
-        (void)pickerView;
-        (void)row;
-        (void)component;
-    }
+    virtual void didSelectRow(PickerView&, int, int) {}
 };
 
 // Spinning wheels of rows, one per component, the selected row of each in the middle between
@@ -67,8 +45,10 @@ class PickerView : public View {
     static constexpr double kDefaultHeight = 216;
     static constexpr double kDefaultRowHeight = 32;
 
+  protected:
     explicit PickerView(Rect frame = {});
 
+  public:
     std::shared_ptr<PickerViewDataSource> dataSource() const { return dataSource_.lock(); }
     void setDataSource(std::weak_ptr<PickerViewDataSource> dataSource);
     std::shared_ptr<PickerViewDelegate> delegate() const { return delegate_.lock(); }
@@ -102,6 +82,7 @@ class PickerView : public View {
     void touchesMoved(const Touch& touch) override;
     void touchesEnded(const Touch& touch) override;
     void touchesCancelled(const Touch& touch) override;
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   private:
     struct Wheel {

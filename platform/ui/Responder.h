@@ -14,11 +14,8 @@ class Responder {
     virtual Responder* nextResponder() const { return nullptr; }
 
     // Whether this responder handles the named action (edit-menu items ask this along the chain).
-    virtual bool canPerformAction(const std::string& action) const {
-        (void)action;
-        return false;
-    }
-    virtual void performAction(const std::string& action) { (void)action; }
+    virtual bool canPerformAction(const std::string&) const { return false; }
+    virtual void performAction(const std::string&) {}
 
     virtual bool canBecomeFirstResponder() const { return false; }
     // Becomes the app's one first responder; the previous one resigns first. Calling it on the

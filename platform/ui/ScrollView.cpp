@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Text.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/ScreenDescription.h"
 
 namespace ui {
 
@@ -48,7 +50,7 @@ double easeInOut(double p) {
 
 }  // namespace
 
-ScrollView::ScrollView(Rect frame) : View(frame), pan_(std::make_shared<ScrollPan>(this)) {
+ScrollView::ScrollView(Rect frame) : View(frame), pan_(ui::make<ScrollPan>(this)) {
     setClipsToBounds(true);
     pan_->addTarget(
         [this](GestureRecognizer& r) { handlePan(static_cast<PanGestureRecognizer&>(r)); });
@@ -323,6 +325,24 @@ void ScrollView::stopAnimation() {
     animation_.cancel();
     animationKind_ = AnimationKind::None;
     decelerating_ = false;
+}
+
+void ScrollView::describe(ScreenWriter& out, const ScreenPlace& at) const {
+    describeScrolling(out, at, SubviewOrder::Tree);
+}
+
+void ScrollView::describeScrolling(ScreenWriter& out, const ScreenPlace& at,
+                                   SubviewOrder order) const {
+    // An element of its own (its contents never join a row's line), shown by its
+    // accessibility label if it has one.
+    const std::string name = accessibilityLabel();
+    if (!at.onScreen() || name.empty()) {
+        out.node(*this, at);
+        return out.visitSubviews(*this, at.depth, at.clip, order);
+    }
+    ScreenWriter::aim(out.line(*this, at, kindLine("view", *this) + " " + core::quoted(name)),
+                      *this, at.visible, {name});
+    out.visitSubviews(*this, at.inner(), at.clip, order);
 }
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 
 #include "platform/core/RunLoop.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ScreenDescription.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -18,25 +19,17 @@ class ScrollViewDelegate {
     virtual ~ScrollViewDelegate() = default;
     // Every change of the content offset: drags, decelerations, each step of an animated
     // scroll and offsets set by code.
-    virtual void scrollViewDidScroll(ScrollView& scrollView) { (void)scrollView; }
-    virtual void scrollViewWillBeginDragging(ScrollView& scrollView) { (void)scrollView; }
+    virtual void scrollViewDidScroll(ScrollView&) {}
+    virtual void scrollViewWillBeginDragging(ScrollView&) {}
     // The finger lifts: `velocity` is the content's, in points per second (positive when the
     // offset grows); the delegate may move the target offset the scroll will come to rest at.
-    virtual void scrollViewWillEndDragging(ScrollView& scrollView, Point velocity,
-                                           Point& targetContentOffset) {
-        (void)scrollView;
-        (void)velocity;
-        (void)targetContentOffset;
-    }
-    virtual void scrollViewDidEndDragging(ScrollView& scrollView, bool willDecelerate) {
-        (void)scrollView;
-        (void)willDecelerate;
-    }
-    virtual void scrollViewWillBeginDecelerating(ScrollView& scrollView) { (void)scrollView; }
+    virtual void scrollViewWillEndDragging(ScrollView&, Point, Point&) {}
+    virtual void scrollViewDidEndDragging(ScrollView&, bool) {}
+    virtual void scrollViewWillBeginDecelerating(ScrollView&) {}
     // The content came to rest after a drag (only when it moved on after the finger lifted).
-    virtual void scrollViewDidEndDecelerating(ScrollView& scrollView) { (void)scrollView; }
+    virtual void scrollViewDidEndDecelerating(ScrollView&) {}
     // An animated setContentOffset reached its target.
-    virtual void scrollViewDidEndScrollingAnimation(ScrollView& scrollView) { (void)scrollView; }
+    virtual void scrollViewDidEndScrollingAnimation(ScrollView&) {}
 };
 
 enum class KeyboardDismissMode { None, OnDrag, Interactive };
@@ -50,7 +43,10 @@ class ScrollView : public View {
     static constexpr double kAnimationDuration = 0.3;
     static constexpr double kStepInterval = 1.0 / 60;
 
+  protected:
     explicit ScrollView(Rect frame = {});
+
+  public:
     ~ScrollView() override;
 
     Size contentSize() const { return contentSize_; }
@@ -105,15 +101,19 @@ class ScrollView : public View {
     // Observers of the content offset besides the delegate (pull-to-refresh controls, a
     // stretching header). They run after every change, before the delegate.
     using OffsetObserver = std::function<void(ScrollView&)>;
-    size_t addContentOffsetObserver(OffsetObserver observer);
+    [[nodiscard]] size_t addContentOffsetObserver(OffsetObserver observer);
     void removeContentOffsetObserver(size_t id);
 
     void setBounds(const Rect& bounds) override;
     void touchesBegan(const Touch& touch) override;
     void touchesEnded(const Touch& touch) override;
     void touchesCancelled(const Touch& touch) override;
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   protected:
+    // Read as an element of its own (a row never takes its contents in), by its accessibility
+    // label if it has one, its subviews in `order`.
+    void describeScrolling(ScreenWriter& out, const ScreenPlace& at, SubviewOrder order) const;
     // After every change of the offset, before the observers and the delegate (a table lays
     // out its visible rows here).
     virtual void contentOffsetDidChange() {}

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/core/Text.h"
+#include "platform/ui/ScreenDescription.h"
+
 namespace ui {
 
 SegmentedControl::SegmentedControl(std::vector<std::string> items, Rect frame) : Control(frame) {
@@ -132,6 +135,39 @@ void SegmentedControl::endTracking(const Touch& touch) {
 std::string SegmentedControl::accessibilityLabel() const {
     auto own = View::accessibilityLabel();
     return own.empty() ? titleForSegmentAtIndex(selected_) : own;
+}
+
+void SegmentedControl::describe(ScreenWriter& out, const ScreenPlace& at) const {
+    if (!at.onScreen()) {
+        return;
+    }
+    std::string line = kindLine("segments", *this);
+    struct Aim {
+        std::string name;
+        Rect rect;
+        bool enabled;
+    };
+    std::vector<Aim> aims;
+    for (int i = 0; i < numberOfSegments(); ++i) {
+        std::string name = titleForSegmentAtIndex(i);
+        std::string shown = core::quoted(name);
+        if (name.empty()) {
+            if (auto image = imageForSegmentAtIndex(i)) {
+                name = image->name();
+                shown = picture(name);
+            }
+        }
+        line += " " + std::string(i == selectedSegmentIndex() ? "*" : "") + shown;
+        const Rect rect = convertRect(rectForSegmentAtIndex(i), nullptr).intersection(at.visible);
+        if (!rect.isEmpty()) {
+            aims.push_back({std::move(name), rect, isEnabled() && isEnabledForSegmentAtIndex(i)});
+        }
+    }
+    appendFlag(line, !isEnabled(), "disabled");
+    auto& node = out.line(*this, at, std::move(line));
+    for (const auto& a : aims) {
+        ScreenWriter::aim(node, *this, a.rect, {a.name}, true, a.enabled);
+    }
 }
 
 }  // namespace ui

@@ -15,8 +15,10 @@ class SegmentedControl : public Control {
   public:
     static constexpr int kNoSegment = -1;
 
+  protected:
     explicit SegmentedControl(std::vector<std::string> items = {}, Rect frame = {});
 
+  public:
     int numberOfSegments() const { return static_cast<int>(segments_.size()); }
     void insertSegmentWithTitle(std::string title, int index, bool animated = false);
     void insertSegmentWithImage(std::shared_ptr<Image> image, int index, bool animated = false);
@@ -46,6 +48,7 @@ class SegmentedControl : public Control {
 
     void endTracking(const Touch& touch) override;
     std::string accessibilityLabel() const override;
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   private:
     struct Segment {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/core/Text.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ScreenDescription.h"
 
 namespace ui {
 
@@ -70,6 +72,14 @@ bool Slider::gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
         return false;
     }
     return Control::gestureRecognizerShouldBegin(recognizer);
+}
+
+void Slider::describe(ScreenWriter& out, const ScreenPlace& at) const {
+    if (at.onScreen()) {
+        std::string line = kindLine("slider", *this) + " " + screenNumber(value());
+        appendFlag(line, !isEnabled(), "disabled");
+        out.line(*this, at, std::move(line));
+    }
 }
 
 }  // namespace ui

@@ -13,9 +13,10 @@ namespace ui {
 // finger's sideways movement across the track (the whole width is the whole range). While a
 // finger drags it, the slider keeps the touch from its ancestors' recognisers.
 class Slider : public Control {
-  public:
+  protected:
     explicit Slider(Rect frame = {});
 
+  public:
     double value() const { return value_; }
     // Clamped to the range; sends nothing.
     void setValue(double value, bool animated = false);
@@ -41,6 +42,7 @@ class Slider : public Control {
     bool continueTracking(const Touch& touch) override;
     void endTracking(const Touch& touch) override;
     bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) override;
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   private:
     double value_ = 0;

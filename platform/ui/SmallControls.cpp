@@ -1,8 +1,10 @@
 #include <algorithm>
 
+#include "platform/core/Text.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/ProgressView.h"
+#include "platform/ui/ScreenDescription.h"
 
 namespace ui {
 
@@ -61,6 +63,26 @@ void ActivityIndicator::stopAnimating() {
     animating_ = false;
     if (hidesWhenStopped_) {
         setHidden(true);
+    }
+}
+
+void PageControl::describe(ScreenWriter& out, const ScreenPlace& at) const {
+    if (at.onScreen() && showsDots()) {
+        out.line(*this, at,
+                 kindLine("pages", *this) + " " + std::to_string(currentPage() + 1) + "/" +
+                     std::to_string(numberOfPages()));
+    }
+}
+
+void ProgressView::describe(ScreenWriter& out, const ScreenPlace& at) const {
+    if (at.onScreen()) {
+        out.line(*this, at, kindLine("progress", *this) + " " + screenNumber(progress()));
+    }
+}
+
+void ActivityIndicator::describe(ScreenWriter& out, const ScreenPlace& at) const {
+    if (at.onScreen() && isAnimating()) {
+        out.line(*this, at, kindLine("spinner", *this));
     }
 }
 

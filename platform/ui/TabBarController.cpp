@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/core/Text.h"
+#include "platform/core/Weak.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenDescription.h"
 
 namespace ui {
 
@@ -12,11 +15,8 @@ namespace ui {
 
 TabBarButton::TabBarButton(std::weak_ptr<TabBarController> controller, size_t index)
     : tabs_(std::move(controller)), index_(index) {
-    addTarget(ControlEvent::TouchUpInside, [tabs = tabs_, index](Control&) {
-        if (auto t = tabs.lock()) {
-            t->tapTab(index);
-        }
-    });
+    addTarget(ControlEvent::TouchUpInside,
+              core::weakCallback(tabs_, [index](TabBarController& tabs) { tabs.tapTab(index); }));
 }
 
 std::shared_ptr<ViewController> TabBarButton::controller() const {
@@ -84,7 +84,7 @@ void TabBar::rebuild(const std::weak_ptr<TabBarController>& controller, size_t c
     }
     buttons_.clear();
     for (size_t i = 0; i < count; ++i) {
-        auto button = std::make_shared<TabBarButton>(controller, i);
+        auto button = ui::make<TabBarButton>(controller, i);
         addSubview(button);
         buttons_.push_back(std::move(button));
     }
@@ -120,17 +120,12 @@ std::shared_ptr<TabBar> TabBarController::tabBar() {
 }
 
 void TabBarController::loadView() {
-    auto root = std::make_shared<View>(Screen::bounds());
+    auto root = ui::make<View>(Screen::bounds());
     root->setBackgroundColor(Color::white());
     setView(root);
-    tabBar_ = std::make_shared<TabBar>();
+    tabBar_ = ui::make<TabBar>();
     root->addSubview(tabBar_);
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    tabBar_->translucencyChanged_ = [weak] {
-        if (auto self = weak.lock()) {
-            self->layoutChildViews();
-        }
-    };
+    tabBar_->translucencyChanged_ = core::weakCallback(this, &TabBarController::layoutChildViews);
     tabBar_->rebuild(std::static_pointer_cast<TabBarController>(weak_from_this().lock()),
                      viewControllers().size());
     if (auto selected = selectedViewController()) {
@@ -325,23 +320,31 @@ std::vector<std::shared_ptr<ViewController>> TabBarController::appearanceChildre
     return {selected};
 }
 
-InterfaceOrientationMask TabBarController::supportedInterfaceOrientations() const {
-    auto selected = selectedViewController();
-    return selected ? selected->supportedInterfaceOrientations()
-                    : ViewController::supportedInterfaceOrientations();
+void TabBarButton::describe(ScreenWriter& out, const ScreenPlace& at) const {
+    if (!at.onScreen()) {
+        return;
+    }
+    std::string line = kindLine("tab", *this);
+    const std::string name = title();
+    const std::string image = imageName();
+    if (!name.empty()) {
+        line += " " + core::quoted(name);
+    } else if (!image.empty()) {
+        line += " " + picture(image);
+    }
+    appendFlag(line, isSelected(), "selected");
+    appendFlag(line, !isEnabled(), "disabled");
+    if (auto badge = badgeValue()) {
+        line += " [badge " + *badge + "]";
+    }
+    ScreenWriter::aim(out.line(*this, at, std::move(line)), *this, at.visible,
+                      {name, image, explicitLabel(*this)}, true, isEnabled());
 }
 
-bool TabBarController::shouldAutorotate() const {
-    auto selected = selectedViewController();
-    return selected ? selected->shouldAutorotate() : ViewController::shouldAutorotate();
-}
-
-ViewController* TabBarController::childViewControllerForStatusBarHidden() const {
-    return selectedViewController().get();
-}
-
-ViewController* TabBarController::childViewControllerForStatusBarStyle() const {
-    return selectedViewController().get();
+void TabBar::describe(ScreenWriter& out, const ScreenPlace& at) const {
+    if (!out.readsAtEnd(*this, at)) {
+        View::describe(out, at);
+    }
 }
 
 }  // namespace ui

@@ -17,9 +17,10 @@ class TabBarController;
 // One tab in the tab bar: shows its screen's tab item; a tap (touch up inside) selects the tab.
 // Selected while its tab is selected, disabled while its item is.
 class TabBarButton : public Control {
-  public:
+  protected:
     TabBarButton(std::weak_ptr<TabBarController> controller, size_t index);
 
+  public:
     size_t index() const { return index_; }
     std::shared_ptr<ViewController> controller() const;
     // The item's title, else its screen's title.
@@ -30,6 +31,7 @@ class TabBarButton : public Control {
     std::string imageName() const;
     // The title, as the screen text names the button.
     std::string accessibilityLabel() const override { return title(); }
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   private:
     std::weak_ptr<TabBarController> tabs_;
@@ -39,9 +41,10 @@ class TabBarButton : public Control {
 // The 49-point bar at the bottom of a tab bar controller, one button per tab, equal widths.
 // Hidden when the app hides it or while the selected navigation stack hides the bottom bar.
 class TabBar : public View {
-  public:
+  protected:
     TabBar();
 
+  public:
     const std::optional<Color>& tintColor() const { return tint_; }
     void setTintColor(std::optional<Color> color) { tint_ = color; }
     const std::optional<Color>& barTintColor() const { return barTint_; }
@@ -60,6 +63,7 @@ class TabBar : public View {
     // Hidden by the app (the bar also hides for a pushed screen; see TabBarController).
     void setHidden(bool hidden) override;
     bool isHiddenByApp() const { return hiddenByApp_; }
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   private:
     friend class TabBarController;
@@ -86,8 +90,10 @@ class TabBar : public View {
 // animation). The orientation queries and status bar preferences go to the selected screen
 // unless a subclass answers them itself.
 class TabBarController : public ViewController {
-  public:
+  protected:
     TabBarController();
+
+  public:
     ~TabBarController() override;
 
     std::string className() const override { return "TabBarController"; }
@@ -118,18 +124,11 @@ class TabBarController : public ViewController {
     bool updateTabBarVisibility();
 
     // Hooks for subclasses (the platform's tab bar delegate).
-    virtual bool shouldSelectViewController(const ViewController& screen) {
-        (void)screen;
-        return true;
-    }
-    virtual void didSelectViewController(const ViewController& screen) { (void)screen; }
+    virtual bool shouldSelectViewController(const ViewController&) { return true; }
+    virtual void didSelectViewController(const ViewController&) {}
 
     void loadView() override;
     void layoutChildViews() override;
-    InterfaceOrientationMask supportedInterfaceOrientations() const override;
-    bool shouldAutorotate() const override;
-    ViewController* childViewControllerForStatusBarHidden() const override;
-    ViewController* childViewControllerForStatusBarStyle() const override;
 
   protected:
     std::vector<std::shared_ptr<ViewController>> appearanceChildren() const override;

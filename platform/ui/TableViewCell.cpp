@@ -2,20 +2,23 @@
 
 #include <algorithm>
 
+#include "platform/core/Text.h"
+#include "platform/ui/ScreenDescription.h"
+
 namespace ui {
 
 TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
     : View(Rect{0, 0, Screen::size().width, 44}),
       style_(style),
       reuseIdentifier_(std::move(reuseIdentifier)),
-      contentView_(std::make_shared<View>(Rect{0, 0, Screen::size().width, 44})) {
+      contentView_(ui::make<View>(Rect{0, 0, Screen::size().width, 44})) {
     setBackgroundColor(Color::white());
     addSubview(contentView_);
 }
 
 const std::shared_ptr<Label>& TableViewCell::textLabel() {
     if (!textLabel_) {
-        textLabel_ = std::make_shared<Label>();
+        textLabel_ = ui::make<Label>();
         contentView_->addSubview(textLabel_);
         setNeedsLayout();
         layoutSubviews();
@@ -28,7 +31,7 @@ std::shared_ptr<Label> TableViewCell::detailTextLabel() {
         return nullptr;
     }
     if (!detailTextLabel_) {
-        detailTextLabel_ = std::make_shared<Label>();
+        detailTextLabel_ = ui::make<Label>();
         detailTextLabel_->setFont(Font::system(style_ == TableViewCellStyle::Subtitle ? 12 : 17));
         detailTextLabel_->setTextColor(style_ == TableViewCellStyle::Value1 ? Color::gray()
                                                                             : Color::black());
@@ -43,7 +46,7 @@ std::shared_ptr<Label> TableViewCell::detailTextLabel() {
 
 const std::shared_ptr<ImageView>& TableViewCell::imageView() {
     if (!imageView_) {
-        imageView_ = std::make_shared<ImageView>();
+        imageView_ = ui::make<ImageView>();
         contentView_->insertSubview(imageView_, 0);
         layoutSubviews();
     }
@@ -96,7 +99,7 @@ void TableViewCell::setEditing(bool editing, bool) {
 
 void TableViewCell::showEditingControl(std::function<void()> action) {
     hideEditingControl();
-    editingControl_ = std::make_shared<Button>(Rect{0, 0, kEditingControlWidth, bounds().height()});
+    editingControl_ = ui::make<Button>(Rect{0, 0, kEditingControlWidth, bounds().height()});
     editingControl_->setImage(Image::named("table-delete-control"));
     editingControl_->addTarget(ControlEvent::TouchUpInside,
                                [action = std::move(action)](Control&) { action(); });
@@ -114,7 +117,7 @@ void TableViewCell::hideEditingControl() {
 
 void TableViewCell::showDeleteConfirmation(const std::string& title, std::function<void()> action) {
     hideDeleteConfirmation();
-    deleteButton_ = std::make_shared<Button>();
+    deleteButton_ = ui::make<Button>();
     deleteButton_->setTitle(title);
     deleteButton_->setTitleColor(Color::white());
     deleteButton_->setBackgroundColor(Color::rgb(255, 59, 48));
@@ -207,8 +210,8 @@ std::string TableViewCell::accessibilityLabel() const {
 
 TableViewHeaderFooterView::TableViewHeaderFooterView(std::string reuseIdentifier)
     : reuseIdentifier_(std::move(reuseIdentifier)),
-      contentView_(std::make_shared<View>()),
-      textLabel_(std::make_shared<Label>()) {
+      contentView_(ui::make<View>()),
+      textLabel_(ui::make<Label>()) {
     textLabel_->setFont(Font::system(14));
     textLabel_->setTextColor(Color::gray());
     addSubview(contentView_);
@@ -219,6 +222,12 @@ void TableViewHeaderFooterView::setFrame(const Rect& frame) {
     View::setFrame(frame);
     contentView_->setFrame(bounds());
     textLabel_->setFrame({15, 0, std::max(0.0, frame.width() - 30), frame.height()});
+}
+
+void TableViewCell::describe(ScreenWriter& out, const ScreenPlace& at) const {
+    if (at.onScreen()) {
+        out.row(*this, at, "row", isSelected());
+    }
 }
 
 }  // namespace ui

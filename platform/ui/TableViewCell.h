@@ -33,9 +33,11 @@ class TableViewCell : public View {
   public:
     static constexpr double kEditingControlWidth = 38;
 
+  protected:
     explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default,
                            std::string reuseIdentifier = {});
 
+  public:
     TableViewCellStyle style() const { return style_; }
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }
     const std::shared_ptr<View>& contentView() const { return contentView_; }
@@ -78,6 +80,7 @@ class TableViewCell : public View {
     void setFrame(const Rect& frame) override;
     void layoutSubviews() override;
     std::string accessibilityLabel() const override;
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   private:
     friend class TableView;
@@ -108,8 +111,10 @@ class TableViewCell : public View {
 
 // A section's header or footer view as the table makes it for a title.
 class TableViewHeaderFooterView : public View {
-  public:
+  protected:
     explicit TableViewHeaderFooterView(std::string reuseIdentifier = {});
+
+  public:
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }
     const std::shared_ptr<View>& contentView() const { return contentView_; }
     const std::shared_ptr<Label>& textLabel() const { return textLabel_; }

@@ -244,7 +244,8 @@ void AttributedString::coalesce() {
     runs_ = std::move(merged);
 }
 
-void AttributedString::addAttributes(const TextAttributes& attributes, Range range) {
+void AttributedString::changeAttributes(Range range,
+                                        const std::function<void(TextAttributes&)>& change) {
     range = clamp(range);
     if (range.length == 0) {
         return;
@@ -252,22 +253,17 @@ void AttributedString::addAttributes(const TextAttributes& attributes, Range ran
     const size_t first = splitAt(range.location);
     const size_t last = splitAt(range.end());
     for (size_t i = first; i < last; ++i) {
-        runs_[i].attributes.merge(attributes);
+        change(runs_[i].attributes);
     }
     coalesce();
 }
 
+void AttributedString::addAttributes(const TextAttributes& attributes, Range range) {
+    changeAttributes(range, [&](TextAttributes& a) { a.merge(attributes); });
+}
+
 void AttributedString::setAttributes(const TextAttributes& attributes, Range range) {
-    range = clamp(range);
-    if (range.length == 0) {
-        return;
-    }
-    const size_t first = splitAt(range.location);
-    const size_t last = splitAt(range.end());
-    for (size_t i = first; i < last; ++i) {
-        runs_[i].attributes = attributes;
-    }
-    coalesce();
+    changeAttributes(range, [&](TextAttributes& a) { a = attributes; });
 }
 
 void AttributedString::replaceCharacters(Range range, const AttributedString& replacement) {

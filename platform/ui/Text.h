@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -110,6 +111,8 @@ class AttributedString {
     // Splits the runs so that `index` starts one; returns that run's position.
     size_t splitAt(size_t index);
     void coalesce();
+    // Applies `change` to the attributes of every run inside `range`.
+    void changeAttributes(Range range, const std::function<void(TextAttributes&)>& change);
 
     std::u32string text_;
     std::vector<Run> runs_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Text.h"
+#include "platform/ui/ScreenDescription.h"
 
 namespace ui {
 
@@ -227,6 +229,26 @@ std::string TextField::accessibilityLabel() const {
         return own;
     }
     return text_.empty() ? placeholder_ : displayText();
+}
+
+void TextField::describe(ScreenWriter& out, const ScreenPlace& at) const {
+    if (at.onScreen()) {
+        std::string line = kindLine("field", *this);
+        if (text().empty() && !placeholder().empty()) {
+            line += " placeholder " + core::quoted(placeholder());
+        } else {
+            line += " " + core::quoted(displayText());
+        }
+        appendFlag(line, isFirstResponder(), "focused");
+        appendFlag(line, !isEnabled(), "disabled");
+        ScreenWriter::aim(
+            out.line(*this, at, std::move(line)), *this, at.visible,
+            {isSecureTextEntry() ? std::string() : text(), placeholder(), explicitLabel(*this)},
+            true, isEnabled());
+    } else {
+        out.node(*this, at);
+    }
+    out.visitSubviews(*this, at.inner(), at.clip);
 }
 
 }  // namespace ui

@@ -25,33 +25,17 @@ class TextFieldDelegate {
   public:
     virtual ~TextFieldDelegate() = default;
     // Asked before the field becomes first responder (an input view may be set here).
-    virtual bool textFieldShouldBeginEditing(TextField& field) {
-        (void)field;
-        return true;
-    }
-    virtual void textFieldDidBeginEditing(TextField& field) { (void)field; }
-    virtual bool textFieldShouldEndEditing(TextField& field) {
-        (void)field;
-        return true;
-    }
-    virtual void textFieldDidEndEditing(TextField& field) { (void)field; }
+    virtual bool textFieldShouldBeginEditing(TextField&) { return true; }
+    virtual void textFieldDidBeginEditing(TextField&) {}
+    virtual bool textFieldShouldEndEditing(TextField&) { return true; }
+    virtual void textFieldDidEndEditing(TextField&) {}
     // Asked before typed or pasted text replaces the characters of `range`; false keeps the
     // text as it is. Text set by code is not asked about.
-    virtual bool textFieldShouldChangeCharacters(TextField& field, Range range,
-                                                 const std::string& replacement) {
-        (void)field;
-        (void)range;
-        (void)replacement;
+    virtual bool textFieldShouldChangeCharacters(TextField&, Range, const std::string&) {
         return true;
     }
-    virtual bool textFieldShouldClear(TextField& field) {
-        (void)field;
-        return true;
-    }
-    virtual bool textFieldShouldReturn(TextField& field) {
-        (void)field;
-        return true;
-    }
+    virtual bool textFieldShouldClear(TextField&) { return true; }
+    virtual bool textFieldShouldReturn(TextField&) { return true; }
 };
 
 enum class TextBorderStyle { None, Line, Bezel, RoundedRect };
@@ -74,8 +58,10 @@ enum class ReturnKeyType { Default, Go, Next, Done, Search, Send, Join, Route };
 // replaces the selection (selectedRange, in characters; a caret is an empty range) after asking
 // the delegate, sends EditingChanged and posts kTextFieldTextDidChangeNotification.
 class TextField : public Control, public TextInput {
-  public:
+  protected:
     explicit TextField(Rect frame = {});
+
+  public:
     ~TextField() override;
 
     const std::string& text() const { return text_; }
@@ -148,6 +134,7 @@ class TextField : public Control, public TextInput {
     void insertText(const std::string& text) override;
     void deleteBackward() override;
     bool hasText() const override { return !text_.empty(); }
+    std::string inputText() const override { return displayText(); }
     void returnKey() override;
     // The clear button.
     void clear();
@@ -155,6 +142,7 @@ class TextField : public Control, public TextInput {
     void endTracking(const Touch& touch) override;
     void setFrame(const Rect& frame) override;
     std::string accessibilityLabel() const override;
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   protected:
     void didBecomeFirstResponder() override;

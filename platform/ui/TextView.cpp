@@ -4,8 +4,11 @@
 #include <cmath>
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Text.h"
+#include "platform/core/Weak.h"
 #include "platform/ui/EditMenu.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/ScreenDescription.h"
 
 namespace ui {
 
@@ -221,32 +224,28 @@ void TextView::touchesBegan(const Touch& touch) {
         return;
     }
     pressPoint_ = locationIn(touch);
-    std::weak_ptr<View> weak = weak_from_this();
-    longPress_ = core::ScopedTimer(core::RunLoop::main().schedule(kLongPressDuration, [weak] {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        auto& textView = static_cast<TextView&>(*self);
-        textView.longPressed_ = true;
-        // The word under the finger: the run of characters between blanks.
-        const auto& inset = textView.containerInset_;
-        const size_t index = textView.characterIndexAtPoint(
-            {textView.pressPoint_.x - inset.left, textView.pressPoint_.y - inset.top});
-        const std::u32string characters = toUtf32(textView.text_);
-        if (index >= characters.size() || isBlank(characters[index])) {
-            return;
-        }
-        size_t start = index;
-        size_t end = index + 1;
-        while (start > 0 && !isBlank(characters[start - 1])) {
-            --start;
-        }
-        while (end < characters.size() && !isBlank(characters[end])) {
-            ++end;
-        }
-        textView.selectShowingMenu({start, end - start});
-    }));
+    longPress_ = core::ScopedTimer(core::RunLoop::main().schedule(
+        kLongPressDuration, core::weakCallback(this, &TextView::selectWordUnderFinger)));
+}
+
+void TextView::selectWordUnderFinger() {
+    longPressed_ = true;
+    // The word under the finger: the run of characters between blanks.
+    const size_t index = characterIndexAtPoint(
+        {pressPoint_.x - containerInset_.left, pressPoint_.y - containerInset_.top});
+    const std::u32string characters = toUtf32(text_);
+    if (index >= characters.size() || isBlank(characters[index])) {
+        return;
+    }
+    size_t start = index;
+    size_t end = index + 1;
+    while (start > 0 && !isBlank(characters[start - 1])) {
+        --start;
+    }
+    while (end < characters.size() && !isBlank(characters[end])) {
+        ++end;
+    }
+    selectShowingMenu({start, end - start});
 }
 
 void TextView::touchesMoved(const Touch& touch) {
@@ -286,6 +285,70 @@ void TextView::touchesCancelled(const Touch& touch) {
 std::string TextView::accessibilityLabel() const {
     auto own = View::accessibilityLabel();
     return own.empty() ? text_ : own;
+}
+
+void TextView::describe(ScreenWriter& out, const ScreenPlace& at) const {
+    if (!at.onScreen()) {
+        out.node(*this, at).respondsToTap = true;
+        return out.visitSubviews(*this, at.inner(), at.clip);
+    }
+    std::string line = kindLine("textview", *this);
+    appendFlag(line, isFirstResponder(), "focused");
+    appendFlag(line, isEditable(), "editable");
+    out.line(*this, at, std::move(line)).respondsToTap = true;
+
+    // The paragraphs with a line in sight, whole. A finger aims at a paragraph's first word.
+    const auto text = displayedText();
+    const auto& characters = text.characters();
+    const auto laidOut = layout();
+    const Rect box = convertRect(bounds(), nullptr);
+    const Point origin{box.x() - contentOffset().x + containerInset_.left + padding_,
+                       box.y() - contentOffset().y + containerInset_.top};
+    const auto& lines = laidOut.lines();
+    size_t first = 0;  // the paragraph's first line
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto& l = lines[i];
+        const bool breaks = l.range.length > 0 && characters[l.range.end() - 1] == U'\n';
+        if (!breaks && i + 1 < lines.size()) {
+            continue;
+        }
+        const auto& head = lines[first];
+        const size_t start = head.range.location;
+        first = i + 1;
+        const Rect rect =
+            Rect{box.x(), origin.y + head.y, box.width(), l.y + l.height - head.y}.intersection(
+                at.visible);
+        if (rect.isEmpty()) {
+            continue;
+        }
+        const size_t end = breaks ? l.range.end() - 1 : l.range.end();
+        const auto paragraph = text.substring({start, end - start});
+        const std::string shown = shownText(paragraph);
+        // A paragraph's line belongs to the text view but answers to no tag.
+        auto& node =
+            out.line(*this, {at.inner(), rect, at.clip}, shown.empty() ? "|" : "| " + shown);
+        node.tag = 0;
+        // The first word of the paragraph's first line.
+        size_t a = start;
+        const size_t lineEnd = head.range.end();
+        while (a < lineEnd && (characters[a] == U' ' || characters[a] == U'\t')) {
+            ++a;
+        }
+        size_t b = a;
+        while (b < lineEnd && characters[b] != U' ' && characters[b] != U'\t' &&
+               characters[b] != U'\n') {
+            ++b;
+        }
+        if (b > a) {
+            const double x0 = head.edges[a - start];
+            const double x1 = head.edges[b - start];
+            const Rect word =
+                Rect{origin.x + head.x + x0, origin.y + head.y, x1 - x0, head.height}.intersection(
+                    rect);
+            ScreenWriter::aim(node, *this, word.isEmpty() ? rect : word, {paragraph.string()});
+        }
+    }
+    out.visitSubviews(*this, at.inner(), at.clip);
 }
 
 }  // namespace ui

@@ -16,26 +16,14 @@ class TextView;
 // What a text view asks and tells its delegate (besides the scrolling). Held weakly.
 class TextViewDelegate : public ScrollViewDelegate {
   public:
-    virtual bool textViewShouldBeginEditing(TextView& textView) {
-        (void)textView;
-        return true;
-    }
-    virtual void textViewDidBeginEditing(TextView& textView) { (void)textView; }
-    virtual bool textViewShouldEndEditing(TextView& textView) {
-        (void)textView;
-        return true;
-    }
-    virtual void textViewDidEndEditing(TextView& textView) { (void)textView; }
+    virtual bool textViewShouldBeginEditing(TextView&) { return true; }
+    virtual void textViewDidBeginEditing(TextView&) {}
+    virtual bool textViewShouldEndEditing(TextView&) { return true; }
+    virtual void textViewDidEndEditing(TextView&) {}
     // Asked before typed or pasted text replaces the characters of `range`.
-    virtual bool textViewShouldChangeText(TextView& textView, Range range,
-                                          const std::string& replacement) {
-        (void)textView;
-        (void)range;
-        (void)replacement;
-        return true;
-    }
-    virtual void textViewDidChange(TextView& textView) { (void)textView; }
-    virtual void textViewDidChangeSelection(TextView& textView) { (void)textView; }
+    virtual bool textViewShouldChangeText(TextView&, Range, const std::string&) { return true; }
+    virtual void textViewDidChange(TextView&) {}
+    virtual void textViewDidChangeSelection(TextView&) {}
 };
 
 inline constexpr const char* kTextViewTextDidChangeNotification = "ui.TextViewTextDidChange";
@@ -50,8 +38,10 @@ inline constexpr const char* kTextViewTextDidChangeNotification = "ui.TextViewTe
 // "Select All" and the app's own items that a responder along the chain (the screen) handles. A
 // tap elsewhere in the text takes the selection and the menu away.
 class TextView : public ScrollView, public TextInput {
-  public:
+  protected:
     explicit TextView(Rect frame = {});
+
+  public:
     ~TextView() override;
 
     const std::string& text() const { return text_; }
@@ -104,6 +94,7 @@ class TextView : public ScrollView, public TextInput {
     void insertText(const std::string& text) override;
     void deleteBackward() override;
     bool hasText() const override { return !text_.empty(); }
+    std::string inputText() const override { return text_; }
 
     // A person selects `range` (a long press, then the handles): the selection changes and the
     // shared edit menu shows over the text, unless the range is empty or the text is not
@@ -122,6 +113,7 @@ class TextView : public ScrollView, public TextInput {
     void touchesEnded(const Touch& touch) override;
     void touchesCancelled(const Touch& touch) override;
     std::string accessibilityLabel() const override;
+    void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   protected:
     void didBecomeFirstResponder() override;
@@ -130,6 +122,8 @@ class TextView : public ScrollView, public TextInput {
   private:
     bool edit(Range range, const std::string& replacement);
     void updateContentSize();
+    // A long press: selects the word under the finger and shows the edit menu.
+    void selectWordUnderFinger();
 
     std::string text_;
     std::optional<AttributedString> attributed_;

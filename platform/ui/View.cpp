@@ -4,7 +4,9 @@
 #include <atomic>
 
 #include "platform/core/RunLoop.h"
+#include "platform/core/Text.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ScreenDescription.h"
 
 namespace ui {
 
@@ -286,6 +288,14 @@ void View::touchesCancelled(const Touch& touch) {
     if (parent_) {
         parent_->touchesCancelled(touch);
     }
+}
+
+void View::describe(ScreenWriter& out, const ScreenPlace& at) const {
+    const std::string name = accessibilityLabel();
+    if (name.empty()) {
+        return out.container(*this, at);
+    }
+    out.text(*this, at, "view", core::quoted(name), {name});
 }
 
 void View::animate(double duration, const std::function<void()>& changes,

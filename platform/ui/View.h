@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "platform/ui/Geometry.h"
+#include "platform/ui/Make.h"
 #include "platform/ui/Responder.h"
 
 namespace ui {
 
 class GestureRecognizer;
+class ScreenWriter;
 class View;
+struct ScreenPlace;
 
 // One finger on the screen. Locations are in window (screen) coordinates; locationInView and
 // View::locationIn convert.
@@ -37,10 +40,20 @@ struct Shadow {
 enum class ContentMode { ScaleToFill, AspectFit, AspectFill, Center };
 
 // A rectangle on screen with state but no pixels. Views are shared objects: a parent owns its
-// subviews, a subview points back weakly. Create them with std::make_shared.
-class View : public Responder, public std::enable_shared_from_this<View> {
-  public:
+// subviews, a subview points back weakly.
+//
+// Views are made only by ui::make (Make.h), which owns them by a shared_ptr from the first
+// moment, so shared_from_this() cannot fail once the constructor has returned:
+//     auto label = ui::make<ui::Label>(ui::Rect{20, 80, 335, 21});
+// Every view class, the app's own too, keeps its constructors protected; a subclass needs
+// nothing else to be made the same way (ui::make<PriceTagView>(price) calls its constructor).
+// ui::make<ui::Label>() does not compile. Screens (ViewController) and gesture
+// recognisers are made the same way.
+class View : public Responder, public SharedObject<View> {
+  protected:
     explicit View(Rect frame = {});
+
+  public:
     ~View() override;
     View(const View&) = delete;
     View& operator=(const View&) = delete;
@@ -102,10 +115,10 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     View* window();
 
     // Hooks when the tree changes.
-    virtual void willMoveToSuperview(View* newSuperview) { (void)newSuperview; }
+    virtual void willMoveToSuperview(View*) {}
     virtual void didMoveToSuperview() {}
-    virtual void didAddSubview(View* subview) { (void)subview; }
-    virtual void willRemoveSubview(View* subview) { (void)subview; }
+    virtual void didAddSubview(View*) {}
+    virtual void willRemoveSubview(View*) {}
 
     // Layout: setNeedsLayout marks, layoutIfNeeded runs layoutSubviews down the tree.
     virtual void layoutSubviews() {}
@@ -146,10 +159,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     // Whether a recogniser (of this view or of an ancestor, for a touch that hit this view) may
     // leave its possible state. Controls refuse an ancestor's single tap, so a button inside a
     // tappable card still gets its own taps.
-    virtual bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
-        (void)recognizer;
-        return true;
-    }
+    virtual bool gestureRecognizerShouldBegin(GestureRecognizer&) { return true; }
 
     // Touches delivered to the view that was hit. A view that does not handle them passes them
     // on to its superview, as the responder chain does (a cell's touch reaches its table).
@@ -162,6 +172,11 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     // what the view shows (a label's text, a button's title or image name, ...).
     virtual std::string accessibilityLabel() const { return accessibilityLabel_; }
     void setAccessibilityLabel(std::string label) { accessibilityLabel_ = std::move(label); }
+
+    // Writes what the view shows to the screen text (ScreenDescription.h). Each kind of view
+    // overrides it next to its own code. A plain view shows its accessibility label (`view
+    // "TEXT"`), else nothing of its own: its subviews take its place.
+    virtual void describe(ScreenWriter& out, const ScreenPlace& at) const;
 
     // Animation as the platform does it here: `changes` sets the final values at once; the
     // completion runs after delay + duration on the main run loop, with true.

@@ -78,7 +78,7 @@ void ViewController::setView(std::shared_ptr<View> view) {
 }
 
 void ViewController::loadView() {
-    auto view = std::make_shared<View>(Screen::bounds());
+    auto view = ui::make<View>(Screen::bounds());
     view->setBackgroundColor(Color::white());
     setView(std::move(view));
 }
@@ -307,6 +307,16 @@ void ViewController::tearDownPresentation() {
             p->view_->removeFromSuperview();
         }
     }
+}
+
+InterfaceOrientationMask ViewController::supportedInterfaceOrientations() const {
+    auto child = shownChild();
+    return child ? child->supportedInterfaceOrientations() : kOrientationMaskAllButUpsideDown;
+}
+
+bool ViewController::shouldAutorotate() const {
+    auto child = shownChild();
+    return !child || child->shouldAutorotate();
 }
 
 void ViewController::setNeedsStatusBarAppearanceUpdate() {

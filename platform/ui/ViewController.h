@@ -74,11 +74,13 @@ inline constexpr double kModalTransitionDuration = 0.3;
 //   viewWillAppear, then after the transition's animation viewDidAppear;
 //   viewWillDisappear, then after the animation viewDidDisappear.
 // In a transition the outgoing screen's will-call comes before the incoming one's, and so do the
-// did-calls. Screens are shared objects (create them with std::make_shared); a parent holds its
+// did-calls. Screens are shared objects made by ui::make (see View.h); a parent holds its
 // children, a child points back weakly, and a screen nobody holds any more is destroyed.
-class ViewController : public Responder, public std::enable_shared_from_this<ViewController> {
-  public:
+class ViewController : public Responder, public SharedObject<ViewController> {
+  protected:
     ViewController();
+
+  public:
     ~ViewController() override;
     ViewController(const ViewController&) = delete;
     ViewController& operator=(const ViewController&) = delete;
@@ -98,14 +100,14 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
     // Makes the view; the default is a plain white view with the main screen's bounds.
     virtual void loadView();
     virtual void viewDidLoad() {}
-    virtual void viewWillAppear(bool animated) { (void)animated; }
-    virtual void viewDidAppear(bool animated) { (void)animated; }
-    virtual void viewWillDisappear(bool animated) { (void)animated; }
-    virtual void viewDidDisappear(bool animated) { (void)animated; }
+    virtual void viewWillAppear(bool) {}
+    virtual void viewDidAppear(bool) {}
+    virtual void viewWillDisappear(bool) {}
+    virtual void viewDidDisappear(bool) {}
     // After a container or window has set this view's frame.
     virtual void viewDidLayoutSubviews() {}
     // The interface is turning: the view is about to take `size`.
-    virtual void viewWillTransitionToSize(Size size) { (void)size; }
+    virtual void viewWillTransitionToSize(Size) {}
     virtual void didReceiveMemoryWarning() {}
 
     AppearanceState appearanceState() const { return appearance_; }
@@ -131,8 +133,8 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
     }
     void addChildViewController(const std::shared_ptr<ViewController>& child);
     void removeFromParentViewController();
-    virtual void willMoveToParentViewController(ViewController* parent) { (void)parent; }
-    virtual void didMoveToParentViewController(ViewController* parent) { (void)parent; }
+    virtual void willMoveToParentViewController(ViewController*) {}
+    virtual void didMoveToParentViewController(ViewController*) {}
     // The nearest navigation or tab bar container above this screen, or none.
     std::shared_ptr<NavigationController> navigationController() const;
     std::shared_ptr<TabBarController> tabBarController() const;
@@ -169,18 +171,21 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
     bool extendedLayoutIncludesOpaqueBars() const { return includesOpaqueBars_; }
     void setExtendedLayoutIncludesOpaqueBars(bool includes) { includesOpaqueBars_ = includes; }
 
-    // Status bar and orientation, asked by the application for the screen on top.
+    // Status bar and orientation, asked by the application for the screen on top. A container
+    // answers with the child it shows, unless it says otherwise.
     virtual bool prefersStatusBarHidden() const { return false; }
     virtual StatusBarStyle preferredStatusBarStyle() const { return StatusBarStyle::Default; }
     // The child whose preferences stand for this container's; none: this screen's own.
-    virtual ViewController* childViewControllerForStatusBarHidden() const { return nullptr; }
-    virtual ViewController* childViewControllerForStatusBarStyle() const { return nullptr; }
+    virtual ViewController* childViewControllerForStatusBarHidden() const {
+        return shownChild().get();
+    }
+    virtual ViewController* childViewControllerForStatusBarStyle() const {
+        return shownChild().get();
+    }
     // Asks the application to read the status bar preferences again.
     void setNeedsStatusBarAppearanceUpdate();
-    virtual InterfaceOrientationMask supportedInterfaceOrientations() const {
-        return kOrientationMaskAllButUpsideDown;
-    }
-    virtual bool shouldAutorotate() const { return true; }
+    virtual InterfaceOrientationMask supportedInterfaceOrientations() const;
+    virtual bool shouldAutorotate() const;
 
     // The responder chain: the view's superview, else the parent, else the presenting screen.
     Responder* nextResponder() const override;

@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "platform/core/RunLoop.h"
+#include "platform/core/Text.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/core/Weak.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Text.h"
 
@@ -17,9 +19,6 @@ namespace {
 
 constexpr double kTextFontSize = 16;  // the size the page's text is laid out in
 
-char lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
@@ -30,11 +29,6 @@ bool isAlnum(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return lower(x) == lower(y); });
-}
-
 bool isWebURL(std::string_view url) {
     const auto colon = url.find(':');
     if (colon == std::string_view::npos) {
@@ -42,7 +36,8 @@ bool isWebURL(std::string_view url) {
     }
     const auto scheme = url.substr(0, colon);
     const auto rest = url.substr(colon + 1);
-    return (equalsIgnoringCase(scheme, "http") || equalsIgnoringCase(scheme, "https")) &&
+    return (core::equalsIgnoringAsciiCase(scheme, "http") ||
+            core::equalsIgnoringAsciiCase(scheme, "https")) &&
            rest.size() > 2 && rest.starts_with("//");
 }
 
@@ -127,7 +122,7 @@ std::optional<char32_t> referencedCharacter(std::string_view name) {
     for (char c : name) {
         const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
                           : base == 16 && std::isxdigit(static_cast<unsigned char>(c))
-                              ? lower(c) - 'a' + 10
+                              ? core::asciiLower(c) - 'a' + 10
                               : -1;
         if (digit < 0) {
             return std::nullopt;
@@ -221,7 +216,8 @@ size_t findEndTag(std::string_view html, size_t from, std::string_view name) {
     for (size_t j = html.find("</", from); j != std::string_view::npos;
          j = html.find("</", j + 2)) {
         const size_t after = j + 2 + name.size();
-        if (after <= html.size() && equalsIgnoringCase(html.substr(j + 2, name.size()), name) &&
+        if (after <= html.size() &&
+            core::equalsIgnoringAsciiCase(html.substr(j + 2, name.size()), name) &&
             (after == html.size() || isBlank(html[after]) || html[after] == '/' ||
              html[after] == '>')) {
             return j;
@@ -264,7 +260,7 @@ HtmlText extractHtmlText(std::string_view html) {
         size_t nameEnd = nameStart;
         std::string name;
         while (nameEnd < html.size() && (isAlnum(html[nameEnd]) || html[nameEnd] == '-')) {
-            name += lower(html[nameEnd++]);
+            name += core::asciiLower(html[nameEnd++]);
         }
         i = endOfTag(html, nameEnd);
         if (isBlockElement(name)) {
@@ -289,7 +285,7 @@ HtmlText extractHtmlText(std::string_view html) {
     return {collapseBlanks(title.value_or("")), collapseBlanks(text)};
 }
 
-WebView::WebView(Rect frame) : View(frame), scrollView_(std::make_shared<ScrollView>(bounds())) {
+WebView::WebView(Rect frame) : View(frame), scrollView_(ui::make<ScrollView>(bounds())) {
     addSubview(scrollView_);
 }
 
@@ -403,30 +399,24 @@ void WebView::start(Pending load, WebViewNavigationType type) {
     while (pending_) {
         stopLoading();
     }
-    std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(weak_from_this().lock());
     if (!load.entry.html && !isWebURL(load.entry.url)) {
-        core::RunLoop::main().post([weak, url = load.entry.url] {
-            auto self = weak.lock();
-            if (!self) {
-                return;
-            }
-            if (auto delegate = self->delegate_.lock()) {
+        core::RunLoop::main().post(core::weakCallback(this, [url = load.entry.url](WebView& view) {
+            if (auto delegate = view.delegate_.lock()) {
                 delegate->webViewDidFailLoadWithError(
-                    *self, WebError{WebError::Code::UnsupportedURL, url, 0,
-                                    "Only http and https addresses can be shown."});
+                    view, WebError{WebError::Code::UnsupportedURL, url, 0,
+                                   "Only http and https addresses can be shown."});
             }
-        });
+        }));
         return;
     }
 
     const std::uint64_t generation = ++generation_;
     pending_ = std::move(load);
     if (pending_->entry.html) {
-        core::RunLoop::main().post([weak, generation, html = *pending_->entry.html] {
-            if (auto self = weak.lock()) {
-                self->finish(generation, html, true);
-            }
-        });
+        core::RunLoop::main().post(
+            core::weakCallback(this, [generation, html = *pending_->entry.html](WebView& view) {
+                view.finish(generation, html, true);
+            }));
     } else {
         auto request = net::Request::get(pending_->entry.url, {{"User-Agent", userAgent()}});
         request.timeout = kLoadTimeout;
@@ -440,19 +430,16 @@ void WebView::start(Pending load, WebViewNavigationType type) {
             return true;
         };
         pending_->request = net::HttpClient::shared().send(
-            std::move(request), [weak, generation, body](net::Result result) {
-                auto self = weak.lock();
-                if (!self) {
-                    return;
-                }
+            std::move(request),
+            core::weakCallback(this, [generation, body](WebView& view, net::Result result) {
                 if (result.ok()) {
                     const auto media = result.response.mediaType();
                     if (media.empty() || media == "text/html" || media == "application/xhtml+xml") {
-                        self->finish(generation, *body, true);
+                        view.finish(generation, *body, true);
                     } else {
                         // Plain text reads as it is; other kinds (pictures) show no text.
-                        self->finish(generation, media == "text/plain" ? *body : std::string(),
-                                     false);
+                        view.finish(generation, media == "text/plain" ? *body : std::string(),
+                                    false);
                     }
                     return;
                 }
@@ -474,8 +461,8 @@ void WebView::start(Pending load, WebViewNavigationType type) {
                         error.code = WebError::Code::CannotConnect;
                         break;
                 }
-                self->fail(generation, std::move(error));
-            });
+                view.fail(generation, std::move(error));
+            }));
     }
     if (auto delegate = delegate_.lock()) {
         delegate->webViewDidStartLoad(*this);

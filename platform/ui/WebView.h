@@ -44,21 +44,15 @@ class WebViewDelegate {
     virtual ~WebViewDelegate() = default;
     // Asked before every load (loadRequest, loadHTMLString, reload, back and forward). A refusal
     // drops the load: nothing is sent and nothing else is reported.
-    virtual bool webViewShouldStartLoadWithRequest(WebView& webView, const std::string& url,
-                                                   WebViewNavigationType navigationType) {
-        (void)webView;
-        (void)url;
-        (void)navigationType;
+    virtual bool webViewShouldStartLoadWithRequest(WebView&, const std::string&,
+                                                   WebViewNavigationType) {
         return true;
     }
-    virtual void webViewDidStartLoad(WebView& webView) { (void)webView; }
-    virtual void webViewDidFinishLoad(WebView& webView) { (void)webView; }
+    virtual void webViewDidStartLoad(WebView&) {}
+    virtual void webViewDidFinishLoad(WebView&) {}
     // A load that ended without a page; the page shown before stays. An address that is not http
     // or https fails without a start.
-    virtual void webViewDidFailLoadWithError(WebView& webView, const WebError& error) {
-        (void)webView;
-        (void)error;
-    }
+    virtual void webViewDidFailLoadWithError(WebView&, const WebError&) {}
 };
 
 // A headless web view: it fetches pages through net::HttpClient::shared() and keeps what a
@@ -70,7 +64,7 @@ class WebViewDelegate {
 // kDefaultUserAgent. The history is a simple list: a load that finishes becomes the current page
 // and drops the pages ahead of it; back and forward fetch their page again.
 //
-// Create it with std::make_shared, as every view: replies reach the view through a weak_ptr,
+// Made with ui::make, as every view: replies reach the view through a weak_ptr,
 // and one let go while it loads reports nothing more.
 class WebView : public View {
   public:
@@ -81,7 +75,10 @@ class WebView : public View {
     static constexpr size_t kMaximumPageSize = 8u << 20;     // bytes of one page's body
     static constexpr const char* kBlankURL = "about:blank";  // an HTML string without a base
 
+  protected:
     explicit WebView(Rect frame = {});
+
+  public:
     ~WebView() override;
 
     std::shared_ptr<WebViewDelegate> delegate() const { return delegate_.lock(); }

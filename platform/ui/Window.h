@@ -32,8 +32,10 @@ struct ViewTransition {
 // setHidden(false)); the application then lists it among its windows. The application keeps no
 // strong reference: a window that its owner lets go disappears with everything in it.
 class Window : public View {
-  public:
+  protected:
     explicit Window(Rect frame = Screen::bounds());
+
+  public:
     ~Window() override;
 
     bool isWindow() const override { return true; }

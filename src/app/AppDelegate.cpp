@@ -13,6 +13,7 @@
 #include "net/RequestHelper.h"
 #include "platform/core/Settings.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/core/Weak.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/KeyboardManager.h"
 #include "platform/services/QQOpenPlatform.h"
@@ -52,7 +53,7 @@ bool AppDelegate::didFinishLaunching(const core::Json& options) {
     auto& application = ui::Application::shared();
     application.setStatusBarStyle(ui::StatusBarStyle::Default);
 
-    window_ = std::make_shared<ui::Window>(ui::Screen::bounds());
+    window_ = ui::make<ui::Window>(ui::Screen::bounds());
     window_->setBackgroundColor(ui::Color::white());
 
     registerAnalyticsAndShare();
@@ -67,13 +68,8 @@ bool AppDelegate::didFinishLaunching(const core::Json& options) {
     }
     push.setup(options, setting("push.appKey"), "App Stroe", true);
 
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
     loginObserver_ = core::NotificationCenter::defaultCenter().addObserver(
-        UserInfo::kCheckUserLogin, [weak](const core::Notification&) {
-            if (auto self = weak.lock()) {
-                self->checkUserLoginInfo();
-            }
-        });
+        UserInfo::kCheckUserLogin, core::weakCallback(this, &AppDelegate::checkUserLoginInfo));
     checkUserLoginInfo();
 
     const auto payload = options.find(ui::kLaunchOptionsRemoteNotificationKey);
@@ -110,7 +106,7 @@ void AppDelegate::resetKBManager() {
 }
 
 void AppDelegate::setUserAgent() {
-    auto webView = std::make_shared<ui::WebView>();
+    auto webView = ui::make<ui::WebView>();
     const std::string agent =
         webView->stringByEvaluatingJavaScriptFromString("navigator.userAgent") + "velmora";
     core::UserDefaults::standard().registerDefaults({{"UserAgent", agent}});
@@ -119,10 +115,9 @@ void AppDelegate::setUserAgent() {
 void AppDelegate::checkUserLoginInfo() {
     std::shared_ptr<ui::ViewController> root;
     if (UserInfo::shareInstance().checkLogin()) {
-        root = std::make_shared<BasisTabBarController>();
+        root = ui::make<BasisTabBarController>();
     } else {
-        root = ui::NavigationController::make<BasisNavigationController>(
-            std::make_shared<SelectActionViewController>());
+        root = ui::make<BasisNavigationController>(ui::make<SelectActionViewController>());
     }
     window_->setRootViewController(
         root, {ui::TransitionType::Push, ui::TransitionSubtype::FromRight, 0.25});
@@ -195,7 +190,7 @@ void AppDelegate::userClickAPNS(const core::Json& payload) {
     if (!UserInfo::shareInstance().checkLogin() || !tabBar) {
         return;
     }
-    auto message = std::make_shared<MessageViewController>();
+    auto message = ui::make<MessageViewController>();
     auto navigation =
         std::dynamic_pointer_cast<ui::NavigationController>(tabBar->selectedViewController());
     if (!navigation) {

@@ -17,7 +17,10 @@ inline constexpr const char* PushRegistrationIdKey = "pushRegistrationId";
 // the unread badge and opens the message centre when a push is tapped.
 class AppDelegate : public ui::ApplicationDelegate,
                     public svc::PushServiceDelegate,
-                    public std::enable_shared_from_this<AppDelegate> {
+                    public ui::SharedObject<AppDelegate> {
+  protected:
+    AppDelegate() = default;
+
   public:
     // The app's delegate, when the application runs this one.
     static std::shared_ptr<AppDelegate> current();

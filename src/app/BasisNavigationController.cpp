@@ -1,5 +1,6 @@
 #include "app/BasisNavigationController.h"
 
+#include "platform/core/Weak.h"
 #include "platform/ui/Image.h"
 #include "video/PlayerVideoViewController.h"
 
@@ -19,13 +20,12 @@ void BasisNavigationController::viewDidLoad() {
     bar->setShadowImage(ui::Image::fromPixels(0, 0, {}));
 
     // A pan anywhere drives the same interactive back transition as the edge swipe.
-    fullScreenPan_ = std::make_shared<ui::PanGestureRecognizer>();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    fullScreenPan_->addTarget(weak, [weak](ui::GestureRecognizer& pan) {
-        if (auto self = std::static_pointer_cast<BasisNavigationController>(weak.lock())) {
-            self->handleNavigationTransition(static_cast<ui::PanGestureRecognizer&>(pan));
-        }
-    });
+    fullScreenPan_ = ui::make<ui::PanGestureRecognizer>();
+    fullScreenPan_->addTarget(
+        weak_from_this(), core::weakCallback(this, [](BasisNavigationController& navigation,
+                                                      ui::GestureRecognizer& pan) {
+            navigation.handleNavigationTransition(static_cast<ui::PanGestureRecognizer&>(pan));
+        }));
     auto self = std::static_pointer_cast<BasisNavigationController>(shared_from_this());
     fullScreenPan_->setDelegate(std::shared_ptr<ui::GestureRecognizerDelegate>(self, this));
     view()->addGestureRecognizer(fullScreenPan_);

@@ -10,9 +10,10 @@
 // starts anywhere on the screen (the built-in edge swipe stays).
 class BasisNavigationController : public ui::NavigationController,
                                   public ui::GestureRecognizerDelegate {
-  public:
+  protected:
     using ui::NavigationController::NavigationController;
 
+  public:
     std::string className() const override { return "BasisNavigationController"; }
 
     void viewDidLoad() override;

@@ -13,6 +13,9 @@
 // navigation container around its subsystem's root. It decides the orientations of the whole
 // app, so the video player can turn to landscape.
 class BasisTabBarController : public ui::TabBarController {
+  protected:
+    BasisTabBarController() = default;
+
   public:
     // The tabs' places, which the orientation rules read whatever tab is selected.
     static constexpr size_t kSkillTab = 1;
@@ -55,7 +58,7 @@ void BasisTabBarController::setupChildNavigationControllerWithClass(
         }
     }
     root->setTitle(rootViewControllerWithTitle);
-    auto navigation = ui::NavigationController::make<Navigation>(root);
+    auto navigation = ui::make<Navigation>(root);
     navigation->tabBarItem().setImage(ui::Image::named(tabBarImageName));
     navigation->tabBarItem().setBadgeValue(std::nullopt);
     addTab(navigation);

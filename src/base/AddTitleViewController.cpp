@@ -5,6 +5,7 @@
 #include "center/SearchViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/core/Weak.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "store/DBInfo.h"
 
@@ -20,7 +21,7 @@ AddTitleViewController::~AddTitleViewController() {
 void AddTitleViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
     const double width = ui::Screen::size().width;
-    navTitleView_ = std::make_shared<BasisNavigationTitleView>(ui::Rect{0, 0, width, 44});
+    navTitleView_ = ui::make<BasisNavigationTitleView>(ui::Rect{0, 0, width, 44});
     navigationItem().setTitleView(navTitleView_);
     wireTitleView();
 
@@ -30,40 +31,28 @@ void AddTitleViewController::viewDidLoad() {
 }
 
 void AddTitleViewController::wireTitleView() {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto self = [weak] { return std::static_pointer_cast<AddTitleViewController>(weak.lock()); };
+    const std::weak_ptr<const void> target = weak_from_this();
     const auto& title = *navTitleView_;
     for (const auto& button : {title.recommendBtn(), title.concernBtn()}) {
         std::weak_ptr<ui::Button> weakButton = button;
-        button->addTarget(weak, ui::ControlEvent::TouchUpInside, [self, weakButton](ui::Control&) {
-            auto screen = self();
-            auto tapped = weakButton.lock();
-            if (screen && tapped) {
-                screen->changeVC(tapped);
-            }
-        });
+        button->addTarget(target, ui::ControlEvent::TouchUpInside,
+                          core::weakCallback(this, [weakButton](AddTitleViewController& screen) {
+                              if (auto tapped = weakButton.lock()) {
+                                  screen.changeVC(tapped);
+                              }
+                          }));
     }
-    title.writeBBSBtn()->addTarget(weak, ui::ControlEvent::TouchUpInside, [self](ui::Control&) {
-        if (auto screen = self()) {
-            screen->clickWriteBBSToPushEvents();
-        }
-    });
-    title.searchBtn()->addTarget(weak, ui::ControlEvent::TouchUpInside, [self](ui::Control&) {
-        if (auto screen = self()) {
-            screen->clickSearchToPushEvents();
-        }
-    });
-    title.messageTipsBtn()->addTarget(weak, ui::ControlEvent::TouchUpInside, [self](ui::Control&) {
-        if (auto screen = self()) {
-            screen->clickLookMessageToPushEvents();
-        }
-    });
-    auto badgeTap = std::make_shared<ui::TapGestureRecognizer>();
-    badgeTap->addTarget(weak, [self](ui::GestureRecognizer&) {
-        if (auto screen = self()) {
-            screen->clickLookMessageToPushEvents();
-        }
-    });
+    title.writeBBSBtn()->addTarget(
+        target, ui::ControlEvent::TouchUpInside,
+        core::weakCallback(this, &AddTitleViewController::clickWriteBBSToPushEvents));
+    title.searchBtn()->addTarget(
+        target, ui::ControlEvent::TouchUpInside,
+        core::weakCallback(this, &AddTitleViewController::clickSearchToPushEvents));
+    const auto lookAtMessages =
+        core::weakCallback(this, &AddTitleViewController::clickLookMessageToPushEvents);
+    title.messageTipsBtn()->addTarget(target, ui::ControlEvent::TouchUpInside, lookAtMessages);
+    auto badgeTap = ui::make<ui::TapGestureRecognizer>();
+    badgeTap->addTarget(target, lookAtMessages);
     title.tipsNumberLabel()->addGestureRecognizer(badgeTap);
 }
 
@@ -86,22 +75,19 @@ void AddTitleViewController::changeVC(const std::shared_ptr<ui::Button>& button)
 }
 
 void AddTitleViewController::clickSearchToPushEvents() {
-    auto search = std::make_shared<SearchViewController>();
-    std::weak_ptr<SearchViewController> weakSearch = search;
+    auto search = ui::make<SearchViewController>();
     std::weak_ptr<ui::ViewController> weakSelf = weak_from_this();
-    search->setPushVcSearType([weakSearch, weakSelf] {
-        auto target = weakSearch.lock();
-        auto self = std::static_pointer_cast<AddTitleViewController>(weakSelf.lock());
-        if (target && self) {
-            target->setType(self->vcType());
+    search->setPushVcSearType(core::weakCallback(search, [weakSelf](SearchViewController& target) {
+        if (auto self = std::static_pointer_cast<AddTitleViewController>(weakSelf.lock())) {
+            target.setType(self->vcType());
         }
-    });
-    auto navigation = ui::NavigationController::make<BasisNavigationController>(search);
+    }));
+    auto navigation = ui::make<BasisNavigationController>(search);
     presentViewController(navigation, true);
 }
 
 void AddTitleViewController::clickLookMessageToPushEvents() {
-    auto message = std::make_shared<MessageViewController>();
+    auto message = ui::make<MessageViewController>();
     hideTabbar(message);
     if (navTitleView_) {
         navTitleView_->removeFromSuperview();
@@ -116,14 +102,9 @@ void AddTitleViewController::clickLookMessageToPushEvents() {
 }
 
 void AddTitleViewController::registerNewsApns() {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
     core::NotificationCenter::defaultCenter().addObserver(
-        std::weak_ptr<const void>(weak), DBInfo::kReceivePushMsg,
-        [weak](const core::Notification&) {
-            if (auto self = std::static_pointer_cast<AddTitleViewController>(weak.lock())) {
-                self->settingDebg();
-            }
-        });
+        std::weak_ptr<const void>(weak_from_this()), DBInfo::kReceivePushMsg,
+        core::weakCallback(this, &AddTitleViewController::settingDebg));
 }
 
 void AddTitleViewController::removeApns() {

@@ -15,6 +15,9 @@ enum VcType : int {
 // with its switch, search and message buttons and the unread badge. As a tab root it follows the
 // stored push messages (registerNewsApns), so every title bar shows their count at once.
 class AddTitleViewController : public BasisViewController {
+  protected:
+    AddTitleViewController() = default;
+
   public:
     ~AddTitleViewController() override;
 

@@ -12,7 +12,7 @@ BasisNavigationTitleView::BasisNavigationTitleView(ui::Rect frame) : ui::View(fr
 std::shared_ptr<ui::Button> BasisNavigationTitleView::makeSwitchButton(const ui::Rect& frame,
                                                                        const std::string& title,
                                                                        int tag) {
-    auto button = std::make_shared<ui::Button>(frame);
+    auto button = ui::make<ui::Button>(frame);
     button->setTitle(title);
     button->setTitleColor(Pubilc::colorWithHexString("B0BEC5"));
     button->setTitleColor(ui::Color::black(), ui::ControlState::Selected);
@@ -25,7 +25,7 @@ std::shared_ptr<ui::Button> BasisNavigationTitleView::makeSwitchButton(const ui:
 void BasisNavigationTitleView::setupUI() {
     const double width = frame().width();
 
-    navTitleLabel_ = std::make_shared<ui::Label>(ui::Rect{5, 9, 100, 25});
+    navTitleLabel_ = ui::make<ui::Label>(ui::Rect{5, 9, 100, 25});
     navTitleLabel_->setTextAlignment(ui::TextAlignment::Left);
     navTitleLabel_->setFont(ui::Font::boldSystem(18));
 
@@ -34,21 +34,21 @@ void BasisNavigationTitleView::setupUI() {
     concernBtn_ = makeSwitchButton({first.width() + 20, 9, 40, 25}, "关注", TitleSwitchConcern);
 
     // The underline sits 3 points left of the selected button and is 6 points wider.
-    lineView_ = std::make_shared<ui::View>(ui::Rect{first.x() - 3, 40, first.width() + 6, 2.5});
+    lineView_ = ui::make<ui::View>(ui::Rect{first.x() - 3, 40, first.width() + 6, 2.5});
     lineView_->setBackgroundColor(ui::Color::black());
 
-    writeBBSBtn_ = std::make_shared<ui::Button>(ui::Rect{width - 145, 1, 44, 40});
+    writeBBSBtn_ = ui::make<ui::Button>(ui::Rect{width - 145, 1, 44, 40});
     writeBBSBtn_->setImage(ui::Image::named("writeBBSIcon"));
     writeBBSBtn_->setHidden(true);
     writeBBSBtn_->setEnabled(false);
 
-    searchBtn_ = std::make_shared<ui::Button>(ui::Rect{width - 100, 1, 44, 40});
+    searchBtn_ = ui::make<ui::Button>(ui::Rect{width - 100, 1, 44, 40});
     searchBtn_->setImage(ui::Image::named("searchIcon"));
 
-    messageTipsBtn_ = std::make_shared<ui::Button>(ui::Rect{width - 45, 9, 23, 25});
+    messageTipsBtn_ = ui::make<ui::Button>(ui::Rect{width - 45, 9, 23, 25});
     messageTipsBtn_->setImage(ui::Image::named("messageIcon"));
 
-    tipsNumberLabel_ = std::make_shared<ui::Label>(ui::Rect{width - 30, 5, 20, 14});
+    tipsNumberLabel_ = ui::make<ui::Label>(ui::Rect{width - 30, 5, 20, 14});
     tipsNumberLabel_->setBackgroundColor(ui::Color::rgb(255, 0, 0));
     tipsNumberLabel_->setTextColor(ui::Color::white());
     tipsNumberLabel_->setFont(ui::Font::system(10));

@@ -21,8 +21,10 @@ class BasisNavigationTitleView : public ui::View {
   public:
     static constexpr const char* kTipsKey = "tips";
 
+  protected:
     explicit BasisNavigationTitleView(ui::Rect frame);
 
+  public:
     // True: the switch shows and the title is hidden; false: the reverse. Until it is set both
     // show.
     bool hiddenTitle() const { return hiddenTitle_; }

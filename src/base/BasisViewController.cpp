@@ -1,5 +1,6 @@
 #include "base/BasisViewController.h"
 
+#include "platform/core/Weak.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/NavigationController.h"
@@ -46,16 +47,12 @@ void BasisViewController::installBackButton() {
         navigation->viewControllers().front().get() == this) {
         return;
     }
-    backBtn_ = std::make_shared<ui::Button>(ui::Rect{0, 0, 40, 40});
+    backBtn_ = ui::make<ui::Button>(ui::Rect{0, 0, 40, 40});
     backBtn_->setImage(ui::Image::named("backItemIcon"));
     backBtn_->setContentEdgeInsets(kBarButtonInsets);
     backBtn_->setHidden(hiddenBackBtn_);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    backBtn_->addTarget(weak, ui::ControlEvent::TouchUpInside, [weak](ui::Control&) {
-        if (auto self = std::static_pointer_cast<BasisViewController>(weak.lock())) {
-            self->goBack();
-        }
-    });
+    backBtn_->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                        core::weakCallback(this, &BasisViewController::goBack));
     navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(backBtn_));
 }
 
@@ -70,7 +67,7 @@ void BasisViewController::setBaseItemWithObject(const BarItemObject& object, int
     std::shared_ptr<ui::Button> button;
     const double width = ui::Screen::size().width;
     if (const auto* text = std::get_if<std::string>(&object)) {
-        button = std::make_shared<ui::Button>(ui::Rect{width - 50, 0, 50, 40});
+        button = ui::make<ui::Button>(ui::Rect{width - 50, 0, 50, 40});
         button->titleLabel()->setFont(ui::Font::system(15));
         button->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
         button->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
@@ -78,7 +75,7 @@ void BasisViewController::setBaseItemWithObject(const BarItemObject& object, int
         button->setTitle(*text);
     } else if (const auto* image = std::get_if<std::shared_ptr<ui::Image>>(&object);
                image && *image) {
-        button = std::make_shared<ui::Button>(ui::Rect{width - 100, 0, 100, 40});
+        button = ui::make<ui::Button>(ui::Rect{width - 100, 0, 100, 40});
         button->titleLabel()->setFont(ui::Font::system(15));
         button->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
         button->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
@@ -90,12 +87,8 @@ void BasisViewController::setBaseItemWithObject(const BarItemObject& object, int
     std::shared_ptr<ui::BarButtonItem> item;
     if (button) {
         button->setContentEdgeInsets(kBarButtonInsets);
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
-        button->addTarget(weak, ui::ControlEvent::TouchUpInside, [weak](ui::Control&) {
-            if (auto self = std::static_pointer_cast<BasisViewController>(weak.lock())) {
-                self->baseHandle();
-            }
-        });
+        button->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                          core::weakCallback(this, &BasisViewController::baseHandle));
         item = std::make_shared<ui::BarButtonItem>(button);
     }
     if (direction == BarItemLeft) {

@@ -24,6 +24,9 @@ using BarItemObject = std::variant<std::monostate, std::string, std::shared_ptr<
 // pushed screen, a one-call text or picture bar button, and the tab-bar hiding of a screen about
 // to be pushed.
 class BasisViewController : public ui::ViewController {
+  protected:
+    BasisViewController() = default;
+
   public:
     std::string className() const override { return "BasisViewController"; }
 

@@ -3,9 +3,10 @@
 #include <numbers>
 
 #include "base/Pubilc.h"
+#include "platform/core/Weak.h"
 
 LodingHUD::LodingHUD(ui::Rect frame) : ui::View(frame) {
-    contentView_ = std::make_shared<ui::View>(ui::Rect{0, 0, 120, 90});
+    contentView_ = ui::make<ui::View>(ui::Rect{0, 0, 120, 90});
     // The midpoint of the overlay's frame, taken as is in the overlay's own coordinates.
     contentView_->setCenter(frame.center());
     contentView_->setBackgroundColor(ui::Color::black(0.9));
@@ -16,12 +17,12 @@ LodingHUD::LodingHUD(ui::Rect frame) : ui::View(frame) {
 }
 
 void LodingHUD::initLoingAnimation() {
-    animationImg_ = std::make_shared<ui::ImageView>(ui::Rect{40, 15, 40, 40});
+    animationImg_ = ui::make<ui::ImageView>(ui::Rect{40, 15, 40, 40});
     animationImg_->setImageNamed("loadingImg");
     animationImg_->setBackgroundColor(ui::Color::clear());
     contentView_->addSubview(animationImg_);
 
-    lodingLabel_ = std::make_shared<ui::Label>(ui::Rect{0, 58, 120, 16}, "请稍后");
+    lodingLabel_ = ui::make<ui::Label>(ui::Rect{0, 58, 120, 16}, "请稍后");
     lodingLabel_->setTextColor(ui::Color::white());
     lodingLabel_->setFont(ui::Font::system(13.5));
     lodingLabel_->setTextAlignment(ui::TextAlignment::Center);
@@ -42,14 +43,9 @@ void LodingHUD::endAnimation() {
         startAnimation();
         return;
     }
-    std::weak_ptr<ui::View> weak = weak_from_this();
     ui::View::animate(
         kFadeSeconds, [this] { contentView_->setAlpha(0); },
-        [weak](bool) {
-            if (auto self = weak.lock()) {
-                self->removeFromSuperview();
-            }
-        });
+        core::weakCallback(this, &ui::View::removeFromSuperview));
 }
 
 void LodingHUD::hide(bool hide) {
@@ -57,10 +53,6 @@ void LodingHUD::hide(bool hide) {
 }
 
 void LodingHUD::hide(bool hide, double afterDelay) {
-    std::weak_ptr<ui::View> weak = weak_from_this();
-    core::RunLoop::main().schedule(afterDelay, [weak, hide] {
-        if (auto self = weak.lock()) {
-            static_cast<LodingHUD&>(*self).hideDelayed(hide);
-        }
-    });
+    core::RunLoop::main().schedule(
+        afterDelay, core::weakCallback(this, [hide](LodingHUD& hud) { hud.hideDelayed(hide); }));
 }

@@ -18,11 +18,13 @@ class LodingHUD : public ui::View {
     static constexpr double kAngleStep = 5;  // half degrees per step: 2.5 degrees
     static constexpr double kFadeSeconds = 0.5;
 
+  protected:
     // initWithFrame: builds the box, the picture and the caption and starts spinning.
     explicit LodingHUD(ui::Rect frame);
     // initWithView: an overlay with the view's frame.
     explicit LodingHUD(const ui::View& view) : LodingHUD(view.frame()) {}
 
+  public:
     // One rotation step: turns the picture to angle × π/360 radians; endAnimation follows when
     // the step is over.
     void startAnimation();

@@ -61,7 +61,7 @@ void createAlertforMessage(ui::ViewController& screen, const std::optional<std::
     if (!message) {
         return;
     }
-    auto alert = ui::AlertController::make(*message, std::nullopt);
+    auto alert = ui::make<ui::AlertController>(*message, std::nullopt);
     alert->addAction(ui::AlertAction::make("确定"));
     screen.presentViewController(alert, true);
 }
@@ -119,7 +119,7 @@ void pushUserCenter(ui::ViewController& screen, const core::Json& userId) {
         return;
     }
     auto navigation = screen.navigationController();
-    auto center = std::make_shared<OtherUserCenterViewController>();
+    auto center = ui::make<OtherUserCenterViewController>();
     center->setUseriD(id);
     if (navigation && navigation->viewControllers().size() == 1) {
         BasisViewController::hideTabbar(center);

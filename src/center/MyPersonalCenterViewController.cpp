@@ -2,6 +2,7 @@
 
 #include "base/Pubilc.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Weak.h"
 #include "platform/services/ImageCache.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -12,14 +13,9 @@ void MyPersonalCenterViewController::viewDidLoad() {
     setAnalyticsKeyWordsText("我的个人中心");
     addViewForTableHeaderView();
 
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
     core::NotificationCenter::defaultCenter().addObserver(
-        std::weak_ptr<const void>(weak), UserInfo::kChangeUserData,
-        [weak](const core::Notification&) {
-            if (auto self = std::static_pointer_cast<MyPersonalCenterViewController>(weak.lock())) {
-                self->loadTableHeaderSource();
-            }
-        });
+        std::weak_ptr<const void>(weak_from_this()), UserInfo::kChangeUserData,
+        core::weakCallback(this, &MyPersonalCenterViewController::loadTableHeaderSource));
 }
 
 void MyPersonalCenterViewController::addViewForTableHeaderView() {
@@ -27,13 +23,13 @@ void MyPersonalCenterViewController::addViewForTableHeaderView() {
         header_->removeFromSuperview();
     }
     const double width = ui::Screen::size().width;
-    header_ = std::make_shared<ui::View>(ui::Rect{0, 0, width, 160});
-    avatar_ = std::make_shared<ui::ImageView>(ui::Rect{(width - 70) / 2, 16, 70, 70});
+    header_ = ui::make<ui::View>(ui::Rect{0, 0, width, 160});
+    avatar_ = ui::make<ui::ImageView>(ui::Rect{(width - 70) / 2, 16, 70, 70});
     Pubilc::cutRoundView(avatar_, 35);
-    name_ = std::make_shared<ui::Label>(ui::Rect{0, 94, width, 22});
+    name_ = ui::make<ui::Label>(ui::Rect{0, 94, width, 22});
     name_->setTextAlignment(ui::TextAlignment::Center);
-    sex_ = std::make_shared<ui::ImageView>(ui::Rect{(width + 70) / 2 - 16, 70, 16, 16});
-    tags_ = std::make_shared<ui::Label>(ui::Rect{0, 122, width, 22});
+    sex_ = ui::make<ui::ImageView>(ui::Rect{(width + 70) / 2 - 16, 70, 16, 16});
+    tags_ = ui::make<ui::Label>(ui::Rect{0, 122, width, 22});
     tags_->setTextAlignment(ui::TextAlignment::Center);
     tags_->setFont(ui::Font::system(13));
     for (const auto& part :

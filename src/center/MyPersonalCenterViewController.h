@@ -15,6 +15,9 @@ class View;
 // The "我" tab's root: the signed-in user's own centre. It has no title bar and does not follow
 // the push count. Its header shows the signed-in user and is redrawn on "ChangeUserData".
 class MyPersonalCenterViewController : public BasisViewController {
+  protected:
+    MyPersonalCenterViewController() = default;
+
   public:
     std::string className() const override { return "MyPersonalCenterViewController"; }
 

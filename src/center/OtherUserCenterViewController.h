@@ -6,6 +6,9 @@
 
 // Another user's public centre, opened with that user's id.
 class OtherUserCenterViewController : public BasisViewController {
+  protected:
+    OtherUserCenterViewController() = default;
+
   public:
     std::string className() const override { return "OtherUserCenterViewController"; }
 

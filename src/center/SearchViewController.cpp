@@ -1,6 +1,7 @@
 #include "center/SearchViewController.h"
 
 #include "base/Pubilc.h"
+#include "platform/core/Weak.h"
 
 void SearchViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
@@ -8,20 +9,16 @@ void SearchViewController::viewDidLoad() {
     setHiddenBackBtn(true);
 
     const double width = ui::Screen::size().width;
-    auto titleView = std::make_shared<ui::View>(ui::Rect{15, 2, width - 30, 36});
+    auto titleView = ui::make<ui::View>(ui::Rect{15, 2, width - 30, 36});
     const double boxWidth = width - 95;
-    cancelBtn_ = std::make_shared<ui::Button>(ui::Rect{boxWidth + 5, 0, 60, 36});
+    cancelBtn_ = ui::make<ui::Button>(ui::Rect{boxWidth + 5, 0, 60, 36});
     cancelBtn_->setTitle("取消");
     cancelBtn_->setTitleColor(ui::Color::white());
     cancelBtn_->setBackgroundColor(ui::Color::black());
     cancelBtn_->titleLabel()->setFont(ui::Font::system(15));
     Pubilc::cutRoundView(cancelBtn_, 18);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    cancelBtn_->addTarget(weak, ui::ControlEvent::TouchUpInside, [weak](ui::Control&) {
-        if (auto self = std::static_pointer_cast<SearchViewController>(weak.lock())) {
-            self->cancelEevents();
-        }
-    });
+    cancelBtn_->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                          core::weakCallback(this, &SearchViewController::cancelEevents));
     titleView->addSubview(cancelBtn_);
     navigationItem().setTitleView(titleView);
 }

@@ -9,6 +9,9 @@
 // The search over videos and posts, presented modally in its own navigation container from a
 // tab root's title bar.
 class SearchViewController : public BasisViewController {
+  protected:
+    SearchViewController() = default;
+
   public:
     // The kinds searched: posts ("Article.php") for 102, videos ("Video.php") for anything else.
     static constexpr int kSearchPosts = 102;

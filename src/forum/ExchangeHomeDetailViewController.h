@@ -4,6 +4,9 @@
 
 // The post detail: one forum post with its comments.
 class ExchangeHomeDetailViewController : public BasisViewController {
+  protected:
+    ExchangeHomeDetailViewController() = default;
+
   public:
     std::string className() const override { return "ExchangeHomeDetailViewController"; }
 

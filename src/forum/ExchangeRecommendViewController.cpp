@@ -1,6 +1,7 @@
 #include "forum/ExchangeRecommendViewController.h"
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Weak.h"
 
 void ExchangeRecommendViewController::viewDidLoad() {
     AddTitleViewController::viewDidLoad();
@@ -10,14 +11,9 @@ void ExchangeRecommendViewController::viewDidLoad() {
     setBefornBtn(navTitleView()->recommendBtn());
     setVcType(VcTypeBBS);
 
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
     core::NotificationCenter::defaultCenter().addObserver(
-        std::weak_ptr<const void>(weak), kRefreshTableBbs, [weak](const core::Notification&) {
-            if (auto self =
-                    std::static_pointer_cast<ExchangeRecommendViewController>(weak.lock())) {
-                self->refreshTable();
-            }
-        });
+        std::weak_ptr<const void>(weak_from_this()), kRefreshTableBbs,
+        core::weakCallback(this, &ExchangeRecommendViewController::refreshTable));
 }
 
 void ExchangeRecommendViewController::refreshTable() {}

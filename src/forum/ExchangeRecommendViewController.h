@@ -4,6 +4,9 @@
 
 // The "机械圈" tab's root: the recommended posts, with the title switch "推荐" / "关注".
 class ExchangeRecommendViewController : public AddTitleViewController {
+  protected:
+    ExchangeRecommendViewController() = default;
+
   public:
     // Posted when the recommended list should load again from its first page.
     static constexpr const char* kRefreshTableBbs = "refreshTable_bbs";

@@ -5,6 +5,9 @@
 // The "加工库" tab's root. Its title bar shows the title, the message button and the unread
 // badge only.
 class MachiningViewController : public AddTitleViewController {
+  protected:
+    MachiningViewController() = default;
+
   public:
     std::string className() const override { return "MachiningViewController"; }
 

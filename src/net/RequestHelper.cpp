@@ -53,7 +53,7 @@ std::optional<Prepared> prepare(core::Json& parameters, const RequestHelper::Fai
             window = application.keyWindow();
         }
         if (window) {
-            auto hud = std::make_shared<LodingHUD>(*window);
+            auto hud = ui::make<LodingHUD>(*window);
             window->addSubview(hud);
             prepared.hud = hud;
         }
@@ -79,7 +79,7 @@ void send(net::Request request, double timeout, std::weak_ptr<LodingHUD> hud,
 }
 
 void forcedSignOut() {
-    auto alert = ui::AlertController::make(RequestHelper::kForcedSignOutMessage, std::nullopt);
+    auto alert = ui::make<ui::AlertController>(RequestHelper::kForcedSignOutMessage, std::nullopt);
     alert->addAction(ui::AlertAction::make("确定"));
     ui::Application::shared().presentAlert(alert, true, {});
     UserInfo::shareInstance().userLoginOut();

@@ -1,6 +1,6 @@
 #include "video/CTPBrightnessView.h"
 
 const std::shared_ptr<CTPBrightnessView>& CTPBrightnessView::sharedBrightnessView() {
-    static const auto overlay = std::make_shared<CTPBrightnessView>();
+    static const auto overlay = ui::make<CTPBrightnessView>();
     return overlay;
 }

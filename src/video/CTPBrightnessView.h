@@ -7,6 +7,9 @@
 // The player's brightness overlay, one for the whole app. It also carries the player's screen
 // lock, which keeps the interface from turning.
 class CTPBrightnessView : public ui::View {
+  protected:
+    CTPBrightnessView() = default;
+
   public:
     // The one overlay, made on first use.
     static const std::shared_ptr<CTPBrightnessView>& sharedBrightnessView();

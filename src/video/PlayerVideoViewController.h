@@ -6,6 +6,9 @@
 // The video detail and player screen. The tab bar looks for it to allow landscape, and the back
 // swipe asks it whether the device is held upright.
 class PlayerVideoViewController : public BasisViewController {
+  protected:
+    PlayerVideoViewController() = default;
+
   public:
     ~PlayerVideoViewController() override;
 

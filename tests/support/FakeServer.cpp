@@ -8,6 +8,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "platform/core/Text.h"
 #include "platform/net/HttpClient.h"
 
 namespace testing_support {
@@ -15,13 +16,6 @@ namespace testing_support {
 namespace {
 
 using std::chrono::duration;
-
-bool sameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') {
@@ -116,7 +110,7 @@ bool RecordedRequest::hasField(const std::string& name) const {
 
 std::string RecordedRequest::header(const std::string& name) const {
     for (const auto& [key, value] : headers) {
-        if (sameName(key, name)) {
+        if (core::equalsIgnoringAsciiCase(key, name)) {
             return value;
         }
     }

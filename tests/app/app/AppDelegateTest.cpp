@@ -40,7 +40,7 @@ class AppLaunch : public testing_support::HarnessTest {
     }
 
     void launch(const core::Json& options = core::Json::object()) {
-        delegate = std::make_shared<AppDelegate>();
+        delegate = ui::make<AppDelegate>();
         ui::Application::shared().setDelegate(delegate);
         ui::Application::shared().launch(options);
         harness.runFor(0.5);

@@ -171,9 +171,9 @@ TEST_P(Rotation, FollowsThePlayerOfTheVideoTabAndTheForumStack) {
         for (bool player : screens) {
             std::shared_ptr<ui::ViewController> screen;
             if (player) {
-                screen = std::make_shared<PlayerVideoViewController>();
+                screen = ui::make<PlayerVideoViewController>();
             } else {
-                screen = std::make_shared<BasisViewController>();
+                screen = ui::make<BasisViewController>();
             }
             stack(*tabs, tab)->pushViewController(screen, false);
         }
@@ -237,9 +237,9 @@ TEST_F(BackPan, APanAnywherePopsAPushedScreenAndPutsTheKeyboardAway) {
     swipe();  // on the tab root: nothing to go back to
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
 
-    auto form = std::make_shared<BasisViewController>();
+    auto form = ui::make<BasisViewController>();
     navigation->pushViewController(form, false);
-    auto field = std::make_shared<ui::TextField>(ui::Rect{20, 20, 200, 30});
+    auto field = ui::make<ui::TextField>(ui::Rect{20, 20, 200, 30});
     form->view()->addSubview(field);
     ASSERT_TRUE(field->becomeFirstResponder());
     std::weak_ptr<ui::ViewController> gone = form;
@@ -267,7 +267,7 @@ TEST_F(BackPan, ThePlayerGoesBackOnlyWhileTheDeviceIsUpright) {
     auto tabs = showTabs();
     tabs->setSelectedIndex(1);
     auto navigation = stack(*tabs, 1);
-    auto player = std::make_shared<PlayerVideoViewController>();
+    auto player = ui::make<PlayerVideoViewController>();
     navigation->pushViewController(player, false);
     auto swipe = [&] {
         ui::TouchDispatch::swipe({150, 300}, {360, 300});

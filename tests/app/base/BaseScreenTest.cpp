@@ -20,8 +20,8 @@ class BaseScreen : public ShellScreens {
   protected:
     // A stack of plain base screens in the window.
     std::shared_ptr<ui::NavigationController> showStack() {
-        first = std::make_shared<BasisViewController>();
-        auto navigation = ui::NavigationController::make<BasisNavigationController>(first);
+        first = ui::make<BasisViewController>();
+        auto navigation = ui::make<BasisNavigationController>(first);
         show(navigation);
         return navigation;
     }
@@ -45,7 +45,7 @@ TEST_F(BaseScreen, EveryPushedScreenGetsTheBackButtonAndGoesAwayWhenPopped) {
     auto navigation = showStack();
     EXPECT_EQ(leftButton(*first), nullptr);
 
-    auto second = std::make_shared<BasisViewController>();
+    auto second = ui::make<BasisViewController>();
     navigation->pushViewController(second, false);
     auto back = leftButton(*second);
     ASSERT_TRUE(back);
@@ -56,7 +56,7 @@ TEST_F(BaseScreen, EveryPushedScreenGetsTheBackButtonAndGoesAwayWhenPopped) {
     EXPECT_FALSE(back->isHidden());
 
     // Made anew when the screen shows again.
-    auto third = std::make_shared<BasisViewController>();
+    auto third = ui::make<BasisViewController>();
     third->setHiddenBackBtn(true);
     navigation->pushViewController(third, false);
     ASSERT_TRUE(leftButton(*third));
@@ -121,7 +121,7 @@ TEST_F(BaseScreen, AScreenMarkedByHideTabbarHidesTheTabBarWhileItIsOnTheStack) {
     auto tabs = showTabs();
     auto navigation = stack(*tabs, 3);
     tabs->setSelectedIndex(3);
-    auto message = std::make_shared<MessageViewController>();
+    auto message = ui::make<MessageViewController>();
     BasisViewController::hideTabbar(message);
     EXPECT_TRUE(message->hidesBottomBarWhenPushed());
     navigation->pushViewController(message, false);
@@ -153,7 +153,7 @@ TEST_F(BaseScreen, PagesAreLoggedWhileTheyAreShown) {
     pushUserCenter(*machining, "12");
     harness.runFor(1);
     EXPECT_THAT(pages(), ::testing::ElementsAre("-加工库", "+别人的个人中心"));
-    auto unnamed = std::make_shared<BasisViewController>();
+    auto unnamed = ui::make<BasisViewController>();
     stack(*tabs, 0)->pushViewController(unnamed, false);
     stack(*tabs, 0)->popToRootViewController(false);
     EXPECT_THAT(pages(), ::testing::ElementsAre("-别人的个人中心", "+", "-", "+加工库"));

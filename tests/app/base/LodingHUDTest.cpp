@@ -16,7 +16,7 @@ namespace {
 class LodingHUDTest : public testing_support::HarnessTest {
   protected:
     LodingHUDTest() {
-        window->setRootViewController(std::make_shared<ui::ViewController>());
+        window->setRootViewController(ui::make<ui::ViewController>());
         window->makeKeyAndVisible();
         window->addSubview(hud);
     }
@@ -27,8 +27,8 @@ class LodingHUDTest : public testing_support::HarnessTest {
         return hit && (hit == hud || hit->isDescendantOf(hud.get()));
     }
 
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
-    std::shared_ptr<LodingHUD> hud = std::make_shared<LodingHUD>(*window);
+    std::shared_ptr<ui::Window> window = ui::make<ui::Window>();
+    std::shared_ptr<LodingHUD> hud = ui::make<LodingHUD>(*window);
 };
 
 TEST_F(LodingHUDTest, ADarkBoxWithTheSpinnerAndCaptionInTheMiddleOfAClearOverlay) {
@@ -64,10 +64,10 @@ TEST_F(LodingHUDTest, ADarkBoxWithTheSpinnerAndCaptionInTheMiddleOfAClearOverlay
 }
 
 TEST_F(LodingHUDTest, TheBoxIsCentredOnTheFramesMidpointTakenInTheOverlaysOwnCoordinates) {
-    auto view = std::make_shared<ui::View>(ui::Rect{10, 20, 200, 100});
-    LodingHUD over(*view);
-    EXPECT_EQ(over.frame(), view->frame());
-    EXPECT_EQ(over.contentView()->center(), (ui::Point{110, 70}));
+    auto view = ui::make<ui::View>(ui::Rect{10, 20, 200, 100});
+    auto over = ui::make<LodingHUD>(*view);
+    EXPECT_EQ(over->frame(), view->frame());
+    EXPECT_EQ(over->contentView()->center(), (ui::Point{110, 70}));
 }
 
 TEST_F(LodingHUDTest, TurnsHalfADegreeTimesTheAnglePerHundredthOfASecond) {
@@ -148,7 +148,7 @@ TEST_F(LodingHUDTest, AnOverlayThatGoesAwayLeavesNothingBehindOnTheRunLoop) {
 }
 
 TEST_F(LodingHUDTest, TwoOverlaysStackAndEachGoesItsOwnWay) {
-    auto second = std::make_shared<LodingHUD>(*window);
+    auto second = ui::make<LodingHUD>(*window);
     window->addSubview(second);
     EXPECT_EQ(ui::Application::shared().hitTest({20, 20}), second);
 

@@ -107,7 +107,7 @@ TEST(Pubilc, ColorWithHexString) {
 }
 
 TEST(Pubilc, ViewHelpersRoundBorderAndShadow) {
-    auto view = std::make_shared<ui::View>(ui::Rect(0, 0, 100, 50));
+    auto view = ui::make<ui::View>(ui::Rect(0, 0, 100, 50));
     Pubilc::setBorderRaidus(8, 2, ui::Color::white(), view);
     EXPECT_TRUE(view->clipsToBounds());
     EXPECT_EQ(view->cornerRadius(), 8);

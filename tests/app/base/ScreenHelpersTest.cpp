@@ -57,7 +57,7 @@ TEST_F(ScreenHelpers, FailedRepliesMapToTheirFixedMessages) {
         {{{"code", "500x"}, {"msg", "FAIL"}}, std::nullopt},
         {core::Json::array({500, "FAIL"}), std::nullopt},
     };
-    auto screen = std::make_shared<BasisViewController>();
+    auto screen = ui::make<BasisViewController>();
     show(screen);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply.dump());
@@ -70,7 +70,7 @@ TEST_F(ScreenHelpers, FailedRepliesMapToTheirFixedMessages) {
 }
 
 TEST_F(ScreenHelpers, TheOneButtonAlertShowsAnyTextButNone) {
-    auto screen = std::make_shared<BasisViewController>();
+    auto screen = ui::make<BasisViewController>();
     show(screen);
     createAlertforMessage(*screen, std::nullopt);
     EXPECT_EQ(shownAlert(), std::nullopt);
@@ -132,7 +132,7 @@ TEST_F(ScreenHelpers, AnotherUsersCentreOpensOnlyForAnotherUser) {
 }
 
 TEST_F(ScreenHelpers, SharesGoToTheirPlatformWithTheLogo) {
-    auto screen = std::make_shared<MachiningViewController>();
+    auto screen = ui::make<MachiningViewController>();
     show(screen);
     ShareInfo data;
     data.setShareTitle("公制梯形外螺纹");

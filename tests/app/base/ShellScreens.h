@@ -40,13 +40,13 @@ class ShellScreens : public testing_support::HarnessTest {
 
     // A key window with `root`.
     void show(std::shared_ptr<ui::ViewController> root) {
-        window = std::make_shared<ui::Window>();
+        window = ui::make<ui::Window>();
         window->setRootViewController(std::move(root));
         window->makeKeyAndVisible();
     }
     // The four tabs as the window's root.
     std::shared_ptr<BasisTabBarController> showTabs() {
-        auto tabs = std::make_shared<BasisTabBarController>();
+        auto tabs = ui::make<BasisTabBarController>();
         show(tabs);
         return tabs;
     }

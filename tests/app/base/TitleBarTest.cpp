@@ -38,23 +38,23 @@ TEST_F(TitleBar, TheBadgeFirstShowsTheStoredTips) {
         SCOPED_TRACE(c.tips.value_or("no value"));
         core::UserDefaults::standard().setObject(c.tips ? core::Json(*c.tips) : core::Json(),
                                                  "tips");
-        BasisNavigationTitleView title({0, 0, 375, 44});
-        EXPECT_EQ(title.tipsNumberLabel()->isHidden(), !c.shown);
+        auto title = ui::make<BasisNavigationTitleView>(ui::Rect{0, 0, 375, 44});
+        EXPECT_EQ(title->tipsNumberLabel()->isHidden(), !c.shown);
         if (c.shown) {
-            EXPECT_EQ(title.tipsNumberLabel()->text(), *c.tips);
+            EXPECT_EQ(title->tipsNumberLabel()->text(), *c.tips);
         }
-        EXPECT_EQ(title.tipsNumber(), 0);
+        EXPECT_EQ(title->tipsNumber(), 0);
     }
 
     // A count shows and is stored; 0 hides the badge and leaves "tips" alone.
-    BasisNavigationTitleView title({0, 0, 375, 44});
-    title.setTipsNumber(12);
-    EXPECT_FALSE(title.tipsNumberLabel()->isHidden());
-    EXPECT_EQ(title.tipsNumberLabel()->text(), "12");
+    auto title = ui::make<BasisNavigationTitleView>(ui::Rect{0, 0, 375, 44});
+    title->setTipsNumber(12);
+    EXPECT_FALSE(title->tipsNumberLabel()->isHidden());
+    EXPECT_EQ(title->tipsNumberLabel()->text(), "12");
     harness.relaunch();
     EXPECT_EQ(storedTips(), "12");
-    title.setTipsNumber(0);
-    EXPECT_TRUE(title.tipsNumberLabel()->isHidden());
+    title->setTipsNumber(0);
+    EXPECT_TRUE(title->tipsNumberLabel()->isHidden());
     EXPECT_EQ(storedTips(), "12");
 }
 

@@ -54,7 +54,7 @@ class RequestHelperTest : public testing_support::HarnessTest {
   protected:
     RequestHelperTest() {
         core::Settings::shared().set("server", server.baseUrl());
-        window->setRootViewController(std::make_shared<ui::ViewController>());
+        window->setRootViewController(ui::make<ui::ViewController>());
         window->makeKeyAndVisible();
     }
 
@@ -90,7 +90,7 @@ class RequestHelperTest : public testing_support::HarnessTest {
     }
 
     FakeServer server;
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
+    std::shared_ptr<ui::Window> window = ui::make<ui::Window>();
 };
 
 TEST_F(RequestHelperTest, SendsTheFieldsAsTextInOrderWithTheStoredAccessCode) {
@@ -245,7 +245,7 @@ TEST_F(RequestHelperTest, AFormPostTimesOutAfterFifteenSecondsAndItsOverlayGoes)
 
 TEST_F(RequestHelperTest, TheOverlayCoversTheMainWindowUntilTheReplyThenFades) {
     // A popup window in front, key: the overlay still goes on the window with the screens.
-    auto popup = std::make_shared<ui::Window>();
+    auto popup = ui::make<ui::Window>();
     popup->makeKeyAndVisible();
     server.setReply(kUserPhp, FakeReply::json({{"code", 200}}).held());
 

@@ -18,3 +18,29 @@ TEST(Text, TrimmedDropsSpacesTabsAndLineBreaksAroundOnly) {
         EXPECT_EQ(core::trimmed(c.in), c.out) << '"' << c.in << '"';
     }
 }
+
+TEST(Text, QuotedEscapesWhatWouldBreakTheLine) {
+    const struct {
+        std::string_view in;
+        std::string_view out;
+    } cases[] = {
+        {"", R"("")"},
+        {"加工库", R"("加工库")"},
+        {"say \"hi\"", R"("say \"hi\"")"},
+        {"a\\b", R"("a\\b")"},
+        {"1\n2\t3\r", R"("1\n2\t3\r")"},
+        {std::string_view("\x1b[2J\0\x7f", 6), R"("\x1b[2J\x00\x7f")"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(core::quoted(c.in), c.out);
+    }
+}
+
+TEST(Text, AsciiCaseFoldingLeavesOtherBytesAlone) {
+    EXPECT_EQ(core::asciiLowered("HTTPS://Example.COM/É"), "https://example.com/É");
+    EXPECT_TRUE(core::equalsIgnoringAsciiCase("Content-Type", "content-TYPE"));
+    EXPECT_FALSE(core::equalsIgnoringAsciiCase("Content-Type", "Content-Typ"));
+    EXPECT_FALSE(core::equalsIgnoringAsciiCase("[", "{"));  // not letters: 0x5B and 0x7B
+    EXPECT_TRUE(core::startsWithIgnoringAsciiCase("HTTP://x", "http://"));
+    EXPECT_FALSE(core::startsWithIgnoringAsciiCase("http", "http://"));
+}

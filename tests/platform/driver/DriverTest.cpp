@@ -146,8 +146,8 @@ TEST_F(DriverTest, DrivesTabsStacksAFormOnTheKeypadAPopupAlertsAndAModal) {
 }
 
 TEST_F(DriverTest, FillBringsAFieldScrolledAwayOrUnderTheKeypadInSight) {
-    auto stack = ui::NavigationController::make(std::make_shared<flow::LongFormScreen>());
-    auto window = std::make_shared<ui::Window>();
+    auto stack = ui::make<ui::NavigationController>(ui::make<flow::LongFormScreen>());
+    auto window = ui::make<ui::Window>();
     window->setRootViewController(stack);
     window->makeKeyAndVisible();
     run("fill #101 1");
@@ -187,6 +187,12 @@ TEST_F(DriverTest, RefusesInOneLineWhatAFingerCannotDo) {
         {"expect 圆弧螺纹", "expected \"圆弧螺纹\" on screen"},
         {"select 0 1", "cannot select: no picker on screen"},
         {"swipe sideways", "swipe takes left, right, up or down and an optional #TAG"},
+        // Endless and absurd waits would hang the script.
+        {"wait inf", "wait takes 0 to 3600 seconds, not inf"},
+        {"wait 1e9", "wait takes 0 to 3600 seconds, not 1e+09"},
+        {"wait -1", "wait takes 0 to 3600 seconds, not -1"},
+        {"wait nan", "wait takes 0 to 3600 seconds, not nan"},
+        {"wait soon", "wait takes a number of seconds"},
         {"jump", "unknown command \"jump\""},
     };
     for (const auto& [command, message] : cases) {
@@ -194,6 +200,64 @@ TEST_F(DriverTest, RefusesInOneLineWhatAFingerCannotDo) {
     }
     EXPECT_THAT(screen(), Not(HasSubstr("看不见")));
     EXPECT_THAT(screen(), Not(HasSubstr("删除")));
+}
+
+// An app's own widget: one describe() and it reads, aims and nests like the platform's.
+class StarRating : public ui::Control {
+  public:
+    int stars = 3;
+
+  protected:
+    explicit StarRating(ui::Rect frame) : Control(frame) {
+        setAccessibilityLabel("评分");
+        addTarget(ui::ControlEvent::TouchUpInside, [this](ui::Control&) { ++stars; });
+    }
+    void describe(ui::ScreenWriter& out, const ui::ScreenPlace& at) const override {
+        if (!at.onScreen()) {
+            return out.container(*this, at);
+        }
+        auto& node =
+            out.line(*this, at, ui::kindLine("stars", *this) + " " + std::to_string(stars) + "/5");
+        ui::ScreenWriter::aim(node, *this, at.visible, {accessibilityLabel()}, true, isEnabled());
+    }
+};
+
+class RatedRows : public ui::TableViewDataSource {
+  public:
+    int numberOfRowsInSection(ui::TableView&, int) override { return 1; }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&,
+                                                             ui::IndexPath) override {
+        auto cell = ui::make<ui::TableViewCell>();
+        cell->textLabel()->setText("好评");
+        auto rating = ui::make<StarRating>(ui::Rect{250, 5, 100, 30});
+        rating->stars = 4;
+        cell->contentView()->addSubview(rating);
+        return cell;
+    }
+};
+
+TEST_F(DriverTest, AWidgetOfTheAppDescribesItselfInOneFunction) {
+    auto root = ui::make<ui::ViewController>();
+    auto rating = ui::make<StarRating>(ui::Rect{20, 100, 100, 30});
+    rating->setTag(7);
+    root->view()->addSubview(rating);
+    auto rows = std::make_shared<RatedRows>();
+    auto table = ui::make<ui::TableView>(ui::Rect{0, 200, 375, 300});
+    table->setDataSource(rows);
+    root->view()->addSubview(table);
+    auto window = ui::make<ui::Window>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+
+    EXPECT_EQ(screen(),
+              "stars #7 3/5\n"
+              "row \"好评\"\n"
+              "  stars 4/5\n");  // an element of its own: under the row, not on its line
+    run("tap 评分");
+    run("tap #7");
+    EXPECT_EQ(rating->stars, 5);
+    rating->setHidden(true);
+    EXPECT_EQ(refuse("tap 评分#2"), "cannot tap \"评分\"#2: there is only 1 on screen");
 }
 
 TEST_F(DriverTest, ScriptStopsAtTheFirstFailingLine) {
@@ -222,8 +286,8 @@ TEST_F(DriverTest, ScriptStopsAtTheFirstFailingLine) {
 }
 
 TEST_F(DriverTest, SelectedProgramTextOffersTheEditMenuAndItsItems) {
-    auto stack = ui::NavigationController::make(std::make_shared<flow::ProgramScreen>());
-    auto window = std::make_shared<ui::Window>();
+    auto stack = ui::make<ui::NavigationController>(ui::make<flow::ProgramScreen>());
+    auto window = ui::make<ui::Window>();
     window->setRootViewController(stack);
     window->makeKeyAndVisible();
     // The text view shows the lines in sight (the fourth one in part).

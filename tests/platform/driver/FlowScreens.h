@@ -28,12 +28,12 @@
 namespace flow {
 
 inline std::shared_ptr<ui::Label> label(const std::string& text, ui::Rect frame) {
-    return std::make_shared<ui::Label>(frame, text);
+    return ui::make<ui::Label>(frame, text);
 }
 
 inline std::shared_ptr<ui::Button> button(const std::string& title, ui::Rect frame,
                                           std::function<void()> action = {}) {
-    auto b = std::make_shared<ui::Button>(frame);
+    auto b = ui::make<ui::Button>(frame);
     b->setTitle(title);
     if (action) {
         b->addTarget(ui::ControlEvent::TouchUpInside, [action](ui::Control&) { action(); });
@@ -42,7 +42,7 @@ inline std::shared_ptr<ui::Button> button(const std::string& title, ui::Rect fra
 }
 
 inline void alert(ui::ViewController& from, const std::string& title) {
-    auto a = ui::AlertController::make(title, std::nullopt);
+    auto a = ui::make<ui::AlertController>(title, std::nullopt);
     a->addAction(ui::AlertAction::make("确定"));
     from.presentViewController(a, true);
 }
@@ -148,7 +148,7 @@ class FormScreen : public ui::ViewController {
         remove->setHidden(true);
         root->addSubview(remove);
         // A note scrolled out of its clipping strip.
-        auto strip = std::make_shared<ui::View>(ui::Rect{0, 370, 375, 30});
+        auto strip = ui::make<ui::View>(ui::Rect{0, 370, 375, 30});
         strip->setClipsToBounds(true);
         strip->addSubview(label("看不见", {0, 40, 100, 20}));
         root->addSubview(strip);
@@ -161,7 +161,7 @@ class FormScreen : public ui::ViewController {
 
   private:
     std::shared_ptr<ui::TextField> field(int tag, ui::Rect frame) {
-        auto f = std::make_shared<ui::TextField>(frame);
+        auto f = ui::make<ui::TextField>(frame);
         f->setTag(tag);
         f->setPlaceholder("请输入数据");
         f->setInputView(keypad_);
@@ -181,20 +181,20 @@ class FormScreen : public ui::ViewController {
     }
     void openPicker() {
         view()->endEditing(true);
-        popup_ = std::make_shared<ui::Window>();
+        popup_ = ui::make<ui::Window>();
         std::weak_ptr<ViewController> weak = weak_from_this();
         auto self = [weak] { return std::static_pointer_cast<FormScreen>(weak.lock()); };
-        auto dim = std::make_shared<ui::View>(ui::Screen::bounds());
+        auto dim = ui::make<ui::View>(ui::Screen::bounds());
         dim->setBackgroundColor(ui::Color::black(0.4));
-        dim->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([self](auto&) {
+        dim->addGestureRecognizer(ui::make<ui::TapGestureRecognizer>([self](auto&) {
             if (auto s = self()) {
                 s->closePicker();
             }
         }));
         popup_->addSubview(dim);
-        auto panel = std::make_shared<ui::View>(ui::Rect{0, 409, 375, 258});
+        auto panel = ui::make<ui::View>(ui::Rect{0, 409, 375, 258});
         panel->setBackgroundColor(ui::Color::white());
-        picker_ = std::make_shared<ui::PickerView>(ui::Rect{0, 42, 375, 216});
+        picker_ = ui::make<ui::PickerView>(ui::Rect{0, 42, 375, 216});
         picker_->setDataSource(source_);
         picker_->setDelegate(source_);
         picker_->selectRow(1, 0, false);
@@ -230,7 +230,7 @@ class FormScreen : public ui::ViewController {
         }
     }
 
-    std::shared_ptr<Keypad> keypad_ = std::make_shared<Keypad>();
+    std::shared_ptr<Keypad> keypad_ = ui::make<Keypad>();
     std::shared_ptr<CodePicker> source_ = std::make_shared<CodePicker>();
     std::shared_ptr<ui::Label> chosen_;
     std::shared_ptr<ui::Window> popup_;
@@ -247,7 +247,7 @@ class ListScreen : public ui::ViewController,
 
     void viewDidLoad() override {
         auto self = std::static_pointer_cast<ListScreen>(shared_from_this());
-        table_ = std::make_shared<ui::TableView>(ui::Rect{0, 64, 375, 554});
+        table_ = ui::make<ui::TableView>(ui::Rect{0, 64, 375, 554});
         table_->registerClass<ui::TableViewCell>("row");
         table_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
         table_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
@@ -266,7 +266,7 @@ class ListScreen : public ui::ViewController,
     void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override {
         table.deselectRowAtIndexPath(path, true);
         navigationController()->pushViewController(
-            std::make_shared<FormScreen>(rows[static_cast<size_t>(path.row)]), true);
+            ui::make<FormScreen>(rows[static_cast<size_t>(path.row)]), true);
     }
 
   private:
@@ -278,10 +278,10 @@ class LongFormScreen : public ui::ViewController {
   public:
     LongFormScreen() { setTitle("蜗杆"); }
     void viewDidLoad() override {
-        auto form = std::make_shared<ui::ScrollView>(ui::Rect{0, 64, 375, 603});
+        auto form = ui::make<ui::ScrollView>(ui::Rect{0, 64, 375, 603});
         form->setContentSize({375, 1200});
         for (int i = 0; i < 9; ++i) {
-            auto f = std::make_shared<ui::TextField>(ui::Rect{150, 20 + 110.0 * i, 200, 30});
+            auto f = ui::make<ui::TextField>(ui::Rect{150, 20 + 110.0 * i, 200, 30});
             f->setTag(101 + i);
             f->setInputView(keypad_);
             form->addSubview(f);
@@ -290,7 +290,7 @@ class LongFormScreen : public ui::ViewController {
     }
 
   private:
-    std::shared_ptr<Keypad> keypad_ = std::make_shared<Keypad>();
+    std::shared_ptr<Keypad> keypad_ = ui::make<Keypad>();
 };
 
 // A modal screen with a field on the system keyboard.
@@ -298,7 +298,7 @@ class ComposeScreen : public ui::ViewController {
   public:
     ComposeScreen() { setTitle("写消息"); }
     void viewDidLoad() override {
-        auto title = std::make_shared<ui::TextField>(ui::Rect{20, 80, 335, 30});
+        auto title = ui::make<ui::TextField>(ui::Rect{20, 80, 335, 30});
         title->setTag(201);
         title->setPlaceholder("标题");
         view()->addSubview(title);
@@ -319,7 +319,7 @@ class MessageScreen : public ui::ViewController {
         view()->addSubview(button("写消息", {20, 80, 100, 40}, [weak] {
             if (auto s = weak.lock()) {
                 s->presentViewController(
-                    ui::NavigationController::make(std::make_shared<ComposeScreen>()), true);
+                    ui::make<ui::NavigationController>(ui::make<ComposeScreen>()), true);
             }
         }));
     }
@@ -332,7 +332,7 @@ class ProgramScreen : public ui::ViewController {
     std::shared_ptr<ui::TextView> text;
 
     void viewDidLoad() override {
-        text = std::make_shared<ui::TextView>(ui::Rect{0, 64, 375, 60});
+        text = ui::make<ui::TextView>(ui::Rect{0, 64, 375, 60});
         text->setEditable(false);
         text->setText("T0707\nS500 M3\nG00 X30 Z5\nG32 Z-20 F2\nG00 X32\nM30\n");
         view()->addSubview(text);
@@ -350,12 +350,12 @@ class ProgramScreen : public ui::ViewController {
 
 // The tab bar of the flow, in a key window.
 struct App {
-    std::shared_ptr<ui::TabBarController> tabs = std::make_shared<ui::TabBarController>();
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
+    std::shared_ptr<ui::TabBarController> tabs = ui::make<ui::TabBarController>();
+    std::shared_ptr<ui::Window> window = ui::make<ui::Window>();
 
     App() {
-        auto list = ui::NavigationController::make(std::make_shared<ListScreen>());
-        auto messages = ui::NavigationController::make(std::make_shared<MessageScreen>());
+        auto list = ui::make<ui::NavigationController>(ui::make<ListScreen>());
+        auto messages = ui::make<ui::NavigationController>(ui::make<MessageScreen>());
         messages->tabBarItem().setBadgeValue("3");
         tabs->setViewControllers({list, messages});
         window->setRootViewController(tabs);

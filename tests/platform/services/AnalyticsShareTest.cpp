@@ -82,9 +82,9 @@ class Presenter : public ui::ViewController {
 TEST_F(ShareTest, PrintsAndRecordsTheShareWithoutKeysAndCompletesOnTheMainLoop) {
     configure();
     std::optional<Share::Response> response;
-    Share::shared().share(
-        "qq", {"公制梯形外螺纹", "程序", {"logo", nullptr}, "http://x.example/p/1"},
-        std::make_shared<Presenter>(), [&](const Share::Response& r) { response = r; });
+    Share::shared().share("qq",
+                          {"公制梯形外螺纹", "程序", {"logo", nullptr}, "http://x.example/p/1"},
+                          ui::make<Presenter>(), [&](const Share::Response& r) { response = r; });
     EXPECT_FALSE(response);  // not before the loop turns
     harness.runFor(0);
     ASSERT_TRUE(response);

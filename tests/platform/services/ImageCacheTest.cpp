@@ -50,7 +50,7 @@ TEST_F(ImageCacheTest, ComesFromTheNetworkThenFromMemoryThenFromDisk) {
     server.serveBytes("/pics/a.png", png(4), "image/png");
     const auto url = server.url("/pics/a.png");
 
-    auto first = std::make_shared<ui::ImageView>();
+    auto first = ui::make<ui::ImageView>();
     Answer network;
     cache.setImage(first, url, "placeImage", network.completion());
     EXPECT_EQ(first->imageName(), "placeImage");
@@ -61,7 +61,7 @@ TEST_F(ImageCacheTest, ComesFromTheNetworkThenFromMemoryThenFromDisk) {
     EXPECT_EQ(first->image()->pixelAt(1, 1), ui::Color::rgb(200, 30, 30));
     EXPECT_TRUE(cachedOnDisk(url));
 
-    auto second = std::make_shared<ui::ImageView>();
+    auto second = ui::make<ui::ImageView>();
     Answer memory;
     cache.setImage(second, url, "placeImage", memory.completion());
     EXPECT_TRUE(memory.done);  // in the call
@@ -108,7 +108,7 @@ TEST_F(ImageCacheTest, AFailedLoadKeepsThePlaceholderAndCachesNothing) {
     };
     for (const auto& url : urls) {
         SCOPED_TRACE(url);
-        auto view = std::make_shared<ui::ImageView>();
+        auto view = ui::make<ui::ImageView>();
         Answer answer;
         cache.setImage(view, url, "placeImage", answer.completion());
         ASSERT_TRUE(wait(answer));
@@ -124,7 +124,7 @@ TEST_F(ImageCacheTest, AViewShowsItsLatestAddressAndLoadsOfOneAddressShareADownl
     server.serveBytes("/pics/old.png", png(3), "image/png");
     server.serveSlowly("/pics/new.png", png(2), 16, 0.02);
 
-    auto view = std::make_shared<ui::ImageView>();
+    auto view = ui::make<ui::ImageView>();
     Answer old, fresh, sameFresh;
     cache.setImage(view, server.url("/pics/old.png"), "placeImage", old.completion());
     cache.setImage(view, server.url("/pics/new.png"), "placeImage", fresh.completion());  // reused

@@ -15,11 +15,9 @@ using svc::KeyboardManager;
 // screen), one near the top, and a button.
 class FormScreen : public ui::ViewController {
   public:
-    std::shared_ptr<ui::TextField> low =
-        std::make_shared<ui::TextField>(ui::Rect{20, 600, 200, 30});
-    std::shared_ptr<ui::TextField> high =
-        std::make_shared<ui::TextField>(ui::Rect{20, 100, 200, 30});
-    std::shared_ptr<ui::Button> button = std::make_shared<ui::Button>(ui::Rect{250, 560, 80, 30});
+    std::shared_ptr<ui::TextField> low = ui::make<ui::TextField>(ui::Rect{20, 600, 200, 30});
+    std::shared_ptr<ui::TextField> high = ui::make<ui::TextField>(ui::Rect{20, 100, 200, 30});
+    std::shared_ptr<ui::Button> button = ui::make<ui::Button>(ui::Rect{250, 560, 80, 30});
     void viewDidLoad() override {
         view()->addSubview(low);
         view()->addSubview(high);
@@ -42,8 +40,8 @@ class KeyboardManagerTest : public testing_support::HarnessTest {
         return view->convertRect(view->bounds(), nullptr).center();
     }
 
-    std::shared_ptr<FormScreen> screen = std::make_shared<FormScreen>();
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
+    std::shared_ptr<FormScreen> screen = ui::make<FormScreen>();
+    std::shared_ptr<ui::Window> window = ui::make<ui::Window>();
 };
 
 TEST_F(KeyboardManagerTest, LiftsACoveredFieldJustAboveTheKeyboardAndPutsItBack) {

@@ -21,6 +21,7 @@ std::vector<std::shared_ptr<ui::Image>> frames(int from, int to) {
 // A list's header as the app configures one: pictures only, no texts.
 class PictureHeader : public svc::RefreshHeader {
   protected:
+    using RefreshHeader::RefreshHeader;
     void prepare() override {
         RefreshHeader::prepare();
         lastUpdatedTimeLabel()->setHidden(true);
@@ -39,14 +40,13 @@ class RefreshTest : public testing_support::HarnessTest {
         ui::TouchDispatch::swipe(list, {100, 100}, {100, 100 + finger}, 0.3, 10);
     }
 
-    std::shared_ptr<ui::ScrollView> list =
-        std::make_shared<ui::ScrollView>(ui::Rect{0, 0, 375, 600});
+    std::shared_ptr<ui::ScrollView> list = ui::make<ui::ScrollView>(ui::Rect{0, 0, 375, 600});
     int refreshes = 0;
     svc::RefreshComponent::Callback count = [this] { ++refreshes; };
 };
 
 TEST_F(RefreshTest, PullingTheHeaderFarEnoughRefreshesAndEndingClosesIt) {
-    auto header = svc::RefreshComponent::make<PictureHeader>(count);
+    auto header = ui::make<PictureHeader>(count);
     svc::setRefreshHeader(*list, header);
     EXPECT_EQ(header->frame(), (ui::Rect{0, -54, 375, 54}));
 
@@ -75,7 +75,7 @@ TEST_F(RefreshTest, PullingTheHeaderFarEnoughRefreshesAndEndingClosesIt) {
 }
 
 TEST_F(RefreshTest, IdlePicturesFollowThePullAndNoTextShows) {
-    auto header = svc::RefreshComponent::make<PictureHeader>(count);
+    auto header = ui::make<PictureHeader>(count);
     svc::setRefreshHeader(*list, header);
     ui::TouchDispatch::touchDown(list, {100, 100});
     ui::TouchDispatch::touchMove({100, 120});
@@ -90,7 +90,7 @@ TEST_F(RefreshTest, IdlePicturesFollowThePullAndNoTextShows) {
 }
 
 TEST_F(RefreshTest, BeginningFromCodeRunsTheCallbackAsAPullDoes) {
-    auto header = svc::RefreshComponent::make<svc::RefreshHeader>(count);
+    auto header = ui::make<svc::RefreshHeader>(count);
     header->beginRefreshing();  // not attached yet: begins once it is
     harness.runFor(1);
     EXPECT_EQ(refreshes, 0);
@@ -111,7 +111,7 @@ TEST_F(RefreshTest, BeginningFromCodeRunsTheCallbackAsAPullDoes) {
 }
 
 TEST_F(RefreshTest, TheFooterRefreshesWhenTheListIsScrolledToItsEnd) {
-    auto footer = svc::RefreshComponent::make<svc::RefreshFooter>(count);
+    auto footer = ui::make<svc::RefreshFooter>(count);
     svc::setRefreshFooter(*list, footer);
     EXPECT_EQ(list->contentInset().bottom, 44);
 
@@ -146,7 +146,7 @@ TEST_F(RefreshTest, TheFooterRefreshesWhenTheListIsScrolledToItsEnd) {
 
 TEST_F(RefreshTest, AShortListPushedUpAndLetGoRefreshesItsFooter) {
     list->setContentSize({375, 300});
-    auto footer = svc::RefreshComponent::make<svc::RefreshFooter>(count);
+    auto footer = ui::make<svc::RefreshFooter>(count);
     footer->setRefreshingTitleHidden(true);
     footer->setImages(frames(1, 3), RefreshState::Refreshing);
     svc::setRefreshFooter(*list, footer);
@@ -160,7 +160,7 @@ TEST_F(RefreshTest, AShortListPushedUpAndLetGoRefreshesItsFooter) {
     EXPECT_FALSE(footer->gifView()->isHidden());
 
     // A second footer replaces the first.
-    auto second = svc::RefreshComponent::make<svc::RefreshFooter>(count);
+    auto second = ui::make<svc::RefreshFooter>(count);
     svc::setRefreshFooter(*list, second);
     EXPECT_EQ(svc::refreshFooter(*list), second);
     EXPECT_FALSE(footer->superview());

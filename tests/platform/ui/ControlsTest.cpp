@@ -19,12 +19,12 @@ namespace {
 
 class ControlsTest : public testing_support::HarnessTest {
   protected:
-    std::shared_ptr<View> root = std::make_shared<View>(Screen::bounds());
+    std::shared_ptr<View> root = ui::make<View>(Screen::bounds());
 };
 
 TEST_F(ControlsTest, SegmentChangedByCodeFiresNothingWhileATapFiresValueChanged) {
-    auto segments = std::make_shared<SegmentedControl>(std::vector<std::string>{"外螺纹", "内螺纹"},
-                                                       Rect{100, 7, 152, 30});
+    auto segments = ui::make<SegmentedControl>(std::vector<std::string>{"外螺纹", "内螺纹"},
+                                               Rect{100, 7, 152, 30});
     segments->setSelectedSegmentIndex(0);
     root->addSubview(segments);
     std::vector<int> changes;
@@ -68,7 +68,7 @@ struct CodeTypes : PickerViewDataSource, PickerViewDelegate {
         if (label) {
             ++reusedViews;
         } else {
-            label = std::make_shared<Label>();
+            label = ui::make<Label>();
         }
         for (const auto& line : picker.subviews()) {
             if (line->frame().height() < 1) {
@@ -85,7 +85,7 @@ struct CodeTypes : PickerViewDataSource, PickerViewDelegate {
 };
 
 TEST_F(ControlsTest, PickerAsksForRowViewsAndReportsOnlyTheUsersSelection) {
-    auto picker = std::make_shared<PickerView>(Rect{0, 0, 375, 216});
+    auto picker = ui::make<PickerView>(Rect{0, 0, 375, 216});
     auto types = std::make_shared<CodeTypes>();
     picker->setDataSource(types);
     picker->setDelegate(types);
@@ -123,7 +123,7 @@ TEST_F(ControlsTest, PickerAsksForRowViewsAndReportsOnlyTheUsersSelection) {
 }
 
 TEST_F(ControlsTest, PickerHandsRowViewsThatScrolledAwayBackForReuse) {
-    auto picker = std::make_shared<PickerView>(Rect{0, 0, 375, 216});
+    auto picker = ui::make<PickerView>(Rect{0, 0, 375, 216});
     auto types = std::make_shared<CodeTypes>();
     types->titles = {std::vector<std::string>(40, "row")};
     picker->setDataSource(types);
@@ -161,15 +161,15 @@ TEST_F(ControlsTest, FlowLayoutFillsLinesAndReusesCells) {
     layout.sectionInset = {10, 10, 10, 10};
     layout.headerReferenceSize = {0, 40};
     auto grid = std::make_shared<Grid>();
-    auto cv = std::make_shared<CollectionView>(Rect{0, 0, 375, 300}, layout);
+    auto cv = ui::make<CollectionView>(Rect{0, 0, 375, 300}, layout);
     int made = 0;
     cv->registerCell("video", [&](const std::string& id) {
         ++made;
-        return std::make_shared<CollectionViewCell>(id);
+        return ui::make<CollectionViewCell>(id);
     });
     cv->registerSupplementaryView(
         kCollectionElementKindSectionHeader, "title",
-        [](const std::string& id) { return std::make_shared<CollectionReusableView>(id); });
+        [](const std::string& id) { return ui::make<CollectionReusableView>(id); });
     cv->setDataSource(grid);
     cv->setDelegate(grid);
     root->addSubview(cv);
@@ -204,12 +204,11 @@ TEST_F(ControlsTest, FlowLayoutFillsLinesAndReusesCells) {
 }
 
 TEST_F(ControlsTest, ASliderFollowsTheFingerAndKeepsItFromAnAncestorsPan) {
-    auto page = std::make_shared<View>(Screen::bounds());
+    auto page = ui::make<View>(Screen::bounds());
     root->addSubview(page);
     int pans = 0;
-    page->addGestureRecognizer(
-        std::make_shared<PanGestureRecognizer>([&](GestureRecognizer&) { ++pans; }));
-    auto slider = std::make_shared<Slider>(Rect{50, 100, 200, 30});
+    page->addGestureRecognizer(ui::make<PanGestureRecognizer>([&](GestureRecognizer&) { ++pans; }));
+    auto slider = ui::make<Slider>(Rect{50, 100, 200, 30});
     page->addSubview(slider);
     std::vector<std::string> events;
     slider->addTarget(ControlEvent::ValueChanged, [&](Control&) { events.push_back("value"); });
@@ -228,7 +227,7 @@ TEST_F(ControlsTest, ASliderFollowsTheFingerAndKeepsItFromAnAncestorsPan) {
 }
 
 TEST_F(ControlsTest, PageControlStepsOnTapsAndClampsItsPage) {
-    auto dots = std::make_shared<PageControl>(Rect{0, 0, 100, 20});
+    auto dots = ui::make<PageControl>(Rect{0, 0, 100, 20});
     root->addSubview(dots);
     dots->setNumberOfPages(3);
     int changes = 0;

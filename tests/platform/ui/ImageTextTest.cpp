@@ -91,7 +91,7 @@ TEST_F(ImageTest, NamedPicturesComeFromTheResourcesAndMissingOnesKeepTheirName) 
     EXPECT_TRUE(Image::named("../secret")->isPlaceholder());
 
     // A button without a title is known by its picture's name.
-    auto back = std::make_shared<Button>(Rect{0, 0, 40, 40});
+    auto back = ui::make<Button>(Rect{0, 0, 40, 40});
     back->setImage(missing);
     EXPECT_EQ(back->accessibilityLabel(), "backItemIcon");
 }
@@ -134,11 +134,11 @@ TEST(TextLayout, WrapsWordsAndWideCharactersAndSizesLabels) {
     EXPECT_EQ(wide.characterIndexAt({25, 15}), 5u);
     EXPECT_EQ(wide.rectForCharacter(5), (Rect{20, 12, 10, 12}));
 
-    Label label(Rect{0, 0, 100, 20}, "加工库");
-    label.setFont(Font::boldSystem(18));
-    EXPECT_EQ(label.sizeThatFits({}), (Size{54, 22}));
-    label.setNumberOfLines(0);
-    EXPECT_EQ(label.sizeThatFits({40, 0}), (Size{36, 44}));
+    auto label = ui::make<Label>(Rect{0, 0, 100, 20}, "加工库");
+    label->setFont(Font::boldSystem(18));
+    EXPECT_EQ(label->sizeThatFits({}), (Size{54, 22}));
+    label->setNumberOfLines(0);
+    EXPECT_EQ(label->sizeThatFits({40, 0}), (Size{36, 44}));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ class NavigationTest : public ScreenTest {};
 
 TEST_F(NavigationTest, PushAndPopCallTheLifecycleInOrderAfterTheAnimation) {
     auto a = screen("A");
-    auto nav = ui::NavigationController::make(a);
+    auto nav = ui::make<ui::NavigationController>(a);
     auto window = show(nav);
     EXPECT_THAT(take(), ElementsAre("A.didLoad", "A.willAppear", "A.didAppear"));
 
@@ -46,7 +46,7 @@ TEST_F(NavigationTest, PushAndPopCallTheLifecycleInOrderAfterTheAnimation) {
 }
 
 TEST_F(NavigationTest, APushDuringATransitionEndsTheRunningOneFirst) {
-    auto nav = ui::NavigationController::make(screen("A"));
+    auto nav = ui::make<ui::NavigationController>(screen("A"));
     auto window = show(nav);
     take();
     nav->pushViewController(screen("B"), true);
@@ -62,7 +62,7 @@ TEST_F(NavigationTest, ScreensAreDestroyedOnceTheyArePoppedAndLetGo) {
     const long long before = ui::ViewController::liveCount();
     const long long viewsBefore = ui::View::liveCount();
     {
-        auto nav = ui::NavigationController::make(screen("A"));
+        auto nav = ui::make<ui::NavigationController>(screen("A"));
         auto window = show(nav);
         std::weak_ptr<ui::ViewController> b;
         std::weak_ptr<ui::ViewController> c;
@@ -73,7 +73,7 @@ TEST_F(NavigationTest, ScreensAreDestroyedOnceTheyArePoppedAndLetGo) {
             c = sc;
             nav->pushViewController(sb, true);
             nav->pushViewController(sc, true);
-            sb->navigationItem().setTitleView(std::make_shared<ui::View>(ui::Rect{0, 0, 100, 44}));
+            sb->navigationItem().setTitleView(ui::make<ui::View>(ui::Rect{0, 0, 100, 44}));
         }
         harness.runFor(1);
         nav->popToRootViewController(true);
@@ -91,8 +91,8 @@ TEST_F(NavigationTest, ScreensAreDestroyedOnceTheyArePoppedAndLetGo) {
 TEST_F(NavigationTest, ScreensTakeTheSpaceTheBarsLeave) {
     auto root = screen("Root");
     root->setEdgesForExtendedLayout(ui::kRectEdgeNone);
-    auto nav = ui::NavigationController::make(root);
-    auto tabs = std::make_shared<ui::TabBarController>();
+    auto nav = ui::make<ui::NavigationController>(root);
+    auto tabs = ui::make<ui::TabBarController>();
     tabs->setViewControllers({nav});
     auto window = show(tabs);
     nav->navigationBar()->setTranslucent(false);
@@ -116,8 +116,8 @@ TEST_F(NavigationTest, TheTabBarStaysHiddenForEveryScreenPushedAboveOneThatHides
         SCOPED_TRACE(translucentTabBar ? "translucent tab bar" : "opaque tab bar");
         auto root = screen("Root");
         root->setEdgesForExtendedLayout(ui::kRectEdgeNone);
-        auto nav = ui::NavigationController::make(root);
-        auto tabs = std::make_shared<ui::TabBarController>();
+        auto nav = ui::make<ui::NavigationController>(root);
+        auto tabs = ui::make<ui::TabBarController>();
         tabs->setViewControllers({nav});
         tabs->tabBar()->setTranslucent(translucentTabBar);
         auto window = show(tabs);
@@ -152,9 +152,9 @@ TEST_F(NavigationTest, TheTabBarStaysHiddenForEveryScreenPushedAboveOneThatHides
 
 TEST_F(NavigationTest, TheTopItemsTitleViewIsPutBackWhenItsScreenShowsAgain) {
     auto root = screen("Root");
-    auto titleView = std::make_shared<ui::View>(ui::Rect{0, 0, 375, 44});
+    auto titleView = ui::make<ui::View>(ui::Rect{0, 0, 375, 44});
     root->navigationItem().setTitleView(titleView);
-    auto nav = ui::NavigationController::make(root);
+    auto nav = ui::make<ui::NavigationController>(root);
     auto window = show(nav);
     auto bar = nav->navigationBar();
     EXPECT_EQ(titleView->superview(), bar);
@@ -163,7 +163,7 @@ TEST_F(NavigationTest, TheTopItemsTitleViewIsPutBackWhenItsScreenShowsAgain) {
     // The app takes the title view out before pushing (the message button does).
     titleView->removeFromSuperview();
     auto pushed = screen("Pushed");
-    auto back = std::make_shared<ui::View>(ui::Rect{0, 0, 40, 40});
+    auto back = ui::make<ui::View>(ui::Rect{0, 0, 40, 40});
     pushed->navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(back));
     nav->pushViewController(pushed, true);
     EXPECT_EQ(titleView->superview(), nullptr);
@@ -180,7 +180,7 @@ TEST_F(NavigationTest, TheTopItemsTitleViewIsPutBackWhenItsScreenShowsAgain) {
 
 TEST_F(NavigationTest, BarItemsAndTitlesFollowTheTopScreen) {
     auto root = screen("首页");
-    auto nav = ui::NavigationController::make(root);
+    auto nav = ui::make<ui::NavigationController>(root);
     auto window = show(nav);
     auto bar = nav->navigationBar();
     EXPECT_EQ(bar->title(), "首页");
@@ -195,7 +195,7 @@ TEST_F(NavigationTest, BarItemsAndTitlesFollowTheTopScreen) {
     detail->navigationItem().setTitle("详情");
     EXPECT_EQ(bar->titleLabel()->text(), "详情");
 
-    auto right = std::make_shared<ui::View>(ui::Rect{0, 0, 50, 40});
+    auto right = ui::make<ui::View>(ui::Rect{0, 0, 50, 40});
     detail->navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(right));
     EXPECT_EQ(right->frame(), (ui::Rect{309, 2, 50, 40}));
     int edits = 0;
@@ -226,7 +226,7 @@ class Refusing : public ui::GestureRecognizerDelegate {
 };
 
 TEST_F(NavigationTest, TheEdgeBackPanPopsUnlessItsDelegateRefuses) {
-    auto nav = ui::NavigationController::make(screen("A"));
+    auto nav = ui::make<ui::NavigationController>(screen("A"));
     auto window = show(nav);
     auto b = screen("B");
     nav->pushViewController(b, false);
@@ -253,7 +253,7 @@ TEST_F(NavigationTest, TheEdgeBackPanPopsUnlessItsDelegateRefuses) {
 
     // An app's own pan anywhere on the screen drives the same transition.
     nav->pushViewController(screen("C"), false);
-    auto anywhere = std::make_shared<ui::PanGestureRecognizer>();
+    auto anywhere = ui::make<ui::PanGestureRecognizer>();
     std::weak_ptr<ui::NavigationController> weak = nav;
     anywhere->addTarget([weak](ui::GestureRecognizer& pan) {
         if (auto n = weak.lock()) {
@@ -278,7 +278,7 @@ class GuardedNavigation : public ui::NavigationController {
 
 TEST_F(NavigationTest, TheBackPanPopsOnlyWhenAllowedAndFarEnough) {
     auto a = screen("A");
-    auto nav = ui::NavigationController::make<GuardedNavigation>(a);
+    auto nav = ui::make<GuardedNavigation>(a);
     EXPECT_EQ(a->navigationController(), nav);
     auto window = show(nav);
     EXPECT_FALSE(nav->interactivePopBegan());  // nothing to go back to

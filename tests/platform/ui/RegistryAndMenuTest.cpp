@@ -66,9 +66,9 @@ TEST_F(RegistryTest, EditMenuOffersAnItemOnlyWhereAResponderHandlesIt) {
     auto& menu = ui::EditMenu::shared();
     menu.setMenuItems({{"粘贴到剪切板", "copyToClipboard"}});
 
-    auto viewer = std::make_shared<CopyingScreen>();
+    auto viewer = ui::make<CopyingScreen>();
     auto window = show(viewer);
-    auto text = std::make_shared<SelectableView>(ui::Rect{0, 64, 375, 400});
+    auto text = ui::make<SelectableView>(ui::Rect{0, 64, 375, 400});
     viewer->view()->addSubview(text);
     ASSERT_TRUE(text->becomeFirstResponder());
     menu.showMenu({10, 10, 40, 20}, text);
@@ -86,8 +86,8 @@ TEST_F(RegistryTest, EditMenuOffersAnItemOnlyWhereAResponderHandlesIt) {
 
     // Elsewhere nobody handles the item, even while the text keeps the focus: it is not
     // offered, and with nothing offered the menu does not show.
-    auto other = std::make_shared<ui::View>(ui::Rect{0, 0, 10, 10});
-    auto otherWindow = std::make_shared<ui::Window>();
+    auto other = ui::make<ui::View>(ui::Rect{0, 0, 10, 10});
+    auto otherWindow = ui::make<ui::Window>();
     otherWindow->addSubview(other);
     menu.showMenu({0, 0, 10, 10}, other);
     EXPECT_FALSE(menu.isMenuVisible());

@@ -41,11 +41,11 @@ class ScreenTest : public testing_support::HarnessTest {
     ~ScreenTest() override { ui::ClassRegistry::shared().reset(); }
 
     std::shared_ptr<Recorder> screen(const std::string& name) {
-        return std::make_shared<Recorder>(name, log_);
+        return ui::make<Recorder>(name, log_);
     }
     // A key window showing `root`.
     std::shared_ptr<ui::Window> show(const std::shared_ptr<ui::ViewController>& root) {
-        auto window = std::make_shared<ui::Window>();
+        auto window = ui::make<ui::Window>();
         window->setRootViewController(root);
         window->makeKeyAndVisible();
         return window;

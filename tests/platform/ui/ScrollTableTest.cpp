@@ -29,8 +29,8 @@ struct ScrollRecorder : ScrollViewDelegate {
 
 class ScrollTest : public testing_support::HarnessTest {
   protected:
-    std::shared_ptr<View> root = std::make_shared<View>(Screen::bounds());
-    std::shared_ptr<ScrollView> pager = std::make_shared<ScrollView>(Rect{0, 0, 375, 500});
+    std::shared_ptr<View> root = ui::make<View>(Screen::bounds());
+    std::shared_ptr<ScrollView> pager = ui::make<ScrollView>(Rect{0, 0, 375, 500});
     std::shared_ptr<ScrollRecorder> recorder = std::make_shared<ScrollRecorder>();
 
     void SetUp() override {
@@ -106,7 +106,7 @@ struct Names : TableViewDataSource, TableViewDelegate {
         ++cellRequests;
         auto cell = table.dequeueReusableCellWithIdentifier("name");
         if (!cell) {
-            cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "name");
+            cell = ui::make<TableViewCell>(TableViewCellStyle::Default, "name");
             ++cellsMade;
         }
         cell->textLabel()->setText(items[static_cast<size_t>(ip.row)]);
@@ -129,8 +129,8 @@ struct Names : TableViewDataSource, TableViewDelegate {
 
 class TableTest : public testing_support::HarnessTest {
   protected:
-    std::shared_ptr<View> root = std::make_shared<View>(Screen::bounds());
-    std::shared_ptr<TableView> table = std::make_shared<TableView>(Rect{0, 0, 375, 440});
+    std::shared_ptr<View> root = ui::make<View>(Screen::bounds());
+    std::shared_ptr<TableView> table = ui::make<TableView>(Rect{0, 0, 375, 440});
     std::shared_ptr<Names> names = std::make_shared<Names>();
 
     void SetUp() override {
@@ -236,7 +236,7 @@ TEST_F(TableTest, SectionsHeadersFootersAndRowHeightsMakeTheGeometry) {
         int numberOfSectionsInTableView(TableView&) override { return 2; }
         int numberOfRowsInSection(TableView&, int section) override { return section ? 3 : 2; }
         std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, IndexPath) override {
-            return std::make_shared<TableViewCell>();
+            return ui::make<TableViewCell>();
         }
         std::optional<std::string> titleForHeaderInSection(TableView&, int s) override {
             return s == 1 ? std::optional<std::string>("Second") : std::nullopt;
@@ -246,7 +246,7 @@ TEST_F(TableTest, SectionsHeadersFootersAndRowHeightsMakeTheGeometry) {
         }
     };
     auto source = std::make_shared<Sections>();
-    table->setTableHeaderView(std::make_shared<View>(Rect{0, 0, 10, 50}));
+    table->setTableHeaderView(ui::make<View>(Rect{0, 0, 10, 50}));
     table->setDataSource(source);
     table->setDelegate(source);
     table->reloadData();
@@ -268,8 +268,8 @@ TEST(TableLifetime, ATableAndItsCellsGoAwayWithTheirOwner) {
     testing_support::Harness harness;
     const long long before = View::liveCount();
     {
-        auto root = std::make_shared<View>(Screen::bounds());
-        auto table = std::make_shared<TableView>(Rect{0, 0, 375, 440});
+        auto root = ui::make<View>(Screen::bounds());
+        auto table = ui::make<TableView>(Rect{0, 0, 375, 440});
         auto names = std::make_shared<Names>();
         names->items.assign(30, "row");
         table->setDataSource(names);

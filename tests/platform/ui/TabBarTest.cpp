@@ -14,9 +14,9 @@ class TabBarTest : public ScreenTest {
   protected:
     // Three tabs, each a navigation stack whose root names the tab.
     std::shared_ptr<ui::TabBarController> makeTabs() {
-        auto tabs = std::make_shared<ui::TabBarController>();
+        auto tabs = ui::make<ui::TabBarController>();
         for (const char* name : {"加工库", "技术流", "我"}) {
-            tabs->addTab(ui::NavigationController::make(screen(name)));
+            tabs->addTab(ui::make<ui::NavigationController>(screen(name)));
         }
         return tabs;
     }
@@ -96,9 +96,9 @@ class AppTabs : public ui::TabBarController {
 };
 
 TEST_F(TabBarTest, TheAppsTabBarDecidesTheOrientationsAndWhichTabsSelect) {
-    auto tabs = std::make_shared<AppTabs>();
+    auto tabs = ui::make<AppTabs>();
     for (const char* name : {"加工库", "技术流", "我"}) {
-        tabs->addTab(ui::NavigationController::make(screen(name)));
+        tabs->addTab(ui::make<ui::NavigationController>(screen(name)));
     }
     auto window = show(tabs);
     tabs->tapTab(2);

@@ -42,8 +42,8 @@ struct FieldDelegate : TextFieldDelegate {
 
 class TextInputTest : public testing_support::HarnessTest {
   protected:
-    std::shared_ptr<View> root = std::make_shared<View>(Screen::bounds());
-    std::shared_ptr<TextField> field = std::make_shared<TextField>(Rect{20, 100, 200, 30});
+    std::shared_ptr<View> root = ui::make<View>(Screen::bounds());
+    std::shared_ptr<TextField> field = ui::make<TextField>(Rect{20, 100, 200, 30});
     std::shared_ptr<FieldDelegate> delegate = std::make_shared<FieldDelegate>();
     std::vector<std::pair<std::string, double>> keyboard;
     core::ObserverToken shows, hides;
@@ -77,7 +77,7 @@ TEST_F(TextInputTest, BecomingFirstResponderAsksOnceAndShowsTheKeyboardOnce) {
     EXPECT_EQ(Keyboard::shared().frame(), (Rect{0, 667 - 216, 375, 216}));
 
     // Focus moving to another field does not hide the keyboard in between.
-    auto other = std::make_shared<TextField>(Rect{20, 200, 200, 30});
+    auto other = ui::make<TextField>(Rect{20, 200, 200, 30});
     root->addSubview(other);
     EXPECT_TRUE(other->becomeFirstResponder());
     EXPECT_FALSE(field->isEditing());
@@ -99,7 +99,7 @@ TEST_F(TextInputTest, BecomingFirstResponderAsksOnceAndShowsTheKeyboardOnce) {
     ASSERT_TRUE(other->becomeFirstResponder());
     other->removeFromSuperview();
     EXPECT_FALSE(Keyboard::shared().isVisible());
-    auto loose = std::make_shared<TextField>();
+    auto loose = ui::make<TextField>();
     ASSERT_TRUE(loose->becomeFirstResponder());
     loose.reset();
     EXPECT_EQ(Responder::current(), nullptr);
@@ -118,30 +118,30 @@ TEST_F(TextInputTest, TypingReplacesTheSelectionWhenTheDelegateAgrees) {
                                      {{0, 0}, "1"}, {{1, 0}, "a"}, {{1, 0}, "2"}}));
 
     field->setSelectedRange({1, 0});
-    Keyboard::shared().type("5");
+    EXPECT_TRUE(Keyboard::shared().type("5"));
     EXPECT_EQ(field->text(), "152");
     EXPECT_EQ(field->selectedRange(), (Range{2, 0}));
     field->setSelectedRange({0, 3});
-    Keyboard::shared().type("7");
+    EXPECT_TRUE(Keyboard::shared().type("7"));
     EXPECT_EQ(field->text(), "7");
 
-    Keyboard::shared().pressDelete();
+    EXPECT_TRUE(Keyboard::shared().pressDelete());
     EXPECT_EQ(field->text(), "");
-    Keyboard::shared().pressDelete();  // nothing left: nothing asked
+    EXPECT_TRUE(Keyboard::shared().pressDelete());  // nothing left: nothing asked
     EXPECT_EQ(delegate->changes.size(), 6u);
 
     field->setText("螺纹");  // code sets text without asking
     EXPECT_EQ(delegate->changes.size(), 6u);
     EXPECT_EQ(field->selectedRange(), (Range{2, 0}));
-    Keyboard::shared().type("\n");
+    EXPECT_TRUE(Keyboard::shared().type("\n"));
     EXPECT_EQ(delegate->returns, 1);
     field->setSecureTextEntry(true);
     EXPECT_EQ(field->displayText(), "\u2022\u2022");
 }
 
 TEST_F(TextInputTest, AnInputViewStandsInForTheKeyboardOutsideTheViewTree) {
-    auto keypad = std::make_shared<View>(Rect{0, 0, 375, 250});
-    auto key = std::make_shared<Button>(Rect{0, 0, 100, 60});
+    auto keypad = ui::make<View>(Rect{0, 0, 375, 250});
+    auto key = ui::make<Button>(Rect{0, 0, 100, 60});
     key->setTitle("1");
     keypad->addSubview(key);
     key->addTarget(ControlEvent::TouchUpInside, [&](Control&) { field->insertText("1"); });
@@ -167,7 +167,7 @@ TEST_F(TextInputTest, AnInputViewStandsInForTheKeyboardOutsideTheViewTree) {
 }
 
 TEST_F(TextInputTest, TextViewFindsTheCharacterAndThePictureUnderAPoint) {
-    auto view = std::make_shared<TextView>(Rect{0, 0, 210, 300});
+    auto view = ui::make<TextView>(Rect{0, 0, 210, 300});
     view->setEditable(false);
     view->setTextContainerInset({0, 0, 0, 0});
     // 200 points for the text (padding 5 on each side): ten 20-point characters a line.

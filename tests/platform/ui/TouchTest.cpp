@@ -16,10 +16,10 @@ namespace {
 
 class TouchTest : public testing_support::HarnessTest {
   public:
-    std::shared_ptr<View> root = std::make_shared<View>(Screen::bounds());
+    std::shared_ptr<View> root = ui::make<View>(Screen::bounds());
 
     std::shared_ptr<Button> addButton(Rect frame, std::shared_ptr<View> parent = nullptr) {
-        auto button = std::make_shared<Button>(frame);
+        auto button = ui::make<Button>(frame);
         button->setTitle("OK");
         (parent ? parent : root)->addSubview(button);
         return button;
@@ -42,9 +42,9 @@ class TouchTest : public testing_support::HarnessTest {
 };
 
 TEST_F(TouchTest, ViewWithTagFindsTheViewItselfThenDepthFirstInOrder) {
-    auto a = std::make_shared<View>();
-    auto a1 = std::make_shared<View>();
-    auto b = std::make_shared<View>();
+    auto a = ui::make<View>();
+    auto a1 = ui::make<View>();
+    auto b = ui::make<View>();
     a1->setTag(5);
     b->setTag(5);
     a->addSubview(a1);
@@ -60,7 +60,7 @@ TEST_F(TouchTest, ViewWithTagFindsTheViewItselfThenDepthFirstInOrder) {
 }
 
 TEST_F(TouchTest, AnimationSetsValuesAtOnceAndCompletesAfterDelayAndDuration) {
-    auto v = std::make_shared<View>();
+    auto v = ui::make<View>();
     std::vector<double> completedAt;
     View::animate(
         0.3, [&] { v->setAlpha(0.2); },
@@ -96,7 +96,7 @@ TEST_F(TouchTest, TapReachesAButtonThroughHitTesting) {
 }
 
 TEST_F(TouchTest, AButtonShowsTheLooksOfItsStateAndAlignsItsContent) {
-    auto b = std::make_shared<Button>(Rect{0, 0, 50, 40});
+    auto b = ui::make<Button>(Rect{0, 0, 50, 40});
     const Color grey = Color::rgb(0xB0, 0xBE, 0xC5);
     b->setTitle("推荐");
     b->setTitleColor(grey);
@@ -116,7 +116,7 @@ TEST_F(TouchTest, AButtonShowsTheLooksOfItsStateAndAlignsItsContent) {
     EXPECT_EQ(b->currentTitle(), "停用");
 
     // A right-aligned text button with the content pushed 30 points further left.
-    auto edit = std::make_shared<Button>(Rect{325, 0, 50, 40});
+    auto edit = ui::make<Button>(Rect{325, 0, 50, 40});
     edit->setTitle("编辑");
     edit->setContentHorizontalAlignment(ContentHorizontalAlignment::Right);
     edit->setContentEdgeInsets({0, -30, 0, 0});
@@ -136,14 +136,14 @@ TEST_F(TouchTest, ATapIsRefusedByAHiddenDisabledOrCoveredButton) {
         {"no interaction", [](TouchTest&, Button& b) { b.setUserInteractionEnabled(false); }},
         {"covered",
          [](TouchTest& t, Button&) {
-             t.root->addSubview(std::make_shared<View>(Rect{0, 0, 200, 100}));
+             t.root->addSubview(ui::make<View>(Rect{0, 0, 200, 100}));
          }},
         {"parent hidden", [](TouchTest&, Button& b) { b.superview()->setHidden(true); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        root = std::make_shared<View>(Screen::bounds());
-        auto holder = std::make_shared<View>(Screen::bounds());
+        root = ui::make<View>(Screen::bounds());
+        auto holder = ui::make<View>(Screen::bounds());
         root->addSubview(holder);
         auto button = addButton({10, 10, 100, 40}, holder);
         int taps = 0;
@@ -160,14 +160,14 @@ TEST_F(TouchTest, ATapIsRefusedByAHiddenDisabledOrCoveredButton) {
 }
 
 TEST_F(TouchTest, SingleTapWaitsForTheDoubleTapToFail) {
-    auto v = std::make_shared<View>(Rect{0, 0, 200, 200});
+    auto v = ui::make<View>(Rect{0, 0, 200, 200});
     root->addSubview(v);
     int singles = 0, doubles = 0;
-    auto single = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer& r) {
+    auto single = ui::make<TapGestureRecognizer>([&](GestureRecognizer& r) {
         EXPECT_EQ(r.state(), GestureRecognizer::State::Recognized);
         ++singles;
     });
-    auto twice = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++doubles; });
+    auto twice = ui::make<TapGestureRecognizer>([&](GestureRecognizer&) { ++doubles; });
     twice->setNumberOfTapsRequired(2);
     single->requireGestureRecognizerToFail(twice);
     v->addGestureRecognizer(single);
@@ -198,11 +198,11 @@ TEST_F(TouchTest, SingleTapWaitsForTheDoubleTapToFail) {
 }
 
 TEST_F(TouchTest, AButtonKeepsItsTapFromAnAncestorsTapRecognizer) {
-    auto card = std::make_shared<View>(Rect{0, 0, 300, 100});
+    auto card = ui::make<View>(Rect{0, 0, 300, 100});
     root->addSubview(card);
     int cardTaps = 0;
     card->addGestureRecognizer(
-        std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++cardTaps; }));
+        ui::make<TapGestureRecognizer>([&](GestureRecognizer&) { ++cardTaps; }));
     auto button = addButton({200, 10, 80, 40}, card);
     int buttonTaps = 0;
     button->addTarget(ControlEvent::TouchUpInside, [&](Control&) { ++buttonTaps; });
@@ -216,11 +216,11 @@ TEST_F(TouchTest, AButtonKeepsItsTapFromAnAncestorsTapRecognizer) {
 }
 
 TEST_F(TouchTest, PanReportsTranslationVelocityAndLocation) {
-    auto v = std::make_shared<View>(Rect{0, 100, 375, 400});
+    auto v = ui::make<View>(Rect{0, 100, 375, 400});
     root->addSubview(v);
     std::vector<GestureRecognizer::State> states;
-    auto pan = std::make_shared<PanGestureRecognizer>(
-        [&](GestureRecognizer& r) { states.push_back(r.state()); });
+    auto pan =
+        ui::make<PanGestureRecognizer>([&](GestureRecognizer& r) { states.push_back(r.state()); });
     v->addGestureRecognizer(pan);
     using S = GestureRecognizer::State;
 
@@ -272,9 +272,9 @@ struct PanDelegate : GestureRecognizerDelegate {
 };
 
 TEST_F(TouchTest, APanTakesTheTouchFromAButtonUnlessItsDelegateRefuses) {
-    auto v = std::make_shared<View>(Screen::bounds());
+    auto v = ui::make<View>(Screen::bounds());
     root->addSubview(v);
-    auto pan = std::make_shared<PanGestureRecognizer>();
+    auto pan = ui::make<PanGestureRecognizer>();
     auto delegate = std::make_shared<PanDelegate>();
     pan->setDelegate(delegate);
     v->addGestureRecognizer(pan);
@@ -315,9 +315,9 @@ class TouchDownRecognizer : public TapGestureRecognizer {
 };
 
 TEST_F(TouchTest, ASubclassActsWhenTheFingerComesDown) {
-    auto v = std::make_shared<View>(Rect{50, 50, 100, 100});
+    auto v = ui::make<View>(Rect{50, 50, 100, 100});
     root->addSubview(v);
-    auto r = std::make_shared<TouchDownRecognizer>();
+    auto r = ui::make<TouchDownRecognizer>();
     v->addGestureRecognizer(r);
     TouchDispatch::touchDown(root, {60, 70});
     ASSERT_EQ(r->touched.size(), 1u);

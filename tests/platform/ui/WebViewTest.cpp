@@ -73,7 +73,7 @@ class WebViewTest : public testing_support::HarnessTest {
     }
 
     FakeServer server;
-    std::shared_ptr<WebView> web = std::make_shared<WebView>(ui::Rect{0, 64, 375, 603});
+    std::shared_ptr<WebView> web = ui::make<WebView>(ui::Rect{0, 64, 375, 603});
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
 };
 
@@ -85,7 +85,7 @@ TEST_F(WebViewTest, SendsItsOwnAgentOrTheRegisteredOneAndScriptsReadWhatItSends)
               WebView::kDefaultUserAgent);
 
     // What the app does at launch: its own agent with "velmora" appended, registered.
-    const auto probe = std::make_shared<WebView>();
+    const auto probe = ui::make<WebView>();
     const std::string agent =
         probe->stringByEvaluatingJavaScriptFromString("navigator.userAgent") + "velmora";
     core::UserDefaults::standard().registerDefaults({{"UserAgent", agent}});

@@ -56,12 +56,12 @@ TEST_F(WindowTest, PresentAndDismissCallTheLifecycleInOrderAfterTheAnimation) {
 
 TEST_F(WindowTest, AScreenInsideAContainerPresentsOverTheWholeHierarchy) {
     auto root = screen("Root");
-    auto tabs = std::make_shared<ui::TabBarController>();
-    tabs->setViewControllers({ui::NavigationController::make(root)});
+    auto tabs = ui::make<ui::TabBarController>();
+    tabs->setViewControllers({ui::make<ui::NavigationController>(root)});
     auto window = show(tabs);
 
     auto search = screen("Search");
-    auto modal = ui::NavigationController::make(search);
+    auto modal = ui::make<ui::NavigationController>(search);
     ASSERT_TRUE(root->presentViewController(modal, false));
     EXPECT_EQ(modal->presentingViewController(), tabs);
     EXPECT_EQ(search->presentingViewController(), tabs);
@@ -110,8 +110,8 @@ TEST_F(WindowTest, AlertsShowAboveAPopupWindowAndATappedActionRunsAfterTheAlertI
     auto a = screen("A");
     auto main = show(a);
     // A popup in a full-screen window of its own, its content at the bottom.
-    auto popup = std::make_shared<ui::Window>();
-    auto panel = std::make_shared<ui::View>(ui::Rect{0, 467, 375, 200});
+    auto popup = ui::make<ui::Window>();
+    auto panel = ui::make<ui::View>(ui::Rect{0, 467, 375, 200});
     popup->addSubview(panel);
     popup->makeKeyAndVisible();
     ASSERT_THAT(ui::Application::shared().windows(), ElementsAre(popup, main));
@@ -121,7 +121,7 @@ TEST_F(WindowTest, AlertsShowAboveAPopupWindowAndATappedActionRunsAfterTheAlertI
     EXPECT_EQ(ui::Application::shared().hitTest(onPanel), panel);
     take();
 
-    auto alert = ui::AlertController::make("网络连接错误!", std::nullopt);
+    auto alert = ui::make<ui::AlertController>("网络连接错误!", std::nullopt);
     std::vector<std::string> handled;
     alert->addAction(
         ui::AlertAction::make("确定", ui::AlertActionStyle::Default, [&](ui::AlertAction& action) {
@@ -143,7 +143,7 @@ TEST_F(WindowTest, AlertsShowAboveAPopupWindowAndATappedActionRunsAfterTheAlertI
     EXPECT_TRUE(hit->isDescendantOf(alert->view().get()));
 
     // A second alert shows in front of the first.
-    auto second = ui::AlertController::make("Second", "text");
+    auto second = ui::make<ui::AlertController>("Second", "text");
     second->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel));
     second->addAction(ui::AlertAction::make("继续", ui::AlertActionStyle::Default));
     a->presentViewController(second, false);
@@ -171,8 +171,8 @@ TEST_F(WindowTest, AlertsShowAboveAPopupWindowAndATappedActionRunsAfterTheAlertI
 TEST_F(WindowTest, ActionSheetsListTheirActionsWithTheCancelActionApartAtTheBottom) {
     auto a = screen("A");
     auto window = show(a);
-    auto sheet = ui::AlertController::make(std::nullopt, std::nullopt,
-                                           ui::AlertControllerStyle::ActionSheet);
+    auto sheet = ui::make<ui::AlertController>(std::nullopt, std::nullopt,
+                                               ui::AlertControllerStyle::ActionSheet);
     sheet->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel));
     sheet->addAction(ui::AlertAction::make("拍照"));
     sheet->addAction(ui::AlertAction::make("从相册选择"));
@@ -199,14 +199,14 @@ class Preferring : public ui::ViewController {
 
 TEST_F(WindowTest, TheStatusBarFollowsTheScreenOnTopAndTheApp) {
     auto& app = ui::Application::shared();
-    auto welcome = std::make_shared<Preferring>();
+    auto welcome = ui::make<Preferring>();
     welcome->hideStatusBar = true;
-    auto nav = ui::NavigationController::make(welcome);
+    auto nav = ui::make<ui::NavigationController>(welcome);
     auto window = show(nav);
     EXPECT_TRUE(app.isStatusBarHidden());
     EXPECT_TRUE(app.statusBar()->isHidden());
 
-    nav->pushViewController(std::make_shared<Preferring>(), false);
+    nav->pushViewController(ui::make<Preferring>(), false);
     EXPECT_FALSE(app.statusBar()->isHidden());
     app.setStatusBarHidden(true);
     EXPECT_TRUE(app.statusBar()->isHidden());
@@ -221,7 +221,7 @@ TEST_F(WindowTest, TheStatusBarFollowsTheScreenOnTopAndTheApp) {
 TEST_F(WindowTest, TheInterfaceTurnsWithTheDeviceOnlyWhereTheScreenOnTopAllowsIt) {
     auto& app = ui::Application::shared();
     auto& device = ui::Device::current();
-    auto player = std::make_shared<Preferring>();
+    auto player = ui::make<Preferring>();
     player->mask = ui::kOrientationMaskAllButUpsideDown;
     player->autorotate = false;  // locked
     auto window = show(player);
@@ -248,7 +248,7 @@ TEST_F(WindowTest, TheInterfaceTurnsWithTheDeviceOnlyWhereTheScreenOnTopAllowsIt
 
     // The screen no longer allows landscape: the next transition turns the interface back.
     player->mask = ui::kOrientationMaskPortrait;
-    player->presentViewController(std::make_shared<Preferring>(), false);
+    player->presentViewController(ui::make<Preferring>(), false);
     EXPECT_EQ(app.interfaceOrientation(), ui::InterfaceOrientation::Portrait);
     EXPECT_EQ(ui::Screen::size(), (ui::Size{375, 667}));
 }
