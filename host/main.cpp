@@ -2,19 +2,25 @@
 // prints the screen as text and takes the driver's commands from the terminal or a script.
 #include <unistd.h>
 
+#include <any>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <thread>
 
 #include "app/AppDelegate.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
 #include "platform/driver/Driver.h"
 #include "platform/driver/Script.h"
+#include "platform/media/AudioSession.h"
+#include "platform/media/SystemVolume.h"
+#include "platform/services/Output.h"
 #include "platform/ui/Application.h"
 
 namespace {
@@ -88,6 +94,21 @@ int main(int argc, char** argv) {
     auto& application = ui::Application::shared();
     application.setDelegate(ui::make<AppDelegate>());
     application.launch();
+
+    // What the phone itself shows outside the app: its volume indicator, where the sound goes.
+    auto& center = core::NotificationCenter::defaultCenter();
+    const auto volumeShown = center.addObserver(
+        media::kSystemVolumeDidChangeNotification, [](const core::Notification& n) {
+            if (const auto* volume = std::any_cast<double>(&n.object)) {
+                svc::print("volume " + std::to_string(std::lround(*volume * 100)) + "%");
+            }
+        });
+    const auto soundRouted = center.addObserver(
+        media::kAudioSessionRouteChangeNotification, [](const core::Notification& n) {
+            if (const auto* change = std::any_cast<media::RouteChange>(&n.object)) {
+                svc::print(std::string("sound: ") + media::outputName(change->current));
+            }
+        });
 
     driver::Driver driver;
     (void)driver.wait(0.5);  // the launch's transitions
