@@ -1,3 +1,5 @@
+#include <gmock/gmock.h>
+
 #include "platform/services/Analytics.h"
 #include "platform/services/Output.h"
 #include "platform/services/QQOpenPlatform.h"
