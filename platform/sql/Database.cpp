@@ -634,7 +634,8 @@ Transaction::Transaction(Database& db) : connection_(db.connection_) {
 }
 
 Transaction::~Transaction() {
-    rollback();
+    // Nobody is left to hear of a failed rollback; closing the connection rolls back what stays.
+    static_cast<void>(rollback());
 }
 
 bool Transaction::commit() {

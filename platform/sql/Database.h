@@ -48,7 +48,7 @@ struct OpenOptions {
     bool ownerOnly = false;
 };
 
-struct UpdateResult {
+struct [[nodiscard]] UpdateResult {
     bool ok = false;
     // Rows the statement inserted, updated or deleted (triggers included); 0 for other statements.
     std::int64_t changes = 0;
@@ -160,9 +160,9 @@ class Database {
     ~Database();
 
     // Opens the remembered file. True when it is open (already or now).
-    bool open();
+    [[nodiscard]] bool open();
     // Closes any open file, remembers this one and opens it.
-    bool open(std::filesystem::path path, OpenOptions options = {});
+    [[nodiscard]] bool open(std::filesystem::path path, OpenOptions options = {});
     // Closes the file; result sets still alive end (see ResultSet). An open transaction rolls back.
     void close();
     bool isOpen() const noexcept;
@@ -175,17 +175,18 @@ class Database {
     UpdateResult executeUpdate(std::string_view sql, std::span<const Value> values);
     // Starts one query with its values bound (SQLite keeps its own copies of them); the rows come
     // from the result set.
-    ResultSet executeQuery(std::string_view sql, std::initializer_list<Param> values = {});
-    ResultSet executeQuery(std::string_view sql, std::span<const Value> values);
+    [[nodiscard]] ResultSet executeQuery(std::string_view sql,
+                                         std::initializer_list<Param> values = {});
+    [[nodiscard]] ResultSet executeQuery(std::string_view sql, std::span<const Value> values);
     // Runs several statements of constant text (a schema), none of them with values.
-    bool executeScript(std::string_view sql);
+    [[nodiscard]] bool executeScript(std::string_view sql);
 
     // Whether a table of that name (ASCII case ignored) exists in the file.
-    bool tableExists(std::string_view table);
+    [[nodiscard]] bool tableExists(std::string_view table);
 
-    bool beginTransaction();
-    bool commit();
-    bool rollback();
+    [[nodiscard]] bool beginTransaction();
+    [[nodiscard]] bool commit();
+    [[nodiscard]] bool rollback();
     bool inTransaction() const noexcept;
 
     // The most recent failure's message and extended result code ("" and 0 until one happens).
@@ -221,8 +222,8 @@ class Transaction {
     bool active() const noexcept { return active_; }
     explicit operator bool() const noexcept { return active_; }
     // True when committed. A failed commit leaves the transaction to roll back.
-    bool commit();
-    bool rollback();
+    [[nodiscard]] bool commit();
+    [[nodiscard]] bool rollback();
 
   private:
     std::shared_ptr<detail::Connection> connection_;

@@ -32,7 +32,8 @@ PYDBManage::PYDBManage() {
 void PYDBManage::initDataBase() {
     std::lock_guard guard(mLock);
     // prepareDB made the file: a missing one is an error here, not a reason for an empty database.
-    mDB.open(getDBPath(), {.create = false, .ownerOnly = true});
+    // A connection that does not open stays closed: startDB tries once more and gives up then.
+    static_cast<void>(mDB.open(getDBPath(), {.create = false, .ownerOnly = true}));
 }
 
 sql::Database* PYDBManage::startDB() {
@@ -98,8 +99,10 @@ bool PYDBManage::createTable(std::string_view table, std::string_view arguments,
 
 bool PYDBManage::updateDB(sql::Database& db) {
     if (!db.tableExists("tbl_dbinfo")) {
-        createTable("tbl_dbinfo", "id INTEGER PRIMARY KEY,version varchar(20)", db);
-        db.executeUpdate("insert into tbl_dbinfo(version) values(?)", {kVersion});
+        if (!createTable("tbl_dbinfo", "id INTEGER PRIMARY KEY,version varchar(20)", db) ||
+            !db.executeUpdate("insert into tbl_dbinfo(version) values(?)", {kVersion})) {
+            return false;
+        }
     }
     std::string version(kVersion);
     {
