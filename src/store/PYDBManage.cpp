@@ -11,17 +11,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The shared object, made inside the first startDB of a launch.
+// The shared object, made inside the first startDB of a launch. Lock order: a manager's lock may be
+// held while sharedMutex is taken (a nested startDB), never the other way round, so nothing locks a
+// manager under sharedMutex.
 std::mutex sharedMutex;
 std::unique_ptr<PYDBManage> sharedManager;
-// Levels of the shared object's lock that this thread holds, so that endDB releases only a lock
-// that startDB took.
+// The manager whose lock this thread holds, and how many levels of it, so that endDB releases only
+// a lock that startDB took, without asking sharedMutex which manager that was.
+thread_local PYDBManage* heldManager = nullptr;
 thread_local int heldLevels = 0;
-
-PYDBManage* currentManager() {
-    std::lock_guard guard(sharedMutex);
-    return sharedManager.get();
-}
 
 }  // namespace
 
@@ -30,19 +28,22 @@ PYDBManage::PYDBManage() {
 }
 
 void PYDBManage::initDataBase() {
-    std::lock_guard guard(mLock);
+    // No lock: nobody else sees the object before the constructor returns, and locking it here,
+    // under sharedMutex, would invert the lock order that endDB follows.
     // prepareDB made the file: a missing one is an error here, not a reason for an empty database.
     // A connection that does not open stays closed: startDB tries once more and gives up then.
     static_cast<void>(mDB.open(getDBPath(), {.create = false, .ownerOnly = true}));
 }
 
 sql::Database* PYDBManage::startDB() {
-    if (!prepareDB()) {
-        return nullptr;
-    }
     PYDBManage* manager = nullptr;
     {
+        // One thread at a time copies the shipped file: a second copy renamed over the first
+        // would leave the first one's connection on a removed file.
         std::lock_guard guard(sharedMutex);
+        if (!prepareDB()) {
+            return nullptr;
+        }
         if (!sharedManager) {
             auto made = std::make_unique<PYDBManage>();
             if (updateDB(made->mDB)) {
@@ -57,6 +58,7 @@ sql::Database* PYDBManage::startDB() {
         manager->mLock.unlock();
         return nullptr;
     }
+    heldManager = manager;
     ++heldLevels;
     return &manager->mDB;
 }
@@ -65,12 +67,10 @@ void PYDBManage::endDB() {
     if (heldLevels == 0) {
         return;
     }
-    PYDBManage* manager = currentManager();
-    if (!manager) {
-        heldLevels = 0;
-        return;
+    PYDBManage* manager = heldManager;
+    if (--heldLevels == 0) {
+        heldManager = nullptr;
     }
-    --heldLevels;
     manager->mLock.unlock();
 }
 
@@ -135,5 +135,6 @@ bool PYDBManage::updateDB(sql::Database& db) {
 void PYDBManage::resetForTests() {
     std::lock_guard guard(sharedMutex);
     sharedManager.reset();
+    heldManager = nullptr;
     heldLevels = 0;
 }

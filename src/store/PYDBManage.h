@@ -60,7 +60,7 @@ class PYDBManage {
     // starts as a new launch does (in the current home). Never while a session is open.
     static void resetForTests();
 
-    PYDBManage();  // init: the lock, then initDataBase
+    PYDBManage();  // initDataBase
     PYDBManage(const PYDBManage&) = delete;
     PYDBManage& operator=(const PYDBManage&) = delete;
 

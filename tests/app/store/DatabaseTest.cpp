@@ -152,6 +152,40 @@ TEST_F(LocalDatabase, TheLockIsRecursiveAndReleasedOnlyWhereTaken) {
     EXPECT_FALSE(enteredEarly);
 }
 
+// Two threads open the first sessions of a launch at once and keep nesting sessions: every write
+// lands, and (under ThreadSanitizer) the manager's lock and the lock that guards its making are
+// always taken in one order.
+TEST_F(LocalDatabase, SessionsOfTwoThreadsAtOnce) {
+    constexpr int kWrites = 40;
+    std::atomic<int> finished{0};
+    auto writer = [&finished] {
+        for (int i = 0; i < kWrites; ++i) {
+            PYDBManage::Session outer;
+            PYDBManage::Session inner;
+            if (!outer || !inner ||
+                !inner->executeUpdate("insert into tbl_pushmsg(pushtype, pushmsgtext) values(?, ?)",
+                                      {i, "x"})) {
+                break;
+            }
+        }
+        ++finished;
+    };
+    std::thread first(writer);
+    std::thread second(writer);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (finished < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (finished < 2) {
+        first.detach();
+        second.detach();
+        FAIL() << "the sessions deadlocked";
+    }
+    first.join();
+    second.join();
+    EXPECT_EQ(DBInfo::selectNewPushmsg(), 2 * kWrites);
+}
+
 TEST_F(LocalDatabase, PushMessagesAreCountedAndTheObserverSeesTheNewCount) {
     std::vector<long long> seen;
     auto token = core::NotificationCenter::defaultCenter().addObserver(
