@@ -6,6 +6,7 @@ packages=(
     cmake ninja-build pkg-config g++ make
     libsqlite3-dev sqlite3 libcurl4-openssl-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev libstb-dev locales
+    clang-format
 )
 
 missing=()
