@@ -14,7 +14,42 @@ std::string toPrettyJson(const Json& value) {
     return value.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
+namespace {
+
+// Whether the arrays and objects of a text nest no deeper than `limit` (brackets inside strings do
+// not count). Cheaper than the parse it saves, and it needs no stack of its own.
+bool nestsWithin(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) {
+                return false;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<Json> parseJson(std::string_view text) {
+    if (!nestsWithin(text, kMaxJsonDepth)) {
+        return std::nullopt;
+    }
     Json value = Json::parse(text, nullptr, false);
     if (value.is_discarded()) {
         return std::nullopt;

@@ -13,7 +13,13 @@ using Json = nlohmann::json;
 // Compact text ("{"a":1}") and pretty text (two-space indents), UTF-8.
 std::string toCompactJson(const Json& value);
 std::string toPrettyJson(const Json& value);
-// The value of a JSON text, or nothing when the text is not JSON.
+// Arrays and objects nested deeper than this are not taken for JSON: copying, comparing and
+// printing a value recurse once per level, and outside text (replies, pushes, stored records) must
+// not choose how deep.
+inline constexpr int kMaxJsonDepth = 256;
+
+// The value of a JSON text, or nothing when the text is not JSON or nests deeper than
+// kMaxJsonDepth. Every text from outside the program is read through here.
 std::optional<Json> parseJson(std::string_view text);
 
 // The text form of a value as a "%@" format prints it: a string as itself, a number as its

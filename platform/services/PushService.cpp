@@ -219,8 +219,8 @@ void PushService::completeRegistration() {
     registrationID_ = toHex(*id);
 }
 
-void PushService::handleRemoteNotification(const core::Json& payload) {
-    handled_.push_back(payload);
+void PushService::handleRemoteNotification(core::Json payload) {
+    handled_.push_back(std::move(payload));
 }
 
 void PushService::showLocalNotificationAtFront(const core::Json& notification,
@@ -254,7 +254,7 @@ void PushService::show(const core::Json& payload, NotificationTypes options, con
     }
 }
 
-void PushService::present(const core::Json& payload, bool remote) {
+void PushService::present(core::Json payload, bool remote) {
     auto delegate = delegate_.lock();
     if (!delegate) {
         if (remote) {
@@ -265,9 +265,10 @@ void PushService::present(const core::Json& payload, bool remote) {
         }
         return;
     }
+    const PushNotification notification{payload, remote};
     delegate->pushWillPresentNotification(
-        PushNotification{payload, remote},
-        [generation = generation_, payload](NotificationTypes options) {
+        notification,
+        [generation = generation_, payload = std::move(payload)](NotificationTypes options) {
             auto& service = shared();
             if (service.generation_ != generation) {
                 return;
@@ -277,21 +278,21 @@ void PushService::present(const core::Json& payload, bool remote) {
         });
 }
 
-void PushService::deliverRemoteNotification(const core::Json& payload) {
+void PushService::deliverRemoteNotification(core::Json payload) {
     if (ui::Application::shared().applicationState() == ui::ApplicationState::Active) {
-        deliverInFront(payload);
+        deliverInFront(std::move(payload));
     } else {
         deliverInBackground(payload);
     }
 }
 
-std::optional<NotificationTypes> PushService::deliverInFront(const core::Json& payload) {
+std::optional<NotificationTypes> PushService::deliverInFront(core::Json payload) {
     if (!canDeliver()) {
         return std::nullopt;
     }
     bringAppToFront();
     const size_t before = presentations_.size();
-    present(payload, true);
+    present(std::move(payload), true);
     if (presentations_.size() > before) {
         return presentations_.back();
     }
@@ -311,14 +312,14 @@ void PushService::deliverInBackground(const core::Json& payload) {
     app.deliverRemoteNotification(payload);
 }
 
-void PushService::tapNotification(const core::Json& payload) {
+void PushService::tapNotification(core::Json payload) {
     if (!canDeliver()) {
         return;
     }
     bringAppToFront();
     if (auto delegate = delegate_.lock()) {
         delegate->pushDidReceiveNotificationResponse(
-            PushNotificationResponse{PushNotification{payload, true}}, [] {});
+            PushNotificationResponse{PushNotification{std::move(payload), true}}, [] {});
     } else {
         ui::Application::shared().deliverRemoteNotification(payload);
     }

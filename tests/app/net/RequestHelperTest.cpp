@@ -163,6 +163,11 @@ TEST_F(RequestHelperTest, TheSuccessCallbackGetsEveryReplyObjectWhole) {
 }
 
 TEST_F(RequestHelperTest, UnusableRepliesFailWithTheConnectionError) {
+    std::string deep = R"({"code":200,"data":)";
+    for (int i = 0; i < 5'000; ++i) {
+        deep += R"({"a":)";
+    }
+    deep += "1" + std::string(5'001, '}');
     const struct {
         const char* what;
         FakeReply reply;
@@ -176,6 +181,7 @@ TEST_F(RequestHelperTest, UnusableRepliesFailWithTheConnectionError) {
         {"JSON null", FakeReply::raw("null", "application/json")},
         {"JSON text", FakeReply::raw(R"("501")", "text/html")},
         {"JSON number", FakeReply::raw("501", "application/json")},
+        {"JSON nested 5,000 deep", FakeReply::raw(deep, "application/json")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/core/RunLoop.h"
+#include "platform/driver/Driver.h"
 #include "platform/services/Output.h"
 #include "platform/services/PushService.h"
 #include "platform/services/Services.h"
@@ -211,6 +212,24 @@ TEST_F(PushServiceTest, MalformedPayloadsAreShownWithoutText) {
         PushService::shared().deliverInFront(odd);
     }
     EXPECT_EQ(output.size(), 3u);
+}
+
+// A payload typed at the host nested 5,000 deep is refused as not JSON, before anything copies or
+// prints it.
+TEST_F(PushServiceTest, APayloadNestedPastTheLimitIsNotDelivered) {
+    auto app = launch();
+    std::string deep = R"({"ios":{"alert":"deep","extras":)";
+    for (int i = 0; i < 5'000; ++i) {
+        deep += R"({"a":)";
+    }
+    deep += "1" + std::string(5'002, '}');
+    driver::Driver driver;
+    const driver::Result result = driver.execute("push " + deep);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, "push takes a JSON payload");
+    EXPECT_THAT(app->log, IsEmpty());
+    EXPECT_TRUE(driver.execute(R"(push {"ios":{"alert":"shallow"}})").ok);
+    EXPECT_THAT(app->log, ElementsAre("present push shallow"));
 }
 
 TEST_F(PushServiceTest, BadgeResetAndSet) {

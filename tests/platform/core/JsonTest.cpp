@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/core/Json.h"
+
+namespace {
+
+// An array nested `depth` deep: [[[...]]].
+std::string nestedArrays(int depth) {
+    return std::string(static_cast<size_t>(depth), '[') +
+           std::string(static_cast<size_t>(depth), ']');
+}
+
+// An object nested `depth` deep: {"a":{"a":...{}}}.
+std::string nestedObjects(int depth) {
+    std::string text;
+    for (int i = 1; i < depth; ++i) {
+        text += R"({"a":)";
+    }
+    return text + "{}" + std::string(static_cast<size_t>(depth - 1), '}');
+}
+
+}  // namespace
+
+TEST(Json, TextNestedPastTheLimitIsNotJson) {
+    EXPECT_TRUE(core::parseJson(nestedArrays(core::kMaxJsonDepth)));
+    EXPECT_TRUE(core::parseJson(nestedObjects(core::kMaxJsonDepth)));
+    for (const int depth : {core::kMaxJsonDepth + 1, 5'000, 300'000}) {
+        EXPECT_FALSE(core::parseJson(nestedArrays(depth))) << depth;
+        EXPECT_FALSE(core::parseJson(nestedObjects(depth))) << depth;
+    }
+    // Brackets inside strings are text, after escaped quotes and backslashes too.
+    const std::string brackets(1'000, '[');
+    const auto text = core::parseJson(R"(["\"\\)" + brackets + R"("])");
+    ASSERT_TRUE(text);
+    EXPECT_EQ((*text)[0], "\"\\" + brackets);
+}
