@@ -97,20 +97,48 @@ bool PYDBManage::createTable(std::string_view table, std::string_view arguments,
     return db.executeUpdate(statement).ok;
 }
 
-bool PYDBManage::updateDB(sql::Database& db) {
-    if (!db.tableExists("tbl_dbinfo")) {
+namespace {
+
+constexpr const char* kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// Whether SQLite reads the whole file as a database and finds it sound.
+bool passesQuickCheck(sql::Database& db) {
+    auto rows = db.executeQuery("PRAGMA quick_check");
+    return rows.next() && rows.text(0) == "ok";
+}
+
+}  // namespace
+
+std::optional<std::string> PYDBManage::storedVersion(sql::Database& db) {
+    if (!passesQuickCheck(db)) {
+        return std::nullopt;
+    }
+    auto tables = db.executeQuery(
+        "select 1 from sqlite_master where type = 'table' and name = 'tbl_dbinfo' collate nocase");
+    const bool hasTable = tables.next();
+    if (tables.failed()) {
+        return std::nullopt;
+    }
+    tables.close();
+    if (!hasTable) {
+        // A file that cannot take the table (opened read-only) is kept as it is.
         if (!createTable("tbl_dbinfo", "id INTEGER PRIMARY KEY,version varchar(20)", db) ||
             !db.executeUpdate("insert into tbl_dbinfo(version) values(?)", {kVersion})) {
-            return false;
+            return std::string(kVersion);
         }
     }
-    std::string version(kVersion);
-    {
-        auto rows = db.executeQuery("select * from tbl_dbinfo");
-        if (rows.next()) {
-            version = rows.text("version").value_or("(null)");
-        }
+    auto rows = db.executeQuery("select * from tbl_dbinfo");
+    if (rows.next()) {
+        return rows.text("version").value_or("(null)");
     }
+    if (rows.failed()) {
+        return std::nullopt;
+    }
+    return std::string(kVersion);  // no row reads as the current version
+}
+
+bool PYDBManage::updateDB(sql::Database& db) {
+    const auto version = storedVersion(db);
     if (version == kVersion) {
         return false;
     }
@@ -121,12 +149,27 @@ bool PYDBManage::updateDB(sql::Database& db) {
         return false;
     }
     db.close();  // not left open on a removed file; startDB reopens it if it stays
-    if (!fs::remove(path, ec) || ec) {
-        return false;
-    }
-    // Journal files of the old file must not be taken for the new copy's.
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        fs::remove(fs::path(path.string() + suffix), ec);
+    if (version) {
+        // Another schema version: the shipped file of this one replaces it.
+        if (!fs::remove(path, ec) || ec) {
+            return false;
+        }
+        // Journal files of the old file must not be taken for the new copy's.
+        for (const char* suffix : kJournalSuffixes) {
+            fs::remove(fs::path(path.string() + suffix), ec);
+        }
+    } else {
+        // A damaged file is kept beside the fresh copy (the last one only), with its journals.
+        const fs::path aside = fs::path(path.string().append(kDamagedSuffix));
+        fs::rename(path, aside, ec);
+        if (ec) {
+            return false;
+        }
+        for (const char* suffix : kJournalSuffixes) {
+            const fs::path journal(path.string() + suffix);
+            fs::remove(fs::path(aside.string() + suffix), ec);
+            fs::rename(journal, fs::path(aside.string() + suffix), ec);
+        }
     }
     prepareDB();
     return true;

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/core/Files.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Paths.h"
 #include "platform/sql/Database.h"
@@ -100,6 +103,47 @@ TEST_F(LocalDatabase, AWorkingFileOfAnotherVersionIsReplacedAtFirstUse) {
         EXPECT_EQ(UserInfo::shareInstance().uID(), c.replaced ? "" : "7");
         EXPECT_EQ(storedVersion(), c.version);
         EXPECT_EQ(permissions(workingFile()), 0600u);
+    }
+}
+
+// A working file SQLite cannot read, or one that fails its quick check, would make every save fail
+// and show the user signed out at every launch: it is moved aside and the shipped file copied.
+TEST_F(LocalDatabase, ADamagedWorkingFileIsMovedAsideAndCopiedAfresh) {
+    const fs::path aside = workingFile().string() + ".damaged";
+    const struct {
+        const char* what;
+        std::function<void()> damage;
+    } cases[] = {
+        {"random bytes",
+         [] {
+             std::string bytes(8192, '\0');
+             for (size_t i = 0; i < bytes.size(); ++i) {
+                 bytes[i] = static_cast<char>((i * 7919 + 13) % 251);
+             }
+             ASSERT_TRUE(core::writeFileAtomically(workingFile(), bytes));
+         }},
+        {"a page overwritten",
+         [] {
+             writeWorkingFile("");
+             std::string bytes = core::readFile(workingFile()).value();
+             ASSERT_GT(bytes.size(), 4096u * 3);
+             std::fill(bytes.begin() + 4096 * 2, bytes.begin() + 4096 * 2 + 64, '\xff');
+             ASSERT_TRUE(core::writeFileAtomically(workingFile(), bytes));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        harness.relaunch();
+        fs::remove(workingFile());
+        c.damage();
+        const std::string damaged = core::readFile(workingFile()).value();
+
+        EXPECT_FALSE(UserInfo::shareInstance().checkLogin());
+        EXPECT_TRUE(UserInfo::shareInstance().userDataNeedUpdate({{"userId", 8}}, true));
+        harness.relaunch();
+        EXPECT_EQ(UserInfo::shareInstance().uID(), "8");
+        EXPECT_EQ(storedVersion(), "1.0.0");
+        EXPECT_TRUE(core::readFile(aside) == damaged);  // kept as it was
     }
 }
 
