@@ -84,6 +84,11 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (const auto problem = core::Paths::homeProblem()) {
+        std::fprintf(stderr, "tornivo: %s\n", problem->c_str());
+        return 1;
+    }
+
     core::RunLoop::main().bindToCurrentThread();
     auto& application = ui::Application::shared();
     application.setDelegate(std::make_shared<AppDelegate>());
