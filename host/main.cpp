@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "app/AppDelegate.h"
+#include "net/RequestHelper.h"
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
@@ -84,7 +86,12 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (const auto problem = core::Paths::homeProblem()) {
+    // The home first: the server setting may come from its settings.json.
+    std::optional<std::string> problem = core::Paths::homeProblem();
+    if (!problem) {
+        problem = RequestServerProblem();
+    }
+    if (problem) {
         std::fprintf(stderr, "tornivo: %s\n", problem->c_str());
         return 1;
     }

@@ -443,4 +443,51 @@ TEST_F(RequestHelperTest, AddressesAreTheServerSettingWithTheApiPathAndTheEndpoi
     }
 }
 
+// Plain http would carry the access code in the clear: only to this machine, unless allowed.
+TEST_F(RequestHelperTest, PlainHttpGoesOnlyToThisMachineUnlessAllowed) {
+    const struct {
+        const char* setting;
+        bool allowed;
+    } cases[] = {
+        {"", true},  // the local development server
+        {"http://127.0.0.1:8080", true},
+        {"127.0.0.1:9", true},
+        {"http://127.45.6.7", true},
+        {"HTTP://LocalHost:80/", true},
+        {"http://[::1]:8080", true},
+        {"https://api.example.com", true},
+        {"http://api.example.com", false},
+        {"api.example.com", false},
+        {"http://192.168.1.20:8080", false},
+        {"http://0.0.0.0:8080", false},
+        {"http://127.0.0.1.example.com", false},
+        {"http://localhost.example.com", false},
+        {"http://127.0.0.1@example.com", false},
+        {"http://[::ffff:127.0.0.1]", false},
+        {"ftp://127.0.0.1", false},
+    };
+    for (const auto& c : cases) {
+        core::Settings::shared().set("server", c.setting);
+        EXPECT_EQ(!RequestServerProblem(), c.allowed) << '"' << c.setting << '"';
+    }
+    core::Settings::shared().set("server", "http://api.example.com");
+    EXPECT_THAT(RequestServerProblem().value_or(""), testing::HasSubstr("allowInsecureHttp"));
+    core::Settings::shared().set("allowInsecureHttp", "1");
+    EXPECT_FALSE(RequestServerProblem());
+    core::Settings::shared().set("allowInsecureHttp", "0");
+    EXPECT_TRUE(RequestServerProblem());
+
+    // A refused address fails like an unreachable server, and nothing is sent. (Connecting to
+    // 0.0.0.0 reaches this machine, so the fake server would hear a request that went out.)
+    server.setReply(kUserPhp, FakeReply::json({{"code", 200}}));
+    core::Settings::shared().set("server", "http://0.0.0.0:" + std::to_string(server.port()));
+    EXPECT_THAT(post({{"type", 1}}).failures, ElementsAre(Pair(-99999, "网络连接错误!")));
+    Outcome upload;
+    helper().uploadFilesUrl("User.php", "uIcon", core::Json::object(), {}, upload.success(),
+                            upload.failure(), false);
+    EXPECT_THAT(upload.failures, ElementsAre(Pair(-99999, "连接错误!")));
+    idle();
+    EXPECT_TRUE(server.requests().empty());
+}
+
 }  // namespace
