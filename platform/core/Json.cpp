@@ -138,6 +138,28 @@ long long integerValue(const Json& value) {
     return 0;
 }
 
+std::optional<long long> wholeNumber(const Json& value) {
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<unsigned long long>();
+        if (number > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) {
+            return std::nullopt;
+        }
+        return static_cast<long long>(number);
+    }
+    if (value.is_number_integer()) {
+        return value.get<long long>();
+    }
+    if (value.is_number_float()) {
+        // -2^63 <= d < 2^63: the doubles that convert; 2^63 itself does not.
+        constexpr double kLimit = 9223372036854775808.0;
+        const double d = value.get<double>();
+        if (std::isfinite(d) && d == std::trunc(d) && d >= -kLimit && d < kLimit) {
+            return static_cast<long long>(d);
+        }
+    }
+    return std::nullopt;
+}
+
 double doubleValue(const Json& value) {
     if (value.is_number()) {
         return value.get<double>();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "platform/core/Json.h"
@@ -35,4 +37,28 @@ TEST(Json, TextNestedPastTheLimitIsNotJson) {
     const auto text = core::parseJson(R"(["\"\\)" + brackets + R"("])");
     ASSERT_TRUE(text);
     EXPECT_EQ((*text)[0], "\"\\" + brackets);
+}
+
+TEST(Json, WholeNumbersOnlyWithinTheRangeOfAnInteger) {
+    const struct {
+        core::Json value;
+        std::optional<long long> whole;
+    } cases[] = {
+        {500, 500},
+        {500.0, 500},
+        {-1, -1},
+        {500.5, std::nullopt},
+        {1e300, std::nullopt},
+        {-1e300, std::nullopt},
+        {9223372036854775808.0, std::nullopt},  // 2^63
+        {-9223372036854775808.0, std::numeric_limits<long long>::min()},
+        {std::numeric_limits<unsigned long long>::max(), std::nullopt},
+        {9223372036854775807u, std::numeric_limits<long long>::max()},
+        {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+        {"500", std::nullopt},
+        {nullptr, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(core::wholeNumber(c.value), c.whole) << c.value;
+    }
 }
