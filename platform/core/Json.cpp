@@ -103,7 +103,14 @@ std::string valueText(const Json& object, std::string_view key) {
 }
 
 long long integerValue(const Json& value) {
-    if (value.is_number_integer() || value.is_number_unsigned()) {
+    constexpr long long kMax = std::numeric_limits<long long>::max();
+    constexpr long long kMin = std::numeric_limits<long long>::min();
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<unsigned long long>();
+        return number > static_cast<unsigned long long>(kMax) ? kMax
+                                                              : static_cast<long long>(number);
+    }
+    if (value.is_number_integer()) {
         return value.get<long long>();
     }
     if (value.is_number_float()) {
@@ -111,11 +118,11 @@ long long integerValue(const Json& value) {
         if (!std::isfinite(d)) {
             return 0;
         }
-        if (d >= static_cast<double>(std::numeric_limits<long long>::max())) {
-            return std::numeric_limits<long long>::max();
+        if (d >= static_cast<double>(kMax)) {
+            return kMax;
         }
-        if (d <= static_cast<double>(std::numeric_limits<long long>::min())) {
-            return std::numeric_limits<long long>::min();
+        if (d <= static_cast<double>(kMin)) {
+            return kMin;
         }
         return static_cast<long long>(d);
     }
@@ -132,7 +139,10 @@ long long integerValue(const Json& value) {
             ++i;
         }
         long long result = 0;
-        std::from_chars(s.data() + i, s.data() + s.size(), result);
+        const auto [end, error] = std::from_chars(s.data() + i, s.data() + s.size(), result);
+        if (error == std::errc::result_out_of_range) {
+            return s[i] == '-' ? kMin : kMax;
+        }
         return result;
     }
     return 0;

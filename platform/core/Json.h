@@ -31,7 +31,7 @@ std::string valueText(const Json* value);
 std::string valueText(const Json& object, std::string_view key);
 
 // Integer value as an "integerValue" reads it: numbers truncated, numeric strings parsed by their
-// leading digits, anything else 0.
+// leading digits, anything else 0. Values beyond the range of long long saturate at its ends.
 long long integerValue(const Json& value);
 // A JSON number that is a whole number within the range of long long (500, 500.0), or nothing
 // (fractions, numbers out of range such as 1e300 or 2^64 - 1, anything that is not a number).

@@ -75,7 +75,7 @@ std::optional<long long> badgeOf(const core::Json& payload) {
     for (const char* box : {"ios", "aps"}) {
         if (const auto* inner = member(payload, box)) {
             if (const auto* badge = member(*inner, "badge"); badge && badge->is_number_integer()) {
-                return badge->get<long long>();
+                return core::integerValue(*badge);  // saturated, never wrapped
             }
         }
     }

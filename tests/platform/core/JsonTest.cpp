@@ -62,3 +62,24 @@ TEST(Json, WholeNumbersOnlyWithinTheRangeOfAnInteger) {
         EXPECT_EQ(core::wholeNumber(c.value), c.whole) << c.value;
     }
 }
+
+TEST(Json, IntegerValuesSaturateInsteadOfWrapping) {
+    constexpr long long kMax = std::numeric_limits<long long>::max();
+    constexpr long long kMin = std::numeric_limits<long long>::min();
+    const struct {
+        core::Json value;
+        long long integer;
+    } cases[] = {
+        {9223372036854775808u, kMax},  // 2^63
+        {std::numeric_limits<unsigned long long>::max(), kMax},
+        {1e300, kMax},
+        {-1e300, kMin},
+        {"99999999999999999999", kMax},
+        {"-99999999999999999999", kMin},
+        {" +12abc", 12},
+        {"-7", -7},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(core::integerValue(c.value), c.integer) << c.value;
+    }
+}

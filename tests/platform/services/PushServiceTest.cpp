@@ -232,6 +232,14 @@ TEST_F(PushServiceTest, APayloadNestedPastTheLimitIsNotDelivered) {
     EXPECT_THAT(app->log, ElementsAre("present push shallow"));
 }
 
+TEST_F(PushServiceTest, ABadgePastTheLargestIntegerShowsTheLargest) {
+    launch();
+    PushService::shared().deliverInBackground(
+        {{"ios", {{"alert", "many"}, {"badge", 9223372036854775808u}}}});
+    EXPECT_EQ(ui::Application::shared().applicationIconBadgeNumber(), 9223372036854775807);
+    EXPECT_THAT(output, ElementsAre(HasSubstr("icon badge 9223372036854775807")));
+}
+
 TEST_F(PushServiceTest, BadgeResetAndSet) {
     auto& push = PushService::shared();
     push.setBadge(4);
