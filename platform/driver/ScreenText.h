@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Text.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/View.h"
 
@@ -135,6 +136,6 @@ std::string screenText();
 std::vector<std::string> namesOf(const ui::View& view);
 
 // A text in double quotes with `"`, `\` and control characters escaped.
-std::string quote(const std::string& text);
+using core::quote;
 
 }  // namespace driver

@@ -5,6 +5,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Text.h"
 #include "platform/services/Output.h"
 #include "platform/ui/Application.h"
 
@@ -238,7 +239,7 @@ void PushService::setBadge(long long badge) {
 void PushService::show(const core::Json& payload, NotificationTypes options, const char* where) {
     std::string line;
     if (options & kNotificationAlert) {
-        line = std::string("notification ") + where + ": \"" + textOf(payload) + "\"";
+        line = std::string("notification ") + where + ": " + core::quote(textOf(payload));
     }
     if (options & kNotificationSound) {
         line += line.empty() ? "notification sound" : " with sound";

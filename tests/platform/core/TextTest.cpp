@@ -18,3 +18,10 @@ TEST(Text, TrimmedDropsSpacesTabsAndLineBreaksAroundOnly) {
         EXPECT_EQ(core::trimmed(c.in), c.out) << '"' << c.in << '"';
     }
 }
+
+TEST(Text, QuoteEscapesQuotesBackslashesAndControlCharactersOnly) {
+    EXPECT_EQ(core::quote(""), R"("")");
+    EXPECT_EQ(core::quote("车工 \"A\\B\""), R"("车工 \"A\\B\"")");
+    EXPECT_EQ(core::quote("\n\t\r\x1b[2J\x7f\x01"), R"("\n\t\r\x1b[2J\x7f\x01")");
+    EXPECT_EQ(core::escaped("a\x1b]0;t\x07"), R"(a\x1b]0;t\x07)");
+}

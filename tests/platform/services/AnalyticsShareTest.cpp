@@ -160,6 +160,20 @@ TEST_F(ShareTest, QQSignInAnswersWhatWasSetAndFillsTheAccountStore) {
                                     "qq sign-in failed: refused by qq"));
 }
 
+// Texts from the content and the account reach the terminal escaped, as the screen text shows them.
+TEST_F(ShareTest, PrintedTextsKeepNoTerminalCommands) {
+    configure();
+    Share::shared().share("qq", {"\x1b[31mred", "a\nb", {"p\x07", nullptr}, "http://x/\x1b[0m"});
+    Share::shared().setLoginAnswer(
+        "qq", Share::LoginAnswer::success({"ID\x1b[K", "\x1b]0;name\x07", "http://q/a.png"}));
+    Share::shared().login("qq");
+    EXPECT_THAT(
+        output,
+        ElementsAre(
+            R"(share to qq: title "\x1b[31mred", text "a\nb", picture "p\x07", link http://x/\x1b[0m)",
+            R"(qq sign-in as "\x1b]0;name\x07" (ID\x1b[K))"));
+}
+
 TEST_F(ShareTest, QQTakesOnlyTheReturnURLsOfItsOwnApp) {
     auto& qq = svc::QQOpenPlatform::shared();
     EXPECT_FALSE(qq.handleOpenURL("tencent1234567890://qzapp/mqzone/0"));  // no QQ app yet

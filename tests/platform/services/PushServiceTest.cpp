@@ -240,6 +240,18 @@ TEST_F(PushServiceTest, ABadgePastTheLargestIntegerShowsTheLargest) {
     EXPECT_THAT(output, ElementsAre(HasSubstr("icon badge 9223372036854775807")));
 }
 
+// A payload's text reaches the terminal escaped, as the screen text shows texts: it cannot clear
+// the screen, retitle the window or fake a line.
+TEST_F(PushServiceTest, PrintedTextsKeepNoTerminalCommands) {
+    launch();
+    PushService::shared().deliverInBackground(
+        payload("\x1b[2J\x1b]0;owned\x07\r\nnotification \"x"));
+    EXPECT_THAT(
+        output,
+        ElementsAre(
+            R"(notification received: "\x1b[2J\x1b]0;owned\x07\r\nnotification \"x" with sound, icon badge 1)"));
+}
+
 TEST_F(PushServiceTest, BadgeResetAndSet) {
     auto& push = PushService::shared();
     push.setBadge(4);
