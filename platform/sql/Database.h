@@ -44,7 +44,9 @@ struct OpenOptions {
     bool create = true;
     // Keep the file readable and writable by its owner only (0600): a missing file is created so
     // before SQLite writes anything to it, an existing one is restricted. SQLite gives its journal
-    // files the same permissions.
+    // files the same permissions. An existing file whose mode cannot be set (another user's, an
+    // immutable one) is opened read-only, so nothing is written where others may read it; see
+    // Database::readOnlyReason.
     bool ownerOnly = false;
 };
 
@@ -167,6 +169,8 @@ class Database {
     void close();
     bool isOpen() const noexcept;
     const std::filesystem::path& path() const noexcept { return path_; }
+    // Why the open file was opened read-only (OpenOptions::ownerOnly), or "" when it is writable.
+    const std::string& readOnlyReason() const noexcept;
 
     // Runs one statement with the values bound to its parameters ("?"), in order. The number of
     // values must match the statement's parameters. A list built at run time can be given as

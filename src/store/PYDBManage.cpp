@@ -1,5 +1,6 @@
 #include "store/PYDBManage.h"
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -32,7 +33,11 @@ void PYDBManage::initDataBase() {
     // under sharedMutex, would invert the lock order that endDB follows.
     // prepareDB made the file: a missing one is an error here, not a reason for an empty database.
     // A connection that does not open stays closed: startDB tries once more and gives up then.
-    static_cast<void>(mDB.open(getDBPath(), {.create = false, .ownerOnly = true}));
+    if (mDB.open(getDBPath(), {.create = false, .ownerOnly = true}) &&
+        !mDB.readOnlyReason().empty()) {
+        std::fprintf(stderr, "%s: %s, so it is opened read-only and nothing is saved\n",
+                     std::string(kFileName).c_str(), mDB.readOnlyReason().c_str());
+    }
 }
 
 sql::Database* PYDBManage::startDB() {
