@@ -131,21 +131,17 @@ fs::path Paths::resources() {
         }
     }
     if (const char* env = std::getenv("TORNIVO_RESOURCES"); env && *env) {
-        return env;
+        return fs::absolute(env);
     }
+    // Never the current folder: a Tornivo.db left there would become the user's database.
     std::error_code ec;
     const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        for (fs::path dir = program.parent_path(); !dir.empty(); dir = dir.parent_path()) {
-            if (fs::is_directory(dir / "resources", ec)) {
-                return dir / "resources";
-            }
-            if (dir == dir.parent_path() || dir == program.parent_path().parent_path()) {
-                break;
-            }
-        }
+    if (ec) {
+        return "/nonexistent/tornivo/resources";  // absolute, so nothing is found
     }
-    return fs::current_path(ec) / "resources";
+    const fs::path beside = program.parent_path() / "resources";
+    const fs::path above = program.parent_path().parent_path() / "resources";
+    return !fs::is_directory(beside, ec) && fs::is_directory(above, ec) ? above : beside;
 }
 
 void Paths::setResources(const fs::path& resources) {

@@ -25,7 +25,8 @@ class Paths {
     static std::filesystem::path preferences();
 
     // The read-only resources shipped with the program: $TORNIVO_RESOURCES, else the folder
-    // "resources" beside the program or one level above it.
+    // "resources" beside the program or one level above it (a build tree), never one in the
+    // current folder.
     static std::filesystem::path resources();
     static void setResources(const std::filesystem::path& resources);
 };
