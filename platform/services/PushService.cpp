@@ -7,6 +7,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/Text.h"
 #include "platform/services/Output.h"
+#include "platform/services/Records.h"
 #include "platform/ui/Application.h"
 
 namespace svc {
@@ -177,14 +178,14 @@ void PushService::setup(const core::Json& launchOptions, const std::string& appK
 
 void PushService::registerForRemoteNotification(const PushRegisterEntity& entity,
                                                 std::weak_ptr<PushServiceDelegate> delegate) {
-    registrations_.push_back({entity.types, true, {}});
+    keepRecord(registrations_, Registration{entity.types, true, {}});
     delegate_ = std::move(delegate);
     phoneRegisters();
 }
 
 void PushService::registerForRemoteNotificationTypes(NotificationTypes types,
                                                      std::vector<std::string> categories) {
-    registrations_.push_back({types, false, std::move(categories)});
+    keepRecord(registrations_, Registration{types, false, std::move(categories)});
     phoneRegisters();
 }
 
@@ -200,7 +201,7 @@ void PushService::phoneRegisters() {
 }
 
 void PushService::registerDeviceToken(const std::vector<std::uint8_t>& token) {
-    tokens_.push_back(token);
+    keepRecord(tokens_, token);
     completeRegistration();
 }
 
@@ -221,12 +222,12 @@ void PushService::completeRegistration() {
 }
 
 void PushService::handleRemoteNotification(core::Json payload) {
-    handled_.push_back(std::move(payload));
+    keepRecord(handled_, std::move(payload));
 }
 
 void PushService::showLocalNotificationAtFront(const core::Json& notification,
                                                std::optional<std::string> identifierKey) {
-    locals_.push_back({notification, std::move(identifierKey)});
+    keepRecord(locals_, LocalNotification{notification, std::move(identifierKey)});
     present(notification, false);
 }
 
@@ -274,7 +275,8 @@ void PushService::present(core::Json payload, bool remote) {
             if (service.generation_ != generation) {
                 return;
             }
-            service.presentations_.push_back(options);
+            keepRecord(service.presentations_, options);
+            ++service.presented_;
             service.show(payload, options, "in front");
         });
 }
@@ -292,9 +294,9 @@ std::optional<NotificationTypes> PushService::deliverInFront(core::Json payload)
         return std::nullopt;
     }
     bringAppToFront();
-    const size_t before = presentations_.size();
+    const std::uint64_t before = presented_;
     present(std::move(payload), true);
-    if (presentations_.size() > before) {
+    if (presented_ > before) {
         return presentations_.back();
     }
     return std::nullopt;

@@ -119,7 +119,7 @@ class PushService {
     // what the launch returned.
     bool launchWithNotification(const core::Json& payload);
 
-    // ---- records ----
+    // ---- records (the most recent kKeptRecords of each kind, see Records.h) ----
     const std::optional<Setup>& setupInfo() const { return setup_; }
     const std::vector<Registration>& registrations() const { return registrations_; }
     std::shared_ptr<PushServiceDelegate> delegate() const { return delegate_.lock(); }
@@ -156,6 +156,7 @@ class PushService {
     std::vector<core::Json> handled_;
     std::vector<LocalNotification> locals_;
     std::vector<NotificationTypes> presentations_;
+    std::uint64_t presented_ = 0;  // how many notifications were shown in front, ever
     long long badge_ = 0;
     // Bumped by reset(), so a token delivery posted before it does not arrive after it.
     std::uint64_t generation_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/services/Records.h"
 #include "platform/services/Share.h"
 
 namespace svc {
@@ -27,7 +28,7 @@ bool QQOpenPlatform::handleOpenURL(const std::string& url) {
     if (qq && !qq->appId.empty() && colon != std::string::npos) {
         handled = lower(url.substr(0, colon)) == "tencent" + lower(qq->appId);
     }
-    urls_.push_back({url, handled});
+    keepRecord(urls_, HandledURL{url, handled});
     return handled;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/Text.h"
 #include "platform/services/Output.h"
+#include "platform/services/Records.h"
 #include "platform/ui/ViewController.h"
 
 namespace svc {
@@ -109,7 +110,8 @@ void Share::share(const std::string& platform, Content content,
     } else {
         print("share to " + core::escaped(platform) + ": " + describe(content));
     }
-    shares_.push_back({platform, std::move(content), presenterName(presenter), response});
+    keepRecord(shares_,
+               ShareRecord{platform, std::move(content), presenterName(presenter), response});
     complete(std::move(completion), std::move(response));
 }
 
@@ -156,7 +158,7 @@ void Share::login(const std::string& platform, const std::shared_ptr<ui::ViewCon
     } else {
         accounts_.erase(platform);
     }
-    logins_.push_back({platform, presenterName(presenter), response});
+    keepRecord(logins_, LoginRecord{platform, presenterName(presenter), response});
     complete(std::move(completion), std::move(response));
 }
 

@@ -6,6 +6,7 @@
 #include "platform/driver/Driver.h"
 #include "platform/services/Output.h"
 #include "platform/services/PushService.h"
+#include "platform/services/Records.h"
 #include "platform/services/Services.h"
 #include "platform/ui/Application.h"
 #include "support/Harness.h"
@@ -250,6 +251,22 @@ TEST_F(PushServiceTest, PrintedTextsKeepNoTerminalCommands) {
         output,
         ElementsAre(
             R"(notification received: "\x1b[2J\x1b]0;owned\x07\r\nnotification \"x" with sound, icon badge 1)"));
+}
+
+// A long run keeps the most recent records only.
+TEST_F(PushServiceTest, RecordsKeepTheMostRecentOnly) {
+    launch();
+    auto& push = PushService::shared();
+    const size_t many = svc::kKeptRecords + 500;
+    for (size_t i = 0; i < many; ++i) {
+        push.handleRemoteNotification(payload(std::to_string(i)));
+        EXPECT_EQ(push.deliverInFront(payload("front")), kAll);  // still answered at the cap
+    }
+    ASSERT_EQ(push.handledNotifications().size(), svc::kKeptRecords);
+    EXPECT_EQ(PushService::alertText(push.handledNotifications().back()), std::to_string(many - 1));
+    EXPECT_EQ(PushService::alertText(push.handledNotifications().front()),
+              std::to_string(many - svc::kKeptRecords));
+    EXPECT_EQ(push.presentations().size(), svc::kKeptRecords);
 }
 
 TEST_F(PushServiceTest, BadgeResetAndSet) {
