@@ -47,7 +47,10 @@ bool nestsWithin(std::string_view text, int limit) {
 }  // namespace
 
 std::optional<Json> parseJson(std::string_view text) {
-    if (!nestsWithin(text, kMaxJsonDepth)) {
+    // The parser takes a NUL byte for the end of the input and would read "[]\0..." as []. No JSON
+    // text holds one (in a string it must be written \u0000), so every byte is read only when none
+    // is there.
+    if (text.find('\0') != std::string_view::npos || !nestsWithin(text, kMaxJsonDepth)) {
         return std::nullopt;
     }
     Json value = Json::parse(text, nullptr, false);

@@ -18,8 +18,9 @@ std::string toPrettyJson(const Json& value);
 // not choose how deep.
 inline constexpr int kMaxJsonDepth = 256;
 
-// The value of a JSON text, or nothing when the text is not JSON or nests deeper than
-// kMaxJsonDepth. Every text from outside the program is read through here.
+// The value of a JSON text, or nothing when the whole text is not JSON (a NUL byte ends nothing:
+// "[]\0" is not JSON) or nests deeper than kMaxJsonDepth. Every text from outside the program is
+// read through here.
 std::optional<Json> parseJson(std::string_view text);
 
 // The text form of a value as a "%@" format prints it: a string as itself, a number as its

@@ -137,6 +137,11 @@ TEST(Pubilc, JsonText) {
     for (const char* text : {"3", "\"text\"", "null", "not json", "", "[1,"}) {
         EXPECT_FALSE(Pubilc::willJSONStringToObject(text)) << text;
     }
+    // The whole text must be JSON: a NUL byte is not its end.
+    using namespace std::string_view_literals;
+    for (const auto text : {"[]\0"sv, "{}\0{}"sv, "[1]\0garbage"sv, "[\"a\0b\"]"sv}) {
+        EXPECT_FALSE(Pubilc::willJSONStringToObject(text)) << text.size();
+    }
 }
 
 using PubilcTime = HarnessTest;

@@ -162,8 +162,9 @@ TEST_F(UserInfoTest, AStoredRecordThatIsNotAnObjectMeansNobodyIsSignedIn) {
         deep += R"({"a": )";
     }
     deep += "1" + std::string(300'001, '}');
-    for (const std::string& json : {std::string("not json"), std::string("[1,2]"),
-                                    std::string("\"text\""), std::string(), deep}) {
+    for (const std::string& json :
+         {std::string("not json"), std::string("[1,2]"), std::string("\"text\""), std::string(),
+          deep, std::string("{\"userId\": 9}\0", 14)}) {
         SCOPED_TRACE(json.substr(0, 40));
         harness.relaunch();
         {

@@ -25,6 +25,14 @@ std::string nestedObjects(int depth) {
 
 }  // namespace
 
+TEST(Json, TheWholeTextMustBeJson) {
+    using namespace std::string_view_literals;
+    for (const auto text : {"[]\0"sv, "{\"userId\": 9}\0"sv, "1\0 2"sv, "\"a\0\""sv, "[] x"sv}) {
+        EXPECT_FALSE(core::parseJson(text)) << text.size();
+    }
+    EXPECT_EQ(core::parseJson(" [\"a\\u0000b\"] \n"), core::Json::array({std::string("a\0b", 3)}));
+}
+
 TEST(Json, TextNestedPastTheLimitIsNotJson) {
     EXPECT_TRUE(core::parseJson(nestedArrays(core::kMaxJsonDepth)));
     EXPECT_TRUE(core::parseJson(nestedObjects(core::kMaxJsonDepth)));
