@@ -8,9 +8,7 @@
 #include "GeneratorRun.h"
 
 using namespace machining;
-using machining::testing::linesAt;
-using machining::testing::runGenerator;
-using machining::testing::with;
+using namespace machining::testing;
 
 namespace {
 
@@ -23,7 +21,7 @@ const FieldTexts kArc = {
     {108, "1"},  {109, "45"}, {110, "30"}, {111, "28"}, {112, "5"}, {113, "-20"},
 };
 
-const bool kRegistered = machining::testing::registerWorkedExamples({{&kArcThreadProgram, kArc}});
+const bool kRegistered = registerWorkedExamples({{&kArcThreadProgram, kArc}});
 
 // Where each pass starts, in order.
 Lines passStarts(const Lines& lines) {
@@ -34,18 +32,6 @@ Lines passStarts(const Lines& lines) {
         }
     }
     return starts;
-}
-
-Lines startWords(const Lines& lines) {
-    Lines words;
-    for (const auto& line : lines) {
-        const auto q = line.find(" Q");
-        if (q != std::string::npos &&
-            std::find(words.begin(), words.end(), line.substr(q + 1)) == words.end()) {
-            words.push_back(line.substr(q + 1));
-        }
-    }
-    return words;
 }
 
 }  // namespace

@@ -61,6 +61,19 @@ inline std::vector<std::string> linesAt(const std::vector<std::string>& lines, s
     return {lines.begin() + static_cast<long>(first), lines.begin() + static_cast<long>(end)};
 }
 
+// The distinct Q words (start angles) of a program's lines, in order of first appearance.
+inline std::vector<std::string> startWords(const std::vector<std::string>& lines) {
+    std::vector<std::string> words;
+    for (const auto& line : lines) {
+        const auto q = line.find(" Q");
+        if (q != std::string::npos &&
+            std::find(words.begin(), words.end(), line.substr(q + 1)) == words.end()) {
+            words.push_back(line.substr(q + 1));
+        }
+    }
+    return words;
+}
+
 // The worked example form of each program, registered by the program's own tests, for the checks
 // that run over the whole catalogue.
 inline std::map<const ProgramVariant*, FieldTexts>& workedExamples() {

@@ -9,9 +9,7 @@
 #include "GeneratorRun.h"
 
 using namespace machining;
-using machining::testing::linesAt;
-using machining::testing::runGenerator;
-using machining::testing::with;
+using namespace machining::testing;
 
 namespace {
 
@@ -27,24 +25,10 @@ const FieldTexts kInner = {
     {1005, "-30"}, {1006, "2"}, {1007, "0.5"}, {1008, "0.4"},
 };
 
-const bool kRegistered =
-    machining::testing::registerWorkedExamples({{&kRectangularOuterGCodeProgram, kOuter},
-                                                {&kRectangularOuterMacroProgram, kOuter},
-                                                {&kRectangularInnerGCodeProgram, kInner},
-                                                {&kRectangularInnerMacroProgram, kInner}});
-
-// The distinct Q words of a program, in order of first appearance.
-Lines startWords(const Lines& lines) {
-    Lines words;
-    for (const auto& line : lines) {
-        const auto q = line.find(" Q");
-        if (q != std::string::npos &&
-            std::find(words.begin(), words.end(), line.substr(q + 1)) == words.end()) {
-            words.push_back(line.substr(q + 1));
-        }
-    }
-    return words;
-}
+const bool kRegistered = registerWorkedExamples({{&kRectangularOuterGCodeProgram, kOuter},
+                                                 {&kRectangularOuterMacroProgram, kOuter},
+                                                 {&kRectangularInnerGCodeProgram, kInner},
+                                                 {&kRectangularInnerMacroProgram, kInner}});
 
 long count(const Lines& lines, const std::string& line) {
     return std::count(lines.begin(), lines.end(), line);
