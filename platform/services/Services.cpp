@@ -2,7 +2,9 @@
 
 #include "platform/services/Analytics.h"
 #include "platform/services/ImageCache.h"
+#include "platform/services/ImagePicker.h"
 #include "platform/services/KeyboardManager.h"
+#include "platform/services/PhotoAlbum.h"
 #include "platform/services/PushService.h"
 #include "platform/services/QQOpenPlatform.h"
 #include "platform/services/Share.h"
@@ -16,6 +18,8 @@ void resetServices() {
     PushService::shared().reset();
     KeyboardManager::shared().reset();
     ImageCache::shared().reset();
+    Camera::shared().reset();
+    PhotoAlbum::shared().reset();
 }
 
 }  // namespace svc
