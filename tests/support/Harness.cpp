@@ -1,5 +1,6 @@
 #include "support/Harness.h"
 
+#include "base/PopupHelper.h"
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
@@ -24,6 +25,7 @@ namespace testing_support {
 void resetAppSingletons() {
     UserInfo::resetForTests();
     PYDBManage::resetForTests();
+    PopupHelper::sharedInstance().resetForTests();
 }
 
 namespace {
