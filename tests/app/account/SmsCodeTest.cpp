@@ -30,15 +30,22 @@ TEST_F(SmsCode, ASendCarriesTheNumberAndTheRegistrationFlagOnlyWhenThereIsOne) {
         Pubilc::sendSMSCode("13800001111", *screen, flag);
     }
     ASSERT_TRUE(sent(4));
+    // Four requests in flight at once may arrive in any order.
     const auto requests = requestsTo("MessageCode.php");
     ASSERT_EQ(requests.size(), 4u);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_THAT(requests[i].fields,
-                    UnorderedElementsAreArray(Fields{{"type", "1"}, {"pNum", "13800001111"}}));
+    int flagged = 0;
+    for (const auto& request : requests) {
+        if (request.hasField("REG")) {
+            ++flagged;
+            EXPECT_THAT(request.fields,
+                        UnorderedElementsAreArray(
+                            Fields{{"type", "1"}, {"pNum", "13800001111"}, {"REG", "vorrel"}}));
+        } else {
+            EXPECT_THAT(request.fields,
+                        UnorderedElementsAreArray(Fields{{"type", "1"}, {"pNum", "13800001111"}}));
+        }
     }
-    EXPECT_THAT(requests[3].fields,
-                UnorderedElementsAreArray(
-                    Fields{{"type", "1"}, {"pNum", "13800001111"}, {"REG", "vorrel"}}));
+    EXPECT_EQ(flagged, 1);
     EXPECT_EQ(alertTitle(), std::nullopt);
 
     // The stored access code goes along; a refusal shows its message.
