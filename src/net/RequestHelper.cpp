@@ -97,6 +97,14 @@ void forcedSignOut() {
 
 }  // namespace
 
+long long replyCode(const core::Json& reply) {
+    if (!reply.is_object()) {
+        return 0;
+    }
+    const auto code = reply.find("code");
+    return code == reply.end() ? 0 : core::integerValue(*code);
+}
+
 std::string RequestServerAddress() {
     const std::string stored = core::Settings::shared().get("server");
     std::string_view setting = core::trimmed(stored);

@@ -16,6 +16,11 @@ class Image;
 class Window;
 }  // namespace ui
 
+// The "code" of a reply as the screens test it (integerValue: 0 when there is none).
+long long replyCode(const core::Json& reply);
+// The "code" of a reply that succeeded.
+inline constexpr long long kReplySuccess = 200;
+
 // The server's address (scheme, host and port) from the setting "server" (TORNIVO_SERVER, the
 // host's --server), without a trailing "/"; "http://" is put in front of an address without a
 // scheme. Without the setting: the local development server, RequestHelper::kDefaultServer.

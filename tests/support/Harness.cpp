@@ -1,5 +1,6 @@
 #include "support/Harness.h"
 
+#include "account/SmsResendCountdown.h"
 #include "base/PopupHelper.h"
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
@@ -26,6 +27,7 @@ void resetAppSingletons() {
     UserInfo::resetForTests();
     PYDBManage::resetForTests();
     PopupHelper::sharedInstance().resetForTests();
+    SmsResendCountdown::resetForTests();
 }
 
 namespace {
