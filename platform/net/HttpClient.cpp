@@ -1,17 +1,15 @@
 #include "platform/net/HttpClient.h"
 
 #include <curl/curl.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cassert>
-#include <chrono>
 #include <cstdio>
-#include <iterator>
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/core/Dispatch.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Text.h"
 #include "platform/net/Reachability.h"
@@ -20,12 +18,10 @@ namespace net {
 
 namespace {
 
-// An error page streamed in place of a download is kept for the report, up to this size.
-constexpr size_t kMaxErrorBody = 64 * 1024;
 // Easy handles of finished requests kept for the next ones.
 constexpr size_t kMaxIdleHandles = 64;
-// How long the worker keeps polling without sleeping after a request started or ended.
-constexpr std::chrono::microseconds kSpinAfterWork{100};
+// A transfer paused for its stream queue goes on once the queue is down to this.
+constexpr size_t kResumeQueuedStreamBytes = HttpClient::kMaxQueuedStreamBytes / 4;
 
 char lowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -127,8 +123,7 @@ Request Request::get(std::string url, Headers headers) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// One request: its easy handle (set up on the main thread, run on the worker) and what has
-// arrived so far.
+// One request, from send() to its completion.
 
 namespace {
 
@@ -137,16 +132,41 @@ struct EasyCleanup {
 };
 using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
 
+// A body streamed to handlers on Request::streamQueue. The transfer (main thread) queues the
+// response and the pieces of the body; the queue runs the handlers. The functions are set before
+// the transfer starts and then only called on the queue; the flags are shared. The queue's tasks
+// hold the stream, never the queue itself (a queue cannot be destroyed from its own thread).
+struct Stream {
+    enum class Event { Refused, RoomMade, Drained };
+
+    std::function<bool(const Response&)> onResponse;
+    std::function<bool(std::string_view data)> onData;
+    std::function<void(Event)> tellClient;  // posts the event to the client on the main loop
+    std::atomic<size_t> queued{0};          // body bytes queued and not yet handled
+    std::atomic<bool> waiting{false};       // the transfer paused for the queue and waits to hear
+    std::atomic<bool> stopped{false};  // the request has ended: handlers still queued are skipped
+    std::atomic<bool> refused{false};  // a handler returned false
+};
+
 struct Transfer {
     HttpClient::RequestId id = 0;
-    Request request;
+    Request request;  // without its handlers when they moved to `stream`
+    HttpClient::Completion completion;
     EasyHandle easy;
     curl_slist* headerList = nullptr;
+    core::RunLoop::TimerId timer = 0;  // the time-out
+    bool running = false;              // in the multi handle
+    std::shared_ptr<Stream> stream;    // handlers on a stream queue
+    std::shared_ptr<core::DispatchQueue> streamQueue;
+    std::optional<Result> outcome;  // the transfer has ended; the stream queue has not yet
+
     Response response;
     std::uint64_t uploadOffset = 0;
     bool statusChecked = false;  // the first body bytes decided whether to stream
     bool streaming = false;      // a 2xx reply going to onData
     bool aborted = false;        // onResponse or onData said stop
+    bool userPaused = false;     // HttpClient::pause
+    bool streamPaused = false;   // too much body waits for the stream queue
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     Transfer() = default;
@@ -156,6 +176,8 @@ struct Transfer {
         easy.reset();  // first: the handle points at the header list and the error buffer
         curl_slist_free_all(headerList);
     }
+
+    bool streamed() const { return stream || request.onData; }
 
     long status() const {
         long status = 0;
@@ -168,11 +190,76 @@ struct Transfer {
         statusChecked = true;
         response.status = status();
         streaming = isSuccessStatus(response.status);
-        if (streaming && request.onResponse && !request.onResponse(response)) {
+        return !streaming || announceResponse();
+    }
+
+    // Hands the status and headers to onResponse; false when it said stop.
+    bool announceResponse() {
+        if (stream) {
+            if (stream->onResponse) {
+                Response head;
+                head.status = response.status;
+                head.headers = response.headers;
+                queueOnStream([head = std::move(head)](Stream& s) { return s.onResponse(head); },
+                              0);
+            }
+            return true;
+        }
+        if (request.onResponse && !request.onResponse(response)) {
             aborted = true;
             return false;
         }
         return true;
+    }
+
+    // Hands a piece of the body to onData: at once, or queued (CURL_WRITEFUNC_PAUSE when the
+    // queue has too much already; curl offers the same piece again on resume).
+    size_t deliverData(const char* data, size_t length) {
+        if (!stream) {
+            if (!request.onData(std::string_view(data, length))) {
+                aborted = true;
+                return 0;
+            }
+            return length;
+        }
+        if (stream->refused) {
+            aborted = true;
+            return 0;
+        }
+        if (stream->queued >= HttpClient::kMaxQueuedStreamBytes) {
+            // Said before it looks again, so that the queue, draining meanwhile, either sees
+            // `waiting` or leaves room that this second look sees.
+            stream->waiting = true;
+            if (stream->queued >= HttpClient::kMaxQueuedStreamBytes) {
+                streamPaused = true;
+                return CURL_WRITEFUNC_PAUSE;
+            }
+            stream->waiting = false;
+        }
+        queueOnStream([bytes = std::string(data, length)](Stream& s) { return s.onData(bytes); },
+                      length);
+        return length;
+    }
+
+    // Runs `handler` on the stream queue unless the request has ended or a handler has refused.
+    template <typename Handler>
+    void queueOnStream(Handler handler, size_t bytes) {
+        stream->queued += bytes;
+        streamQueue->async([stream = stream, handler = std::move(handler), bytes] {
+            if (!stream->stopped && !stream->refused && !handler(*stream)) {
+                stream->refused = true;
+                stream->tellClient(Stream::Event::Refused);
+            }
+            const size_t left = stream->queued -= bytes;
+            if (left <= kResumeQueuedStreamBytes && stream->waiting.exchange(false)) {
+                stream->tellClient(Stream::Event::RoomMade);
+            }
+        });
+    }
+
+    // Tells the client once the handlers queued so far have run.
+    void queueDrainedEvent() {
+        streamQueue->async([stream = stream] { stream->tellClient(Stream::Event::Drained); });
     }
 };
 
@@ -193,7 +280,7 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t length = size * count;
-    if (!transfer->request.onData) {
+    if (!transfer->streamed()) {
         transfer->response.body.append(data, length);
         return length;
     }
@@ -201,14 +288,12 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
         return 0;
     }
     if (transfer->streaming) {
-        if (!transfer->request.onData(std::string_view(data, length))) {
-            transfer->aborted = true;
-            return 0;
-        }
-        return length;
+        return transfer->deliverData(data, length);
     }
     auto& body = transfer->response.body;
-    body.append(data, std::min(length, kMaxErrorBody - std::min(kMaxErrorBody, body.size())));
+    const size_t room =
+        HttpClient::kMaxErrorBody - std::min(HttpClient::kMaxErrorBody, body.size());
+    body.append(data, std::min(length, room));
     return length;
 }
 
@@ -278,116 +363,320 @@ void configure(Transfer& t) {
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
 }
 
+Result failed(Failure failure, std::string message, Response response = {}) {
+    Result result;
+    result.failure = failure;
+    result.message = std::move(message);
+    result.response = std::move(response);
+    return result;
+}
+
 // The outcome of a finished transfer.
 Result resultOf(Transfer& t, CURLcode code) {
-    Result result;
-    result.response = std::move(t.response);
-    result.response.status = t.status();
-    const long status = result.response.status;
-    auto fail = [&result](Failure failure, std::string message) {
-        result.failure = failure;
-        result.message = std::move(message);
-        return std::move(result);
-    };
-    if (t.aborted) {
-        return fail(Failure::Aborted, "stopped by the request's data handler");
+    Response response = std::move(t.response);
+    response.status = t.status();
+    const long status = response.status;
+    if (t.aborted || (t.stream && t.stream->refused)) {
+        return failed(Failure::Aborted, "stopped by the request's data handler",
+                      std::move(response));
     }
     if (code != CURLE_OK) {
-        return fail(Failure::Transport,
-                    t.errorBuffer[0] ? std::string(t.errorBuffer) : curl_easy_strerror(code));
+        return failed(Failure::Transport,
+                      t.errorBuffer[0] ? std::string(t.errorBuffer) : curl_easy_strerror(code),
+                      std::move(response));
     }
     if (!isSuccessStatus(status)) {
-        return fail(Failure::HttpStatus, "HTTP status " + std::to_string(status));
+        return failed(Failure::HttpStatus, "HTTP status " + std::to_string(status),
+                      std::move(response));
     }
-    if (t.request.onData && !t.statusChecked) {
+    if (t.streamed() && !t.statusChecked) {
         // An empty 2xx body: the stream's owner still hears of the response.
-        result.response.status = status;
-        if (t.request.onResponse && !t.request.onResponse(result.response)) {
-            return fail(Failure::Aborted, "stopped by the request's response handler");
+        t.response.status = status;
+        t.response.headers = response.headers;
+        if (!t.announceResponse()) {
+            return failed(Failure::Aborted, "stopped by the request's response handler",
+                          std::move(response));
         }
     }
     const auto& accepted = t.request.acceptedContentTypes;
     if (!accepted.empty()) {
-        const std::string type = result.response.mediaType();
+        const std::string type = response.mediaType();
         const bool ok = std::any_of(accepted.begin(), accepted.end(),
                                     [&type](const auto& a) { return equalsIgnoreCase(a, type); });
         if (!ok) {
-            return fail(Failure::ContentType, "unacceptable content type \"" + type + "\"");
+            return failed(Failure::ContentType, "unacceptable content type \"" + type + "\"",
+                          std::move(response));
         }
     }
+    Result result;
     if (t.request.decodeJson) {
-        auto json = core::parseJson(result.response.body);
+        auto json = core::parseJson(response.body);
         if (!json) {
-            return fail(Failure::NotJson, "the reply is not JSON");
+            return failed(Failure::NotJson, "the reply is not JSON", std::move(response));
         }
-        result.response.json = std::move(*json);
+        response.json = std::move(*json);
     }
+    result.response = std::move(response);
     return result;
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Finished requests on their way from the worker to the main loop. One main-loop task carries
-// whatever has gathered: while it waits in the loop's queue the worker only adds to it, so a
-// burst of replies costs a few wake-ups of the main thread instead of one each.
+// The client's state: the multi handle, its sockets and timer on the main loop, the requests in
+// flight. Main thread only; the loop's callbacks and the stream queues' messages hold it weakly,
+// and a handler that delivers completions holds it strongly while it runs.
 
-namespace {
+struct HttpClient::Core : std::enable_shared_from_this<Core> {
+    using Delivery = std::pair<Completion, Result>;
 
-// A request's outcome, with its easy handle going back to the main thread for reuse.
-struct Finished {
-    HttpClient::RequestId id;
-    Result result;
-    EasyHandle easy;
-};
-using FinishedList = std::vector<Finished>;
-
-struct Outbox {
-    std::mutex mutex;
-    FinishedList results;
-    bool taskQueued = false;
-
-    // Worker thread. True when the caller must post a task to carry the results.
-    bool add(FinishedList& finished) {
-        std::lock_guard lock(mutex);
-        std::move(finished.begin(), finished.end(), std::back_inserter(results));
-        finished.clear();
-        return !std::exchange(taskQueued, true);
-    }
-    // Main thread.
-    FinishedList take() {
-        std::lock_guard lock(mutex);
-        taskQueued = false;
-        return std::move(results);
-    }
-};
-
-// Travels inside the posted task: should the run loop drop the task unrun (RunLoop::reset), the
-// next results get a task of their own rather than wait for this one.
-struct OutboxTaskGuard {
-    std::shared_ptr<Outbox> outbox;
-    ~OutboxTaskGuard() {
-        std::lock_guard lock(outbox->mutex);
-        outbox->taskQueued = false;
-    }
-};
-
-}  // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Main-thread side.
-
-struct HttpClient::Core {
-    struct Pending {
-        Completion completion;
-        core::RunLoop::TimerId timer = 0;
-    };
-    std::unordered_map<RequestId, Pending> pending;
+    core::RunLoop& loop = core::RunLoop::main();
+    CURLM* multi = nullptr;
+    bool closed = false;  // shutDown() has run: nothing more is delivered
+    std::unordered_map<RequestId, std::unique_ptr<Transfer>> transfers;  // from send() to the end
     RequestId nextId = 1;
-    Worker* worker = nullptr;  // cleared when the client goes
+    std::unordered_map<curl_socket_t, core::RunLoop::SourceId> sockets;
+    core::RunLoop::TimerId curlTimer = 0;
+    std::vector<Delivery> later;  // completions waiting for a task of the loop (cancel)
     // Easy handles of finished requests, reset, for the next ones: a new handle costs several
-    // kilobytes of allocations. Setting them up here keeps that work off the worker.
+    // kilobytes of allocations.
     std::vector<EasyHandle> idleHandles;
+
+    explicit Core(const Options& options) {
+        multi = curl_multi_init();
+        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, options.maxConnectionsPerHost);
+        curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, onSocket);
+        curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, onTimer);
+        curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    }
+    Core(const Core&) = delete;
+    Core& operator=(const Core&) = delete;
+    ~Core() { shutDown(); }
+
+    // ---- curl's sockets and timer on the loop
+
+    static int onSocket(CURL*, curl_socket_t socket, int what, void* user, void*) {
+        static_cast<Core*>(user)->watchSocket(socket, what);
+        return 0;
+    }
+
+    static int onTimer(CURLM*, long milliseconds, void* user) {
+        static_cast<Core*>(user)->setTimer(milliseconds);
+        return 0;
+    }
+
+    void watchSocket(curl_socket_t socket, int what) {
+        const auto it = sockets.find(socket);
+        if (what == CURL_POLL_REMOVE) {
+            if (it != sockets.end()) {
+                loop.unwatch(it->second);
+                sockets.erase(it);
+            }
+            return;
+        }
+        const unsigned events = ((what & CURL_POLL_IN) ? core::RunLoop::Readable : 0u) |
+                                ((what & CURL_POLL_OUT) ? core::RunLoop::Writable : 0u);
+        if (it != sockets.end()) {
+            loop.setEvents(it->second, events);
+            return;
+        }
+        sockets.emplace(
+            socket, loop.watch(socket, events, [weak = weak_from_this(), socket](unsigned ready) {
+                if (auto self = weak.lock()) {
+                    self->socketReady(socket, ready);
+                }
+            }));
+    }
+
+    void setTimer(long milliseconds) {
+        if (curlTimer != 0) {
+            loop.cancel(curlTimer);
+            curlTimer = 0;
+        }
+        if (milliseconds < 0 || closed) {
+            return;
+        }
+        curlTimer = loop.scheduleRealTime(milliseconds / 1000.0, [weak = weak_from_this()] {
+            if (auto self = weak.lock()) {
+                self->curlTimer = 0;
+                self->act(CURL_SOCKET_TIMEOUT, 0);
+            }
+        });
+    }
+
+    void socketReady(curl_socket_t socket, unsigned ready) {
+        act(socket, ((ready & core::RunLoop::Readable) ? CURL_CSELECT_IN : 0) |
+                        ((ready & core::RunLoop::Writable) ? CURL_CSELECT_OUT : 0) |
+                        ((ready & core::RunLoop::Hangup) ? CURL_CSELECT_ERR : 0));
+    }
+
+    // Lets curl work on a socket (or its timer), then ends the transfers that are done.
+    void act(curl_socket_t socket, int events) {
+        if (closed) {
+            return;
+        }
+        int running = 0;
+        curl_multi_socket_action(multi, socket, events, &running);
+        std::vector<Delivery> done;
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE) {
+                continue;
+            }
+            Transfer* transfer = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+            transferDone(*transfer, message->data.result, done);
+        }
+        deliver(done);
+    }
+
+    // ---- requests
+
+    RequestId start(Request request, Completion completion) {
+        const RequestId id = nextId++;
+        auto owned = std::make_unique<Transfer>();
+        Transfer& t = *owned;
+        t.id = id;
+        t.completion = std::move(completion);
+        if (request.streamQueue && request.onData) {
+            t.stream = std::make_shared<Stream>();
+            t.streamQueue = std::move(request.streamQueue);
+            t.stream->onResponse = std::move(request.onResponse);
+            t.stream->onData = std::move(request.onData);
+            t.stream->tellClient = [weak = weak_from_this(), id](Stream::Event event) {
+                core::RunLoop::main().post([weak, id, event] {
+                    if (auto self = weak.lock()) {
+                        self->streamEvent(id, event);
+                    }
+                });
+            };
+        }
+        t.request = std::move(request);
+        if (t.request.timeout > 0) {
+            t.timer = loop.schedule(t.request.timeout,
+                                    [weak = weak_from_this(), id, seconds = t.request.timeout] {
+                                        if (auto self = weak.lock()) {
+                                            self->timeOut(id, seconds);
+                                        }
+                                    });
+        }
+        transfers.emplace(id, std::move(owned));
+        NetworkActivityIndicator::shared().requestStarted();
+
+        t.easy = acquireHandle();
+        if (t.easy) {
+            configure(t);
+        }
+        if (!t.easy || curl_multi_add_handle(multi, t.easy.get()) != CURLM_OK) {
+            deliverLater(end(id), failed(Failure::Transport, "the transfer could not be started"));
+            return id;
+        }
+        t.running = true;
+        return id;
+    }
+
+    // A transfer curl has finished: its outcome now, or once its stream queue has caught up.
+    void transferDone(Transfer& t, CURLcode code, std::vector<Delivery>& done) {
+        Result result = resultOf(t, code);
+        if (t.stream) {
+            stopTransfer(t);
+            t.outcome = std::move(result);
+            t.queueDrainedEvent();
+            return;
+        }
+        done.emplace_back(end(t.id), std::move(result));
+    }
+
+    void streamEvent(RequestId id, Stream::Event event) {
+        const auto it = transfers.find(id);
+        if (it == transfers.end()) {
+            return;  // ended already
+        }
+        Transfer& t = *it->second;
+        std::vector<Delivery> done;
+        switch (event) {
+            case Stream::Event::RoomMade:
+                if (t.streamPaused) {
+                    t.streamPaused = false;
+                    applyPause(t);
+                }
+                return;
+            case Stream::Event::Refused:
+                // No handler runs after a refusal: the request ends now, unless its end already
+                // waits for the queue (which reports the refusal).
+                if (t.running) {
+                    done.emplace_back(
+                        end(id), failed(Failure::Aborted, "stopped by the request's data handler"));
+                }
+                break;
+            case Stream::Event::Drained:
+                if (t.outcome) {
+                    Result result = std::move(*t.outcome);
+                    if (t.stream->refused && result.failure != Failure::Aborted) {
+                        result = failed(Failure::Aborted, "stopped by the request's data handler",
+                                        std::move(result.response));
+                    }
+                    done.emplace_back(end(id), std::move(result));
+                }
+                break;
+        }
+        deliver(done);
+    }
+
+    void timeOut(RequestId id, double seconds) {
+        char text[64];
+        std::snprintf(text, sizeof text, "no reply within %g s", seconds);
+        std::vector<Delivery> done;
+        const auto it = transfers.find(id);
+        if (it != transfers.end()) {
+            it->second->timer = 0;  // fired
+            done.emplace_back(end(id), failed(Failure::TimedOut, text));
+        }
+        deliver(done);
+    }
+
+    void applyPause(Transfer& t) {
+        if (!t.running) {
+            return;
+        }
+        curl_easy_pause(t.easy.get(), t.userPaused     ? CURLPAUSE_ALL
+                                      : t.streamPaused ? CURLPAUSE_RECV
+                                                       : CURLPAUSE_CONT);
+    }
+
+    // Takes a transfer out of curl's hands, keeping its handle for the next request.
+    void stopTransfer(Transfer& t) {
+        if (t.running) {
+            curl_multi_remove_handle(multi, t.easy.get());
+            t.running = false;
+        }
+        if (t.easy && idleHandles.size() < kMaxIdleHandles) {
+            curl_easy_reset(t.easy.get());
+            idleHandles.push_back(std::move(t.easy));
+        }
+        t.easy.reset();
+    }
+
+    // Ends a request: stops its transfer, its time-out and its stream's handlers still queued,
+    // and returns its completion (empty when it had ended already).
+    Completion end(RequestId id) {
+        const auto it = transfers.find(id);
+        if (it == transfers.end()) {
+            return {};
+        }
+        std::unique_ptr<Transfer> t = std::move(it->second);
+        transfers.erase(it);
+        stopTransfer(*t);
+        if (t->timer != 0) {
+            loop.cancel(t->timer);
+        }
+        if (t->stream) {
+            t->stream->stopped = true;
+        }
+        NetworkActivityIndicator::shared().requestFinished();
+        return std::move(t->completion);
+    }
 
     EasyHandle acquireHandle() {
         if (idleHandles.empty()) {
@@ -398,190 +687,74 @@ struct HttpClient::Core {
         return easy;
     }
 
-    void recycle(EasyHandle easy) {
-        if (easy && idleHandles.size() < kMaxIdleHandles) {
-            curl_easy_reset(easy.get());
-            idleHandles.push_back(std::move(easy));
-        }
-    }
+    // ---- completions
 
-    // Ends a request: drops its timer and returns its completion (empty when already ended).
-    Completion finish(RequestId id) {
-        const auto it = pending.find(id);
-        if (it == pending.end()) {
-            return {};
-        }
-        Completion completion = std::move(it->second.completion);
-        if (it->second.timer != 0) {
-            core::RunLoop::main().cancel(it->second.timer);
-        }
-        pending.erase(it);
-        NetworkActivityIndicator::shared().requestFinished();
-        return completion;
-    }
-
-    void deliver(FinishedList& results) {
-        for (auto& finished : results) {
-            recycle(std::move(finished.easy));
-            if (Completion completion = finish(finished.id)) {
-                completion(std::move(finished.result));
-            }
-        }
-    }
-};
-
-// ---------------------------------------------------------------------------------------------
-// Worker-thread side.
-
-struct HttpClient::Worker {
-    enum class Op { Add, Remove, Pause, Resume };
-    struct Command {
-        Op op;
-        RequestId id;
-        std::unique_ptr<Transfer> transfer;  // for Add
-    };
-
-    CURLM* multi = nullptr;
-    std::weak_ptr<Core> core;
-
-    std::mutex mutex;  // guards commands and stopping
-    std::vector<Command> commands;
-    bool stopping = false;
-
-    // Worker thread only.
-    std::unordered_map<RequestId, std::unique_ptr<Transfer>> transfers;
-    FinishedList finished;  // ended in the current round
-    std::shared_ptr<Outbox> outbox = std::make_shared<Outbox>();
-
-    Worker(std::weak_ptr<Core> owner, const Options& options) : core(std::move(owner)) {
-        multi = curl_multi_init();
-        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, options.maxConnectionsPerHost);
-    }
-    ~Worker() { curl_multi_cleanup(multi); }
-
-    // Main thread. Wakes the worker only when its queue was empty: one wake-up per batch.
-    void push(Command command) {
-        bool wake;
-        {
-            std::lock_guard lock(mutex);
-            wake = commands.empty();
-            commands.push_back(std::move(command));
-        }
-        if (wake) {
-            curl_multi_wakeup(multi);
-        }
-    }
-
-    void stop() {
-        {
-            std::lock_guard lock(mutex);
-            stopping = true;
-        }
-        curl_multi_wakeup(multi);
-    }
-
-    void run() {
-        std::vector<Command> batch;
-        auto spinUntil = std::chrono::steady_clock::now();
-        for (;;) {
-            {
-                std::lock_guard lock(mutex);
-                if (stopping) {
-                    break;
-                }
-                batch.swap(commands);
-            }
-            bool worked = !batch.empty();
-            for (auto& command : batch) {
-                apply(command);
-            }
-            batch.clear();
-            int running = 0;
-            curl_multi_perform(multi, &running);
-            collectFinished();
-            if (!finished.empty()) {
-                worked = true;
-                handOver();
-            }
-            // Waking a sleeping thread costs tens of microseconds, as much as a loopback round
-            // trip. Right after a request starts or ends the next event (its reply, the request
-            // a completion leads to) often follows within that time, so the worker polls without
-            // sleeping for a moment before it blocks. Body data alone does not prolong it.
-            const auto now = std::chrono::steady_clock::now();
-            if (worked) {
-                spinUntil = now + kSpinAfterWork;
-            }
-            curl_multi_poll(multi, nullptr, 0, now < spinUntil ? 0 : 1000, nullptr);
-        }
-        for (auto& [id, transfer] : transfers) {
-            curl_multi_remove_handle(multi, transfer->easy.get());
-        }
-        transfers.clear();
-        std::lock_guard lock(mutex);
-        commands.clear();
-    }
-
-    void apply(Command& command) {
-        if (command.op == Op::Add) {
-            Transfer& t = *command.transfer;
-            if (!t.easy || curl_multi_add_handle(multi, t.easy.get()) != CURLM_OK) {
-                Result result;
-                result.failure = Failure::Transport;
-                result.message = "the transfer could not be started";
-                finished.push_back({command.id, std::move(result), nullptr});
-                return;
-            }
-            transfers.emplace(command.id, std::move(command.transfer));
+    // Calls the completions in order; the client may be reset or destroyed by any of them.
+    void deliver(std::vector<Delivery>& done) {
+        if (done.empty()) {
             return;
         }
-        const auto it = transfers.find(command.id);
-        if (it == transfers.end()) {
-            return;
-        }
-        switch (command.op) {
-            case Op::Remove:
-                curl_multi_remove_handle(multi, it->second->easy.get());
-                transfers.erase(it);
-                break;
-            case Op::Pause:
-                curl_easy_pause(it->second->easy.get(), CURLPAUSE_ALL);
-                break;
-            case Op::Resume:
-                curl_easy_pause(it->second->easy.get(), CURLPAUSE_CONT);
-                break;
-            case Op::Add:
-                break;
+        const auto self = shared_from_this();
+        for (auto& [completion, result] : done) {
+            if (closed) {
+                completion = nullptr;
+            } else if (completion) {
+                std::move(completion)(std::move(result));
+            }
         }
     }
 
-    void handOver() {
-        if (!outbox->add(finished)) {
-            return;  // the queued task takes these too
-        }
-        auto guard = std::make_shared<OutboxTaskGuard>(OutboxTaskGuard{outbox});
-        core::RunLoop::main().post([owner = core, guard] {
-            FinishedList results = guard->outbox->take();
-            if (auto c = owner.lock()) {
-                c->deliver(results);
+    // Delivers from a task of the loop, never inside the caller.
+    void deliverLater(Completion completion, Result result) {
+        later.emplace_back(std::move(completion), std::move(result));
+        // A task dropped unrun (RunLoop::reset) leaves its completions to the next one, or to
+        // shutDown().
+        loop.post([weak = weak_from_this()] {
+            if (auto self = weak.lock()) {
+                std::vector<Delivery> due = std::move(self->later);
+                self->later.clear();
+                self->deliver(due);
             }
         });
     }
 
-    void collectFinished() {
-        int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-            if (message->msg != CURLMSG_DONE) {
-                continue;
-            }
-            CURL* easy = message->easy_handle;
-            const CURLcode code = message->data.result;
-            Transfer* transfer = nullptr;
-            curl_easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
-            Result result = resultOf(*transfer, code);
-            curl_multi_remove_handle(multi, easy);
-            finished.push_back({transfer->id, std::move(result), std::move(transfer->easy)});
-            transfers.erase(transfer->id);
+    // Stops everything, delivering nothing more: the client is going, or being reset.
+    void shutDown() {
+        if (closed) {
+            return;
         }
+        closed = true;
+        auto dropped = std::move(transfers);
+        transfers.clear();
+        for (auto& [id, t] : dropped) {
+            if (t->running) {
+                curl_multi_remove_handle(multi, t->easy.get());
+            }
+            if (t->timer != 0) {
+                loop.cancel(t->timer);
+            }
+            if (t->stream) {
+                t->stream->stopped = true;
+            }
+            t->completion = nullptr;
+            NetworkActivityIndicator::shared().requestFinished();
+        }
+        dropped.clear();
+        for (auto& delivery : later) {
+            delivery.first = nullptr;
+        }
+        later.clear();
+        if (curlTimer != 0) {
+            loop.cancel(curlTimer);
+            curlTimer = 0;
+        }
+        curl_multi_cleanup(multi);
+        multi = nullptr;
+        for (const auto& [socket, source] : sockets) {
+            loop.unwatch(source);
+        }
+        sockets.clear();
+        idleHandles.clear();
     }
 };
 
@@ -593,48 +766,24 @@ std::atomic<HttpClient*> sharedClient{nullptr};
 
 HttpClient::HttpClient() : HttpClient(Options{}) {}
 
-HttpClient::HttpClient(Options options) : options_(options), core_(std::make_shared<Core>()) {
+HttpClient::HttpClient(Options options) : options_(options) {
     // Made first so that they outlive a client kept in a static.
     core::RunLoop::main();
     NetworkActivityIndicator::shared();
     initCurlOnce();
-    startWorker();
+    core_ = std::make_shared<Core>(options_);
 }
 
 HttpClient::~HttpClient() {
     if (sharedClient.load() == this) {
         sharedClient = nullptr;
     }
-    stopWorker();
-}
-
-void HttpClient::startWorker() {
-    worker_ = std::make_unique<Worker>(core_, options_);
-    core_->worker = worker_.get();
-    thread_ = std::thread([worker = worker_.get()] {
-        pthread_setname_np(pthread_self(), "tornivo-http");
-        worker->run();
-    });
-}
-
-// Ends the worker with its transfers and connections, and every request with it, silently.
-void HttpClient::stopWorker() {
-    worker_->stop();
-    thread_.join();
-    core_->worker = nullptr;
-    worker_.reset();
-    for (auto& [id, pending] : core_->pending) {
-        if (pending.timer != 0) {
-            core::RunLoop::main().cancel(pending.timer);
-        }
-        NetworkActivityIndicator::shared().requestFinished();
-    }
-    core_->pending.clear();
+    core_->shutDown();
 }
 
 void HttpClient::reset() {
-    stopWorker();
-    startWorker();
+    core_->shutDown();
+    core_ = std::make_shared<Core>(options_);
 }
 
 HttpClient& HttpClient::shared() {
@@ -649,78 +798,35 @@ HttpClient* HttpClient::sharedIfMade() {
 
 HttpClient::RequestId HttpClient::send(Request request, Completion completion) {
     assert(core::RunLoop::main().isLoopThread());
-    const RequestId id = core_->nextId++;
-    Core::Pending pending{std::move(completion), 0};
-    if (request.timeout > 0) {
-        const double seconds = request.timeout;
-        pending.timer = core::RunLoop::main().schedule(
-            seconds, [owner = std::weak_ptr<Core>(core_), id, seconds] {
-                auto c = owner.lock();
-                if (!c) {
-                    return;
-                }
-                if (Completion timedOut = c->finish(id)) {
-                    if (c->worker) {
-                        c->worker->push({Worker::Op::Remove, id, nullptr});
-                    }
-                    Result result;
-                    result.failure = Failure::TimedOut;
-                    char text[64];
-                    std::snprintf(text, sizeof text, "no reply within %g s", seconds);
-                    result.message = text;
-                    timedOut(std::move(result));
-                }
-            });
-    }
-    core_->pending.emplace(id, std::move(pending));
-    NetworkActivityIndicator::shared().requestStarted();
-
-    auto transfer = std::make_unique<Transfer>();
-    transfer->id = id;
-    transfer->request = std::move(request);
-    transfer->easy = core_->acquireHandle();
-    if (transfer->easy) {
-        configure(*transfer);
-    }
-    worker_->push({Worker::Op::Add, id, std::move(transfer)});
-    return id;
+    return core_->start(std::move(request), std::move(completion));
 }
 
 void HttpClient::cancel(RequestId id) {
-    Completion completion = core_->finish(id);
-    if (!completion) {
-        return;
+    if (Completion completion = core_->end(id)) {
+        core_->deliverLater(std::move(completion), failed(Failure::Cancelled, "cancelled"));
     }
-    worker_->push({Worker::Op::Remove, id, nullptr});
-    core::RunLoop::main().post(
-        [owner = std::weak_ptr<Core>(core_), completion = std::move(completion)] {
-            if (owner.lock()) {
-                Result result;
-                result.failure = Failure::Cancelled;
-                result.message = "cancelled";
-                completion(std::move(result));
-            }
-        });
 }
 
 void HttpClient::pause(RequestId id) {
-    if (isInFlight(id)) {
-        worker_->push({Worker::Op::Pause, id, nullptr});
+    if (const auto it = core_->transfers.find(id); it != core_->transfers.end()) {
+        it->second->userPaused = true;
+        core_->applyPause(*it->second);
     }
 }
 
 void HttpClient::resume(RequestId id) {
-    if (isInFlight(id)) {
-        worker_->push({Worker::Op::Resume, id, nullptr});
+    if (const auto it = core_->transfers.find(id); it != core_->transfers.end()) {
+        it->second->userPaused = false;
+        core_->applyPause(*it->second);
     }
 }
 
 bool HttpClient::isInFlight(RequestId id) const {
-    return core_->pending.count(id) != 0;
+    return core_->transfers.count(id) != 0;
 }
 
 size_t HttpClient::inFlightCount() const {
-    return core_->pending.size();
+    return core_->transfers.size();
 }
 
 }  // namespace net

@@ -6,12 +6,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/core/Json.h"
 #include "platform/net/FormEncoding.h"
+
+namespace core {
+class DispatchQueue;
+}
 
 namespace net {
 
@@ -70,16 +73,26 @@ struct Request {
     double timeout = 0;
     // Accepted media types of the reply ("application/json"); empty accepts any.
     std::vector<std::string> acceptedContentTypes;
-    // Decode the body as JSON into Response::json (on the worker thread); not JSON is a failure.
+    // Decode the body as JSON into Response::json; not JSON is a failure.
     bool decodeJson = false;
 
-    // Streaming, for downloads to disk, when onData is set. Both run on the client's worker
-    // thread, only for a 2xx reply: onResponse once with the status and headers before any data
-    // (also when the body is empty), then onData for each piece of the body as it arrives instead
-    // of collecting it. Returning false stops the transfer (Failure::Aborted). The body of any
-    // other reply is not streamed: up to 64 KiB of it is kept in Response::body for the report.
+    // Streaming, for downloads to disk, when onData is set. Only for a 2xx reply: onResponse once
+    // with the status and headers before any data (also when the body is empty), then onData for
+    // each piece of the body as it arrives instead of collecting it. Returning false stops the
+    // transfer (Failure::Aborted). The body of any other reply is not streamed: up to
+    // HttpClient::kMaxErrorBody of it is kept in Response::body for the report.
+    //
+    // Without a streamQueue the handlers run on the main loop's thread from inside the transfer:
+    // they must be quick and must not run the loop, send, cancel, pause or resume requests or
+    // reset the client (return false to stop). With a streamQueue (a serial queue, such as the
+    // one a download engine writes its files on) they run there, in order, and the completion
+    // comes on the main loop after the last of them; while more than
+    // HttpClient::kMaxQueuedStreamBytes wait for the queue the transfer pauses. Once the request
+    // has ended otherwise (cancel, time-out, reset) no further handler starts; one already
+    // running may finish, before anything the caller queues after that point.
     std::function<bool(const Response&)> onResponse;
     std::function<bool(std::string_view data)> onData;
+    std::shared_ptr<core::DispatchQueue> streamQueue;
 
     // POST of `fields` as application/x-www-form-urlencoded, in their order.
     static Request formPost(std::string url, const FormFields& fields);
@@ -88,29 +101,31 @@ struct Request {
     static Request get(std::string url, Headers headers = {});
 };
 
-// An HTTP client on libcurl's multi interface, driven by one worker thread that all its requests
-// share (and whose connections they reuse). Many requests run at once.
+// An HTTP client on libcurl's multi interface, driven by the main run loop: curl's sockets are
+// sources of the loop and its timer a real-time timer of the loop (so a test's manual clock
+// stands still while the network goes on), and all its requests share its connections. Many
+// requests run at once, with no thread between the caller and the transfer.
 //
-// send(), cancel(), pause() and resume() are called on the main run loop's thread, and every
-// completion is delivered there (core::RunLoop::main()). Each request gets exactly one
-// completion, whichever comes first:
-//   - the reply, or its failure (Transport, HttpStatus, ContentType, NotJson, Aborted), posted
-//     to the main loop when the transfer ends;
+// Main thread only (core::RunLoop::main()), and every completion is delivered there. Each
+// request gets exactly one completion, whichever comes first:
+//   - the reply, or its failure (Transport, HttpStatus, ContentType, NotJson, Aborted), when the
+//     transfer ends (after the stream queue's handlers, for a request that has one);
 //   - TimedOut, from a main-loop timer when Request::timeout passes; the transfer is stopped;
 //   - Cancelled, posted to the main loop by cancel(); the transfer is stopped.
-// Whatever the transfer reports after a time-out or a cancel is dropped. Destroying the client
-// stops every transfer and delivers no further completion.
+// A completion never runs inside send() or cancel(). Destroying the client, or reset(), stops
+// every transfer and delivers no further completion.
 //
 // TLS peers and host names are always verified. Redirects are followed (HTTP and HTTPS only).
 // No compressed replies are asked for.
-//
-// The worker thread ("tornivo-http") polls without sleeping for 100 microseconds after a request
-// starts or ends: waking a sleeping thread costs as much as a loopback round trip, and the reply,
-// or a request that a completion leads to, often comes within that time.
 class HttpClient {
   public:
     using RequestId = std::uint64_t;
     using Completion = std::function<void(Result)>;
+
+    // An error page in place of a stream is kept up to this size.
+    static constexpr size_t kMaxErrorBody = 64 << 10;
+    // Body bytes waiting for a stream queue before the transfer pauses.
+    static constexpr size_t kMaxQueuedStreamBytes = 1 << 20;
 
     struct Options {
         // Connections at once to one host; more requests wait for a free one. A paused transfer
@@ -146,14 +161,8 @@ class HttpClient {
 
   private:
     struct Core;
-    struct Worker;
-    void startWorker();
-    void stopWorker();
-
     Options options_;
-    std::shared_ptr<Core> core_;      // main-thread side: completions, timers, idle handles
-    std::unique_ptr<Worker> worker_;  // worker-thread side: the multi handle and transfers
-    std::thread thread_;
+    std::shared_ptr<Core> core_;  // shared with the loop's callbacks, which hold it weakly
 };
 
 }  // namespace net

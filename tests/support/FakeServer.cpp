@@ -8,6 +8,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "platform/core/RunLoop.h"
 #include "platform/net/HttpClient.h"
 
 namespace testing_support {
@@ -325,6 +326,7 @@ void FakeServer::record(RecordedRequest request) {
         requests_.push_back(std::move(request));
     }
     changed_.notify_all();
+    core::RunLoop::main().wakeUp();
 }
 
 void FakeServer::await(const FakeReply& reply) {
@@ -335,6 +337,7 @@ void FakeServer::await(const FakeReply& reply) {
     if (reply.hold) {
         ++held_;
         changed_.notify_all();
+        core::RunLoop::main().wakeUp();
         const unsigned release = releases_;
         changed_.wait(lock, [&] { return releases_ != release || stopping_; });
         --held_;
@@ -356,10 +359,23 @@ RecordedRequest FakeServer::lastRequest() const {
     return requests_.empty() ? RecordedRequest{} : requests_.back();
 }
 
-bool FakeServer::waitForRequests(size_t count, double seconds) const {
+bool FakeServer::waitFor(const std::function<bool()>& condition, double seconds) const {
+    auto& loop = core::RunLoop::main();
+    if (loop.isLoopThread()) {
+        // The client's transfers run on this loop: it runs while the server waits.
+        return loop.runUntil(
+            [&] {
+                std::lock_guard lock(mutex_);
+                return condition();
+            },
+            seconds);
+    }
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, duration<double>(seconds),
-                             [&] { return requests_.size() >= count; });
+    return changed_.wait_for(lock, duration<double>(seconds), condition);
+}
+
+bool FakeServer::waitForRequests(size_t count, double seconds) const {
+    return waitFor([&] { return requests_.size() >= count; }, seconds);
 }
 
 size_t FakeServer::heldCount() const {
@@ -368,8 +384,7 @@ size_t FakeServer::heldCount() const {
 }
 
 bool FakeServer::waitForHeld(size_t count, double seconds) const {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, duration<double>(seconds), [&] { return held_ >= count; });
+    return waitFor([&] { return held_ >= count; }, seconds);
 }
 
 void FakeServer::releaseHeld() {

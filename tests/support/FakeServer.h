@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -97,7 +98,8 @@ class FakeServer {
     std::vector<RecordedRequest> requests() const;
     size_t requestCount() const;
     RecordedRequest lastRequest() const;  // empty when none came
-    // Waits (real time) until `count` requests have arrived.
+    // Waits (real time) until `count` requests have arrived. On the main loop's thread the loop
+    // runs meanwhile (the client's transfers need it); elsewhere the caller just waits.
     bool waitForRequests(size_t count, double seconds = 10.0) const;
 
     // Held replies: how many wait, waiting until `count` do, and letting all of them go.
@@ -118,6 +120,7 @@ class FakeServer {
     };
 
     explicit FakeServer(std::unique_ptr<httplib::Server> server, bool tls);
+    bool waitFor(const std::function<bool()>& condition, double seconds) const;
     FakeReply replyFor(const RecordedRequest& request) const;
     void record(RecordedRequest request);
     void await(const FakeReply& reply);

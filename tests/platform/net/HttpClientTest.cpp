@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <map>
 #include <optional>
 #include <thread>
+
+#include "HostileServer.h"
+#include "platform/core/Dispatch.h"
 
 #include "platform/core/RunLoop.h"
 #include "platform/net/Reachability.h"
@@ -71,8 +75,7 @@ TEST_F(HttpClientTest, PostsAFormAndDeliversTheDecodedReplyOnTheMainLoop) {
         apiPost({{"type", "10"}, {"timeFlg", "2026-01-02 10:20:30:456"}, {"name", "李 & 王=1"}}),
         outcome.completion());
     EXPECT_TRUE(net::NetworkActivityIndicator::shared().isVisible());
-    ASSERT_TRUE(server.waitForRequests(1));
-    EXPECT_FALSE(outcome.done()) << "delivered only by the main loop";
+    EXPECT_FALSE(outcome.done()) << "never inside send()";
 
     ASSERT_TRUE(runUntilDone(outcome));
     EXPECT_EQ(outcome.thread, std::this_thread::get_id());
@@ -204,26 +207,42 @@ TEST_F(HttpClientTest, RunsManyRequestsAtOnceAndAnswersEachItsOwn) {
     EXPECT_EQ(net::NetworkActivityIndicator::shared().requestsInFlight(), 0u);
 }
 
-// A download: a ranged GET whose body goes to a handler on the worker thread.
+// A download: a ranged GET whose body goes to handlers on a queue of its own (or on the loop).
 struct Download {
+    std::thread::id queueThread;
     std::atomic<long> status{0};
-    std::atomic<bool> onMainThread{false};
+    std::atomic<bool> offQueue{false};  // a handler ran on another thread
     std::atomic<size_t> received{0};
     std::string contentLength;
     std::string bytes;
+    // Last: destroyed first, after the handlers still queued have run.
+    std::shared_ptr<core::DispatchQueue> queue = std::make_shared<core::DispatchQueue>();
+
+    Download() {
+        std::promise<std::thread::id> id;
+        queue->async([&id] { id.set_value(std::this_thread::get_id()); });
+        queueThread = id.get_future().get();
+    }
+    // Waits until the handlers queued so far have run.
+    void drain() const {
+        std::promise<void> done;
+        queue->async([&done] { done.set_value(); });
+        done.get_future().wait();
+    }
 
     Request request(const std::string& url, size_t from) {
         Request request = Request::get(url, {{"Range", "bytes=" + std::to_string(from) + "-"}});
-        const auto mainThread = std::this_thread::get_id();
+        request.streamQueue = queue;
         request.onResponse = [this](const net::Response& response) {
+            offQueue = offQueue || std::this_thread::get_id() != queueThread;
             status = response.status;
             if (const auto* length = response.header("Content-Length")) {
                 contentLength = *length;
             }
             return true;
         };
-        request.onData = [this, mainThread](std::string_view data) {
-            onMainThread = onMainThread || std::this_thread::get_id() == mainThread;
+        request.onData = [this](std::string_view data) {
+            offQueue = offQueue || std::this_thread::get_id() != queueThread;
             bytes.append(data);
             received += data.size();
             return true;
@@ -240,21 +259,64 @@ std::string patternBytes(size_t size) {
     return bytes;
 }
 
-TEST_F(HttpClientTest, StreamsARangedGetToItsHandlerOffTheMainThread) {
+TEST_F(HttpClientTest, StreamsARangedGetToItsHandlersOnTheirQueueBeforeTheCompletion) {
     const std::string file = patternBytes(1'000'000);
     server.serveBytes("/videos/lathe.mp4", file, "video/mp4");
 
     Download download;
     Outcome outcome;
-    client.send(download.request(server.url("/videos/lathe.mp4"), 300'000), outcome.completion());
+    size_t receivedAtCompletion = 0;
+    client.send(download.request(server.url("/videos/lathe.mp4"), 300'000), [&](Result result) {
+        receivedAtCompletion = download.received;
+        outcome.results.push_back(std::move(result));
+    });
     ASSERT_TRUE(runUntilDone(outcome));
     ASSERT_TRUE(outcome.result().ok()) << outcome.result().message;
+    EXPECT_EQ(receivedAtCompletion, file.size() - 300'000);
     EXPECT_EQ(server.lastRequest().header("Range"), "bytes=300000-");
     EXPECT_EQ(download.status, 206);
     EXPECT_EQ(download.contentLength, "700000");
     EXPECT_TRUE(download.bytes == file.substr(300'000)) << "received " << download.bytes.size();
-    EXPECT_FALSE(download.onMainThread);
+    EXPECT_FALSE(download.offQueue);
     EXPECT_TRUE(outcome.result().response.body.empty());
+}
+
+// A writer that falls behind: the transfer waits for it instead of piling the body up in memory.
+TEST_F(HttpClientTest, PausesAStreamWhileItsQueueIsBehind) {
+    constexpr size_t kSize = 48 << 20;
+    testing_support::HostileServer hostile(
+        "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: " + std::to_string(kSize) +
+            "\r\n\r\n",
+        std::string(64 << 10, 'v'), kSize);
+    Download download;
+    std::promise<void> unblock;
+    download.queue->async([wait = unblock.get_future().share()] { wait.wait(); });
+    Outcome outcome;
+    client.send(download.request(hostile.url("/big.mp4"), 0), outcome.completion());
+    idle(0.5);
+    // What the kernel's buffers and curl's one held-back piece take, and a queue's worth.
+    EXPECT_LT(hostile.fillerSent(), size_t{24 << 20});
+    EXPECT_FALSE(outcome.done());
+
+    unblock.set_value();
+    ASSERT_TRUE(runUntilDone(outcome));
+    ASSERT_TRUE(outcome.result().ok()) << outcome.result().message;
+    EXPECT_EQ(download.received, kSize);
+    EXPECT_EQ(download.bytes.find_first_not_of('v'), std::string::npos);
+}
+
+TEST_F(HttpClientTest, StopsAStreamWhoseQueuedHandlerSaysSoAndRunsNoHandlerAfterIt) {
+    server.serveSlowly("/v.mp4", patternBytes(2'000'000), 100'000, 0.001);
+    Download download;
+    int calls = 0;
+    Request request = download.request(server.url("/v.mp4"), 0);
+    request.onData = [&calls](std::string_view) { return ++calls < 3; };
+    Outcome outcome;
+    client.send(std::move(request), outcome.completion());
+    ASSERT_TRUE(runUntilDone(outcome));
+    EXPECT_EQ(outcome.result().failure, Failure::Aborted);
+    download.drain();
+    EXPECT_EQ(calls, 3);
 }
 
 TEST_F(HttpClientTest, DoesNotStreamAnErrorPage) {
@@ -284,9 +346,7 @@ TEST_F(HttpClientTest, PausesAndResumesATransfer) {
     Download download;
     Outcome outcome;
     const auto id = client.send(download.request(server.url("/big.mp4"), 0), outcome.completion());
-    while (download.received == 0 && !outcome.done()) {  // data comes without a main-loop post
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(harness.runUntil([&] { return download.received > 0 || outcome.done(); }));
     client.pause(id);
     idle(0.2);
     const size_t paused = download.received;
@@ -322,12 +382,13 @@ TEST_F(HttpClientTest, CancelDeliversCancelledOnceAndLater) {
     EXPECT_EQ(outcome.results.size(), 1u);
 }
 
-TEST_F(HttpClientTest, CancelAfterTheReplyReachedTheLoopStillGivesOneCompletion) {
-    server.setReply(kUserPhp, FakeReply::json({{"code", 200}}));
+TEST_F(HttpClientTest, CancelAfterTheReplyArrivedStillGivesOneCompletion) {
+    server.setReply(kUserPhp, FakeReply::json({{"code", 200}}).held());
     Outcome outcome;
     const auto id = client.send(apiPost({{"type", "1"}}), outcome.completion());
-    ASSERT_TRUE(server.waitForRequests(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the reply is posted by now
+    ASSERT_TRUE(server.waitForHeld(1));
+    server.releaseHeld();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the reply waits in the socket
 
     client.cancel(id);
     idle(0.2);
@@ -338,25 +399,46 @@ TEST_F(HttpClientTest, CancelAfterTheReplyReachedTheLoopStillGivesOneCompletion)
 TEST(HttpClientLifetime, DeliversNothingOnceTheClientIsGone) {
     testing_support::Harness harness;
     FakeServer server;
-    server.setReply("/slow", FakeReply::json({{"code", 200}}).delayed(0.05));
     server.setReply("/held", FakeReply::json({{"code", 200}}).held());
     int completions = 0;
     {
         HttpClient client;
         for (int i = 0; i < 5; ++i) {
-            client.send(Request::formPost(server.url(i % 2 ? "/slow" : "/held"), {}),
-                        [&](Result) { ++completions; });
+            Request request = Request::formPost(server.url("/held"), {});
+            request.timeout = 1;
+            client.send(std::move(request), [&](Result) { ++completions; });
         }
         auto cancelled =
             client.send(Request::formPost(server.url("/held"), {}), [&](Result) { ++completions; });
-        client.cancel(cancelled);
-        server.waitForRequests(5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(server.waitForHeld(6));
+        client.cancel(cancelled);  // its completion is posted, not yet delivered
     }
+    server.releaseHeld();  // the replies come to nobody
     harness.runUntil([] { return false; }, 0.2);
     harness.runFor(60);
     EXPECT_EQ(completions, 0);
     EXPECT_EQ(net::NetworkActivityIndicator::shared().requestsInFlight(), 0u);
+}
+
+TEST(HttpClientLifetime, ACompletionMayResetOrDestroyTheClient) {
+    testing_support::Harness harness;
+    FakeServer server;
+    server.setReply("/now", FakeReply::json({{"code", 200}}));
+    auto client = std::make_unique<HttpClient>();
+    int completions = 0;
+    for (int i = 0; i < 4; ++i) {
+        client->send(Request::formPost(server.url("/now"), {}), [&](Result) {
+            ++completions;
+            client->reset();
+        });
+    }
+    ASSERT_TRUE(harness.runUntil([&] { return completions > 0; }));
+    harness.runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(client->inFlightCount(), 0u);
+
+    client->send(Request::formPost(server.url("/now"), {}), [&](Result) { client.reset(); });
+    ASSERT_TRUE(harness.runUntil([&] { return client == nullptr; }));
 }
 
 TEST(HttpClientTls, RefusesAServerWhoseCertificateIsNotTrusted) {
