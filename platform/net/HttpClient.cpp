@@ -18,8 +18,11 @@ namespace net {
 
 namespace {
 
-// Easy handles of finished requests kept for the next ones.
-constexpr size_t kMaxIdleHandles = 64;
+// Easy handles of finished requests kept for the next ones: enough for a burst (a screen of
+// pictures), as a new handle costs more than the request itself on a kept-alive connection.
+constexpr size_t kMaxIdleHandles = 256;
+// Times act() runs curl's timer at once when curl asks for it, before it waits for the loop.
+constexpr int kMaxImmediateRounds = 4;
 // A transfer paused for its stream queue goes on once the queue is down to this.
 constexpr size_t kResumeQueuedStreamBytes = HttpClient::kMaxQueuedStreamBytes / 4;
 
@@ -34,14 +37,12 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 }
 
 // Header names and values come from callers: a line break would start a header of its own.
-std::string withoutLineBreaks(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        if (c != '\r' && c != '\n') {
-            out += c;
-        }
+void appendWithoutLineBreaks(std::string& out, std::string_view s) {
+    for (size_t start = 0; start < s.size();) {
+        const size_t end = std::min(s.find_first_of("\r\n", start), s.size());
+        out.append(s, start, end - start);
+        start = end + 1;
     }
-    return out;
 }
 
 void initCurlOnce() {
@@ -167,6 +168,7 @@ struct Transfer {
     bool aborted = false;        // onResponse or onData said stop
     bool userPaused = false;     // HttpClient::pause
     bool streamPaused = false;   // too much body waits for the stream queue
+    bool everPaused = false;     // its handle is not kept for another request
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     Transfer() = default;
@@ -232,6 +234,7 @@ struct Transfer {
             stream->waiting = true;
             if (stream->queued >= HttpClient::kMaxQueuedStreamBytes) {
                 streamPaused = true;
+                everPaused = true;
                 return CURL_WRITEFUNC_PAUSE;
             }
             stream->waiting = false;
@@ -313,47 +316,64 @@ int onUploadSeek(void* user, curl_off_t offset, int origin) {
     return CURL_SEEKFUNC_OK;
 }
 
-// Sets up the easy handle of a transfer. TLS verification stays at libcurl's default: on.
+// A new easy handle with the options every request shares. TLS verification stays at libcurl's
+// default: on.
+EasyHandle newHandle() {
+    EasyHandle easy(curl_easy_init());
+    CURL* e = easy.get();
+    if (e) {
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeaderLine);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
+        curl_easy_setopt(e, CURLOPT_READFUNCTION, onUploadRead);
+        curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, onUploadSeek);
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_USERAGENT, "Tornivo");
+    }
+    return easy;
+}
+
+// Sets up a transfer's handle (new, or kept from an earlier request: every option that differs
+// between requests is set here).
 void configure(Transfer& t) {
     CURL* e = t.easy.get();
     const Request& r = t.request;
     curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
     curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeaderLine);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_USERAGENT, "Tornivo");
 
     auto addHeader = [&t](std::string_view name, std::string_view value) {
-        const std::string line = withoutLineBreaks(name) + ": " + withoutLineBreaks(value);
+        std::string line;
+        line.reserve(name.size() + 2 + value.size());
+        appendWithoutLineBreaks(line, name);
+        line += ": ";
+        appendWithoutLineBreaks(line, value);
         t.headerList = curl_slist_append(t.headerList, line.c_str());
     };
-    if (r.method == Request::Method::Post) {
-        if (r.multipart) {
-            curl_easy_setopt(e, CURLOPT_POST, 1L);
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
-                             static_cast<curl_off_t>(r.multipart->size()));
-            curl_easy_setopt(e, CURLOPT_READFUNCTION, onUploadRead);
-            curl_easy_setopt(e, CURLOPT_READDATA, &t);
-            curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, onUploadSeek);
-            curl_easy_setopt(e, CURLOPT_SEEKDATA, &t);
-            addHeader("Content-Type", r.multipart->contentType());
-        } else {
-            // The body stays in the request (no copy): it lives as long as the transfer.
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
-                             static_cast<curl_off_t>(r.body.size()));
-            if (!r.bodyContentType.empty()) {
-                addHeader("Content-Type", r.bodyContentType);
-            }
+    if (r.method == Request::Method::Get) {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    } else if (r.multipart) {
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, nullptr);  // the body comes from onUploadRead
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(r.multipart->size()));
+        curl_easy_setopt(e, CURLOPT_READDATA, &t);
+        curl_easy_setopt(e, CURLOPT_SEEKDATA, &t);
+        addHeader("Content-Type", r.multipart->contentType());
+    } else {
+        // The body stays in the request (no copy): it lives as long as the transfer.
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+        if (!r.bodyContentType.empty()) {
+            addHeader("Content-Type", r.bodyContentType);
         }
+    }
+    if (r.method == Request::Method::Post) {
         // No "Expect: 100-continue" round trip before the body.
         t.headerList = curl_slist_append(t.headerList, "Expect:");
     }
@@ -437,6 +457,7 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
     RequestId nextId = 1;
     std::unordered_map<curl_socket_t, core::RunLoop::SourceId> sockets;
     core::RunLoop::TimerId curlTimer = 0;
+    bool timerDueNow = false;     // curl asked for its timer at once
     std::vector<Delivery> later;  // completions waiting for a task of the loop (cancel)
     // Easy handles of finished requests, reset, for the next ones: a new handle costs several
     // kilobytes of allocations.
@@ -466,20 +487,19 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
         return 0;
     }
 
+    // A socket's source outlives curl's interest in it: curl drops a kept-alive connection's
+    // socket after each transfer and takes it up again for the next, and a source watching
+    // nothing costs nothing. A new socket that gets the number of a closed one takes its source.
     void watchSocket(curl_socket_t socket, int what) {
         const auto it = sockets.find(socket);
-        if (what == CURL_POLL_REMOVE) {
-            if (it != sockets.end()) {
-                loop.unwatch(it->second);
-                sockets.erase(it);
-            }
-            return;
-        }
         const unsigned events = ((what & CURL_POLL_IN) ? core::RunLoop::Readable : 0u) |
                                 ((what & CURL_POLL_OUT) ? core::RunLoop::Writable : 0u);
         if (it != sockets.end()) {
             loop.setEvents(it->second, events);
             return;
+        }
+        if (events == 0) {
+            return;  // CURL_POLL_REMOVE of a socket never watched
         }
         sockets.emplace(
             socket, loop.watch(socket, events, [weak = weak_from_this(), socket](unsigned ready) {
@@ -494,6 +514,7 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
             loop.cancel(curlTimer);
             curlTimer = 0;
         }
+        timerDueNow = milliseconds == 0;
         if (milliseconds < 0 || closed) {
             return;
         }
@@ -518,6 +539,13 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
         }
         int running = 0;
         curl_multi_socket_action(multi, socket, events, &running);
+        // A finished transfer hands its connection to a waiting request by asking for its timer
+        // at once: that request goes out before the replies are decoded and delivered, as
+        // curl_multi_perform would send it, so the server works meanwhile.
+        for (int round = 0; round < kMaxImmediateRounds && timerDueNow; ++round) {
+            setTimer(-1);
+            curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
+        }
         std::vector<Delivery> done;
         int left = 0;
         while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
@@ -640,6 +668,7 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
         if (!t.running) {
             return;
         }
+        t.everPaused = true;
         curl_easy_pause(t.easy.get(), t.userPaused     ? CURLPAUSE_ALL
                                       : t.streamPaused ? CURLPAUSE_RECV
                                                        : CURLPAUSE_CONT);
@@ -651,8 +680,9 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
             curl_multi_remove_handle(multi, t.easy.get());
             t.running = false;
         }
-        if (t.easy && idleHandles.size() < kMaxIdleHandles) {
-            curl_easy_reset(t.easy.get());
+        // A handle is kept with its options, which the next request sets again where they
+        // differ; one that was ever paused is not, lest the pause linger.
+        if (t.easy && !t.everPaused && idleHandles.size() < kMaxIdleHandles) {
             idleHandles.push_back(std::move(t.easy));
         }
         t.easy.reset();
@@ -680,7 +710,7 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
 
     EasyHandle acquireHandle() {
         if (idleHandles.empty()) {
-            return EasyHandle(curl_easy_init());
+            return newHandle();
         }
         EasyHandle easy = std::move(idleHandles.back());
         idleHandles.pop_back();

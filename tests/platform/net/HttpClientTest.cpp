@@ -71,9 +71,10 @@ TEST_F(HttpClientTest, PostsAFormAndDeliversTheDecodedReplyOnTheMainLoop) {
     net::NetworkActivityIndicator::shared().setEnabled(true);
 
     Outcome outcome;
-    client.send(
-        apiPost({{"type", "10"}, {"timeFlg", "2026-01-02 10:20:30:456"}, {"name", "李 & 王=1"}}),
-        outcome.completion());
+    Request request =
+        apiPost({{"type", "10"}, {"timeFlg", "2026-01-02 10:20:30:456"}, {"name", "李 & 王=1"}});
+    request.headers = {{"X-Note", "a\r\nX-Injected: 1"}};  // a line break starts no header
+    client.send(std::move(request), outcome.completion());
     EXPECT_TRUE(net::NetworkActivityIndicator::shared().isVisible());
     EXPECT_FALSE(outcome.done()) << "never inside send()";
 
@@ -89,6 +90,8 @@ TEST_F(HttpClientTest, PostsAFormAndDeliversTheDecodedReplyOnTheMainLoop) {
     EXPECT_EQ(sent.method, "POST");
     EXPECT_EQ(sent.path, kUserPhp);
     EXPECT_EQ(sent.header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(sent.header("X-Note"), "aX-Injected: 1");
+    EXPECT_EQ(sent.header("X-Injected"), "");
     const std::vector<std::pair<std::string, std::string>> fields = {
         {"type", "10"}, {"timeFlg", "2026-01-02 10:20:30:456"}, {"name", "李 & 王=1"}};
     EXPECT_EQ(sent.fields, fields);
