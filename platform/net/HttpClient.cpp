@@ -727,7 +727,7 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
         const auto self = shared_from_this();
         for (auto& [completion, result] : done) {
             if (closed) {
-                completion = nullptr;
+                completion.abandon();
             } else if (completion) {
                 std::move(completion)(std::move(result));
             }
@@ -766,12 +766,12 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
             if (t->stream) {
                 t->stream->stopped = true;
             }
-            t->completion = nullptr;
+            t->completion.abandon();
             NetworkActivityIndicator::shared().requestFinished();
         }
         dropped.clear();
         for (auto& delivery : later) {
-            delivery.first = nullptr;
+            delivery.first.abandon();
         }
         later.clear();
         if (curlTimer != 0) {

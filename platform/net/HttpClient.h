@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/Completion.h"
 #include "platform/core/Json.h"
 #include "platform/net/FormEncoding.h"
 
@@ -113,14 +114,15 @@ struct Request {
 //   - TimedOut, from a main-loop timer when Request::timeout passes; the transfer is stopped;
 //   - Cancelled, posted to the main loop by cancel(); the transfer is stopped.
 // A completion never runs inside send() or cancel(). Destroying the client, or reset(), stops
-// every transfer and delivers no further completion.
+// every transfer and abandons every completion not yet delivered (core::OnceCallback: any other
+// completion that is lost is reported).
 //
 // TLS peers and host names are always verified. Redirects are followed (HTTP and HTTPS only).
 // No compressed replies are asked for.
 class HttpClient {
   public:
     using RequestId = std::uint64_t;
-    using Completion = std::function<void(Result)>;
+    using Completion = core::OnceCallback<void(Result)>;
 
     // An error page in place of a stream is kept up to this size.
     static constexpr size_t kMaxErrorBody = 64 << 10;

@@ -399,10 +399,16 @@ TEST_F(HttpClientTest, CancelAfterTheReplyArrivedStillGivesOneCompletion) {
     EXPECT_EQ(outcome.result().failure, Failure::Cancelled);
 }
 
-TEST(HttpClientLifetime, DeliversNothingOnceTheClientIsGone) {
+// Completions reported lost (see core::OnceCallback) while a test runs.
+int lostCompletions = 0;
+
+TEST(HttpClientLifetime, DeliversNothingOnceTheClientIsGoneAndLosesNothingUnsaid) {
     testing_support::Harness harness;
     FakeServer server;
     server.setReply("/held", FakeReply::json({{"code", 200}}).held());
+    lostCompletions = 0;
+    const auto previous =
+        core::setLostCallbackHandler([](const std::source_location&) { ++lostCompletions; });
     int completions = 0;
     {
         HttpClient client;
@@ -419,7 +425,9 @@ TEST(HttpClientLifetime, DeliversNothingOnceTheClientIsGone) {
     server.releaseHeld();  // the replies come to nobody
     harness.runUntil([] { return false; }, 0.2);
     harness.runFor(60);
+    core::setLostCallbackHandler(previous);
     EXPECT_EQ(completions, 0);
+    EXPECT_EQ(lostCompletions, 0) << "the client abandons its completions when it goes";
     EXPECT_EQ(net::NetworkActivityIndicator::shared().requestsInFlight(), 0u);
 }
 
