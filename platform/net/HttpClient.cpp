@@ -169,6 +169,9 @@ struct Transfer {
     bool userPaused = false;     // HttpClient::pause
     bool streamPaused = false;   // too much body waits for the stream queue
     bool everPaused = false;     // its handle is not kept for another request
+    size_t headerBytes = 0;      // header and trailer lines so far
+    // Why the transfer stopped itself, when it did: a bound passed.
+    enum class Cut { None, Headers, Body, ErrorBody } cut = Cut::None;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     Transfer() = default;
@@ -269,6 +272,12 @@ struct Transfer {
 size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t length = size * count;
+    // Trailers come here too: a peer that never ends its header or trailer lines is cut off.
+    transfer->headerBytes += length;
+    if (transfer->headerBytes > HttpClient::kMaxHeaderBytes) {
+        transfer->cut = Transfer::Cut::Headers;
+        return 0;
+    }
     const std::string_view line(data, length);
     if (line.starts_with("HTTP/")) {
         // A new response (after a redirect or a 100 Continue): only the last one counts.
@@ -283,8 +292,13 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t length = size * count;
+    auto& body = transfer->response.body;
     if (!transfer->streamed()) {
-        transfer->response.body.append(data, length);
+        if (length > HttpClient::kMaxBodyBytes - body.size()) {
+            transfer->cut = Transfer::Cut::Body;
+            return 0;
+        }
+        body.append(data, length);
         return length;
     }
     if (!transfer->statusChecked && !transfer->startStreamingIfSuccess()) {
@@ -293,10 +307,13 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     if (transfer->streaming) {
         return transfer->deliverData(data, length);
     }
-    auto& body = transfer->response.body;
-    const size_t room =
-        HttpClient::kMaxErrorBody - std::min(HttpClient::kMaxErrorBody, body.size());
-    body.append(data, std::min(length, room));
+    // An error page in place of the stream: kept for the report until the part kept is full,
+    // and then the transfer stops (its status is all the report needs).
+    body.append(data, std::min(length, HttpClient::kMaxErrorBody - body.size()));
+    if (body.size() == HttpClient::kMaxErrorBody) {
+        transfer->cut = Transfer::Cut::ErrorBody;
+        return 0;
+    }
     return length;
 }
 
@@ -399,6 +416,26 @@ Result resultOf(Transfer& t, CURLcode code) {
     if (t.aborted || (t.stream && t.stream->refused)) {
         return failed(Failure::Aborted, "stopped by the request's data handler",
                       std::move(response));
+    }
+    switch (t.cut) {
+        case Transfer::Cut::None:
+            break;
+        case Transfer::Cut::Headers:
+            return failed(Failure::Transport,
+                          "the reply's header lines pass " +
+                              std::to_string(HttpClient::kMaxHeaderBytes / 1024) + " KiB",
+                          std::move(response));
+        case Transfer::Cut::Body:
+            if (isSuccessStatus(status)) {
+                return failed(
+                    Failure::Transport,
+                    "the reply passes " + std::to_string(HttpClient::kMaxBodyBytes >> 20) + " MiB",
+                    std::move(response));
+            }
+            [[fallthrough]];  // reported by its status
+        case Transfer::Cut::ErrorBody:
+            return failed(Failure::HttpStatus, "HTTP status " + std::to_string(status),
+                          std::move(response));
     }
     if (code != CURLE_OK) {
         return failed(Failure::Transport,

@@ -124,7 +124,11 @@ class HttpClient {
     using RequestId = std::uint64_t;
     using Completion = core::OnceCallback<void(Result)>;
 
-    // An error page in place of a stream is kept up to this size.
+    // A collected reply body, and the header and trailer lines of a reply: past these the
+    // transfer stops (Failure::Transport, or HttpStatus for a status that is not 2xx).
+    static constexpr size_t kMaxBodyBytes = 4 << 20;
+    static constexpr size_t kMaxHeaderBytes = 256 << 10;
+    // An error page in place of a stream is kept up to this size; the transfer stops there.
     static constexpr size_t kMaxErrorBody = 64 << 10;
     // Body bytes waiting for a stream queue before the transfer pauses.
     static constexpr size_t kMaxQueuedStreamBytes = 1 << 20;

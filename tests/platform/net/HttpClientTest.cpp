@@ -343,6 +343,58 @@ TEST_F(HttpClientTest, StopsADownloadWhoseHandlerSaysSo) {
     EXPECT_EQ(outcome.result().failure, Failure::Aborted);
 }
 
+// A hostile server's replies that never end: each transfer stops on its own, with the failure a
+// short reply of its kind would give, long before its time-out (the clock stands still) and long
+// before the server has written all it has.
+TEST_F(HttpClientTest, StopsRepliesThatNeverEndWithTheirUsualFailure) {
+    constexpr size_t kLimit = 64 << 20;
+    const std::string body(64 << 10, '7');
+    const std::string headers = "X-Filler: " + std::string(1000, 'h') + "\r\n";
+    const struct {
+        const char* what;
+        std::string head;
+        const std::string& filler;
+        bool download;
+        Failure failure;
+        long status;
+        size_t kept;  // body bytes in the report, at most
+    } cases[] = {
+        {"a body", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n[", body, false,
+         Failure::Transport, 200, HttpClient::kMaxBodyBytes},
+        {"an error page", "HTTP/1.1 500 Oops\r\nContent-Type: text/html\r\n\r\n", body, false,
+         Failure::HttpStatus, 500, HttpClient::kMaxBodyBytes},
+        {"headers", "HTTP/1.1 200 OK\r\n", headers, false, Failure::Transport, 200, 0},
+        {"trailers",
+         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: "
+         "chunked\r\n\r\n2\r\n{}\r\n0\r\n",
+         headers, false, Failure::Transport, 200, 2},
+        {"a download's error page", "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\n\r\n",
+         body, true, Failure::HttpStatus, 404, HttpClient::kMaxErrorBody},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::HostileServer hostile(c.head, c.filler, kLimit);
+        Download download;
+        Request request =
+            c.download ? download.request(hostile.url("/v.mp4"), 0) : apiPost({{"type", "1"}});
+        if (!c.download) {
+            request.url = hostile.url(kUserPhp);
+        }
+        request.timeout = 15;
+        Outcome outcome;
+        client.send(std::move(request), outcome.completion());
+        ASSERT_TRUE(runUntilDone(outcome));
+        EXPECT_EQ(outcome.result().failure, c.failure) << outcome.result().message;
+        EXPECT_EQ(outcome.result().response.status, c.status);
+        EXPECT_LE(outcome.result().response.body.size(), c.kept);
+        if (c.download) {
+            EXPECT_EQ(outcome.result().response.body.size(), c.kept);
+            EXPECT_EQ(download.received, 0u);
+        }
+        EXPECT_LT(hostile.fillerSent(), kLimit / 2);
+    }
+}
+
 TEST_F(HttpClientTest, PausesAndResumesATransfer) {
     const std::string file = patternBytes(1'000'000);
     server.serveSlowly("/big.mp4", file, 8'000, 0.01);  // 1.25 s in all
