@@ -6,8 +6,12 @@
 #include <atomic>
 #include <cassert>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/core/Dispatch.h"
 #include "platform/core/RunLoop.h"
@@ -99,6 +103,52 @@ const char* failureName(Failure failure) {
     return "?";
 }
 
+namespace {
+
+// The origin of an absolute http or https URL: scheme, host and port, lower-case.
+std::optional<std::string> originOf(std::string_view url) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
+    if (!parsed ||
+        curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    std::string origin;
+    for (const CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+        char* value = nullptr;
+        if (curl_url_get(parsed.get(), part, &value, CURLU_DEFAULT_PORT) != CURLUE_OK) {
+            return std::nullopt;
+        }
+        origin += value;
+        origin += ' ';
+        curl_free(value);
+    }
+    std::transform(origin.begin(), origin.end(), origin.begin(), lowerAscii);
+    if (!origin.starts_with("http ") && !origin.starts_with("https ")) {
+        return std::nullopt;
+    }
+    return origin;
+}
+
+constexpr int kMaxRedirects = 10;
+
+bool isRedirectStatus(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+}  // namespace
+
+bool redirectAllowed(Redirects policy, std::string_view from, std::string_view to) {
+    if (policy == Redirects::None) {
+        return false;
+    }
+    const auto source = originOf(from);
+    const auto target = originOf(to);
+    if (!source || !target) {
+        return false;
+    }
+    return *source == *target || (source->starts_with("https ") && target->starts_with("https "));
+}
+
 Request Request::formPost(std::string url, const FormFields& fields) {
     Request request;
     request.method = Method::Post;
@@ -170,6 +220,7 @@ struct Transfer {
     bool streamPaused = false;   // too much body waits for the stream queue
     bool everPaused = false;     // its handle is not kept for another request
     size_t headerBytes = 0;      // header and trailer lines so far
+    int redirects = 0;           // followed so far
     // Why the transfer stopped itself, when it did: a bound passed.
     enum class Cut { None, Headers, Body, ErrorBody } cut = Cut::None;
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -344,10 +395,8 @@ EasyHandle newHandle() {
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
         curl_easy_setopt(e, CURLOPT_READFUNCTION, onUploadRead);
         curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, onUploadSeek);
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);  // followed here, by each request's rule
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(e, CURLOPT_USERAGENT, "Tornivo");
     }
     return easy;
@@ -643,6 +692,9 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
 
     // A transfer curl has finished: its outcome now, or once its stream queue has caught up.
     void transferDone(Transfer& t, CURLcode code, std::vector<Delivery>& done) {
+        if (code == CURLE_OK && t.cut == Transfer::Cut::None && follow(t, done)) {
+            return;
+        }
         Result result = resultOf(t, code);
         if (t.stream) {
             stopTransfer(t);
@@ -651,6 +703,45 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
             return;
         }
         done.emplace_back(end(t.id), std::move(result));
+    }
+
+    // Starts the transfer again at the target of a redirect its request may follow; false when
+    // the reply is not such a redirect (it is then the reply).
+    bool follow(Transfer& t, std::vector<Delivery>& done) {
+        const long status = t.status();
+        char* location = nullptr;
+        char* current = nullptr;
+        curl_easy_getinfo(t.easy.get(), CURLINFO_REDIRECT_URL, &location);
+        curl_easy_getinfo(t.easy.get(), CURLINFO_EFFECTIVE_URL, &current);
+        if (!isRedirectStatus(status) || !location || !current || t.redirects >= kMaxRedirects ||
+            !redirectAllowed(t.request.redirects, current, location)) {
+            return false;
+        }
+        ++t.redirects;
+        t.request.url = location;
+        curl_multi_remove_handle(multi, t.easy.get());
+        t.running = false;
+        if (t.request.method == Request::Method::Post && status <= 303) {
+            t.request.method = Request::Method::Get;
+            t.request.body.clear();
+            t.request.bodyContentType.clear();
+            t.request.multipart.reset();
+        }
+        t.response = {};
+        t.uploadOffset = 0;
+        t.statusChecked = false;
+        t.streaming = false;
+        t.headerBytes = 0;
+        t.errorBuffer[0] = '\0';
+        curl_slist_free_all(std::exchange(t.headerList, nullptr));
+        configure(t);
+        if (curl_multi_add_handle(multi, t.easy.get()) != CURLM_OK) {
+            done.emplace_back(end(t.id),
+                              failed(Failure::Transport, "the redirect could not be followed"));
+            return true;
+        }
+        t.running = true;
+        return true;
     }
 
     void streamEvent(RequestId id, Stream::Event event) {

@@ -58,6 +58,19 @@ struct Result {
     bool ok() const { return failure == Failure::None; }
 };
 
+// Which redirects a request follows (301, 302, 303, 307 and 308, at most 10 in a row).
+enum class Redirects {
+    // None: a redirect is the reply, and fails as Failure::HttpStatus. For requests that carry
+    // credentials or a body meant for one server (the API's form posts and uploads).
+    None,
+    // To the same origin (scheme, host and port), or from https to https. Never from https to
+    // http, never from http to another origin.
+    SameOriginOrHttps,
+};
+
+// Whether `policy` lets a request at `from` follow a redirect to `to` (absolute URLs).
+bool redirectAllowed(Redirects policy, std::string_view from, std::string_view to);
+
 struct Request {
     enum class Method { Get, Post };
 
@@ -65,11 +78,13 @@ struct Request {
     std::string url;
     Headers headers;  // extra headers ("Range: bytes=100-" as {"Range", "bytes=100-"})
 
-    // A POST sends either `body` with `bodyContentType`, or `multipart`.
+    // A POST sends either `body` with `bodyContentType`, or `multipart`. A 301, 302 or 303 that
+    // is followed asks for its target with a GET; a 307 or 308 sends the same body again.
     std::string body;
     std::string bodyContentType;
     std::optional<MultipartBody> multipart;
 
+    Redirects redirects = Redirects::SameOriginOrHttps;
     // Seconds of the app's clock (core::Clock::shared()) from send() to the completion; 0: none.
     double timeout = 0;
     // Accepted media types of the reply ("application/json"); empty accepts any.
@@ -117,8 +132,8 @@ struct Request {
 // every transfer and abandons every completion not yet delivered (core::OnceCallback: any other
 // completion that is lost is reported).
 //
-// TLS peers and host names are always verified. Redirects are followed (HTTP and HTTPS only).
-// No compressed replies are asked for.
+// TLS peers and host names are always verified. Redirects are followed as Request::redirects
+// allows (HTTP and HTTPS only). No compressed replies are asked for.
 class HttpClient {
   public:
     using RequestId = std::uint64_t;

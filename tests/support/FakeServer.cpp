@@ -97,6 +97,10 @@ FakeReply FakeReply::raw(std::string body, std::string contentType, int status) 
     return reply;
 }
 
+FakeReply FakeReply::redirect(int status, std::string location) {
+    return raw("", "text/html", status).withHeader("Location", std::move(location));
+}
+
 std::string RecordedRequest::field(const std::string& name) const {
     for (const auto& [key, value] : fields) {
         if (key == name) {
@@ -198,6 +202,9 @@ FakeServer::FakeServer(std::unique_ptr<httplib::Server> server, bool tls)
         record(std::move(r));
         await(reply);
         res.status = reply.status;
+        for (const auto& [name, value] : reply.headers) {
+            res.set_header(name, value);
+        }
         res.set_content(reply.body, reply.contentType);
     });
 
@@ -241,6 +248,9 @@ FakeServer::FakeServer(std::unique_ptr<httplib::Server> server, bool tls)
         }
         await(reply);
         res.status = reply.status;
+        for (const auto& [name, value] : reply.headers) {
+            res.set_header(name, value);
+        }
         res.set_content(reply.body, reply.contentType);
     });
 

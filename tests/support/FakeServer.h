@@ -25,6 +25,7 @@ struct FakeReply {
     std::string body;
     double delaySeconds = 0;  // real seconds before the answer
     bool hold = false;        // the answer waits until FakeServer::releaseHeld()
+    std::vector<std::pair<std::string, std::string>> headers;  // more header lines
 
     static FakeReply json(const nlohmann::json& body, int status = 200);
     // A body that is not JSON, or of another type ("text/plain").
@@ -38,6 +39,12 @@ struct FakeReply {
         hold = true;
         return std::move(*this);
     }
+    FakeReply&& withHeader(std::string name, std::string value) && {
+        headers.emplace_back(std::move(name), std::move(value));
+        return std::move(*this);
+    }
+    // A redirect (301, 302, 303, 307, 308) to `location`.
+    static FakeReply redirect(int status, std::string location);
 };
 
 struct RecordedFile {

@@ -395,6 +395,95 @@ TEST_F(HttpClientTest, StopsRepliesThatNeverEndWithTheirUsualFailure) {
     }
 }
 
+TEST(RedirectPolicy, AllowsTheSameOriginOrHttpsToHttpsAndNothingWithoutRedirects) {
+    using net::Redirects;
+    const struct {
+        Redirects policy;
+        const char* from;
+        const char* to;
+        bool allowed;
+    } cases[] = {
+        {Redirects::SameOriginOrHttps, "http://127.0.0.1:8080/a", "http://127.0.0.1:8080/b?c=1",
+         true},
+        {Redirects::SameOriginOrHttps, "http://Example.com/a", "HTTP://example.COM:80/b", true},
+        {Redirects::SameOriginOrHttps, "http://example.com/a", "http://example.com:8080/a", false},
+        {Redirects::SameOriginOrHttps, "http://example.com/a", "http://other.example/a", false},
+        {Redirects::SameOriginOrHttps, "http://example.com/a", "https://example.com/a", false},
+        {Redirects::SameOriginOrHttps, "https://example.com/a", "https://cdn.example.net/v", true},
+        {Redirects::SameOriginOrHttps, "https://example.com:443/a", "https://example.com/b", true},
+        {Redirects::SameOriginOrHttps, "https://example.com/a", "http://example.com/a", false},
+        {Redirects::SameOriginOrHttps, "https://example.com/a", "ftp://example.com/a", false},
+        {Redirects::SameOriginOrHttps, "https://example.com/a", "not a url", false},
+        {Redirects::None, "http://example.com/a", "http://example.com/b", false},
+        {Redirects::None, "https://example.com/a", "https://example.com/b", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(net::redirectAllowed(c.policy, c.from, c.to), c.allowed)
+            << c.from << " -> " << c.to;
+    }
+}
+
+TEST_F(HttpClientTest, FollowsTheRedirectsItsPolicyAllowsAndReportsTheOthers) {
+    FakeServer other;  // another origin: another port
+    const std::string file = patternBytes(1000);
+    server.serveBytes("/videos/v.mp4", file, "video/mp4");
+    server.setReply("/moved.mp4", FakeReply::redirect(302, server.url("/videos/v.mp4")));
+    server.setReply("/away.mp4", FakeReply::redirect(302, other.url("/videos/v.mp4")));
+    server.setReply("/form", FakeReply::redirect(307, server.url("/form2")));
+    server.setReply("/form2", FakeReply::json({{"code", 200}}));
+    server.setReply("/see", FakeReply::redirect(303, server.url("/result")));
+    server.setReply("/result", FakeReply::json({{"code", 303}}));
+    server.setReply("/post-away", FakeReply::redirect(307, other.url("/form2")));
+    other.serveBytes("/videos/v.mp4", file, "video/mp4");
+    other.setReply("/form2", FakeReply::json({{"code", 200}}));
+    auto fetch = [&](Request request) {
+        Outcome outcome;
+        client.send(std::move(request), outcome.completion());
+        EXPECT_TRUE(runUntilDone(outcome));
+        return outcome.results.at(0);
+    };
+    auto paths = [&] {
+        std::vector<std::string> seen;
+        for (const auto& r : server.requests()) {
+            seen.push_back(r.method + " " + r.path);
+        }
+        return seen;
+    };
+
+    // A download moved on its own server: followed, with its headers.
+    Result moved = fetch(Request::get(server.url("/moved.mp4"), {{"Range", "bytes=10-"}}));
+    ASSERT_TRUE(moved.ok()) << moved.message;
+    EXPECT_EQ(moved.response.status, 206);
+    EXPECT_TRUE(moved.response.body == file.substr(10));
+    EXPECT_EQ(server.lastRequest().header("Range"), "bytes=10-");
+
+    // To another origin over http: the redirect is the reply.
+    Result away = fetch(Request::get(server.url("/away.mp4")));
+    EXPECT_EQ(away.failure, Failure::HttpStatus);
+    EXPECT_EQ(away.response.status, 302);
+
+    // A 307 posts the same form again; a 303 asks for the result with a GET.
+    Result again = fetch(Request::formPost(server.url("/form"), {{"type", "1"}, {"n", "2"}}));
+    ASSERT_TRUE(again.ok()) << again.message;
+    EXPECT_EQ(server.lastRequest().fields, (net::FormFields{{"type", "1"}, {"n", "2"}}));
+    Result seeOther = fetch(Request::formPost(server.url("/see"), {{"type", "1"}}));
+    ASSERT_TRUE(seeOther.ok()) << seeOther.message;
+    EXPECT_TRUE(server.lastRequest().body.empty());
+
+    // No redirects for this request, or one to another origin: nothing is posted again.
+    Request pinned = Request::formPost(server.url("/form"), {{"access_code", "secret"}});
+    pinned.redirects = net::Redirects::None;
+    EXPECT_EQ(fetch(std::move(pinned)).response.status, 307);
+    EXPECT_EQ(fetch(Request::formPost(server.url("/post-away"), {{"access_code", "secret"}}))
+                  .response.status,
+              307);
+    EXPECT_EQ(other.requestCount(), 0u);
+    EXPECT_EQ(paths(),
+              (std::vector<std::string>{"GET /moved.mp4", "GET /videos/v.mp4", "GET /away.mp4",
+                                        "POST /form", "POST /form2", "POST /see", "GET /result",
+                                        "POST /form", "POST /post-away"}));
+}
+
 TEST_F(HttpClientTest, PausesAndResumesATransfer) {
     const std::string file = patternBytes(1'000'000);
     server.serveSlowly("/big.mp4", file, 8'000, 0.01);  // 1.25 s in all
