@@ -1,9 +1,11 @@
 // HttpClient against bare libcurl on a loopback cpp-httplib server: one form POST at a time
-// (median latency, target 1.15) and 200 POSTs at once (median total time, target 1.25). Both
+// (median latency, target 1.10) and 200 POSTs at once (median total time, target 1.15). Both
 // sides send the same request with the same options and decode the same JSON reply; the
-// client's side also goes through its worker thread, its time-out timer and the delivery on the
-// main run loop, which the benchmark drives. A third figure, without target, shows the cost of
-// a POST whose worker thread has gone to sleep.
+// client's side also goes through the main run loop (curl's sockets as its sources), its
+// time-out timer, its header and content-type checks and the delivery of its completion. A third
+// figure, without target, pairs single POSTs one by one, so that neither side runs warm from the
+// one before. The ratios must hold on an idle machine and on a loaded one (run it again while a
+// parallel build of a copy of the tree runs).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <httplib.h>
@@ -293,8 +295,7 @@ void FormPost_BackToBack(benchmark::State& state) {
         [&](bool& ok) { return barePost(bare, url, ok); });
 }
 
-// Turns of one POST: the client's worker thread has gone to sleep before each of its requests,
-// which pays for waking it and, for the reply, the main thread.
+// Turns of one POST: each request of one side comes between two of the other's.
 void FormPost_Alternating(benchmark::State& state) {
     net::HttpClient client;
     Bare bare;
@@ -343,8 +344,8 @@ int main(int argc, char** argv) {
         "\nMedians (%zu + %zu POSTs back to back, %zu alternating pairs, %zu burst pairs):\n",
         posts.client.size(), posts.bare.size(), postsAlternating.client.size(),
         bursts.client.size());
-    printRatio("form POST, back to back:", posts, 1.15, 1e6, "us");
-    printRatio("200 form POSTs at once (total):", bursts, 1.25, 1e3, "ms");
+    printRatio("form POST, back to back:", posts, 1.10, 1e6, "us");
+    printRatio("200 form POSTs at once (total):", bursts, 1.15, 1e3, "ms");
     std::printf("For information, no target:\n");
     printRatio("form POST, alternating:", postsAlternating, 0, 1e6, "us");
     return 0;

@@ -199,6 +199,8 @@ struct Stream {
     std::atomic<bool> refused{false};  // a handler returned false
 };
 
+// One request's transfer and what has arrived so far. Main thread only; its stream is shared
+// with the stream queue.
 struct Transfer {
     HttpClient::RequestId id = 0;
     Request request;  // without its handlers when they moved to `stream`
@@ -514,7 +516,6 @@ Result resultOf(Transfer& t, CURLcode code) {
                           std::move(response));
         }
     }
-    Result result;
     if (t.request.decodeJson) {
         auto json = core::parseJson(response.body);
         if (!json) {
@@ -522,6 +523,7 @@ Result resultOf(Transfer& t, CURLcode code) {
         }
         response.json = std::move(*json);
     }
+    Result result;
     result.response = std::move(response);
     return result;
 }
@@ -541,12 +543,12 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
     bool closed = false;  // shutDown() has run: nothing more is delivered
     std::unordered_map<RequestId, std::unique_ptr<Transfer>> transfers;  // from send() to the end
     RequestId nextId = 1;
-    std::unordered_map<curl_socket_t, core::RunLoop::SourceId> sockets;
+    std::unordered_map<curl_socket_t, core::RunLoop::SourceId> sockets;  // see watchSocket()
     core::RunLoop::TimerId curlTimer = 0;
     bool timerDueNow = false;     // curl asked for its timer at once
     std::vector<Delivery> later;  // completions waiting for a task of the loop (cancel)
-    // Easy handles of finished requests, reset, for the next ones: a new handle costs several
-    // kilobytes of allocations.
+    // Easy handles of finished requests, with their options, for the next ones: a new handle
+    // costs several kilobytes of allocations.
     std::vector<EasyHandle> idleHandles;
 
     explicit Core(const Options& options) {
@@ -627,9 +629,11 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
         curl_multi_socket_action(multi, socket, events, &running);
         // A finished transfer hands its connection to a waiting request by asking for its timer
         // at once: that request goes out before the replies are decoded and delivered, as
-        // curl_multi_perform would send it, so the server works meanwhile.
-        for (int round = 0; round < kMaxImmediateRounds && timerDueNow; ++round) {
-            setTimer(-1);
+        // curl_multi_perform would send it, so the server works meanwhile. The loop's timer stays
+        // armed: curl replaces it when its next deadline differs, and otherwise it runs once more
+        // for nothing.
+        for (int round = 0; round < kMaxImmediateRounds && std::exchange(timerDueNow, false);
+             ++round) {
             curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
         }
         std::vector<Delivery> done;
