@@ -545,7 +545,9 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
     RequestId nextId = 1;
     std::unordered_map<curl_socket_t, core::RunLoop::SourceId> sockets;  // see watchSocket()
     core::RunLoop::TimerId curlTimer = 0;
-    bool timerDueNow = false;     // curl asked for its timer at once
+    bool timerDueNow = false;                              // curl asked for its timer at once
+    std::vector<std::pair<RequestId, CURLcode>> finished;  // by curl, and not yet here
+    core::RunLoop::TimerId finishTimer = 0;                // for endFinished()
     std::vector<Delivery> later;  // completions waiting for a task of the loop (cancel)
     // Easy handles of finished requests, with their options, for the next ones: a new handle
     // costs several kilobytes of allocations.
@@ -620,7 +622,7 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
                         ((ready & core::RunLoop::Hangup) ? CURL_CSELECT_ERR : 0));
     }
 
-    // Lets curl work on a socket (or its timer), then ends the transfers that are done.
+    // Lets curl work on a socket (or its timer), and takes note of the transfers it has finished.
     void act(curl_socket_t socket, int events) {
         if (closed) {
             return;
@@ -636,15 +638,34 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
              ++round) {
             curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
         }
-        std::vector<Delivery> done;
         int left = 0;
         while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-            if (message->msg != CURLMSG_DONE) {
-                continue;
+            if (message->msg == CURLMSG_DONE) {
+                Transfer* transfer = nullptr;
+                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+                finished.emplace_back(transfer->id, message->data.result);
             }
-            Transfer* transfer = nullptr;
-            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
-            transferDone(*transfer, message->data.result, done);
+        }
+        // Ended once the loop has let curl work on every socket ready now: each of them sends
+        // its next request before any reply is decoded and delivered.
+        if (!finished.empty() && !loop.isScheduled(finishTimer)) {
+            finishTimer = loop.scheduleRealTime(0, [weak = weak_from_this()] {
+                if (auto self = weak.lock()) {
+                    self->endFinished();
+                }
+            });
+        }
+    }
+
+    void endFinished() {
+        std::vector<std::pair<RequestId, CURLcode>> batch;
+        batch.swap(finished);
+        std::vector<Delivery> done;
+        for (const auto& [id, code] : batch) {
+            const auto it = transfers.find(id);
+            if (it != transfers.end() && it->second->running) {  // not cancelled meanwhile
+                transferDone(*it->second, code, done);
+            }
         }
         deliver(done);
     }
@@ -910,6 +931,8 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
             loop.cancel(curlTimer);
             curlTimer = 0;
         }
+        loop.cancel(finishTimer);
+        finished.clear();
         curl_multi_cleanup(multi);
         multi = nullptr;
         for (const auto& [socket, source] : sockets) {
