@@ -232,6 +232,8 @@ struct BareMulti {
 struct Samples {
     std::vector<Seconds> client;
     std::vector<Seconds> bare;
+    // Per turn: the client's median over the bare side's median in the same turn.
+    std::vector<double> turnRatios;
 };
 Samples posts;             // back to back
 Samples postsAlternating;  // each POST of one side between two of the other
@@ -263,19 +265,26 @@ void paired(benchmark::State& state, Samples& samples, int run, ClientRun client
         return true;
     };
     bool clientFirst = true;
+    std::vector<Seconds> client;
+    std::vector<Seconds> bare;
     for (auto _ : state) {
         Seconds total = 0;
         bool ok;
+        client.clear();
+        bare.clear();
         if (clientFirst) {
-            ok = runSide(clientRun, samples.client, total) && runSide(bareRun, samples.bare, total);
+            ok = runSide(clientRun, client, total) && runSide(bareRun, bare, total);
         } else {
-            ok = runSide(bareRun, samples.bare, total) && runSide(clientRun, samples.client, total);
+            ok = runSide(bareRun, bare, total) && runSide(clientRun, client, total);
         }
         clientFirst = !clientFirst;
         if (!ok) {
             state.SkipWithError("a request failed");
             break;
         }
+        samples.client.insert(samples.client.end(), client.begin(), client.end());
+        samples.bare.insert(samples.bare.end(), bare.begin(), bare.end());
+        samples.turnRatios.push_back(median(client) / median(bare));
         state.SetIterationTime(total);
     }
     const Seconds c = median(samples.client);
@@ -327,6 +336,12 @@ void printRatio(const char* what, const Samples& samples, double target, double 
                 unit, b * scale, unit, ratio);
     if (target > 0) {
         std::printf(" (target <= %.2f) %s", target, ratio <= target ? "ok" : "MISSED");
+    }
+    // How much the machine moved the figures: the middle half of the turns' own ratios.
+    std::vector<double> turns = samples.turnRatios;
+    std::sort(turns.begin(), turns.end());
+    if (!turns.empty()) {
+        std::printf("   turns %.2f-%.2f", turns[turns.size() / 4], turns[turns.size() * 3 / 4]);
     }
     std::printf("\n");
 }

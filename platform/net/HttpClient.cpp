@@ -545,6 +545,7 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
     RequestId nextId = 1;
     std::unordered_map<curl_socket_t, core::RunLoop::SourceId> sockets;  // see watchSocket()
     core::RunLoop::TimerId curlTimer = 0;
+    bool curlTimerImmediate = false;                       // curlTimer is due at once
     bool timerDueNow = false;                              // curl asked for its timer at once
     std::vector<std::pair<RequestId, CURLcode>> finished;  // by curl, and not yet here
     core::RunLoop::TimerId finishTimer = 0;                // for endFinished()
@@ -600,11 +601,13 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
     }
 
     void setTimer(long milliseconds) {
-        if (curlTimer != 0) {
-            loop.cancel(curlTimer);
-            curlTimer = 0;
-        }
         timerDueNow = milliseconds == 0;
+        if (milliseconds == 0 && curlTimerImmediate && loop.isScheduled(curlTimer)) {
+            return;  // armed for at once already: curl asks again after most of its steps
+        }
+        loop.cancel(curlTimer);
+        curlTimer = 0;
+        curlTimerImmediate = milliseconds == 0;
         if (milliseconds < 0 || closed) {
             return;
         }
@@ -634,8 +637,8 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
         // curl_multi_perform would send it, so the server works meanwhile. The loop's timer stays
         // armed: curl replaces it when its next deadline differs, and otherwise it runs once more
         // for nothing.
-        for (int round = 0; round < kMaxImmediateRounds && std::exchange(timerDueNow, false);
-             ++round) {
+        for (int round = 0; round < kMaxImmediateRounds && timerDueNow; ++round) {
+            timerDueNow = false;
             curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
         }
         int left = 0;
@@ -927,10 +930,7 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
             delivery.first.abandon();
         }
         later.clear();
-        if (curlTimer != 0) {
-            loop.cancel(curlTimer);
-            curlTimer = 0;
-        }
+        loop.cancel(curlTimer);
         loop.cancel(finishTimer);
         finished.clear();
         curl_multi_cleanup(multi);
