@@ -631,6 +631,7 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
             return;
         }
         int running = 0;
+        timerDueNow = false;  // asked for anew during this action, or not at all
         curl_multi_socket_action(multi, socket, events, &running);
         // A finished transfer hands its connection to a waiting request by asking for its timer
         // at once: that request goes out before the replies are decoded and delivered, as
