@@ -8,6 +8,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "platform/core/RunLoop.h"
 #include "platform/core/Text.h"
 #include "platform/net/HttpClient.h"
 
@@ -88,6 +89,10 @@ FakeReply FakeReply::raw(std::string body, std::string contentType, int status) 
     reply.contentType = std::move(contentType);
     reply.body = std::move(body);
     return reply;
+}
+
+FakeReply FakeReply::redirect(int status, std::string location) {
+    return raw("", "text/html", status).withHeader("Location", std::move(location));
 }
 
 std::string RecordedRequest::field(const std::string& name) const {
@@ -191,6 +196,9 @@ FakeServer::FakeServer(std::unique_ptr<httplib::Server> server, bool tls)
         record(std::move(r));
         await(reply);
         res.status = reply.status;
+        for (const auto& [name, value] : reply.headers) {
+            res.set_header(name, value);
+        }
         res.set_content(reply.body, reply.contentType);
     });
 
@@ -251,6 +259,9 @@ FakeServer::FakeServer(std::unique_ptr<httplib::Server> server, bool tls)
         }
         await(reply);
         res.status = reply.status;
+        for (const auto& [name, value] : reply.headers) {
+            res.set_header(name, value);
+        }
         res.set_content(reply.body, reply.contentType);
     });
 
@@ -344,6 +355,7 @@ void FakeServer::record(RecordedRequest request) {
         requests_.push_back(std::move(request));
     }
     changed_.notify_all();
+    core::RunLoop::main().wakeUp();
 }
 
 void FakeServer::await(const FakeReply& reply) {
@@ -359,6 +371,7 @@ void FakeServer::await(const FakeReply& reply) {
 bool FakeServer::hold(std::unique_lock<std::mutex>& lock) {
     ++held_;
     changed_.notify_all();
+    core::RunLoop::main().wakeUp();
     const unsigned release = releases_;
     changed_.wait(lock, [&] { return releases_ != release || stopping_; });
     --held_;
@@ -380,10 +393,23 @@ RecordedRequest FakeServer::lastRequest() const {
     return requests_.empty() ? RecordedRequest{} : requests_.back();
 }
 
-bool FakeServer::waitForRequests(size_t count, double seconds) const {
+bool FakeServer::waitFor(const std::function<bool()>& condition, double seconds) const {
+    auto& loop = core::RunLoop::main();
+    if (loop.isLoopThread()) {
+        // The client's transfers run on this loop: it runs while the server waits.
+        return loop.runUntil(
+            [&] {
+                std::lock_guard lock(mutex_);
+                return condition();
+            },
+            seconds);
+    }
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, duration<double>(seconds),
-                             [&] { return requests_.size() >= count; });
+    return changed_.wait_for(lock, duration<double>(seconds), condition);
+}
+
+bool FakeServer::waitForRequests(size_t count, double seconds) const {
+    return waitFor([&] { return requests_.size() >= count; }, seconds);
 }
 
 size_t FakeServer::heldCount() const {
@@ -392,8 +418,7 @@ size_t FakeServer::heldCount() const {
 }
 
 bool FakeServer::waitForHeld(size_t count, double seconds) const {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, duration<double>(seconds), [&] { return held_ >= count; });
+    return waitFor([&] { return held_ >= count; }, seconds);
 }
 
 void FakeServer::releaseHeld() {
