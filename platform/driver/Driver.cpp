@@ -8,6 +8,7 @@
 #include "platform/core/Text.h"
 #include "platform/media/AudioSession.h"
 #include "platform/net/Reachability.h"
+#include "platform/services/ImagePicker.h"
 #include "platform/services/PushService.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
@@ -218,6 +219,15 @@ Driver::Driver(Options options) : options_(options) {
             return Result::failure("push: not delivered, the app has not registered for pushes");
         }
         svc::PushService::shared().deliverRemoteNotification(*core::parseJson(argument));
+        return Result::success();
+    };
+    // The open photo or movie picker takes the file as a person's choice.
+    handlers_["pick"] = [this](const std::string& argument) {
+        auto text = parseTextArgument(argument);
+        if (auto why = svc::ImagePickerController::pickFile(text.quoted ? text.text : argument)) {
+            return Result::failure("pick: " + *why);
+        }
+        settle(options_.settle);
         return Result::success();
     };
     // The phone in a person's hand: turning it, the headphones, the home button.

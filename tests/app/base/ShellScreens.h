@@ -34,10 +34,10 @@ class ShellScreens : public testing_support::HarnessTest {
         EXPECT_TRUE(UserInfo::shareInstance().userDataNeedUpdate(kSignedInUser, false));
         // The video tab and the player load their lists as they show: empty ones, no alerts.
         for (const char* script : {"Video.php", "User.php"}) {
-            server.setReply(std::string("/tornivoApp/api/") + script,
+            videoTabServer.setReply(std::string("/tornivoApp/api/") + script,
                             testing_support::FakeReply::json({{"code", 200}, {"data", {}}}));
         }
-        core::Settings::shared().set("server", server.baseUrl());
+        core::Settings::shared().set("server", videoTabServer.baseUrl());
     }
     ~ShellScreens() override {
         window.reset();
@@ -73,7 +73,7 @@ class ShellScreens : public testing_support::HarnessTest {
         ui::TouchDispatch::tap(view->convertPoint(view->bounds().center(), nullptr));
     }
 
-    testing_support::FakeServer server;
+    testing_support::FakeServer videoTabServer;
     std::shared_ptr<ui::Window> window;
 };
 
