@@ -34,8 +34,9 @@ class ShellScreens : public testing_support::HarnessTest {
         EXPECT_TRUE(UserInfo::shareInstance().userDataNeedUpdate(kSignedInUser, false));
         // The video tab and the player load their lists as they show: empty ones, no alerts.
         for (const char* script : {"Video.php", "User.php"}) {
-            videoTabServer.setReply(std::string("/tornivoApp/api/") + script,
-                            testing_support::FakeReply::json({{"code", 200}, {"data", {}}}));
+            videoTabServer.setReply(
+                std::string("/tornivoApp/api/") + script,
+                testing_support::FakeReply::json({{"code", 200}, {"data", {}}}));
         }
         core::Settings::shared().set("server", videoTabServer.baseUrl());
     }
