@@ -1,6 +1,8 @@
 #include "video/MoreVideoViewController.h"
 
 #include "base/Pubilc.h"
+#include "base/TableRefreshFooter.h"
+#include "base/TableRefreshHeader.h"
 #include "base/UIViewController+Extension.h"
 #include "net/RequestHelper.h"
 #include "platform/core/Weak.h"
@@ -35,12 +37,12 @@ void MoreVideoViewController::viewDidLayoutSubviews() {
 }
 
 void MoreVideoViewController::addTableRefresh() {
-    svc::setRefreshHeader(*collectionView_, ui::make<svc::RefreshHeader>(core::weakCallback(
+    svc::setRefreshHeader(*collectionView_, ui::make<TableRefreshHeader>(core::weakCallback(
                                                 this, [](MoreVideoViewController& screen) {
                                                     screen.pageCount_ = 0;
                                                     screen.requestData(screen.pageCount_);
                                                 })));
-    svc::setRefreshFooter(*collectionView_, ui::make<svc::RefreshFooter>(core::weakCallback(
+    svc::setRefreshFooter(*collectionView_, ui::make<TableRefreshFooter>(core::weakCallback(
                                                 this, [](MoreVideoViewController& screen) {
                                                     screen.pageCount_ += 1;
                                                     screen.requestData(screen.pageCount_);

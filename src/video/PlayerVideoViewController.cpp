@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <any>
 
+#include "base/PopupHelper.h"
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
 #include "net/RequestHelper.h"
@@ -479,17 +480,14 @@ void PlayerVideoViewController::didSelectItemAtIndexPath(ui::CollectionView&,
 // ---- the header's actions ----
 
 void PlayerVideoViewController::presentPanel(const std::shared_ptr<ui::View>& panel) {
-    svc::PopupPresenter::shared().show(panel);
+    PopupHelper::sharedInstance().showContentView(panel);
 }
 
 void PlayerVideoViewController::dismissPopupView() {
-    if (auto* window = popupCommentView_->window()) {
+    if (const auto& window = PopupHelper::sharedInstance().window()) {
         window->endEditing(true);
     }
-    if (auto* window = shareView_->window()) {
-        window->endEditing(true);
-    }
-    svc::PopupPresenter::shared().dismiss();
+    PopupHelper::sharedInstance().dismissContentView();
 }
 
 void PlayerVideoViewController::showSuccess(const std::string& text) {
@@ -763,7 +761,7 @@ void PlayerVideoViewController::AdjustTextViewtheFollowing(double height) {
 }
 
 void PlayerVideoViewController::moreCommentsEvents() {
-    svc::PopupPresenter::shared().dismiss();
+    PopupHelper::sharedInstance().dismissContentView();
     playerView_->pause();
     auto all = ui::make<MoreVideoCommentsViewController>();
     all->setTitlePre(model_ ? model_->vTitle : std::string());

@@ -1,6 +1,8 @@
 #include "video/SkillConcernViewController.h"
 
 #include "base/Pubilc.h"
+#include "base/TableRefreshFooter.h"
+#include "base/TableRefreshHeader.h"
 #include "base/UIViewController+Extension.h"
 #include "net/RequestHelper.h"
 #include "platform/core/Weak.h"
@@ -47,13 +49,13 @@ void SkillConcernViewController::viewDidLayoutSubviews() {
 void SkillConcernViewController::addTableRefresh() {
     svc::setRefreshHeader(
         *concernCollectionView_,
-        ui::make<svc::RefreshHeader>(core::weakCallback(this, [](SkillConcernViewController& page) {
+        ui::make<TableRefreshHeader>(core::weakCallback(this, [](SkillConcernViewController& page) {
             page.requestPageCount_ = 0;
             page.requeesetData(page.requestPageCount_);
         })));
     svc::setRefreshFooter(
         *concernCollectionView_,
-        ui::make<svc::RefreshFooter>(core::weakCallback(this, [](SkillConcernViewController& page) {
+        ui::make<TableRefreshFooter>(core::weakCallback(this, [](SkillConcernViewController& page) {
             page.requestPageCount_ += 1;
             page.requeesetData(page.requestPageCount_);
         })));

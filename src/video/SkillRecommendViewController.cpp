@@ -1,5 +1,7 @@
 #include "video/SkillRecommendViewController.h"
 
+#include "base/TableRefreshFooter.h"
+#include "base/TableRefreshHeader.h"
 #include "base/UIViewController+Extension.h"
 #include "net/RequestHelper.h"
 #include "platform/core/Weak.h"
@@ -67,7 +69,7 @@ void SkillRecommendViewController::viewDidLayoutSubviews() {
 
 void SkillRecommendViewController::addTableRefresh() {
     svc::setRefreshHeader(*containerCollectionView_,
-                          ui::make<svc::RefreshHeader>(core::weakCallback(
+                          ui::make<TableRefreshHeader>(core::weakCallback(
                               this, &SkillRecommendViewController::requeesetData)));
 }
 
