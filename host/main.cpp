@@ -3,9 +3,7 @@
 #include <unistd.h>
 
 #include <any>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -156,13 +154,20 @@ int main(int argc, char** argv) {
 
     driver::Driver driver;
     (void)driver.wait(0.5);  // the launch's transitions
+    int status = 0;
     if (!script.empty()) {
         const auto outcome = driver::Script::runFile(driver, script, &std::cout);
         if (outcome.status != 0) {
             std::cerr << outcome.summary() << "\n";
         }
-        return outcome.status;
+        status = outcome.status;
+    } else {
+        std::cout << driver.screen() << std::flush;
+        status = Console(driver).run();
     }
-    std::cout << driver.screen() << std::flush;
-    return Console(driver).run();
+    // The screens go while the clock, the run loop and the services they use still exist (a
+    // player lets go of its movie through them).
+    application.reset();
+    core::RunLoop::main().reset();
+    return status;
 }

@@ -221,6 +221,15 @@ Driver::Driver(Options options) : options_(options) {
         svc::PushService::shared().deliverRemoteNotification(*core::parseJson(argument));
         return Result::success();
     };
+    // The open photo or movie picker takes the file as a person's choice.
+    handlers_["pick"] = [this](const std::string& argument) {
+        auto text = parseTextArgument(argument);
+        if (auto why = svc::ImagePickerController::pickFile(text.quoted ? text.text : argument)) {
+            return Result::failure("pick: " + *why);
+        }
+        settle(options_.settle);
+        return Result::success();
+    };
     // The phone in a person's hand: turning it, the headphones, the home button.
     handlers_["turn"] = [](const std::string& argument) {
         static const std::pair<const char*, ui::DeviceOrientation> kOrientations[] = {
@@ -261,15 +270,6 @@ Driver::Driver(Options options) : options_(options) {
         } else {
             return Result::failure("app takes background or foreground");
         }
-        return Result::success();
-    };
-    // The open photo or movie picker takes the file as a person's choice.
-    handlers_["pick"] = [this](const std::string& argument) {
-        auto text = parseTextArgument(argument);
-        if (auto why = svc::ImagePickerController::pickFile(text.quoted ? text.text : argument)) {
-            return Result::failure("pick: " + *why);
-        }
-        settle(options_.settle);
         return Result::success();
     };
 }

@@ -846,7 +846,14 @@ void CTPPlayerView::onDeviceOrientationChange() {
 }
 
 void CTPPlayerView::interfaceOrientation(int orientation) {
-    ui::Device::current().setOrientation(static_cast<ui::DeviceOrientation>(orientation));
+    auto& device = ui::Device::current();
+    const auto wanted = static_cast<ui::DeviceOrientation>(orientation);
+    if (device.orientation() == wanted) {
+        // Held so already while the lock kept the interface: it follows now.
+        ui::Application::shared().attemptRotationToDeviceOrientation();
+        return;
+    }
+    device.setOrientation(wanted);
 }
 
 void CTPPlayerView::fullScreenAction(const std::shared_ptr<ui::Button>&) {

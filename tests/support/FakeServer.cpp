@@ -18,35 +18,6 @@ namespace {
 
 using std::chrono::duration;
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-std::string formDecode(std::string_view text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-                   hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 // The fields of an application/x-www-form-urlencoded body, in their order.
 std::vector<std::pair<std::string, std::string>> decodeForm(std::string_view body) {
     std::vector<std::pair<std::string, std::string>> fields;
@@ -58,8 +29,9 @@ std::vector<std::pair<std::string, std::string>> decodeForm(std::string_view bod
             continue;
         }
         const auto eq = pair.find('=');
-        fields.emplace_back(formDecode(pair.substr(0, eq)),
-                            eq == std::string_view::npos ? "" : formDecode(pair.substr(eq + 1)));
+        fields.emplace_back(
+            core::percentDecoded(pair.substr(0, eq), true),
+            eq == std::string_view::npos ? "" : core::percentDecoded(pair.substr(eq + 1), true));
     }
     return fields;
 }
