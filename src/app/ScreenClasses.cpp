@@ -15,6 +15,7 @@
 #include "video/PlayerVideoViewController.h"
 #include "video/SkillConcernViewController.h"
 #include "video/SkillRecommendViewController.h"
+#include "video/UserCacheViewController.h"
 
 void registerScreenClasses() {
     auto& registry = ui::ClassRegistry::shared();
@@ -34,6 +35,9 @@ void registerScreenClasses() {
                                                     "BasisViewController");
     registry.registerClass<MoreVideoCommentsViewController>("MoreVideoCommentsViewController",
                                                             "BasisViewController");
+    // The offline cache and a user's videos, opened from the personal centre's menus.
+    registry.registerClass<UserCacheViewController>("UserCacheViewController",
+                                                    "BasisViewController");
 
     registry.registerClass<ExchangeRecommendViewController>("ExchangeRecommendViewController",
                                                             "AddTitleViewController");
