@@ -16,6 +16,7 @@
 #include "video/SkillConcernViewController.h"
 #include "video/SkillRecommendViewController.h"
 #include "video/UserCacheViewController.h"
+#include "video/UserUploadVideoViewController.h"
 
 void registerScreenClasses() {
     auto& registry = ui::ClassRegistry::shared();
@@ -38,6 +39,8 @@ void registerScreenClasses() {
     // The offline cache and a user's videos, opened from the personal centre's menus.
     registry.registerClass<UserCacheViewController>("UserCacheViewController",
                                                     "BasisViewController");
+    registry.registerClass<UserUploadVideoViewController>("UserUploadVideoViewController",
+                                                          "BasisViewController");
 
     registry.registerClass<ExchangeRecommendViewController>("ExchangeRecommendViewController",
                                                             "AddTitleViewController");
