@@ -99,36 +99,38 @@ void UserFillInVideoMessageViewController::viewDidLoad() {
                         core::weakCallback(this, &UserFillInVideoMessageViewController::goBack));
     navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(backBtn_));
 
-    videoFirstVideoImage_ = ui::make<ui::ImageView>(ui::Rect{0, 0, width, 210});
+    // Everything a send needs stays above the keyboard: the cover and the title side by side,
+    // then the description, its count, the category, the send button and the agreement.
+    videoFirstVideoImage_ = ui::make<ui::ImageView>(ui::Rect{15, 10, 128, 80});
     videoFirstVideoImage_->setContentMode(ui::ContentMode::AspectFit);
     videoFirstVideoImage_->setBackgroundColor(Pubilc::colorWithHexString("222630"));
     view()->addSubview(videoFirstVideoImage_);
-    fiximgBtn_ = ui::make<ui::Button>(ui::Rect{width - 100, 166, 88, 32});
+    fiximgBtn_ = ui::make<ui::Button>(ui::Rect{39, 64, 80, 22});
     fiximgBtn_->setTitle("更换封面");
     fiximgBtn_->setTitleColor(ui::Color::white());
-    fiximgBtn_->titleLabel()->setFont(ui::Font::system(14));
+    fiximgBtn_->titleLabel()->setFont(ui::Font::system(12));
     fiximgBtn_->addTarget(
         weak_from_this(), ui::ControlEvent::TouchUpInside,
         core::weakCallback(this, &UserFillInVideoMessageViewController::fixImageEvents));
     view()->addSubview(fiximgBtn_);
 
-    videoTitleTF_ = ui::make<ui::TextField>(ui::Rect{15, 222, width - 30, 40});
+    videoTitleTF_ = ui::make<ui::TextField>(ui::Rect{153, 10, width - 168, 40});
     videoTitleTF_->setTag(kTitleFieldTag);
     videoTitleTF_->setPlaceholder("请输入视频名称");
     videoTitleTF_->setFont(ui::Font::system(15));
     view()->addSubview(videoTitleTF_);
-    videoDescTextView_ = ui::make<ui::TextView>(ui::Rect{15, 270, width - 30, 90});
+    videoDescTextView_ = ui::make<ui::TextView>(ui::Rect{15, 100, width - 30, 80});
     videoDescTextView_->setTag(kDescriptionTag);
     videoDescTextView_->setFont(ui::Font::system(15));
     videoDescTextView_->setDelegate(
         std::shared_ptr<ui::TextViewDelegate>(shared_from_this(), this));
     view()->addSubview(videoDescTextView_);
-    wordNumberLabel_ = label({width - 75, 360, 60, 20}, std::to_string(kMaxDescriptionUnits), 13);
+    wordNumberLabel_ = label({width - 75, 180, 60, 18}, std::to_string(kMaxDescriptionUnits), 13);
     wordNumberLabel_->setTextAlignment(ui::TextAlignment::Right);
     wordNumberLabel_->setTextColor(ui::Color::gray());
     view()->addSubview(wordNumberLabel_);
 
-    skillView_ = ui::make<ui::View>(ui::Rect{15, 386, width - 30, 44});
+    skillView_ = ui::make<ui::View>(ui::Rect{15, 200, width - 30, 44});
     skillView_->addSubview(label({0, 0, 80, 44}, "视频分类", 15));
     skillTextField_ = ui::make<ui::TextField>(ui::Rect{85, 0, width - 130, 44});
     skillTextField_->setPlaceholder("请选择");
@@ -143,19 +145,7 @@ void UserFillInVideoMessageViewController::viewDidLoad() {
     skillView_->addGestureRecognizer(skillTap);
     view()->addSubview(skillView_);
 
-    pointLabel_ = label({15, 446, 110, 22}, "上传即表示同意", 12);
-    pointLabel_->setTextAlignment(ui::TextAlignment::Center);
-    view()->addSubview(pointLabel_);
-    protocolBtn_ = ui::make<ui::Button>(ui::Rect{128, 446, 80, 22});
-    protocolBtn_->setTitle("《用户协议》");
-    protocolBtn_->setTitleColor(Pubilc::colorWithHexString("1194F6"));
-    protocolBtn_->titleLabel()->setFont(ui::Font::system(12));
-    protocolBtn_->addTarget(
-        weak_from_this(), ui::ControlEvent::TouchUpInside,
-        core::weakCallback(this, &UserFillInVideoMessageViewController::pushProtocolVC));
-    view()->addSubview(protocolBtn_);
-
-    uploadBtn_ = ui::make<ui::Button>(ui::Rect{30, 490, width - 60, 50});
+    uploadBtn_ = ui::make<ui::Button>(ui::Rect{30, 256, width - 60, 50});
     uploadBtn_->setTitle("上传");
     uploadBtn_->setTitleColor(ui::Color::white());
     uploadBtn_->setBackgroundColor(ui::Color::black());
@@ -163,6 +153,18 @@ void UserFillInVideoMessageViewController::viewDidLoad() {
         weak_from_this(), ui::ControlEvent::TouchUpInside,
         core::weakCallback(this, &UserFillInVideoMessageViewController::uploadVideoEvents));
     view()->addSubview(uploadBtn_);
+
+    pointLabel_ = label({(width - 200) / 2, 318, 110, 22}, "上传即表示同意", 12);
+    pointLabel_->setTextAlignment(ui::TextAlignment::Center);
+    view()->addSubview(pointLabel_);
+    protocolBtn_ = ui::make<ui::Button>(ui::Rect{(width - 200) / 2 + 114, 318, 86, 22});
+    protocolBtn_->setTitle("《用户协议》");
+    protocolBtn_->setTitleColor(Pubilc::colorWithHexString("1194F6"));
+    protocolBtn_->titleLabel()->setFont(ui::Font::system(12));
+    protocolBtn_->addTarget(
+        weak_from_this(), ui::ControlEvent::TouchUpInside,
+        core::weakCallback(this, &UserFillInVideoMessageViewController::pushProtocolVC));
+    view()->addSubview(protocolBtn_);
 
     Pubilc::setBorderRaidus(10, 1, ui::Color::white(), fiximgBtn_);
     Pubilc::setBorderRaidus(0, 0.5, ui::Color::black(), pointLabel_);
