@@ -19,8 +19,8 @@ namespace devserver {
 
 namespace {
 
-// Uploads (avatars, and later post pictures) with room for the form around them.
-constexpr std::size_t kMaxRequestBytes = 16 * 1024 * 1024;
+// Uploads (avatars, post pictures, a video of a few minutes) with room for the form around them.
+constexpr std::size_t kMaxRequestBytes = 64 * 1024 * 1024;
 // A stored file goes out in pieces of this size.
 constexpr std::size_t kFileChunkBytes = 64 * 1024;
 
