@@ -200,13 +200,24 @@ void Server::answerFile(const httplib::Request& request, httplib::Response& resp
         ::close(*owned);
         delete owned;
     });
+    // At a limited rate, the pieces are a tenth of a second's worth.
+    const std::size_t rate = options_.fileBytesPerSecond;
+    const std::size_t piece =
+        rate == 0 ? kFileChunkBytes : std::clamp<std::size_t>(rate / 10, 1, kFileChunkBytes);
     response.set_content_provider(
         size, contentTypeOf(*path),
-        [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        [file, piece, rate](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
             char buffer[kFileChunkBytes];
             const ssize_t n =
-                ::pread(*file, buffer, std::min(length, sizeof buffer), static_cast<off_t>(offset));
-            return n > 0 && sink.write(buffer, static_cast<std::size_t>(n));
+                ::pread(*file, buffer, std::min(length, piece), static_cast<off_t>(offset));
+            if (n <= 0 || !sink.write(buffer, static_cast<std::size_t>(n))) {
+                return false;
+            }
+            if (rate > 0) {
+                std::this_thread::sleep_for(std::chrono::duration<double>(
+                    static_cast<double>(n) / static_cast<double>(rate)));
+            }
+            return true;
         });
 }
 
