@@ -1,10 +1,11 @@
 // The download engine against bare libcurl: one 256 MB movie on loopback from the local server
 // (tornivo-devserver's own file serving, in this process), target at least 0.9 of the bare
-// transfer's throughput. Both sides ask for "bytes=0-" and write every byte to a file in the same
-// folder with write(2); the engine also goes through the main run loop, its write queue, the
-// record, the archive and the completion report. The process's peak memory over a download is
-// shown for a 32 MB and the 256 MB file: it must not grow with the file. The ratio must hold on
-// an idle machine and on a loaded one (run it again while a parallel build runs).
+// transfer's throughput, as the median over turns that each download the file once on each side.
+// Both sides ask for "bytes=0-" and write every byte to a file in the same folder with write(2);
+// the engine also goes through the main run loop, its write queue, the record, the archive and the
+// completion report. The process's peak memory over a download is shown for a 32 MB and the 256 MB
+// file: it must not grow with the file. The ratio must hold on an idle machine and on a loaded one
+// (run it again while a parallel build runs).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -252,7 +253,7 @@ void Download256MB_EngineVsBareLibcurl(benchmark::State& state) {
 BENCHMARK(Download256MB_EngineVsBareLibcurl)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(9);
+    ->Iterations(25);
 
 }  // namespace
 
@@ -278,17 +279,20 @@ int main(int argc, char** argv) {
 
     const Seconds engine = median(engineTimes);
     const Seconds bare = median(bareTimes);
-    const double ratio = engine > 0 ? bare / engine : 0;
+    // The headline pairs each engine download with the bare one next to it: whatever else the
+    // machine does at a moment falls on both.
+    const double ratio = median(turnRatios);
     std::vector<double> turns = turnRatios;
     std::sort(turns.begin(), turns.end());
-    std::printf("\nMedians of %zu turns of 256 MB:\n", engineTimes.size());
-    std::printf(
-        "engine %7.1f MB/s   bare libcurl %7.1f MB/s   throughput ratio %.3f (target >= %.2f) %s",
-        kBigBytes / 1048576.0 / engine, kBigBytes / 1048576.0 / bare, ratio, kTarget,
-        ratio >= kTarget ? "ok" : "MISSED");
+    std::printf("\n%zu turns of 256 MB; medians: engine %.1f MB/s, bare libcurl %.1f MB/s\n",
+                engineTimes.size(), kBigBytes / 1048576.0 / engine, kBigBytes / 1048576.0 / bare);
+    std::printf("throughput ratio, median of the turns: %.3f (target >= %.2f) %s", ratio, kTarget,
+                ratio >= kTarget ? "ok" : "MISSED");
     if (!turns.empty()) {
-        std::printf("   turns %.2f-%.2f", turns[turns.size() / 4], turns[turns.size() * 3 / 4]);
+        std::printf("   middle half of the turns %.2f-%.2f", turns[turns.size() / 4],
+                    turns[turns.size() * 3 / 4]);
     }
+    std::printf("\n");
     std::printf(
         "\nresident memory of this process (the server's included), at the start and at the peak "
         "of a download:\n  32 MB file: %ld KiB -> %ld KiB\n  256 MB file: %ld KiB -> %ld KiB%s\n",
