@@ -33,6 +33,9 @@ constexpr std::uint64_t kGiB = kMiB * 1024;
 constexpr size_t kLongestExtension = 8;
 
 constexpr const char* kArchiveKind = "tornivo.downloads";
+// A download is read, and written, in pieces this large: on a busy machine the write queue is
+// woken sixteen times less often than with curl's 16 KiB.
+constexpr size_t kReceiveBufferBytes = 256 << 10;
 constexpr int kArchiveVersion = 1;
 
 // The extension of the address's last path component, letters and digits only, lower case; ""
@@ -546,6 +549,7 @@ void DownloadManager::send(const std::shared_ptr<Task>& task,
     };
     writeQueue();
     request.streamQueue = writeQueue_;
+    request.receiveBufferBytes = kReceiveBufferBytes;
     const auto id = client().send(std::move(request), [this, task, transfer](net::Result result) {
         transferCompleted(task, transfer, result);
     });
