@@ -1,6 +1,8 @@
 #pragma once
 
+#include <initializer_list>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "machining/ProgramText.h"
@@ -18,5 +20,13 @@ struct ProgramVariant {
 // One form page: its row labels in order. Its fields carry the tags 101 + row, or 1001 + row on
 // the inner page of a two-page screen.
 using FormRows = std::span<const std::string_view>;
+
+// A field that reads as infinite (a number past single precision) fails its own check. A field
+// that a program reads but does not check is refused by name: its label and "数据错误!"
+// ("螺纹Z向起点数据错误!"). The first such field of `rows` (0-based rows of the page whose first
+// tag is `firstTag`), in the order given, or nothing.
+std::string fieldErrorMessage(std::string_view label);
+Refusal refuseInfiniteFields(const FieldTexts& texts, FormRows labels, int firstTag,
+                             std::initializer_list<int> rows);
 
 }  // namespace machining
