@@ -10,13 +10,13 @@
 
 #include "machining/ArcThread.h"
 #include "machining/BrokenLineArcThread.h"
+#include "machining/Catalogue.h"
 #include "machining/EnvelopingWorm.h"
 #include "machining/MetricWorm.h"
 #include "machining/RectangularThread.h"
 #include "machining/TrapezoidalThread.h"
 #include "machining/VariablePitchThread.h"
 #include "tests/app/machining/GeneratorRun.h"
-#include "tests/app/machining/WorkedExamples.h"
 
 namespace machining::testing {
 namespace {
@@ -109,20 +109,31 @@ std::vector<Expected> expectedMessages() {
     };
 }
 
-const WorkedExample& exampleOf(const ProgramVariant* variant) {
-    for (const WorkedExample& example : workedExamples()) {
-        if (gCodeVariant(example) == variant || macroVariant(example) == variant) {
-            return example;
+// Where a variant stands: its page's first tag and rows, and its worked example (registered by
+// its own tests).
+struct Page {
+    int firstTag;
+    FormRows rows;
+    FieldTexts example;
+};
+
+Page pageOf(const ProgramVariant* variant) {
+    for (const GeneratorScreen& screen : generatorScreens()) {
+        if (variant == screen.outerGCode || variant == screen.outerMacro) {
+            return {101, screen.outerRows, workedExamples().at(variant)};
+        }
+        if (variant == screen.innerGCode || variant == screen.innerMacro) {
+            return {1001, screen.innerRows, workedExamples().at(variant)};
         }
     }
-    throw std::logic_error("no worked example for " + std::string(variant->programName));
+    throw std::logic_error("not in the catalogue: " + std::string(variant->programName));
 }
 
 TEST(NonFinite, EveryVariantOfTheCatalogueIsCovered) {
     std::map<const ProgramVariant*, int> covered;
     for (const Expected& e : expectedMessages()) {
         ++covered[e.variant];
-        EXPECT_EQ(e.messages.size(), exampleOf(e.variant).rows.size()) << e.variant->programName;
+        EXPECT_EQ(e.messages.size(), pageOf(e.variant).rows.size()) << e.variant->programName;
     }
     for (const GeneratorScreen& screen : generatorScreens()) {
         for (const ProgramVariant* v :
@@ -138,14 +149,14 @@ TEST(NonFinite, EveryVariantOfTheCatalogueIsCovered) {
 // message, before a line is written; in a field it does not read it changes nothing.
 TEST(NonFinite, AFortyDigitFieldIsRefusedWithItsOwnMessage) {
     for (const Expected& e : expectedMessages()) {
-        const WorkedExample& example = exampleOf(e.variant);
-        const std::string baseline = runGenerator(*e.variant, exampleFields(example)).text;
+        const Page page = pageOf(e.variant);
+        const std::string baseline = runGenerator(*e.variant, page.example).text;
         ASSERT_FALSE(baseline.empty()) << e.variant->programName;
         for (size_t row = 0; row < e.messages.size(); ++row) {
             SCOPED_TRACE(std::string(e.variant->programName) + " row " + std::to_string(row));
             for (const std::string& value : {kForty, "-" + kForty}) {
-                FieldTexts fields = exampleFields(example);
-                fields[firstTag(example.inner) + static_cast<int>(row)] = value;
+                FieldTexts fields = page.example;
+                fields[page.firstTag + static_cast<int>(row)] = value;
                 NonFiniteScan scan;
                 const Refusal refusal = e.variant->generate(fields, scan);
                 if (!e.messages[row]) {
@@ -169,11 +180,11 @@ TEST(NonFinite, NoInputWritesANonFiniteNumber) {
     const char* const values[] = {"3.4e38", "-3.4e38", "1e30", "-1e30", "1e-45",
                                   "-1e-45", "0",       "-0",   "1e-38", "1e39"};
     for (const Expected& e : expectedMessages()) {
-        const WorkedExample& example = exampleOf(e.variant);
-        for (size_t row = 0; row < example.rows.size(); ++row) {
+        const Page page = pageOf(e.variant);
+        for (size_t row = 0; row < page.rows.size(); ++row) {
             for (const char* value : values) {
-                FieldTexts fields = exampleFields(example);
-                fields[firstTag(example.inner) + static_cast<int>(row)] = value;
+                FieldTexts fields = page.example;
+                fields[page.firstTag + static_cast<int>(row)] = value;
                 NonFiniteScan scan;
                 const Refusal refusal = e.variant->generate(fields, scan);
                 EXPECT_EQ(scan.bad, "")
@@ -185,9 +196,9 @@ TEST(NonFinite, NoInputWritesANonFiniteNumber) {
         }
         // Every field at once.
         for (const char* value : values) {
-            FieldTexts fields = exampleFields(example);
-            for (auto& [tag, text] : fields) {
-                text = value;
+            FieldTexts fields;
+            for (size_t row = 0; row < page.rows.size(); ++row) {
+                fields[page.firstTag + static_cast<int>(row)] = value;
             }
             NonFiniteScan scan;
             (void)e.variant->generate(fields, scan);
