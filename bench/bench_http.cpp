@@ -1,9 +1,11 @@
 // HttpClient against bare libcurl on a loopback cpp-httplib server: one form POST at a time
-// (median latency, target 1.15) and 200 POSTs at once (median total time, target 1.25). Both
+// (median latency, target 1.10) and 200 POSTs at once (median total time, target 1.15). Both
 // sides send the same request with the same options and decode the same JSON reply; the
-// client's side also goes through its worker thread, its time-out timer and the delivery on the
-// main run loop, which the benchmark drives. A third figure, without target, shows the cost of
-// a POST whose worker thread has gone to sleep.
+// client's side also goes through the main run loop (curl's sockets as its sources), its
+// time-out timer, its header and content-type checks and the delivery of its completion. A third
+// figure, without target, pairs single POSTs one by one, so that neither side runs warm from the
+// one before. The ratios must hold on an idle machine and on a loaded one (run it again while a
+// parallel build of a copy of the tree runs).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <httplib.h>
@@ -230,6 +232,8 @@ struct BareMulti {
 struct Samples {
     std::vector<Seconds> client;
     std::vector<Seconds> bare;
+    // Per turn: the client's median over the bare side's median in the same turn.
+    std::vector<double> turnRatios;
 };
 Samples posts;             // back to back
 Samples postsAlternating;  // each POST of one side between two of the other
@@ -261,19 +265,26 @@ void paired(benchmark::State& state, Samples& samples, int run, ClientRun client
         return true;
     };
     bool clientFirst = true;
+    std::vector<Seconds> client;
+    std::vector<Seconds> bare;
     for (auto _ : state) {
         Seconds total = 0;
         bool ok;
+        client.clear();
+        bare.clear();
         if (clientFirst) {
-            ok = runSide(clientRun, samples.client, total) && runSide(bareRun, samples.bare, total);
+            ok = runSide(clientRun, client, total) && runSide(bareRun, bare, total);
         } else {
-            ok = runSide(bareRun, samples.bare, total) && runSide(clientRun, samples.client, total);
+            ok = runSide(bareRun, bare, total) && runSide(clientRun, client, total);
         }
         clientFirst = !clientFirst;
         if (!ok) {
             state.SkipWithError("a request failed");
             break;
         }
+        samples.client.insert(samples.client.end(), client.begin(), client.end());
+        samples.bare.insert(samples.bare.end(), bare.begin(), bare.end());
+        samples.turnRatios.push_back(median(client) / median(bare));
         state.SetIterationTime(total);
     }
     const Seconds c = median(samples.client);
@@ -293,8 +304,7 @@ void FormPost_BackToBack(benchmark::State& state) {
         [&](bool& ok) { return barePost(bare, url, ok); });
 }
 
-// Turns of one POST: the client's worker thread has gone to sleep before each of its requests,
-// which pays for waking it and, for the reply, the main thread.
+// Turns of one POST: each request of one side comes between two of the other's.
 void FormPost_Alternating(benchmark::State& state) {
     net::HttpClient client;
     Bare bare;
@@ -327,6 +337,12 @@ void printRatio(const char* what, const Samples& samples, double target, double 
     if (target > 0) {
         std::printf(" (target <= %.2f) %s", target, ratio <= target ? "ok" : "MISSED");
     }
+    // How much the machine moved the figures: the middle half of the turns' own ratios.
+    std::vector<double> turns = samples.turnRatios;
+    std::sort(turns.begin(), turns.end());
+    if (!turns.empty()) {
+        std::printf("   turns %.2f-%.2f", turns[turns.size() / 4], turns[turns.size() * 3 / 4]);
+    }
     std::printf("\n");
 }
 
@@ -343,8 +359,8 @@ int main(int argc, char** argv) {
         "\nMedians (%zu + %zu POSTs back to back, %zu alternating pairs, %zu burst pairs):\n",
         posts.client.size(), posts.bare.size(), postsAlternating.client.size(),
         bursts.client.size());
-    printRatio("form POST, back to back:", posts, 1.15, 1e6, "us");
-    printRatio("200 form POSTs at once (total):", bursts, 1.25, 1e3, "ms");
+    printRatio("form POST, back to back:", posts, 1.10, 1e6, "us");
+    printRatio("200 form POSTs at once (total):", bursts, 1.15, 1e3, "ms");
     std::printf("For information, no target:\n");
     printRatio("form POST, alternating:", postsAlternating, 0, 1e6, "us");
     return 0;
