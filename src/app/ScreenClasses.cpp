@@ -8,6 +8,7 @@
 #include "center/SearchViewController.h"
 #include "forum/ExchangeHomeDetailViewController.h"
 #include "forum/ExchangeRecommendViewController.h"
+#include "machining/BooksRecommendedViewController.h"
 #include "machining/GeneratorScreens.h"
 #include "machining/LookCodeViewController.h"
 #include "machining/MachiningViewController.h"
@@ -25,6 +26,8 @@ void registerScreenClasses() {
                                                     "AddTitleViewController");
     registry.registerClass<MacroCodeViewController>("MacroCodeViewController",
                                                     "BasisViewController");
+    registry.registerClass<BooksRecommendedViewController>("BooksRecommendedViewController",
+                                                           "BasisViewController");
     registry.registerClass<LookCodeViewController>("LookCodeViewController", "BasisViewController");
     registry.registerClass<IndexPathRowZeroViewController>("IndexPathRowZeroViewController",
                                                            "CodeGeneratorViewController");

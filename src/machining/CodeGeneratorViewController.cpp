@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/PopupHelper.h"
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
 #include "machining/LookCodeViewController.h"
 #include "machining/ProgramFiles.h"
 #include "platform/core/Weak.h"
-#include "platform/services/PopupPresenter.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -31,14 +31,6 @@ class ScreenSink final : public machining::ProgramSink {
 
 std::vector<std::string> labelsOf(machining::FormRows rows) {
     return {rows.begin(), rows.end()};
-}
-
-// The picker's popup.
-void showPickerPopup(const std::shared_ptr<ui::View>& view) {
-    svc::PopupPresenter::shared().show(view, true, {.dismissOnTapOutside = false});
-}
-void hidePickerPopup() {
-    svc::PopupPresenter::shared().dismiss(true);
 }
 
 }  // namespace
@@ -383,11 +375,11 @@ std::shared_ptr<ui::View> CodeGeneratorViewController::viewForRow(
 void CodeGeneratorViewController::clicklookCodeOpenView() {
     // The keypad would stand in front of the popup.
     view()->endEditing(true);
-    showPickerPopup(popAnimationView_);
+    PopupHelper::sharedInstance().showContentView(popAnimationView_);
 }
 
 void CodeGeneratorViewController::clickCancelEvents() {
-    hidePickerPopup();
+    PopupHelper::sharedInstance().dismissContentView();
 }
 
 void CodeGeneratorViewController::clickLoadCodeEvents() {
@@ -397,7 +389,7 @@ void CodeGeneratorViewController::clickLoadCodeEvents() {
         createAlertforMessage(*this, std::string(kChoosePrompt));
         return;
     }
-    hidePickerPopup();
+    PopupHelper::sharedInstance().dismissContentView();
     const bool macro = pickedCodeType_ == kCodeTypeMacro;
     if (hasInnerPage() && currentPage() != 0) {
         macro ? generateWithinCode__MacroType() : generateWithinCode();

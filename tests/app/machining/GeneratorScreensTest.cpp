@@ -3,6 +3,7 @@
 // writes it.
 #include <sys/stat.h>
 
+#include "base/PopupHelper.h"
 #include "machining/ArcThread.h"
 #include "machining/BrokenLineArcThread.h"
 #include "machining/EnvelopingWorm.h"
@@ -12,7 +13,6 @@
 #include "machining/RectangularThread.h"
 #include "machining/TrapezoidalThread.h"
 #include "machining/VariablePitchThread.h"
-#include "platform/services/PopupPresenter.h"
 #include "platform/ui/Keyboard.h"
 #include "tests/app/machining/GeneratorRun.h"
 #include "tests/app/machining/MachiningScreens.h"
@@ -255,7 +255,7 @@ TEST_F(GeneratorScreens, ThePickerAsksForBothChoicesAndRunsThePagesProgram) {
         run("tap 确定");
         EXPECT_EQ(alertTitle(), "请选择代码类型或数控系统!");
         run("tap 确定");  // the alert's
-        EXPECT_TRUE(svc::PopupPresenter::shared().isShowing());
+        EXPECT_EQ(PopupHelper::sharedInstance().contentView(), zero->popAnimationView());
     }
     // Cancel writes nothing.
     run("tap 取消");

@@ -1,4 +1,7 @@
 // The machining library's tab (its cards and their strip) and the thread-type list.
+#include "base/BasisWebViewController.h"
+#include "machining/BooksRecommendedViewController.h"
+#include "machining/BooksTableCell.h"
 #include "machining/MachiningViewController.h"
 #include "machining/MacroCodeTableCell.h"
 #include "machining/MacroCodeViewController.h"
@@ -113,6 +116,47 @@ TEST_F(MachiningTab, EachTypeOpensItsGeneratorAndTheRowDoesNotStaySelected) {
         run("back");
         EXPECT_FALSE(shows("[selected]")) << row;
     }
+}
+
+TEST_F(MachiningTab, TheBooksCardListsTenBooksThatOpenTheirShopPages) {
+    run("tap 书籍推荐");
+    run("tap BooksRecommended");  // now in the middle
+    const auto books = top<BooksRecommendedViewController>();
+    ASSERT_TRUE(books);
+    EXPECT_TRUE(books->hidesBottomBarWhenPushed());
+    EXPECT_THAT(shownText(), HasSubstr("nav \"书籍推荐\"\n"));
+    EXPECT_THAT(shownText(),
+                HasSubstr("row <recommended books1> \"数控车床宏程序编程与实例\" "
+                          "\"作者：陈立新、王海涛、赵敏\" \"出版时间：2015年06月\"\n"));
+    const auto table = books->booksTable();
+    EXPECT_EQ(table->rowHeight(), 108);
+    EXPECT_EQ(table->separatorStyle(), ui::TableViewCellSeparatorStyle::None);
+    EXPECT_FALSE(table->showsVerticalScrollIndicator());
+    EXPECT_FALSE(table->showsHorizontalScrollIndicator());
+    ASSERT_EQ(table->numberOfRowsInSection(0), 10);
+    const char* const titles[] = {"数控线切割编程 100例", "数控加工编程 技巧与禁忌",
+                                  "数控手工编程 100例", "数控铣宏程序编程 实例精讲",
+                                  "数控铣床编程 100例"};
+    for (int row = 3; row < 8; ++row) {
+        EXPECT_EQ(books->dataArray()[row]["bookName"], titles[row - 3]);
+    }
+    table->scrollToRowAtIndexPath({0, 9}, ui::TableViewScrollPosition::Bottom, false);
+    const auto last =
+        std::dynamic_pointer_cast<BooksTableCell>(table->cellForRowAtIndexPath({0, 9}));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->bookCoverImg()->imageName(), "recommended books10");
+    EXPECT_EQ(last->bookNameLabel()->text(), "数控车床编程 100例");
+    EXPECT_EQ(last->bookPublicationDateLabel()->text(), "出版时间：2012年01月");
+
+    // A row opens its book's page under its title; the row does not stay selected.
+    run("tap 数控车床编程 100例");
+    const auto web = top<BasisWebViewController>();
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->webTitle(), "数控车床编程 100例");
+    EXPECT_TRUE(web->webURL().ends_with("/shop/books/10.html")) << web->webURL();
+    harness.runFor(1);
+    run("back");
+    EXPECT_FALSE(shownText().find("[selected]") != std::string::npos);
 }
 
 }  // namespace
