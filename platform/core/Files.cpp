@@ -115,7 +115,7 @@ struct AtomicFileWriter::Lock {
     WriterOf writer;
 };
 
-AtomicFileWriter::AtomicFileWriter(const fs::path& given) {
+AtomicFileWriter::AtomicFileWriter(const fs::path& given, Sync sync) : sync_(sync) {
     std::error_code ec;
     path_ = fs::absolute(given, ec);
     if (ec) {
@@ -170,7 +170,8 @@ bool AtomicFileWriter::commit() {
     if (!ok_ || !flush()) {
         return false;
     }
-    const bool synced = ::fsync(fd_) == 0;
+    const bool durable = sync_ == Sync::Durable;
+    const bool synced = !durable || ::fsync(fd_) == 0;
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
     if (!synced || !closed || ::rename(temp_.c_str(), path_.c_str()) != 0) {
@@ -179,7 +180,7 @@ bool AtomicFileWriter::commit() {
         return false;
     }
     temp_.clear();
-    ok_ = syncFolder(path_.parent_path());
+    ok_ = !durable || syncFolder(path_.parent_path());
     lock_.reset();
     return ok_;
 }

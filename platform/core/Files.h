@@ -18,13 +18,23 @@ namespace core {
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view data);
 
 // The same for a file made piece by piece (a long generated text that is never held whole):
-// pieces go to the temporary file through a buffer, and commit() syncs it, renames it over the
-// path and syncs the folder. A writer let go without a commit, or whose folder, file or writes
-// failed, removes its temporary file and leaves the old file as it was. One writer of a path at a
-// time in this process (a second one waits for the first to finish).
+// pieces go to the temporary file through a buffer, and commit() renames it over the path. A
+// writer let go without a commit, or whose folder, file or writes failed, removes its temporary
+// file and leaves the old file as it was. One writer of a path at a time in this process (a
+// second one waits for the first to finish).
 class AtomicFileWriter {
   public:
-    explicit AtomicFileWriter(const std::filesystem::path& path);
+    enum class Sync {
+        // The file and the folder are synced around the rename: the new file survives a power
+        // cut once commit() returns true.
+        Durable,
+        // Only the rename: a reader (and a crash of the app) sees the old file or the whole new
+        // one, but the system may still hold the new bytes in memory. For files that can be made
+        // again, where a sync would cost more than making them.
+        RenameOnly,
+    };
+
+    explicit AtomicFileWriter(const std::filesystem::path& path, Sync sync = Sync::Durable);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -45,6 +55,7 @@ class AtomicFileWriter {
     std::unique_ptr<Lock> lock_;
     std::filesystem::path path_;
     std::filesystem::path temp_;
+    Sync sync_;
     int fd_ = -1;
     bool ok_ = false;
     std::string buffer_;

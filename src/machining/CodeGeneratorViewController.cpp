@@ -443,8 +443,11 @@ void CodeGeneratorViewController::generate(bool inner, bool macro) {
         }
     }
 
-    // The program goes to a temporary file that replaces the old one only once it is whole.
-    outFile_ = std::make_unique<core::AtomicFileWriter>(programPath(variant->programName));
+    // The program goes to a temporary file that replaces the old one only once it is whole. It
+    // is not synced to the disk: a program is made again in a tap, and the sync would cost more
+    // than making it.
+    outFile_ = std::make_unique<core::AtomicFileWriter>(programPath(variant->programName),
+                                                        core::AtomicFileWriter::Sync::RenameOnly);
     ScreenSink sink(*this);
     const machining::Refusal refusal = variant->generate(fields, sink);
     const bool saved = !refusal && outFile_->commit();
