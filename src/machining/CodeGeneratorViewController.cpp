@@ -198,8 +198,8 @@ void CodeGeneratorViewController::setUpPicker() {
 void CodeGeneratorViewController::viewWillAppear(bool animated) {
     BasisViewController::viewWillAppear(animated);
     if (picker_) {
-        picker_->selectRow(1, 0, true);
-        picker_->selectRow(1, 1, true);
+        picker_->selectRow(CodeTypeG, 0, true);
+        picker_->selectRow(ControlSystemGSKOrFANUC, 1, true);
     }
 }
 
@@ -281,6 +281,10 @@ int CodeGeneratorViewController::currentPage() const {
     return static_cast<int>(std::trunc(basisScrollView_->contentOffset().x / screenSize().width));
 }
 
+ThreadSide CodeGeneratorViewController::currentSide() const {
+    return hasInnerPage() && currentPage() != 0 ? ThreadSideWithin : ThreadSideOutside;
+}
+
 void CodeGeneratorViewController::segmentValueChanged(ui::SegmentedControl& segmented) {
     const ui::Size screen = screenSize();
     const double x = segmented.selectedSegmentIndex() * screen.width;
@@ -321,6 +325,7 @@ void CodeGeneratorViewController::showDrawing(const std::string& name) {
 }
 
 void CodeGeneratorViewController::getBeginEditTextField(ui::TextField& field) {
+    // The inner page's drawings only on page 1, the outer page's on any other.
     const bool inner = currentPage() == 1;
     for (const DrawingRule& rule : style_.drawings) {
         if (rule.innerPage == inner &&
@@ -390,32 +395,32 @@ void CodeGeneratorViewController::clickLoadCodeEvents() {
         return;
     }
     PopupHelper::sharedInstance().dismissContentView();
-    const bool macro = pickedCodeType_ == kCodeTypeMacro;
-    if (hasInnerPage() && currentPage() != 0) {
-        macro ? generateWithinCode__MacroType() : generateWithinCode();
+    const CodeType type = pickedCodeType_ == kCodeTypeMacro ? CodeTypeMacro : CodeTypeG;
+    if (currentSide() == ThreadSideWithin) {
+        type == CodeTypeMacro ? generateWithinCode__MacroType() : generateWithinCode();
     } else {
-        macro ? generateOutsideCode__MacroType() : generateOutsideCode();
+        type == CodeTypeMacro ? generateOutsideCode__MacroType() : generateOutsideCode();
     }
 }
 
 void CodeGeneratorViewController::generateOutsideCode() {
-    generate(false, false);
+    generate(ThreadSideOutside, CodeTypeG);
 }
 
 void CodeGeneratorViewController::generateOutsideCode__MacroType() {
-    generate(false, true);
+    generate(ThreadSideOutside, CodeTypeMacro);
 }
 
 void CodeGeneratorViewController::generateWithinCode() {
-    generate(true, false);
+    generate(ThreadSideWithin, CodeTypeG);
 }
 
 void CodeGeneratorViewController::generateWithinCode__MacroType() {
-    generate(true, true);
+    generate(ThreadSideWithin, CodeTypeMacro);
 }
 
 void CodeGeneratorViewController::clickGenerate() {
-    generate(false, false);
+    generate(ThreadSideOutside, CodeTypeG);
 }
 
 void CodeGeneratorViewController::writeFileWithString(std::string_view text) {
@@ -424,8 +429,10 @@ void CodeGeneratorViewController::writeFileWithString(std::string_view text) {
     }
 }
 
-void CodeGeneratorViewController::generate(bool inner, bool macro) {
+void CodeGeneratorViewController::generate(ThreadSide side, CodeType type) {
     const machining::GeneratorScreen& screen = catalogue();
+    const bool inner = side == ThreadSideWithin;
+    const bool macro = type == CodeTypeMacro;
     const machining::ProgramVariant* variant =
         inner ? (macro ? screen.innerMacro : screen.innerGCode)
               : (macro ? screen.outerMacro : screen.outerGCode);

@@ -13,6 +13,22 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
 
+// The pages of a two-page generator screen.
+enum ThreadSide : int {
+    ThreadSideOutside = 0,  // "外螺纹": the outer form, fields 101 + row
+    ThreadSideWithin = 1,   // "内螺纹": the inner form, fields 1001 + row
+};
+
+// The code-type picker's choices, by their rows: the program variant of its first wheel and the
+// controller of its second (whose only choice no program depends on).
+enum CodeType : int {
+    CodeTypeG = 1,      // "生成G代码": every pass written out
+    CodeTypeMacro = 2,  // "生成宏代码": numbered variables and loops for the controller
+};
+enum ControlSystem : int {
+    ControlSystemGSKOrFANUC = 1,  // "GSK或FANUC"
+};
+
 // The drawing shown while a field has the focus: on the inner page (page 1) or on the others,
 // the fields whose tags show `drawing`; other fields leave the drawing as it is.
 struct DrawingRule {
@@ -84,8 +100,11 @@ class CodeGeneratorViewController : public BasisViewController,
     void segmentValueChanged(ui::SegmentedControl& segmented);
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
     void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
-    // The page shown: 0 outside, 1 inside (always 0 on a one-page screen).
+    // The page shown: the pager's offset in screen widths, truncated (always 0 on a one-page
+    // screen).
     int currentPage() const;
+    // The side of that page: any page but the first is the inner one.
+    ThreadSide currentSide() const;
 
     // The forms' focus: the drawing follows it.
     void getBeginEditTextField(ui::TextField& field) override;
@@ -143,7 +162,7 @@ class CodeGeneratorViewController : public BasisViewController,
     void layoutOnePageForm();
     void showDrawing(const std::string& name);
     // Reads the page's fields, runs its program and writes the file; the viewer on success.
-    void generate(bool inner, bool macro);
+    void generate(ThreadSide side, CodeType type);
     ui::Size screenSize() const;
 
     GeneratorScreenStyle style_;

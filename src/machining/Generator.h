@@ -9,11 +9,15 @@
 
 namespace machining {
 
+// A program's fixed name: the file name stem (Documents/MACROCODE/NAME.txt), the viewer's title
+// of the share and the server's "msTitle".
+using ProgramName = std::string_view;
+
 // One program variant of a generator screen: its fixed program name (the file name stem) and the
 // pure function that checks the form and writes the program. The function returns the first
 // failed check's message and writes nothing, or writes the whole program and returns nothing.
 struct ProgramVariant {
-    std::string_view programName;
+    ProgramName programName;
     Refusal (*generate)(const FieldTexts& fields, ProgramSink& out);
 };
 

@@ -119,7 +119,7 @@ TEST_F(Viewer, ALongProgramShowsItsFirstLines) {
 }
 
 TEST_F(Viewer, ShareUploadsTheProgramAndShowsThePanelOnItsLink) {
-    const auto viewer = open(kName, kProgram);
+    auto viewer = open(kName, kProgram);
     replyWithLink("http://share.example/p/1");
     share();
     const auto request = server.lastRequest();
@@ -151,6 +151,14 @@ TEST_F(Viewer, ShareUploadsTheProgramAndShowsThePanelOnItsLink) {
     EXPECT_EQ(server.requestCount(), 2u);
     run("tap QQ");
     EXPECT_EQ(lastShare().content.url, "http://share.example/p/2");
+
+    // Popped, the viewer goes: nothing it started holds it.
+    run("tap 取消");
+    std::weak_ptr<LookCodeViewController> popped = viewer;
+    viewer.reset();
+    run("back");
+    harness.runFor(1);
+    EXPECT_TRUE(popped.expired());
 }
 
 TEST_F(Viewer, AFailedShareShowsWhyAndNoPanel) {
