@@ -424,6 +424,12 @@ void CodeGeneratorViewController::clickGenerate() {
 }
 
 void CodeGeneratorViewController::writeFileWithString(std::string_view text) {
+    // The file is opened by the program's first line: the generators check the whole form before
+    // they write, so a refused form never reaches the folder.
+    if (!outFile_ && writingProgram_) {
+        outFile_ = std::make_unique<core::AtomicFileWriter>(
+            programPath(*writingProgram_), core::AtomicFileWriter::Sync::RenameOnly);
+    }
     if (outFile_) {
         outFile_->write(text);
     }
@@ -453,11 +459,11 @@ void CodeGeneratorViewController::generate(ThreadSide side, CodeType type) {
     // The program goes to a temporary file that replaces the old one only once it is whole. It
     // is not synced to the disk: a program is made again in a tap, and the sync would cost more
     // than making it.
-    outFile_ = std::make_unique<core::AtomicFileWriter>(programPath(variant->programName),
-                                                        core::AtomicFileWriter::Sync::RenameOnly);
+    writingProgram_ = variant->programName;
     ScreenSink sink(*this);
     const machining::Refusal refusal = variant->generate(fields, sink);
-    const bool saved = !refusal && outFile_->commit();
+    writingProgram_.reset();
+    const bool saved = !refusal && outFile_ && outFile_->commit();
     outFile_.reset();
     if (refusal) {
         createAlertforMessage(*this, *refusal);

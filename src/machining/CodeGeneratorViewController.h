@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,7 +127,7 @@ class CodeGeneratorViewController : public BasisViewController,
     void generateWithinCode__MacroType();
     // The generate button of a one-page screen without the picker.
     void clickGenerate();
-    // Appends to the program file being written.
+    // Appends to the program file being written (opening it with the first line).
     void writeFileWithString(std::string_view text);
 
     // The row labels of the forms and the picker's rows.
@@ -181,5 +182,7 @@ class CodeGeneratorViewController : public BasisViewController,
     double viewTopHeight_ = 0;
     std::string pickedCodeType_;
     std::string pickedSystem_;
+    // The program being written, and its file once its first line has come.
+    std::optional<machining::ProgramName> writingProgram_;
     std::unique_ptr<core::AtomicFileWriter> outFile_;
 };

@@ -385,10 +385,12 @@ TEST_F(GeneratorScreens, AFileThatCannotBeWrittenIsReportedAndOpensNoViewer) {
     EXPECT_EQ(core::readFile(programFolder()), "not a folder");
 
     // A check fails before the folder is ever asked for.
+    std::filesystem::remove(programFolder());
     run("fill #101 \"\"");
     run("swipe down");
     generate("生成G代码");
     EXPECT_EQ(alertTitle(), "模数数据错误!");
+    EXPECT_FALSE(std::filesystem::exists(programFolder()));
 }
 
 }  // namespace
