@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <httplib.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/LoopbackServer.h"
 #include "platform/core/Json.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/HttpClient.h"
@@ -43,38 +43,18 @@ constexpr int kBurst = 200;
 // The loopback server, up for the whole run.
 class Server {
   public:
-    Server() {
-        server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
-        server_.set_keep_alive_max_count(1'000'000);
-        server_.set_tcp_nodelay(true);  // no Nagle wait between the head and the body
-        server_.Post(kPath, [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(kReply, "application/json");
-        });
-        int listening = -1;
-        server_.set_socket_options([&listening](int sock) {
-            httplib::default_socket_options(sock);
-            listening = sock;
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        // Room for a burst of connections (the library's own backlog is 5).
-        if (port_ <= 0 || ::listen(listening, SOMAXCONN) != 0) {
-            throw std::runtime_error("cannot listen on 127.0.0.1");
-        }
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    ~Server() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + kPath; }
+    Server()
+        : loopback_(
+              [](httplib::Server& server) {
+                  server.Post(kPath, [](const httplib::Request&, httplib::Response& res) {
+                      res.set_content(kReply, "application/json");
+                  });
+              },
+              16) {}
+    std::string url() const { return loopback_.url(kPath); }
 
   private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
+    bench_support::LoopbackServer loopback_;
 };
 
 Server& server() {
