@@ -8,7 +8,11 @@
 #include "center/SearchViewController.h"
 #include "forum/ExchangeHomeDetailViewController.h"
 #include "forum/ExchangeRecommendViewController.h"
+#include "machining/BooksRecommendedViewController.h"
+#include "machining/GeneratorScreens.h"
+#include "machining/LookCodeViewController.h"
 #include "machining/MachiningViewController.h"
+#include "machining/MacroCodeViewController.h"
 #include "platform/ui/ClassRegistry.h"
 #include "video/PlayerVideoViewController.h"
 #include "video/SkillRecommendViewController.h"
@@ -20,6 +24,25 @@ void registerScreenClasses() {
 
     registry.registerClass<MachiningViewController>("MachiningViewController",
                                                     "AddTitleViewController");
+    registry.registerClass<MacroCodeViewController>("MacroCodeViewController",
+                                                    "BasisViewController");
+    registry.registerClass<BooksRecommendedViewController>("BooksRecommendedViewController",
+                                                           "BasisViewController");
+    registry.registerClass<LookCodeViewController>("LookCodeViewController", "BasisViewController");
+    registry.registerClass<IndexPathRowZeroViewController>("IndexPathRowZeroViewController",
+                                                           "CodeGeneratorViewController");
+    registry.registerClass<IndexPathRowOneViewController>("IndexPathRowOneViewController",
+                                                          "CodeGeneratorViewController");
+    registry.registerClass<IndexPathRowTwoViewController>("IndexPathRowTwoViewController",
+                                                          "CodeGeneratorViewController");
+    registry.registerClass<IndexPathRowThreeViewController>("IndexPathRowThreeViewController",
+                                                            "CodeGeneratorViewController");
+    registry.registerClass<IndexPathRowFourViewController>("IndexPathRowFourViewController",
+                                                           "CodeGeneratorViewController");
+    registry.registerClass<IndexPathRowFiveViewController>("IndexPathRowFiveViewController",
+                                                           "CodeGeneratorViewController");
+    registry.registerClass<IndexPathRowSixViewController>("IndexPathRowSixViewController",
+                                                          "CodeGeneratorViewController");
 
     registry.registerClass<SkillRecommendViewController>("SkillRecommendViewController",
                                                          "AddTitleViewController");
