@@ -4,6 +4,7 @@
 
 #include "platform/core/RunLoop.h"
 #include "platform/services/Output.h"
+#include "platform/services/Sha256.h"
 #include "platform/ui/ViewController.h"
 
 namespace svc {
@@ -137,6 +138,9 @@ void Share::login(const std::string& platform, const std::shared_ptr<ui::ViewCon
         switch (answer.code) {
             case kSuccess:
                 response = {kSuccess, answer.account, {}};
+                if (handlerFor(platform) == Handler::QQ) {
+                    response.account->accessToken = hmacSha256Hex(qq_->appKey, answer.account.uid);
+                }
                 print(label + " as \"" + answer.account.name + "\" (" + answer.account.uid + ")");
                 break;
             case kCancelled:

@@ -115,6 +115,10 @@ std::string RequestBaseUrl() {
     return RequestServerAddress() + RequestHelper::kApiPath;
 }
 
+std::string ServerWebPage(std::string_view page) {
+    return RequestServerAddress().append("/").append(page);
+}
+
 RequestHelper& RequestHelper::shareInstance() {
     static RequestHelper instance;
     return instance;
