@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -87,6 +88,16 @@ int main(int argc, char** argv) {
         } else {
             return usage();
         }
+    }
+
+    // The home first: the server setting may come from its settings.json.
+    std::optional<std::string> problem = core::Paths::homeProblem();
+    if (!problem) {
+        problem = RequestServerProblem();
+    }
+    if (problem) {
+        std::fprintf(stderr, "tornivo: %s\n", problem->c_str());
+        return 1;
     }
 
     core::RunLoop::main().bindToCurrentThread();

@@ -5,6 +5,7 @@
 #include "platform/services/ImagePicker.h"
 #include "platform/services/KeyboardManager.h"
 #include "platform/services/PhotoAlbum.h"
+#include "platform/services/PopupPresenter.h"
 #include "platform/services/PushService.h"
 #include "platform/services/QQOpenPlatform.h"
 #include "platform/services/Share.h"
@@ -18,6 +19,7 @@ void resetServices() {
     PushService::shared().reset();
     KeyboardManager::shared().reset();
     ImageCache::shared().reset();
+    PopupPresenter::shared().reset();
     Camera::shared().reset();
     PhotoAlbum::shared().reset();
 }
