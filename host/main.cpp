@@ -37,24 +37,25 @@ int interactive(driver::Driver& driver) {
     std::thread reader([&loop, &driver] {
         for (std::string line; std::getline(std::cin, line);) {
             std::atomic<bool> quit{false};
-            loop.post([&driver, line, &quit] {
-                if (line.empty() || line[0] == '#') {
-                    return;
-                }
-                const driver::Result result = driver.execute(line);
-                if (!result.ok) {
-                    std::cout << "failed: " << result.message << "\n";
-                } else if (!result.message.empty()) {
-                    std::cout << result.message << "\n";
-                }
-                quit = driver.quitRequested();
-                if (!quit) {
-                    std::cout << driver.screen() << std::flush;
-                }
-            });
-            // One command at a time: wait until the loop has run it.
+            // One command at a time: the next is read once this one has ended. A command lets the
+            // loop run (a tap's settling), so "done" is set by the command itself, not by a task
+            // posted after it, which would run inside it.
             std::atomic<bool> done{false};
-            loop.post([&done] { done = true; });
+            loop.post([&driver, line, &quit, &done] {
+                if (!line.empty() && line[0] != '#') {
+                    const driver::Result result = driver.execute(line);
+                    if (!result.ok) {
+                        std::cout << "failed: " << result.message << "\n";
+                    } else if (!result.message.empty()) {
+                        std::cout << result.message << "\n";
+                    }
+                    quit = driver.quitRequested();
+                    if (!quit) {
+                        std::cout << driver.screen() << std::flush;
+                    }
+                }
+                done = true;
+            });
             while (!done) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
