@@ -115,6 +115,7 @@ TEST_F(SkillTags, ButtonsLookLikeCapsulesAndToggle) {
                        TagOperationRegister);
     EXPECT_EQ(svc::Analytics::shared().pages(svc::Analytics::Event::Kind::PageBegin).back(),
               "注册-添加话题");
+    EXPECT_THAT(server.lastRequest().fields, UnorderedElementsAreArray(Fields{{"type", "1"}}));
     EXPECT_TRUE(person.expect("nav \"注册\""));
     EXPECT_TRUE(person.expect("button \"完成\""));
     auto button = std::dynamic_pointer_cast<ui::Button>(picker->superView()->viewWithTag(5));
