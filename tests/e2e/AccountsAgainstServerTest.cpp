@@ -22,7 +22,8 @@ class AccountsAgainstServer : public ::testing::Test {
     void SetUp() override { ASSERT_TRUE(server.started()) << server.output(); }
     void TearDown() override { EXPECT_EQ(server.stop(), 0) << server.output(); }
 
-    // Runs each command, failing the test at the first that fails.
+    // Runs each command, failing the test at the first that fails. A person waits a second after
+    // a request's answer has shown: its overlay fades out meanwhile.
     static void run(AppProcess& app, std::initializer_list<std::string> commands) {
         for (const auto& command : commands) {
             const auto step = app.run(command);
@@ -32,7 +33,7 @@ class AccountsAgainstServer : public ::testing::Test {
     static void expectTabs(AppProcess& app) {
         ASSERT_NO_FATAL_FAILURE(
             run(app, {"expect tab \"加工库\" [selected]", "expect tab \"技术流\"",
-                      "expect tab \"机械圈\"", "expect tab \"我\""}));
+                      "expect tab \"机械圈\"", "expect tab \"我\"", "wait 1"}));
     }
     // Signs in from the welcome page.
     static void signIn(AppProcess& app, const std::string& phone, const std::string& password) {
@@ -67,7 +68,7 @@ TEST_F(AccountsAgainstServer, ANewPhoneRegistersIsForcedOutAndTheDemoAccountSign
             run(app,
                 {"fill #102 " + std::string(kNewPassword), "fill #103 " + std::string(kNewPassword),
                  "fill #104 " + code, "tap 下一步", "expect field #101 placeholder \"请输入昵称\"",
-                 "fill #101 小张", "tap 下一步", "tap registerAvatar", "tap 从相册中选择",
+                 "wait 1", "fill #101 小张", "tap 下一步", "tap registerAvatar", "tap 从相册中选择",
                  "expect label \"pick FILE\"", "pick " + photo(), "tap 下一步", "expect 数控车床",
                  "wait 1", "tap 数控车床", "tap 螺纹车削", "tap 完成"}));
         ASSERT_NO_FATAL_FAILURE(expectTabs(app));
@@ -105,11 +106,12 @@ TEST_F(AccountsAgainstServer, AForgottenPasswordIsResetWithACodeFromTheLog) {
     const std::string code = server.waitForSmsCode(devserver::demo::kPhone);
     ASSERT_EQ(code.size(), 6u) << server.log();
     ASSERT_NO_FATAL_FAILURE(
-        run(app,
-            {"fill #102 newpass2024", "fill #103 " + code, "tap \"重  置\"", "expect 修改成功",
-             "tap 确定", "expect nav \"登录\"", "fill #101 " + std::string(devserver::demo::kPhone),
-             "fill #102 " + std::string(devserver::demo::kPassword), "tap 立即登录",
-             "expect 手机号或者密码不正确", "tap 确定", "fill #102 newpass2024", "tap 立即登录"}));
+        run(app, {"fill #102 newpass2024", "fill #103 " + code, "tap \"重  置\"", "expect 修改成功",
+                  "wait 1", "tap 确定", "expect nav \"登录\"",
+                  "fill #101 " + std::string(devserver::demo::kPhone),
+                  "fill #102 " + std::string(devserver::demo::kPassword), "tap 立即登录",
+                  "expect 手机号或者密码不正确", "wait 1", "tap 确定", "fill #102 newpass2024",
+                  "tap 立即登录"}));
     ASSERT_NO_FATAL_FAILURE(expectTabs(app));
     EXPECT_EQ(app.quit(), 0) << app.output();
 }
