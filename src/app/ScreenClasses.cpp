@@ -1,5 +1,12 @@
 #include "app/ScreenClasses.h"
 
+#include "account/ForgetPwdViewController.h"
+#include "account/LoginViewController.h"
+#include "account/RegisterAddTagViewController.h"
+#include "account/RegisterAvatarViewController.h"
+#include "account/RegisterNickNameViewController.h"
+#include "account/RegisterViewController.h"
+#include "account/SelectActionViewController.h"
 #include "base/AddTitleViewController.h"
 #include "base/BasisViewController.h"
 #include "center/MessageViewController.h"
@@ -21,6 +28,19 @@ void registerScreenClasses() {
     auto& registry = ui::ClassRegistry::shared();
     registry.registerClass<BasisViewController>("BasisViewController", "ViewController");
     registry.registerClass<AddTitleViewController>("AddTitleViewController", "BasisViewController");
+
+    registry.registerClass<SelectActionViewController>("SelectActionViewController",
+                                                       "BasisViewController");
+    registry.registerClass<LoginViewController>("LoginViewController", "BasisViewController");
+    registry.registerClass<RegisterViewController>("RegisterViewController", "BasisViewController");
+    registry.registerClass<RegisterNickNameViewController>("RegisterNickNameViewController",
+                                                           "BasisViewController");
+    registry.registerClass<RegisterAvatarViewController>("RegisterAvatarViewController",
+                                                         "BasisViewController");
+    registry.registerClass<RegisterAddTagViewController>("RegisterAddTagViewController",
+                                                         "BasisViewController");
+    registry.registerClass<ForgetPwdViewController>("ForgetPwdViewController",
+                                                    "BasisViewController");
 
     registry.registerClass<MachiningViewController>("MachiningViewController",
                                                     "AddTitleViewController");
