@@ -56,6 +56,13 @@ class SettingsScreens : public AccountScreens {
         return std::dynamic_pointer_cast<UserSettingViewController>(screen);
     }
 
+    // Like sent(), for requests that follow replies (a code check, then the change): the app runs
+    // meanwhile.
+    bool answered(size_t count) {
+        return harness.runUntil([this, count] { return server.requestCount() >= count; }) &&
+               sent(count);
+    }
+
     std::string screen() const { return person.screen(); }
     bool shows(const std::string& text) const { return screen().find(text) != std::string::npos; }
 

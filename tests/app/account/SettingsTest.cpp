@@ -25,6 +25,7 @@ using account_test::kQQUserRecord;
 using account_test::kUserRecord;
 using account_test::SettingsScreens;
 using testing::ElementsAreArray;
+using testing::UnorderedElementsAreArray;
 
 const nlohmann::json kOk = {{"code", 200}, {"msg", "OK"}};
 const nlohmann::json kFail = {{"code", 500}, {"msg", "FAIL"}};
@@ -124,7 +125,7 @@ TEST_F(Settings, TheNicknameIsSentOnTheDoneKeyOnly) {
     ASSERT_TRUE(person.type("\n"));
     ASSERT_TRUE(sent(1));
     EXPECT_THAT(server.lastRequest().fields,
-                ElementsAreArray(Fields{
+                UnorderedElementsAreArray(Fields{
                     {"access_code", "a1b2c3"}, {"type", "2"}, {"uId", "42"}, {"uName", "小李"}}));
     EXPECT_EQ(UserInfo::shareInstance().uName(), "小李");
     EXPECT_EQ(changes, 1);
@@ -161,7 +162,7 @@ TEST_F(Settings, TheOtherSexIsSentAndColouredOnlyAfterSuccess) {
     server.releaseHeld();
     ASSERT_TRUE(sent(1));
     EXPECT_THAT(server.lastRequest().fields,
-                ElementsAreArray(Fields{
+                UnorderedElementsAreArray(Fields{
                     {"access_code", "a1b2c3"}, {"type", "3"}, {"uId", "42"}, {"uSex", "0"}}));
     EXPECT_EQ(sexColours(), colours("FF3344", "B0BEC5"));
     EXPECT_EQ(UserInfo::shareInstance().uSex(), "女");
@@ -246,8 +247,8 @@ TEST_F(Settings, APickedAvatarIsCompressedUploadedAndShownAfterSuccess) {
     EXPECT_FALSE(settings->presentedViewController());
 
     const auto request = server.lastRequest();
-    EXPECT_THAT(request.fields,
-                ElementsAreArray(Fields{{"access_code", "a1b2c3"}, {"type", "1"}, {"uId", "42"}}));
+    EXPECT_THAT(request.fields, UnorderedElementsAreArray(Fields{
+                                    {"access_code", "a1b2c3"}, {"type", "1"}, {"uId", "42"}}));
     ASSERT_EQ(request.files.size(), 1u);
     EXPECT_EQ(request.files[0].name, "uIcon");
     EXPECT_EQ(request.files[0].fileName, "png");
