@@ -1,25 +1,8 @@
 #include "base/BasisWebViewController.h"
 
-#include <cctype>
-
 #include "base/Pubilc.h"
+#include "platform/core/Text.h"
 #include "platform/ui/Application.h"
-
-namespace {
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
 
 BasisWebViewController::~BasisWebViewController() {
     // A page still loading when the screen goes reports nothing more: its overlay must not stay.
@@ -27,7 +10,8 @@ BasisWebViewController::~BasisWebViewController() {
 }
 
 bool BasisWebViewController::isWebAddress(std::string_view url) {
-    return startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://");
+    return core::startsWithIgnoringAsciiCase(url, "http://") ||
+           core::startsWithIgnoringAsciiCase(url, "https://");
 }
 
 void BasisWebViewController::viewDidLoad() {

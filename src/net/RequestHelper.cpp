@@ -74,6 +74,8 @@ std::optional<Prepared> prepare(core::Json& parameters, const RequestHelper::Fai
 void send(net::Request request, double timeout, std::weak_ptr<LodingHUD> hud,
           std::function<void(const core::Json* reply)> finish) {
     request.timeout = timeout;
+    // The form carries the access code: it goes to the server it was meant for or nowhere.
+    request.redirects = net::Redirects::None;
     RequestHelper::shareInstance().showNetworkActivityIndicator(true);
     request.acceptedContentTypes = kAcceptedContentTypes;
     request.decodeJson = true;

@@ -35,7 +35,8 @@ std::optional<std::string> RequestServerProblem();
 // The one request layer: every form post and picture upload to the server goes through it. It
 // checks the network, adds the stored access code, optionally covers the window with a LodingHUD,
 // posts, decodes the JSON reply and calls back on the main thread. It keeps no state between
-// requests and cannot cancel one. Main thread only.
+// requests and cannot cancel one. A redirect is not followed (the form carries the access code):
+// it fails as an unusable reply does. Main thread only.
 //
 // Form fields are a JSON object of strings and numbers; each value is sent as its text (a number
 // as its decimal text, see core::valueText), in the object's order. A field object that is null
