@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include "account/AvatarPicker.h"
+#include "account/ForgetPwdViewController.h"
 #include "account/UserAboutMeViewController.h"
 #include "account/UserFeedbackViewController.h"
 #include "account/UserFixPhoneViewController.h"
@@ -14,9 +16,7 @@
 #include "platform/core/Weak.h"
 #include "platform/services/ImageCache.h"
 #include "platform/services/KeyboardManager.h"
-#include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ClassRegistry.h"
 #include "platform/ui/NavigationController.h"
 #include "store/UserInfo.h"
 
@@ -226,7 +226,9 @@ void UserSettingViewController::didSelectRowAtIndexPath(ui::TableView& tableView
             changePhoneEvents();
         } else if (indexPath.row == kPasswordRow) {
             // The change of password: the reset screen in its change mode.
-            push(ui::ClassRegistry::shared().create("ForgetPwdViewController"));
+            auto change = ui::make<ForgetPwdViewController>();
+            change->setPwdType(ForgetPwdViewController::kChange);
+            push(change);
         }
     } else if (indexPath.section == kServiceSection) {
         if (indexPath.row == kClearCacheRow) {
@@ -258,49 +260,15 @@ std::optional<double> UserSettingViewController::heightForHeaderInSection(ui::Ta
 }
 
 void UserSettingViewController::showAvatarSheet() {
-    auto sheet = ui::make<ui::AlertController>("设置头像", std::nullopt,
-                                               ui::AlertControllerStyle::ActionSheet);
-    const auto answer = [this](int index) {
-        return core::weakCallback(this, [index](UserSettingViewController& screen) {
-            screen.actionSheetDidDismissWithButtonIndex(index);
-        });
-    };
-    // A device without a camera is not offered one.
-    if (svc::ImagePickerController::isSourceTypeAvailable(
-            svc::ImagePickerController::SourceType::Camera)) {
-        sheet->addAction(
-            ui::AlertAction::make("拍照上传", ui::AlertActionStyle::Default, answer(kTakePhoto)));
-    }
-    sheet->addAction(
-        ui::AlertAction::make("从相册中选择", ui::AlertActionStyle::Default, answer(kChoosePhoto)));
-    sheet->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel, answer(kCancel)));
-    presentViewController(sheet, true);
+    avatar_picker::showSheet(
+        *this,
+        core::weakCallback(this, &UserSettingViewController::actionSheetDidDismissWithButtonIndex));
 }
 
 void UserSettingViewController::actionSheetDidDismissWithButtonIndex(int buttonIndex) {
-    if (buttonIndex == kCancel) {
-        return;
-    }
-    const auto status = svc::Camera::shared().authorizationStatus();
-    if (status == svc::Camera::Authorization::Restricted ||
-        status == svc::Camera::Authorization::Denied) {
-        auto alert = ui::make<ui::AlertController>("提示", kCameraDeniedMessage);
-        alert->addAction(ui::AlertAction::make("确定"));
-        presentViewController(alert, true);
-        return;
-    }
-    using Source = svc::ImagePickerController::SourceType;
-    const Source source = buttonIndex == kTakePhoto ? Source::Camera : Source::PhotoLibrary;
-    if (!svc::ImagePickerController::isSourceTypeAvailable(source)) {
-        return;
-    }
-    auto picker = ui::make<svc::ImagePickerController>();
-    picker->setBarTintColor(ui::Color::black());
-    picker->setAllowsEditing(true);
-    picker->setDelegate(
+    avatar_picker::openPicker(
+        *this, buttonIndex,
         std::shared_ptr<svc::ImagePickerControllerDelegate>(shared_from_this(), this));
-    picker->setSourceType(source);
-    presentViewController(picker, true);
 }
 
 void UserSettingViewController::imagePickerControllerDidFinishPickingMediaWithInfo(

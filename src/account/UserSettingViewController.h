@@ -25,12 +25,6 @@ class UserSettingViewController : public BasisViewController,
                                   public ui::TextFieldDelegate,
                                   public svc::ImagePickerControllerDelegate {
   public:
-    // The avatar sheet's buttons, by index.
-    static constexpr int kTakePhoto = 0;
-    static constexpr int kChoosePhoto = 1;
-    static constexpr int kCancel = 2;
-    static constexpr const char* kCameraDeniedMessage =
-        "无法访问相机,请到设置->Tornivo->相机检查权限";
     // The version the version row shows.
     static constexpr const char* kVersionText = "V1.0.0";
     // The app's page in the store, where people rate it.
@@ -60,8 +54,7 @@ class UserSettingViewController : public BasisViewController,
     std::optional<double> heightForFooterInSection(ui::TableView& tableView, int section) override;
     std::optional<double> heightForHeaderInSection(ui::TableView& tableView, int section) override;
 
-    // The avatar sheet's answer: nothing for "取消"; the camera-permission alert when the camera
-    // is refused; else the camera or the photo library.
+    // The avatar sheet's answer (avatar_picker::openPicker).
     void actionSheetDidDismissWithButtonIndex(int buttonIndex);
     void imagePickerControllerDidFinishPickingMediaWithInfo(svc::ImagePickerController& picker,
                                                             const svc::PickedMedia& info) override;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "account/ForgetPwdViewController.h"
 #include "account/SelectActionViewController.h"
 #include "account/UserAboutMeViewController.h"
 #include "account/UserFeedbackViewController.h"
@@ -217,7 +218,7 @@ TEST_F(Settings, ARefusedCameraShowsItsAlertForEitherChoice) {
             const auto alerts = ui::Application::shared().alerts();
             ASSERT_EQ(alerts.size(), 1u) << choice;
             EXPECT_EQ(alerts.front()->title(), "提示");
-            EXPECT_EQ(alerts.front()->message(), UserSettingViewController::kCameraDeniedMessage);
+            EXPECT_EQ(alerts.front()->message(), "无法访问相机,请到设置->Tornivo->相机检查权限");
             EXPECT_FALSE(settings->presentedViewController()) << choice;
             closeAlert();
         }
@@ -282,16 +283,19 @@ TEST_F(Settings, RowsOpenTheirScreensAndPages) {
         const char* tap;
         const char* className;
     };
-    const Case cases[] = {{"手机号", "UserFixPhoneViewController"},
-                          {"更换", "UserFixPhoneViewController"},
-                          {"吐槽信箱", "UserFeedbackViewController"},
-                          {"关于我们", "UserAboutMeViewController"},
-                          {"常见问题", "BasisWebViewController"}};
+    const Case cases[] = {
+        {"修改密码", "ForgetPwdViewController"},   {"手机号", "UserFixPhoneViewController"},
+        {"更换", "UserFixPhoneViewController"},    {"吐槽信箱", "UserFeedbackViewController"},
+        {"关于我们", "UserAboutMeViewController"}, {"常见问题", "BasisWebViewController"}};
     for (const auto& c : cases) {
         ASSERT_TRUE(person.tap(c.tap)) << c.tap;
         const auto top = navigation->topViewController();
         ASSERT_TRUE(top);
         EXPECT_EQ(top->className(), c.className) << c.tap;
+        if (auto change = std::dynamic_pointer_cast<ForgetPwdViewController>(top)) {
+            EXPECT_EQ(change->pwdType(), ForgetPwdViewController::kChange);
+            EXPECT_TRUE(shows("nav \"修改密码\"")) << screen();
+        }
         if (auto web = std::dynamic_pointer_cast<BasisWebViewController>(top)) {
             EXPECT_EQ(web->webURL(), server.baseUrl() + "/ds/123/cjwt.html");
             EXPECT_EQ(web->title(), "常见问题");
