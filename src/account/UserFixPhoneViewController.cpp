@@ -1,5 +1,6 @@
 #include "account/UserFixPhoneViewController.h"
 
+#include "account/AccountForm.h"
 #include "account/SmsResendCountdown.h"
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
@@ -17,11 +18,6 @@ constexpr const char* kBadOldPhone = "旧手机号格式不正确!";
 constexpr const char* kBadNewPhone = "新手机号格式不正确!";
 constexpr const char* kNoCode = "请填写验证码!";
 
-constexpr double kSide = 30;
-constexpr double kFieldHeight = 44;
-constexpr double kFieldGap = 15;
-constexpr double kCodeButtonWidth = 90;
-constexpr double kFixButtonHeight = 50;
 constexpr double kFixButtonCorner = 25;
 
 }  // namespace
@@ -30,48 +26,27 @@ void UserFixPhoneViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
     setAnalyticsKeyWordsText("更换手机号");
 
-    const double width = view()->bounds().size.width - 2 * kSide;
-    double y = 30;
-    const auto addField = [this, &y](int tag, const std::string& placeholder, double fieldWidth,
-                                     ui::KeyboardType keyboard, bool secure) {
-        auto field = ui::make<ui::TextField>(ui::Rect{kSide, y, fieldWidth, kFieldHeight});
-        field->setTag(tag);
-        field->setPlaceholder(placeholder);
-        field->setBorderStyle(ui::TextBorderStyle::RoundedRect);
-        field->setBackgroundColor(ui::Color::white());
-        field->setKeyboardType(keyboard);
-        field->setSecureTextEntry(secure);
-        view()->addSubview(field);
-        y += kFieldHeight + kFieldGap;
-        return field;
-    };
+    using namespace account_form;
+    auto form = makeForm(*this);
     oldUserPhoneTF_ =
-        addField(kOldPhoneTag, "请输入旧手机号", width, ui::KeyboardType::PhonePad, false);
-    userPwdTF_ = addField(kPasswordTag, "请输入密码", width, ui::KeyboardType::Default, true);
+        addField(*form, kOldPhoneTag, 30, "请输入旧手机号", ui::KeyboardType::NumberPad);
+    userPwdTF_ =
+        addField(*form, kPasswordTag, 84, "请输入密码", ui::KeyboardType::ASCIICapable, true);
     fixNewPhoneTF_ =
-        addField(kNewPhoneTag, "请输入新手机号", width, ui::KeyboardType::PhonePad, false);
-
-    codeBtn_ = ui::make<ui::Button>(
-        ui::Rect{kSide + width - kCodeButtonWidth, y, kCodeButtonWidth, kFieldHeight});
-    codeBtn_->setTitle(SmsResendCountdown::kIdleTitle);
-    codeBtn_->setTitleColor(ui::Color::black());
-    codeTF_ = addField(kCodeTag, "请输入验证码", width - kCodeButtonWidth - 10,
-                       ui::KeyboardType::NumberPad, false);
+        addField(*form, kNewPhoneTag, 138, "请输入新手机号", ui::KeyboardType::NumberPad);
+    codeTF_ = addField(*form, kCodeTag, 192, "请输入验证码", ui::KeyboardType::NumberPad, false,
+                       kCodeFieldTrailing);
+    codeBtn_ = addCodeButton(*form, 192);
     codeBtn_->addTarget(
         weak_from_this(), ui::ControlEvent::TouchUpInside,
         core::weakCallback(this, [](UserFixPhoneViewController& screen, ui::Control& sender) {
             screen.sendCodeEvents(static_cast<ui::Button&>(sender));
         }));
-    view()->addSubview(codeBtn_);
 
-    fixBtn_ = ui::make<ui::Button>(ui::Rect{kSide, y + 15, width, kFixButtonHeight});
-    fixBtn_->setTitle("确认更换");
-    fixBtn_->setTitleColor(ui::Color::white());
-    fixBtn_->setBackgroundColor(ui::Color::black());
+    fixBtn_ = addMainButton(*form, "确认更换", 266);
     Pubilc::cutRoundView(fixBtn_, kFixButtonCorner);
     fixBtn_->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
                        core::weakCallback(this, &UserFixPhoneViewController::clickFixBtnEvents));
-    view()->addSubview(fixBtn_);
 }
 
 void UserFixPhoneViewController::sendCodeEvents(ui::Button& sender) {
