@@ -44,7 +44,7 @@ class SettingsAgainstServerTest : public ::testing::Test {
     TempDir home;
 };
 
-TEST_F(SettingsAgainstServerTest, TheDemoUserChangesProfileAndNumberSendsFeedbackAndSignsOut) {
+TEST_F(SettingsAgainstServerTest, TheDemoUserChangesProfileNumberAndPasswordAndSignsOut) {
     const auto demo = signIn(devserver::demo::kPhone, devserver::demo::kPassword);
     ASSERT_EQ(demo["code"], 200) << demo;
     const auto user = demo["data"];
@@ -97,12 +97,25 @@ TEST_F(SettingsAgainstServerTest, TheDemoUserChangesProfileAndNumberSendsFeedbac
     // The caches, the about page, the questions, then out.
     run(app, {"tap 清理缓存", "expect alert \"缓存清除成功\"", "tap 确定", "tap 关于我们",
               "expect label \"Tornivo\\nV 1.0\"", "back", "tap 常见问题", "expect 收不到验证码",
-              "wait 2", "back", "swipe up", "tap 退出登录", "expect 欢迎来到Tornivo"});
+              "wait 2", "back"});
+
+    // The password, with a code for the account's (new) number.
+    constexpr const char* kNewPassword = "lathe-2024";
+    run(app, {"tap 修改密码", "expect nav \"修改密码\"", std::string("fill #101 ") + kNewPhone,
+              std::string("fill #102 ") + kNewPassword, "tap 获取"});
+    const std::string passwordCode = server.waitForSmsCode(kNewPhone);
+    ASSERT_EQ(passwordCode.size(), 6u) << server.log();
+    run(app, {"wait 1", "fill #103 " + passwordCode, "tap \"修  改\"", "expect alert \"修改成功\"",
+              "tap 确定", "expect nav \"设置\""});
+
+    // Out, to the welcome pages.
+    run(app, {"swipe up", "tap 退出登录", "expect button \"注册\"", "expect button \"登录\""});
     EXPECT_EQ(app.quit(), 0) << app.output();
 
-    // What the server keeps: the new number signs in with the new name, sex and avatar.
+    // What the server keeps: the new number signs in with the new password, name, sex and avatar.
     EXPECT_EQ(signIn(devserver::demo::kPhone, devserver::demo::kPassword)["code"], -1);
-    const auto moved = signIn(kNewPhone, devserver::demo::kPassword);
+    EXPECT_EQ(signIn(kNewPhone, devserver::demo::kPassword)["code"], 500);
+    const auto moved = signIn(kNewPhone, kNewPassword);
     ASSERT_EQ(moved["code"], 200) << moved;
     EXPECT_EQ(moved["data"]["uName"], "车工老李");
     EXPECT_EQ(moved["data"]["uSex"], 0);
