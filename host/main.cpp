@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/AppDelegate.h"
+#include "host/OpenScreen.h"
 #include "net/RequestHelper.h"
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
     application.launch();
 
     driver::Driver driver;
+    addOpenCommand(driver);
     (void)driver.wait(0.5);  // the launch's transitions
     if (!script.empty()) {
         const auto outcome = driver::Script::runFile(driver, script, &std::cout);
