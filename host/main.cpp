@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "app/AppDelegate.h"
+#include "host/OpenScreen.h"
 #include "net/RequestHelper.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Paths.h"
@@ -22,9 +23,13 @@
 #include "platform/media/AudioSession.h"
 #include "platform/media/SystemVolume.h"
 #include "platform/services/Output.h"
+#include "platform/services/Share.h"
 #include "platform/ui/Application.h"
 
 namespace {
+
+// The QQ account of the person at the terminal.
+constexpr const char* kTerminalQQOpenId = "5D0E3A9C71B24F68A0C4E2B7D19F3A60";
 
 int usage() {
     std::fprintf(stderr, "usage: tornivo [--home DIR] [--server URL] [--script FILE]\n");
@@ -133,6 +138,11 @@ int main(int argc, char** argv) {
     }
 
     core::RunLoop::main().bindToCurrentThread();
+    // The person at the terminal has a QQ account: QQ sign-ins succeed with it until `qq cancel`
+    // or `qq fail` says otherwise (its avatar's address is on the app's server).
+    svc::Share::shared().setLoginAnswer(
+        "qq", svc::Share::LoginAnswer::success(
+                  {kTerminalQQOpenId, "QQ车友", RequestServerAddress() + "/files/qq-avatar.png"}));
     auto& application = ui::Application::shared();
     application.setDelegate(ui::make<AppDelegate>());
     application.launch();
@@ -153,6 +163,7 @@ int main(int argc, char** argv) {
         });
 
     driver::Driver driver;
+    addOpenCommand(driver);
     (void)driver.wait(0.5);  // the launch's transitions
     int status = 0;
     if (!script.empty()) {

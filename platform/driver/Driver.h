@@ -56,6 +56,8 @@ enum class SwipeDirection { Left, Right, Up, Down };
 //                                 does (in front while the app is active, else in the background)
 //   pick FILE                     answers the open photo or movie picker with the file (a
 //                                 path, or one in double quotes)
+//   qq ok OPENID NAME AVATAR_URL | qq cancel | qq fail
+//                                 what the person does in the next QQ sign-in windows
 //   turn portrait|upside-down|landscape-left|landscape-right|face-up|face-down
 //                                 the device turns (the interface follows where the screen on
 //                                 top allows it)

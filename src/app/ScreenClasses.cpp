@@ -1,5 +1,16 @@
 #include "app/ScreenClasses.h"
 
+#include "account/ForgetPwdViewController.h"
+#include "account/LoginViewController.h"
+#include "account/RegisterAddTagViewController.h"
+#include "account/RegisterAvatarViewController.h"
+#include "account/RegisterNickNameViewController.h"
+#include "account/RegisterViewController.h"
+#include "account/SelectActionViewController.h"
+#include "account/UserAboutMeViewController.h"
+#include "account/UserFeedbackViewController.h"
+#include "account/UserFixPhoneViewController.h"
+#include "account/UserSettingViewController.h"
 #include "base/AddTitleViewController.h"
 #include "base/BasisViewController.h"
 #include "center/MessageViewController.h"
@@ -8,7 +19,11 @@
 #include "center/SearchViewController.h"
 #include "forum/ExchangeHomeDetailViewController.h"
 #include "forum/ExchangeRecommendViewController.h"
+#include "machining/BooksRecommendedViewController.h"
+#include "machining/GeneratorScreens.h"
+#include "machining/LookCodeViewController.h"
 #include "machining/MachiningViewController.h"
+#include "machining/MacroCodeViewController.h"
 #include "platform/ui/ClassRegistry.h"
 #include "video/MoreVideoCommentsViewController.h"
 #include "video/MoreVideoViewController.h"
@@ -23,8 +38,40 @@ void registerScreenClasses() {
     registry.registerClass<BasisViewController>("BasisViewController", "ViewController");
     registry.registerClass<AddTitleViewController>("AddTitleViewController", "BasisViewController");
 
+    registry.registerClass<SelectActionViewController>("SelectActionViewController",
+                                                       "BasisViewController");
+    registry.registerClass<LoginViewController>("LoginViewController", "BasisViewController");
+    registry.registerClass<RegisterViewController>("RegisterViewController", "BasisViewController");
+    registry.registerClass<RegisterNickNameViewController>("RegisterNickNameViewController",
+                                                           "BasisViewController");
+    registry.registerClass<RegisterAvatarViewController>("RegisterAvatarViewController",
+                                                         "BasisViewController");
+    registry.registerClass<RegisterAddTagViewController>("RegisterAddTagViewController",
+                                                         "BasisViewController");
+    registry.registerClass<ForgetPwdViewController>("ForgetPwdViewController",
+                                                    "BasisViewController");
+
     registry.registerClass<MachiningViewController>("MachiningViewController",
                                                     "AddTitleViewController");
+    registry.registerClass<MacroCodeViewController>("MacroCodeViewController",
+                                                    "BasisViewController");
+    registry.registerClass<BooksRecommendedViewController>("BooksRecommendedViewController",
+                                                           "BasisViewController");
+    registry.registerClass<LookCodeViewController>("LookCodeViewController", "BasisViewController");
+    registry.registerClass<IndexPathRowZeroViewController>("IndexPathRowZeroViewController",
+                                                           "CodeGeneratorViewController");
+    registry.registerClass<IndexPathRowOneViewController>("IndexPathRowOneViewController",
+                                                          "CodeGeneratorViewController");
+    registry.registerClass<IndexPathRowTwoViewController>("IndexPathRowTwoViewController",
+                                                          "CodeGeneratorViewController");
+    registry.registerClass<IndexPathRowThreeViewController>("IndexPathRowThreeViewController",
+                                                            "CodeGeneratorViewController");
+    registry.registerClass<IndexPathRowFourViewController>("IndexPathRowFourViewController",
+                                                           "CodeGeneratorViewController");
+    registry.registerClass<IndexPathRowFiveViewController>("IndexPathRowFiveViewController",
+                                                           "CodeGeneratorViewController");
+    registry.registerClass<IndexPathRowSixViewController>("IndexPathRowSixViewController",
+                                                          "CodeGeneratorViewController");
 
     registry.registerClass<SkillRecommendViewController>("SkillRecommendViewController",
                                                          "AddTitleViewController");
@@ -53,4 +100,13 @@ void registerScreenClasses() {
                                                           "BasisViewController");
     registry.registerClass<SearchViewController>("SearchViewController", "BasisViewController");
     registry.registerClass<MessageViewController>("MessageViewController", "BasisViewController");
+
+    registry.registerClass<UserSettingViewController>("UserSettingViewController",
+                                                      "BasisViewController");
+    registry.registerClass<UserFixPhoneViewController>("UserFixPhoneViewController",
+                                                       "BasisViewController");
+    registry.registerClass<UserFeedbackViewController>("UserFeedbackViewController",
+                                                       "BasisViewController");
+    registry.registerClass<UserAboutMeViewController>("UserAboutMeViewController",
+                                                      "BasisViewController");
 }

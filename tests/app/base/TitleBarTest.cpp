@@ -12,8 +12,10 @@
 #include "center/SearchViewController.h"
 #include "forum/ExchangeRecommendViewController.h"
 #include "machining/MachiningViewController.h"
+#include "platform/core/Settings.h"
 #include "platform/core/UserDefaults.h"
 #include "store/DBInfo.h"
+#include "support/FakeServer.h"
 #include "video/SkillRecommendViewController.h"
 
 namespace {
@@ -126,6 +128,11 @@ TEST_F(TitleBar, TheSwitchSelectsTheTappedButtonAndSlidesTheUnderline) {
 }
 
 TEST_F(TitleBar, TheSearchOpensModallyOnTheRootsContentKind) {
+    // The video tab's root loads its list as it shows: an empty one, so no alert covers the search.
+    testing_support::FakeServer quiet;
+    quiet.setReply("/tornivoApp/api/Video.php",
+                   testing_support::FakeReply::json({{"code", 200}, {"data", {}}}));
+    core::Settings::shared().set("server", quiet.baseUrl());
     auto tabs = showTabs();
     struct Case {
         size_t tab;

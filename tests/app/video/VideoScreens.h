@@ -10,8 +10,10 @@
 
 #include "app/base/ShellScreens.h"
 #include "base/PopupHelper.h"
+#include "platform/core/Settings.h"
 #include "platform/driver/Driver.h"
 #include "platform/services/PopupPresenter.h"
+#include "support/FakeServer.h"
 #include "video/DownloadManager.h"
 
 namespace video_test {
@@ -23,6 +25,12 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 class VideoScreens : public shell_test::ShellScreens {
   protected:
     VideoScreens() {
+        // Every list loads as it shows: an empty answer unless a test sets one.
+        for (const char* script : {"Video.php", "User.php"}) {
+            videoTabServer.setReply(
+                path(script), testing_support::FakeReply::json({{"code", 200}, {"data", {}}}));
+        }
+        core::Settings::shared().set("server", videoTabServer.baseUrl());
         DownloadManager::sharedInstance().reset();
         PopupHelper::sharedInstance().resetForTests();
         svc::PopupPresenter::shared().reset();
@@ -82,6 +90,7 @@ class VideoScreens : public shell_test::ShellScreens {
         return tabs;
     }
 
+    testing_support::FakeServer videoTabServer;
     driver::Driver person{[] {
         driver::Driver::Options options;
         options.expectTimeout = 3;
