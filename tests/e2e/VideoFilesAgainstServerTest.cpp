@@ -1,5 +1,6 @@
 // The offline cache and the upload of a user's own video: the real app against the real local
-// server. The server sends its files slowly, so that a download's progress shows.
+// server. The server sends its files slowly, so that a download's progress shows. Both screens
+// open by class name until the personal centre's menus open them.
 #include <gtest/gtest.h>
 
 #include "devserver/seed/DemoAccount.h"
@@ -31,12 +32,6 @@ class VideoFilesAgainstServerTest : public ::testing::Test {
         EXPECT_EQ(server.stop(), 0) << server.output();
     }
 
-    // The screens no menu opens yet are opened by class name (the host's "open").
-    bool hostOpensScreens() {
-        const auto tried = app->run("open NoSuchScreenClass");
-        return tried.output.find("unknown command \"open\"") == std::string::npos;
-    }
-
     ::testing::AssertionResult step(const std::string& command) {
         const auto done = app->run(command);
         if (done.ok) {
@@ -52,9 +47,6 @@ class VideoFilesAgainstServerTest : public ::testing::Test {
 };
 
 TEST_F(VideoFilesAgainstServerTest, CacheAVideoWatchItsProgressAndPlayItWithoutTheNetwork) {
-    if (!hostOpensScreens()) {
-        GTEST_SKIP() << "this tornivo has no \"open CLASSNAME\"";
-    }
     ASSERT_TRUE(step("tap 技术流"));
     ASSERT_TRUE(step("tap 车外圆的进刀与退刀"));
     ASSERT_TRUE(step("expect label \"数控小李\""));
@@ -86,9 +78,6 @@ TEST_F(VideoFilesAgainstServerTest, CacheAVideoWatchItsProgressAndPlayItWithoutT
 }
 
 TEST_F(VideoFilesAgainstServerTest, UploadAMovieFindItInTheOwnVideosAndTheGridAndPlayIt) {
-    if (!hostOpensScreens()) {
-        GTEST_SKIP() << "this tornivo has no \"open CLASSNAME\"";
-    }
     TempDir elsewhere;
     const auto movie = elsewhere.path() / "turning.mp4";
     std::string error;
