@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 ARGS ?=
 
-.PHONY: all deps run test bench fuzz format clean
+.PHONY: all deps run test tsan bench fuzz format format-check clean
 
 all: test
 
@@ -24,6 +24,15 @@ test: deps build/test/build.ninja
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 
+# The threading set (the platform's tests and the database's) under ThreadSanitizer, built alone.
+build/tsan/build.ninja: | deps
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTORNIVO_TSAN=ON -DTORNIVO_WERROR=ON $(CMAKE_FLAGS)
+
+tsan: deps build/tsan/build.ninja
+	cmake --build build/tsan -j $(JOBS) --target threading_tests
+	cd build/tsan && TSAN_OPTIONS=second_deadlock_stack=1 \
+		ctest --output-on-failure -j $(JOBS) -L threading
+
 build/bench/build.ninja: | deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTORNIVO_TESTS=OFF -DTORNIVO_BENCH=ON $(CMAKE_FLAGS)
 
@@ -37,7 +46,10 @@ fuzz: deps
 	@JOBS=$(JOBS) fuzz/run.sh $(FUZZ_SECONDS)
 
 format:
-	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
+	@git ls-files -z '*.h' '*.cpp' | xargs -0 clang-format -i
+
+format-check:
+	@git ls-files -z '*.h' '*.cpp' | xargs -0 clang-format --dry-run -Werror
 
 clean:
 	rm -rf build

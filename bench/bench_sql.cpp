@@ -127,7 +127,7 @@ struct Bare {
         return sum;
     }
 
-    void clear() { sqlite3_exec(db, kClear, nullptr, nullptr, nullptr); }
+    bool clear() { return sqlite3_exec(db, kClear, nullptr, nullptr, nullptr) == SQLITE_OK; }
 };
 
 // The wrapper side, written as the app writes it.
@@ -164,7 +164,7 @@ struct Wrapped {
         return sum;
     }
 
-    void clear() { db.executeUpdate(kClear); }
+    bool clear() { return db.executeUpdate(kClear).ok; }
 };
 
 double median(std::vector<double> v) {
@@ -234,7 +234,11 @@ void insertRows(benchmark::State& state, const std::string& storage) {
                 state.SkipWithError("insert failed");
             }
         },
-        [](auto& side) { side.clear(); });
+        [&](auto& side) {
+            if (!side.clear()) {
+                state.SkipWithError("clear failed");
+            }
+        });
 }
 
 void selectRows(benchmark::State& state, const std::string& storage) {

@@ -47,23 +47,27 @@ CheckResult check(Services& services, std::string_view phone, std::string_view c
     rows.close();
 
     if (services.now() >= expiresAt || failedTries >= kMaxTries) {
-        db.executeUpdate("delete from sms_codes where phone = ?", {phone});
+        // A dead code answers NoCode whether or not its row could be removed.
+        static_cast<void>(db.executeUpdate("delete from sms_codes where phone = ?", {phone}));
         return CheckResult::NoCode;
     }
     if (!secrets::equalSecrets(hash, codeHash(phone, code))) {
-        if (failedTries + 1 >= kMaxTries) {
-            db.executeUpdate("delete from sms_codes where phone = ?", {phone});
-        } else {
-            db.executeUpdate("update sms_codes set failed_tries = failed_tries + 1 where phone = ?",
-                             {phone});
+        // A try that cannot be counted voids the code, so tries are never free.
+        if (failedTries + 1 >= kMaxTries ||
+            !db.executeUpdate(
+                "update sms_codes set failed_tries = failed_tries + 1 where phone = ?", {phone})) {
+            static_cast<void>(db.executeUpdate("delete from sms_codes where phone = ?", {phone}));
         }
         return CheckResult::Wrong;
     }
-    db.executeUpdate("delete from sms_codes where phone = ?", {phone});
-    db.executeUpdate(
-        "insert into verified_phones(phone, expires_at) values(?, ?) "
-        "on conflict(phone) do update set expires_at = excluded.expires_at",
-        {phone, services.now() + kVerifiedLifetime});
+    sql::Transaction tx(db);
+    if (!tx || !db.executeUpdate("delete from sms_codes where phone = ?", {phone}) ||
+        !db.executeUpdate("insert into verified_phones(phone, expires_at) values(?, ?) "
+                          "on conflict(phone) do update set expires_at = excluded.expires_at",
+                          {phone, services.now() + kVerifiedLifetime}) ||
+        !tx.commit()) {
+        return CheckResult::Wrong;
+    }
     return CheckResult::Confirmed;
 }
 

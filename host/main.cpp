@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "app/AppDelegate.h"
+#include "net/RequestHelper.h"
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
@@ -82,6 +84,16 @@ int main(int argc, char** argv) {
         } else {
             return usage();
         }
+    }
+
+    // The home first: the server setting may come from its settings.json.
+    std::optional<std::string> problem = core::Paths::homeProblem();
+    if (!problem) {
+        problem = RequestServerProblem();
+    }
+    if (problem) {
+        std::fprintf(stderr, "tornivo: %s\n", problem->c_str());
+        return 1;
     }
 
     core::RunLoop::main().bindToCurrentThread();

@@ -9,6 +9,7 @@ packages=(
     libsodium-dev zlib1g-dev
     libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
     libpng-dev libjpeg62-turbo-dev clang libclang-rt-dev
+    clang-format
 )
 
 missing=()

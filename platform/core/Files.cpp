@@ -1,25 +1,95 @@
 #include "platform/core/Files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 namespace core {
 
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view data) {
-    std::error_code ec;
-    if (path.has_parent_path()) {
-        std::filesystem::create_directories(path.parent_path(), ec);
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kTemporaryInfix = ".tmp-";
+
+// The files being written now, one writer each: a file's temporary name is the same for every
+// writer of this process. And the folders swept of other processes' leftovers in this run.
+std::mutex writingMutex;
+std::condition_variable writingDone;
+std::set<fs::path> writing;
+std::set<fs::path> swept;
+
+class WriterOf {
+  public:
+    explicit WriterOf(fs::path path) : path_(std::move(path)) {
+        std::unique_lock lock(writingMutex);
+        writingDone.wait(lock, [this] { return !writing.contains(path_); });
+        writing.insert(path_);
     }
-    std::string temp = path.string() + ".tmp-XXXXXX";
-    const int fd = mkstemp(temp.data());  // created 0600
+    ~WriterOf() {
+        {
+            std::lock_guard lock(writingMutex);
+            writing.erase(path_);
+        }
+        writingDone.notify_all();
+    }
+    WriterOf(const WriterOf&) = delete;
+    WriterOf& operator=(const WriterOf&) = delete;
+
+  private:
+    fs::path path_;
+};
+
+bool processIsGone(pid_t pid) {
+    return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Once a run for each folder written to: removes the temporary files that writers of processes
+// no longer running left behind ("<name>.tmp-<process id>").
+void sweepLeftovers(const fs::path& folder) {
+    {
+        std::lock_guard lock(writingMutex);
+        if (!swept.insert(folder).second) {
+            return;
+        }
+    }
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        const auto infix = name.rfind(kTemporaryInfix);
+        if (infix == std::string::npos) {
+            continue;
+        }
+        pid_t pid = 0;
+        const char* digits = name.data() + infix + kTemporaryInfix.size();
+        const auto [end, error] = std::from_chars(digits, name.data() + name.size(), pid);
+        if (error == std::errc() && end == name.data() + name.size() && processIsGone(pid)) {
+            ::unlink(entry.path().c_str());
+        }
+    }
+}
+
+// Makes a rename in the folder durable. A file system that cannot sync folders does not fail it.
+bool syncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    return ok;
+}
+
+bool writeAll(int fd, std::string_view data) {
     size_t written = 0;
     while (written < data.size()) {
         const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
@@ -27,20 +97,42 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view dat
             if (errno == EINTR) {
                 continue;
             }
-            break;
+            return false;
         }
         written += static_cast<size_t>(n);
-    }
-    const bool ok = written == data.size() && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
     }
     return true;
 }
 
-std::optional<std::string> readFile(const std::filesystem::path& path) {
+}  // namespace
+
+bool writeFileAtomically(const fs::path& given, std::string_view data) {
+    std::error_code ec;
+    const fs::path path = fs::absolute(given, ec);
+    if (ec) {
+        return false;
+    }
+    fs::create_directories(path.parent_path(), ec);
+    sweepLeftovers(path.parent_path());
+    const WriterOf writer(path);
+    const fs::path temp = path.parent_path() / (path.filename().string().append(kTemporaryInfix) +
+                                                std::to_string(::getpid()));
+    ::unlink(temp.c_str());  // this process's own, from a write that failed half way
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = writeAll(fd, data) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return syncFolder(path.parent_path());
+}
+
+std::optional<std::string> readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return std::nullopt;
@@ -53,7 +145,7 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
     return std::move(text).str();
 }
 
-bool makeOwnerOnly(const std::filesystem::path& path) {
+bool makeOwnerOnly(const fs::path& path) {
     return ::chmod(path.c_str(), S_IRUSR | S_IWUSR) == 0;
 }
 

@@ -14,7 +14,45 @@ std::string toPrettyJson(const Json& value) {
     return value.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
+namespace {
+
+// Whether the arrays and objects of a text nest no deeper than `limit` (brackets inside strings do
+// not count). Cheaper than the parse it saves, and it needs no stack of its own.
+bool nestsWithin(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) {
+                return false;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<Json> parseJson(std::string_view text) {
+    // The parser takes a NUL byte for the end of the input and would read "[]\0..." as []. No JSON
+    // text holds one (in a string it must be written \u0000), so every byte is read only when none
+    // is there.
+    if (text.find('\0') != std::string_view::npos || !nestsWithin(text, kMaxJsonDepth)) {
+        return std::nullopt;
+    }
     Json value = Json::parse(text, nullptr, false);
     if (value.is_discarded()) {
         return std::nullopt;
@@ -68,7 +106,14 @@ std::string valueText(const Json& object, std::string_view key) {
 }
 
 long long integerValue(const Json& value) {
-    if (value.is_number_integer() || value.is_number_unsigned()) {
+    constexpr long long kMax = std::numeric_limits<long long>::max();
+    constexpr long long kMin = std::numeric_limits<long long>::min();
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<unsigned long long>();
+        return number > static_cast<unsigned long long>(kMax) ? kMax
+                                                              : static_cast<long long>(number);
+    }
+    if (value.is_number_integer()) {
         return value.get<long long>();
     }
     if (value.is_number_float()) {
@@ -76,11 +121,11 @@ long long integerValue(const Json& value) {
         if (!std::isfinite(d)) {
             return 0;
         }
-        if (d >= static_cast<double>(std::numeric_limits<long long>::max())) {
-            return std::numeric_limits<long long>::max();
+        if (d >= static_cast<double>(kMax)) {
+            return kMax;
         }
-        if (d <= static_cast<double>(std::numeric_limits<long long>::min())) {
-            return std::numeric_limits<long long>::min();
+        if (d <= static_cast<double>(kMin)) {
+            return kMin;
         }
         return static_cast<long long>(d);
     }
@@ -97,10 +142,35 @@ long long integerValue(const Json& value) {
             ++i;
         }
         long long result = 0;
-        std::from_chars(s.data() + i, s.data() + s.size(), result);
+        const auto [end, error] = std::from_chars(s.data() + i, s.data() + s.size(), result);
+        if (error == std::errc::result_out_of_range) {
+            return s[i] == '-' ? kMin : kMax;
+        }
         return result;
     }
     return 0;
+}
+
+std::optional<long long> wholeNumber(const Json& value) {
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<unsigned long long>();
+        if (number > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) {
+            return std::nullopt;
+        }
+        return static_cast<long long>(number);
+    }
+    if (value.is_number_integer()) {
+        return value.get<long long>();
+    }
+    if (value.is_number_float()) {
+        // -2^63 <= d < 2^63: the doubles that convert; 2^63 itself does not.
+        constexpr double kLimit = 9223372036854775808.0;
+        const double d = value.get<double>();
+        if (std::isfinite(d) && d == std::trunc(d) && d >= -kLimit && d < kLimit) {
+            return static_cast<long long>(d);
+        }
+    }
+    return std::nullopt;
 }
 
 double doubleValue(const Json& value) {

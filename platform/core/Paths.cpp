@@ -1,7 +1,14 @@
 #include "platform/core/Paths.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <stdexcept>
 
 namespace core {
 
@@ -13,9 +20,10 @@ std::mutex mutex;
 fs::path homeOverride;
 fs::path resourcesOverride;
 
-fs::path defaultHome() {
+// The home the environment names, or nothing.
+std::optional<fs::path> namedHome() {
     if (const char* home = std::getenv("TORNIVO_HOME"); home && *home) {
-        return home;
+        return fs::path(home);
     }
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {
         return fs::path(data) / "tornivo";
@@ -23,7 +31,52 @@ fs::path defaultHome() {
     if (const char* user = std::getenv("HOME"); user && *user) {
         return fs::path(user) / ".local" / "share" / "tornivo";
     }
-    return fs::temp_directory_path() / "tornivo";
+    return std::nullopt;
+}
+
+// This user's folder in the shared temporary directory: a name anyone can predict, so it is taken
+// only as a private folder of this user (made so when missing, never through a link).
+fs::path temporaryHome() {
+    std::error_code ec;
+    const fs::path temp = fs::temp_directory_path(ec);
+    return (ec ? fs::path("/tmp") : temp) / ("tornivo-" + std::to_string(::geteuid()));
+}
+
+std::optional<std::string> privacyProblem(const fs::path& folder) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        return "cannot make the home " + folder.string() + ": " + std::strerror(errno);
+    }
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0) {
+        return "cannot read the home " + folder.string() + ": " + std::strerror(errno);
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return "the home " + folder.string() + " is not a folder";
+    }
+    if (info.st_uid != ::geteuid()) {
+        return "the home " + folder.string() + " belongs to another user (uid " +
+               std::to_string(info.st_uid) + ")";
+    }
+    if ((info.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(info.st_mode & 0777));
+        return "the home " + folder.string() + " is open to others (mode " + mode + ", not 700)";
+    }
+    return std::nullopt;
+}
+
+// The home when nothing names one, or why there is none.
+std::optional<std::string> defaultHome(fs::path& home) {
+    if (auto named = namedHome()) {
+        home = std::move(*named);
+        return std::nullopt;
+    }
+    home = temporaryHome();
+    if (auto problem = privacyProblem(home)) {
+        return *problem +
+               ". Set TORNIVO_HOME (or HOME) to a folder of your own, or start with --home DIR.";
+    }
+    return std::nullopt;
 }
 
 fs::path made(const fs::path& folder) {
@@ -36,7 +89,23 @@ fs::path made(const fs::path& folder) {
 
 fs::path Paths::home() {
     std::lock_guard lock(mutex);
-    return made(homeOverride.empty() ? defaultHome() : homeOverride);
+    if (!homeOverride.empty()) {
+        return made(homeOverride);
+    }
+    fs::path home;
+    if (auto problem = defaultHome(home)) {
+        throw std::runtime_error(*problem);
+    }
+    return made(home);
+}
+
+std::optional<std::string> Paths::homeProblem() {
+    std::lock_guard lock(mutex);
+    if (!homeOverride.empty()) {
+        return std::nullopt;
+    }
+    fs::path home;
+    return defaultHome(home);
 }
 
 void Paths::setHome(const fs::path& home) {
@@ -62,21 +131,17 @@ fs::path Paths::resources() {
         }
     }
     if (const char* env = std::getenv("TORNIVO_RESOURCES"); env && *env) {
-        return env;
+        return fs::absolute(env);
     }
+    // Never the current folder: a Tornivo.db left there would become the user's database.
     std::error_code ec;
     const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        for (fs::path dir = program.parent_path(); !dir.empty(); dir = dir.parent_path()) {
-            if (fs::is_directory(dir / "resources", ec)) {
-                return dir / "resources";
-            }
-            if (dir == dir.parent_path() || dir == program.parent_path().parent_path()) {
-                break;
-            }
-        }
+    if (ec) {
+        return "/nonexistent/tornivo/resources";  // absolute, so nothing is found
     }
-    return fs::current_path(ec) / "resources";
+    const fs::path beside = program.parent_path() / "resources";
+    const fs::path above = program.parent_path().parent_path() / "resources";
+    return !fs::is_directory(beside, ec) && fs::is_directory(above, ec) ? above : beside;
 }
 
 void Paths::setResources(const fs::path& resources) {

@@ -32,9 +32,11 @@ bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix)
            equalsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
-std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    for (const unsigned char c : text) {
+std::string escaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
         switch (c) {
             case '"':
                 out += "\\\"";
@@ -52,17 +54,20 @@ std::string quoted(std::string_view text) {
                 out += "\\r";
                 break;
             default:
-                if (c < 0x20 || c == 0x7F) {
+                if (byte < 0x20 || byte == 0x7F) {
                     char buffer[8];
-                    std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
+                    std::snprintf(buffer, sizeof buffer, "\\x%02x", byte);
                     out += buffer;
                 } else {
-                    out += static_cast<char>(c);
+                    out += c;
                 }
         }
     }
-    out += '"';
     return out;
+}
+
+std::string quoted(std::string_view text) {
+    return '"' + escaped(text) + '"';
 }
 
 }  // namespace core

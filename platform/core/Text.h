@@ -17,8 +17,10 @@ std::string asciiLowered(std::string_view text);
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
 
-// The text in double quotes, with `"`, `\` and control characters escaped as in C (\n, \t, \r,
-// else \xHH), so that it stays on one line and a terminal shows it as it is.
+// The text with `"`, `\` and control characters (below U+0020, and DEL) escaped as C writes them
+// (\n, \t, \r, \x1b), so that printing it cannot move a terminal's cursor or send it commands.
+std::string escaped(std::string_view text);
+// escaped(text) in double quotes: how the screen text and the service stand-ins print a text.
 std::string quoted(std::string_view text);
 
 }  // namespace core

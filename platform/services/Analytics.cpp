@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Clock.h"
+#include "platform/services/Records.h"
 
 namespace svc {
 
@@ -20,12 +21,12 @@ void Analytics::start() {
         return;
     }
     started_ = true;
-    events_.push_back({Event::Kind::Start, {}, {}, {}, {}});
+    keepRecord(events_, Event{Event::Kind::Start, {}, {}, {}, {}});
 }
 
 void Analytics::pageBegin(const std::string& page) {
-    open_.push_back({page, core::Clock::shared()->now()});
-    events_.push_back({Event::Kind::PageBegin, page, {}, {}, {}});
+    keepRecord(open_, OpenPage{page, core::Clock::shared()->now()});
+    keepRecord(events_, Event{Event::Kind::PageBegin, page, {}, {}, {}});
 }
 
 void Analytics::pageEnd(const std::string& page) {
@@ -37,17 +38,17 @@ void Analytics::pageEnd(const std::string& page) {
         duration = core::Clock::shared()->now() - it->begun;
         open_.erase(std::next(it).base());
     }
-    events_.push_back({Event::Kind::PageEnd, page, {}, {}, duration});
+    keepRecord(events_, Event{Event::Kind::PageEnd, page, {}, {}, duration});
 }
 
 void Analytics::profileSignIn(const std::string& userId, const std::string& provider) {
     userId_ = userId;
-    events_.push_back({Event::Kind::SignIn, {}, userId, provider, {}});
+    keepRecord(events_, Event{Event::Kind::SignIn, {}, userId, provider, {}});
 }
 
 void Analytics::profileSignOff() {
     userId_.reset();
-    events_.push_back({Event::Kind::SignOff, {}, {}, {}, {}});
+    keepRecord(events_, Event{Event::Kind::SignOff, {}, {}, {}, {}});
 }
 
 std::vector<std::string> Analytics::pages(Event::Kind kind) const {

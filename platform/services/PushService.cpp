@@ -5,7 +5,9 @@
 #include "platform/core/Files.h"
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Text.h"
 #include "platform/services/Output.h"
+#include "platform/services/Records.h"
 #include "platform/ui/Application.h"
 
 namespace svc {
@@ -75,7 +77,7 @@ std::optional<long long> badgeOf(const core::Json& payload) {
     for (const char* box : {"ios", "aps"}) {
         if (const auto* inner = member(payload, box)) {
             if (const auto* badge = member(*inner, "badge"); badge && badge->is_number_integer()) {
-                return badge->get<long long>();
+                return core::integerValue(*badge);  // saturated, never wrapped
             }
         }
     }
@@ -176,14 +178,14 @@ void PushService::setup(const core::Json& launchOptions, const std::string& appK
 
 void PushService::registerForRemoteNotification(const PushRegisterEntity& entity,
                                                 std::weak_ptr<PushServiceDelegate> delegate) {
-    registrations_.push_back({entity.types, true, {}});
+    keepRecord(registrations_, Registration{entity.types, true, {}});
     delegate_ = std::move(delegate);
     phoneRegisters();
 }
 
 void PushService::registerForRemoteNotificationTypes(NotificationTypes types,
                                                      std::vector<std::string> categories) {
-    registrations_.push_back({types, false, std::move(categories)});
+    keepRecord(registrations_, Registration{types, false, std::move(categories)});
     phoneRegisters();
 }
 
@@ -199,7 +201,7 @@ void PushService::phoneRegisters() {
 }
 
 void PushService::registerDeviceToken(const std::vector<std::uint8_t>& token) {
-    tokens_.push_back(token);
+    keepRecord(tokens_, token);
     completeRegistration();
 }
 
@@ -219,13 +221,13 @@ void PushService::completeRegistration() {
     registrationID_ = toHex(*id);
 }
 
-void PushService::handleRemoteNotification(const core::Json& payload) {
-    handled_.push_back(payload);
+void PushService::handleRemoteNotification(core::Json payload) {
+    keepRecord(handled_, std::move(payload));
 }
 
 void PushService::showLocalNotificationAtFront(const core::Json& notification,
                                                std::optional<std::string> identifierKey) {
-    locals_.push_back({notification, std::move(identifierKey)});
+    keepRecord(locals_, LocalNotification{notification, std::move(identifierKey)});
     present(notification, false);
 }
 
@@ -238,7 +240,7 @@ void PushService::setBadge(long long badge) {
 void PushService::show(const core::Json& payload, NotificationTypes options, const char* where) {
     std::string line;
     if (options & kNotificationAlert) {
-        line = std::string("notification ") + where + ": \"" + textOf(payload) + "\"";
+        line = std::string("notification ") + where + ": " + core::quoted(textOf(payload));
     }
     if (options & kNotificationSound) {
         line += line.empty() ? "notification sound" : " with sound";
@@ -254,7 +256,7 @@ void PushService::show(const core::Json& payload, NotificationTypes options, con
     }
 }
 
-void PushService::present(const core::Json& payload, bool remote) {
+void PushService::present(core::Json payload, bool remote) {
     auto delegate = delegate_.lock();
     if (!delegate) {
         if (remote) {
@@ -265,34 +267,36 @@ void PushService::present(const core::Json& payload, bool remote) {
         }
         return;
     }
+    const PushNotification notification{payload, remote};
     delegate->pushWillPresentNotification(
-        PushNotification{payload, remote},
-        [generation = generation_, payload](NotificationTypes options) {
+        notification,
+        [generation = generation_, payload = std::move(payload)](NotificationTypes options) {
             auto& service = shared();
             if (service.generation_ != generation) {
                 return;
             }
-            service.presentations_.push_back(options);
+            keepRecord(service.presentations_, options);
+            ++service.presented_;
             service.show(payload, options, "in front");
         });
 }
 
-void PushService::deliverRemoteNotification(const core::Json& payload) {
+void PushService::deliverRemoteNotification(core::Json payload) {
     if (ui::Application::shared().applicationState() == ui::ApplicationState::Active) {
-        deliverInFront(payload);
+        deliverInFront(std::move(payload));
     } else {
         deliverInBackground(payload);
     }
 }
 
-std::optional<NotificationTypes> PushService::deliverInFront(const core::Json& payload) {
+std::optional<NotificationTypes> PushService::deliverInFront(core::Json payload) {
     if (!canDeliver()) {
         return std::nullopt;
     }
     bringAppToFront();
-    const size_t before = presentations_.size();
-    present(payload, true);
-    if (presentations_.size() > before) {
+    const std::uint64_t before = presented_;
+    present(std::move(payload), true);
+    if (presented_ > before) {
         return presentations_.back();
     }
     return std::nullopt;
@@ -311,14 +315,14 @@ void PushService::deliverInBackground(const core::Json& payload) {
     app.deliverRemoteNotification(payload);
 }
 
-void PushService::tapNotification(const core::Json& payload) {
+void PushService::tapNotification(core::Json payload) {
     if (!canDeliver()) {
         return;
     }
     bringAppToFront();
     if (auto delegate = delegate_.lock()) {
         delegate->pushDidReceiveNotificationResponse(
-            PushNotificationResponse{PushNotification{payload, true}}, [] {});
+            PushNotificationResponse{PushNotification{std::move(payload), true}}, [] {});
     } else {
         ui::Application::shared().deliverRemoteNotification(payload);
     }

@@ -96,7 +96,7 @@ class PushService {
     void registerDeviceToken(const std::vector<std::uint8_t>& token);
     // Empty until the service is set up with an app key and registered.
     const std::string& registrationID() const { return registrationID_; }
-    void handleRemoteNotification(const core::Json& payload);
+    void handleRemoteNotification(core::Json payload);
     void showLocalNotificationAtFront(const core::Json& notification,
                                       std::optional<std::string> identifierKey = std::nullopt);
     // The badge count the push server keeps for this device.
@@ -104,21 +104,22 @@ class PushService {
     void setBadge(long long badge);
 
     // ---- the system's side ----
+    // Payloads are taken by value and moved on where they are not needed again.
     // By the app's state: in front while it is active, else in the background.
-    void deliverRemoteNotification(const core::Json& payload);
+    void deliverRemoteNotification(core::Json payload);
     // Brings the app to the front first. Returns the options the app answered with, when it
     // answered at once.
-    std::optional<NotificationTypes> deliverInFront(const core::Json& payload);
+    std::optional<NotificationTypes> deliverInFront(core::Json payload);
     // Sends the app to the background first.
     void deliverInBackground(const core::Json& payload);
     // A person taps the notification: the app comes to the front and hears of it.
-    void tapNotification(const core::Json& payload);
+    void tapNotification(core::Json payload);
     // A person taps the notification while the app is not running: it launches with the payload
     // in its launch options (and, from version 10 on, hears of the tap once launched). Returns
     // what the launch returned.
     bool launchWithNotification(const core::Json& payload);
 
-    // ---- records ----
+    // ---- records (the most recent kKeptRecords of each kind, see Records.h) ----
     const std::optional<Setup>& setupInfo() const { return setup_; }
     const std::vector<Registration>& registrations() const { return registrations_; }
     std::shared_ptr<PushServiceDelegate> delegate() const { return delegate_.lock(); }
@@ -142,7 +143,7 @@ class PushService {
     PushService() = default;
     void phoneRegisters();
     void completeRegistration();
-    void present(const core::Json& payload, bool remote);
+    void present(core::Json payload, bool remote);
     void show(const core::Json& payload, NotificationTypes options, const char* where);
     core::Json loadState() const;
     bool saveState(const core::Json& state) const;
@@ -155,6 +156,7 @@ class PushService {
     std::vector<core::Json> handled_;
     std::vector<LocalNotification> locals_;
     std::vector<NotificationTypes> presentations_;
+    std::uint64_t presented_ = 0;  // how many notifications were shown in front, ever
     long long badge_ = 0;
     // Bumped by reset(), so a token delivery posted before it does not arrive after it.
     std::uint64_t generation_ = 0;

@@ -1,6 +1,7 @@
 #include "platform/services/QQOpenPlatform.h"
 
 #include "platform/core/Text.h"
+#include "platform/services/Records.h"
 #include "platform/services/Share.h"
 
 namespace svc {
@@ -17,7 +18,7 @@ bool QQOpenPlatform::handleOpenURL(const std::string& url) {
     if (qq && !qq->appId.empty() && colon != std::string::npos) {
         handled = core::equalsIgnoringAsciiCase(url.substr(0, colon), "tencent" + qq->appId);
     }
-    urls_.push_back({url, handled});
+    keepRecord(urls_, HandledURL{url, handled});
     return handled;
 }
 

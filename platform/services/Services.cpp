@@ -3,6 +3,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/services/ImageCache.h"
 #include "platform/services/KeyboardManager.h"
+#include "platform/services/PopupPresenter.h"
 #include "platform/services/PushService.h"
 #include "platform/services/QQOpenPlatform.h"
 #include "platform/services/Share.h"
@@ -16,6 +17,7 @@ void resetServices() {
     PushService::shared().reset();
     KeyboardManager::shared().reset();
     ImageCache::shared().reset();
+    PopupPresenter::shared().reset();
 }
 
 }  // namespace svc

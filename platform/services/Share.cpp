@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "platform/core/RunLoop.h"
+#include "platform/core/Text.h"
 #include "platform/services/Output.h"
+#include "platform/services/Records.h"
 #include "platform/ui/ViewController.h"
 
 namespace svc {
@@ -33,20 +35,20 @@ std::string describe(const Share::Content& content) {
         out += part;
     };
     if (!content.title.empty()) {
-        add("title \"" + content.title + "\"");
+        add("title " + core::quoted(content.title));
     }
     if (!content.text.empty()) {
-        add("text \"" + content.text + "\"");
+        add("text " + core::quoted(content.text));
     }
     if (!content.picture.name.empty()) {
-        add("picture \"" + content.picture.name + "\"");
+        add("picture " + core::quoted(content.picture.name));
     } else if (content.picture.image) {
         const auto size = content.picture.image->size();
         add("a picture of " + std::to_string(static_cast<long>(size.width)) + "x" +
             std::to_string(static_cast<long>(size.height)));
     }
     if (!content.url.empty()) {
-        add("link " + content.url);
+        add("link " + core::escaped(content.url));
     }
     return out.empty() ? "nothing" : out;
 }
@@ -78,7 +80,7 @@ const std::vector<std::string>& Share::platforms() {
 std::string Share::unreachableReason(const std::string& platform) const {
     const auto& known = platforms();
     if (std::find(known.begin(), known.end(), platform) == known.end()) {
-        return "unknown platform \"" + platform + "\"";
+        return "unknown platform " + core::quoted(platform);
     }
     if (appKey_.empty()) {
         return "the share service has no app key";
@@ -104,11 +106,12 @@ void Share::share(const std::string& platform, Content content,
     Response response{kSuccess, {}};
     if (auto reason = unreachableReason(platform); !reason.empty()) {
         response = {kNotConfigured, reason};
-        print("share to " + platform + " failed: " + reason);
+        print("share to " + core::escaped(platform) + " failed: " + reason);
     } else {
-        print("share to " + platform + ": " + describe(content));
+        print("share to " + core::escaped(platform) + ": " + describe(content));
     }
-    shares_.push_back({platform, std::move(content), presenterName(presenter), response});
+    keepRecord(shares_,
+               ShareRecord{platform, std::move(content), presenterName(presenter), response});
     complete(std::move(completion), std::move(response));
 }
 
@@ -127,7 +130,7 @@ std::optional<Share::Account> Share::account(const std::string& platform) const 
 void Share::login(const std::string& platform, const std::shared_ptr<ui::ViewController>& presenter,
                   std::function<void(const LoginResponse&)> completion) {
     LoginResponse response;
-    const std::string label = platform + " sign-in";
+    const std::string label = core::escaped(platform) + " sign-in";
     if (auto reason = unreachableReason(platform); !reason.empty()) {
         response = {kNotConfigured, std::nullopt, reason};
         print(label + " failed: " + reason);
@@ -137,7 +140,8 @@ void Share::login(const std::string& platform, const std::shared_ptr<ui::ViewCon
         switch (answer.code) {
             case kSuccess:
                 response = {kSuccess, answer.account, {}};
-                print(label + " as \"" + answer.account.name + "\" (" + answer.account.uid + ")");
+                print(label + " as " + core::quoted(answer.account.name) + " (" +
+                      core::escaped(answer.account.uid) + ")");
                 break;
             case kCancelled:
                 response = {kCancelled, std::nullopt, "cancelled"};
@@ -145,7 +149,7 @@ void Share::login(const std::string& platform, const std::shared_ptr<ui::ViewCon
                 break;
             default:
                 response = {answer.code, std::nullopt, "refused by " + platform};
-                print(label + " failed: refused by " + platform);
+                print(label + " failed: refused by " + core::escaped(platform));
                 break;
         }
     }
@@ -154,7 +158,7 @@ void Share::login(const std::string& platform, const std::shared_ptr<ui::ViewCon
     } else {
         accounts_.erase(platform);
     }
-    logins_.push_back({platform, presenterName(presenter), response});
+    keepRecord(logins_, LoginRecord{platform, presenterName(presenter), response});
     complete(std::move(completion), std::move(response));
 }
 

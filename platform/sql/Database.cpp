@@ -65,6 +65,7 @@ struct Connection {
     sqlite3* db = nullptr;
     std::uint64_t generation = 0;
     std::vector<Statement> idle;  // prepared statements not in use; most recently used last
+    std::string readOnlyReason;   // of the open file
     std::string lastError;
     int lastErrorCode = 0;
 
@@ -82,6 +83,7 @@ struct Connection {
         // finalized; sqlite3_close_v2 frees it then.
         sqlite3_close_v2(db);
         db = nullptr;
+        readOnlyReason.clear();
         ++generation;
     }
 
@@ -443,7 +445,10 @@ namespace {
 
 // Creates a missing file as 0600 before SQLite opens it, so it is never readable by others, and
 // restricts an existing one. Exactly 0600 whatever the umask: SQLite must be able to write it.
-bool restrictToOwner(const std::filesystem::path& path, bool create, detail::Connection& c) {
+// False when a missing file cannot be made; `unrestricted` says why an existing file's mode could
+// not be set.
+bool restrictToOwner(const std::filesystem::path& path, bool create, detail::Connection& c,
+                     std::string& unrestricted) {
     if (create) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
@@ -453,12 +458,10 @@ bool restrictToOwner(const std::filesystem::path& path, bool create, detail::Con
             return false;
         }
     }
-    if (::chmod(path.c_str(), S_IRUSR | S_IWUSR) != 0) {
-        if (errno == ENOENT && !create) {
-            return true;  // SQLite reports the missing file
-        }
-        c.fail(SQLITE_PERM, "cannot restrict " + path.string() + ": " + std::strerror(errno));
-        return false;
+    if (::chmod(path.c_str(), S_IRUSR | S_IWUSR) != 0 && errno != ENOENT) {
+        // A missing file is SQLite's to report.
+        unrestricted =
+            "cannot restrict " + path.string() + " to its owner (" + std::strerror(errno) + ")";
     }
     return true;
 }
@@ -478,14 +481,18 @@ bool Database::open() {
         c.fail(SQLITE_MISUSE, "no database file given");
         return false;
     }
-    if (options_.ownerOnly && file != ":memory:" && !restrictToOwner(path_, options_.create, c)) {
+    std::string unrestricted;
+    if (options_.ownerOnly && file != ":memory:" &&
+        !restrictToOwner(path_, options_.create, c, unrestricted)) {
         return false;
     }
     sqlite3* db = nullptr;
     // One thread at a time uses a connection (see Database): SQLite's own locking on every call
     // would only cost time.
-    const int flags =
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (options_.create ? SQLITE_OPEN_CREATE : 0);
+    const int access = !unrestricted.empty()
+                           ? SQLITE_OPEN_READONLY
+                           : SQLITE_OPEN_READWRITE | (options_.create ? SQLITE_OPEN_CREATE : 0);
+    const int flags = access | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -496,6 +503,7 @@ bool Database::open() {
     sqlite3_extended_result_codes(db, 1);
     c.idle.reserve(kStatementCacheSize);
     c.db = db;
+    c.readOnlyReason = std::move(unrestricted);
     return true;
 }
 
@@ -514,6 +522,11 @@ void Database::close() {
 
 bool Database::isOpen() const noexcept {
     return connection_ && connection_->db;
+}
+
+const std::string& Database::readOnlyReason() const noexcept {
+    static const std::string none;
+    return connection_ ? connection_->readOnlyReason : none;
 }
 
 detail::Connection* Database::openConnection() {
@@ -634,7 +647,8 @@ Transaction::Transaction(Database& db) : connection_(db.connection_) {
 }
 
 Transaction::~Transaction() {
-    rollback();
+    // Nobody is left to hear of a failed rollback; closing the connection rolls back what stays.
+    static_cast<void>(rollback());
 }
 
 bool Transaction::commit() {

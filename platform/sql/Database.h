@@ -44,11 +44,13 @@ struct OpenOptions {
     bool create = true;
     // Keep the file readable and writable by its owner only (0600): a missing file is created so
     // before SQLite writes anything to it, an existing one is restricted. SQLite gives its journal
-    // files the same permissions.
+    // files the same permissions. An existing file whose mode cannot be set (another user's, an
+    // immutable one) is opened read-only, so nothing is written where others may read it; see
+    // Database::readOnlyReason.
     bool ownerOnly = false;
 };
 
-struct UpdateResult {
+struct [[nodiscard]] UpdateResult {
     bool ok = false;
     // Rows the statement inserted, updated or deleted (triggers included); 0 for other statements.
     std::int64_t changes = 0;
@@ -160,13 +162,15 @@ class Database {
     ~Database();
 
     // Opens the remembered file. True when it is open (already or now).
-    bool open();
+    [[nodiscard]] bool open();
     // Closes any open file, remembers this one and opens it.
-    bool open(std::filesystem::path path, OpenOptions options = {});
+    [[nodiscard]] bool open(std::filesystem::path path, OpenOptions options = {});
     // Closes the file; result sets still alive end (see ResultSet). An open transaction rolls back.
     void close();
     bool isOpen() const noexcept;
     const std::filesystem::path& path() const noexcept { return path_; }
+    // Why the open file was opened read-only (OpenOptions::ownerOnly), or "" when it is writable.
+    const std::string& readOnlyReason() const noexcept;
 
     // Runs one statement with the values bound to its parameters ("?"), in order. The number of
     // values must match the statement's parameters. A list built at run time can be given as
@@ -175,17 +179,18 @@ class Database {
     UpdateResult executeUpdate(std::string_view sql, std::span<const Value> values);
     // Starts one query with its values bound (SQLite keeps its own copies of them); the rows come
     // from the result set.
-    ResultSet executeQuery(std::string_view sql, std::initializer_list<Param> values = {});
-    ResultSet executeQuery(std::string_view sql, std::span<const Value> values);
+    [[nodiscard]] ResultSet executeQuery(std::string_view sql,
+                                         std::initializer_list<Param> values = {});
+    [[nodiscard]] ResultSet executeQuery(std::string_view sql, std::span<const Value> values);
     // Runs several statements of constant text (a schema), none of them with values.
-    bool executeScript(std::string_view sql);
+    [[nodiscard]] bool executeScript(std::string_view sql);
 
     // Whether a table of that name (ASCII case ignored) exists in the file.
-    bool tableExists(std::string_view table);
+    [[nodiscard]] bool tableExists(std::string_view table);
 
-    bool beginTransaction();
-    bool commit();
-    bool rollback();
+    [[nodiscard]] bool beginTransaction();
+    [[nodiscard]] bool commit();
+    [[nodiscard]] bool rollback();
     bool inTransaction() const noexcept;
 
     // The most recent failure's message and extended result code ("" and 0 until one happens).
@@ -221,8 +226,8 @@ class Transaction {
     bool active() const noexcept { return active_; }
     explicit operator bool() const noexcept { return active_; }
     // True when committed. A failed commit leaves the transaction to roll back.
-    bool commit();
-    bool rollback();
+    [[nodiscard]] bool commit();
+    [[nodiscard]] bool rollback();
 
   private:
     std::shared_ptr<detail::Connection> connection_;

@@ -213,13 +213,17 @@ void Pubilc::addRoundView(ui::View* view, ui::Size shadow) {
 }
 
 std::string Pubilc::getCurrentTime() {
-    const long long millis = std::llround(core::Clock::shared()->wallTime() * 1000.0);
-    long long seconds = millis / 1000;
-    long long milli = millis % 1000;
-    if (milli < 0) {
-        milli += 1000;
+    // "SSS" is the fraction of the second cut to three digits, never rounded up into the next
+    // second. The cut is made on whole microseconds, so that a time stored as a double just below
+    // its millisecond (.123 as .12299999) keeps it.
+    const long long micros = std::llround(core::Clock::shared()->wallTime() * 1e6);
+    long long seconds = micros / 1'000'000;
+    long long micro = micros % 1'000'000;
+    if (micro < 0) {
+        micro += 1'000'000;
         --seconds;
     }
+    const long long milli = micro / 1000;
     const auto moment = static_cast<std::time_t>(seconds);
     std::tm local{};
     tzset();  // follow a changed TZ

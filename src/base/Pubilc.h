@@ -64,7 +64,8 @@ class Pubilc {
         addRoundView(view.get(), shadow);
     }
 
-    // Now in the local time zone as "yyyy-MM-dd HH:mm:ss:SSS".
+    // Now in the local time zone as "yyyy-MM-dd HH:mm:ss:SSS" (milliseconds cut, not rounded:
+    // 59.9995 s is "59:999").
     static std::string getCurrentTime();
 
     // Pretty-printed JSON text of an array or a dictionary.

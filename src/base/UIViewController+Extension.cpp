@@ -18,13 +18,8 @@ std::optional<long long> replyCode(const core::Json& reply) {
     if (it == reply.end()) {
         return std::nullopt;
     }
-    if (it->is_number_integer()) {
-        return it->get<long long>();
-    }
-    if (it->is_number_float()) {
-        const double value = it->get<double>();
-        const auto whole = static_cast<long long>(value);
-        return static_cast<double>(whole) == value ? std::optional(whole) : std::nullopt;
+    if (it->is_number()) {
+        return core::wholeNumber(*it);
     }
     if (it->is_string()) {
         const auto& text = it->get_ref<const std::string&>();

@@ -1,5 +1,9 @@
 #include "net/RequestHelper.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -27,10 +31,16 @@ struct Prepared {
 };
 
 std::optional<Prepared> prepare(core::Json& parameters, const RequestHelper::Failure& failure,
-                                bool showHUD) {
+                                const char* failureMessage, bool showHUD) {
     if (!net::Reachability::shared().isReachable()) {
         if (failure) {
             failure(RequestHelper::kNoNetwork, RequestHelper::kNoNetworkMessage);
+        }
+        return std::nullopt;
+    }
+    if (RequestServerProblem()) {
+        if (failure) {
+            failure(RequestHelper::kConnectionError, failureMessage);
         }
         return std::nullopt;
     }
@@ -107,6 +117,59 @@ std::string RequestBaseUrl() {
     return RequestServerAddress() + RequestHelper::kApiPath;
 }
 
+namespace {
+
+std::string lowerAscii(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    return lower;
+}
+
+// Whether the host of an address ("scheme://[user@]host[:port][/...]") is this machine.
+bool isLoopback(std::string_view address) {
+    std::string_view authority = address.substr(address.find("://") + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
+        authority.remove_prefix(at + 1);
+    }
+    if (authority.starts_with('[')) {
+        const std::string inside(authority.substr(1, authority.find(']') - 1));
+        in6_addr v6{};
+        return inet_pton(AF_INET6, inside.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+    }
+    const std::string host = lowerAscii(authority.substr(0, authority.find(':')));
+    if (host == "localhost" || host == "localhost.") {
+        return true;
+    }
+    in_addr v4{};
+    return inet_pton(AF_INET, host.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127;
+}
+
+}  // namespace
+
+std::optional<std::string> RequestServerProblem() {
+    const std::string address = RequestServerAddress();
+    const std::string scheme = lowerAscii(address.substr(0, address.find("://")));
+    if (scheme == "https") {
+        return std::nullopt;
+    }
+    if (scheme != "http") {
+        return "the server " + address + " is not an http or https address";
+    }
+    if (isLoopback(address)) {
+        return std::nullopt;
+    }
+    const std::string allow =
+        lowerAscii(core::trimmed(core::Settings::shared().get("allowInsecureHttp")));
+    if (allow == "1" || allow == "true") {
+        return std::nullopt;
+    }
+    return "the server " + address +
+           " is plain http, which would send the access code in the clear: use https://, or set "
+           "allowInsecureHttp to 1";
+}
+
 RequestHelper& RequestHelper::shareInstance() {
     static RequestHelper instance;
     return instance;
@@ -122,7 +185,7 @@ void RequestHelper::showNetworkActivityIndicator(bool show) {
 
 void RequestHelper::postUrl(std::string_view endpoint, core::Json& requestParameters,
                             Success success, Failure failure, bool showHUD) {
-    auto prepared = prepare(requestParameters, failure, showHUD);
+    auto prepared = prepare(requestParameters, failure, kPostFailureMessage, showHUD);
     if (!prepared) {
         return;
     }
@@ -147,7 +210,7 @@ void RequestHelper::postUrl(std::string_view endpoint, core::Json& requestParame
 void RequestHelper::uploadFilesUrl(std::string_view endpoint, std::string_view fileName,
                                    core::Json& requestParameters, std::vector<UploadFile> files,
                                    Success uploadSuccess, Failure failure, bool showHUD) {
-    auto prepared = prepare(requestParameters, failure, showHUD);
+    auto prepared = prepare(requestParameters, failure, kUploadFailureMessage, showHUD);
     if (!prepared) {
         return;
     }

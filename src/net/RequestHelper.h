@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -21,6 +22,10 @@ class Window;
 std::string RequestServerAddress();
 // The server address + "/tornivoApp/api/": the base every endpoint is appended to.
 std::string RequestBaseUrl();
+// Why requests may not go to the server address, or nothing. Plain http carries the access code
+// in the clear: it is taken only for this machine (localhost, 127.0.0.0/8, [::1]) unless the
+// setting "allowInsecureHttp" is "1" or "true". Schemes other than http and https are refused.
+std::optional<std::string> RequestServerProblem();
 
 // The one request layer: every form post and picture upload to the server goes through it. It
 // checks the network, adds the stored access code, optionally covers the window with a LodingHUD,
@@ -69,7 +74,8 @@ class RequestHelper {
     // network, failure(kNoNetwork) runs before this returns and nothing is sent. A transport
     // error, the 15-second time-out, an HTTP status outside 2xx, a content type other than JSON's
     // and HTML's, and a body that is not a JSON object give failure(kConnectionError,
-    // kPostFailureMessage). A reply without "code" reaches success.
+    // kPostFailureMessage). A reply without "code" reaches success. A server address that
+    // RequestServerProblem refuses fails the same way, before anything is sent.
     void postUrl(std::string_view endpoint, core::Json& requestParameters, Success success,
                  Failure failure, bool showHUD);
     // For fields the caller does not look at again.

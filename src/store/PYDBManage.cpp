@@ -1,5 +1,6 @@
 #include "store/PYDBManage.h"
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -11,17 +12,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The shared object, made inside the first startDB of a launch.
+// The shared object, made inside the first startDB of a launch. Lock order: a manager's lock may be
+// held while sharedMutex is taken (a nested startDB), never the other way round, so nothing locks a
+// manager under sharedMutex.
 std::mutex sharedMutex;
 std::unique_ptr<PYDBManage> sharedManager;
-// Levels of the shared object's lock that this thread holds, so that endDB releases only a lock
-// that startDB took.
+// The manager whose lock this thread holds, and how many levels of it, so that endDB releases only
+// a lock that startDB took, without asking sharedMutex which manager that was.
+thread_local PYDBManage* heldManager = nullptr;
 thread_local int heldLevels = 0;
-
-PYDBManage* currentManager() {
-    std::lock_guard guard(sharedMutex);
-    return sharedManager.get();
-}
 
 }  // namespace
 
@@ -30,18 +29,26 @@ PYDBManage::PYDBManage() {
 }
 
 void PYDBManage::initDataBase() {
-    std::lock_guard guard(mLock);
+    // No lock: nobody else sees the object before the constructor returns, and locking it here,
+    // under sharedMutex, would invert the lock order that endDB follows.
     // prepareDB made the file: a missing one is an error here, not a reason for an empty database.
-    mDB.open(getDBPath(), {.create = false, .ownerOnly = true});
+    // A connection that does not open stays closed: startDB tries once more and gives up then.
+    if (mDB.open(getDBPath(), {.create = false, .ownerOnly = true}) &&
+        !mDB.readOnlyReason().empty()) {
+        std::fprintf(stderr, "%s: %s, so it is opened read-only and nothing is saved\n",
+                     std::string(kFileName).c_str(), mDB.readOnlyReason().c_str());
+    }
 }
 
 sql::Database* PYDBManage::startDB() {
-    if (!prepareDB()) {
-        return nullptr;
-    }
     PYDBManage* manager = nullptr;
     {
+        // One thread at a time copies the shipped file: a second copy renamed over the first
+        // would leave the first one's connection on a removed file.
         std::lock_guard guard(sharedMutex);
+        if (!prepareDB()) {
+            return nullptr;
+        }
         if (!sharedManager) {
             auto made = std::make_unique<PYDBManage>();
             if (updateDB(made->mDB)) {
@@ -56,6 +63,7 @@ sql::Database* PYDBManage::startDB() {
         manager->mLock.unlock();
         return nullptr;
     }
+    heldManager = manager;
     ++heldLevels;
     return &manager->mDB;
 }
@@ -64,12 +72,10 @@ void PYDBManage::endDB() {
     if (heldLevels == 0) {
         return;
     }
-    PYDBManage* manager = currentManager();
-    if (!manager) {
-        heldLevels = 0;
-        return;
+    PYDBManage* manager = heldManager;
+    if (--heldLevels == 0) {
+        heldManager = nullptr;
     }
-    --heldLevels;
     manager->mLock.unlock();
 }
 
@@ -96,18 +102,48 @@ bool PYDBManage::createTable(std::string_view table, std::string_view arguments,
     return db.executeUpdate(statement).ok;
 }
 
-bool PYDBManage::updateDB(sql::Database& db) {
-    if (!db.tableExists("tbl_dbinfo")) {
-        createTable("tbl_dbinfo", "id INTEGER PRIMARY KEY,version varchar(20)", db);
-        db.executeUpdate("insert into tbl_dbinfo(version) values(?)", {kVersion});
+namespace {
+
+constexpr const char* kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// Whether SQLite reads the whole file as a database and finds it sound.
+bool passesQuickCheck(sql::Database& db) {
+    auto rows = db.executeQuery("PRAGMA quick_check");
+    return rows.next() && rows.text(0) == "ok";
+}
+
+}  // namespace
+
+std::optional<std::string> PYDBManage::storedVersion(sql::Database& db) {
+    if (!passesQuickCheck(db)) {
+        return std::nullopt;
     }
-    std::string version(kVersion);
-    {
-        auto rows = db.executeQuery("select * from tbl_dbinfo");
-        if (rows.next()) {
-            version = rows.text("version").value_or("(null)");
+    auto tables = db.executeQuery(
+        "select 1 from sqlite_master where type = 'table' and name = 'tbl_dbinfo' collate nocase");
+    const bool hasTable = tables.next();
+    if (tables.failed()) {
+        return std::nullopt;
+    }
+    tables.close();
+    if (!hasTable) {
+        // A file that cannot take the table (opened read-only) is kept as it is.
+        if (!createTable("tbl_dbinfo", "id INTEGER PRIMARY KEY,version varchar(20)", db) ||
+            !db.executeUpdate("insert into tbl_dbinfo(version) values(?)", {kVersion})) {
+            return std::string(kVersion);
         }
     }
+    auto rows = db.executeQuery("select * from tbl_dbinfo");
+    if (rows.next()) {
+        return rows.text("version").value_or("(null)");
+    }
+    if (rows.failed()) {
+        return std::nullopt;
+    }
+    return std::string(kVersion);  // no row reads as the current version
+}
+
+bool PYDBManage::updateDB(sql::Database& db) {
+    const auto version = storedVersion(db);
     if (version == kVersion) {
         return false;
     }
@@ -118,12 +154,27 @@ bool PYDBManage::updateDB(sql::Database& db) {
         return false;
     }
     db.close();  // not left open on a removed file; startDB reopens it if it stays
-    if (!fs::remove(path, ec) || ec) {
-        return false;
-    }
-    // Journal files of the old file must not be taken for the new copy's.
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        fs::remove(fs::path(path.string() + suffix), ec);
+    if (version) {
+        // Another schema version: the shipped file of this one replaces it.
+        if (!fs::remove(path, ec) || ec) {
+            return false;
+        }
+        // Journal files of the old file must not be taken for the new copy's.
+        for (const char* suffix : kJournalSuffixes) {
+            fs::remove(fs::path(path.string() + suffix), ec);
+        }
+    } else {
+        // A damaged file is kept beside the fresh copy (the last one only), with its journals.
+        const fs::path aside = fs::path(path.string().append(kDamagedSuffix));
+        fs::rename(path, aside, ec);
+        if (ec) {
+            return false;
+        }
+        for (const char* suffix : kJournalSuffixes) {
+            const fs::path journal(path.string() + suffix);
+            fs::remove(fs::path(aside.string() + suffix), ec);
+            fs::rename(journal, fs::path(aside.string() + suffix), ec);
+        }
     }
     prepareDB();
     return true;
@@ -132,5 +183,6 @@ bool PYDBManage::updateDB(sql::Database& db) {
 void PYDBManage::resetForTests() {
     std::lock_guard guard(sharedMutex);
     sharedManager.reset();
+    heldManager = nullptr;
     heldLevels = 0;
 }

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/sql/Database.h"
@@ -20,6 +22,8 @@ class PYDBManage {
   public:
     static constexpr std::string_view kVersion = "1.0.0";
     static constexpr std::string_view kFileName = "Tornivo.db";
+    // A working file that cannot be read is moved aside to this name + the suffix.
+    static constexpr std::string_view kDamagedSuffix = ".damaged";
 
     // Takes the lock and returns the open connection, or nothing (and no lock) when there is no
     // working file and it cannot be copied or opened. Calls nest on one thread.
@@ -32,9 +36,14 @@ class PYDBManage {
     static bool prepareDB();
     // "CREATE TABLE <table> (<arguments>)". Both texts are statement text: constants only.
     static bool createTable(std::string_view table, std::string_view arguments, sql::Database& db);
-    // The schema version check. True when the working file was replaced (its connection is then
-    // closed and belongs to the removed file).
+    // The schema version check. A file of another version is removed; a file that SQLite cannot
+    // read, that fails its quick check or whose version cannot be read is damaged and moved aside
+    // (kDamagedSuffix). Either way the shipped file is copied again. True when the working file
+    // was replaced (the connection is then closed and belongs to the file that went).
     static bool updateDB(sql::Database& db);
+    // The version the file records (recorded as the current one when the file has none), or
+    // nothing when the file is damaged.
+    static std::optional<std::string> storedVersion(sql::Database& db);
 
     // startDB in its constructor, endDB in its destructor when startDB gave a connection.
     class Session {
@@ -60,7 +69,7 @@ class PYDBManage {
     // starts as a new launch does (in the current home). Never while a session is open.
     static void resetForTests();
 
-    PYDBManage();  // init: the lock, then initDataBase
+    PYDBManage();  // initDataBase
     PYDBManage(const PYDBManage&) = delete;
     PYDBManage& operator=(const PYDBManage&) = delete;
 

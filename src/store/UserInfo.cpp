@@ -58,7 +58,8 @@ void UserInfo::selectFromData() {
         // without an id.
         sql::Transaction transaction(*db);
         if (transaction && db->executeUpdate("delete from tbl_userdata")) {
-            transaction.commit();
+            // A record left behind reads as signed out again on the next launch.
+            static_cast<void>(transaction.commit());
         }
     }
 }

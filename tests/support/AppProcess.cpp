@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "platform/core/UserDefaults.h"
 #include "platform/sql/Database.h"
 #include "support/DevServerProcess.h"
@@ -116,13 +118,13 @@ void AppProcess::storeSignedInUser(const std::filesystem::path& home, const nloh
                                documents / "Tornivo.db",
                                std::filesystem::copy_options::overwrite_existing);
     sql::Database db(documents / "Tornivo.db");
-    db.open();
+    ASSERT_TRUE(db.open()) << db.lastErrorMessage();
     const std::string userId = record.at("userId").is_string()
                                    ? record.at("userId").get<std::string>()
                                    : record.at("userId").dump();
-    db.executeUpdate("delete from tbl_userdata");
-    db.executeUpdate("insert into tbl_userdata(userId, jsonStr) values(?, ?)",
-                     {userId, record.dump()});
+    ASSERT_TRUE(db.executeUpdate("delete from tbl_userdata"));
+    ASSERT_TRUE(db.executeUpdate("insert into tbl_userdata(userId, jsonStr) values(?, ?)",
+                                 {userId, record.dump()}));
 
     core::UserDefaults defaults(home / "Library" / "Preferences" / "tornivo.defaults.json");
     defaults.setObject(accessCode, "accesscode");

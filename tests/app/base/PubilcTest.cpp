@@ -137,6 +137,11 @@ TEST(Pubilc, JsonText) {
     for (const char* text : {"3", "\"text\"", "null", "not json", "", "[1,"}) {
         EXPECT_FALSE(Pubilc::willJSONStringToObject(text)) << text;
     }
+    // The whole text must be JSON: a NUL byte is not its end.
+    using namespace std::string_view_literals;
+    for (const auto text : {"[]\0"sv, "{}\0{}"sv, "[1]\0garbage"sv, "[\"a\0b\"]"sv}) {
+        EXPECT_FALSE(Pubilc::willJSONStringToObject(text)) << text.size();
+    }
 }
 
 using PubilcTime = HarnessTest;
@@ -149,6 +154,13 @@ TEST_F(PubilcTime, GetCurrentTimeIsLocalWithMilliseconds) {
     EXPECT_EQ(Pubilc::getCurrentTime(), "2027-01-15 08:00:00:123");
     harness.clock().setWallTime(1'800'000'000.007);
     EXPECT_EQ(Pubilc::getCurrentTime(), "2027-01-15 08:00:00:007");
+    // The fraction is cut to three digits, never rounded into the next second or minute.
+    harness.clock().setWallTime(1'800'000'059.9995);
+    EXPECT_EQ(Pubilc::getCurrentTime(), "2027-01-15 08:00:59:999");
+    harness.clock().setWallTime(1'800'000'059.9999);
+    EXPECT_EQ(Pubilc::getCurrentTime(), "2027-01-15 08:00:59:999");
+    harness.clock().setWallTime(-0.0005);  // before 1970 too
+    EXPECT_EQ(Pubilc::getCurrentTime(), "1969-12-31 23:59:59:999");
 }
 
 TEST_F(PubilcTime, ChangedataFormatGivesTheTimeSince) {

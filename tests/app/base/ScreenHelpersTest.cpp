@@ -55,6 +55,11 @@ TEST_F(ScreenHelpers, FailedRepliesMapToTheirFixedMessages) {
         {{{"code", 500}}, std::nullopt},
         {{{"msg", "FAIL"}}, std::nullopt},
         {{{"code", "500x"}, {"msg", "FAIL"}}, std::nullopt},
+        // Numbers no integer holds are no code at all, not a wrapped or undefined one.
+        {{{"code", 1e300}, {"msg", "FAIL"}}, std::nullopt},
+        {{{"code", -1e300}, {"msg", "ALREADY EXIST"}}, std::nullopt},
+        {{{"code", 18446744073709551615u}, {"msg", "ALREADY EXIST"}}, std::nullopt},
+        {{{"code", "99999999999999999999"}, {"msg", "FAIL"}}, std::nullopt},
         {core::Json::array({500, "FAIL"}), std::nullopt},
     };
     auto screen = ui::make<BasisViewController>();

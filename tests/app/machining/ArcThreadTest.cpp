@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
 #include <vector>
 
 #include "GeneratorRun.h"
 
 using namespace machining;
-using machining::testing::runGenerator;
-using machining::testing::with;
+using namespace machining::testing;
 
 namespace {
 
@@ -23,6 +21,8 @@ const FieldTexts kArc = {
     {108, "1"},  {109, "45"}, {110, "30"}, {111, "28"}, {112, "5"}, {113, "-20"},
 };
 
+const bool kRegistered = registerWorkedExamples({{&kArcThreadProgram, kArc}});
+
 // Where each pass starts, in order.
 Lines passStarts(const Lines& lines) {
     Lines starts;
@@ -32,18 +32,6 @@ Lines passStarts(const Lines& lines) {
         }
     }
     return starts;
-}
-
-Lines startWords(const Lines& lines) {
-    Lines words;
-    for (const auto& line : lines) {
-        const auto q = line.find(" Q");
-        if (q != std::string::npos &&
-            std::find(words.begin(), words.end(), line.substr(q + 1)) == words.end()) {
-            words.push_back(line.substr(q + 1));
-        }
-    }
-    return words;
 }
 
 }  // namespace
@@ -103,7 +91,7 @@ TEST(ArcThread, Example) {
     const Lines lines = outcome.lines;
     ASSERT_EQ(lines.size(), 82u);
     // At L = 34 only -90 falls inside the thread; the next pass is L = 33 at -45.
-    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 8),
+    EXPECT_EQ(linesAt(lines, 0, 8),
               (Lines{"T0303", "S500 M3", "G0 X34 Z5", "G0 X32 Z5", "G32 Z-20 F6 Q0", "G32 X34",
                      "G0 Z5", "G0 X31.5858 Z5.70711"}));
     // Centre positions 34 down to 29 with 45-degree steps, then 28 with 30-degree steps.
@@ -195,15 +183,4 @@ TEST(ArcThread, SweepsAndLineBudget) {
     // No pass: the starts are not walked, however many.
     EXPECT_EQ(
         runGenerator(kArcThreadProgram, with(kArc, {{111, "35"}, {103, "1e30"}})).lines.size(), 6u);
-}
-
-TEST(ArcThread, SameProgramUnderADecimalCommaLocale) {
-    const std::string text = runGenerator(kArcThreadProgram, kArc).text;
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
-        GTEST_SKIP() << "no decimal-comma locale installed";
-    }
-    const std::string comma = runGenerator(kArcThreadProgram, kArc).text;
-    std::setlocale(LC_ALL, "C");
-    EXPECT_EQ(comma, text);
-    EXPECT_NE(text.find("X31.5858 Z5.70711"), std::string::npos);
 }

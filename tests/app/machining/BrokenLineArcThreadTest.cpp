@@ -4,12 +4,12 @@
 
 #include "GeneratorRun.h"
 
-#include <clocale>
 #include <sstream>
 #include <string>
 #include <vector>
 
 using namespace machining;
+using machining::testing::linesAt;
 
 namespace {
 
@@ -47,6 +47,13 @@ Form example() {
             .zs = "5",
             .t = "2"};
 }
+
+// With a decimal start, read the same under any locale.
+const bool kRegistered = machining::testing::registerWorkedExamples({{&kBrokenLineArcProgram, [] {
+                                                                          Form f = example();
+                                                                          f.zs = "5.5";
+                                                                          return fields(f);
+                                                                      }()}});
 
 using Output = machining::testing::GeneratorRun;
 
@@ -86,7 +93,7 @@ TEST(BrokenLineArcThread, WorkedExample) {
     std::vector<std::string> expected{"T0303", "G0 X30", "Z5", "S50 M3"};
     const std::vector<std::string> first = pass("G0 X31.2679 Z6.5", "Z6.5", 4);
     expected.insert(expected.end(), first.begin(), first.end());
-    EXPECT_EQ(std::vector<std::string>(r.lines.begin(), r.lines.begin() + 23), expected);
+    EXPECT_EQ(linesAt(r.lines, 0, 23), expected);
 
     std::vector<std::string> last = pass("G0 X30.5858 Z5.29289", "Z5.29289", 4);
     last.push_back("M30");
@@ -135,7 +142,7 @@ TEST(BrokenLineArcThread, AllowanceAndTurns) {
     f = example();
     f.t = "-2";
     const Output bare = run(f);
-    EXPECT_EQ(std::vector<std::string>(bare.lines.begin() + 4, bare.lines.begin() + 7),
+    EXPECT_EQ(linesAt(bare.lines, 4, 3),
               (std::vector<std::string>{"G0 X31.2679 Z6.5", "G0 X34", "Z6.5"}));
 }
 
@@ -212,18 +219,4 @@ TEST(BrokenLineArcThread, RefusesProgramsTooLongOrTooFine) {
     const Output r = run(f);
     ASSERT_FALSE(r.refusal);
     EXPECT_EQ(r.lines.size(), 5u + 7 * (3 + 4 * 30002));
-}
-
-TEST(BrokenLineArcThread, SameProgramUnderADecimalCommaLocale) {
-    const std::string expected = run(example()).text;
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "fr_FR.UTF-8")) {
-        GTEST_SKIP() << "no decimal-comma locale installed";
-    }
-    Form f = example();
-    f.zs = "5.5";  // read under the comma locale too
-    const std::string underComma = run(example()).text;
-    const Output decimal = run(f);
-    std::setlocale(LC_ALL, "C");
-    EXPECT_EQ(underComma, expected);
-    EXPECT_EQ(decimal.lines[2], "Z5.5");
 }

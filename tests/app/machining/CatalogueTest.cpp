@@ -2,14 +2,51 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
+#include <vector>
+
+#include "GeneratorRun.h"
 
 using namespace machining;
+using machining::testing::GeneratorRun;
+using machining::testing::runGenerator;
+using machining::testing::workedExamples;
 
 namespace {
+
 std::string nameOf(const ProgramVariant* variant) {
     return variant ? std::string(variant->programName) : std::string();
 }
+
+// Every program variant of every screen, in list order.
+std::vector<const ProgramVariant*> everyProgram() {
+    std::vector<const ProgramVariant*> programs;
+    for (const auto& screen : generatorScreens()) {
+        for (const ProgramVariant* variant :
+             {screen.outerGCode, screen.outerMacro, screen.innerGCode, screen.innerMacro}) {
+            if (variant) {
+                programs.push_back(variant);
+            }
+        }
+    }
+    return programs;
+}
+
+// Switches the process to a decimal-comma locale for its lifetime, if one is installed.
+class CommaLocale {
+  public:
+    CommaLocale()
+        : active_(std::setlocale(LC_ALL, "de_DE.UTF-8") || std::setlocale(LC_ALL, "fr_FR.UTF-8")) {}
+    ~CommaLocale() { std::setlocale(LC_ALL, "C"); }
+    CommaLocale(const CommaLocale&) = delete;
+    CommaLocale& operator=(const CommaLocale&) = delete;
+    bool active() const { return active_; }
+
+  private:
+    bool active_;
+};
+
 }  // namespace
 
 // The program names by screen and variant; the trapezoidal outer programs share one name.
@@ -45,5 +82,34 @@ TEST(Catalogue, EveryScreenWiresItsPagesToTheRightPrograms) {
         EXPECT_EQ(nameOf(s.innerMacro), e.innerMacro);
         EXPECT_EQ(s.hasInnerPage(), e.innerPage);
         EXPECT_FALSE(s.outerRows.empty());
+    }
+}
+
+// Numbers are read and printed as in the C locale whatever the process's locale: each program's
+// worked example (its tests register it) gives the same text under a decimal-comma locale.
+TEST(Catalogue, EveryProgramReadsAndPrintsTheSameUnderADecimalCommaLocale) {
+    const auto programs = everyProgram();
+    std::vector<std::string> expected;
+    for (const ProgramVariant* program : programs) {
+        const auto example = workedExamples().find(program);
+        ASSERT_NE(example, workedExamples().end())
+            << "no worked example registered for " << program->programName;
+        const GeneratorRun run = runGenerator(*program, example->second);
+        ASSERT_FALSE(run.refusal) << program->programName << ": " << *run.refusal;
+        expected.push_back(run.text);
+    }
+
+    std::vector<std::string> underComma;
+    {
+        const CommaLocale comma;
+        if (!comma.active()) {
+            GTEST_SKIP() << "no decimal-comma locale installed";
+        }
+        for (const ProgramVariant* program : programs) {
+            underComma.push_back(runGenerator(*program, workedExamples().at(program)).text);
+        }
+    }
+    for (size_t i = 0; i < programs.size(); ++i) {
+        EXPECT_EQ(underComma[i], expected[i]) << programs[i]->programName;
     }
 }

@@ -3,8 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <clocale>
-
 #include "GeneratorRun.h"
 
 using namespace machining;
@@ -19,6 +17,8 @@ namespace {
 FieldTexts worm(std::initializer_list<std::pair<int, const char*>> changes = {}) {
     return formTextsWith({"40", "0.15", "60", "20", "40", "59.5", "4", "80", "30", "3"}, changes);
 }
+
+const bool kRegistered = registerWorkedExamples({{&kEnvelopingWormProgram, worm()}});
 
 const std::vector<std::string> kLastLevel = {
     "G0 G99 Z50.9903",
@@ -47,7 +47,7 @@ TEST(EnvelopingWorm, WorkedExample) {
     const GeneratorRun run = runGenerator(kEnvelopingWormProgram, worm());
     ASSERT_FALSE(run.refusal) << *run.refusal;
     ASSERT_EQ(run.lines.size(), 43u);
-    EXPECT_THAT(linesAt(run, 0, 12),
+    EXPECT_THAT(linesAt(run.lines, 0, 12),
                 ElementsAre("T0707", "S300 M3", "G0 G99 Z50.9899", "X68.33",
                             "G32 U-20 F9.36017 Q360000", "G2 Z9.01011 I55.835 K-20.9899 F9.36017",
                             "G0 X88.33", "G0 Z49.8109", "X67.4717", "G32 U-20 F9.36017 Q360000",
@@ -55,7 +55,7 @@ TEST(EnvelopingWorm, WorkedExample) {
     // Levels at R = 59.65, 59.8, 59.95 and 60.
     EXPECT_EQ(run.lines[12], "G0 G99 Z50.9901");
     EXPECT_EQ(run.lines[22], "G0 G99 Z50.9903");
-    EXPECT_EQ(linesAt(run, 32, 10), kLastLevel);
+    EXPECT_EQ(linesAt(run.lines, 32, 10), kLastLevel);
     EXPECT_EQ(run.lines[42], "M30");
     EXPECT_EQ(run.text.back(), '\n');
 }
@@ -98,7 +98,7 @@ TEST(EnvelopingWorm, LessThanOneStepToTheRootIsOneLevelAtTheRoot) {
     const GeneratorRun run = runGenerator(kEnvelopingWormProgram, worm({{5, "59.9"}}));
     ASSERT_FALSE(run.refusal);
     ASSERT_EQ(run.lines.size(), 13u);
-    EXPECT_EQ(linesAt(run, 2, 10), kLastLevel);
+    EXPECT_EQ(linesAt(run.lines, 2, 10), kLastLevel);
 }
 
 TEST(EnvelopingWorm, FractionalToothCountIsUsedAsEntered) {
@@ -137,14 +137,4 @@ TEST(EnvelopingWorm, ProgramsPastAMillionLinesAreRefused) {
         EXPECT_EQ(run.refusal, std::string(kProgramTooLongMessage)) << c.what;
         EXPECT_EQ(run.text, "") << c.what;
     }
-}
-
-TEST(EnvelopingWorm, SameProgramUnderADecimalCommaLocale) {
-    const std::string expected = runGenerator(kEnvelopingWormProgram, worm()).text;
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
-        GTEST_SKIP() << "no decimal-comma locale installed";
-    }
-    const GeneratorRun run = runGenerator(kEnvelopingWormProgram, worm());
-    std::setlocale(LC_ALL, "C");
-    EXPECT_EQ(run.text, expected);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,14 +51,41 @@ inline FieldTexts formTextsWith(std::initializer_list<std::string_view> texts,
     return fields;
 }
 
-// The lines [first, first + count) of a program.
-inline std::vector<std::string> linesAt(const GeneratorRun& run, size_t first, size_t count) {
-    if (first >= run.lines.size()) {
+// The lines [first, first + count) of a program (those of them that exist).
+inline std::vector<std::string> linesAt(const std::vector<std::string>& lines, size_t first,
+                                        size_t count) {
+    if (first >= lines.size()) {
         return {};
     }
-    const size_t end = std::min(run.lines.size(), first + count);
-    return {run.lines.begin() + static_cast<long>(first),
-            run.lines.begin() + static_cast<long>(end)};
+    const size_t end = first + std::min(count, lines.size() - first);
+    return {lines.begin() + static_cast<long>(first), lines.begin() + static_cast<long>(end)};
+}
+
+// The distinct Q words (start angles) of a program's lines, in order of first appearance.
+inline std::vector<std::string> startWords(const std::vector<std::string>& lines) {
+    std::vector<std::string> words;
+    for (const auto& line : lines) {
+        const auto q = line.find(" Q");
+        if (q != std::string::npos &&
+            std::find(words.begin(), words.end(), line.substr(q + 1)) == words.end()) {
+            words.push_back(line.substr(q + 1));
+        }
+    }
+    return words;
+}
+
+// The worked example form of each program, registered by the program's own tests, for the checks
+// that run over the whole catalogue.
+inline std::map<const ProgramVariant*, FieldTexts>& workedExamples() {
+    static std::map<const ProgramVariant*, FieldTexts> examples;
+    return examples;
+}
+inline bool registerWorkedExamples(
+    std::initializer_list<std::pair<const ProgramVariant*, FieldTexts>> examples) {
+    for (const auto& [variant, fields] : examples) {
+        workedExamples()[variant] = fields;
+    }
+    return true;
 }
 
 // Counts lines without keeping them, for programs near the line budget.

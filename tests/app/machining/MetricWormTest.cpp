@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <set>
 
 #include "GeneratorRun.h"
@@ -19,6 +18,9 @@ namespace {
 FieldTexts worm(std::initializer_list<std::pair<int, const char*>> changes = {}) {
     return formTextsWith({"1", "20", "0.6", "5", "-20", "1", "2.2", "0.5"}, changes);
 }
+
+const bool kRegistered = registerWorkedExamples(
+    {{&kMetricWormGCodeProgram, worm()}, {&kMetricWormMacroProgram, worm()}});
 
 // The large case: module 5, depth of cut 0.1, tool 2, Z step 0.2, four starts.
 FieldTexts largeWorm() {
@@ -192,7 +194,7 @@ TEST(MetricWorm, LevelsFromTheTipToTheRoot) {
     ASSERT_FALSE(run.refusal);
     EXPECT_EQ(run.lines[3], "G0 X10 Z5");
     // The last pass: the root level's minus side at w = (3.485 - 2) / 2.
-    EXPECT_THAT(linesAt(run, run.lines.size() - 7, 4),
+    EXPECT_THAT(linesAt(run.lines, run.lines.size() - 7, 4),
                 ElementsAre("G0 X-12 Z4.2575", "G32 Z-50 F15.708 Q0", "G32 X12", "G0 Z4.2575"));
 }
 
@@ -210,7 +212,7 @@ TEST(MetricWorm, LargeCase) {
     ASSERT_EQ(levels.size(), 111u);
     EXPECT_EQ(levels.front(), "G0 X60");
     EXPECT_EQ(levels.back(), "G0 X38");
-    EXPECT_THAT(linesAt(run, 53'987, 3), ElementsAre("G0 X62", "Z5", "M30"));
+    EXPECT_THAT(linesAt(run.lines, 53'987, 3), ElementsAre("G0 X62", "Z5", "M30"));
     // The macro program stays at 44 lines.
     EXPECT_EQ(runGenerator(kMetricWormMacroProgram, largeWorm()).lines.size(), 44u);
 }
@@ -237,15 +239,4 @@ TEST(MetricWorm, EndlessOrHugeProgramsAreRefused) {
         EXPECT_FALSE(run.refusal) << c.what;
         EXPECT_EQ(run.lines.size(), 44u) << c.what;
     }
-}
-
-TEST(MetricWorm, SameProgramsUnderADecimalCommaLocale) {
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
-        GTEST_SKIP() << "no decimal-comma locale installed";
-    }
-    const std::string program = runGenerator(kMetricWormGCodeProgram, worm()).text;
-    const std::string macro = runGenerator(kMetricWormMacroProgram, worm()).text;
-    std::setlocale(LC_ALL, "C");
-    EXPECT_EQ(program, kSmallProgram);
-    EXPECT_EQ(macro, kSmallMacro);
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,8 +9,7 @@
 #include "GeneratorRun.h"
 
 using namespace machining;
-using machining::testing::runGenerator;
-using machining::testing::with;
+using namespace machining::testing;
 
 namespace {
 
@@ -27,22 +25,10 @@ const FieldTexts kInner = {
     {1005, "-30"}, {1006, "2"}, {1007, "0.5"}, {1008, "0.4"},
 };
 
-Lines slice(const Lines& lines, size_t from, size_t to) {
-    return Lines(lines.begin() + static_cast<long>(from), lines.begin() + static_cast<long>(to));
-}
-
-// The distinct Q words of a program, in order of first appearance.
-Lines startWords(const Lines& lines) {
-    Lines words;
-    for (const auto& line : lines) {
-        const auto q = line.find(" Q");
-        if (q != std::string::npos &&
-            std::find(words.begin(), words.end(), line.substr(q + 1)) == words.end()) {
-            words.push_back(line.substr(q + 1));
-        }
-    }
-    return words;
-}
+const bool kRegistered = registerWorkedExamples({{&kRectangularOuterGCodeProgram, kOuter},
+                                                 {&kRectangularOuterMacroProgram, kOuter},
+                                                 {&kRectangularInnerGCodeProgram, kInner},
+                                                 {&kRectangularInnerMacroProgram, kInner}});
 
 long count(const Lines& lines, const std::string& line) {
     return std::count(lines.begin(), lines.end(), line);
@@ -141,7 +127,7 @@ TEST(RectangularThread, OuterGCodeExample) {
     const Lines lines = outcome.lines;
     ASSERT_EQ(lines.size(), 235u);
     // The first start of the first depth pass: centre, toward +Z, toward -Z.
-    EXPECT_EQ(slice(lines, 0, 24),
+    EXPECT_EQ(linesAt(lines, 0, 24),
               (Lines{"T0707",    "S500 M3", "G0 X22 Z5",                           // start
                      "G0 Z5",    "X19.2",   "G32 Z-30.000 F4 Q0", "X22", "G0 Z5",  // centre pass
                      "G0 Z5.2",  "X19.2",   "G32 Z-30.000 F4 Q0", "X22",           //
@@ -149,19 +135,19 @@ TEST(RectangularThread, OuterGCodeExample) {
                      "G0 Z4.8",  "X19.2",   "G32 Z-30.000 F4 Q0", "X22",           //
                      "G0 Z4.75", "X19.2",   "G32 Z-30.000 F4 Q0", "X22"}));
     // Then the same for the second start.
-    Lines secondStart = slice(lines, 3, 24);
+    Lines secondStart = linesAt(lines, 3, 21);
     for (auto& line : secondStart) {
         if (line == "G32 Z-30.000 F4 Q0") {
             line = "G32 Z-30.000 F4 Q180000";
         }
     }
-    EXPECT_EQ(slice(lines, 24, 45), secondStart);
+    EXPECT_EQ(linesAt(lines, 24, 21), secondStart);
     // Rough passes at 19.2, 18.2, 17.2 and 16.2, each cut five times for each start.
     for (const char* x : {"X19.2", "X18.2", "X17.2", "X16.2"}) {
         EXPECT_EQ(count(lines, x), 10) << x;
     }
     // The finishing phase starts again from the start point and widens by zf.
-    EXPECT_EQ(slice(lines, 171, 176), (Lines{"G0 X22", "Z5", "G0 X22 Z5", "G0 Z5", "X16"}));
+    EXPECT_EQ(linesAt(lines, 171, 5), (Lines{"G0 X22", "Z5", "G0 X22 Z5", "G0 Z5", "X16"}));
     Lines finishOffsets;
     for (size_t i = 178; i < 204; ++i) {
         if (lines[i].starts_with("G0 Z")) {
@@ -171,7 +157,7 @@ TEST(RectangularThread, OuterGCodeExample) {
     EXPECT_EQ(finishOffsets, (Lines{"G0 Z5", "G0 Z5.1", "G0 Z5.2", "G0 Z5.25", "G0 Z4.9", "G0 Z4.8",
                                     "G0 Z4.75", "G0 Z5"}));
     EXPECT_EQ(count(lines, "X16"), 14);
-    EXPECT_EQ(slice(lines, 232, 235), (Lines{"G0 X22", "Z5", "M30"}));
+    EXPECT_EQ(linesAt(lines, 232, 3), (Lines{"G0 X22", "Z5", "M30"}));
     EXPECT_EQ(startWords(lines), (Lines{"Q0", "Q180000"}));
 }
 
@@ -219,7 +205,7 @@ TEST(RectangularThread, InnerGCodeExample) {
     const Lines lines = outcome.lines;
     ASSERT_EQ(lines.size(), 118u);
     // The first depth: offsets 0, 0.4, 0.8 and 1.02 toward -Z.
-    EXPECT_EQ(slice(lines, 0, 19),
+    EXPECT_EQ(linesAt(lines, 0, 19),
               (Lines{"T0909", "S500 M3", "G0 X31.7 Z5",                          //
                      "G0 X34.7 Z5", "G32 Z-30 F6 Q0", "G32 X31.7", "G0 Z5",      //
                      "G0 X34.7 Z4.6", "G32 Z-30 F6 Q0", "G32 X31.7", "G0 Z4.6",  //
@@ -233,7 +219,7 @@ TEST(RectangularThread, InnerGCodeExample) {
     }
     EXPECT_EQ(depths, (Lines{"G0 X34.7 Z5", "G0 X35.7 Z5", "G0 X36.7 Z5", "G0 X37.7 Z5",
                              "G0 X38.7 Z5", "G0 X39.7 Z5", "G0 X40 Z5"}));
-    EXPECT_EQ(slice(lines, 111, 118), (Lines{"G0 X40 Z3.98", "G32 Z-30 F6 Q0", "G32 X31.7",
+    EXPECT_EQ(linesAt(lines, 111, 7), (Lines{"G0 X40 Z3.98", "G32 Z-30 F6 Q0", "G32 X31.7",
                                              "G0 Z3.98", "G0 X31.7", "Z5", "M30"}));
 }
 
@@ -378,18 +364,4 @@ TEST(RectangularThread, LineBudget) {
                                    with(kInner, {{1003, "1e30"}, {1006, "3.1"}, {1007, "1e-30"}}));
     EXPECT_EQ(idle.refusal, std::nullopt);
     EXPECT_EQ(idle.lines.size(), 6u);
-}
-
-TEST(RectangularThread, SameProgramUnderADecimalCommaLocale) {
-    const std::string outer = runGenerator(kRectangularOuterGCodeProgram, kOuter).text;
-    const std::string inner = runGenerator(kRectangularInnerMacroProgram, kInner).text;
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
-        GTEST_SKIP() << "no decimal-comma locale installed";
-    }
-    const std::string outerComma = runGenerator(kRectangularOuterGCodeProgram, kOuter).text;
-    const std::string innerComma = runGenerator(kRectangularInnerMacroProgram, kInner).text;
-    std::setlocale(LC_ALL, "C");
-    EXPECT_EQ(outerComma, outer);
-    EXPECT_EQ(innerComma, inner);
-    EXPECT_NE(outer.find("X19.2"), std::string::npos);
 }

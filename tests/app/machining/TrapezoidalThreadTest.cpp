@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <clocale>
 #include <sstream>
 #include <string>
 #include <vector>
 
 using namespace machining;
+using machining::testing::linesAt;
 
 namespace {
 
@@ -47,13 +47,12 @@ Output run(const ProgramVariant& variant, const Form& form) {
     return machining::testing::runGenerator(variant, fieldsFor(variant, form));
 }
 
-std::vector<std::string> head(const std::vector<std::string>& lines, size_t count) {
-    return {lines.begin(), lines.begin() + static_cast<long>(std::min(count, lines.size()))};
-}
-
-std::vector<std::string> tail(const std::vector<std::string>& lines, size_t count) {
-    return {lines.end() - static_cast<long>(std::min(count, lines.size())), lines.end()};
-}
+const bool kRegistered = machining::testing::registerWorkedExamples({
+    {&kTrapezoidalOuterGCodeProgram, fieldsFor(kTrapezoidalOuterGCodeProgram, example())},
+    {&kTrapezoidalOuterMacroProgram, fieldsFor(kTrapezoidalOuterMacroProgram, example())},
+    {&kTrapezoidalInnerGCodeProgram, fieldsFor(kTrapezoidalInnerGCodeProgram, example())},
+    {&kTrapezoidalInnerMacroProgram, fieldsFor(kTrapezoidalInnerMacroProgram, example())},
+});
 
 }  // namespace
 
@@ -92,12 +91,12 @@ TEST(TrapezoidalThread, OuterGCodeWorkedExample) {
     const Output r = run(kTrapezoidalOuterGCodeProgram, example());
     ASSERT_FALSE(r.refusal) << *r.refusal;
     EXPECT_EQ(r.lines.size(), 87u);
-    EXPECT_EQ(head(r.lines, 9),
+    EXPECT_EQ(linesAt(r.lines, 0, 9),
               (std::vector<std::string>{"T0707", "S500 M3", "G0 X40", "Z5", "X40 Z4.06218",
                                         "G32 Z-40.000 F6 Q0", "G32 X42.000 F6", "G0 Z4.06218",
                                         "X40 Z4.56218"}));
     // The root level (X = df = 33) swept with the offsets 0 and m = 0.428.
-    EXPECT_EQ(tail(r.lines, 11),
+    EXPECT_EQ(linesAt(r.lines, 76, 11),
               (std::vector<std::string>{"X33 Z5", "G32 Z-40.000 F6 Q0", "G32 X42.000 F6", "G0 Z5",
                                         "X33 Z5.428", "G32 Z-40.000 F6 Q0", "G32 X42.000 F6",
                                         "G0 Z5.428", "G0 X43", "Z5", "M30"}));
@@ -108,11 +107,11 @@ TEST(TrapezoidalThread, InnerGCodeWorkedExample) {
     const Output r = run(kTrapezoidalInnerGCodeProgram, example());
     ASSERT_FALSE(r.refusal) << *r.refusal;
     EXPECT_EQ(r.lines.size(), 86u);
-    EXPECT_EQ(head(r.lines, 8),
+    EXPECT_EQ(linesAt(r.lines, 0, 8),
               (std::vector<std::string>{"T0909", "S500 M3", "G0 X32 Z5", "G0 X36 Z5",
                                         "G32 Z-40 F6 Q0", "G32 X32", "G0 Z5", "G0 X36 Z5.5"}));
     // The last level at the nut's major diameter 41, its minus side ending on zs - m.
-    EXPECT_EQ(tail(r.lines, 7),
+    EXPECT_EQ(linesAt(r.lines, 79, 7),
               (std::vector<std::string>{"G0 X41 Z4.786", "G32 Z-40 F6 Q0", "G32 X32", "G0 Z4.786",
                                         "G0 X32", "Z5", "M30"}));
 }
@@ -268,11 +267,11 @@ TEST(TrapezoidalThread, EdgesOfTheChecks) {
     f.b = "1.928";
     const Output outer = run(kTrapezoidalOuterGCodeProgram, f);
     ASSERT_FALSE(outer.refusal) << *outer.refusal;
-    EXPECT_EQ(tail(outer.lines, 11),
+    EXPECT_EQ(linesAt(outer.lines, outer.lines.size() - 11, 11),
               (std::vector<std::string>{"X33 Z5", "G32 Z-40.000 F6 Q0", "G32 X42.000 F6", "G0 Z5",
                                         "X33 Z5", "G32 Z-40.000 F6 Q0", "G32 X42.000 F6", "G0 Z5",
                                         "G0 X43", "Z5", "M30"}));
-    EXPECT_NE(tail(outer.lines, 15)[0], "X33 Z5");
+    EXPECT_NE(linesAt(outer.lines, outer.lines.size() - 15, 1), std::vector<std::string>{"X33 Z5"});
 
     // Inner page: 0.5 starts give one start angle with the lead P x 0.5.
     const Output inner = run(kTrapezoidalInnerGCodeProgram, {.d = "40",
@@ -340,9 +339,9 @@ TEST(TrapezoidalThread, StartAngles) {
         f.n = c.starts;
         const Output outer = run(kTrapezoidalOuterGCodeProgram, f);
         const Output inner = run(kTrapezoidalInnerGCodeProgram, f);
-        EXPECT_EQ(head(qWords(outer), c.outer.size()), c.outer) << c.starts;
+        EXPECT_EQ(linesAt(qWords(outer), 0, c.outer.size()), c.outer) << c.starts;
         EXPECT_EQ(changes(qWords(outer)).size(), 20 * c.outer.size()) << c.starts;
-        EXPECT_EQ(head(changes(qWords(inner)), c.inner.size()), c.inner) << c.starts;
+        EXPECT_EQ(linesAt(changes(qWords(inner)), 0, c.inner.size()), c.inner) << c.starts;
         EXPECT_EQ(changes(qWords(inner)).size(), 4 * c.inner.size()) << c.starts;
         EXPECT_EQ(qWords(outer).size(), 20 * c.outer.size()) << c.starts;
         EXPECT_EQ(qWords(inner).size(), 20 * c.inner.size()) << c.starts;
@@ -403,16 +402,4 @@ TEST(TrapezoidalThread, RefusesProgramsOverAMillionLines) {
             EXPECT_EQ(r.text, "");
         }
     }
-}
-
-TEST(TrapezoidalThread, SameProgramUnderADecimalCommaLocale) {
-    const std::string expected = run(kTrapezoidalOuterGCodeProgram, example()).text;
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "fr_FR.UTF-8")) {
-        GTEST_SKIP() << "no decimal-comma locale installed";
-    }
-    const std::string underComma = run(kTrapezoidalOuterGCodeProgram, example()).text;
-    const std::string macro = run(kTrapezoidalInnerMacroProgram, example()).text;
-    std::setlocale(LC_ALL, "C");
-    EXPECT_EQ(underComma, expected);
-    EXPECT_NE(macro.find("#13=[1.928+[3.5-#11]"), std::string::npos);
 }

@@ -3,8 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <clocale>
-
 #include "GeneratorRun.h"
 
 using namespace machining;
@@ -22,6 +20,11 @@ FieldTexts outer(std::initializer_list<std::pair<int, const char*>> changes = {}
 FieldTexts inner(std::initializer_list<std::pair<int, const char*>> changes = {}) {
     return formTextsWith({"30", "2", "5", "6", "1", "3", "8", "2", "1", "1", "2"}, changes, 1001);
 }
+
+// The inner page with pitches written as decimals, read the same under any locale.
+const bool kRegistered =
+    registerWorkedExamples({{&kVariablePitchOuterProgram, outer()},
+                            {&kVariablePitchInnerProgram, inner({{3, "6.0"}, {8, "1.0"}})}});
 
 }  // namespace
 
@@ -43,15 +46,15 @@ TEST(VariablePitchThread, OuterWorkedExample) {
     ASSERT_FALSE(run.refusal) << *run.refusal;
     ASSERT_EQ(run.lines.size(), 101u);
     EXPECT_EQ(run.text.back(), '\n');
-    EXPECT_THAT(linesAt(run, 0, 4), ElementsAre("T0707", "S500 M3", "G0 X24", "G0 Z5"));
+    EXPECT_THAT(linesAt(run.lines, 0, 4), ElementsAre("T0707", "S500 M3", "G0 X24", "G0 Z5"));
     // Three levels of four passes, eight lines a pass.
-    EXPECT_THAT(linesAt(run, 4, 8),
+    EXPECT_THAT(linesAt(run.lines, 4, 8),
                 ElementsAre("X24", "G32 W-5.000 F5", "G32 W-6.000 F6", "G32 W-7.000 F7",
                             "G32 W-8.000 F8", "G32 W-4.000 F8", "G0 X26", "Z5"));
-    EXPECT_THAT(linesAt(run, 12, 8),
+    EXPECT_THAT(linesAt(run.lines, 12, 8),
                 ElementsAre("X24", "G32 W-5.000 F5", "G32 W-5.667 F5.66667", "G32 W-6.667 F6.66667",
                             "G32 W-7.667 F7.66667", "G32 W-5.000 F8", "G0 X26", "Z5"));
-    EXPECT_THAT(linesAt(run, 28, 8),
+    EXPECT_THAT(linesAt(run.lines, 28, 8),
                 ElementsAre("X24", "G32 W-5.000 F5", "G32 W-5.000 F5", "G32 W-6.000 F6",
                             "G32 W-7.000 F7", "G32 W-7.000 F8", "G0 X26", "Z5"));
     EXPECT_EQ(run.lines[36], "X22");
@@ -63,7 +66,7 @@ TEST(VariablePitchThread, InnerWorkedExample) {
     const GeneratorRun run = runGenerator(kVariablePitchInnerProgram, inner());
     ASSERT_FALSE(run.refusal) << *run.refusal;
     ASSERT_EQ(run.lines.size(), 100u);
-    EXPECT_THAT(linesAt(run, 0, 11),
+    EXPECT_THAT(linesAt(run.lines, 0, 11),
                 ElementsAre("T0909", "S100 M4", "G0 Z5", "G0 X26", "G32 W-5.000 F5.000",
                             "G32 W-6.000F6.000", "G32 W-7.000 F7.000", "G32 W-8.000 F8.000",
                             "G32 W-4.000 F8.000", "G0 X25", "Z5"));
@@ -155,7 +158,8 @@ TEST(VariablePitchThread, TurnsPassesAndRunOut) {
         const GeneratorRun run = runGenerator(kVariablePitchOuterProgram, outer(c.changes));
         ASSERT_FALSE(run.refusal) << c.what << ": " << *run.refusal;
         EXPECT_EQ(run.lines.size(), c.lines) << c.what;
-        EXPECT_THAT(linesAt(run, 4, c.firstPass.size()), ElementsAreArray(c.firstPass)) << c.what;
+        EXPECT_THAT(linesAt(run.lines, 4, c.firstPass.size()), ElementsAreArray(c.firstPass))
+            << c.what;
         EXPECT_EQ(run.lines.back(), "M30") << c.what;
     }
 }
@@ -211,15 +215,4 @@ TEST(VariablePitchThread, EndlessOrHugeProgramsAreRefused) {
         runGenerator(kVariablePitchOuterProgram, outer({{6, "1e39"}, {8, "-1"}}));
     ASSERT_FALSE(run.refusal);
     EXPECT_EQ(run.lines.size(), 5u);
-}
-
-TEST(VariablePitchThread, SameProgramUnderADecimalCommaLocale) {
-    const std::string expected = runGenerator(kVariablePitchInnerProgram, inner()).text;
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
-        GTEST_SKIP() << "no decimal-comma locale installed";
-    }
-    const GeneratorRun run =
-        runGenerator(kVariablePitchInnerProgram, inner({{3, "6.0"}, {8, "1.0"}}));
-    std::setlocale(LC_ALL, "C");
-    EXPECT_EQ(run.text, expected);
 }

@@ -163,6 +163,11 @@ TEST_F(RequestHelperTest, TheSuccessCallbackGetsEveryReplyObjectWhole) {
 }
 
 TEST_F(RequestHelperTest, UnusableRepliesFailWithTheConnectionError) {
+    std::string deep = R"({"code":200,"data":)";
+    for (int i = 0; i < 5'000; ++i) {
+        deep += R"({"a":)";
+    }
+    deep += "1" + std::string(5'001, '}');
     const struct {
         const char* what;
         FakeReply reply;
@@ -176,6 +181,7 @@ TEST_F(RequestHelperTest, UnusableRepliesFailWithTheConnectionError) {
         {"JSON null", FakeReply::raw("null", "application/json")},
         {"JSON text", FakeReply::raw(R"("501")", "text/html")},
         {"JSON number", FakeReply::raw("501", "application/json")},
+        {"JSON nested 5,000 deep", FakeReply::raw(deep, "application/json")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -435,6 +441,53 @@ TEST_F(RequestHelperTest, AddressesAreTheServerSettingWithTheApiPathAndTheEndpoi
         EXPECT_EQ(helper().returnRequestUrl(""), c.base);
         EXPECT_EQ(helper().returnRequestUrl("User.php"), std::string(c.base) + "User.php");
     }
+}
+
+// Plain http would carry the access code in the clear: only to this machine, unless allowed.
+TEST_F(RequestHelperTest, PlainHttpGoesOnlyToThisMachineUnlessAllowed) {
+    const struct {
+        const char* setting;
+        bool allowed;
+    } cases[] = {
+        {"", true},  // the local development server
+        {"http://127.0.0.1:8080", true},
+        {"127.0.0.1:9", true},
+        {"http://127.45.6.7", true},
+        {"HTTP://LocalHost:80/", true},
+        {"http://[::1]:8080", true},
+        {"https://api.example.com", true},
+        {"http://api.example.com", false},
+        {"api.example.com", false},
+        {"http://192.168.1.20:8080", false},
+        {"http://0.0.0.0:8080", false},
+        {"http://127.0.0.1.example.com", false},
+        {"http://localhost.example.com", false},
+        {"http://127.0.0.1@example.com", false},
+        {"http://[::ffff:127.0.0.1]", false},
+        {"ftp://127.0.0.1", false},
+    };
+    for (const auto& c : cases) {
+        core::Settings::shared().set("server", c.setting);
+        EXPECT_EQ(!RequestServerProblem(), c.allowed) << '"' << c.setting << '"';
+    }
+    core::Settings::shared().set("server", "http://api.example.com");
+    EXPECT_THAT(RequestServerProblem().value_or(""), testing::HasSubstr("allowInsecureHttp"));
+    core::Settings::shared().set("allowInsecureHttp", "1");
+    EXPECT_FALSE(RequestServerProblem());
+    core::Settings::shared().set("allowInsecureHttp", "0");
+    EXPECT_TRUE(RequestServerProblem());
+
+    // A refused address fails like an unreachable server, and nothing is sent. (Connecting to
+    // 0.0.0.0 reaches this machine, so the fake server would hear a request that went out.)
+    server.setReply(kUserPhp, FakeReply::json({{"code", 200}}));
+    core::Settings::shared().set("server", "http://0.0.0.0:" + std::to_string(server.port()));
+    EXPECT_THAT(post({{"type", 1}}).failures, ElementsAre(Pair(-99999, "网络连接错误!")));
+    Outcome upload;
+    helper().uploadFilesUrl("User.php", "uIcon", core::Json::object(), {}, upload.success(),
+                            upload.failure(), false);
+    EXPECT_THAT(upload.failures, ElementsAre(Pair(-99999, "连接错误!")));
+    idle();
+    EXPECT_TRUE(server.requests().empty());
 }
 
 }  // namespace

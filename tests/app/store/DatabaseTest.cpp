@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/core/Files.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Paths.h"
 #include "platform/sql/Database.h"
@@ -103,6 +106,47 @@ TEST_F(LocalDatabase, AWorkingFileOfAnotherVersionIsReplacedAtFirstUse) {
     }
 }
 
+// A working file SQLite cannot read, or one that fails its quick check, would make every save fail
+// and show the user signed out at every launch: it is moved aside and the shipped file copied.
+TEST_F(LocalDatabase, ADamagedWorkingFileIsMovedAsideAndCopiedAfresh) {
+    const fs::path aside = workingFile().string() + ".damaged";
+    const struct {
+        const char* what;
+        std::function<void()> damage;
+    } cases[] = {
+        {"random bytes",
+         [] {
+             std::string bytes(8192, '\0');
+             for (size_t i = 0; i < bytes.size(); ++i) {
+                 bytes[i] = static_cast<char>((i * 7919 + 13) % 251);
+             }
+             ASSERT_TRUE(core::writeFileAtomically(workingFile(), bytes));
+         }},
+        {"a page overwritten",
+         [] {
+             writeWorkingFile("");
+             std::string bytes = core::readFile(workingFile()).value();
+             ASSERT_GT(bytes.size(), 4096u * 3);
+             std::fill(bytes.begin() + 4096 * 2, bytes.begin() + 4096 * 2 + 64, '\xff');
+             ASSERT_TRUE(core::writeFileAtomically(workingFile(), bytes));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        harness.relaunch();
+        fs::remove(workingFile());
+        c.damage();
+        const std::string damaged = core::readFile(workingFile()).value();
+
+        EXPECT_FALSE(UserInfo::shareInstance().checkLogin());
+        EXPECT_TRUE(UserInfo::shareInstance().userDataNeedUpdate({{"userId", 8}}, true));
+        harness.relaunch();
+        EXPECT_EQ(UserInfo::shareInstance().uID(), "8");
+        EXPECT_EQ(storedVersion(), "1.0.0");
+        EXPECT_TRUE(core::readFile(aside) == damaged);  // kept as it was
+    }
+}
+
 TEST_F(LocalDatabase, TheVersionCheckClosesTheConnectionOfTheFileItRemoves) {
     writeWorkingFile("update tbl_dbinfo set version = '2.0.0';");
     sql::Database db(workingFile());
@@ -150,6 +194,40 @@ TEST_F(LocalDatabase, TheLockIsRecursiveAndReleasedOnlyWhereTaken) {
     PYDBManage::endDB();
     other.join();
     EXPECT_FALSE(enteredEarly);
+}
+
+// Two threads open the first sessions of a launch at once and keep nesting sessions: every write
+// lands, and (under ThreadSanitizer) the manager's lock and the lock that guards its making are
+// always taken in one order.
+TEST_F(LocalDatabase, SessionsOfTwoThreadsAtOnce) {
+    constexpr int kWrites = 40;
+    std::atomic<int> finished{0};
+    auto writer = [&finished] {
+        for (int i = 0; i < kWrites; ++i) {
+            PYDBManage::Session outer;
+            PYDBManage::Session inner;
+            if (!outer || !inner ||
+                !inner->executeUpdate("insert into tbl_pushmsg(pushtype, pushmsgtext) values(?, ?)",
+                                      {i, "x"})) {
+                break;
+            }
+        }
+        ++finished;
+    };
+    std::thread first(writer);
+    std::thread second(writer);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (finished < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (finished < 2) {
+        first.detach();
+        second.detach();
+        FAIL() << "the sessions deadlocked";
+    }
+    first.join();
+    second.join();
+    EXPECT_EQ(DBInfo::selectNewPushmsg(), 2 * kWrites);
 }
 
 TEST_F(LocalDatabase, PushMessagesAreCountedAndTheObserverSeesTheNewCount) {

@@ -156,8 +156,16 @@ TEST_F(UserInfoTest, AFailedWriteKeepsThePreviousUser) {
 }
 
 TEST_F(UserInfoTest, AStoredRecordThatIsNotAnObjectMeansNobodyIsSignedIn) {
-    for (const char* json : {"not json", "[1,2]", "\"text\"", ""}) {
-        SCOPED_TRACE(json);
+    // A record nested far deeper than any the server sends is not taken for JSON.
+    std::string deep = R"({"userId": 9, "a": )";
+    for (int i = 0; i < 300'000; ++i) {
+        deep += R"({"a": )";
+    }
+    deep += "1" + std::string(300'001, '}');
+    for (const std::string& json :
+         {std::string("not json"), std::string("[1,2]"), std::string("\"text\""), std::string(),
+          deep, std::string("{\"userId\": 9}\0", 14)}) {
+        SCOPED_TRACE(json.substr(0, 40));
         harness.relaunch();
         {
             PYDBManage::Session db;

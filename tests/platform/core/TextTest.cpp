@@ -30,10 +30,12 @@ TEST(Text, QuotedEscapesWhatWouldBreakTheLine) {
         {"a\\b", R"("a\\b")"},
         {"1\n2\t3\r", R"("1\n2\t3\r")"},
         {std::string_view("\x1b[2J\0\x7f", 6), R"("\x1b[2J\x00\x7f")"},
+        {"车工 \"A\\B\"", R"("车工 \"A\\B\"")"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(core::quoted(c.in), c.out);
     }
+    EXPECT_EQ(core::escaped("a\x1b]0;t\x07"), R"(a\x1b]0;t\x07)");
 }
 
 TEST(Text, AsciiCaseFoldingLeavesOtherBytesAlone) {

@@ -1,3 +1,5 @@
+#include <gmock/gmock.h>
+
 #include <sstream>
 
 #include "platform/driver/Driver.h"

@@ -1,6 +1,9 @@
+#include <gmock/gmock.h>
+
 #include "platform/services/Analytics.h"
 #include "platform/services/Output.h"
 #include "platform/services/QQOpenPlatform.h"
+#include "platform/services/Records.h"
 #include "platform/services/Share.h"
 #include "platform/ui/ViewController.h"
 #include "support/Harness.h"
@@ -156,6 +159,42 @@ TEST_F(ShareTest, QQSignInAnswersWhatWasSetAndFillsTheAccountStore) {
     EXPECT_THAT(output, ElementsAre(HasSubstr("failed"), "qq sign-in cancelled",
                                     "qq sign-in as \"车工老王\" (OPENID42)",
                                     "qq sign-in failed: refused by qq"));
+}
+
+// Texts from the content and the account reach the terminal escaped, as the screen text shows them.
+TEST_F(ShareTest, PrintedTextsKeepNoTerminalCommands) {
+    configure();
+    Share::shared().share("qq", {"\x1b[31mred", "a\nb", {"p\x07", nullptr}, "http://x/\x1b[0m"});
+    Share::shared().setLoginAnswer(
+        "qq", Share::LoginAnswer::success({"ID\x1b[K", "\x1b]0;name\x07", "http://q/a.png"}));
+    Share::shared().login("qq");
+    EXPECT_THAT(
+        output,
+        ElementsAre(
+            R"(share to qq: title "\x1b[31mred", text "a\nb", picture "p\x07", link http://x/\x1b[0m)",
+            R"(qq sign-in as "\x1b]0;name\x07" (ID\x1b[K))"));
+}
+
+// A long run keeps the most recent records only.
+TEST_F(ShareTest, RecordsKeepTheMostRecentOnly) {
+    configure();
+    auto& analytics = Analytics::shared();
+    const size_t many = svc::kKeptRecords + 500;
+    for (size_t i = 0; i < many; ++i) {
+        const std::string page = "page" + std::to_string(i);
+        analytics.pageBegin(page);  // never ended
+        Share::shared().share("qq", {page, "", {}, ""});
+        svc::QQOpenPlatform::shared().handleOpenURL("tencent1234567890://" + page);
+    }
+    ASSERT_EQ(analytics.events().size(), svc::kKeptRecords);
+    EXPECT_EQ(analytics.events().back().page, "page" + std::to_string(many - 1));
+    ASSERT_EQ(Share::shared().shares().size(), svc::kKeptRecords);
+    EXPECT_EQ(Share::shared().shares().back().content.title, "page" + std::to_string(many - 1));
+    EXPECT_EQ(svc::QQOpenPlatform::shared().handledURLs().size(), svc::kKeptRecords);
+    // The latest begin of a page is still there to end it.
+    harness.runFor(2);
+    analytics.pageEnd("page" + std::to_string(many - 1));
+    EXPECT_EQ(analytics.events().back().duration, 2.0);
 }
 
 TEST_F(ShareTest, QQTakesOnlyTheReturnURLsOfItsOwnApp) {

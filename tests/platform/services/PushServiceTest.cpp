@@ -1,8 +1,12 @@
+#include <gmock/gmock.h>
+
 #include <filesystem>
 
 #include "platform/core/RunLoop.h"
+#include "platform/driver/Driver.h"
 #include "platform/services/Output.h"
 #include "platform/services/PushService.h"
+#include "platform/services/Records.h"
 #include "platform/services/Services.h"
 #include "platform/ui/Application.h"
 #include "support/Harness.h"
@@ -209,6 +213,60 @@ TEST_F(PushServiceTest, MalformedPayloadsAreShownWithoutText) {
         PushService::shared().deliverInFront(odd);
     }
     EXPECT_EQ(output.size(), 3u);
+}
+
+// A payload typed at the host nested 5,000 deep is refused as not JSON, before anything copies or
+// prints it.
+TEST_F(PushServiceTest, APayloadNestedPastTheLimitIsNotDelivered) {
+    auto app = launch();
+    std::string deep = R"({"ios":{"alert":"deep","extras":)";
+    for (int i = 0; i < 5'000; ++i) {
+        deep += R"({"a":)";
+    }
+    deep += "1" + std::string(5'002, '}');
+    driver::Driver driver;
+    const driver::Result result = driver.execute("push " + deep);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, "push takes a JSON payload");
+    EXPECT_THAT(app->log, IsEmpty());
+    EXPECT_TRUE(driver.execute(R"(push {"ios":{"alert":"shallow"}})").ok);
+    EXPECT_THAT(app->log, ElementsAre("present push shallow"));
+}
+
+TEST_F(PushServiceTest, ABadgePastTheLargestIntegerShowsTheLargest) {
+    launch();
+    PushService::shared().deliverInBackground(
+        {{"ios", {{"alert", "many"}, {"badge", 9223372036854775808u}}}});
+    EXPECT_EQ(ui::Application::shared().applicationIconBadgeNumber(), 9223372036854775807);
+    EXPECT_THAT(output, ElementsAre(HasSubstr("icon badge 9223372036854775807")));
+}
+
+// A payload's text reaches the terminal escaped, as the screen text shows texts: it cannot clear
+// the screen, retitle the window or fake a line.
+TEST_F(PushServiceTest, PrintedTextsKeepNoTerminalCommands) {
+    launch();
+    PushService::shared().deliverInBackground(
+        payload("\x1b[2J\x1b]0;owned\x07\r\nnotification \"x"));
+    EXPECT_THAT(
+        output,
+        ElementsAre(
+            R"(notification received: "\x1b[2J\x1b]0;owned\x07\r\nnotification \"x" with sound, icon badge 1)"));
+}
+
+// A long run keeps the most recent records only.
+TEST_F(PushServiceTest, RecordsKeepTheMostRecentOnly) {
+    launch();
+    auto& push = PushService::shared();
+    const size_t many = svc::kKeptRecords + 500;
+    for (size_t i = 0; i < many; ++i) {
+        push.handleRemoteNotification(payload(std::to_string(i)));
+        EXPECT_EQ(push.deliverInFront(payload("front")), kAll);  // still answered at the cap
+    }
+    ASSERT_EQ(push.handledNotifications().size(), svc::kKeptRecords);
+    EXPECT_EQ(PushService::alertText(push.handledNotifications().back()), std::to_string(many - 1));
+    EXPECT_EQ(PushService::alertText(push.handledNotifications().front()),
+              std::to_string(many - svc::kKeptRecords));
+    EXPECT_EQ(push.presentations().size(), svc::kKeptRecords);
 }
 
 TEST_F(PushServiceTest, BadgeResetAndSet) {

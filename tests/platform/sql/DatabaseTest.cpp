@@ -1,9 +1,13 @@
 #include "platform/sql/Database.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -110,6 +114,59 @@ TEST(Database, OwnerOnlyFilesAreCreatedAndKept0600) {
         EXPECT_EQ(permissions(dir.path() / "copied.db"), 0600u);
     }
     ::umask(saved);
+}
+
+// Sets or clears a file's immutable flag (which root needs to have its chmod refused); false when
+// the file system or the user cannot.
+bool setImmutable(const std::filesystem::path& path, bool on) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+// Nothing of the owner's may be written to a file others can read: when its mode cannot be set,
+// the file is opened read-only, and says why.
+TEST(Database, AFileWhoseModeCannotBeSetIsOpenedReadOnly) {
+    testing_support::TempDir dir;
+    const auto file = dir.path() / "shared.db";
+    {
+        sql::Database maker(file);
+        ASSERT_TRUE(maker.open());
+        ASSERT_TRUE(maker.executeScript("create table s (a); insert into s values ('kept');"));
+    }
+    ::chmod(file.c_str(), 0644);
+    if (!setImmutable(file, true)) {
+        GTEST_SKIP() << "cannot make a file whose mode cannot be set here";
+    }
+    struct Mutable {
+        std::filesystem::path file;
+        ~Mutable() { setImmutable(file, false); }
+    } putBack{file};
+
+    sql::Database db(file, {.create = false, .ownerOnly = true});
+    ASSERT_TRUE(db.open()) << db.lastErrorMessage();
+    EXPECT_THAT(db.readOnlyReason(), HasSubstr("cannot restrict " + file.string()));
+    auto rows = db.executeQuery("select a from s");
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.text(0), "kept");
+    rows.close();
+    EXPECT_FALSE(db.executeUpdate("insert into s values ('secret')"));
+    EXPECT_EQ(db.lastErrorCode() & 0xff, SQLITE_READONLY);
+    EXPECT_EQ(permissions(file), 0644u);
+
+    // A file whose mode is set is writable and says nothing.
+    sql::Database other(dir.path() / "own.db", {.ownerOnly = true});
+    ASSERT_TRUE(other.open());
+    EXPECT_EQ(other.readOnlyReason(), "");
 }
 
 TEST_F(DatabaseTest, EveryBoundTypeIsStoredAndReadBackAsItself) {

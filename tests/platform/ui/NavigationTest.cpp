@@ -1,3 +1,5 @@
+#include <gmock/gmock.h>
+
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TouchDispatch.h"

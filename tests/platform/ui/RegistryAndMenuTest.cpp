@@ -1,3 +1,5 @@
+#include <gmock/gmock.h>
+
 #include "platform/ui/ClassRegistry.h"
 #include "platform/ui/EditMenu.h"
 #include "platform/ui/Pasteboard.h"

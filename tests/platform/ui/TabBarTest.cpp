@@ -1,3 +1,5 @@
+#include <gmock/gmock.h>
+
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"

@@ -1,3 +1,5 @@
+#include <gmock/gmock.h>
+
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
