@@ -149,9 +149,10 @@ Reply detail(Request& request) {
     if (!articleId || page < 0 || !forum::postExists(request.store(), *articleId)) {
         return Reply::fail();
     }
-    if (page == 0) {
-        request.store().db().executeUpdate(
-            "update articles set view_count = view_count + 1 where id = ?", {*articleId});
+    if (page == 0 &&
+        !request.store().db().executeUpdate(
+            "update articles set view_count = view_count + 1 where id = ?", {*articleId})) {
+        return Reply::fail();
     }
     core::Json article = forum::postDetail(request, request.callerId(), *articleId);
     return Reply::ok(
