@@ -1,13 +1,14 @@
 // HttpClient against bare libcurl on a loopback cpp-httplib server: one form POST at a time
-// (median latency, target 1.15) and 200 POSTs at once (median total time, target 1.25). Both
+// (median latency, target 1.10) and 200 POSTs at once (median total time, target 1.15). Both
 // sides send the same request with the same options and decode the same JSON reply; the
-// client's side also goes through its worker thread, its time-out timer and the delivery on the
-// main run loop, which the benchmark drives. A third figure, without target, shows the cost of
-// a POST whose worker thread has gone to sleep.
+// client's side also goes through the main run loop (curl's sockets as its sources), its
+// time-out timer, its header and content-type checks and the delivery of its completion. A third
+// figure, without target, pairs single POSTs one by one, so that neither side runs warm from the
+// one before. The ratios must hold on an idle machine and on a loaded one (run it again while a
+// parallel build of a copy of the tree runs).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <httplib.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/LoopbackServer.h"
 #include "platform/core/Json.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/HttpClient.h"
@@ -41,38 +43,18 @@ constexpr int kBurst = 200;
 // The loopback server, up for the whole run.
 class Server {
   public:
-    Server() {
-        server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
-        server_.set_keep_alive_max_count(1'000'000);
-        server_.set_tcp_nodelay(true);  // no Nagle wait between the head and the body
-        server_.Post(kPath, [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(kReply, "application/json");
-        });
-        int listening = -1;
-        server_.set_socket_options([&listening](int sock) {
-            httplib::default_socket_options(sock);
-            listening = sock;
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        // Room for a burst of connections (the library's own backlog is 5).
-        if (port_ <= 0 || ::listen(listening, SOMAXCONN) != 0) {
-            throw std::runtime_error("cannot listen on 127.0.0.1");
-        }
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    ~Server() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + kPath; }
+    Server()
+        : loopback_(
+              [](httplib::Server& server) {
+                  server.Post(kPath, [](const httplib::Request&, httplib::Response& res) {
+                      res.set_content(kReply, "application/json");
+                  });
+              },
+              16) {}
+    std::string url() const { return loopback_.url(kPath); }
 
   private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
+    bench_support::LoopbackServer loopback_;
 };
 
 Server& server() {
@@ -230,6 +212,8 @@ struct BareMulti {
 struct Samples {
     std::vector<Seconds> client;
     std::vector<Seconds> bare;
+    // Per turn: the client's median over the bare side's median in the same turn.
+    std::vector<double> turnRatios;
 };
 Samples posts;             // back to back
 Samples postsAlternating;  // each POST of one side between two of the other
@@ -261,19 +245,26 @@ void paired(benchmark::State& state, Samples& samples, int run, ClientRun client
         return true;
     };
     bool clientFirst = true;
+    std::vector<Seconds> client;
+    std::vector<Seconds> bare;
     for (auto _ : state) {
         Seconds total = 0;
         bool ok;
+        client.clear();
+        bare.clear();
         if (clientFirst) {
-            ok = runSide(clientRun, samples.client, total) && runSide(bareRun, samples.bare, total);
+            ok = runSide(clientRun, client, total) && runSide(bareRun, bare, total);
         } else {
-            ok = runSide(bareRun, samples.bare, total) && runSide(clientRun, samples.client, total);
+            ok = runSide(bareRun, bare, total) && runSide(clientRun, client, total);
         }
         clientFirst = !clientFirst;
         if (!ok) {
             state.SkipWithError("a request failed");
             break;
         }
+        samples.client.insert(samples.client.end(), client.begin(), client.end());
+        samples.bare.insert(samples.bare.end(), bare.begin(), bare.end());
+        samples.turnRatios.push_back(median(client) / median(bare));
         state.SetIterationTime(total);
     }
     const Seconds c = median(samples.client);
@@ -293,8 +284,7 @@ void FormPost_BackToBack(benchmark::State& state) {
         [&](bool& ok) { return barePost(bare, url, ok); });
 }
 
-// Turns of one POST: the client's worker thread has gone to sleep before each of its requests,
-// which pays for waking it and, for the reply, the main thread.
+// Turns of one POST: each request of one side comes between two of the other's.
 void FormPost_Alternating(benchmark::State& state) {
     net::HttpClient client;
     Bare bare;
@@ -327,6 +317,12 @@ void printRatio(const char* what, const Samples& samples, double target, double 
     if (target > 0) {
         std::printf(" (target <= %.2f) %s", target, ratio <= target ? "ok" : "MISSED");
     }
+    // How much the machine moved the figures: the middle half of the turns' own ratios.
+    std::vector<double> turns = samples.turnRatios;
+    std::sort(turns.begin(), turns.end());
+    if (!turns.empty()) {
+        std::printf("   turns %.2f-%.2f", turns[turns.size() / 4], turns[turns.size() * 3 / 4]);
+    }
     std::printf("\n");
 }
 
@@ -343,8 +339,8 @@ int main(int argc, char** argv) {
         "\nMedians (%zu + %zu POSTs back to back, %zu alternating pairs, %zu burst pairs):\n",
         posts.client.size(), posts.bare.size(), postsAlternating.client.size(),
         bursts.client.size());
-    printRatio("form POST, back to back:", posts, 1.15, 1e6, "us");
-    printRatio("200 form POSTs at once (total):", bursts, 1.25, 1e3, "ms");
+    printRatio("form POST, back to back:", posts, 1.10, 1e6, "us");
+    printRatio("200 form POSTs at once (total):", bursts, 1.15, 1e3, "ms");
     std::printf("For information, no target:\n");
     printRatio("form POST, alternating:", postsAlternating, 0, 1e6, "us");
     return 0;

@@ -9,7 +9,6 @@
 // against avformat_open_input alone, which shows what the reader thread and the hand-over cost.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <sys/socket.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -25,6 +24,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "bench/LoopbackServer.h"
 #include "platform/core/RunLoop.h"
 #include "platform/media/DemoMovie.h"
 #include "platform/media/Player.h"
@@ -52,37 +52,17 @@ std::string demoMovie() {
 // The loopback server, up for the whole run.
 class Server {
   public:
-    Server() : movie_(demoMovie()) {
-        server_.new_task_queue = [] { return new httplib::ThreadPool(8); };
-        server_.set_tcp_nodelay(true);
-        server_.Get("/movie.mp4", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(movie_, "video/mp4");  // httplib answers ranges itself
-        });
-        int listening = -1;
-        server_.set_socket_options([&listening](int sock) {
-            httplib::default_socket_options(sock);
-            listening = sock;
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        if (port_ <= 0 || ::listen(listening, SOMAXCONN) != 0) {
-            throw std::runtime_error("cannot listen on 127.0.0.1");
-        }
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    ~Server() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/movie.mp4"; }
+    Server()
+        : movie_(demoMovie()), loopback_([this](httplib::Server& server) {
+              server.Get("/movie.mp4", [this](const httplib::Request&, httplib::Response& res) {
+                  res.set_content(movie_, "video/mp4");  // httplib answers ranges itself
+              });
+          }) {}
+    std::string url() const { return loopback_.url("/movie.mp4"); }
 
   private:
     std::string movie_;
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
+    bench_support::LoopbackServer loopback_;
 };
 
 Server& server() {

@@ -2,13 +2,12 @@
 // prints the screen as text and takes the driver's commands from the terminal or a script.
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <optional>
 #include <string>
-#include <thread>
+#include <utility>
 
 #include "app/AppDelegate.h"
 #include "net/RequestHelper.h"
@@ -26,44 +25,75 @@ int usage() {
     return 2;
 }
 
-// Reads commands on a thread of its own and runs each on the main loop, so replies and timers go
-// on while the terminal waits.
-int interactive(driver::Driver& driver) {
-    auto& loop = core::RunLoop::main();
-    std::thread reader([&loop, &driver] {
-        for (std::string line; std::getline(std::cin, line);) {
-            std::atomic<bool> quit{false};
-            loop.post([&driver, line, &quit] {
-                if (line.empty() || line[0] == '#') {
-                    return;
-                }
-                const driver::Result result = driver.execute(line);
-                if (!result.ok) {
-                    std::cout << "failed: " << result.message << "\n";
-                } else if (!result.message.empty()) {
-                    std::cout << result.message << "\n";
-                }
-                quit = driver.quitRequested();
-                if (!quit) {
-                    std::cout << driver.screen() << std::flush;
-                }
-            });
-            // One command at a time: wait until the loop has run it.
-            std::atomic<bool> done{false};
-            loop.post([&done] { done = true; });
-            while (!done) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            if (quit) {
-                break;
-            }
+// Commands from standard input, read through a source of the main loop. A command runs to its
+// end inside the source's callback (the driver runs the loop itself while it lets time pass), and
+// the loop does not call the source again until that callback has returned: each command's output
+// is complete before the next command is read, whether the input is typed or piped, and replies
+// and timers go on while the terminal waits.
+class Console {
+  public:
+    explicit Console(driver::Driver& driver) : driver_(driver) {}
+
+    int run() {
+        auto& loop = core::RunLoop::main();
+        source_ = core::ScopedSource(
+            loop.watch(STDIN_FILENO, core::RunLoop::Readable, [this](unsigned) { readInput(); }));
+        loop.run();
+        return 0;
+    }
+
+  private:
+    void readInput() {
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            return;
         }
-        loop.post([&loop] { loop.stop(); });
-    });
-    loop.run();
-    reader.join();
-    return 0;
-}
+        if (n > 0) {
+            pending_.append(buffer, static_cast<size_t>(n));
+        } else {
+            ended_ = true;
+        }
+        for (size_t end; !quit_ && (end = pending_.find('\n')) != std::string::npos;) {
+            std::string line = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            execute(line);
+        }
+        if (ended_ && !quit_ && !pending_.empty()) {
+            execute(std::exchange(pending_, {}));
+        }
+        if (ended_ || quit_) {
+            source_.remove();
+            core::RunLoop::main().stop();
+        }
+    }
+
+    void execute(std::string line) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.empty() || line[0] == '#') {
+            return;
+        }
+        const driver::Result result = driver_.execute(line);
+        if (!result.ok) {
+            std::cout << "failed: " << result.message << "\n";
+        } else if (!result.message.empty()) {
+            std::cout << result.message << "\n";
+        }
+        quit_ = driver_.quitRequested();
+        if (!quit_) {
+            std::cout << driver_.screen();
+        }
+        std::cout << std::flush;
+    }
+
+    driver::Driver& driver_;
+    core::ScopedSource source_;
+    std::string pending_;  // read but not yet a whole line
+    bool ended_ = false;
+    bool quit_ = false;
+};
 
 }  // namespace
 
@@ -111,5 +141,5 @@ int main(int argc, char** argv) {
         return outcome.status;
     }
     std::cout << driver.screen() << std::flush;
-    return interactive(driver);
+    return Console(driver).run();
 }

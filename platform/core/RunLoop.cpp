@@ -1,7 +1,13 @@
 #include "platform/core/RunLoop.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cassert>
 #include <chrono>
+#include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "platform/core/Clock.h"
 
@@ -9,11 +15,15 @@ namespace core {
 
 namespace {
 constexpr double kForever = std::numeric_limits<double>::infinity();
-constexpr double kSpinSeconds = 100e-6;
 
 double realNow() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+short pollEvents(unsigned events) {
+    return static_cast<short>(((events & RunLoop::Readable) ? POLLIN : 0) |
+                              ((events & RunLoop::Writable) ? POLLOUT : 0));
 }
 }  // namespace
 
@@ -22,7 +32,18 @@ RunLoop& RunLoop::main() {
     return loop;
 }
 
-RunLoop::RunLoop() : thread_(std::this_thread::get_id()) {}
+RunLoop::RunLoop()
+    : thread_(std::this_thread::get_id()), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (wakeFd_ < 0) {
+        throw std::runtime_error("the run loop cannot make its wake-up descriptor");
+    }
+}
+
+RunLoop::~RunLoop() {
+    ::close(wakeFd_);
+}
+
+// ---- posting (any thread)
 
 void RunLoop::post(Task task) {
     {
@@ -30,29 +51,64 @@ void RunLoop::post(Task task) {
         posted_.push_back(std::move(task));
         hasPosted_.store(true, std::memory_order_release);
     }
-    postSignal_.notify_all();
+    wakeUp();
 }
 
+void RunLoop::wakeUp() {
+    // One write per sleep: the loop clears the flag when it reads the descriptor, before it
+    // looks at the posted tasks.
+    if (!wakePending_.exchange(true)) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
+    }
+}
+
+void RunLoop::stop() {
+    {
+        std::lock_guard lock(postMutex_);
+        stopRequested_ = true;
+    }
+    wakeUp();
+}
+
+bool RunLoop::stopRequested() {
+    std::lock_guard lock(postMutex_);
+    return std::exchange(stopRequested_, false);
+}
+
+// ---- timers
+
 RunLoop::TimerId RunLoop::schedule(double delay, Task task) {
-    const TimerId id = nextId_++;
+    assert(isLoopThread());
+    const TimerId id = nextTimerId_++;
     const Key key{Clock::shared()->now() + (delay > 0 ? delay : 0), id};
     timers_.emplace(key, Timer{0.0, std::move(task)});
-    timerKeys_.emplace(id, key);
+    timerKeys_.emplace(id, TimerKey{false, key});
     return id;
 }
 
 RunLoop::TimerId RunLoop::scheduleRepeating(double interval, Task task) {
     const TimerId id = schedule(interval, std::move(task));
-    timers_.at(timerKeys_.at(id)).interval = interval > 1e-6 ? interval : 1e-6;
+    timers_.at(timerKeys_.at(id).key).interval = interval > 1e-6 ? interval : 1e-6;
+    return id;
+}
+
+RunLoop::TimerId RunLoop::scheduleRealTime(double delay, Task task) {
+    assert(isLoopThread());
+    const TimerId id = nextTimerId_++;
+    const Key key{realNow() + (delay > 0 ? delay : 0), id};
+    realTimers_.emplace(key, Timer{0.0, std::move(task)});
+    timerKeys_.emplace(id, TimerKey{true, key});
     return id;
 }
 
 void RunLoop::cancel(TimerId id) {
+    assert(isLoopThread());
     const auto it = timerKeys_.find(id);
     if (it == timerKeys_.end()) {
         return;
     }
-    timers_.erase(it->second);
+    (it->second.real ? realTimers_ : timers_).erase(it->second.key);
     timerKeys_.erase(it);
 }
 
@@ -60,37 +116,34 @@ bool RunLoop::isScheduled(TimerId id) const {
     return timerKeys_.count(id) != 0;
 }
 
-bool RunLoop::drainPosted() {
-    std::deque<Task> batch;
-    {
-        std::lock_guard lock(postMutex_);
-        batch.swap(posted_);
-        hasPosted_.store(false, std::memory_order_relaxed);
-    }
-    for (auto& task : batch) {
-        task();
-    }
-    return !batch.empty();
-}
-
 bool RunLoop::fireOneDueTimer() {
-    if (timers_.empty()) {
+    Timers* due = nullptr;
+    double now = 0;
+    if (!timers_.empty()) {
+        now = Clock::shared()->now();
+        if (timers_.begin()->first.first <= now) {
+            due = &timers_;
+        }
+    }
+    if (!due && !realTimers_.empty()) {
+        now = realNow();
+        if (realTimers_.begin()->first.first <= now) {
+            due = &realTimers_;
+        }
+    }
+    if (!due) {
         return false;
     }
-    auto it = timers_.begin();
-    const double now = Clock::shared()->now();
-    if (it->first.first > now) {
-        return false;
-    }
+    const auto it = due->begin();
     const TimerId id = it->first.second;
     Timer timer = std::move(it->second);
-    timers_.erase(it);
+    due->erase(it);
     timerKeys_.erase(id);
     if (timer.interval > 0) {
         // Re-armed before it runs, so the task may cancel itself.
         const Key key{now + timer.interval, id};
-        timers_.emplace(key, Timer{timer.interval, timer.task});
-        timerKeys_.emplace(id, key);
+        due->emplace(key, Timer{timer.interval, timer.task});
+        timerKeys_.emplace(id, TimerKey{due == &realTimers_, key});
     }
     timer.task();
     return true;
@@ -100,33 +153,163 @@ double RunLoop::nextTimerDeadline() const {
     return timers_.empty() ? kForever : timers_.begin()->first.first;
 }
 
-void RunLoop::runOnce() {
-    bool worked = true;
-    while (worked) {
-        worked = drainPosted();
-        worked = fireOneDueTimer() || worked;
+double RunLoop::realTimerWait() const {
+    return realTimers_.empty() ? kForever
+                               : std::max(0.0, realTimers_.begin()->first.first - realNow());
+}
+
+// ---- sources
+
+RunLoop::SourceId RunLoop::watch(int fd, unsigned events, IoCallback callback) {
+    assert(isLoopThread());
+    const SourceId id = nextSourceId_++;
+    sources_.emplace(id, std::make_shared<Source>(Source{fd, events, std::move(callback)}));
+    polledStale_ = true;
+    return id;
+}
+
+void RunLoop::setEvents(SourceId id, unsigned events) {
+    assert(isLoopThread());
+    const auto it = sources_.find(id);
+    if (it != sources_.end()) {
+        it->second->events = events;
+        setPolled(*it->second);
     }
 }
 
-void RunLoop::waitForPost(double realSeconds) {
-    // A reply often follows within microseconds (loopback, a worker finishing): look for it
-    // briefly before paying for a sleep and a wake-up.
-    const double spinUntil = realNow() + std::min(realSeconds, kSpinSeconds);
-    while (realNow() < spinUntil) {
-        if (hasPosted_.load(std::memory_order_acquire)) {
-            return;
+void RunLoop::unwatch(SourceId id) {
+    assert(isLoopThread());
+    const auto it = sources_.find(id);
+    if (it != sources_.end()) {
+        it->second->slot = 0;
+        sources_.erase(it);
+        polledStale_ = true;
+    }
+}
+
+// A source is polled unless it watches nothing or its callback is running.
+void RunLoop::setPolled(const Source& source) {
+    if (polledStale_ || source.slot == 0) {
+        return;  // rebuildPolled() will see it
+    }
+    pollfd& entry = polled_[source.slot];
+    entry.fd = (source.running || source.events == 0) ? -1 : source.fd;
+    entry.events = pollEvents(source.events);
+}
+
+void RunLoop::rebuildPolled() {
+    polled_.assign(1, pollfd{wakeFd_, POLLIN, 0});
+    polledIds_.assign(1, 0);
+    polledStale_ = false;
+    for (const auto& [id, source] : sources_) {
+        source->slot = polled_.size();
+        polled_.push_back(pollfd{source->fd, 0, 0});
+        polledIds_.push_back(id);
+        setPolled(*source);
+    }
+}
+
+void RunLoop::waitForEvents(double realSeconds) {
+    if (polledStale_) {
+        rebuildPolled();
+    }
+    timespec timeout{};
+    const timespec* limit = nullptr;
+    if (realSeconds < kForever) {
+        realSeconds = std::max(0.0, realSeconds);
+        const double whole = std::floor(realSeconds);
+        timeout.tv_sec = static_cast<time_t>(whole);
+        timeout.tv_nsec = static_cast<long>((realSeconds - whole) * 1e9);
+        limit = &timeout;
+    }
+    if (::ppoll(polled_.data(), polled_.size(), limit, nullptr) <= 0) {
+        return;  // the time is up, or a signal came
+    }
+    const std::uint64_t turn = ++turn_;
+    if (polled_[0].revents != 0) {
+        std::uint64_t count;
+        [[maybe_unused]] const auto read = ::read(wakeFd_, &count, sizeof count);
+        wakePending_.store(false);
+    }
+    // Taken out first: the callbacks may poll again (nested runs) and change the sources.
+    std::vector<std::pair<SourceId, short>> ready;
+    for (size_t i = 1; i < polled_.size(); ++i) {
+        if (polled_[i].revents != 0 && polled_[i].fd >= 0) {
+            ready.emplace_back(polledIds_[i], polled_[i].revents);
         }
-        std::this_thread::yield();
     }
-    std::unique_lock lock(postMutex_);
-    if (!posted_.empty() || stopRequested_ || realSeconds <= 0) {
-        return;
+    for (const auto& [id, revents] : ready) {
+        const auto it = sources_.find(id);
+        if (it == sources_.end()) {
+            continue;
+        }
+        const std::shared_ptr<Source> source = it->second;  // the callback may remove it
+        if (source->running || source->lastTurn > turn) {
+            continue;  // a nested run has called it since this poll
+        }
+        unsigned events =
+            ((revents & POLLIN) ? Readable : 0u) | ((revents & POLLOUT) ? Writable : 0u);
+        if (revents & (POLLERR | POLLHUP | POLLNVAL)) {
+            events |= Hangup | source->events;
+        }
+        events &= source->events | Hangup;
+        if (events == 0) {
+            continue;  // no longer asked for
+        }
+        if (revents & POLLNVAL) {
+            source->events = 0;  // closed while watched: reported once
+        }
+        source->lastTurn = turn;
+        source->running = true;
+        setPolled(*source);
+        source->callback(events);
+        source->running = false;
+        if (sources_.count(id) != 0) {
+            setPolled(*source);
+        }
     }
-    if (realSeconds == kForever) {
-        postSignal_.wait(lock, [&] { return !posted_.empty() || stopRequested_; });
-    } else {
-        postSignal_.wait_for(lock, std::chrono::duration<double>(realSeconds),
-                             [&] { return !posted_.empty() || stopRequested_; });
+}
+
+// ---- running
+
+bool RunLoop::runPostedTasks() {
+    if (ready_.empty()) {
+        if (!hasPosted_.load(std::memory_order_acquire)) {
+            return false;
+        }
+        std::lock_guard lock(postMutex_);
+        ready_.swap(posted_);
+        hasPosted_.store(false, std::memory_order_relaxed);
+    }
+    bool ran = false;
+    // One at a time from the shared queue: a task that runs the loop leaves the tasks after it
+    // to the nested run, in order.
+    while (!ready_.empty()) {
+        Task task = std::move(ready_.front());
+        ready_.pop_front();
+        task();
+        ran = true;
+    }
+    return ran;
+}
+
+bool RunLoop::runPending() {
+    bool any = false;
+    for (;;) {
+        bool worked = runPostedTasks();
+        worked = fireOneDueTimer() || worked;
+        if (!worked) {
+            return any;
+        }
+        any = true;
+    }
+}
+
+void RunLoop::runOnce() {
+    runPending();
+    if (!sources_.empty()) {
+        waitForEvents(0);
+        runPending();
     }
 }
 
@@ -140,11 +323,11 @@ void RunLoop::runFor(double seconds) {
         if (now >= deadline) {
             return;
         }
-        double next = std::min(nextTimerDeadline(), deadline);
+        const double next = std::min(nextTimerDeadline(), deadline);
         if (manual) {
             manual->advanceTo(std::min(next, manual->nextTick()));
         } else {
-            waitForPost(next - now);
+            waitForEvents(std::min(next - now, realTimerWait()));
         }
     }
 }
@@ -154,7 +337,7 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
     const bool manual = dynamic_cast<ManualClock*>(clock.get()) != nullptr;
     const double realDeadline = realNow() + timeoutSeconds;
     for (;;) {
-        runOnce();
+        runPending();
         if (done()) {
             return true;
         }
@@ -162,11 +345,11 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
         if (realLeft <= 0) {
             return false;
         }
-        double wait = realLeft;
+        double wait = std::min(realLeft, realTimerWait());
         if (!manual) {
             wait = std::min(wait, std::max(0.0, nextTimerDeadline() - clock->now()));
         }
-        waitForPost(wait);
+        waitForEvents(wait);
     }
 }
 
@@ -177,38 +360,35 @@ void RunLoop::run() {
     }
     auto clock = Clock::shared();
     for (;;) {
-        runOnce();
-        {
-            std::lock_guard lock(postMutex_);
-            if (stopRequested_) {
-                stopRequested_ = false;
-                return;
-            }
+        runPending();
+        if (stopRequested()) {
+            return;
         }
         const double next = nextTimerDeadline();
-        waitForPost(next == kForever ? kForever : std::max(0.0, next - clock->now()));
+        const double wait = next == kForever ? kForever : std::max(0.0, next - clock->now());
+        waitForEvents(std::min(wait, realTimerWait()));
     }
-}
-
-void RunLoop::stop() {
-    {
-        std::lock_guard lock(postMutex_);
-        stopRequested_ = true;
-    }
-    postSignal_.notify_all();
 }
 
 void RunLoop::reset() {
-    std::deque<Task> dropped;  // destroyed outside the lock: captures may post
+    // Destroyed after the loop is emptied: their captures may post, cancel or schedule.
+    std::deque<Task> droppedPosts;
+    std::deque<Task> droppedReady;
+    Timers droppedTimers;
+    Timers droppedRealTimers;
     {
         std::lock_guard lock(postMutex_);
-        dropped.swap(posted_);
+        droppedPosts.swap(posted_);
         hasPosted_.store(false, std::memory_order_relaxed);
         stopRequested_ = false;
     }
-    timers_.clear();
+    droppedReady.swap(ready_);
+    droppedTimers.swap(timers_);
+    droppedRealTimers.swap(realTimers_);
     timerKeys_.clear();
 }
+
+// ---- owners
 
 ScopedTimer& ScopedTimer::operator=(ScopedTimer&& other) noexcept {
     if (this != &other) {
@@ -227,6 +407,21 @@ void ScopedTimer::cancel() {
 
 bool ScopedTimer::isActive() const {
     return id_ != 0 && RunLoop::main().isScheduled(id_);
+}
+
+ScopedSource& ScopedSource::operator=(ScopedSource&& other) noexcept {
+    if (this != &other) {
+        remove();
+        id_ = std::exchange(other.id_, 0);
+    }
+    return *this;
+}
+
+void ScopedSource::remove() {
+    if (id_ != 0) {
+        RunLoop::main().unwatch(id_);
+        id_ = 0;
+    }
 }
 
 }  // namespace core

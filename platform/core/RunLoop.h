@@ -1,57 +1,105 @@
 #pragma once
 
+#include <poll.h>
+
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace core {
 
 class Clock;
 
-// The main thread's event loop. Screens, notifications, request callbacks, timers and animation
-// completions all run here; other threads hand work over with post(). Time is Clock::shared().
+// The main thread's event loop. Screens, notifications, request callbacks, timers, animation
+// completions and file-descriptor sources all run here; other threads hand work over with post().
+// Timers follow Clock::shared(), except real-time timers (scheduleRealTime), which follow the
+// steady clock whatever the app's clock is.
+//
+// The loop sleeps in poll(2) on its sources, a wake-up descriptor (post(), wakeUp(), stop()) and
+// the next deadline; on a manual clock (tests) only real-time deadlines bound the sleep, and
+// runFor() moves the clock instead of sleeping.
+//
+// Re-entrant runs: code running on the loop may run the loop itself (runOnce, runFor, runUntil):
+// the driver lets time pass inside a command, and the host runs commands from a source's
+// callback. A nested run goes on where the outer one stands:
+//   - posted tasks still run one at a time in the order they were posted, whichever run takes
+//     them; a task is never run twice;
+//   - a timer fires once per deadline; a repeating timer is re-armed before its task runs;
+//   - a source is not re-entered: while its callback runs, nested runs leave its descriptor out
+//     of their polls (its readiness waits for the callback to return), and readiness seen by an
+//     outer run is dropped if a nested run has called the source since;
+//   - sources, timers and tasks may be added and removed from any callback, nested or not.
+// Only run() (the host's) answers stop(). Nested runs must not call run() or reset().
 class RunLoop {
   public:
     using TimerId = std::uint64_t;
+    using SourceId = std::uint64_t;
     using Task = std::function<void()>;
 
+    // What a source waits for (a mask of Readable and Writable), and what its callback is told:
+    // the asked-for events that are ready, with Hangup added on an error or a hang-up (then the
+    // asked-for events are reported too, so that the next read or write sees the condition).
+    enum Io : unsigned { Readable = 1u << 0, Writable = 1u << 1, Hangup = 1u << 2 };
+    using IoCallback = std::function<void(unsigned ready)>;
+
     static RunLoop& main();
+    ~RunLoop();
+    RunLoop(const RunLoop&) = delete;
+    RunLoop& operator=(const RunLoop&) = delete;
 
     // Any thread. Runs the task on the loop's thread, after the tasks posted before it.
     void post(Task task);
+    // Any thread. Wakes a waiting loop so that it looks at its conditions again (a runUntil
+    // whose done() reads state that another thread changes without posting).
+    void wakeUp();
 
     // Loop thread only. A one-shot timer after `delay` seconds, or a repeating one every
     // `interval` seconds (interval > 0). Returns an id for cancel(); ids are never 0.
     TimerId schedule(double delay, Task task);
     TimerId scheduleRepeating(double interval, Task task);
+    // Loop thread only. A one-shot timer after `delay` seconds of real (steady) time, whatever
+    // the app's clock: for the time-outs of I/O libraries (libcurl's own timer), which must run
+    // while a test's manual clock stands still. runOnce() fires it once due; runUntil() and
+    // run() wait for it.
+    TimerId scheduleRealTime(double delay, Task task);
     void cancel(TimerId id);
     bool isScheduled(TimerId id) const;
 
-    // Runs posted tasks and due timers without waiting.
+    // Loop thread only. Calls `callback` on the loop when `fd` is ready for `events` (a mask of
+    // Io; 0 watches nothing for now). The descriptor stays the caller's: unwatch() it before
+    // closing it. A callback may change or remove any source, its own included.
+    [[nodiscard]] SourceId watch(int fd, unsigned events, IoCallback callback);
+    void setEvents(SourceId id, unsigned events);
+    void unwatch(SourceId id);
+
+    // Runs posted tasks and due timers, and the callbacks of sources ready now, without waiting.
     void runOnce();
     // Lets `seconds` of clock time pass. On a manual clock the time is advanced timer by timer
     // (and background ticks by their deadlines), so this returns at once; on the system clock it
     // waits in real time.
     void runFor(double seconds);
-    // Runs until done() holds or `timeoutSeconds` of real time have passed, waiting for work
-    // posted from other threads (network replies). A manual clock is not advanced: only timers
-    // already due fire. Returns done().
+    // Runs until done() holds or `timeoutSeconds` of real time have passed, waiting for sources
+    // (network replies) and work posted from other threads. A manual clock is not advanced: only
+    // timers already due fire, and real-time timers. Returns done().
     bool runUntil(const std::function<bool()>& done, double timeoutSeconds = 10.0);
     // Runs until stop() (the host program's loop).
     void run();
+    // Any thread.
     void stop();
 
     bool isLoopThread() const { return std::this_thread::get_id() == thread_; }
     // Makes the calling thread the loop's thread (tests and the host call it at start).
     void bindToCurrentThread() { thread_ = std::this_thread::get_id(); }
-    // Drops every pending task and timer (between tests).
+    // Drops every pending task and timer (between tests). Sources stay: their owners remove
+    // them.
     void reset();
 
   private:
@@ -60,24 +108,57 @@ class RunLoop {
         double interval;  // 0 for one-shot
         Task task;
     };
-    using Key = std::pair<double, TimerId>;
+    using Key = std::pair<double, TimerId>;  // deadline, id
+    using Timers = std::map<Key, Timer>;
+    struct Source {
+        int fd;
+        unsigned events;
+        IoCallback callback;
+        bool running = false;        // its callback is on the stack
+        std::uint64_t lastTurn = 0;  // the poll whose readiness it was last called for
+        size_t slot = 0;             // its entry in polled_ (0: none)
+    };
 
-    bool drainPosted();
-    // Fires the earliest timer due at the clock's current time; false when none is due.
+    // Runs posted tasks and due timers until none is left; false when there was none.
+    bool runPending();
+    bool runPostedTasks();
+    // Fires the earliest timer due (app clock, then real time); false when none is due.
     bool fireOneDueTimer();
-    double nextTimerDeadline() const;
-    void waitForPost(double realSeconds);
+    double nextTimerDeadline() const;  // on the app's clock
+    double realTimerWait() const;      // real seconds until the next real-time timer
+    // Polls the sources and the wake-up descriptor for up to `realSeconds` (0: only looks) and
+    // runs the callbacks of the ready sources.
+    void waitForEvents(double realSeconds);
+    void rebuildPolled();
+    void setPolled(const Source& source);
+    bool stopRequested();
 
     std::thread::id thread_;
-    mutable std::mutex postMutex_;
-    std::condition_variable postSignal_;
-    std::deque<Task> posted_;
-    std::atomic<bool> hasPosted_{false};  // read without the lock while spinning
-    bool stopRequested_ = false;
 
-    std::map<Key, Timer> timers_;
-    std::unordered_map<TimerId, Key> timerKeys_;
-    TimerId nextId_ = 1;
+    // Posting, from any thread.
+    std::mutex postMutex_;
+    std::deque<Task> posted_;
+    std::atomic<bool> hasPosted_{false};    // read without the lock by the loop
+    std::atomic<bool> wakePending_{false};  // the wake-up descriptor has been written to
+    bool stopRequested_ = false;            // under postMutex_
+    int wakeFd_ = -1;                       // an eventfd
+
+    // The loop thread's.
+    std::deque<Task> ready_;  // taken from posted_, run one at a time (nested runs share it)
+    Timers timers_;           // on the app's clock
+    Timers realTimers_;       // on the steady clock
+    struct TimerKey {
+        bool real;
+        Key key;
+    };
+    std::unordered_map<TimerId, TimerKey> timerKeys_;
+    TimerId nextTimerId_ = 1;
+    std::map<SourceId, std::shared_ptr<Source>> sources_;  // in the order they were added
+    SourceId nextSourceId_ = 1;
+    std::vector<pollfd> polled_;       // [0] is the wake-up descriptor
+    std::vector<SourceId> polledIds_;  // the source of each entry of polled_
+    bool polledStale_ = true;          // sources were added or removed since rebuildPolled()
+    std::uint64_t turn_ = 0;           // polls so far
 };
 
 // Owns a run-loop timer and cancels it when it goes away, so a timer dies with its owner.
@@ -97,6 +178,24 @@ class ScopedTimer {
 
   private:
     RunLoop::TimerId id_ = 0;
+};
+
+// Owns a source of the main loop and removes it when it goes away.
+class ScopedSource {
+  public:
+    ScopedSource() = default;
+    explicit ScopedSource(RunLoop::SourceId id) : id_(id) {}
+    ScopedSource(ScopedSource&& other) noexcept : id_(std::exchange(other.id_, 0)) {}
+    ScopedSource& operator=(ScopedSource&& other) noexcept;
+    ScopedSource(const ScopedSource&) = delete;
+    ScopedSource& operator=(const ScopedSource&) = delete;
+    ~ScopedSource() { remove(); }
+
+    void remove();
+    RunLoop::SourceId id() const { return id_; }
+
+  private:
+    RunLoop::SourceId id_ = 0;
 };
 
 }  // namespace core

@@ -17,6 +17,12 @@ std::string asciiLowered(std::string_view text);
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
 
+// The value of a hexadecimal digit (either case), or -1.
+int hexDigitValue(char c);
+// An address or form text read back to its bytes: "%20" (and, for form fields, "+") becomes a
+// space. A broken escape stays as it is.
+std::string percentDecoded(std::string_view text, bool plusIsSpace = false);
+
 // The text with `"`, `\` and control characters (below U+0020, and DEL) escaped as C writes them
 // (\n, \t, \r, \x1b), so that printing it cannot move a terminal's cursor or send it commands.
 std::string escaped(std::string_view text);

@@ -7,6 +7,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/Text.h"
 #include "platform/net/Reachability.h"
+#include "platform/services/ImagePicker.h"
 #include "platform/services/PushService.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
@@ -217,6 +218,15 @@ Driver::Driver(Options options) : options_(options) {
             return Result::failure("push: not delivered, the app has not registered for pushes");
         }
         svc::PushService::shared().deliverRemoteNotification(*core::parseJson(argument));
+        return Result::success();
+    };
+    // The open photo or movie picker takes the file as a person's choice.
+    handlers_["pick"] = [this](const std::string& argument) {
+        auto text = parseTextArgument(argument);
+        if (auto why = svc::ImagePickerController::pickFile(text.quoted ? text.text : argument)) {
+            return Result::failure("pick: " + *why);
+        }
+        settle(options_.settle);
         return Result::success();
     };
 }

@@ -52,7 +52,8 @@ enum class SwipeDirection { Left, Right, Up, Down };
 //   network wifi|wwan|none        what net::Reachability reports
 //   push JSON                     a push payload, delivered by svc::PushService as the system
 //                                 does (in front while the app is active, else in the background)
-//   pick FILE                     handed to the handler the host registers for the open picker
+//   pick FILE                     answers the open photo or movie picker with the file (a
+//                                 path, or one in double quotes)
 //   quit                          ends the session (quitRequested())
 //
 // A tap refuses, in one line, what a finger could not do: "cannot tap "登录": covered by
@@ -83,6 +84,9 @@ class Driver {
 
     Driver();
     explicit Driver(Options options);
+    // Its command handlers act on this driver.
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
 
     const Options& options() const { return options_; }
     Options& options() { return options_; }
@@ -105,9 +109,9 @@ class Driver {
     Result expect(const std::string& text);
     bool quitRequested() const { return quit_; }
 
-    // Commands provided by the host: "pick" (a file for the open picker), a replacement for
-    // "network" (wifi|wwan|none) or "push" (a JSON payload, checked before the handler runs),
-    // or a command of its own. Replaces an earlier handler; an empty handler removes it.
+    // Commands provided by the host: a replacement for "network" (wifi|wwan|none), "push" (a
+    // JSON payload, checked before the handler runs) or "pick" (a file), or a command of its own.
+    // Replaces an earlier handler; an empty handler removes it.
     void setHandler(const std::string& command, Handler handler);
     bool hasHandler(const std::string& command) const;
 

@@ -1,52 +1,14 @@
 #include "platform/media/Ffmpeg.h"
 
-#include <cctype>
 #include <cmath>
 #include <mutex>
 #include <string_view>
 
+#include "platform/core/Text.h"
+
 namespace media::ff {
 
 namespace {
-
-// An address read back to its bytes: "%20" becomes a space. A broken escape stays as it is.
-std::string percentDecoded(std::string_view text) {
-    auto hex = [](char c) {
-        if (c >= '0' && c <= '9') {
-            return c - '0';
-        }
-        if (c >= 'a' && c <= 'f') {
-            return c - 'a' + 10;
-        }
-        if (c >= 'A' && c <= 'F') {
-            return c - 'A' + 10;
-        }
-        return -1;
-    };
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
-            hex(text[i + 2]) >= 0) {
-            out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
 
 int readFlag(void* opaque) {
     return static_cast<const std::atomic<bool>*>(opaque)->load(std::memory_order_relaxed) ? 1 : 0;
@@ -104,16 +66,17 @@ Packet makePacket() {
 }
 
 Address addressOf(const std::string& urlOrPath) {
-    if (startsWithNoCase(urlOrPath, "http://") || startsWithNoCase(urlOrPath, "https://")) {
+    if (core::startsWithIgnoringAsciiCase(urlOrPath, "http://") ||
+        core::startsWithIgnoringAsciiCase(urlOrPath, "https://")) {
         return {urlOrPath, true};
     }
-    if (startsWithNoCase(urlOrPath, "file://")) {
+    if (core::startsWithIgnoringAsciiCase(urlOrPath, "file://")) {
         std::string_view rest = std::string_view(urlOrPath).substr(7);
         // "file://localhost/path" names the same file as "file:///path".
-        if (startsWithNoCase(rest, "localhost/")) {
+        if (core::startsWithIgnoringAsciiCase(rest, "localhost/")) {
             rest.remove_prefix(9);
         }
-        return {"file:" + percentDecoded(rest), false};
+        return {"file:" + core::percentDecoded(rest), false};
     }
     return {"file:" + urlOrPath, false};
 }

@@ -1,17 +1,19 @@
 #include "platform/net/HttpClient.h"
 
 #include <curl/curl.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cassert>
-#include <chrono>
 #include <cstdio>
-#include <iterator>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <unordered_map>
+#include <utility>
 
+#include "platform/core/Dispatch.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Text.h"
 #include "platform/net/Reachability.h"
@@ -20,12 +22,13 @@ namespace net {
 
 namespace {
 
-// An error page streamed in place of a download is kept for the report, up to this size.
-constexpr size_t kMaxErrorBody = 64 * 1024;
-// Easy handles of finished requests kept for the next ones.
-constexpr size_t kMaxIdleHandles = 64;
-// How long the worker keeps polling without sleeping after a request started or ended.
-constexpr std::chrono::microseconds kSpinAfterWork{100};
+// Easy handles of finished requests kept for the next ones: enough for a burst (a screen of
+// pictures), as a new handle costs more than the request itself on a kept-alive connection.
+constexpr size_t kMaxIdleHandles = 256;
+// Times act() runs curl's timer at once when curl asks for it, before it waits for the loop.
+constexpr int kMaxImmediateRounds = 4;
+// A transfer paused for its stream queue goes on once the queue is down to this.
+constexpr size_t kResumeQueuedStreamBytes = HttpClient::kMaxQueuedStreamBytes / 4;
 
 char lowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -38,14 +41,12 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 }
 
 // Header names and values come from callers: a line break would start a header of its own.
-std::string withoutLineBreaks(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        if (c != '\r' && c != '\n') {
-            out += c;
-        }
+void appendWithoutLineBreaks(std::string& out, std::string_view s) {
+    for (size_t start = 0; start < s.size();) {
+        const size_t end = std::min(s.find_first_of("\r\n", start), s.size());
+        out.append(s, start, end - start);
+        start = end + 1;
     }
-    return out;
 }
 
 void initCurlOnce() {
@@ -102,6 +103,52 @@ const char* failureName(Failure failure) {
     return "?";
 }
 
+namespace {
+
+// The origin of an absolute http or https URL: scheme, host and port, lower-case.
+std::optional<std::string> originOf(std::string_view url) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
+    if (!parsed ||
+        curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    std::string origin;
+    for (const CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+        char* value = nullptr;
+        if (curl_url_get(parsed.get(), part, &value, CURLU_DEFAULT_PORT) != CURLUE_OK) {
+            return std::nullopt;
+        }
+        origin += value;
+        origin += ' ';
+        curl_free(value);
+    }
+    std::transform(origin.begin(), origin.end(), origin.begin(), lowerAscii);
+    if (!origin.starts_with("http ") && !origin.starts_with("https ")) {
+        return std::nullopt;
+    }
+    return origin;
+}
+
+constexpr int kMaxRedirects = 10;
+
+bool isRedirectStatus(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+}  // namespace
+
+bool redirectAllowed(Redirects policy, std::string_view from, std::string_view to) {
+    if (policy == Redirects::None) {
+        return false;
+    }
+    const auto source = originOf(from);
+    const auto target = originOf(to);
+    if (!source || !target) {
+        return false;
+    }
+    return *source == *target || (source->starts_with("https ") && target->starts_with("https "));
+}
+
 Request Request::formPost(std::string url, const FormFields& fields) {
     Request request;
     request.method = Method::Post;
@@ -127,8 +174,7 @@ Request Request::get(std::string url, Headers headers) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// One request: its easy handle (set up on the main thread, run on the worker) and what has
-// arrived so far.
+// One request, from send() to its completion.
 
 namespace {
 
@@ -137,16 +183,48 @@ struct EasyCleanup {
 };
 using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
 
+// A body streamed to handlers on Request::streamQueue. The transfer (main thread) queues the
+// response and the pieces of the body; the queue runs the handlers. The functions are set before
+// the transfer starts and then only called on the queue; the flags are shared. The queue's tasks
+// hold the stream, never the queue itself (a queue cannot be destroyed from its own thread).
+struct Stream {
+    enum class Event { Refused, RoomMade, Drained };
+
+    std::function<bool(const Response&)> onResponse;
+    std::function<bool(std::string_view data)> onData;
+    std::function<void(Event)> tellClient;  // posts the event to the client on the main loop
+    std::atomic<size_t> queued{0};          // body bytes queued and not yet handled
+    std::atomic<bool> waiting{false};       // the transfer paused for the queue and waits to hear
+    std::atomic<bool> stopped{false};  // the request has ended: handlers still queued are skipped
+    std::atomic<bool> refused{false};  // a handler returned false
+};
+
+// One request's transfer and what has arrived so far. Main thread only; its stream is shared
+// with the stream queue.
 struct Transfer {
     HttpClient::RequestId id = 0;
-    Request request;
+    Request request;  // without its handlers when they moved to `stream`
+    HttpClient::Completion completion;
     EasyHandle easy;
     curl_slist* headerList = nullptr;
+    core::RunLoop::TimerId timer = 0;  // the time-out
+    bool running = false;              // in the multi handle
+    std::shared_ptr<Stream> stream;    // handlers on a stream queue
+    std::shared_ptr<core::DispatchQueue> streamQueue;
+    std::optional<Result> outcome;  // the transfer has ended; the stream queue has not yet
+
     Response response;
     std::uint64_t uploadOffset = 0;
     bool statusChecked = false;  // the first body bytes decided whether to stream
     bool streaming = false;      // a 2xx reply going to onData
     bool aborted = false;        // onResponse or onData said stop
+    bool userPaused = false;     // HttpClient::pause
+    bool streamPaused = false;   // too much body waits for the stream queue
+    bool everPaused = false;     // its handle is not kept for another request
+    size_t headerBytes = 0;      // header and trailer lines so far
+    int redirects = 0;           // followed so far
+    // Why the transfer stopped itself, when it did: a bound passed.
+    enum class Cut { None, Headers, Body, ErrorBody } cut = Cut::None;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     Transfer() = default;
@@ -156,6 +234,8 @@ struct Transfer {
         easy.reset();  // first: the handle points at the header list and the error buffer
         curl_slist_free_all(headerList);
     }
+
+    bool streamed() const { return stream || request.onData; }
 
     long status() const {
         long status = 0;
@@ -168,17 +248,89 @@ struct Transfer {
         statusChecked = true;
         response.status = status();
         streaming = isSuccessStatus(response.status);
-        if (streaming && request.onResponse && !request.onResponse(response)) {
+        return !streaming || announceResponse();
+    }
+
+    // Hands the status and headers to onResponse; false when it said stop.
+    bool announceResponse() {
+        if (stream) {
+            if (stream->onResponse) {
+                Response head;
+                head.status = response.status;
+                head.headers = response.headers;
+                queueOnStream([head = std::move(head)](Stream& s) { return s.onResponse(head); },
+                              0);
+            }
+            return true;
+        }
+        if (request.onResponse && !request.onResponse(response)) {
             aborted = true;
             return false;
         }
         return true;
+    }
+
+    // Hands a piece of the body to onData: at once, or queued (CURL_WRITEFUNC_PAUSE when the
+    // queue has too much already; curl offers the same piece again on resume).
+    size_t deliverData(const char* data, size_t length) {
+        if (!stream) {
+            if (!request.onData(std::string_view(data, length))) {
+                aborted = true;
+                return 0;
+            }
+            return length;
+        }
+        if (stream->refused) {
+            aborted = true;
+            return 0;
+        }
+        if (stream->queued >= HttpClient::kMaxQueuedStreamBytes) {
+            // Said before it looks again, so that the queue, draining meanwhile, either sees
+            // `waiting` or leaves room that this second look sees.
+            stream->waiting = true;
+            if (stream->queued >= HttpClient::kMaxQueuedStreamBytes) {
+                streamPaused = true;
+                everPaused = true;
+                return CURL_WRITEFUNC_PAUSE;
+            }
+            stream->waiting = false;
+        }
+        queueOnStream([bytes = std::string(data, length)](Stream& s) { return s.onData(bytes); },
+                      length);
+        return length;
+    }
+
+    // Runs `handler` on the stream queue unless the request has ended or a handler has refused.
+    template <typename Handler>
+    void queueOnStream(Handler handler, size_t bytes) {
+        stream->queued += bytes;
+        streamQueue->async([stream = stream, handler = std::move(handler), bytes] {
+            if (!stream->stopped && !stream->refused && !handler(*stream)) {
+                stream->refused = true;
+                stream->tellClient(Stream::Event::Refused);
+            }
+            const size_t left = stream->queued -= bytes;
+            if (left <= kResumeQueuedStreamBytes && stream->waiting.exchange(false)) {
+                stream->tellClient(Stream::Event::RoomMade);
+            }
+        });
+    }
+
+    // Tells the client once the handlers queued so far have run.
+    void queueDrainedEvent() {
+        streamQueue->async([stream = stream] { stream->tellClient(Stream::Event::Drained); });
     }
 };
 
 size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t length = size * count;
+    // Trailers come here too: a peer that never ends its header or trailer lines is cut off.
+    transfer->headerBytes += length;
+    if (transfer->headerBytes > HttpClient::kMaxHeaderBytes) {
+        transfer->cut = Transfer::Cut::Headers;
+        return 0;
+    }
     const std::string_view line(data, length);
     if (line.starts_with("HTTP/")) {
         // A new response (after a redirect or a 100 Continue): only the last one counts.
@@ -193,22 +345,28 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t length = size * count;
-    if (!transfer->request.onData) {
-        transfer->response.body.append(data, length);
+    auto& body = transfer->response.body;
+    if (!transfer->streamed()) {
+        if (length > HttpClient::kMaxBodyBytes - body.size()) {
+            transfer->cut = Transfer::Cut::Body;
+            return 0;
+        }
+        body.append(data, length);
         return length;
     }
     if (!transfer->statusChecked && !transfer->startStreamingIfSuccess()) {
         return 0;
     }
     if (transfer->streaming) {
-        if (!transfer->request.onData(std::string_view(data, length))) {
-            transfer->aborted = true;
-            return 0;
-        }
-        return length;
+        return transfer->deliverData(data, length);
     }
-    auto& body = transfer->response.body;
-    body.append(data, std::min(length, kMaxErrorBody - std::min(kMaxErrorBody, body.size())));
+    // An error page in place of the stream: kept for the report until the part kept is full,
+    // and then the transfer stops (its status is all the report needs).
+    body.append(data, std::min(length, HttpClient::kMaxErrorBody - body.size()));
+    if (body.size() == HttpClient::kMaxErrorBody) {
+        transfer->cut = Transfer::Cut::ErrorBody;
+        return 0;
+    }
     return length;
 }
 
@@ -228,47 +386,62 @@ int onUploadSeek(void* user, curl_off_t offset, int origin) {
     return CURL_SEEKFUNC_OK;
 }
 
-// Sets up the easy handle of a transfer. TLS verification stays at libcurl's default: on.
+// A new easy handle with the options every request shares. TLS verification stays at libcurl's
+// default: on.
+EasyHandle newHandle() {
+    EasyHandle easy(curl_easy_init());
+    CURL* e = easy.get();
+    if (e) {
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeaderLine);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
+        curl_easy_setopt(e, CURLOPT_READFUNCTION, onUploadRead);
+        curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, onUploadSeek);
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);  // followed here, by each request's rule
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_USERAGENT, "Tornivo");
+    }
+    return easy;
+}
+
+// Sets up a transfer's handle (new, or kept from an earlier request: every option that differs
+// between requests is set here).
 void configure(Transfer& t) {
     CURL* e = t.easy.get();
     const Request& r = t.request;
     curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
     curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeaderLine);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_USERAGENT, "Tornivo");
 
     auto addHeader = [&t](std::string_view name, std::string_view value) {
-        const std::string line = withoutLineBreaks(name) + ": " + withoutLineBreaks(value);
+        std::string line;
+        line.reserve(name.size() + 2 + value.size());
+        appendWithoutLineBreaks(line, name);
+        line += ": ";
+        appendWithoutLineBreaks(line, value);
         t.headerList = curl_slist_append(t.headerList, line.c_str());
     };
-    if (r.method == Request::Method::Post) {
-        if (r.multipart) {
-            curl_easy_setopt(e, CURLOPT_POST, 1L);
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
-                             static_cast<curl_off_t>(r.multipart->size()));
-            curl_easy_setopt(e, CURLOPT_READFUNCTION, onUploadRead);
-            curl_easy_setopt(e, CURLOPT_READDATA, &t);
-            curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, onUploadSeek);
-            curl_easy_setopt(e, CURLOPT_SEEKDATA, &t);
-            addHeader("Content-Type", r.multipart->contentType());
-        } else {
-            // The body stays in the request (no copy): it lives as long as the transfer.
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
-                             static_cast<curl_off_t>(r.body.size()));
-            if (!r.bodyContentType.empty()) {
-                addHeader("Content-Type", r.bodyContentType);
-            }
+    if (r.method == Request::Method::Get) {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    } else if (r.multipart) {
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, nullptr);  // the body comes from onUploadRead
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(r.multipart->size()));
+        curl_easy_setopt(e, CURLOPT_READDATA, &t);
+        curl_easy_setopt(e, CURLOPT_SEEKDATA, &t);
+        addHeader("Content-Type", r.multipart->contentType());
+    } else {
+        // The body stays in the request (no copy): it lives as long as the transfer.
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+        if (!r.bodyContentType.empty()) {
+            addHeader("Content-Type", r.bodyContentType);
         }
+    }
+    if (r.method == Request::Method::Post) {
         // No "Expect: 100-continue" round trip before the body.
         t.headerList = curl_slist_append(t.headerList, "Expect:");
     }
@@ -278,310 +451,496 @@ void configure(Transfer& t) {
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
 }
 
+Result failed(Failure failure, std::string message, Response response = {}) {
+    Result result;
+    result.failure = failure;
+    result.message = std::move(message);
+    result.response = std::move(response);
+    return result;
+}
+
 // The outcome of a finished transfer.
 Result resultOf(Transfer& t, CURLcode code) {
-    Result result;
-    result.response = std::move(t.response);
-    result.response.status = t.status();
-    const long status = result.response.status;
-    auto fail = [&result](Failure failure, std::string message) {
-        result.failure = failure;
-        result.message = std::move(message);
-        return std::move(result);
-    };
-    if (t.aborted) {
-        return fail(Failure::Aborted, "stopped by the request's data handler");
+    Response response = std::move(t.response);
+    response.status = t.status();
+    const long status = response.status;
+    if (t.aborted || (t.stream && t.stream->refused)) {
+        return failed(Failure::Aborted, "stopped by the request's data handler",
+                      std::move(response));
+    }
+    switch (t.cut) {
+        case Transfer::Cut::None:
+            break;
+        case Transfer::Cut::Headers:
+            return failed(Failure::Transport,
+                          "the reply's header lines pass " +
+                              std::to_string(HttpClient::kMaxHeaderBytes / 1024) + " KiB",
+                          std::move(response));
+        case Transfer::Cut::Body:
+            if (isSuccessStatus(status)) {
+                return failed(
+                    Failure::Transport,
+                    "the reply passes " + std::to_string(HttpClient::kMaxBodyBytes >> 20) + " MiB",
+                    std::move(response));
+            }
+            [[fallthrough]];  // reported by its status
+        case Transfer::Cut::ErrorBody:
+            return failed(Failure::HttpStatus, "HTTP status " + std::to_string(status),
+                          std::move(response));
     }
     if (code != CURLE_OK) {
-        return fail(Failure::Transport,
-                    t.errorBuffer[0] ? std::string(t.errorBuffer) : curl_easy_strerror(code));
+        return failed(Failure::Transport,
+                      t.errorBuffer[0] ? std::string(t.errorBuffer) : curl_easy_strerror(code),
+                      std::move(response));
     }
     if (!isSuccessStatus(status)) {
-        return fail(Failure::HttpStatus, "HTTP status " + std::to_string(status));
+        return failed(Failure::HttpStatus, "HTTP status " + std::to_string(status),
+                      std::move(response));
     }
-    if (t.request.onData && !t.statusChecked) {
+    if (t.streamed() && !t.statusChecked) {
         // An empty 2xx body: the stream's owner still hears of the response.
-        result.response.status = status;
-        if (t.request.onResponse && !t.request.onResponse(result.response)) {
-            return fail(Failure::Aborted, "stopped by the request's response handler");
+        t.response.status = status;
+        t.response.headers = response.headers;
+        if (!t.announceResponse()) {
+            return failed(Failure::Aborted, "stopped by the request's response handler",
+                          std::move(response));
         }
     }
     const auto& accepted = t.request.acceptedContentTypes;
     if (!accepted.empty()) {
-        const std::string type = result.response.mediaType();
+        const std::string type = response.mediaType();
         const bool ok = std::any_of(accepted.begin(), accepted.end(),
                                     [&type](const auto& a) { return equalsIgnoreCase(a, type); });
         if (!ok) {
-            return fail(Failure::ContentType, "unacceptable content type \"" + type + "\"");
+            return failed(Failure::ContentType, "unacceptable content type \"" + type + "\"",
+                          std::move(response));
         }
     }
     if (t.request.decodeJson) {
-        auto json = core::parseJson(result.response.body);
+        auto json = core::parseJson(response.body);
         if (!json) {
-            return fail(Failure::NotJson, "the reply is not JSON");
+            return failed(Failure::NotJson, "the reply is not JSON", std::move(response));
         }
-        result.response.json = std::move(*json);
+        response.json = std::move(*json);
     }
+    Result result;
+    result.response = std::move(response);
     return result;
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Finished requests on their way from the worker to the main loop. One main-loop task carries
-// whatever has gathered: while it waits in the loop's queue the worker only adds to it, so a
-// burst of replies costs a few wake-ups of the main thread instead of one each.
+// The client's state: the multi handle, its sockets and timer on the main loop, the requests in
+// flight. Main thread only; the loop's callbacks and the stream queues' messages hold it weakly,
+// and a handler that delivers completions holds it strongly while it runs.
 
-namespace {
+struct HttpClient::Core : std::enable_shared_from_this<Core> {
+    using Delivery = std::pair<Completion, Result>;
 
-// A request's outcome, with its easy handle going back to the main thread for reuse.
-struct Finished {
-    HttpClient::RequestId id;
-    Result result;
-    EasyHandle easy;
-};
-using FinishedList = std::vector<Finished>;
-
-struct Outbox {
-    std::mutex mutex;
-    FinishedList results;
-    bool taskQueued = false;
-
-    // Worker thread. True when the caller must post a task to carry the results.
-    bool add(FinishedList& finished) {
-        std::lock_guard lock(mutex);
-        std::move(finished.begin(), finished.end(), std::back_inserter(results));
-        finished.clear();
-        return !std::exchange(taskQueued, true);
-    }
-    // Main thread.
-    FinishedList take() {
-        std::lock_guard lock(mutex);
-        taskQueued = false;
-        return std::move(results);
-    }
-};
-
-// Travels inside the posted task: should the run loop drop the task unrun (RunLoop::reset), the
-// next results get a task of their own rather than wait for this one.
-struct OutboxTaskGuard {
-    std::shared_ptr<Outbox> outbox;
-    ~OutboxTaskGuard() {
-        std::lock_guard lock(outbox->mutex);
-        outbox->taskQueued = false;
-    }
-};
-
-}  // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Main-thread side.
-
-struct HttpClient::Core {
-    struct Pending {
-        Completion completion;
-        core::RunLoop::TimerId timer = 0;
-    };
-    std::unordered_map<RequestId, Pending> pending;
+    core::RunLoop& loop = core::RunLoop::main();
+    CURLM* multi = nullptr;
+    bool closed = false;  // shutDown() has run: nothing more is delivered
+    std::unordered_map<RequestId, std::unique_ptr<Transfer>> transfers;  // from send() to the end
     RequestId nextId = 1;
-    Worker* worker = nullptr;  // cleared when the client goes
-    // Easy handles of finished requests, reset, for the next ones: a new handle costs several
-    // kilobytes of allocations. Setting them up here keeps that work off the worker.
+    std::unordered_map<curl_socket_t, core::RunLoop::SourceId> sockets;  // see watchSocket()
+    core::RunLoop::TimerId curlTimer = 0;
+    bool curlTimerImmediate = false;                       // curlTimer is due at once
+    bool timerDueNow = false;                              // curl asked for its timer at once
+    std::vector<std::pair<RequestId, CURLcode>> finished;  // by curl, and not yet here
+    core::RunLoop::TimerId finishTimer = 0;                // for endFinished()
+    std::vector<Delivery> later;  // completions waiting for a task of the loop (cancel)
+    // Easy handles of finished requests, with their options, for the next ones: a new handle
+    // costs several kilobytes of allocations.
     std::vector<EasyHandle> idleHandles;
+
+    explicit Core(const Options& options) {
+        multi = curl_multi_init();
+        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, options.maxConnectionsPerHost);
+        curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, onSocket);
+        curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, onTimer);
+        curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    }
+    Core(const Core&) = delete;
+    Core& operator=(const Core&) = delete;
+    ~Core() { shutDown(); }
+
+    // ---- curl's sockets and timer on the loop
+
+    static int onSocket(CURL*, curl_socket_t socket, int what, void* user, void*) {
+        static_cast<Core*>(user)->watchSocket(socket, what);
+        return 0;
+    }
+
+    static int onTimer(CURLM*, long milliseconds, void* user) {
+        static_cast<Core*>(user)->setTimer(milliseconds);
+        return 0;
+    }
+
+    // A socket's source outlives curl's interest in it: curl drops a kept-alive connection's
+    // socket after each transfer and takes it up again for the next, and a source watching
+    // nothing costs nothing. A new socket that gets the number of a closed one takes its source.
+    void watchSocket(curl_socket_t socket, int what) {
+        const auto it = sockets.find(socket);
+        const unsigned events = ((what & CURL_POLL_IN) ? core::RunLoop::Readable : 0u) |
+                                ((what & CURL_POLL_OUT) ? core::RunLoop::Writable : 0u);
+        if (it != sockets.end()) {
+            loop.setEvents(it->second, events);
+            return;
+        }
+        if (events == 0) {
+            return;  // CURL_POLL_REMOVE of a socket never watched
+        }
+        sockets.emplace(
+            socket, loop.watch(socket, events, [weak = weak_from_this(), socket](unsigned ready) {
+                if (auto self = weak.lock()) {
+                    self->socketReady(socket, ready);
+                }
+            }));
+    }
+
+    void setTimer(long milliseconds) {
+        timerDueNow = milliseconds == 0;
+        if (milliseconds == 0 && curlTimerImmediate && loop.isScheduled(curlTimer)) {
+            return;  // armed for at once already: curl asks again after most of its steps
+        }
+        loop.cancel(curlTimer);
+        curlTimer = 0;
+        curlTimerImmediate = milliseconds == 0;
+        if (milliseconds < 0 || closed) {
+            return;
+        }
+        curlTimer = loop.scheduleRealTime(milliseconds / 1000.0, [weak = weak_from_this()] {
+            if (auto self = weak.lock()) {
+                self->curlTimer = 0;
+                self->act(CURL_SOCKET_TIMEOUT, 0);
+            }
+        });
+    }
+
+    void socketReady(curl_socket_t socket, unsigned ready) {
+        act(socket, ((ready & core::RunLoop::Readable) ? CURL_CSELECT_IN : 0) |
+                        ((ready & core::RunLoop::Writable) ? CURL_CSELECT_OUT : 0) |
+                        ((ready & core::RunLoop::Hangup) ? CURL_CSELECT_ERR : 0));
+    }
+
+    // Lets curl work on a socket (or its timer), and takes note of the transfers it has finished.
+    void act(curl_socket_t socket, int events) {
+        if (closed) {
+            return;
+        }
+        int running = 0;
+        timerDueNow = false;  // asked for anew during this action, or not at all
+        curl_multi_socket_action(multi, socket, events, &running);
+        // A finished transfer hands its connection to a waiting request by asking for its timer
+        // at once: that request goes out before the replies are decoded and delivered, as
+        // curl_multi_perform would send it, so the server works meanwhile. The loop's timer stays
+        // armed: curl replaces it when its next deadline differs, and otherwise it runs once more
+        // for nothing.
+        for (int round = 0; round < kMaxImmediateRounds && timerDueNow; ++round) {
+            timerDueNow = false;
+            curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
+        }
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg == CURLMSG_DONE) {
+                Transfer* transfer = nullptr;
+                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+                finished.emplace_back(transfer->id, message->data.result);
+            }
+        }
+        // Ended once the loop has let curl work on every socket ready now: each of them sends
+        // its next request before any reply is decoded and delivered.
+        if (!finished.empty() && !loop.isScheduled(finishTimer)) {
+            finishTimer = loop.scheduleRealTime(0, [weak = weak_from_this()] {
+                if (auto self = weak.lock()) {
+                    self->endFinished();
+                }
+            });
+        }
+    }
+
+    void endFinished() {
+        std::vector<std::pair<RequestId, CURLcode>> batch;
+        batch.swap(finished);
+        std::vector<Delivery> done;
+        for (const auto& [id, code] : batch) {
+            const auto it = transfers.find(id);
+            if (it != transfers.end() && it->second->running) {  // not cancelled meanwhile
+                transferDone(*it->second, code, done);
+            }
+        }
+        deliver(done);
+    }
+
+    // ---- requests
+
+    RequestId start(Request request, Completion completion) {
+        const RequestId id = nextId++;
+        auto owned = std::make_unique<Transfer>();
+        Transfer& t = *owned;
+        t.id = id;
+        t.completion = std::move(completion);
+        if (request.streamQueue && request.onData) {
+            t.stream = std::make_shared<Stream>();
+            t.streamQueue = std::move(request.streamQueue);
+            t.stream->onResponse = std::move(request.onResponse);
+            t.stream->onData = std::move(request.onData);
+            t.stream->tellClient = [weak = weak_from_this(), id](Stream::Event event) {
+                core::RunLoop::main().post([weak, id, event] {
+                    if (auto self = weak.lock()) {
+                        self->streamEvent(id, event);
+                    }
+                });
+            };
+        }
+        t.request = std::move(request);
+        if (t.request.timeout > 0) {
+            t.timer = loop.schedule(t.request.timeout,
+                                    [weak = weak_from_this(), id, seconds = t.request.timeout] {
+                                        if (auto self = weak.lock()) {
+                                            self->timeOut(id, seconds);
+                                        }
+                                    });
+        }
+        transfers.emplace(id, std::move(owned));
+        NetworkActivityIndicator::shared().requestStarted();
+
+        t.easy = acquireHandle();
+        if (t.easy) {
+            configure(t);
+        }
+        if (!t.easy || curl_multi_add_handle(multi, t.easy.get()) != CURLM_OK) {
+            deliverLater(end(id), failed(Failure::Transport, "the transfer could not be started"));
+            return id;
+        }
+        t.running = true;
+        return id;
+    }
+
+    // A transfer curl has finished: its outcome now, or once its stream queue has caught up.
+    void transferDone(Transfer& t, CURLcode code, std::vector<Delivery>& done) {
+        if (code == CURLE_OK && t.cut == Transfer::Cut::None && follow(t, done)) {
+            return;
+        }
+        Result result = resultOf(t, code);
+        if (t.stream) {
+            stopTransfer(t);
+            t.outcome = std::move(result);
+            t.queueDrainedEvent();
+            return;
+        }
+        done.emplace_back(end(t.id), std::move(result));
+    }
+
+    // Starts the transfer again at the target of a redirect its request may follow; false when
+    // the reply is not such a redirect (it is then the reply).
+    bool follow(Transfer& t, std::vector<Delivery>& done) {
+        const long status = t.status();
+        char* location = nullptr;
+        char* current = nullptr;
+        curl_easy_getinfo(t.easy.get(), CURLINFO_REDIRECT_URL, &location);
+        curl_easy_getinfo(t.easy.get(), CURLINFO_EFFECTIVE_URL, &current);
+        if (!isRedirectStatus(status) || !location || !current || t.redirects >= kMaxRedirects ||
+            !redirectAllowed(t.request.redirects, current, location)) {
+            return false;
+        }
+        ++t.redirects;
+        t.request.url = location;
+        curl_multi_remove_handle(multi, t.easy.get());
+        t.running = false;
+        if (t.request.method == Request::Method::Post && status <= 303) {
+            t.request.method = Request::Method::Get;
+            t.request.body.clear();
+            t.request.bodyContentType.clear();
+            t.request.multipart.reset();
+        }
+        t.response = {};
+        t.uploadOffset = 0;
+        t.statusChecked = false;
+        t.streaming = false;
+        t.headerBytes = 0;
+        t.errorBuffer[0] = '\0';
+        curl_slist_free_all(std::exchange(t.headerList, nullptr));
+        configure(t);
+        if (curl_multi_add_handle(multi, t.easy.get()) != CURLM_OK) {
+            done.emplace_back(end(t.id),
+                              failed(Failure::Transport, "the redirect could not be followed"));
+            return true;
+        }
+        t.running = true;
+        return true;
+    }
+
+    void streamEvent(RequestId id, Stream::Event event) {
+        const auto it = transfers.find(id);
+        if (it == transfers.end()) {
+            return;  // ended already
+        }
+        Transfer& t = *it->second;
+        std::vector<Delivery> done;
+        switch (event) {
+            case Stream::Event::RoomMade:
+                if (t.streamPaused) {
+                    t.streamPaused = false;
+                    applyPause(t);
+                }
+                return;
+            case Stream::Event::Refused:
+                // No handler runs after a refusal: the request ends now, unless its end already
+                // waits for the queue (which reports the refusal).
+                if (t.running) {
+                    done.emplace_back(
+                        end(id), failed(Failure::Aborted, "stopped by the request's data handler"));
+                }
+                break;
+            case Stream::Event::Drained:
+                if (t.outcome) {
+                    Result result = std::move(*t.outcome);
+                    if (t.stream->refused && result.failure != Failure::Aborted) {
+                        result = failed(Failure::Aborted, "stopped by the request's data handler",
+                                        std::move(result.response));
+                    }
+                    done.emplace_back(end(id), std::move(result));
+                }
+                break;
+        }
+        deliver(done);
+    }
+
+    void timeOut(RequestId id, double seconds) {
+        char text[64];
+        std::snprintf(text, sizeof text, "no reply within %g s", seconds);
+        std::vector<Delivery> done;
+        const auto it = transfers.find(id);
+        if (it != transfers.end()) {
+            it->second->timer = 0;  // fired
+            done.emplace_back(end(id), failed(Failure::TimedOut, text));
+        }
+        deliver(done);
+    }
+
+    void applyPause(Transfer& t) {
+        if (!t.running) {
+            return;
+        }
+        t.everPaused = true;
+        curl_easy_pause(t.easy.get(), t.userPaused     ? CURLPAUSE_ALL
+                                      : t.streamPaused ? CURLPAUSE_RECV
+                                                       : CURLPAUSE_CONT);
+    }
+
+    // Takes a transfer out of curl's hands, keeping its handle for the next request.
+    void stopTransfer(Transfer& t) {
+        if (t.running) {
+            curl_multi_remove_handle(multi, t.easy.get());
+            t.running = false;
+        }
+        // A handle is kept with its options, which the next request sets again where they
+        // differ; one that was ever paused is not, lest the pause linger.
+        if (t.easy && !t.everPaused && idleHandles.size() < kMaxIdleHandles) {
+            idleHandles.push_back(std::move(t.easy));
+        }
+        t.easy.reset();
+    }
+
+    // Ends a request: stops its transfer, its time-out and its stream's handlers still queued,
+    // and returns its completion (empty when it had ended already).
+    Completion end(RequestId id) {
+        const auto it = transfers.find(id);
+        if (it == transfers.end()) {
+            return {};
+        }
+        std::unique_ptr<Transfer> t = std::move(it->second);
+        transfers.erase(it);
+        stopTransfer(*t);
+        if (t->timer != 0) {
+            loop.cancel(t->timer);
+        }
+        if (t->stream) {
+            t->stream->stopped = true;
+        }
+        NetworkActivityIndicator::shared().requestFinished();
+        return std::move(t->completion);
+    }
 
     EasyHandle acquireHandle() {
         if (idleHandles.empty()) {
-            return EasyHandle(curl_easy_init());
+            return newHandle();
         }
         EasyHandle easy = std::move(idleHandles.back());
         idleHandles.pop_back();
         return easy;
     }
 
-    void recycle(EasyHandle easy) {
-        if (easy && idleHandles.size() < kMaxIdleHandles) {
-            curl_easy_reset(easy.get());
-            idleHandles.push_back(std::move(easy));
-        }
-    }
+    // ---- completions
 
-    // Ends a request: drops its timer and returns its completion (empty when already ended).
-    Completion finish(RequestId id) {
-        const auto it = pending.find(id);
-        if (it == pending.end()) {
-            return {};
-        }
-        Completion completion = std::move(it->second.completion);
-        if (it->second.timer != 0) {
-            core::RunLoop::main().cancel(it->second.timer);
-        }
-        pending.erase(it);
-        NetworkActivityIndicator::shared().requestFinished();
-        return completion;
-    }
-
-    void deliver(FinishedList& results) {
-        for (auto& finished : results) {
-            recycle(std::move(finished.easy));
-            if (Completion completion = finish(finished.id)) {
-                completion(std::move(finished.result));
-            }
-        }
-    }
-};
-
-// ---------------------------------------------------------------------------------------------
-// Worker-thread side.
-
-struct HttpClient::Worker {
-    enum class Op { Add, Remove, Pause, Resume };
-    struct Command {
-        Op op;
-        RequestId id;
-        std::unique_ptr<Transfer> transfer;  // for Add
-    };
-
-    CURLM* multi = nullptr;
-    std::weak_ptr<Core> core;
-
-    std::mutex mutex;  // guards commands and stopping
-    std::vector<Command> commands;
-    bool stopping = false;
-
-    // Worker thread only.
-    std::unordered_map<RequestId, std::unique_ptr<Transfer>> transfers;
-    FinishedList finished;  // ended in the current round
-    std::shared_ptr<Outbox> outbox = std::make_shared<Outbox>();
-
-    Worker(std::weak_ptr<Core> owner, const Options& options) : core(std::move(owner)) {
-        multi = curl_multi_init();
-        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, options.maxConnectionsPerHost);
-    }
-    ~Worker() { curl_multi_cleanup(multi); }
-
-    // Main thread. Wakes the worker only when its queue was empty: one wake-up per batch.
-    void push(Command command) {
-        bool wake;
-        {
-            std::lock_guard lock(mutex);
-            wake = commands.empty();
-            commands.push_back(std::move(command));
-        }
-        if (wake) {
-            curl_multi_wakeup(multi);
-        }
-    }
-
-    void stop() {
-        {
-            std::lock_guard lock(mutex);
-            stopping = true;
-        }
-        curl_multi_wakeup(multi);
-    }
-
-    void run() {
-        std::vector<Command> batch;
-        auto spinUntil = std::chrono::steady_clock::now();
-        for (;;) {
-            {
-                std::lock_guard lock(mutex);
-                if (stopping) {
-                    break;
-                }
-                batch.swap(commands);
-            }
-            bool worked = !batch.empty();
-            for (auto& command : batch) {
-                apply(command);
-            }
-            batch.clear();
-            int running = 0;
-            curl_multi_perform(multi, &running);
-            collectFinished();
-            if (!finished.empty()) {
-                worked = true;
-                handOver();
-            }
-            // Waking a sleeping thread costs tens of microseconds, as much as a loopback round
-            // trip. Right after a request starts or ends the next event (its reply, the request
-            // a completion leads to) often follows within that time, so the worker polls without
-            // sleeping for a moment before it blocks. Body data alone does not prolong it.
-            const auto now = std::chrono::steady_clock::now();
-            if (worked) {
-                spinUntil = now + kSpinAfterWork;
-            }
-            curl_multi_poll(multi, nullptr, 0, now < spinUntil ? 0 : 1000, nullptr);
-        }
-        for (auto& [id, transfer] : transfers) {
-            curl_multi_remove_handle(multi, transfer->easy.get());
-        }
-        transfers.clear();
-        std::lock_guard lock(mutex);
-        commands.clear();
-    }
-
-    void apply(Command& command) {
-        if (command.op == Op::Add) {
-            Transfer& t = *command.transfer;
-            if (!t.easy || curl_multi_add_handle(multi, t.easy.get()) != CURLM_OK) {
-                Result result;
-                result.failure = Failure::Transport;
-                result.message = "the transfer could not be started";
-                finished.push_back({command.id, std::move(result), nullptr});
-                return;
-            }
-            transfers.emplace(command.id, std::move(command.transfer));
+    // Calls the completions in order; the client may be reset or destroyed by any of them.
+    void deliver(std::vector<Delivery>& done) {
+        if (done.empty()) {
             return;
         }
-        const auto it = transfers.find(command.id);
-        if (it == transfers.end()) {
-            return;
-        }
-        switch (command.op) {
-            case Op::Remove:
-                curl_multi_remove_handle(multi, it->second->easy.get());
-                transfers.erase(it);
-                break;
-            case Op::Pause:
-                curl_easy_pause(it->second->easy.get(), CURLPAUSE_ALL);
-                break;
-            case Op::Resume:
-                curl_easy_pause(it->second->easy.get(), CURLPAUSE_CONT);
-                break;
-            case Op::Add:
-                break;
+        const auto self = shared_from_this();
+        for (auto& [completion, result] : done) {
+            if (closed) {
+                completion.abandon();
+            } else if (completion) {
+                std::move(completion)(std::move(result));
+            }
         }
     }
 
-    void handOver() {
-        if (!outbox->add(finished)) {
-            return;  // the queued task takes these too
-        }
-        auto guard = std::make_shared<OutboxTaskGuard>(OutboxTaskGuard{outbox});
-        core::RunLoop::main().post([owner = core, guard] {
-            FinishedList results = guard->outbox->take();
-            if (auto c = owner.lock()) {
-                c->deliver(results);
+    // Delivers from a task of the loop, never inside the caller.
+    void deliverLater(Completion completion, Result result) {
+        later.emplace_back(std::move(completion), std::move(result));
+        // A task dropped unrun (RunLoop::reset) leaves its completions to the next one, or to
+        // shutDown().
+        loop.post([weak = weak_from_this()] {
+            if (auto self = weak.lock()) {
+                std::vector<Delivery> due = std::move(self->later);
+                self->later.clear();
+                self->deliver(due);
             }
         });
     }
 
-    void collectFinished() {
-        int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-            if (message->msg != CURLMSG_DONE) {
-                continue;
-            }
-            CURL* easy = message->easy_handle;
-            const CURLcode code = message->data.result;
-            Transfer* transfer = nullptr;
-            curl_easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
-            Result result = resultOf(*transfer, code);
-            curl_multi_remove_handle(multi, easy);
-            finished.push_back({transfer->id, std::move(result), std::move(transfer->easy)});
-            transfers.erase(transfer->id);
+    // Stops everything, delivering nothing more: the client is going, or being reset.
+    void shutDown() {
+        if (closed) {
+            return;
         }
+        closed = true;
+        auto dropped = std::move(transfers);
+        transfers.clear();
+        for (auto& [id, t] : dropped) {
+            if (t->running) {
+                curl_multi_remove_handle(multi, t->easy.get());
+            }
+            if (t->timer != 0) {
+                loop.cancel(t->timer);
+            }
+            if (t->stream) {
+                t->stream->stopped = true;
+            }
+            t->completion.abandon();
+            NetworkActivityIndicator::shared().requestFinished();
+        }
+        dropped.clear();
+        for (auto& delivery : later) {
+            delivery.first.abandon();
+        }
+        later.clear();
+        loop.cancel(curlTimer);
+        loop.cancel(finishTimer);
+        finished.clear();
+        curl_multi_cleanup(multi);
+        multi = nullptr;
+        for (const auto& [socket, source] : sockets) {
+            loop.unwatch(source);
+        }
+        sockets.clear();
+        idleHandles.clear();
     }
 };
 
@@ -593,48 +952,24 @@ std::atomic<HttpClient*> sharedClient{nullptr};
 
 HttpClient::HttpClient() : HttpClient(Options{}) {}
 
-HttpClient::HttpClient(Options options) : options_(options), core_(std::make_shared<Core>()) {
+HttpClient::HttpClient(Options options) : options_(options) {
     // Made first so that they outlive a client kept in a static.
     core::RunLoop::main();
     NetworkActivityIndicator::shared();
     initCurlOnce();
-    startWorker();
+    core_ = std::make_shared<Core>(options_);
 }
 
 HttpClient::~HttpClient() {
     if (sharedClient.load() == this) {
         sharedClient = nullptr;
     }
-    stopWorker();
-}
-
-void HttpClient::startWorker() {
-    worker_ = std::make_unique<Worker>(core_, options_);
-    core_->worker = worker_.get();
-    thread_ = std::thread([worker = worker_.get()] {
-        pthread_setname_np(pthread_self(), "tornivo-http");
-        worker->run();
-    });
-}
-
-// Ends the worker with its transfers and connections, and every request with it, silently.
-void HttpClient::stopWorker() {
-    worker_->stop();
-    thread_.join();
-    core_->worker = nullptr;
-    worker_.reset();
-    for (auto& [id, pending] : core_->pending) {
-        if (pending.timer != 0) {
-            core::RunLoop::main().cancel(pending.timer);
-        }
-        NetworkActivityIndicator::shared().requestFinished();
-    }
-    core_->pending.clear();
+    core_->shutDown();
 }
 
 void HttpClient::reset() {
-    stopWorker();
-    startWorker();
+    core_->shutDown();
+    core_ = std::make_shared<Core>(options_);
 }
 
 HttpClient& HttpClient::shared() {
@@ -649,78 +984,35 @@ HttpClient* HttpClient::sharedIfMade() {
 
 HttpClient::RequestId HttpClient::send(Request request, Completion completion) {
     assert(core::RunLoop::main().isLoopThread());
-    const RequestId id = core_->nextId++;
-    Core::Pending pending{std::move(completion), 0};
-    if (request.timeout > 0) {
-        const double seconds = request.timeout;
-        pending.timer = core::RunLoop::main().schedule(
-            seconds, [owner = std::weak_ptr<Core>(core_), id, seconds] {
-                auto c = owner.lock();
-                if (!c) {
-                    return;
-                }
-                if (Completion timedOut = c->finish(id)) {
-                    if (c->worker) {
-                        c->worker->push({Worker::Op::Remove, id, nullptr});
-                    }
-                    Result result;
-                    result.failure = Failure::TimedOut;
-                    char text[64];
-                    std::snprintf(text, sizeof text, "no reply within %g s", seconds);
-                    result.message = text;
-                    timedOut(std::move(result));
-                }
-            });
-    }
-    core_->pending.emplace(id, std::move(pending));
-    NetworkActivityIndicator::shared().requestStarted();
-
-    auto transfer = std::make_unique<Transfer>();
-    transfer->id = id;
-    transfer->request = std::move(request);
-    transfer->easy = core_->acquireHandle();
-    if (transfer->easy) {
-        configure(*transfer);
-    }
-    worker_->push({Worker::Op::Add, id, std::move(transfer)});
-    return id;
+    return core_->start(std::move(request), std::move(completion));
 }
 
 void HttpClient::cancel(RequestId id) {
-    Completion completion = core_->finish(id);
-    if (!completion) {
-        return;
+    if (Completion completion = core_->end(id)) {
+        core_->deliverLater(std::move(completion), failed(Failure::Cancelled, "cancelled"));
     }
-    worker_->push({Worker::Op::Remove, id, nullptr});
-    core::RunLoop::main().post(
-        [owner = std::weak_ptr<Core>(core_), completion = std::move(completion)] {
-            if (owner.lock()) {
-                Result result;
-                result.failure = Failure::Cancelled;
-                result.message = "cancelled";
-                completion(std::move(result));
-            }
-        });
 }
 
 void HttpClient::pause(RequestId id) {
-    if (isInFlight(id)) {
-        worker_->push({Worker::Op::Pause, id, nullptr});
+    if (const auto it = core_->transfers.find(id); it != core_->transfers.end()) {
+        it->second->userPaused = true;
+        core_->applyPause(*it->second);
     }
 }
 
 void HttpClient::resume(RequestId id) {
-    if (isInFlight(id)) {
-        worker_->push({Worker::Op::Resume, id, nullptr});
+    if (const auto it = core_->transfers.find(id); it != core_->transfers.end()) {
+        it->second->userPaused = false;
+        core_->applyPause(*it->second);
     }
 }
 
 bool HttpClient::isInFlight(RequestId id) const {
-    return core_->pending.count(id) != 0;
+    return core_->transfers.count(id) != 0;
 }
 
 size_t HttpClient::inFlightCount() const {
-    return core_->pending.size();
+    return core_->transfers.size();
 }
 
 }  // namespace net

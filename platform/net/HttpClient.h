@@ -6,12 +6,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/core/Completion.h"
 #include "platform/core/Json.h"
 #include "platform/net/FormEncoding.h"
+
+namespace core {
+class DispatchQueue;
+}
 
 namespace net {
 
@@ -54,6 +58,19 @@ struct Result {
     bool ok() const { return failure == Failure::None; }
 };
 
+// Which redirects a request follows (301, 302, 303, 307 and 308, at most 10 in a row).
+enum class Redirects {
+    // None: a redirect is the reply, and fails as Failure::HttpStatus. For requests that carry
+    // credentials or a body meant for one server (the API's form posts and uploads).
+    None,
+    // To the same origin (scheme, host and port), or from https to https. Never from https to
+    // http, never from http to another origin.
+    SameOriginOrHttps,
+};
+
+// Whether `policy` lets a request at `from` follow a redirect to `to` (absolute URLs).
+bool redirectAllowed(Redirects policy, std::string_view from, std::string_view to);
+
 struct Request {
     enum class Method { Get, Post };
 
@@ -61,25 +78,37 @@ struct Request {
     std::string url;
     Headers headers;  // extra headers ("Range: bytes=100-" as {"Range", "bytes=100-"})
 
-    // A POST sends either `body` with `bodyContentType`, or `multipart`.
+    // A POST sends either `body` with `bodyContentType`, or `multipart`. A 301, 302 or 303 that
+    // is followed asks for its target with a GET; a 307 or 308 sends the same body again.
     std::string body;
     std::string bodyContentType;
     std::optional<MultipartBody> multipart;
 
+    Redirects redirects = Redirects::SameOriginOrHttps;
     // Seconds of the app's clock (core::Clock::shared()) from send() to the completion; 0: none.
     double timeout = 0;
     // Accepted media types of the reply ("application/json"); empty accepts any.
     std::vector<std::string> acceptedContentTypes;
-    // Decode the body as JSON into Response::json (on the worker thread); not JSON is a failure.
+    // Decode the body as JSON into Response::json; not JSON is a failure.
     bool decodeJson = false;
 
-    // Streaming, for downloads to disk, when onData is set. Both run on the client's worker
-    // thread, only for a 2xx reply: onResponse once with the status and headers before any data
-    // (also when the body is empty), then onData for each piece of the body as it arrives instead
-    // of collecting it. Returning false stops the transfer (Failure::Aborted). The body of any
-    // other reply is not streamed: up to 64 KiB of it is kept in Response::body for the report.
+    // Streaming, for downloads to disk, when onData is set. Only for a 2xx reply: onResponse once
+    // with the status and headers before any data (also when the body is empty), then onData for
+    // each piece of the body as it arrives instead of collecting it. Returning false stops the
+    // transfer (Failure::Aborted). The body of any other reply is not streamed: up to
+    // HttpClient::kMaxErrorBody of it is kept in Response::body for the report.
+    //
+    // Without a streamQueue the handlers run on the main loop's thread from inside the transfer:
+    // they must be quick and must not run the loop, send, cancel, pause or resume requests or
+    // reset the client (return false to stop). With a streamQueue (a serial queue, such as the
+    // one a download engine writes its files on) they run there, in order, and the completion
+    // comes on the main loop after the last of them; while more than
+    // HttpClient::kMaxQueuedStreamBytes wait for the queue the transfer pauses. Once the request
+    // has ended otherwise (cancel, time-out, reset) no further handler starts; one already
+    // running may finish, before anything the caller queues after that point.
     std::function<bool(const Response&)> onResponse;
     std::function<bool(std::string_view data)> onData;
+    std::shared_ptr<core::DispatchQueue> streamQueue;
 
     // POST of `fields` as application/x-www-form-urlencoded, in their order.
     static Request formPost(std::string url, const FormFields& fields);
@@ -88,29 +117,36 @@ struct Request {
     static Request get(std::string url, Headers headers = {});
 };
 
-// An HTTP client on libcurl's multi interface, driven by one worker thread that all its requests
-// share (and whose connections they reuse). Many requests run at once.
+// An HTTP client on libcurl's multi interface, driven by the main run loop: curl's sockets are
+// sources of the loop and its timer a real-time timer of the loop (so a test's manual clock
+// stands still while the network goes on), and all its requests share its connections. Many
+// requests run at once, with no thread between the caller and the transfer.
 //
-// send(), cancel(), pause() and resume() are called on the main run loop's thread, and every
-// completion is delivered there (core::RunLoop::main()). Each request gets exactly one
-// completion, whichever comes first:
-//   - the reply, or its failure (Transport, HttpStatus, ContentType, NotJson, Aborted), posted
-//     to the main loop when the transfer ends;
+// Main thread only (core::RunLoop::main()), and every completion is delivered there. Each
+// request gets exactly one completion, whichever comes first:
+//   - the reply, or its failure (Transport, HttpStatus, ContentType, NotJson, Aborted), when the
+//     transfer ends (after the stream queue's handlers, for a request that has one);
 //   - TimedOut, from a main-loop timer when Request::timeout passes; the transfer is stopped;
 //   - Cancelled, posted to the main loop by cancel(); the transfer is stopped.
-// Whatever the transfer reports after a time-out or a cancel is dropped. Destroying the client
-// stops every transfer and delivers no further completion.
+// A completion never runs inside send() or cancel(). Destroying the client, or reset(), stops
+// every transfer and abandons every completion not yet delivered (core::OnceCallback: any other
+// completion that is lost is reported).
 //
-// TLS peers and host names are always verified. Redirects are followed (HTTP and HTTPS only).
-// No compressed replies are asked for.
-//
-// The worker thread ("tornivo-http") polls without sleeping for 100 microseconds after a request
-// starts or ends: waking a sleeping thread costs as much as a loopback round trip, and the reply,
-// or a request that a completion leads to, often comes within that time.
+// TLS peers and host names are always verified. Redirects are followed as Request::redirects
+// allows (HTTP and HTTPS only). No compressed replies are asked for.
 class HttpClient {
   public:
     using RequestId = std::uint64_t;
-    using Completion = std::function<void(Result)>;
+    using Completion = core::OnceCallback<void(Result)>;
+
+    // A collected reply body, and the header and trailer lines of a reply: past these the
+    // transfer stops (Failure::Transport, or HttpStatus for a status that is not 2xx).
+    static constexpr size_t kMaxBodyBytes = 4 << 20;
+    static constexpr size_t kMaxHeaderBytes = 256 << 10;
+    // An error page in place of a stream is kept up to this size; the transfer stops there.
+    static constexpr size_t kMaxErrorBody = 64 << 10;
+    // Body bytes waiting for a stream queue before the transfer pauses.
+    static constexpr size_t kMaxQueuedStreamBytes = 1 << 20;
 
     struct Options {
         // Connections at once to one host; more requests wait for a free one. A paused transfer
@@ -146,14 +182,8 @@ class HttpClient {
 
   private:
     struct Core;
-    struct Worker;
-    void startWorker();
-    void stopWorker();
-
     Options options_;
-    std::shared_ptr<Core> core_;      // main-thread side: completions, timers, idle handles
-    std::unique_ptr<Worker> worker_;  // worker-thread side: the multi handle and transfers
-    std::thread thread_;
+    std::shared_ptr<Core> core_;  // shared with the loop's callbacks, which hold it weakly
 };
 
 }  // namespace net

@@ -2,7 +2,9 @@
 
 #include "platform/services/Analytics.h"
 #include "platform/services/ImageCache.h"
+#include "platform/services/ImagePicker.h"
 #include "platform/services/KeyboardManager.h"
+#include "platform/services/PhotoAlbum.h"
 #include "platform/services/PopupPresenter.h"
 #include "platform/services/PushService.h"
 #include "platform/services/QQOpenPlatform.h"
@@ -18,6 +20,8 @@ void resetServices() {
     KeyboardManager::shared().reset();
     ImageCache::shared().reset();
     PopupPresenter::shared().reset();
+    Camera::shared().reset();
+    PhotoAlbum::shared().reset();
 }
 
 }  // namespace svc

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Text.h"
 #include "platform/services/ImageCache.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/View.h"
@@ -15,19 +16,6 @@ namespace {
 
 bool isAsciiDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-int hexDigit(char c) {
-    if (isAsciiDigit(c)) {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
 }
 
 // The text cut into its UTF-8 characters (a stray byte stands alone).
@@ -48,11 +36,11 @@ std::vector<std::string_view> characters(std::string_view text) {
 // A two-character colour component as a hexadecimal scan reads it: the leading hex digits, 0 when
 // the first is none.
 int component(std::string_view first, std::string_view second) {
-    const int high = first.size() == 1 ? hexDigit(first[0]) : -1;
+    const int high = first.size() == 1 ? core::hexDigitValue(first[0]) : -1;
     if (high < 0) {
         return 0;
     }
-    const int low = second.size() == 1 ? hexDigit(second[0]) : -1;
+    const int low = second.size() == 1 ? core::hexDigitValue(second[0]) : -1;
     return low < 0 ? high : high * 16 + low;
 }
 

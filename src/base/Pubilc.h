@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 namespace ui {
 class Image;
 class View;
+class ViewController;
 }  // namespace ui
 
 // Stateless helpers that every part of the app calls: the empty-text test, URL escaping, the
@@ -96,6 +98,20 @@ class Pubilc {
     // Empties the image cache's memory and starts emptying its disk cache; returns true at once,
     // before the disk is empty. Cached videos, the database and the programs stay.
     static bool clearCache();
+
+    // Asks the server to send an SMS code to the number ("MessageCode.php" type 1 under the
+    // loading overlay; "REG" goes along when the registration flag is not isNullOrEmpty). Only a
+    // failure shows, on the screen if it is still there: a refused reply through
+    // responseCreateAlert, a transport failure through createAlertforMessage. Neither argument is
+    // checked: the screens check the number first, the server decides.
+    static void sendSMSCode(const std::string& phone, ui::ViewController& viewController,
+                            const std::optional<std::string>& settingREG);
+    // Asks the server whether the code is right for the number ("MessageCode.php" type 2). Only
+    // when it answers "code" 200 does vaildMethod run, once, with true; failures show as for
+    // sendSMSCode and leave the screen as it was.
+    static void validSMSCode(const std::string& phone, const std::string& smsCode,
+                             std::function<void(bool)> vaildMethod,
+                             ui::ViewController& viewController);
 
     Pubilc() = delete;
 };

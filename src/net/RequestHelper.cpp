@@ -74,6 +74,8 @@ std::optional<Prepared> prepare(core::Json& parameters, const RequestHelper::Fai
 void send(net::Request request, double timeout, std::weak_ptr<LodingHUD> hud,
           std::function<void(const core::Json* reply)> finish) {
     request.timeout = timeout;
+    // The form carries the access code: it goes to the server it was meant for or nowhere.
+    request.redirects = net::Redirects::None;
     RequestHelper::shareInstance().showNetworkActivityIndicator(true);
     request.acceptedContentTypes = kAcceptedContentTypes;
     request.decodeJson = true;
@@ -96,6 +98,14 @@ void forcedSignOut() {
 }
 
 }  // namespace
+
+long long replyCode(const core::Json& reply) {
+    if (!reply.is_object()) {
+        return 0;
+    }
+    const auto code = reply.find("code");
+    return code == reply.end() ? 0 : core::integerValue(*code);
+}
 
 std::string RequestServerAddress() {
     const std::string stored = core::Settings::shared().get("server");

@@ -16,6 +16,11 @@ class Image;
 class Window;
 }  // namespace ui
 
+// The "code" of a reply as the screens test it (integerValue: 0 when there is none).
+long long replyCode(const core::Json& reply);
+// The "code" of a reply that succeeded.
+inline constexpr long long kReplySuccess = 200;
+
 // The server's address (scheme, host and port) from the setting "server" (TORNIVO_SERVER, the
 // host's --server), without a trailing "/"; "http://" is put in front of an address without a
 // scheme. Without the setting: the local development server, RequestHelper::kDefaultServer.
@@ -30,7 +35,8 @@ std::optional<std::string> RequestServerProblem();
 // The one request layer: every form post and picture upload to the server goes through it. It
 // checks the network, adds the stored access code, optionally covers the window with a LodingHUD,
 // posts, decodes the JSON reply and calls back on the main thread. It keeps no state between
-// requests and cannot cancel one. Main thread only.
+// requests and cannot cancel one. A redirect is not followed (the form carries the access code):
+// it fails as an unusable reply does. Main thread only.
 //
 // Form fields are a JSON object of strings and numbers; each value is sent as its text (a number
 // as its decimal text, see core::valueText), in the object's order. A field object that is null

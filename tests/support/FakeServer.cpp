@@ -8,6 +8,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "platform/core/RunLoop.h"
 #include "platform/core/Text.h"
 #include "platform/net/HttpClient.h"
 
@@ -16,35 +17,6 @@ namespace testing_support {
 namespace {
 
 using std::chrono::duration;
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-std::string formDecode(std::string_view text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-                   hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 // The fields of an application/x-www-form-urlencoded body, in their order.
 std::vector<std::pair<std::string, std::string>> decodeForm(std::string_view body) {
@@ -57,8 +29,9 @@ std::vector<std::pair<std::string, std::string>> decodeForm(std::string_view bod
             continue;
         }
         const auto eq = pair.find('=');
-        fields.emplace_back(formDecode(pair.substr(0, eq)),
-                            eq == std::string_view::npos ? "" : formDecode(pair.substr(eq + 1)));
+        fields.emplace_back(
+            core::percentDecoded(pair.substr(0, eq), true),
+            eq == std::string_view::npos ? "" : core::percentDecoded(pair.substr(eq + 1), true));
     }
     return fields;
 }
@@ -88,6 +61,10 @@ FakeReply FakeReply::raw(std::string body, std::string contentType, int status) 
     reply.contentType = std::move(contentType);
     reply.body = std::move(body);
     return reply;
+}
+
+FakeReply FakeReply::redirect(int status, std::string location) {
+    return raw("", "text/html", status).withHeader("Location", std::move(location));
 }
 
 std::string RecordedRequest::field(const std::string& name) const {
@@ -191,6 +168,9 @@ FakeServer::FakeServer(std::unique_ptr<httplib::Server> server, bool tls)
         record(std::move(r));
         await(reply);
         res.status = reply.status;
+        for (const auto& [name, value] : reply.headers) {
+            res.set_header(name, value);
+        }
         res.set_content(reply.body, reply.contentType);
     });
 
@@ -251,6 +231,9 @@ FakeServer::FakeServer(std::unique_ptr<httplib::Server> server, bool tls)
         }
         await(reply);
         res.status = reply.status;
+        for (const auto& [name, value] : reply.headers) {
+            res.set_header(name, value);
+        }
         res.set_content(reply.body, reply.contentType);
     });
 
@@ -344,6 +327,7 @@ void FakeServer::record(RecordedRequest request) {
         requests_.push_back(std::move(request));
     }
     changed_.notify_all();
+    core::RunLoop::main().wakeUp();
 }
 
 void FakeServer::await(const FakeReply& reply) {
@@ -359,6 +343,7 @@ void FakeServer::await(const FakeReply& reply) {
 bool FakeServer::hold(std::unique_lock<std::mutex>& lock) {
     ++held_;
     changed_.notify_all();
+    core::RunLoop::main().wakeUp();
     const unsigned release = releases_;
     changed_.wait(lock, [&] { return releases_ != release || stopping_; });
     --held_;
@@ -380,10 +365,23 @@ RecordedRequest FakeServer::lastRequest() const {
     return requests_.empty() ? RecordedRequest{} : requests_.back();
 }
 
-bool FakeServer::waitForRequests(size_t count, double seconds) const {
+bool FakeServer::waitFor(const std::function<bool()>& condition, double seconds) const {
+    auto& loop = core::RunLoop::main();
+    if (loop.isLoopThread()) {
+        // The client's transfers run on this loop: it runs while the server waits.
+        return loop.runUntil(
+            [&] {
+                std::lock_guard lock(mutex_);
+                return condition();
+            },
+            seconds);
+    }
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, duration<double>(seconds),
-                             [&] { return requests_.size() >= count; });
+    return changed_.wait_for(lock, duration<double>(seconds), condition);
+}
+
+bool FakeServer::waitForRequests(size_t count, double seconds) const {
+    return waitFor([&] { return requests_.size() >= count; }, seconds);
 }
 
 size_t FakeServer::heldCount() const {
@@ -392,8 +390,7 @@ size_t FakeServer::heldCount() const {
 }
 
 bool FakeServer::waitForHeld(size_t count, double seconds) const {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, duration<double>(seconds), [&] { return held_ >= count; });
+    return waitFor([&] { return held_ >= count; }, seconds);
 }
 
 void FakeServer::releaseHeld() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,7 @@ struct FakeReply {
     std::string body;
     double delaySeconds = 0;  // real seconds before the answer
     bool hold = false;        // the answer waits until FakeServer::releaseHeld()
+    std::vector<std::pair<std::string, std::string>> headers;  // more header lines
 
     static FakeReply json(const nlohmann::json& body, int status = 200);
     // A body that is not JSON, or of another type ("text/plain").
@@ -37,6 +39,12 @@ struct FakeReply {
         hold = true;
         return std::move(*this);
     }
+    FakeReply&& withHeader(std::string name, std::string value) && {
+        headers.emplace_back(std::move(name), std::move(value));
+        return std::move(*this);
+    }
+    // A redirect (301, 302, 303, 307, 308) to `location`.
+    static FakeReply redirect(int status, std::string location);
 };
 
 struct RecordedFile {
@@ -100,7 +108,8 @@ class FakeServer {
     std::vector<RecordedRequest> requests() const;
     size_t requestCount() const;
     RecordedRequest lastRequest() const;  // empty when none came
-    // Waits (real time) until `count` requests have arrived.
+    // Waits (real time) until `count` requests have arrived. On the main loop's thread the loop
+    // runs meanwhile (the client's transfers need it); elsewhere the caller just waits.
     bool waitForRequests(size_t count, double seconds = 10.0) const;
 
     // Held replies: how many wait, waiting until `count` do, and letting all of them go.
@@ -123,6 +132,7 @@ class FakeServer {
     };
 
     explicit FakeServer(std::unique_ptr<httplib::Server> server, bool tls);
+    bool waitFor(const std::function<bool()>& condition, double seconds) const;
     FakeReply replyFor(const RecordedRequest& request) const;
     void record(RecordedRequest request);
     void await(const FakeReply& reply);

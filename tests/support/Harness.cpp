@@ -1,5 +1,7 @@
 #include "support/Harness.h"
 
+#include "account/SmsResendCountdown.h"
+#include "base/PopupHelper.h"
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
@@ -24,6 +26,8 @@ namespace testing_support {
 void resetAppSingletons() {
     UserInfo::resetForTests();
     PYDBManage::resetForTests();
+    PopupHelper::sharedInstance().resetForTests();
+    SmsResendCountdown::resetForTests();
 }
 
 namespace {

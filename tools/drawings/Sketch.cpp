@@ -57,17 +57,39 @@ std::vector<Token> tokenize(const std::string& line) {
     return tokens;
 }
 
-// x' = x + dx, y' = flip * y + dy: the moves of "repeat" and "mirror", composed.
+// x' = a x + c y + dx, y' = b x + d y + dy: the moves of "repeat", "mirror", "rotate" and
+// "turn", composed. Only translations, turns and the mirror about a horizontal line occur, so the
+// linear part is always a rotation, possibly after a flip of y.
 struct Placement {
-    double dx = 0;
-    double dy = 0;
-    double flip = 1;
+    double a = 1, b = 0, c = 0, d = 1;
+    double dx = 0, dy = 0;
 
-    Point operator()(Point p) const { return {p.x + dx, flip * p.y + dy}; }
+    static Placement translation(double x, double y) { return {1, 0, 0, 1, x, y}; }
+    // y' = 2 axis - y.
+    static Placement mirror(double axis) { return {1, 0, 0, -1, 0, 2 * axis}; }
+    // Anticlockwise as seen (y runs down) about the centre.
+    static Placement rotation(Point centre, double degrees) {
+        const double r = degrees * std::numbers::pi / 180;
+        const double cs = std::cos(r), sn = std::sin(r);
+        return {cs,
+                -sn,
+                sn,
+                cs,
+                centre.x - (cs * centre.x + sn * centre.y),
+                centre.y - (-sn * centre.x + cs * centre.y)};
+    }
+
+    Point operator()(Point p) const { return {a * p.x + c * p.y + dx, b * p.x + d * p.y + dy}; }
     // This placement applied after `inner`.
     Placement after(const Placement& inner) const {
-        return {dx + inner.dx, flip * inner.dy + dy, flip * inner.flip};
+        return {a * inner.a + c * inner.b,        b * inner.a + d * inner.b,
+                a * inner.c + c * inner.d,        b * inner.c + d * inner.d,
+                a * inner.dx + c * inner.dy + dx, b * inner.dx + d * inner.dy + dy};
     }
+    // -1 when the placement mirrors, which turns the sense of angles and sides.
+    double flip() const { return a * d - b * c < 0 ? -1 : 1; }
+    // The angle, in degrees anticlockwise as seen, that the direction +x is turned to.
+    double turned() const { return std::atan2(-b, a) * 180 / std::numbers::pi; }
 };
 
 Point add(Point a, Point b) {
@@ -103,7 +125,7 @@ Path arcPoints(Point centre, double radius, double from, double to) {
 
 class Sketcher {
   public:
-    explicit Sketcher(double scale) : scale_(scale) {}
+    Sketcher(double scale, int frame) : scale_(scale), frame_(frame) {}
 
     void line(const std::string& text) {
         const auto tokens = tokenize(text);
@@ -156,7 +178,9 @@ class Sketcher {
             return place_({x, y});
         }
         // -1 under a mirror, which turns angles and the sides of dimensions with it.
-        double flip() const { return place_.flip; }
+        double flip() const { return place_.flip(); }
+        // An angle of the sketch as it comes out: mirrored, then turned.
+        double angle(double degrees) const { return degrees * place_.flip() + place_.turned(); }
         std::string text() {
             if (!more() || !tokens_[next_].quoted) {
                 throw SketchError("expected a text in double quotes");
@@ -363,7 +387,7 @@ class Sketcher {
                 throw SketchError("repeat wants a count from 1 to 1000 and a command");
             }
             for (int i = 0; i < count; ++i) {
-                run(tokens, first + 4, place.after(Placement{dx * i, dy * i, 1}));
+                run(tokens, first + 4, place.after(Placement::translation(dx * i, dy * i)));
             }
             return;
         }
@@ -373,7 +397,25 @@ class Sketcher {
                 throw SketchError("mirror wants a command");
             }
             run(tokens, first + 2, place);
-            run(tokens, first + 2, place.after(Placement{0, 2 * axis, -1}));
+            run(tokens, first + 2, place.after(Placement::mirror(axis)));
+            return;
+        }
+        if (command == "rotate" || command == "turn") {
+            const double cx = args.number(), cy = args.number();
+            const double degrees = args.number();
+            if (!args.more()) {
+                throw SketchError(command + " wants a command");
+            }
+            const double by = command == "turn" ? degrees * frame_ : degrees;
+            run(tokens, first + 4, place.after(Placement::rotation({cx, cy}, by)));
+            return;
+        }
+        if (command == "frames") {
+            const double count = args.number();
+            args.end();
+            if (count < 1 || count > 1000 || count != std::floor(count)) {
+                throw SketchError("frames wants a count from 1 to 1000");
+            }
             return;
         }
         if (command == "canvas") {
@@ -438,7 +480,7 @@ class Sketcher {
         } else if (command == "arc") {
             const Point c = args.point();
             const double r = args.number();
-            const double from = args.number() * args.flip(), to = args.number() * args.flip();
+            const double from = args.angle(args.number()), to = args.angle(args.number());
             args.end();
             stroke({arcPoints(c, r, from, to)});
         } else if (command == "arrow" || command == "leader") {
@@ -465,7 +507,7 @@ class Sketcher {
         } else if (command == "angle") {
             const Point c = args.point();
             const double r = args.number();
-            const double from = args.number() * args.flip(), to = args.number() * args.flip();
+            const double from = args.angle(args.number()), to = args.angle(args.number());
             const std::string text = args.text();
             args.end();
             angular(c, r, from, to, text);
@@ -485,6 +527,7 @@ class Sketcher {
     }
 
     double scale_;
+    int frame_;
     std::optional<Canvas> canvas_;
     Colour colour_{0x26 / 255.0, 0x32 / 255.0, 0x38 / 255.0, 1};
     double width_ = 1.2;
@@ -495,8 +538,25 @@ class Sketcher {
 
 }  // namespace
 
-Canvas render(std::istream& source, double scale) {
-    Sketcher sketcher(scale);
+int frameCount(std::istream& source) {
+    int frames = 1;
+    std::string line;
+    while (std::getline(source, line)) {
+        const auto tokens = tokenize(line);
+        if (tokens.size() == 2 && tokens[0].text == "frames" && !tokens[1].quoted) {
+            const std::string& n = tokens[1].text;
+            int value = 0;
+            const auto [end, error] = std::from_chars(n.data(), n.data() + n.size(), value);
+            if (error == std::errc{} && end == n.data() + n.size() && value >= 1 && value <= 1000) {
+                frames = value;
+            }
+        }
+    }
+    return frames;
+}
+
+Canvas render(std::istream& source, double scale, int frame) {
+    Sketcher sketcher(scale, frame);
     std::string line;
     int number = 0;
     while (std::getline(source, line)) {

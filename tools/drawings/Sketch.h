@@ -31,14 +31,22 @@ namespace drawings {
 //   text X Y SIZE l|c|r TEXT       capitals SIZE high, centred on Y, aligned on X
 //   repeat N DX DY COMMAND         the command N times, moved by DX DY each time
 //   mirror Y COMMAND               the command and its mirror image about the line y = Y
+//   rotate CX CY DEGREES COMMAND   the command turned about (CX, CY), anticlockwise as seen
+//   frames N                       an animation of N pictures, numbered from 0
+//   turn CX CY DEGREES COMMAND     the command turned about (CX, CY) by DEGREES times the
+//                                  number of the picture being drawn
 //
+// Turned and mirrored commands keep their texts upright and their hatching's direction.
 // Shapes: "rect X Y W H [RADIUS]", "circle CX CY R", "poly X Y X Y ...".
 class SketchError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
 
-// Draws the source at `scale` pixels a point. Throws SketchError naming the line at fault.
-Canvas render(std::istream& source, double scale);
+// Draws picture `frame` of the source at `scale` pixels a point. Throws SketchError naming the
+// line at fault.
+Canvas render(std::istream& source, double scale, int frame = 0);
+// How many pictures the source draws: its "frames" count, else 1.
+int frameCount(std::istream& source);
 
 }  // namespace drawings

@@ -1,4 +1,5 @@
-// tornivo-drawings: turns a sketch source into a PNG.
+// tornivo-drawings: turns a sketch source into a PNG, or an animated sketch into one PNG a
+// frame ("%d" in the output's name stands for the frame's number).
 //   tornivo-drawings SOURCE OUTPUT.png [SCALE]
 #include <charconv>
 #include <fstream>
@@ -26,15 +27,31 @@ int main(int argc, char** argv) {
         std::cerr << "tornivo-drawings: cannot read " << argv[1] << "\n";
         return 1;
     }
-    try {
-        const drawings::Canvas canvas = drawings::render(source, scale);
-        if (!canvas.writePng(argv[2])) {
-            std::cerr << "tornivo-drawings: cannot write " << argv[2] << "\n";
+    const std::string output = argv[2];
+    const size_t slot = output.find("%d");
+    const int frames = drawings::frameCount(source);
+    if ((frames > 1) != (slot != std::string::npos)) {
+        std::cerr << "tornivo-drawings: " << argv[1] << " draws " << frames
+                  << " frame(s); \"%d\" in the output's name is for animations alone\n";
+        return 2;
+    }
+    for (int frame = 0; frame < frames; ++frame) {
+        std::string file = output;
+        if (slot != std::string::npos) {
+            file.replace(slot, 2, std::to_string(frame));
+        }
+        source.clear();
+        source.seekg(0);
+        try {
+            const drawings::Canvas canvas = drawings::render(source, scale, frame);
+            if (!canvas.writePng(file)) {
+                std::cerr << "tornivo-drawings: cannot write " << file << "\n";
+                return 1;
+            }
+        } catch (const drawings::SketchError& e) {
+            std::cerr << argv[1] << ": " << e.what() << "\n";
             return 1;
         }
-    } catch (const drawings::SketchError& e) {
-        std::cerr << argv[1] << ": " << e.what() << "\n";
-        return 1;
     }
     return 0;
 }

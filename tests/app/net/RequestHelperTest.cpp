@@ -227,6 +227,35 @@ TEST_F(RequestHelperTest, WithoutNetworkTheFailureComesInsideTheCallAndNothingIs
     EXPECT_EQ(posted.failures.size(), 1u);
 }
 
+// A redirect would carry the form, access code included, wherever the server points: to another
+// script of its own, or to another server.
+TEST_F(RequestHelperTest, PostsAndUploadsFollowNoRedirect) {
+    FakeServer elsewhere;
+    elsewhere.setReply(kUserPhp, FakeReply::json({{"code", 200}}));
+    server.setReply(kArticlePhp, FakeReply::json({{"code", 200}}));
+    for (const auto& path : {kUserPhp, kArticlePhp}) {
+        server.setReply(path, "1",
+                        FakeReply::redirect(307, server.url("/tornivoApp/api/Moved.php")));
+        server.setReply(path, "2", FakeReply::redirect(308, elsewhere.url(kUserPhp)));
+    }
+    server.setReply("/tornivoApp/api/Moved.php", FakeReply::json({{"code", 200}}));
+    storeAccessCode("c0de");
+
+    for (const char* type : {"1", "2"}) {
+        SCOPED_TRACE(type);
+        const Outcome posted = post({{"type", type}});
+        Outcome uploaded;
+        helper().uploadFilesUrl("Article.php", "uIcon", {{"type", type}},
+                                {std::vector<std::uint8_t>{1, 2, 3}}, uploaded.success(),
+                                uploaded.failure(), false);
+        ASSERT_TRUE(harness.runUntil([&] { return uploaded.calls() > 0; }));
+        EXPECT_THAT(posted.failures, ElementsAre(Pair(-99999, "网络连接错误!")));
+        EXPECT_THAT(uploaded.failures, ElementsAre(Pair(-99999, "连接错误!")));
+    }
+    EXPECT_EQ(server.requestCount(), 4u);
+    EXPECT_EQ(elsewhere.requestCount(), 0u);
+}
+
 TEST_F(RequestHelperTest, AFormPostTimesOutAfterFifteenSecondsAndItsOverlayGoes) {
     server.setReply(kUserPhp, FakeReply::json({{"code", 200}}).held());
     Outcome outcome;

@@ -1,9 +1,14 @@
 #include "platform/core/RunLoop.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/core/Clock.h"
 #include "platform/core/Dispatch.h"
@@ -96,3 +101,118 @@ TEST(SystemRunLoop, TimersAndBackgroundTicksRunInRealTime) {
     core::RunLoop::main().schedule(0.02, [&] { fired = true; });
     EXPECT_TRUE(core::RunLoop::main().runUntil([&] { return fired && ticks >= 2; }, 10));
 }
+
+// A pipe whose read end a test watches.
+struct Pipe {
+    int read = -1;
+    int write = -1;
+    Pipe() {
+        int fds[2];
+        EXPECT_EQ(::pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
+        read = fds[0];
+        write = fds[1];
+    }
+    ~Pipe() {
+        ::close(read);
+        ::close(write);
+    }
+    void put(std::string_view bytes) const {
+        EXPECT_EQ(::write(write, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    std::string take() const {
+        char buffer[256];
+        const ssize_t n = ::read(read, buffer, sizeof buffer);
+        return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+    }
+};
+
+TEST_F(RunLoopTest, ASourceIsCalledOnTheLoopWhenItsDescriptorIsReadyAndCanRemoveItself) {
+    auto& loop = RunLoop::main();
+    Pipe pipe;
+    std::vector<std::string> got;
+    RunLoop::SourceId id = 0;
+    id = loop.watch(pipe.read, RunLoop::Readable, [&](unsigned ready) {
+        EXPECT_EQ(ready, RunLoop::Readable);
+        got.push_back(pipe.take());
+        if (got.size() == 2) {
+            loop.unwatch(id);
+        }
+    });
+    std::thread writer([&] { pipe.put("first"); });
+    EXPECT_TRUE(harness.runUntil([&] { return got.size() == 1; }));
+    writer.join();
+
+    loop.setEvents(id, 0);  // watches nothing for now
+    pipe.put("second");
+    harness.runUntil([] { return false; }, 0.05);
+    EXPECT_EQ(got.size(), 1u);
+    loop.setEvents(id, RunLoop::Readable);
+    EXPECT_TRUE(harness.runUntil([&] { return got.size() == 2; }));
+
+    pipe.put("third");  // removed: nobody reads it
+    harness.runUntil([] { return false; }, 0.05);
+    EXPECT_EQ(got, (std::vector<std::string>{"first", "second"}));
+    EXPECT_DOUBLE_EQ(harness.clock().now(), 0.0);
+}
+
+TEST_F(RunLoopTest, ANestedRunKeepsThePostedOrderAndDoesNotReenterASource) {
+    auto& loop = RunLoop::main();
+    std::vector<std::string> order;
+    loop.post([&] {
+        order.push_back("a");
+        loop.post([&] { order.push_back("d"); });
+        loop.runFor(0.1);  // as the driver lets time pass inside a command
+        order.push_back("a done");
+    });
+    loop.post([&] { order.push_back("b"); });
+    loop.post([&] { order.push_back("c"); });
+    harness.runFor(0);
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c", "d", "a done"}));
+
+    // The host runs a command from the source that read it, and the command runs the loop with
+    // the next command already waiting in the pipe.
+    Pipe pipe;
+    pipe.put("x");
+    int depth = 0;
+    int calls = 0;
+    int deepest = 0;
+    const RunLoop::SourceId id = loop.watch(pipe.read, RunLoop::Readable, [&](unsigned) {
+        ++calls;
+        deepest = std::max(deepest, ++depth);
+        harness.runUntil([] { return false; }, 0.05);
+        pipe.take();
+        --depth;
+    });
+    EXPECT_TRUE(harness.runUntil([&] { return calls > 0; }));
+    harness.runUntil([] { return false; }, 0.05);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(deepest, 1);
+    loop.unwatch(id);
+}
+
+TEST_F(RunLoopTest, RealTimeTimersFireWhileTheManualClockStandsStill) {
+    auto& loop = RunLoop::main();
+    bool real = false;
+    bool app = false;
+    loop.scheduleRealTime(0.01, [&] { real = true; });
+    loop.schedule(0.01, [&] { app = true; });
+    EXPECT_TRUE(harness.runUntil([&] { return real; }));
+    EXPECT_FALSE(app);
+    EXPECT_DOUBLE_EQ(harness.clock().now(), 0.0);
+
+    const auto cancelled = loop.scheduleRealTime(0, [&] { real = false; });
+    EXPECT_TRUE(loop.isScheduled(cancelled));
+    loop.cancel(cancelled);
+    harness.runFor(0);
+    EXPECT_TRUE(real);
+}
+
+#ifndef NDEBUG
+TEST(RunLoopDeathTest, SchedulingOffTheLoopThreadIsCaught) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    core::RunLoop::main().bindToCurrentThread();
+    auto offThread = [](auto call) { std::thread(call).join(); };
+    EXPECT_DEATH(offThread([] { core::RunLoop::main().schedule(1, [] {}); }), "isLoopThread");
+    EXPECT_DEATH(offThread([] { core::RunLoop::main().cancel(1); }), "isLoopThread");
+}
+#endif

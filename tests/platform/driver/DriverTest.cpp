@@ -344,7 +344,7 @@ TEST_F(DriverTest, NetworkAndPushReachTheirServicesAndPickItsHandler) {
     EXPECT_EQ(noticed.lines,
               std::vector<std::string>{"notification received: \"新回复\" with sound"});
 
-    EXPECT_EQ(refuse("pick photo.jpg"), "pick: nothing handles it here (no handler registered)");
+    EXPECT_EQ(refuse("pick photo.jpg"), "pick: no picker is open");
     std::vector<std::string> picked;
     driver_.setHandler("pick", [&picked](const std::string& file) {
         picked.push_back(file);

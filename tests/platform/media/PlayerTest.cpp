@@ -367,6 +367,8 @@ TEST_F(PlayerTest, ASeekPastAStalledTransferReadsFromTheTargetAtOnce) {
     EXPECT_EQ(server.heldCount(), 1u) << "the stall never ended";
     EXPECT_EQ(player.currentTime(), 45);
     ASSERT_TRUE(keepingUp(*item));
+    // Virtual time outruns the reader: let it read past where the clock is going.
+    ASSERT_TRUE(runUntil([&] { return loadedEnd(*item) > 47.5; }));
     player.play();
     harness.runFor(2);
     EXPECT_NEAR(player.currentTime(), 47, 1e-9);

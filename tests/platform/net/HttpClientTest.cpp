@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <map>
 #include <optional>
 #include <thread>
+
+#include "HostileServer.h"
+#include "platform/core/Dispatch.h"
 
 #include "platform/core/RunLoop.h"
 #include "platform/net/Reachability.h"
@@ -67,12 +71,12 @@ TEST_F(HttpClientTest, PostsAFormAndDeliversTheDecodedReplyOnTheMainLoop) {
     net::NetworkActivityIndicator::shared().setEnabled(true);
 
     Outcome outcome;
-    client.send(
-        apiPost({{"type", "10"}, {"timeFlg", "2026-01-02 10:20:30:456"}, {"name", "李 & 王=1"}}),
-        outcome.completion());
+    Request request =
+        apiPost({{"type", "10"}, {"timeFlg", "2026-01-02 10:20:30:456"}, {"name", "李 & 王=1"}});
+    request.headers = {{"X-Note", "a\r\nX-Injected: 1"}};  // a line break starts no header
+    client.send(std::move(request), outcome.completion());
     EXPECT_TRUE(net::NetworkActivityIndicator::shared().isVisible());
-    ASSERT_TRUE(server.waitForRequests(1));
-    EXPECT_FALSE(outcome.done()) << "delivered only by the main loop";
+    EXPECT_FALSE(outcome.done()) << "never inside send()";
 
     ASSERT_TRUE(runUntilDone(outcome));
     EXPECT_EQ(outcome.thread, std::this_thread::get_id());
@@ -86,6 +90,8 @@ TEST_F(HttpClientTest, PostsAFormAndDeliversTheDecodedReplyOnTheMainLoop) {
     EXPECT_EQ(sent.method, "POST");
     EXPECT_EQ(sent.path, kUserPhp);
     EXPECT_EQ(sent.header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(sent.header("X-Note"), "aX-Injected: 1");
+    EXPECT_EQ(sent.header("X-Injected"), "");
     const std::vector<std::pair<std::string, std::string>> fields = {
         {"type", "10"}, {"timeFlg", "2026-01-02 10:20:30:456"}, {"name", "李 & 王=1"}};
     EXPECT_EQ(sent.fields, fields);
@@ -204,26 +210,42 @@ TEST_F(HttpClientTest, RunsManyRequestsAtOnceAndAnswersEachItsOwn) {
     EXPECT_EQ(net::NetworkActivityIndicator::shared().requestsInFlight(), 0u);
 }
 
-// A download: a ranged GET whose body goes to a handler on the worker thread.
+// A download: a ranged GET whose body goes to handlers on a queue of its own (or on the loop).
 struct Download {
+    std::thread::id queueThread;
     std::atomic<long> status{0};
-    std::atomic<bool> onMainThread{false};
+    std::atomic<bool> offQueue{false};  // a handler ran on another thread
     std::atomic<size_t> received{0};
     std::string contentLength;
     std::string bytes;
+    // Last: destroyed first, after the handlers still queued have run.
+    std::shared_ptr<core::DispatchQueue> queue = std::make_shared<core::DispatchQueue>();
+
+    Download() {
+        std::promise<std::thread::id> id;
+        queue->async([&id] { id.set_value(std::this_thread::get_id()); });
+        queueThread = id.get_future().get();
+    }
+    // Waits until the handlers queued so far have run.
+    void drain() const {
+        std::promise<void> done;
+        queue->async([&done] { done.set_value(); });
+        done.get_future().wait();
+    }
 
     Request request(const std::string& url, size_t from) {
         Request request = Request::get(url, {{"Range", "bytes=" + std::to_string(from) + "-"}});
-        const auto mainThread = std::this_thread::get_id();
+        request.streamQueue = queue;
         request.onResponse = [this](const net::Response& response) {
+            offQueue = offQueue || std::this_thread::get_id() != queueThread;
             status = response.status;
             if (const auto* length = response.header("Content-Length")) {
                 contentLength = *length;
             }
             return true;
         };
-        request.onData = [this, mainThread](std::string_view data) {
-            onMainThread = onMainThread || std::this_thread::get_id() == mainThread;
+        request.onData = [this](std::string_view data) {
+            offQueue = offQueue || std::this_thread::get_id() != queueThread;
             bytes.append(data);
             received += data.size();
             return true;
@@ -240,21 +262,64 @@ std::string patternBytes(size_t size) {
     return bytes;
 }
 
-TEST_F(HttpClientTest, StreamsARangedGetToItsHandlerOffTheMainThread) {
+TEST_F(HttpClientTest, StreamsARangedGetToItsHandlersOnTheirQueueBeforeTheCompletion) {
     const std::string file = patternBytes(1'000'000);
     server.serveBytes("/videos/lathe.mp4", file, "video/mp4");
 
     Download download;
     Outcome outcome;
-    client.send(download.request(server.url("/videos/lathe.mp4"), 300'000), outcome.completion());
+    size_t receivedAtCompletion = 0;
+    client.send(download.request(server.url("/videos/lathe.mp4"), 300'000), [&](Result result) {
+        receivedAtCompletion = download.received;
+        outcome.results.push_back(std::move(result));
+    });
     ASSERT_TRUE(runUntilDone(outcome));
     ASSERT_TRUE(outcome.result().ok()) << outcome.result().message;
+    EXPECT_EQ(receivedAtCompletion, file.size() - 300'000);
     EXPECT_EQ(server.lastRequest().header("Range"), "bytes=300000-");
     EXPECT_EQ(download.status, 206);
     EXPECT_EQ(download.contentLength, "700000");
     EXPECT_TRUE(download.bytes == file.substr(300'000)) << "received " << download.bytes.size();
-    EXPECT_FALSE(download.onMainThread);
+    EXPECT_FALSE(download.offQueue);
     EXPECT_TRUE(outcome.result().response.body.empty());
+}
+
+// A writer that falls behind: the transfer waits for it instead of piling the body up in memory.
+TEST_F(HttpClientTest, PausesAStreamWhileItsQueueIsBehind) {
+    constexpr size_t kSize = 48 << 20;
+    testing_support::HostileServer hostile(
+        "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: " + std::to_string(kSize) +
+            "\r\n\r\n",
+        std::string(64 << 10, 'v'), kSize);
+    Download download;
+    std::promise<void> unblock;
+    download.queue->async([wait = unblock.get_future().share()] { wait.wait(); });
+    Outcome outcome;
+    client.send(download.request(hostile.url("/big.mp4"), 0), outcome.completion());
+    idle(0.5);
+    // What the kernel's buffers and curl's one held-back piece take, and a queue's worth.
+    EXPECT_LT(hostile.fillerSent(), size_t{24 << 20});
+    EXPECT_FALSE(outcome.done());
+
+    unblock.set_value();
+    ASSERT_TRUE(runUntilDone(outcome));
+    ASSERT_TRUE(outcome.result().ok()) << outcome.result().message;
+    EXPECT_EQ(download.received, kSize);
+    EXPECT_EQ(download.bytes.find_first_not_of('v'), std::string::npos);
+}
+
+TEST_F(HttpClientTest, StopsAStreamWhoseQueuedHandlerSaysSoAndRunsNoHandlerAfterIt) {
+    server.serveSlowly("/v.mp4", patternBytes(2'000'000), 100'000, 0.001);
+    Download download;
+    int calls = 0;
+    Request request = download.request(server.url("/v.mp4"), 0);
+    request.onData = [&calls](std::string_view) { return ++calls < 3; };
+    Outcome outcome;
+    client.send(std::move(request), outcome.completion());
+    ASSERT_TRUE(runUntilDone(outcome));
+    EXPECT_EQ(outcome.result().failure, Failure::Aborted);
+    download.drain();
+    EXPECT_EQ(calls, 3);
 }
 
 TEST_F(HttpClientTest, DoesNotStreamAnErrorPage) {
@@ -278,15 +343,154 @@ TEST_F(HttpClientTest, StopsADownloadWhoseHandlerSaysSo) {
     EXPECT_EQ(outcome.result().failure, Failure::Aborted);
 }
 
+// A hostile server's replies that never end: each transfer stops on its own, with the failure a
+// short reply of its kind would give, long before its time-out (the clock stands still) and long
+// before the server has written all it has.
+TEST_F(HttpClientTest, StopsRepliesThatNeverEndWithTheirUsualFailure) {
+    constexpr size_t kLimit = 64 << 20;
+    const std::string body(64 << 10, '7');
+    const std::string headers = "X-Filler: " + std::string(1000, 'h') + "\r\n";
+    const struct {
+        const char* what;
+        std::string head;
+        const std::string& filler;
+        bool download;
+        Failure failure;
+        long status;
+        size_t kept;  // body bytes in the report, at most
+    } cases[] = {
+        {"a body", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n[", body, false,
+         Failure::Transport, 200, HttpClient::kMaxBodyBytes},
+        {"an error page", "HTTP/1.1 500 Oops\r\nContent-Type: text/html\r\n\r\n", body, false,
+         Failure::HttpStatus, 500, HttpClient::kMaxBodyBytes},
+        {"headers", "HTTP/1.1 200 OK\r\n", headers, false, Failure::Transport, 200, 0},
+        {"trailers",
+         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: "
+         "chunked\r\n\r\n2\r\n{}\r\n0\r\n",
+         headers, false, Failure::Transport, 200, 2},
+        {"a download's error page", "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\n\r\n",
+         body, true, Failure::HttpStatus, 404, HttpClient::kMaxErrorBody},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::HostileServer hostile(c.head, c.filler, kLimit);
+        Download download;
+        Request request =
+            c.download ? download.request(hostile.url("/v.mp4"), 0) : apiPost({{"type", "1"}});
+        if (!c.download) {
+            request.url = hostile.url(kUserPhp);
+        }
+        request.timeout = 15;
+        Outcome outcome;
+        client.send(std::move(request), outcome.completion());
+        ASSERT_TRUE(runUntilDone(outcome));
+        EXPECT_EQ(outcome.result().failure, c.failure) << outcome.result().message;
+        EXPECT_EQ(outcome.result().response.status, c.status);
+        EXPECT_LE(outcome.result().response.body.size(), c.kept);
+        if (c.download) {
+            EXPECT_EQ(outcome.result().response.body.size(), c.kept);
+            EXPECT_EQ(download.received, 0u);
+        }
+        EXPECT_LT(hostile.fillerSent(), kLimit / 2);
+    }
+}
+
+TEST(RedirectPolicy, AllowsTheSameOriginOrHttpsToHttpsAndNothingWithoutRedirects) {
+    using net::Redirects;
+    const struct {
+        Redirects policy;
+        const char* from;
+        const char* to;
+        bool allowed;
+    } cases[] = {
+        {Redirects::SameOriginOrHttps, "http://127.0.0.1:8080/a", "http://127.0.0.1:8080/b?c=1",
+         true},
+        {Redirects::SameOriginOrHttps, "http://Example.com/a", "HTTP://example.COM:80/b", true},
+        {Redirects::SameOriginOrHttps, "http://example.com/a", "http://example.com:8080/a", false},
+        {Redirects::SameOriginOrHttps, "http://example.com/a", "http://other.example/a", false},
+        {Redirects::SameOriginOrHttps, "http://example.com/a", "https://example.com/a", false},
+        {Redirects::SameOriginOrHttps, "https://example.com/a", "https://cdn.example.net/v", true},
+        {Redirects::SameOriginOrHttps, "https://example.com:443/a", "https://example.com/b", true},
+        {Redirects::SameOriginOrHttps, "https://example.com/a", "http://example.com/a", false},
+        {Redirects::SameOriginOrHttps, "https://example.com/a", "ftp://example.com/a", false},
+        {Redirects::SameOriginOrHttps, "https://example.com/a", "not a url", false},
+        {Redirects::None, "http://example.com/a", "http://example.com/b", false},
+        {Redirects::None, "https://example.com/a", "https://example.com/b", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(net::redirectAllowed(c.policy, c.from, c.to), c.allowed)
+            << c.from << " -> " << c.to;
+    }
+}
+
+TEST_F(HttpClientTest, FollowsTheRedirectsItsPolicyAllowsAndReportsTheOthers) {
+    FakeServer other;  // another origin: another port
+    const std::string file = patternBytes(1000);
+    server.serveBytes("/videos/v.mp4", file, "video/mp4");
+    server.setReply("/moved.mp4", FakeReply::redirect(302, server.url("/videos/v.mp4")));
+    server.setReply("/away.mp4", FakeReply::redirect(302, other.url("/videos/v.mp4")));
+    server.setReply("/form", FakeReply::redirect(307, server.url("/form2")));
+    server.setReply("/form2", FakeReply::json({{"code", 200}}));
+    server.setReply("/see", FakeReply::redirect(303, server.url("/result")));
+    server.setReply("/result", FakeReply::json({{"code", 303}}));
+    server.setReply("/post-away", FakeReply::redirect(307, other.url("/form2")));
+    other.serveBytes("/videos/v.mp4", file, "video/mp4");
+    other.setReply("/form2", FakeReply::json({{"code", 200}}));
+    auto fetch = [&](Request request) {
+        Outcome outcome;
+        client.send(std::move(request), outcome.completion());
+        EXPECT_TRUE(runUntilDone(outcome));
+        return outcome.results.at(0);
+    };
+    auto paths = [&] {
+        std::vector<std::string> seen;
+        for (const auto& r : server.requests()) {
+            seen.push_back(r.method + " " + r.path);
+        }
+        return seen;
+    };
+
+    // A download moved on its own server: followed, with its headers.
+    Result moved = fetch(Request::get(server.url("/moved.mp4"), {{"Range", "bytes=10-"}}));
+    ASSERT_TRUE(moved.ok()) << moved.message;
+    EXPECT_EQ(moved.response.status, 206);
+    EXPECT_TRUE(moved.response.body == file.substr(10));
+    EXPECT_EQ(server.lastRequest().header("Range"), "bytes=10-");
+
+    // To another origin over http: the redirect is the reply.
+    Result away = fetch(Request::get(server.url("/away.mp4")));
+    EXPECT_EQ(away.failure, Failure::HttpStatus);
+    EXPECT_EQ(away.response.status, 302);
+
+    // A 307 posts the same form again; a 303 asks for the result with a GET.
+    Result again = fetch(Request::formPost(server.url("/form"), {{"type", "1"}, {"n", "2"}}));
+    ASSERT_TRUE(again.ok()) << again.message;
+    EXPECT_EQ(server.lastRequest().fields, (net::FormFields{{"type", "1"}, {"n", "2"}}));
+    Result seeOther = fetch(Request::formPost(server.url("/see"), {{"type", "1"}}));
+    ASSERT_TRUE(seeOther.ok()) << seeOther.message;
+    EXPECT_TRUE(server.lastRequest().body.empty());
+
+    // No redirects for this request, or one to another origin: nothing is posted again.
+    Request pinned = Request::formPost(server.url("/form"), {{"access_code", "secret"}});
+    pinned.redirects = net::Redirects::None;
+    EXPECT_EQ(fetch(std::move(pinned)).response.status, 307);
+    EXPECT_EQ(fetch(Request::formPost(server.url("/post-away"), {{"access_code", "secret"}}))
+                  .response.status,
+              307);
+    EXPECT_EQ(other.requestCount(), 0u);
+    EXPECT_EQ(paths(),
+              (std::vector<std::string>{"GET /moved.mp4", "GET /videos/v.mp4", "GET /away.mp4",
+                                        "POST /form", "POST /form2", "POST /see", "GET /result",
+                                        "POST /form", "POST /post-away"}));
+}
+
 TEST_F(HttpClientTest, PausesAndResumesATransfer) {
     const std::string file = patternBytes(1'000'000);
     server.serveSlowly("/big.mp4", file, 8'000, 0.01);  // 1.25 s in all
     Download download;
     Outcome outcome;
     const auto id = client.send(download.request(server.url("/big.mp4"), 0), outcome.completion());
-    while (download.received == 0 && !outcome.done()) {  // data comes without a main-loop post
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(harness.runUntil([&] { return download.received > 0 || outcome.done(); }));
     client.pause(id);
     idle(0.2);
     const size_t paused = download.received;
@@ -322,12 +526,13 @@ TEST_F(HttpClientTest, CancelDeliversCancelledOnceAndLater) {
     EXPECT_EQ(outcome.results.size(), 1u);
 }
 
-TEST_F(HttpClientTest, CancelAfterTheReplyReachedTheLoopStillGivesOneCompletion) {
-    server.setReply(kUserPhp, FakeReply::json({{"code", 200}}));
+TEST_F(HttpClientTest, CancelAfterTheReplyArrivedStillGivesOneCompletion) {
+    server.setReply(kUserPhp, FakeReply::json({{"code", 200}}).held());
     Outcome outcome;
     const auto id = client.send(apiPost({{"type", "1"}}), outcome.completion());
-    ASSERT_TRUE(server.waitForRequests(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the reply is posted by now
+    ASSERT_TRUE(server.waitForHeld(1));
+    server.releaseHeld();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the reply waits in the socket
 
     client.cancel(id);
     idle(0.2);
@@ -335,28 +540,57 @@ TEST_F(HttpClientTest, CancelAfterTheReplyReachedTheLoopStillGivesOneCompletion)
     EXPECT_EQ(outcome.result().failure, Failure::Cancelled);
 }
 
-TEST(HttpClientLifetime, DeliversNothingOnceTheClientIsGone) {
+// Completions reported lost (see core::OnceCallback) while a test runs.
+int lostCompletions = 0;
+
+TEST(HttpClientLifetime, DeliversNothingOnceTheClientIsGoneAndLosesNothingUnsaid) {
     testing_support::Harness harness;
     FakeServer server;
-    server.setReply("/slow", FakeReply::json({{"code", 200}}).delayed(0.05));
     server.setReply("/held", FakeReply::json({{"code", 200}}).held());
+    lostCompletions = 0;
+    const auto previous =
+        core::setLostCallbackHandler([](const std::source_location&) { ++lostCompletions; });
     int completions = 0;
     {
         HttpClient client;
         for (int i = 0; i < 5; ++i) {
-            client.send(Request::formPost(server.url(i % 2 ? "/slow" : "/held"), {}),
-                        [&](Result) { ++completions; });
+            Request request = Request::formPost(server.url("/held"), {});
+            request.timeout = 1;
+            client.send(std::move(request), [&](Result) { ++completions; });
         }
         auto cancelled =
             client.send(Request::formPost(server.url("/held"), {}), [&](Result) { ++completions; });
-        client.cancel(cancelled);
-        server.waitForRequests(5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(server.waitForHeld(6));
+        client.cancel(cancelled);  // its completion is posted, not yet delivered
     }
+    server.releaseHeld();  // the replies come to nobody
     harness.runUntil([] { return false; }, 0.2);
     harness.runFor(60);
+    core::setLostCallbackHandler(previous);
     EXPECT_EQ(completions, 0);
+    EXPECT_EQ(lostCompletions, 0) << "the client abandons its completions when it goes";
     EXPECT_EQ(net::NetworkActivityIndicator::shared().requestsInFlight(), 0u);
+}
+
+TEST(HttpClientLifetime, ACompletionMayResetOrDestroyTheClient) {
+    testing_support::Harness harness;
+    FakeServer server;
+    server.setReply("/now", FakeReply::json({{"code", 200}}));
+    auto client = std::make_unique<HttpClient>();
+    int completions = 0;
+    for (int i = 0; i < 4; ++i) {
+        client->send(Request::formPost(server.url("/now"), {}), [&](Result) {
+            ++completions;
+            client->reset();
+        });
+    }
+    ASSERT_TRUE(harness.runUntil([&] { return completions > 0; }));
+    harness.runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(client->inFlightCount(), 0u);
+
+    client->send(Request::formPost(server.url("/now"), {}), [&](Result) { client.reset(); });
+    ASSERT_TRUE(harness.runUntil([&] { return client == nullptr; }));
 }
 
 TEST(HttpClientTls, RefusesAServerWhoseCertificateIsNotTrusted) {

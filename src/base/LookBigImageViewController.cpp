@@ -1,0 +1,121 @@
+#include "base/LookBigImageViewController.h"
+
+#include "base/Pubilc.h"
+#include "platform/core/Weak.h"
+#include "platform/services/ImageCache.h"
+#include "platform/services/PhotoAlbum.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImageView.h"
+
+void LookBigImageViewController::viewWillAppear(bool animated) {
+    BasisViewController::viewWillAppear(animated);
+    ui::Application::shared().setStatusBarStyle(ui::StatusBarStyle::LightContent);
+}
+
+void LookBigImageViewController::viewWillDisappear(bool animated) {
+    BasisViewController::viewWillDisappear(animated);
+    ui::Application::shared().setStatusBarStyle(ui::StatusBarStyle::LightContent);
+}
+
+void LookBigImageViewController::viewDidLoad() {
+    BasisViewController::viewDidLoad();
+    const double width = ui::Screen::size().width;
+    const double height = ui::Screen::size().height;
+    const auto count = static_cast<long>(imgURLArray_.size());
+
+    basisView_ = ui::make<ui::ScrollView>(view()->frame());
+    basisView_->setBackgroundColor(ui::Color::black());
+    basisView_->setDelegate(std::shared_ptr<ui::ScrollViewDelegate>(shared_from_this(), this));
+    basisView_->setPagingEnabled(true);
+    basisView_->setShowsHorizontalScrollIndicator(false);
+    basisView_->setShowsVerticalScrollIndicator(false);
+    basisView_->setContentSize({static_cast<double>(count) * width, height});
+    view()->addSubview(basisView_);
+
+    for (long i = 0; i < count; ++i) {
+        auto page =
+            ui::make<ui::ImageView>(ui::Rect{static_cast<double>(i) * width, 0, width, height});
+        page->setContentMode(ui::ContentMode::AspectFit);
+        page->setBackgroundColor(ui::Color::black());
+        page->setTag(kFirstPageTag + static_cast<int>(i));
+        page->setUserInteractionEnabled(true);
+        if (const auto* image = std::get_if<std::shared_ptr<ui::Image>>(&imgURLArray_[i])) {
+            page->setImage(*image);
+        } else {
+            svc::ImageCache::shared().setImage(
+                page, Pubilc::URLEncodedString(std::get<std::string>(imgURLArray_[i])));
+        }
+        auto close = ui::make<ui::TapGestureRecognizer>();
+        close->addTarget(weak_from_this(),
+                         core::weakCallback(this, &LookBigImageViewController::cancel));
+        page->addGestureRecognizer(close);
+        basisView_->addSubview(page);
+    }
+    if (index_ != 0) {
+        basisView_->scrollRectToVisible({static_cast<double>(index_) * width, 0, width, height},
+                                        true);
+    }
+
+    auto save = ui::make<ui::Button>(ui::Rect{width - 70, 20, 56, 30});
+    save->setTitle("保存");
+    save->setTitleColor(ui::Color::white());
+    save->titleLabel()->setFont(ui::Font::system(16));
+    Pubilc::setBorderRaidus(5, 1, ui::Color::white(), save);
+    save->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Center);
+    save->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                    core::weakCallback(this, &LookBigImageViewController::downloadImg));
+    view()->addSubview(save);
+
+    indexLabel_ = ui::make<ui::Label>(ui::Rect{(width - 80) / 2, 25, 80, 20});
+    indexLabel_->setTextColor(ui::Color::white());
+    indexLabel_->setFont(ui::Font::boldSystem(16));
+    indexLabel_->setTextAlignment(ui::TextAlignment::Center);
+    if (count != 0) {
+        showPage(index_);
+    }
+    view()->addSubview(indexLabel_);
+
+    auto close = ui::make<ui::Button>(ui::Rect{15, 15, 40, 40});
+    close->setImage(ui::Image::named("whiterCancel"));
+    close->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Center);
+    close->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                     core::weakCallback(this, &LookBigImageViewController::cancel));
+    view()->addSubview(close);
+}
+
+void LookBigImageViewController::showPage(long page) {
+    indexLabel_->setText(std::to_string(page + 1) + "/" + std::to_string(imgURLArray_.size()));
+}
+
+long LookBigImageViewController::currentPage() const {
+    const double width = ui::Screen::size().width;
+    return basisView_ && width > 0 ? static_cast<long>(basisView_->contentOffset().x / width) : 0;
+}
+
+void LookBigImageViewController::scrollViewDidEndDecelerating(ui::ScrollView&) {
+    showPage(currentPage());
+}
+
+void LookBigImageViewController::downloadImg() {
+    const auto page = std::dynamic_pointer_cast<ui::ImageView>(
+        basisView_->viewWithTag(kFirstPageTag + static_cast<int>(currentPage())));
+    // A page whose picture has not arrived has nothing to save.
+    if (!page || !page->image() || page->image()->isPlaceholder()) {
+        return;
+    }
+    svc::PhotoAlbum::shared().saveImage(
+        page->image(), core::weakCallback(this, &LookBigImageViewController::imageDidFinishSaving));
+}
+
+void LookBigImageViewController::imageDidFinishSaving(const std::optional<std::string>& error) {
+    auto alert = error ? ui::make<ui::AlertController>("保存失败", *error)
+                       : ui::make<ui::AlertController>("图片已保存到相册!", std::nullopt);
+    alert->addAction(ui::AlertAction::make("确认"));
+    presentViewController(alert, true);
+}
+
+void LookBigImageViewController::cancel() {
+    dismissViewController(true);
+}

@@ -1,0 +1,74 @@
+#include "base/PopupHelper.h"
+
+#include "platform/ui/Application.h"
+
+PopupHelper& PopupHelper::sharedInstance() {
+    static PopupHelper helper;
+    return helper;
+}
+
+void PopupHelper::showContentView(const std::shared_ptr<ui::View>& view) {
+    if (!view) {
+        return;
+    }
+    if (!window_) {
+        previousKeyWindow_ = ui::Application::shared().keyWindow();
+    }
+    contentView_ = view;
+
+    const ui::Size screen = ui::Screen::size();
+    // Replacing an earlier window lets it go, and its view with it, without an animation.
+    window_ = ui::make<ui::Window>(ui::Rect{0, 0, screen.width, screen.height});
+    window_->setBackgroundColor(ui::Color::clear());
+    window_->makeKeyAndVisible();
+
+    ui::Rect frame = view->frame();
+    frame.origin.y = screen.height;
+    view->setFrame(frame);
+    window_->addSubview(view);
+
+    auto window = window_;
+    ui::View::animate(kAnimationSeconds, [window, view, screen] {
+        window->setBackgroundColor(ui::Color::black(kBackdropAlpha));
+        ui::Rect shown = view->frame();
+        shown.origin.y = screen.height - shown.height();
+        view->setFrame(shown);
+    });
+}
+
+void PopupHelper::dismissContentView() {
+    if (!window_) {
+        contentView_.reset();
+        return;
+    }
+    auto window = window_;
+    auto view = contentView_;
+    const double height = ui::Screen::size().height;
+    ui::View::animate(
+        kAnimationSeconds,
+        [window, view, height] {
+            window->setBackgroundColor(ui::Color::clear());
+            if (view) {
+                ui::Rect hidden = view->frame();
+                hidden.origin.y = height;
+                view->setFrame(hidden);
+            }
+        },
+        [this, window](bool) {
+            // A popup shown since then has a window of its own, which stays.
+            if (window_ != window) {
+                return;
+            }
+            window_.reset();
+            contentView_.reset();
+            if (auto previous = previousKeyWindow_.lock(); previous && previous->isVisible()) {
+                previous->makeKeyWindow();
+            }
+        });
+}
+
+void PopupHelper::resetForTests() {
+    window_.reset();
+    contentView_.reset();
+    previousKeyWindow_.reset();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+// Shows one content view sliding up from the bottom of the screen over a darkened background, in
+// a full-screen window of its own, and takes it away again. The caller sets the view's frame
+// (its x, width and height stay) and keeps its own reference to it and to what it wires into it.
+// There is no dismissal by a tap on the background: the view's own buttons call
+// dismissContentView. Main thread only.
+class PopupHelper {
+  public:
+    static constexpr double kAnimationSeconds = 0.25;
+    static constexpr double kBackdropAlpha = 0.6;
+
+    static PopupHelper& sharedInstance();
+
+    // Shows the view at the bottom of a new key window; a view shown before goes at once with
+    // its window.
+    void showContentView(const std::shared_ptr<ui::View>& view);
+    // Slides the view out below the bottom edge; when that is over, its window goes and the
+    // window that was key before the popup is key again. Nothing shown: nothing happens.
+    void dismissContentView();
+
+    // The popup's window and view; none while nothing is shown.
+    const std::shared_ptr<ui::Window>& window() const { return window_; }
+    const std::shared_ptr<ui::View>& contentView() const { return contentView_; }
+
+    // For tests only: forgets what is shown at once, as a new process starts with nothing.
+    void resetForTests();
+
+    PopupHelper(const PopupHelper&) = delete;
+    PopupHelper& operator=(const PopupHelper&) = delete;
+
+  private:
+    PopupHelper() = default;
+
+    std::shared_ptr<ui::Window> window_;
+    std::shared_ptr<ui::View> contentView_;
+    // The key window before the first popup of a run of them, given back at the end.
+    std::weak_ptr<ui::Window> previousKeyWindow_;
+};

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/ScreenClasses.h"
+#include "platform/core/Settings.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/driver/Driver.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ClassRegistry.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "store/UserInfo.h"
+#include "support/FakeServer.h"
+#include "support/Harness.h"
+
+namespace account_test {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+using testing_support::FakeReply;
+using testing_support::FakeServer;
+
+inline std::string api(const std::string& script) {
+    return "/tornivoApp/api/" + script;
+}
+
+// The server's user record of a sign-in.
+inline const nlohmann::json kUserRecord = {{"userId", "42"},
+                                           {"uName", "老王"},
+                                           {"uIcon", "http://127.0.0.1:9/files/a.png"},
+                                           {"uSex", 1},
+                                           {"uMark", "13912345678"},
+                                           {"uType", 1001},
+                                           {"userTags", "车工,数控"},
+                                           {"accessCode", "a1b2c3"}};
+
+// Nobody signed in, the fake server as the app's server, the screen classes registered, and a
+// person at the driver. show() puts a screen in the key window inside a navigation container.
+class AccountScreens : public testing_support::HarnessTest {
+  protected:
+    AccountScreens() {
+        core::Settings::shared().set("server", server.baseUrl());
+        ui::ClassRegistry::shared().reset();
+        registerScreenClasses();
+        person.options().expectTimeout = 5;
+    }
+    ~AccountScreens() override {
+        window.reset();
+        harness.runFor(1);
+        ui::ClassRegistry::shared().reset();
+    }
+
+    std::shared_ptr<ui::NavigationController> show(std::shared_ptr<ui::ViewController> screen) {
+        navigation = ui::make<ui::NavigationController>(std::move(screen));
+        window = ui::make<ui::Window>();
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        harness.runFor(0.5);
+        return navigation;
+    }
+
+    void reply(const std::string& script, const std::string& type, const nlohmann::json& body) {
+        server.setReply(api(script), type, FakeReply::json(body));
+    }
+    // Waits (real time) until the server has `count` requests and their replies have come back.
+    bool sent(size_t count) {
+        if (!server.waitForRequests(count)) {
+            return false;
+        }
+        harness.runUntil([] { return false; }, 0.3);
+        harness.runFor(0.6);  // the overlay's fade
+        return true;
+    }
+    // Lets real time pass for what must not happen.
+    void idle(double seconds = 0.3) {
+        harness.runUntil([] { return false; }, seconds);
+    }
+
+    // The requests to a script, in order.
+    std::vector<testing_support::RecordedRequest> requestsTo(const std::string& script) const {
+        std::vector<testing_support::RecordedRequest> out;
+        for (auto& r : server.requests()) {
+            if (r.path == api(script)) {
+                out.push_back(r);
+            }
+        }
+        return out;
+    }
+
+    // The title of the one alert shown, or none.
+    static std::optional<std::string> alertTitle() {
+        const auto alerts = ui::Application::shared().alerts();
+        if (alerts.empty()) {
+            return std::nullopt;
+        }
+        return alerts.front()->title();
+    }
+    // Taps the alert's button and lets it go.
+    void closeAlert(const std::string& button = "确定") {
+        for (const auto& alert : ui::Application::shared().alerts()) {
+            alert->tapAction(button);
+        }
+        harness.runFor(0.5);
+    }
+    // The screen on top of the navigation stack, as a T.
+    template <class T>
+    std::shared_ptr<T> top() const {
+        return std::dynamic_pointer_cast<T>(navigation->topViewController());
+    }
+
+    FakeServer server;
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::NavigationController> navigation;
+    driver::Driver person;
+};
+
+}  // namespace account_test
