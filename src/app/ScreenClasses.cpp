@@ -6,8 +6,11 @@
 #include "center/MyPersonalCenterViewController.h"
 #include "center/OtherUserCenterViewController.h"
 #include "center/SearchViewController.h"
+#include "forum/ExchangeConcernViewController.h"
 #include "forum/ExchangeHomeDetailViewController.h"
 #include "forum/ExchangeRecommendViewController.h"
+#include "forum/NewBBSViewController.h"
+#include "forum/SelectTagsViewController.h"
 #include "machining/MachiningViewController.h"
 #include "platform/ui/ClassRegistry.h"
 #include "video/PlayerVideoViewController.h"
@@ -30,6 +33,11 @@ void registerScreenClasses() {
                                                             "AddTitleViewController");
     registry.registerClass<ExchangeHomeDetailViewController>("ExchangeHomeDetailViewController",
                                                              "BasisViewController");
+    registry.registerClass<ExchangeConcernViewController>("ExchangeConcernViewController",
+                                                          "AddTitleViewController");
+    registry.registerClass<NewBBSViewController>("NewBBSViewController", "BasisViewController");
+    registry.registerClass<SelectTagsViewController>("SelectTagsViewController",
+                                                     "BasisViewController");
 
     registry.registerClass<MyPersonalCenterViewController>("MyPersonalCenterViewController",
                                                            "BasisViewController");
