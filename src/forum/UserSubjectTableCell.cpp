@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/LookBigImageViewController.h"
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
 #include "forum/PostBody.h"
@@ -254,4 +255,19 @@ void UserSubjectTableCell::avatarPushUC() {
     namePushUC();
 }
 
-void UserSubjectTableCell::presentBigImage(ui::GestureRecognizer&) {}
+void UserSubjectTableCell::presentBigImage(ui::GestureRecognizer& recognizer) {
+    auto root = root_.lock();
+    const auto thumbnail = recognizer.view();
+    if (!root || !thumbnail || imgU_.empty()) {
+        return;
+    }
+    // The pager loads the addresses itself, so every picture of the post can be paged to, also
+    // those beyond the four thumbnails.
+    std::vector<BigImageElement> pictures(imgU_.begin(), imgU_.end());
+    const long page = thumbnail->tag() - kFirstThumbnailTag;
+    auto pager = ui::make<LookBigImageViewController>();
+    pager->setImgURLArray(std::move(pictures));
+    pager->setIndex(std::clamp(page, 0L, static_cast<long>(imgU_.size()) - 1));
+    pager->setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
+    root->presentViewController(pager, true);
+}

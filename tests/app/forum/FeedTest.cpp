@@ -7,6 +7,7 @@
 #include "app/BasisNavigationController.h"
 #include "app/forum/ForumScreens.h"
 #include "base/BasisWebViewController.h"
+#include "base/LookBigImageViewController.h"
 #include "forum/ExchangeConcernViewController.h"
 #include "forum/ExchangeHomeDetailViewController.h"
 #include "forum/ExchangeRecommendViewController.h"
@@ -283,6 +284,28 @@ TEST_F(Feed, RowsOpenThePostAndTheBannerItsPage) {
 
     EXPECT_TRUE(driver.tap("发帖"));
     EXPECT_TRUE(std::dynamic_pointer_cast<NewBBSViewController>(navigation->topViewController()));
+}
+
+TEST_F(Feed, AThumbnailOpensThePagerOnItsPicture) {
+    auto pictures = postEntry("4", "四张图");
+    core::Json map = core::Json::object();
+    for (int i = 0; i < 5; ++i) {
+        map["图片" + std::to_string(i)] = server.url("/" + std::to_string(i) + ".png");
+    }
+    pictures["artPicURL"] = map.dump();
+    reply(kArticlePhp, 10, page({pictures}));
+    auto root = open();
+    auto cell = std::dynamic_pointer_cast<UserSubjectTableCell>(
+        root->BBSTable()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(cell);
+    tap(cell->bbsImgs()[2]);
+    harness.runFor(0.5);
+    auto pager = std::dynamic_pointer_cast<LookBigImageViewController>(
+        navigation->presentedViewController());
+    ASSERT_TRUE(pager);
+    EXPECT_EQ(pager->index(), 2);
+    ASSERT_EQ(pager->imgURLArray().size(), 5u);
+    EXPECT_EQ(std::get<std::string>(pager->imgURLArray()[4]), server.url("/4.png"));
 }
 
 TEST_F(Feed, TheDetailsStarAndFollowComeBackToTheRow) {
