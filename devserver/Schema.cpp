@@ -59,6 +59,18 @@ create table seeds_applied(
     name text primary key
 );
 )sql"},
+        {"shared-programs", R"sql(
+-- Programs shared from the program viewer ("User.php" type 16), each served as a page under its
+-- random token.
+create table shared_programs(
+    id integer primary key,
+    user_id integer not null references users(id) on delete cascade,
+    token text not null unique,
+    title text not null,
+    source text not null,
+    created_at real not null
+);
+)sql"},
         {"forum", R"sql(
 -- Posts: the body keeps a picture's name where the picture stands ("图片0"...).
 create table articles(

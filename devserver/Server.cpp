@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "devserver/Files.h"
+#include "devserver/Pages.h"
 #include "devserver/Request.h"
 #include "devserver/Seed.h"
 #include "platform/core/Files.h"
@@ -107,6 +108,25 @@ void Server::routes() {
                  "目录 MACROCODE 中，可在程序查看页复制或分享。</p>"),
             "text/html; charset=utf-8");
     });
+    // The pages of the scripts and seeds (a shared program, the demo shop).
+    for (const Page& page : registeredPages()) {
+        http_->Get(page.pattern, [this, handler = page.handler](const httplib::Request& request,
+                                                                httplib::Response& response) {
+            PageReply reply;
+            {
+                std::lock_guard lock(storeMutex_);
+                try {
+                    reply = handler(services_, request.matches.size() > 1 ? request.matches[1].str()
+                                                                          : std::string());
+                } catch (const std::exception& e) {
+                    log_.line(std::string("error: ") + e.what());
+                    reply = {500, "text/plain; charset=utf-8", "error"};
+                }
+            }
+            response.status = reply.status;
+            response.set_content(reply.body, reply.contentType);
+        });
+    }
     http_->Get(R"(/files/(.+))",
                [this](const httplib::Request& request, httplib::Response& response) {
                    answerFile(request, response);

@@ -16,9 +16,13 @@
 #include "platform/core/Settings.h"
 #include "platform/driver/Driver.h"
 #include "platform/driver/Script.h"
+#include "platform/services/Share.h"
 #include "platform/ui/Application.h"
 
 namespace {
+
+// The QQ account of the person at the terminal.
+constexpr const char* kTerminalQQOpenId = "5D0E3A9C71B24F68A0C4E2B7D19F3A60";
 
 int usage() {
     std::fprintf(stderr, "usage: tornivo [--home DIR] [--server URL] [--script FILE]\n");
@@ -127,6 +131,11 @@ int main(int argc, char** argv) {
     }
 
     core::RunLoop::main().bindToCurrentThread();
+    // The person at the terminal has a QQ account: QQ sign-ins succeed with it until `qq cancel`
+    // or `qq fail` says otherwise (its avatar's address is on the app's server).
+    svc::Share::shared().setLoginAnswer(
+        "qq", svc::Share::LoginAnswer::success(
+                  {kTerminalQQOpenId, "QQ车友", RequestServerAddress() + "/files/qq-avatar.png"}));
     auto& application = ui::Application::shared();
     application.setDelegate(ui::make<AppDelegate>());
     application.launch();

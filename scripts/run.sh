@@ -5,6 +5,20 @@ set -euo pipefail
 build=$1
 shift
 
+# The QQ stand-in's tokens are checked by the local server against the same key: one made for
+# this build folder (owner-only), unless the environment gives one.
+if [ -z "${TORNIVO_SHARE_QQ_APPKEY:-}" ]; then
+    keyfile="$build/qq-app.key"
+    if [ ! -s "$keyfile" ]; then
+        (umask 077 && od -An -N16 -tx1 /dev/urandom | tr -d ' \n' >"$keyfile")
+    fi
+    TORNIVO_SHARE_QQ_APPKEY=$(cat "$keyfile")
+    export TORNIVO_SHARE_QQ_APPKEY
+fi
+# The stand-ins' identifiers for a local run (not secrets): the share service and the QQ app.
+export TORNIVO_ANALYTICS_APPKEY=${TORNIVO_ANALYTICS_APPKEY:-local-analytics}
+export TORNIVO_SHARE_QQ_APPID=${TORNIVO_SHARE_QQ_APPID:-local-qq-app}
+
 server_pid=
 if ! printf '%s\n' "$@" | grep -q -- '^--server$'; then
     port=${TORNIVO_DEVSERVER_PORT:-8080}

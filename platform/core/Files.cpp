@@ -9,6 +9,7 @@
 #include <charconv>
 #include <condition_variable>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -106,30 +107,101 @@ bool writeAll(int fd, std::string_view data) {
 
 }  // namespace
 
-bool writeFileAtomically(const fs::path& given, std::string_view data) {
+// Pieces are gathered to this size before they go to the file.
+constexpr size_t kWriteBufferSize = 64 * 1024;
+
+struct AtomicFileWriter::Lock {
+    explicit Lock(fs::path path) : writer(std::move(path)) {}
+    WriterOf writer;
+};
+
+AtomicFileWriter::AtomicFileWriter(const fs::path& given, Sync sync) : sync_(sync) {
     std::error_code ec;
-    const fs::path path = fs::absolute(given, ec);
+    path_ = fs::absolute(given, ec);
     if (ec) {
+        return;
+    }
+    fs::create_directories(path_.parent_path(), ec);
+    sweepLeftovers(path_.parent_path());
+    lock_ = std::make_unique<Lock>(path_);
+    temp_ = path_.parent_path() /
+            (path_.filename().string().append(kTemporaryInfix) + std::to_string(::getpid()));
+    ::unlink(temp_.c_str());  // this process's own, from a write that failed half way
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                 S_IRUSR | S_IWUSR);
+    ok_ = fd_ >= 0;
+    if (ok_) {
+        buffer_.reserve(kWriteBufferSize);
+    }
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    discard();
+}
+
+bool AtomicFileWriter::write(std::string_view piece) {
+    if (!ok_) {
         return false;
     }
-    fs::create_directories(path.parent_path(), ec);
-    sweepLeftovers(path.parent_path());
-    const WriterOf writer(path);
-    const fs::path temp = path.parent_path() / (path.filename().string().append(kTemporaryInfix) +
-                                                std::to_string(::getpid()));
-    ::unlink(temp.c_str());  // this process's own, from a write that failed half way
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          S_IRUSR | S_IWUSR);
-    if (fd < 0) {
+    if (buffer_.size() + piece.size() > kWriteBufferSize && !flush()) {
         return false;
     }
-    const bool written = writeAll(fd, data) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
+    if (piece.size() >= kWriteBufferSize) {
+        ok_ = writeAll(fd_, piece);
+    } else {
+        buffer_.append(piece);
+    }
+    if (!ok_) {
+        discard();
+    }
+    return ok_;
+}
+
+bool AtomicFileWriter::flush() {
+    ok_ = ok_ && writeAll(fd_, buffer_);
+    buffer_.clear();
+    if (!ok_) {
+        discard();
+    }
+    return ok_;
+}
+
+bool AtomicFileWriter::commit() {
+    if (!ok_ || !flush()) {
         return false;
     }
-    return syncFolder(path.parent_path());
+    const bool durable = sync_ == Sync::Durable;
+    const bool synced = !durable || ::fsync(fd_) == 0;
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    if (!synced || !closed || ::rename(temp_.c_str(), path_.c_str()) != 0) {
+        ok_ = false;
+        discard();
+        return false;
+    }
+    temp_.clear();
+    ok_ = !durable || syncFolder(path_.parent_path());
+    lock_.reset();
+    return ok_;
+}
+
+void AtomicFileWriter::discard() {
+    ok_ = false;
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+    buffer_.clear();
+    lock_.reset();
+}
+
+bool writeFileAtomically(const fs::path& path, std::string_view data) {
+    AtomicFileWriter writer(path);
+    return writer.write(data) && writer.commit();
 }
 
 std::optional<std::string> readFile(const fs::path& path) {

@@ -9,6 +9,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/services/ImagePicker.h"
 #include "platform/services/PushService.h"
+#include "platform/services/Share.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -218,6 +219,29 @@ Driver::Driver(Options options) : options_(options) {
             return Result::failure("push: not delivered, the app has not registered for pushes");
         }
         svc::PushService::shared().deliverRemoteNotification(*core::parseJson(argument));
+        return Result::success();
+    };
+    // What the person does in the next QQ sign-in windows.
+    handlers_["qq"] = [](const std::string& argument) {
+        std::vector<std::string> words;
+        for (size_t at = 0; at < argument.size();) {
+            const size_t end = std::min(argument.find_first_of(" \t", at), argument.size());
+            if (end > at) {
+                words.push_back(argument.substr(at, end - at));
+            }
+            at = end + 1;
+        }
+        using Answer = svc::Share::LoginAnswer;
+        auto& share = svc::Share::shared();
+        if (words.size() == 4 && words[0] == "ok") {
+            share.setLoginAnswer("qq", Answer::success({words[1], words[2], words[3]}));
+        } else if (words.size() == 1 && words[0] == "cancel") {
+            share.setLoginAnswer("qq", Answer::cancelled());
+        } else if (words.size() == 1 && words[0] == "fail") {
+            share.setLoginAnswer("qq", Answer::failed());
+        } else {
+            return Result::failure("qq takes ok OPENID NAME AVATAR_URL, cancel or fail");
+        }
         return Result::success();
     };
     // The open photo or movie picker takes the file as a person's choice.

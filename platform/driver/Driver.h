@@ -54,6 +54,8 @@ enum class SwipeDirection { Left, Right, Up, Down };
 //                                 does (in front while the app is active, else in the background)
 //   pick FILE                     answers the open photo or movie picker with the file (a
 //                                 path, or one in double quotes)
+//   qq ok OPENID NAME AVATAR_URL | qq cancel | qq fail
+//                                 what the person does in the next QQ sign-in windows
 //   quit                          ends the session (quitRequested())
 //
 // A tap refuses, in one line, what a finger could not do: "cannot tap "登录": covered by

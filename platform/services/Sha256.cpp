@@ -1,5 +1,7 @@
 #include "platform/services/Sha256.h"
 
+#include <algorithm>
+
 #include <vector>
 
 namespace svc {
@@ -94,14 +96,43 @@ std::array<std::uint8_t, 32> sha256(std::string_view data) {
     return out;
 }
 
-std::string sha256Hex(std::string_view data) {
+namespace {
+
+std::string hex(const std::array<std::uint8_t, 32>& digest) {
     static const char* digits = "0123456789abcdef";
     std::string out;
-    for (auto byte : sha256(data)) {
+    for (auto byte : digest) {
         out += digits[byte >> 4];
         out += digits[byte & 0xf];
     }
     return out;
+}
+
+}  // namespace
+
+std::string sha256Hex(std::string_view data) {
+    return hex(sha256(data));
+}
+
+std::string hmacSha256Hex(std::string_view key, std::string_view message) {
+    constexpr size_t kBlock = 64;
+    std::string block(kBlock, '\0');
+    if (key.size() > kBlock) {
+        const auto digest = sha256(key);
+        std::copy(digest.begin(), digest.end(), block.begin());
+    } else {
+        std::copy(key.begin(), key.end(), block.begin());
+    }
+    std::string inner(kBlock, '\0');
+    std::string outer(kBlock, '\0');
+    for (size_t i = 0; i < kBlock; ++i) {
+        inner[i] = static_cast<char>(block[i] ^ 0x36);
+        outer[i] = static_cast<char>(block[i] ^ 0x5c);
+    }
+    inner.append(message);
+    const auto innerDigest = sha256(inner);
+    outer.append(innerDigest.begin(), innerDigest.end());
+    return hex(sha256(outer));
 }
 
 }  // namespace svc

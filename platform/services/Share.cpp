@@ -6,6 +6,7 @@
 #include "platform/core/Text.h"
 #include "platform/services/Output.h"
 #include "platform/services/Records.h"
+#include "platform/services/Sha256.h"
 #include "platform/ui/ViewController.h"
 
 namespace svc {
@@ -140,6 +141,9 @@ void Share::login(const std::string& platform, const std::shared_ptr<ui::ViewCon
         switch (answer.code) {
             case kSuccess:
                 response = {kSuccess, answer.account, {}};
+                if (handlerFor(platform) == Handler::QQ) {
+                    response.account->accessToken = hmacSha256Hex(qq_->appKey, answer.account.uid);
+                }
                 print(label + " as " + core::quoted(answer.account.name) + " (" +
                       core::escaped(answer.account.uid) + ")");
                 break;

@@ -18,7 +18,8 @@ namespace svc {
 // The social share and external sign-in client. Shares go to QQ ("qq", "qzone"), WeChat
 // ("wxsession", "wxtimeline") or the microblog ("sina"); a platform works once the share service
 // has its app key and the platform's handler is set. A share is printed as the share sheet would
-// show it and recorded; QQ sign-in answers with the account a test or the host set beforehand.
+// show it and recorded; QQ sign-in answers with the account a test or the host set beforehand,
+// with an access token signed by the QQ app key as the QQ service would issue it.
 // Keys and secrets are kept for the session and never printed.
 class Share {
   public:
@@ -61,6 +62,10 @@ class Share {
         std::string uid;      // the platform's user identifier
         std::string name;     // the user name
         std::string iconURL;  // the avatar's address
+        // The proof of the sign-in that the app's server checks: for QQ, the lower-case hex
+        // HMAC-SHA256 of the uid under the QQ app key (the setting "share.qq.appKey"). Filled
+        // by the sign-in; never printed.
+        std::string accessToken{};
     };
     struct LoginResponse {
         int code = kFailed;

@@ -29,13 +29,18 @@ void TextView::setText(std::string text) {
     text_ = std::move(text);
     attributed_.reset();
     selection_ = {characterCount(text_), 0};
-    updateContentSize();
+    textChanged();
 }
 
 void TextView::setAttributedText(std::optional<AttributedString> text) {
     attributed_ = std::move(text);
     text_ = attributed_ ? attributed_->string() : std::string();
-    selection_ = {characterCount(text_), 0};
+    selection_ = {attributed_ ? attributed_->length() : 0, 0};
+    textChanged();
+}
+
+void TextView::textChanged() {
+    paragraphs_.reset();
     updateContentSize();
 }
 
@@ -45,7 +50,7 @@ AttributedString TextView::displayedText() const {
 
 void TextView::setFont(const Font& font) {
     font_ = font;
-    updateContentSize();
+    textChanged();
 }
 
 void TextView::setTextAlignment(TextAlignment alignment) {
@@ -69,29 +74,175 @@ void TextView::setLineFragmentPadding(double padding) {
     updateContentSize();
 }
 
+double TextView::containerWidth(double viewWidth) const {
+    return std::max(viewWidth - containerInset_.left - containerInset_.right - 2 * padding_, 1.0);
+}
+
 TextLayout TextView::layout() const {
-    const double width =
-        bounds().width() - containerInset_.left - containerInset_.right - 2 * padding_;
-    return TextLayout(displayedText(), std::max(width, 1.0), font_, alignment_);
+    return TextLayout(displayedText(), containerWidth(bounds().width()), font_, alignment_);
+}
+
+TextView::Paragraphs TextView::measure(double measureWidth) const {
+    Paragraphs result;
+    if (attributed_) {
+        // Attributed text (pictures, fonts, line spacing) is laid out whole and read back as
+        // paragraphs; such texts are short.
+        const TextLayout whole(*attributed_, measureWidth, font_, alignment_);
+        const auto& characters = attributed_->characters();
+        const auto& lines = whole.lines();
+        size_t first = 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const auto& l = lines[i];
+            const bool breaks = l.range.length > 0 && characters[l.range.end() - 1] == U'\n';
+            if (!breaks && i + 1 < lines.size()) {
+                continue;
+            }
+            const auto& head = lines[first];
+            Paragraph p;
+            p.range = {head.range.location, l.range.end() - head.range.location};
+            p.y = head.y;
+            p.height = l.y + l.height - head.y;
+            result.list.push_back(p);
+            first = i + 1;
+        }
+        result.used = whole.usedSize();
+        result.length = attributed_->length();
+        return result;
+    }
+
+    // Plain text in one font: every line is one line height; a paragraph that fits the width is
+    // one line and is only summed, a wider one is laid out to count its lines.
+    const double lineHeight = TextLayout::lineHeight(font_);
+    const std::string_view text = text_;
+    size_t i = 0;
+    size_t characters = 0;
+    double y = 0;
+    while (i < text.size()) {
+        Paragraph p;
+        p.byte = i;
+        p.range.location = characters;
+        p.y = y;
+        double width = 0;     // every character's advance
+        double trailing = 0;  // of the blanks that end it (without a line break)
+        bool breaks = false;
+        while (i < text.size() && !breaks) {
+            // One character, decoded as toUtf32 does (a bad byte is one U+FFFD).
+            const auto b = static_cast<unsigned char>(text[i]);
+            const size_t extra = b < 0x80             ? 0
+                                 : (b & 0xE0) == 0xC0 ? 1
+                                 : (b & 0xF0) == 0xE0 ? 2
+                                 : (b & 0xF8) == 0xF0 ? 3
+                                                      : 0;
+            char32_t c = b < 0x80 ? b : 0xFFFD;
+            size_t used = 1;
+            if (extra > 0 && i + extra < text.size()) {
+                char32_t decoded = b & (0x3F >> extra);
+                bool valid = true;
+                for (size_t k = 1; k <= extra && valid; ++k) {
+                    const auto cb = static_cast<unsigned char>(text[i + k]);
+                    valid = (cb & 0xC0) == 0x80;
+                    decoded = (decoded << 6) | (cb & 0x3F);
+                }
+                if (valid) {
+                    c = decoded;
+                    used = extra + 1;
+                }
+            } else if (extra > 0) {
+                used = text.size() - i;  // cut short at the end: one replacement character
+            }
+            i += used;
+            ++characters;
+            const double advance = TextLayout::advance(c, font_);
+            width += advance;
+            if (c == U'\n') {
+                breaks = true;
+                trailing = 0;
+            } else if (c == U' ' || c == U'\t' || c == 0x3000) {
+                trailing += advance;
+            } else {
+                trailing = 0;
+            }
+        }
+        p.bytes = i - p.byte;
+        p.range.length = characters - p.range.location;
+        // Only a paragraph wider than the line can wrap (TextLayout breaks a line when the next
+        // character passes the width).
+        double visible = width - trailing;
+        int lines = 1;
+        if (width > measureWidth + 1e-9) {
+            const TextLayout wrapped(paragraphText(p), measureWidth, font_, alignment_);
+            lines = static_cast<int>(wrapped.lines().size());
+            visible = wrapped.usedSize().width;
+        }
+        // Line by line, as the whole layout adds them up.
+        for (int line = 0; line < lines; ++line) {
+            y += lineHeight;
+        }
+        p.height = y - p.y;
+        result.used.width = std::max(result.used.width, visible);
+        result.list.push_back(p);
+    }
+    result.used.height = y;
+    result.length = characters;
+    return result;
 }
 
 Rect TextView::usedRectForTextContainer() const {
-    const Size used = layout().usedSize();
+    const Size used = paragraphs().used;
     return {padding_, 0, used.width, used.height};
 }
 
 size_t TextView::characterIndexAtPoint(Point point) const {
-    return layout().characterIndexAt({point.x - padding_, point.y});
+    const auto& all = paragraphs();
+    const auto& list = all.list;
+    // The paragraph whose lines take that height.
+    const auto it =
+        std::upper_bound(list.begin(), list.end(), point.y,
+                         [](double y, const Paragraph& p) { return y < p.y + p.height; });
+    if (it == list.end() || point.y < it->y) {
+        return all.length;
+    }
+    const TextLayout local = layoutParagraph(*it);
+    const size_t index = local.characterIndexAt({point.x - padding_, point.y - it->y});
+    return index < it->range.length ? it->range.location + index : all.length;
 }
 
 Size TextView::sizeThatFits(Size size) const {
-    const double width = size.width - containerInset_.left - containerInset_.right - 2 * padding_;
-    const Size used =
-        TextLayout(displayedText(), std::max(width, 1.0), font_, alignment_).usedSize();
+    const Size used = measure(containerWidth(size.width)).used;
     return {size.width, std::ceil(used.height + containerInset_.top + containerInset_.bottom)};
 }
 
+const TextView::Paragraphs& TextView::paragraphs() const {
+    const double width = containerWidth(bounds().width());
+    if (!paragraphs_ || measuredWidth_ != width) {
+        paragraphs_ = measure(width);
+        measuredWidth_ = width;
+    }
+    return *paragraphs_;
+}
+
+AttributedString TextView::paragraphText(const Paragraph& paragraph) const {
+    if (attributed_) {
+        return attributed_->substring(paragraph.range);
+    }
+    TextAttributes attributes;
+    attributes.font = font_;
+    attributes.foregroundColor = textColor_;
+    return AttributedString(std::string_view(text_).substr(paragraph.byte, paragraph.bytes),
+                            attributes);
+}
+
+TextLayout TextView::layoutParagraph(const Paragraph& paragraph) const {
+    return TextLayout(paragraphText(paragraph), containerWidth(bounds().width()), font_,
+                      alignment_);
+}
+
 void TextView::updateContentSize() {
+    if (bounds().width() <= 0) {
+        // Not sized yet: measured once it has its frame.
+        setContentSize({0, containerInset_.top + containerInset_.bottom});
+        return;
+    }
     const Rect used = usedRectForTextContainer();
     setContentSize({bounds().width(),
                     std::ceil(used.height() + containerInset_.top + containerInset_.bottom)});
@@ -159,7 +310,7 @@ bool TextView::edit(Range range, const std::string& replacement) {
         text_ = replacingCharacters(text_, range, replacement);
     }
     selection_ = {range.location + characterCount(replacement), 0};
-    updateContentSize();
+    textChanged();
     if (auto d = textViewDelegate()) {
         d->textViewDidChange(*this);
     }
@@ -297,39 +448,38 @@ void TextView::describe(ScreenWriter& out, const ScreenPlace& at) const {
     appendFlag(line, isEditable(), "editable");
     out.line(*this, at, std::move(line)).respondsToTap = true;
 
-    // The paragraphs with a line in sight, whole. A finger aims at a paragraph's first word.
-    const auto text = displayedText();
-    const auto& characters = text.characters();
-    const auto laidOut = layout();
+    // The paragraphs with a line in sight, whole, each laid out on its own. A finger aims at a
+    // paragraph's first word.
     const Rect box = convertRect(bounds(), nullptr);
     const Point origin{box.x() - contentOffset().x + containerInset_.left + padding_,
                        box.y() - contentOffset().y + containerInset_.top};
-    const auto& lines = laidOut.lines();
-    size_t first = 0;  // the paragraph's first line
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const auto& l = lines[i];
-        const bool breaks = l.range.length > 0 && characters[l.range.end() - 1] == U'\n';
-        if (!breaks && i + 1 < lines.size()) {
-            continue;
-        }
-        const auto& head = lines[first];
-        const size_t start = head.range.location;
-        first = i + 1;
+    const auto& list = paragraphs().list;
+    const double top = at.visible.minY() - origin.y;
+    auto it = std::upper_bound(list.begin(), list.end(), top,
+                               [](double y, const Paragraph& p) { return y < p.y + p.height; });
+    for (; it != list.end() && origin.y + it->y < at.visible.maxY(); ++it) {
         const Rect rect =
-            Rect{box.x(), origin.y + head.y, box.width(), l.y + l.height - head.y}.intersection(
-                at.visible);
+            Rect{box.x(), origin.y + it->y, box.width(), it->height}.intersection(at.visible);
         if (rect.isEmpty()) {
             continue;
         }
-        const size_t end = breaks ? l.range.end() - 1 : l.range.end();
-        const auto paragraph = text.substring({start, end - start});
+        const AttributedString text = paragraphText(*it);
+        const auto& characters = text.characters();
+        const bool breaks = !characters.empty() && characters.back() == U'\n';
+        const auto paragraph =
+            breaks ? text.substring({0, characters.size() - 1}) : AttributedString(text);
         const std::string shown = shownText(paragraph);
         // A paragraph's line belongs to the text view but answers to no tag.
         auto& node =
             out.line(*this, {at.inner(), rect, at.clip}, shown.empty() ? "|" : "| " + shown);
         node.tag = 0;
         // The first word of the paragraph's first line.
-        size_t a = start;
+        const TextLayout local(text, containerWidth(bounds().width()), font_, alignment_);
+        if (local.lines().empty()) {
+            continue;
+        }
+        const auto& head = local.lines().front();
+        size_t a = 0;
         const size_t lineEnd = head.range.end();
         while (a < lineEnd && (characters[a] == U' ' || characters[a] == U'\t')) {
             ++a;
@@ -340,11 +490,11 @@ void TextView::describe(ScreenWriter& out, const ScreenPlace& at) const {
             ++b;
         }
         if (b > a) {
-            const double x0 = head.edges[a - start];
-            const double x1 = head.edges[b - start];
+            const double x0 = head.edges[a];
+            const double x1 = head.edges[b];
             const Rect word =
-                Rect{origin.x + head.x + x0, origin.y + head.y, x1 - x0, head.height}.intersection(
-                    rect);
+                Rect{origin.x + head.x + x0, origin.y + it->y + head.y, x1 - x0, head.height}
+                    .intersection(rect);
             ScreenWriter::aim(node, *this, word.isEmpty() ? rect : word, {paragraph.string()});
         }
     }

@@ -33,6 +33,10 @@ inline constexpr const char* kTextViewTextDidChangeNotification = "ui.TextViewTe
 // by default); lines start lineFragmentPadding (5) points into the container. The layout is
 // TextLayout's, so the character at a point and the text's height are deterministic.
 //
+// Only the paragraphs in sight are laid out (when the screen is read, when a finger lands): a
+// plain text is measured paragraph by paragraph without building its lines, so a long text (a
+// program of many thousand lines) costs one pass over its characters when it is set.
+//
 // Selectable text can be selected by a person: a long press (kLongPressDuration without moving)
 // selects the word under the finger and shows the shared edit menu over it, offering "Copy" and
 // "Select All" and the app's own items that a responder along the chain (the screen) handles. A
@@ -67,7 +71,8 @@ class TextView : public ScrollView, public TextInput {
     double lineFragmentPadding() const { return padding_; }
     void setLineFragmentPadding(double padding);
 
-    // The text laid out in the container, in container coordinates.
+    // The whole text laid out in the container, in container coordinates (every line: for
+    // measuring, not for each reading of the screen).
     TextLayout layout() const;
     // The rectangle the text takes in the container (the platform's used rect).
     Rect usedRectForTextContainer() const;
@@ -120,6 +125,29 @@ class TextView : public ScrollView, public TextInput {
     void didResignFirstResponder() override;
 
   private:
+    // One paragraph of the shown text (its characters up to and with its line break) and where
+    // its lines stand in the container.
+    struct Paragraph {
+        Range range;       // in characters
+        size_t byte = 0;   // where it starts in text_ (plain text)
+        size_t bytes = 0;  // its length in text_ (plain text)
+        double y = 0;
+        double height = 0;
+    };
+    struct Paragraphs {
+        std::vector<Paragraph> list;
+        Size used;
+        size_t length = 0;  // characters of the whole text
+    };
+    // The paragraphs at the container's present width, measured once per text, font and width.
+    const Paragraphs& paragraphs() const;
+    Paragraphs measure(double width) const;
+    // One paragraph laid out on its own (its lines as the whole layout has them, from y 0).
+    TextLayout layoutParagraph(const Paragraph& paragraph) const;
+    AttributedString paragraphText(const Paragraph& paragraph) const;
+    double containerWidth(double viewWidth) const;
+    void textChanged();
+
     bool edit(Range range, const std::string& replacement);
     void updateContentSize();
     // A long press: selects the word under the finger and shows the edit menu.
@@ -137,6 +165,8 @@ class TextView : public ScrollView, public TextInput {
     std::weak_ptr<TextViewDelegate> delegate_;
     std::shared_ptr<View> inputView_;
     Range selection_;
+    mutable std::optional<Paragraphs> paragraphs_;
+    mutable double measuredWidth_ = -1;
     // The long press in progress: where the finger came down (view coordinates).
     core::ScopedTimer longPress_;
     Point pressPoint_;

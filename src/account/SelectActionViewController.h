@@ -1,16 +1,59 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "base/BasisViewController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ScrollView.h"
 
-// The signed-out root: the welcome pages with the ways in (sign-in, registration, QQ). The pages
-// themselves come with the account screens; for now it shows the app's name.
-class SelectActionViewController : public BasisViewController {
+// The signed-out root: three full-screen welcome pictures paged sideways, a row of page dots
+// (the current one 20 points wide and black, the others 10 wide and white), and the ways in:
+// "注册" (registration) and "登录" (sign-in). The status and navigation bars are hidden here.
+class SelectActionViewController : public BasisViewController, public ui::ScrollViewDelegate {
+  public:
+    static constexpr int kPages = 3;
+    static constexpr double kDotWidth = 10;
+    static constexpr double kCurrentDotWidth = 20;
+    static constexpr double kDefaultButtonMargin = 40;
+    static constexpr double kShortScreenButtonMargin = 11;
+
   protected:
     SelectActionViewController() = default;
 
   public:
     std::string className() const override { return "SelectActionViewController"; }
+
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    bool prefersStatusBarHidden() const override { return true; }
     void viewDidLoad() override;
+    void setUI();
+
+    void clickRegisterEvents();
+    void clickLoginEvents();
+    void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
+
+    const std::shared_ptr<ui::ScrollView>& superView() const { return superView_; }
+    const std::shared_ptr<ui::Button>& registerBtn() const { return registerBtn_; }
+    const std::shared_ptr<ui::Button>& loginBtn() const { return loginBtn_; }
+    const std::vector<std::shared_ptr<ui::Button>>& pageButtons() const { return pageButtons_; }
+    // The dots' widths, in page order.
+    const std::vector<double>& pageWidths() const { return pageWidths_; }
+    // The distance of the buttons from the bottom edge.
+    double buttomMarin() const { return buttomMarin_; }
+
+  private:
+    void buildInterface();
+    // Places the buttons and the dots by the margin and the dots' widths (the interface file's
+    // constraints).
+    void layoutButtonsAndDots();
+
+    std::shared_ptr<ui::ScrollView> superView_;
+    std::shared_ptr<ui::Button> registerBtn_;
+    std::shared_ptr<ui::Button> loginBtn_;
+    std::vector<std::shared_ptr<ui::Button>> pageButtons_;
+    std::vector<double> pageWidths_;
+    double buttomMarin_ = kDefaultButtonMargin;
 };

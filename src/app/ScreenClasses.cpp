@@ -1,5 +1,12 @@
 #include "app/ScreenClasses.h"
 
+#include "account/ForgetPwdViewController.h"
+#include "account/LoginViewController.h"
+#include "account/RegisterAddTagViewController.h"
+#include "account/RegisterAvatarViewController.h"
+#include "account/RegisterNickNameViewController.h"
+#include "account/RegisterViewController.h"
+#include "account/SelectActionViewController.h"
 #include "base/AddTitleViewController.h"
 #include "base/BasisViewController.h"
 #include "center/MessageViewController.h"
@@ -11,7 +18,11 @@
 #include "forum/ExchangeRecommendViewController.h"
 #include "forum/NewBBSViewController.h"
 #include "forum/SelectTagsViewController.h"
+#include "machining/BooksRecommendedViewController.h"
+#include "machining/GeneratorScreens.h"
+#include "machining/LookCodeViewController.h"
 #include "machining/MachiningViewController.h"
+#include "machining/MacroCodeViewController.h"
 #include "platform/ui/ClassRegistry.h"
 #include "video/PlayerVideoViewController.h"
 #include "video/SkillRecommendViewController.h"
@@ -21,8 +32,40 @@ void registerScreenClasses() {
     registry.registerClass<BasisViewController>("BasisViewController", "ViewController");
     registry.registerClass<AddTitleViewController>("AddTitleViewController", "BasisViewController");
 
+    registry.registerClass<SelectActionViewController>("SelectActionViewController",
+                                                       "BasisViewController");
+    registry.registerClass<LoginViewController>("LoginViewController", "BasisViewController");
+    registry.registerClass<RegisterViewController>("RegisterViewController", "BasisViewController");
+    registry.registerClass<RegisterNickNameViewController>("RegisterNickNameViewController",
+                                                           "BasisViewController");
+    registry.registerClass<RegisterAvatarViewController>("RegisterAvatarViewController",
+                                                         "BasisViewController");
+    registry.registerClass<RegisterAddTagViewController>("RegisterAddTagViewController",
+                                                         "BasisViewController");
+    registry.registerClass<ForgetPwdViewController>("ForgetPwdViewController",
+                                                    "BasisViewController");
+
     registry.registerClass<MachiningViewController>("MachiningViewController",
                                                     "AddTitleViewController");
+    registry.registerClass<MacroCodeViewController>("MacroCodeViewController",
+                                                    "BasisViewController");
+    registry.registerClass<BooksRecommendedViewController>("BooksRecommendedViewController",
+                                                           "BasisViewController");
+    registry.registerClass<LookCodeViewController>("LookCodeViewController", "BasisViewController");
+    registry.registerClass<IndexPathRowZeroViewController>("IndexPathRowZeroViewController",
+                                                           "CodeGeneratorViewController");
+    registry.registerClass<IndexPathRowOneViewController>("IndexPathRowOneViewController",
+                                                          "CodeGeneratorViewController");
+    registry.registerClass<IndexPathRowTwoViewController>("IndexPathRowTwoViewController",
+                                                          "CodeGeneratorViewController");
+    registry.registerClass<IndexPathRowThreeViewController>("IndexPathRowThreeViewController",
+                                                            "CodeGeneratorViewController");
+    registry.registerClass<IndexPathRowFourViewController>("IndexPathRowFourViewController",
+                                                           "CodeGeneratorViewController");
+    registry.registerClass<IndexPathRowFiveViewController>("IndexPathRowFiveViewController",
+                                                           "CodeGeneratorViewController");
+    registry.registerClass<IndexPathRowSixViewController>("IndexPathRowSixViewController",
+                                                          "CodeGeneratorViewController");
 
     registry.registerClass<SkillRecommendViewController>("SkillRecommendViewController",
                                                          "AddTitleViewController");

@@ -6,6 +6,7 @@
 #include "platform/services/ImageCache.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "store/UserInfo.h"
 
 void MyPersonalCenterViewController::viewDidLoad() {
@@ -55,6 +56,18 @@ void MyPersonalCenterViewController::loadTableHeaderSource() {
         tags += (tags.empty() ? "" : " ") + tag;
     }
     tags_->setText(tags);
+}
+
+void MyPersonalCenterViewController::uplaodUserTag() {
+    auto picker = ui::make<RegisterAddTagViewController>();
+    picker->setDelegate(std::shared_ptr<uploadUserTagsDelegate>(shared_from_this(), this));
+    picker->setOperationType(TagOperationEdit);
+    picker->setUserID(UserInfo::shareInstance().uID());
+    picker->setNowUserTagsArray(userTagsArray_);
+    hideTabbar(picker);
+    if (auto navigation = navigationController()) {
+        navigation->pushViewController(picker, true);
+    }
 }
 
 void MyPersonalCenterViewController::uploadSuccessTags(const std::vector<std::string>& tags) {

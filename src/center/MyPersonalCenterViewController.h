@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "account/RegisterAddTagViewController.h"
 #include "base/BasisViewController.h"
 
 namespace ui {
@@ -14,7 +15,7 @@ class View;
 
 // The "我" tab's root: the signed-in user's own centre. It has no title bar and does not follow
 // the push count. Its header shows the signed-in user and is redrawn on "ChangeUserData".
-class MyPersonalCenterViewController : public BasisViewController {
+class MyPersonalCenterViewController : public BasisViewController, public uploadUserTagsDelegate {
   protected:
     MyPersonalCenterViewController() = default;
 
@@ -25,8 +26,11 @@ class MyPersonalCenterViewController : public BasisViewController {
 
     // Redraws the header from the signed-in user: avatar, name and sex icon.
     void loadTableHeaderSource();
+    // Opens the skill-tag picker to edit the signed-in user's tags, those of userTagsArray
+    // selected at first.
+    void uplaodUserTag();
     // The skill tags saved from the tag picker become the centre's own and the header is rebuilt.
-    void uploadSuccessTags(const std::vector<std::string>& tags);
+    void uploadSuccessTags(const std::vector<std::string>& tags) override;
     const std::vector<std::string>& userTagsArray() const { return userTagsArray_; }
 
     // The header's parts, for the screen text and tests.

@@ -61,7 +61,7 @@ Refusal check(const ArcForm& f) {
     if (notPositive(f.arcRadius)) {
         return "圆弧牙形不符合实际!";
     }
-    if (f.firstAngle > 0) {
+    if (f.firstAngle > 0 || std::isinf(f.firstAngle)) {
         return "起始角不能大于0!";
     }
     if (f.lastAngle > f.firstAngle || f.lastAngle < -180 || f.lastAngle >= 0) {
@@ -80,7 +80,7 @@ Refusal check(const ArcForm& f) {
     if (notPositive(f.centre) || f.centre <= f.major - 2 * f.arcRadius) {
         return "圆心距离回转轴线数据错误!";
     }
-    if (f.zStart == f.zEnd) {
+    if (f.zStart == f.zEnd || !std::isfinite(f.zStart) || !std::isfinite(f.zEnd)) {
         return "螺纹Z向起点与终点矛盾!";
     }
     if (f.toolRadius >= f.arcRadius) {

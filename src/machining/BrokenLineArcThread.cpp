@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "machining/Generator.h"
+
 namespace machining {
 
 namespace {
@@ -77,12 +79,27 @@ bool forEachArcPoint(const ArcForm& in, Visit&& visit) {
 
 Refusal generateBrokenLineArcThread(const FieldTexts& fields, ProgramSink& out) {
     const ArcForm in = readForm(fields);
-    // Steps that are not positive never bring a sweep to -180 or the centre to its target.
-    if (!(in.infeed > 0)) {
+    // The form has no checks; what follows only keeps a loop from running without end and every
+    // number of the program finite. Steps that are not positive (or infinite) never bring a
+    // sweep to -180 or the centre to its target.
+    if (!(in.infeed > 0) || std::isinf(in.infeed)) {
         return std::string(kBrokenLineArcInfeedMessage);
     }
-    if (!(in.roughStep > 0) || !(in.finishStep > 0)) {
+    if (!(in.roughStep > 0) || !(in.finishStep > 0) || std::isinf(in.roughStep) ||
+        std::isinf(in.finishStep)) {
         return std::string(kBrokenLineArcAngleStepMessage);
+    }
+    // Every other field, in row order: an infinite one by name.
+    if (Refusal refusal = refuseInfiniteFields(fields, kBrokenLineArcRows, 101,
+                                               {0, 1, 2, 3, 4, 5, 6, 10, 11, 12})) {
+        return refusal;
+    }
+    // A segment angle of 0 turns its lead (360 over the angle) infinite.
+    if (in.firstAngle == 0) {
+        return fieldErrorMessage(kBrokenLineArcLabels[4]);
+    }
+    if (in.secondAngle == 0) {
+        return fieldErrorMessage(kBrokenLineArcLabels[5]);
     }
     // Each pass repeats its group of four moves for i = -1, 0, 1, ... while i <= t.
     const double groups = in.turns >= -1 ? std::floor(in.turns) + 2 : 0.0;

@@ -29,33 +29,38 @@ Form readForm(const FieldTexts& texts) {
     return {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]};
 }
 
+// A value that must be above zero; a field read as infinity fails it too.
+bool notPositive(double value) {
+    return !(value > 0) || std::isinf(value);
+}
+
 Refusal check(const Form& f) {
-    if (f.envelope <= 0) {
+    if (notPositive(f.envelope)) {
         return "包络角度错误!";
     }
     // Against the double 0.2: an entry of 0.2 reads just above it and fails.
     if (f.depth <= 0 || f.depth > 0.2) {
         return "背吃刀量建议0.1~0.15!";
     }
-    if (f.rootR <= 0) {
+    if (notPositive(f.rootR)) {
         return "齿根圆半径错误!";
     }
-    if (f.profile <= 0) {
+    if (notPositive(f.profile)) {
         return "齿形角错误!";
     }
-    if (f.teeth <= 0) {
+    if (notPositive(f.teeth)) {
         return "蜗轮齿数错误!";
     }
     if (f.tipR <= 0 || f.tipR >= f.rootR) {
         return "齿顶圆数据错误!";
     }
-    if (f.width <= 0) {
+    if (notPositive(f.width)) {
         return "齿根宽数据错误!";
     }
-    if (f.centres <= 0) {
+    if (notPositive(f.centres)) {
         return "中心距离有误!";
     }
-    if (f.centreZ <= 0) {
+    if (notPositive(f.centreZ)) {
         return "蜗杆与刀具的中心距错误!";
     }
     if (f.tool <= 0 || f.tool > f.width) {

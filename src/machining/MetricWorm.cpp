@@ -1,5 +1,6 @@
 #include "machining/MetricWorm.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -29,23 +30,28 @@ double rootWidth(const Form& f) {
     return 0.697 * f.m;
 }
 
+// A value that must be above zero; a field read as infinity fails it too.
+bool notPositive(double value) {
+    return !(value > 0) || std::isinf(value);
+}
+
 Refusal check(const Form& f) {
-    if (f.m <= 0) {
+    if (notPositive(f.m)) {
         return "模数数据错误!";
     }
-    if (f.da <= 0) {
+    if (notPositive(f.da)) {
         return "齿顶圆直径错误!";
     }
-    if (f.b <= 0) {
+    if (notPositive(f.b)) {
         return "刀具宽度错误!";
     }
-    if (f.zs == f.ze) {
+    if (f.zs == f.ze || !std::isfinite(f.zs) || !std::isfinite(f.ze)) {
         return "起点与终点矛盾!";
     }
-    if (f.n < 1) {
+    if (f.n < 1 || std::isinf(f.n)) {
         return "线数错误!";
     }
-    if (f.t <= 0) {
+    if (notPositive(f.t)) {
         return "背吃刀量错误!";
     }
     if (f.s <= 0 || f.s > f.b) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "machining/ClampedRun.h"
+#include "machining/Generator.h"
 
 namespace machining {
 
@@ -238,7 +239,7 @@ Refusal checkOuterGCode(const OuterForm& f) {
     if (f.starts < 1 || std::isinf(f.starts)) {
         return "线数数据错误!";
     }
-    if (f.zEnd == f.zStart) {
+    if (f.zEnd == f.zStart || !std::isfinite(f.zStart) || !std::isfinite(f.zEnd)) {
         return "螺纹Z起点与终点数据矛盾!";
     }
     if (notPositive(f.grooveWidth)) {
@@ -368,6 +369,9 @@ Refusal generateRectangularInnerGCode(const FieldTexts& texts, ProgramSink& sink
     if (Refusal refusal = checkInnerGCode(form)) {
         return refusal;
     }
+    if (Refusal refusal = refuseInfiniteFields(texts, kRectangularInnerRows, 1001, {3, 4})) {
+        return refusal;
+    }
     return writeWithinBudget(InnerGCode(form), form.starts, sink);
 }
 
@@ -376,6 +380,9 @@ Refusal generateRectangularOuterMacro(const FieldTexts& texts, ProgramSink& sink
     const OuterForm f = OuterForm::read(texts);
     if (Refusal refusal =
             checkMacro(f.major, f.lead, "导程错误!", f.starts, f.toolWidth, f.cut, f.roughShift)) {
+        return refusal;
+    }
+    if (Refusal refusal = refuseInfiniteFields(texts, kRectangularOuterRows, 101, {4, 5})) {
         return refusal;
     }
     const double pitch = f.lead / f.starts;
@@ -401,6 +408,9 @@ Refusal generateRectangularInnerMacro(const FieldTexts& texts, ProgramSink& sink
     const InnerForm f = InnerForm::read(texts);
     if (Refusal refusal =
             checkMacro(f.major, f.pitch, "螺距错误!", f.starts, f.toolWidth, f.cut, f.shift)) {
+        return refusal;
+    }
+    if (Refusal refusal = refuseInfiniteFields(texts, kRectangularInnerRows, 1001, {3, 4})) {
         return refusal;
     }
     ProgramWriter out(sink);

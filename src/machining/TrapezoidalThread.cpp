@@ -1,7 +1,10 @@
 #include "machining/TrapezoidalThread.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
+
+#include "machining/Generator.h"
 
 namespace machining {
 
@@ -128,24 +131,31 @@ bool fitsLimit(long long fixed, long long perPass, Walk&& walk) {
     });
 }
 
-// The checks shared by the inner G-code program and both macro programs.
-Refusal checkMacroStyle(const ThreadForm& in, const TrapezoidProfile& p) {
-    if (in.diameter <= 0) {
+// A length, count or step that must be above zero; a field read as infinity fails it too.
+bool notPositive(double value) {
+    return !(value > 0) || std::isinf(value);
+}
+
+// The checks shared by the inner G-code program and both macro programs. Neither checks the
+// start and end Z: an infinite one is refused by name.
+Refusal checkMacroStyle(const ThreadForm& in, const TrapezoidProfile& p, const FieldTexts& texts,
+                        FormRows labels, int firstTag) {
+    if (notPositive(in.diameter)) {
         return "螺纹大径错误!";
     }
-    if (in.pitch <= 0) {
+    if (notPositive(in.pitch)) {
         return "螺距错误!";
     }
-    if (in.starts <= 0) {
+    if (notPositive(in.starts)) {
         return "线数数据错误!";
     }
-    if (in.toolWidth <= 0) {
+    if (notPositive(in.toolWidth)) {
         return "刀具宽度数据错误!";
     }
-    if (in.cutDepth <= 0) {
+    if (notPositive(in.cutDepth)) {
         return "背吃刀量数据错误!";
     }
-    if (in.zStep <= 0) {
+    if (notPositive(in.zStep)) {
         return "Z向借刀数据错误!";
     }
     if (in.zStep >= in.toolWidth) {
@@ -154,7 +164,8 @@ Refusal checkMacroStyle(const ThreadForm& in, const TrapezoidProfile& p) {
     if (in.toolWidth > p.rootFlat) {
         return "刀宽不能大于牙底宽度!";
     }
-    return std::nullopt;
+    // zs and ze are rows 3 and 4 on both pages.
+    return refuseInfiniteFields(texts, labels, firstTag, {3, 4});
 }
 
 }  // namespace
@@ -167,25 +178,25 @@ TrapezoidProfile trapezoidProfile(double pitch) {
 Refusal generateTrapezoidalOuterGCode(const FieldTexts& fields, ProgramSink& out) {
     const ThreadForm in = readOuter(fields);
     const TrapezoidProfile p = trapezoidProfile(in.pitch);
-    if (in.diameter <= 0) {
+    if (notPositive(in.diameter)) {
         return "直径数据错误!";
     }
-    if (in.pitch <= 0) {
+    if (notPositive(in.pitch)) {
         return "螺距数据错误!";
     }
-    if (in.starts < 1) {
+    if (in.starts < 1 || std::isinf(in.starts)) {
         return "线数数据错误!";
     }
-    if (in.zStart == in.zEnd) {
+    if (in.zStart == in.zEnd || !std::isfinite(in.zStart) || !std::isfinite(in.zEnd)) {
         return "螺纹Z向起点与终点矛盾!";
     }
-    if (in.toolWidth <= 0) {
+    if (notPositive(in.toolWidth)) {
         return "刀宽数据错误!";
     }
     if (in.zStep > in.toolWidth) {
         return "Z向借刀量不能大于刀宽!";
     }
-    if (in.cutDepth <= 0) {
+    if (notPositive(in.cutDepth)) {
         return "背吃刀量数据有误!";
     }
     if (in.toolWidth > p.rootFlat) {
@@ -231,7 +242,7 @@ Refusal generateTrapezoidalOuterGCode(const FieldTexts& fields, ProgramSink& out
 Refusal generateTrapezoidalInnerGCode(const FieldTexts& fields, ProgramSink& out) {
     const ThreadForm in = readInner(fields);
     const TrapezoidProfile p = trapezoidProfile(in.pitch);
-    if (Refusal refusal = checkMacroStyle(in, p)) {
+    if (Refusal refusal = checkMacroStyle(in, p, fields, kTrapezoidalInnerRows, 1001)) {
         return refusal;
     }
     // With levels to cut, every start is cut on both sides at least once.
@@ -267,7 +278,7 @@ Refusal generateTrapezoidalInnerGCode(const FieldTexts& fields, ProgramSink& out
 Refusal generateTrapezoidalOuterMacro(const FieldTexts& fields, ProgramSink& out) {
     const ThreadForm in = readOuter(fields);
     const TrapezoidProfile p = trapezoidProfile(in.pitch);
-    if (Refusal refusal = checkMacroStyle(in, p)) {
+    if (Refusal refusal = checkMacroStyle(in, p, fields, kTrapezoidalOuterRows, 101)) {
         return refusal;
     }
     ProgramWriter w(out);
@@ -322,7 +333,7 @@ Refusal generateTrapezoidalOuterMacro(const FieldTexts& fields, ProgramSink& out
 Refusal generateTrapezoidalInnerMacro(const FieldTexts& fields, ProgramSink& out) {
     const ThreadForm in = readInner(fields);
     const TrapezoidProfile p = trapezoidProfile(in.pitch);
-    if (Refusal refusal = checkMacroStyle(in, p)) {
+    if (Refusal refusal = checkMacroStyle(in, p, fields, kTrapezoidalInnerRows, 1001)) {
         return refusal;
     }
     const auto side = [&](ProgramWriter& w, const char* sign, const char* exitLabel) {

@@ -29,39 +29,44 @@ Form readForm(const FieldTexts& texts, Side side) {
     return {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10]};
 }
 
+// A value that must be above zero; a field read as infinity fails it too.
+bool notPositive(double value) {
+    return !(value > 0) || std::isinf(value);
+}
+
 Refusal check(const Form& f, Side side) {
     const bool outer = side == Side::outer;
-    if (f.d <= 0) {
+    if (notPositive(f.d)) {
         return outer ? "螺纹小径错误!" : "螺纹大径错误!";
     }
-    if (f.h <= 0) {
+    if (notPositive(f.h)) {
         return "牙高错误!";
     }
-    if (f.zs <= 0) {
+    if (notPositive(f.zs)) {
         return "Z向安全起点需大于0!";
     }
-    if (f.dp <= 0) {
+    if (notPositive(f.dp)) {
         return "螺距增量需大于0!";
     }
-    if (f.w0 <= 0) {
+    if (notPositive(f.w0)) {
         return "首牙槽宽数据需大于0!";
     }
-    if (f.p0 <= 0 || f.p0 <= f.w0) {
+    if (notPositive(f.p0) || f.p0 <= f.w0) {
         return "初始螺距有误!";
     }
-    if (f.p1 <= 0 || f.p1 <= f.p0) {
+    if (notPositive(f.p1) || f.p1 <= f.p0) {
         return "终止螺距有误!";
     }
-    if (f.b <= 0) {
+    if (notPositive(f.b)) {
         return "刀宽数据错误!";
     }
-    if (f.s > f.b) {
+    if (f.s > f.b || std::isinf(f.s)) {
         return "Z向借刀量不能大于刀宽!";
     }
-    if (f.t <= 0) {
+    if (notPositive(f.t)) {
         return "背吃刀量有误!";
     }
-    if (f.e < 0) {
+    if (f.e < 0 || std::isinf(f.e)) {
         return "Z终点安全距离错误!";
     }
     if (f.w0 < f.b) {

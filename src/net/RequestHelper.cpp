@@ -127,6 +127,10 @@ std::string RequestBaseUrl() {
     return RequestServerAddress() + RequestHelper::kApiPath;
 }
 
+std::string ServerWebPage(std::string_view page) {
+    return RequestServerAddress().append("/").append(page);
+}
+
 namespace {
 
 std::string lowerAscii(std::string_view text) {

@@ -32,6 +32,13 @@ std::string RequestBaseUrl();
 // setting "allowInsecureHttp" is "1" or "true". Schemes other than http and https are refused.
 std::optional<std::string> RequestServerProblem();
 
+// The fixed pages on the server's host, shown in the web screen: the user agreement (title
+// "用户协议") and the frequently asked questions ("常见问题").
+inline constexpr const char* kUserAgreementPage = "ds/123/zcsm.html";
+inline constexpr const char* kQuestionsPage = "ds/123/cjwt.html";
+// The address of such a page: the server address, "/" and the page.
+std::string ServerWebPage(std::string_view page);
+
 // The one request layer: every form post and picture upload to the server goes through it. It
 // checks the network, adds the stored access code, optionally covers the window with a LodingHUD,
 // posts, decodes the JSON reply and calls back on the main thread. It keeps no state between

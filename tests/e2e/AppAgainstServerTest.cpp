@@ -52,7 +52,7 @@ TEST_F(AppAgainstServerTest, ASignInElsewhereForcesTheAppOut) {
     EXPECT_TRUE(app.run("expect 你的账号在别处登录,你已经被迫下线").ok) << app.output();
     EXPECT_TRUE(server.waitForLog("User.php type 14: 501")) << server.log();
     EXPECT_TRUE(app.run("tap 确定").ok) << app.output();
-    EXPECT_TRUE(app.run("expect 欢迎来到Tornivo").ok) << app.output();
+    EXPECT_TRUE(app.run("expect button \"注册\"").ok) << app.output();
 }
 
 TEST_F(AppAgainstServerTest, SmsCodesAreReadFromTheServerLogInOrder) {

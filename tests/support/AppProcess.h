@@ -20,7 +20,7 @@ namespace testing_support {
 //     AppProcess app({.serverUrl = server.baseUrl()});
 //     ASSERT_TRUE(app.started()) << app.output();
 //     EXPECT_TRUE(app.run("tap 登录").ok);
-//     EXPECT_TRUE(app.run("expect 欢迎来到Tornivo").ok) << app.output();
+//     EXPECT_TRUE(app.run("expect button \"注册\"").ok) << app.output();
 class AppProcess {
   public:
     struct Options {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/AppDelegate.h"
 #include "app/ScreenClasses.h"
 #include "platform/core/Settings.h"
 #include "platform/core/UserDefaults.h"
@@ -54,9 +55,26 @@ class AccountScreens : public testing_support::HarnessTest {
     }
     ~AccountScreens() override {
         window.reset();
+        navigation.reset();
+        delegate.reset();
         harness.runFor(1);
         ui::ClassRegistry::shared().reset();
     }
+
+    // The app launched signed out, with a push registration identifier: the welcome screen in
+    // the application delegate's window.
+    void launchApp() {
+        core::Settings::shared().set("push.appKey", "0123456789abcdef01234567");
+        delegate = ui::make<AppDelegate>();
+        ui::Application::shared().setDelegate(delegate);
+        ui::Application::shared().launch();
+        ui::Application::shared().deliverDeviceToken({0x0a, 0x0b, 0x0c});
+        harness.runFor(0.5);
+        window = delegate->window();
+        navigation =
+            std::dynamic_pointer_cast<ui::NavigationController>(window->rootViewController());
+    }
+    bool signedIn() const { return UserInfo::shareInstance().checkLogin(); }
 
     std::shared_ptr<ui::NavigationController> show(std::shared_ptr<ui::ViewController> screen) {
         navigation = ui::make<ui::NavigationController>(std::move(screen));
@@ -72,7 +90,8 @@ class AccountScreens : public testing_support::HarnessTest {
     }
     // Waits (real time) until the server has `count` requests and their replies have come back.
     bool sent(size_t count) {
-        if (!server.waitForRequests(count)) {
+        // The loop runs meanwhile: requests may start from its tasks (a QQ sign-in's answer).
+        if (!harness.runUntil([&] { return server.requestCount() >= count; })) {
             return false;
         }
         harness.runUntil([] { return false; }, 0.3);
@@ -117,6 +136,7 @@ class AccountScreens : public testing_support::HarnessTest {
     }
 
     FakeServer server;
+    std::shared_ptr<AppDelegate> delegate;
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<ui::NavigationController> navigation;
     driver::Driver person;

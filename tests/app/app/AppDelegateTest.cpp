@@ -188,7 +188,7 @@ TEST_F(AppLaunch, AForcedSignOutReturnsToTheWelcomePages) {
     EXPECT_EQ(core::UserDefaults::standard().stringForKey("accesscode"), "code-1");
     driver::Driver driver;
     EXPECT_TRUE(driver.tap("确定"));
-    EXPECT_NE(driver.screen().find("欢迎来到Tornivo"), std::string::npos) << driver.screen();
+    EXPECT_NE(driver.screen().find("button \"注册\""), std::string::npos) << driver.screen();
 }
 
 TEST_F(AppLaunch, OnlyQQReturnURLsAreTaken) {

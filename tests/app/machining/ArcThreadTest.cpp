@@ -59,7 +59,7 @@ TEST(ArcThread, ChecksInOrder) {
         {with(kArc, {{107, "-190"}}), "请输入负值!"},
         {with(kArc, {{107, "5"}}), "请输入负值!"},
         {with(kArc, {{106, "-30"}, {107, "-20"}}), "请输入负值!"},
-        {with(kArc, {{106, "-1e39"}}), "请输入负值!"},
+        {with(kArc, {{106, "-1e39"}}), "起始角不能大于0!"},
         // Both angles empty: a2 = 0 is caught before a1 = a2.
         {with(kArc, {{106, ""}, {107, ""}}), "请输入负值!"},
         {with(kArc, {{108, "0"}}), "X递减量数据有误!"},

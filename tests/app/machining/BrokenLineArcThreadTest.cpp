@@ -146,12 +146,16 @@ TEST(BrokenLineArcThread, AllowanceAndTurns) {
               (std::vector<std::string>{"G0 X31.2679 Z6.5", "G0 X34", "Z6.5"}));
 }
 
-TEST(BrokenLineArcThread, ZeroSegmentAngleWritesAnInfiniteLead) {
+// A segment angle of 0 would make its lead infinite: the program is refused by the field's name
+// rather than written with "Finf".
+TEST(BrokenLineArcThread, ZeroSegmentAngleIsRefusedByName) {
     Form f = example();
     f.theta1 = "0";
-    const Output r = run(f);
-    ASSERT_FALSE(r.refusal);
-    EXPECT_EQ(r.lines[5], "G32 W-3 Finf");
+    EXPECT_EQ(run(f).refusal, "第一条折线的圆周角度数据错误!");
+    f = example();
+    f.theta2 = "-0";
+    EXPECT_EQ(run(f).refusal, "第二条折线的圆周角度数据错误!");
+    EXPECT_EQ(run(f).text, "");
 }
 
 TEST(BrokenLineArcThread, RefusesStepsThatNeverEndALoop) {
@@ -178,12 +182,34 @@ TEST(BrokenLineArcThread, RefusesStepsThatNeverEndALoop) {
     }
 }
 
-TEST(BrokenLineArcThread, InfiniteStepsEndAtOnce) {
-    // Each sweep is 0 and -180 only, and the centre jumps to its target: 34, 32.5, 32, all with
-    // X at or beyond d + 2r.
-    Form f = example();
-    f.dx = f.roughStep = f.finishStep = "1e39";
-    EXPECT_EQ(run(f).text, "T0303\nG0 X30\nZ5\nS50 M3\nM30\n");
+// A field past single precision reads as infinity: the steps get their own messages, every other
+// field (none has a check) is refused by its name. A 40-digit arc radius once wrote
+// "G0 X-nan Zinf".
+TEST(BrokenLineArcThread, InfiniteFieldsAreRefusedByName) {
+    const std::string forty = "1234567890123456789012345678901234567890";
+    const struct {
+        std::string Form::*member;
+        std::string message;
+    } cases[] = {
+        {&Form::d, "螺纹大径数据错误!"},
+        {&Form::R, "圆弧牙型半径数据错误!"},
+        {&Form::theta1, "第一条折线的圆周角度数据错误!"},
+        {&Form::dx, std::string(kBrokenLineArcInfeedMessage)},
+        {&Form::roughStep, std::string(kBrokenLineArcAngleStepMessage)},
+        {&Form::finishStep, std::string(kBrokenLineArcAngleStepMessage)},
+        {&Form::A, "X双边余量数据错误!"},
+        {&Form::zs, "螺纹Z起点数据错误!"},
+        {&Form::t, "螺旋线圈数数据错误!"},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& value : {forty, "-" + forty}) {
+            Form f = example();
+            f.*c.member = value;
+            const Output r = run(f);
+            EXPECT_EQ(r.refusal, c.message) << value;
+            EXPECT_EQ(r.text, "");
+        }
+    }
 }
 
 TEST(BrokenLineArcThread, RefusesProgramsTooLongOrTooFine) {
@@ -195,9 +221,8 @@ TEST(BrokenLineArcThread, RefusesProgramsTooLongOrTooFine) {
         std::string value;
         std::string message;
     } cases[] = {
-        // Each pass of a million turns is four million lines; infinitely many turns likewise.
+        // Each pass of a million turns is four million lines.
         {"t", &Form::t, "1e6", tooLong},
-        {"t", &Form::t, "1e39", tooLong},
         // Tiny steps: many passes, or many points that write nothing (near the first centre,
         // whose points all lie at or beyond X = d + 2r).
         {"dx", &Form::dx, "1e-5", tooLong},

@@ -130,11 +130,12 @@ TEST(EnvelopingWorm, ProgramsPastAMillionLinesAreRefused) {
     } cases[] = {
         {"one level too many", {{1, "0.125"}, {5, "1"}, {2, "12501"}, {6, "1e9"}}},
         {"a step too small to change the radius", {{5, "1e20"}, {2, "2e20"}}},
-        {"an infinite root radius", {{2, "1e39"}}},
     };
     for (const auto& c : cases) {
         const GeneratorRun run = runGenerator(kEnvelopingWormProgram, worm(c.changes));
         EXPECT_EQ(run.refusal, std::string(kProgramTooLongMessage)) << c.what;
         EXPECT_EQ(run.text, "") << c.what;
     }
+    // An infinite root radius fails its own check instead of stepping toward it for ever.
+    EXPECT_EQ(runGenerator(kEnvelopingWormProgram, worm({{2, "1e39"}})).refusal, "齿根圆半径错误!");
 }

@@ -226,10 +226,8 @@ TEST(MetricWorm, EndlessOrHugeProgramsAreRefused) {
     } cases[] = {
         {"a Z step of a millionth", {{7, "0.000001"}}},
         {"ten million starts", {{5, "10000000"}}},
-        {"infinitely many starts", {{5, "1e39"}}},
         {"a depth of cut too small to change the height",
          {{0, "1e20"}, {1, "1e21"}, {2, "1"}, {6, "1"}}},
-        {"an infinite module", {{0, "1e39"}, {2, "1e39"}, {7, "1e39"}}},
     };
     for (const auto& c : cases) {
         GeneratorRun run = runGenerator(kMetricWormGCodeProgram, worm(c.changes));
@@ -238,5 +236,11 @@ TEST(MetricWorm, EndlessOrHugeProgramsAreRefused) {
         run = runGenerator(kMetricWormMacroProgram, worm(c.changes));
         EXPECT_FALSE(run.refusal) << c.what;
         EXPECT_EQ(run.lines.size(), 44u) << c.what;
+    }
+    // Infinitely many starts, or an infinite module, fail their own checks in both programs.
+    for (const ProgramVariant* variant : {&kMetricWormGCodeProgram, &kMetricWormMacroProgram}) {
+        EXPECT_EQ(runGenerator(*variant, worm({{5, "1e39"}})).refusal, "线数错误!");
+        EXPECT_EQ(runGenerator(*variant, worm({{0, "1e39"}, {2, "1e39"}, {7, "1e39"}})).refusal,
+                  "模数数据错误!");
     }
 }

@@ -391,8 +391,6 @@ TEST(TrapezoidalThread, RefusesProgramsOverAMillionLines) {
         // Depth and Z steps so small the sums barely or never move.
         changed({{&Form::t, "1e-5"}}),
         changed({{&Form::s, "1e-30"}}),
-        // Values too large for single precision read as infinite: the sweeps would never end.
-        changed({{&Form::d, "1e39"}, {&Form::P, "1e39"}}),
     };
     for (const Form& form : refused) {
         for (const ProgramVariant* variant :

@@ -195,7 +195,7 @@ TEST(VariablePitchThread, EndlessOrHugeProgramsAreRefused) {
         {"a level step too small to change the depth",
          {{0, "1e30"}, {1, "1e20"}},
          kProgramTooLongMessage},
-        {"an infinite last pitch", {{6, "1e39"}}, kProgramTooLongMessage},
+        {"an infinite last pitch", {{6, "1e39"}}, "终止螺距有误!"},
         {"a million passes a level",
          {{6, "100000"}, {4, "99994"}, {8, "0.0001"}},
          kProgramTooLongMessage},
@@ -210,9 +210,9 @@ TEST(VariablePitchThread, EndlessOrHugeProgramsAreRefused) {
             EXPECT_EQ(run.text, "") << c.what;
         }
     }
-    // With no passes at all, an endless count of turns or levels costs nothing.
+    // With no passes at all, a huge count of turns or levels costs nothing.
     const GeneratorRun run =
-        runGenerator(kVariablePitchOuterProgram, outer({{6, "1e39"}, {8, "-1"}}));
+        runGenerator(kVariablePitchOuterProgram, outer({{6, "1e30"}, {8, "-1"}}));
     ASSERT_FALSE(run.refusal);
     EXPECT_EQ(run.lines.size(), 5u);
 }

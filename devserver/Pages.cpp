@@ -1,0 +1,61 @@
+#include "devserver/Pages.h"
+
+namespace devserver {
+
+namespace {
+
+std::vector<Page>& pages() {
+    static std::vector<Page> registered;
+    return registered;
+}
+
+}  // namespace
+
+PageRegistration::PageRegistration(std::string pattern, PageHandler handler) {
+    pages().push_back({std::move(pattern), std::move(handler)});
+}
+
+const std::vector<Page>& registeredPages() {
+    return pages();
+}
+
+std::string escapeHtml(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string htmlPage(std::string_view title, std::string_view body) {
+    const std::string escaped = escapeHtml(title);
+    std::string page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>";
+    page += escaped;
+    page += "</title></head><body><h1>";
+    page += escaped;
+    page += "</h1>";
+    page += body;
+    page += "</body></html>";
+    return page;
+}
+
+}  // namespace devserver

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "devserver/Services.h"
+
+namespace devserver {
+
+// What a page answers to a GET.
+struct PageReply {
+    int status = 200;
+    std::string contentType = "text/html; charset=utf-8";
+    std::string body;
+
+    static PageReply notFound() { return {404, "text/plain; charset=utf-8", "not found"}; }
+};
+
+// A page's answer, given the part of the path its pattern captured.
+using PageHandler = std::function<PageReply(Services& services, const std::string& captured)>;
+
+struct Page {
+    std::string pattern;  // a regular expression for the whole path, with one capture group
+    PageHandler handler;
+};
+
+// Registers a page the server serves on GET before main runs, at namespace scope in its file:
+//
+//     const PageRegistration kSharedProgramPage(R"(/share/program/([0-9a-f]{32}))", answer);
+//
+// The handler runs with the store, one request at a time, as the operations do.
+class PageRegistration {
+  public:
+    PageRegistration(std::string pattern, PageHandler handler);
+};
+
+const std::vector<Page>& registeredPages();
+
+// Text made safe to stand in HTML, in an element or an attribute: & < > " ' escaped.
+std::string escapeHtml(std::string_view text);
+
+// A whole page: the title (escaped) in <title> and <h1>, then `body` as it is.
+std::string htmlPage(std::string_view title, std::string_view body);
+
+}  // namespace devserver

@@ -1,0 +1,59 @@
+// "User.php" type 16: a program shared from the program viewer, and the page that shows it.
+#include "devserver/Checks.h"
+#include "devserver/Pages.h"
+#include "devserver/Request.h"
+#include "devserver/Router.h"
+#include "devserver/Secrets.h"
+#include "devserver/Store.h"
+
+namespace devserver {
+namespace {
+
+// The longest program kept (a program of the app's million-line limit is about 25 MB; the
+// request itself is limited to 16 MB).
+constexpr std::size_t kMaxSourceBytes = 12 * 1024 * 1024;
+constexpr std::size_t kMaxTitleCharacters = 100;
+constexpr const char* kPagePath = "/share/program/";
+
+// Type 16: "msTitle" (the program's name) and "msSource" (its text, possibly empty) are kept for
+// the caller under a new random token; the reply's "shareURL" is the page that shows them.
+Reply shareProgram(Request& request) {
+    const std::string title = request.text("msTitle");
+    const std::string source = request.text("msSource");
+    const auto titleLength = printableLength(title);
+    if (!titleLength || *titleLength == 0 || *titleLength > kMaxTitleCharacters ||
+        source.size() > kMaxSourceBytes || !printableLength(source, true)) {
+        return Reply::fail();
+    }
+    const std::string token = secrets::randomHex(16);
+    if (!request.store().db().executeUpdate(
+            "insert into shared_programs(user_id, token, title, source, created_at) "
+            "values(?, ?, ?, ?, ?)",
+            {request.callerId(), token, title, source, request.now()})) {
+        return Reply::fail();
+    }
+    return Reply::ok({{"shareURL", request.baseUrl() + kPagePath + token}});
+}
+
+// The page of a shared program: its name and its text, escaped, as preformatted lines.
+PageReply sharedProgramPage(Services& services, const std::string& token) {
+    auto rows = services.store.db().executeQuery(
+        "select title, source from shared_programs where token = ?", {token});
+    if (!rows.next()) {
+        return PageReply::notFound();
+    }
+    const std::string title = rows.text("title").value_or("");
+    const std::string source = rows.text("source").value_or("");
+    return {.body = htmlPage(title, "<pre>" + escapeHtml(source) + "</pre>")};
+}
+
+const ScriptRegistration kSharedProgramsScript(
+    "User.php",
+    {
+        {.type = 16, .access = Access::SignedIn, .callerField = "uId", .handler = shareProgram},
+    });
+
+const PageRegistration kSharedProgramPage(R"(/share/program/([0-9a-f]{32}))", sharedProgramPage);
+
+}  // namespace
+}  // namespace devserver

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/BasisViewController.h"
+#include "platform/core/Json.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
+
+// Sign-in with a mobile number (field #101) and a password (#102); it also opens the password
+// reset ("忘记密码?") and starts the QQ sign-in ("QQ登录"). A sign-in stores the user, and the
+// root becomes the tab bar.
+class LoginViewController : public BasisViewController {
+  public:
+    static constexpr int kPhoneTag = 101;
+    static constexpr int kPasswordTag = 102;
+
+  protected:
+    LoginViewController() = default;
+
+  public:
+    std::string className() const override { return "LoginViewController"; }
+    std::string title() const override { return "登录"; }
+
+    void viewDidLoad() override;
+
+    void userSelectQQLoginEvents();
+    void forGetPasswordEvents();
+    // Checks the number ("请填写手机号", "手机号格式不正确!") and sends Login.php type 2.
+    void clickLoginEvents();
+
+    // The reply of Login.php type 2: signed in on "code" 200, else the sign-in's own messages.
+    static void handleLoginReply(ui::ViewController* screen, const core::Json& reply);
+
+    const std::shared_ptr<ui::TextField>& userPhoneTF() const { return userPhoneTF_; }
+    const std::shared_ptr<ui::TextField>& userPwdTF() const { return userPwdTF_; }
+    const std::shared_ptr<ui::Button>& loginBtn() const { return loginBtn_; }
+
+  private:
+    std::shared_ptr<ui::ScrollView> superView_;
+    std::shared_ptr<ui::TextField> userPhoneTF_;
+    std::shared_ptr<ui::TextField> userPwdTF_;
+    std::shared_ptr<ui::Button> loginBtn_;
+};

@@ -1,0 +1,81 @@
+#include "account/OtherLoginManager.h"
+
+#include <memory>
+
+#include "account/RegisterAddTagViewController.h"
+#include "account/SignIn.h"
+#include "app/AppDelegate.h"
+#include "base/Pubilc.h"
+#include "base/UIViewController+Extension.h"
+#include "net/RequestHelper.h"
+#include "platform/services/Share.h"
+#include "platform/ui/NavigationController.h"
+
+OtherLoginManager& OtherLoginManager::sharedInstance() {
+    static OtherLoginManager manager;
+    return manager;
+}
+
+void OtherLoginManager::qqLogin(ui::ViewController& screen) {
+    std::weak_ptr<ui::ViewController> caller = screen.weak_from_this();
+    svc::Share::shared().login(
+        "qq", caller.lock(), [caller](const svc::Share::LoginResponse& response) {
+            auto shown = caller.lock();
+            if (!response.ok() || !shown) {
+                return;
+            }
+            const auto account = svc::Share::shared().account("qq");
+            if (!account || Pubilc::isNullOrEmpty(account->uid) ||
+                Pubilc::isNullOrEmpty(account->name) || Pubilc::isNullOrEmpty(account->iconURL)) {
+                createAlertforMessage(*shown, "QQ登录失败,请重试!");
+                return;
+            }
+            RequestHelper::shareInstance().postUrl(
+                "Login.php",
+                {{"type", 3},
+                 {"uType", kQQAccountType},
+                 {"uMark", account->uid},
+                 {"uName", account->name},
+                 {"uIcon", account->iconURL},
+                 {"uJGCommonRegId", pushRegistrationId()},
+                 {"uDeviceType", 1},
+                 {"accessToken", account->accessToken}},
+                [caller](const core::Json& reply) { handleQQReply(caller.lock().get(), reply); },
+                [caller](int, const std::string& message) {
+                    if (auto calling = caller.lock()) {
+                        createAlertforMessage(*calling, message);
+                    }
+                },
+                true);
+        });
+}
+
+void OtherLoginManager::handleQQReply(ui::ViewController* screen, const core::Json& reply) {
+    if (replyCode(reply) != kReplySuccess) {
+        if (screen) {
+            responseCreateAlert(*screen, reply);
+        }
+        return;
+    }
+    const core::Json data = reply.value("data", core::Json());
+    bool stored = false;
+    if (data.is_object() && boolValue(data.value("isuAdded", core::Json()))) {
+        stored = signInUser(data, kProviderQQ);
+    } else if (screen) {
+        // A first QQ sign-in: the account has no skill tags yet; the tag picker finishes it.
+        auto picker = ui::make<RegisterAddTagViewController>();
+        picker->setUserID(core::valueText(data, "userId"));
+        picker->setUserDict(data);
+        picker->setOperationType(TagOperationOtherLogin);
+        picker->setLoginType(kLoginTypeQQ);
+        if (auto navigation = screen->navigationController()) {
+            navigation->pushViewController(picker, true);
+        }
+    }
+    storeAccessCode(data);
+    if (stored) {
+        if (auto app = AppDelegate::current()) {
+            app->uploadPushDeviceRegisterid();
+        }
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/core/Json.h"
+#include "platform/ui/ViewController.h"
+
+// The QQ sign-in for the sign-in and registration screens: the QQ window of the share service,
+// then Login.php type 3 with the QQ account and the access token QQ issued ("accessToken", which
+// the server checks). An account with skill tags is signed in; a first QQ sign-in goes on to the
+// tag picker, which finishes it. Alerts show on the calling screen. One per process; it keeps
+// nothing between sign-ins.
+class OtherLoginManager {
+  public:
+    static constexpr int kQQAccountType = 1003;
+    static constexpr int kLoginTypeQQ = 101;
+
+    static OtherLoginManager& sharedInstance();
+
+    void qqLogin(ui::ViewController& screen);
+    // The reply of Login.php type 3 for the screen that started the sign-in.
+    static void handleQQReply(ui::ViewController* screen, const core::Json& reply);
+
+    OtherLoginManager(const OtherLoginManager&) = delete;
+    OtherLoginManager& operator=(const OtherLoginManager&) = delete;
+
+  private:
+    OtherLoginManager() = default;
+};

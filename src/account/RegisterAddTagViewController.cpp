@@ -1,0 +1,256 @@
+#include "account/RegisterAddTagViewController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "account/SignIn.h"
+#include "base/Pubilc.h"
+#include "base/UIViewController+Extension.h"
+#include "net/RequestHelper.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/Weak.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Text.h"
+#include "store/UserInfo.h"
+
+namespace {
+
+constexpr double kSide = 15;
+constexpr double kGap = 10;
+constexpr double kPadding = 20;
+constexpr double kBottomMargin = 20;
+constexpr double kDoneHeight = 50;
+const ui::Font kTagFont = ui::Font::system(15);
+
+// The failure callback of the screen's requests: the message, if the screen is still there.
+RequestHelper::Failure showFailure(std::weak_ptr<ui::ViewController> screen) {
+    return [screen = std::move(screen)](int, const std::string& message) {
+        if (auto shown = screen.lock()) {
+            createAlertforMessage(*shown, message);
+        }
+    };
+}
+
+}  // namespace
+
+std::string RegisterAddTagViewController::getUserSource(int loginType) {
+    switch (loginType) {
+        case 101:
+            return "Tornivo__QQ";
+        case 102:
+            return "Tornivo__Wechat";
+        default:
+            return "Tornivo__WB";
+    }
+}
+
+double RegisterAddTagViewController::buttonWidth(const std::string& name) {
+    const double box = ui::Screen::size().width - 2 * kSide;
+    const double measured = ui::TextLayout::measure(name, kTagFont, 0).width;
+    return std::min(measured, box) + kPadding;
+}
+
+void RegisterAddTagViewController::viewDidLoad() {
+    BasisViewController::viewDidLoad();
+    setAnalyticsKeyWordsText("注册-添加话题");
+    selectSkillIDArray_.clear();
+    selectSkillNameArray_.clear();
+
+    const double width = ui::Screen::size().width;
+    superView_ = ui::make<ui::ScrollView>(view()->bounds());
+    superView_->setAlwaysBounceVertical(true);
+    view()->addSubview(superView_);
+    auto heading = ui::make<ui::Label>(ui::Rect{0, 60, width, 30}, "选择你擅长的技能");
+    heading->setTextAlignment(ui::TextAlignment::Center);
+    heading->setFont(ui::Font::boldSystem(20));
+    superView_->addSubview(heading);
+    auto hint = ui::make<ui::Label>(ui::Rect{0, 100, width, 20}, "至少选择一个,可以多选");
+    hint->setTextAlignment(ui::TextAlignment::Center);
+    hint->setFont(ui::Font::system(14));
+    hint->setTextColor(ui::Color::gray());
+    superView_->addSubview(hint);
+
+    doneBtn_ = ui::make<ui::Button>();
+    doneBtn_->setTitle(operationType_ == TagOperationEdit ? "确定" : "完成");
+    doneBtn_->setTitleColor(ui::Color::white());
+    doneBtn_->setBackgroundColor(Pubilc::colorWithHexString("253238"));
+    Pubilc::cutRoundView(doneBtn_, 25);
+    doneBtn_->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                        core::weakCallback(this, &RegisterAddTagViewController::clickDoneEvents));
+    view()->addSubview(doneBtn_);
+    viewDidLayoutSubviews();
+
+    getUserTags();
+}
+
+// The done button stays at the bottom of the screen; the tags scroll above it.
+void RegisterAddTagViewController::viewDidLayoutSubviews() {
+    BasisViewController::viewDidLayoutSubviews();
+    const ui::Rect bounds = view()->bounds();
+    const double doneTop = bounds.height() - kDoneHeight - kBottomMargin;
+    doneBtn_->setFrame({30, doneTop, bounds.width() - 60, kDoneHeight});
+    superView_->setFrame({0, 0, bounds.width(), doneTop - kBottomMargin / 2});
+}
+
+void RegisterAddTagViewController::getUserTags() {
+    std::weak_ptr<RegisterAddTagViewController> screen =
+        std::static_pointer_cast<RegisterAddTagViewController>(shared_from_this());
+    RequestHelper::shareInstance().postUrl(
+        "Issue.php", {{"type", 1}},
+        [screen](const core::Json& reply) {
+            auto shown = screen.lock();
+            if (!shown) {
+                return;
+            }
+            if (replyCode(reply) == kReplySuccess) {
+                const auto data = reply.value("data", core::Json::object());
+                shown->addTagBtn(data.is_object() ? data.value("issues", core::Json::array())
+                                                  : core::Json::array());
+            } else {
+                responseCreateAlert(*shown, reply);
+            }
+        },
+        showFailure(weak_from_this()), true);
+}
+
+void RegisterAddTagViewController::addTagBtn(const core::Json& issues) {
+    if (!issues.is_array() || issues.empty()) {
+        return;
+    }
+    const double width = ui::Screen::size().width;
+    long row = 0;
+    long count = 0;
+    long run = 0;     // R: the row's buttons and their gaps, whole points
+    long offset = 0;  // X: the row's buttons alone, whole points
+    for (const auto& category : issues) {
+        const std::string name = core::valueText(category, "isuName");
+        const double w = buttonWidth(name);
+        auto button = ui::make<ui::Button>();
+        if (static_cast<long>(run + w + kGap) > width - 2 * kSide) {
+            ++row;
+            button->setFrame({kSide, kFirstRowTop + kRowPitch * row, w, kButtonHeight});
+            run = static_cast<long>(w);
+            offset = static_cast<long>(w);
+            count = 1;
+        } else {
+            button->setFrame(
+                {kSide + offset + kGap * count, kFirstRowTop + kRowPitch * row, w, kButtonHeight});
+            run = static_cast<long>(run + w + kGap);
+            offset = static_cast<long>(offset + w);
+            ++count;
+        }
+        Pubilc::setBorderRaidus(kButtonHeight / 2, 1, ui::Color::black(), button);
+        button->setBackgroundColor(ui::Color::white());
+        button->titleLabel()->setFont(kTagFont);
+        button->setTitleColor(ui::Color::black());
+        button->setTitle(name);
+        button->setTag(static_cast<int>(core::integerValue(category.value("isuId", core::Json()))));
+        button->addTarget(
+            weak_from_this(), ui::ControlEvent::TouchUpInside,
+            core::weakCallback(this, [](RegisterAddTagViewController& screen, ui::Control& sender) {
+                screen.selectSkillEvents(static_cast<ui::Button&>(sender));
+            }));
+        for (const auto& tag : nowUserTagsArray_) {
+            if (tag == name) {
+                button->setSelected(false);
+                selectSkillEvents(*button);
+            }
+        }
+        superView_->addSubview(button);
+    }
+    // Every row can be scrolled to, the last one included.
+    superView_->setContentSize(
+        {width, kFirstRowTop + kRowPitch * row + kButtonHeight + kBottomMargin});
+}
+
+void RegisterAddTagViewController::selectSkillEvents(ui::Button& button) {
+    button.setSelected(!button.isSelected());
+    const std::string name = button.currentTitle();
+    if (button.isSelected()) {
+        button.setBackgroundColor(ui::Color::black());
+        button.setTitleColor(ui::Color::white());
+        selectSkillIDArray_.push_back(button.tag());
+        selectSkillNameArray_.push_back(name);
+    } else {
+        button.setBackgroundColor(ui::Color::white());
+        button.setTitleColor(ui::Color::black());
+        std::erase(selectSkillIDArray_, static_cast<long long>(button.tag()));
+        std::erase(selectSkillNameArray_, name);
+    }
+}
+
+void RegisterAddTagViewController::clickDoneEvents() {
+    if (selectSkillIDArray_.empty() && selectSkillNameArray_.empty()) {
+        createAlertforMessage(*this, "请至少选择一个技能!");
+        return;
+    }
+    const std::string isuIds = Pubilc::willObjectToJSONString(core::Json(selectSkillIDArray_));
+    switch (operationType_) {
+        case TagOperationOtherLogin:
+            saveTags(userID_, isuIds);
+            break;
+        case TagOperationEdit:
+            saveTags(UserInfo::shareInstance().uID(), isuIds);
+            break;
+        case TagOperationRegister:
+            registerUser(isuIds);
+            break;
+        default:
+            break;
+    }
+}
+
+void RegisterAddTagViewController::saveTags(const std::string& userId, const std::string& isuIds) {
+    std::weak_ptr<RegisterAddTagViewController> screen =
+        std::static_pointer_cast<RegisterAddTagViewController>(shared_from_this());
+    RequestHelper::shareInstance().postUrl(
+        "Issue.php", {{"type", 3}, {"uId", userId}, {"isuIds", isuIds}},
+        [screen](const core::Json& reply) {
+            auto shown = screen.lock();
+            if (!shown) {
+                return;
+            }
+            if (replyCode(reply) != kReplySuccess) {
+                responseCreateAlert(*shown, reply);
+            } else if (shown->operationType_ == TagOperationOtherLogin) {
+                signInUser(shown->userDict_, getUserSource(shown->loginType_));
+            } else {
+                core::NotificationCenter::defaultCenter().post(kRefreshTableBbs);
+                if (auto delegate = shown->delegate()) {
+                    delegate->uploadSuccessTags(shown->selectSkillNameArray_);
+                }
+                if (auto navigation = shown->navigationController()) {
+                    navigation->popViewController(true);
+                }
+            }
+        },
+        showFailure(weak_from_this()), true);
+}
+
+void RegisterAddTagViewController::registerUser(const std::string& isuIds) {
+    std::weak_ptr<ui::ViewController> screen = weak_from_this();
+    RequestHelper::shareInstance().uploadFilesUrl(
+        "Login.php", "uIcon",
+        {{"type", 1},
+         {"uMark", userPhoneNumber_},
+         {"uPsd", userPwd_},
+         {"uName", userNickName_},
+         {"isuIds", isuIds},
+         {"uJGCommonRegId", pushRegistrationId()},
+         {"uDeviceType", 1}},
+        {userAvatar_},
+        [screen](const core::Json& reply) {
+            if (replyCode(reply) != kReplySuccess) {
+                if (auto shown = screen.lock()) {
+                    responseCreateAlert(*shown, reply);
+                }
+                return;
+            }
+            const core::Json data = reply.value("data", core::Json());
+            if (signInUser(data, kProviderPhone)) {
+                storeAccessCode(data);
+            }
+        },
+        showFailure(weak_from_this()), true);
+}

@@ -1,0 +1,117 @@
+#include "account/RegisterAvatarViewController.h"
+
+#include "account/AccountForm.h"
+#include "account/RegisterAddTagViewController.h"
+#include "base/Pubilc.h"
+#include "base/UIViewController+Extension.h"
+#include "platform/core/Weak.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+
+void RegisterAvatarViewController::viewDidLoad() {
+    BasisViewController::viewDidLoad();
+    setAnalyticsKeyWordsText("注册-头像");
+
+    using namespace account_form;
+    const double width = ui::Screen::size().width;
+    auto form = makeForm(*this);
+    userAvatarImage_ = ui::make<ui::ImageView>(ui::Rect{(width - 120) / 2, 40, 120, 120});
+    userAvatarImage_->setTag(kAvatarTag);
+    userAvatarImage_->setImageNamed("registerAvatar");
+    userAvatarImage_->setContentMode(ui::ContentMode::AspectFill);
+    userAvatarImage_->setBackgroundColor(ui::Color::white());
+    Pubilc::cutRoundView(userAvatarImage_, 60);
+    userAvatarImage_->setUserInteractionEnabled(true);
+    auto tap = ui::make<ui::TapGestureRecognizer>();
+    tap->addTarget(weak_from_this(),
+                   core::weakCallback(this, &RegisterAvatarViewController::loadCancam));
+    userAvatarImage_->addGestureRecognizer(tap);
+    form->addSubview(userAvatarImage_);
+
+    auto hint = ui::make<ui::Label>(ui::Rect{0, 170, width, 20}, "点击设置头像");
+    hint->setTextAlignment(ui::TextAlignment::Center);
+    hint->setFont(ui::Font::system(14));
+    hint->setTextColor(ui::Color::gray());
+    form->addSubview(hint);
+
+    loadCameraBtn_ = addMainButton(*form, "下一步", 220);
+    Pubilc::cutRoundView(loadCameraBtn_, 25);
+    loadCameraBtn_->addTarget(
+        weak_from_this(), ui::ControlEvent::TouchUpInside,
+        core::weakCallback(this, &RegisterAvatarViewController::loadCameraPhotoEvents));
+}
+
+void RegisterAvatarViewController::loadCancam() {
+    auto sheet = ui::make<ui::AlertController>("设置头像", std::nullopt,
+                                               ui::AlertControllerStyle::ActionSheet);
+    const auto answer = [this](int index) {
+        return core::weakCallback(this, [index](RegisterAvatarViewController& screen) {
+            screen.actionSheetDidDismissWithButtonIndex(index);
+        });
+    };
+    // No camera, no offer of one.
+    if (svc::ImagePickerController::isSourceTypeAvailable(
+            svc::ImagePickerController::SourceType::Camera)) {
+        sheet->addAction(
+            ui::AlertAction::make("拍照上传", ui::AlertActionStyle::Default, answer(kTakePhoto)));
+    }
+    sheet->addAction(
+        ui::AlertAction::make("从相册中选择", ui::AlertActionStyle::Default, answer(kChoosePhoto)));
+    sheet->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel, answer(kCancel)));
+    presentViewController(sheet, true);
+}
+
+void RegisterAvatarViewController::actionSheetDidDismissWithButtonIndex(int buttonIndex) {
+    if (buttonIndex != kTakePhoto && buttonIndex != kChoosePhoto) {
+        return;
+    }
+    const auto status = svc::Camera::shared().authorizationStatus();
+    if (status == svc::Camera::Authorization::Restricted ||
+        status == svc::Camera::Authorization::Denied) {
+        auto alert =
+            ui::make<ui::AlertController>("提示", "无法访问相机,请到设置->Tornivo->相机检查权限");
+        alert->addAction(ui::AlertAction::make("确定"));
+        presentViewController(alert, true);
+        return;
+    }
+    using Source = svc::ImagePickerController::SourceType;
+    const Source source = buttonIndex == kTakePhoto ? Source::Camera : Source::PhotoLibrary;
+    if (!svc::ImagePickerController::isSourceTypeAvailable(source)) {
+        return;
+    }
+    auto picker = ui::make<svc::ImagePickerController>();
+    picker->setBarTintColor(ui::Color::black());
+    picker->setAllowsEditing(true);
+    picker->setDelegate(
+        std::shared_ptr<svc::ImagePickerControllerDelegate>(shared_from_this(), this));
+    picker->setSourceType(source);
+    presentViewController(picker, true);
+}
+
+void RegisterAvatarViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
+    svc::ImagePickerController& picker, const svc::PickedMedia& info) {
+    if (info.originalImage) {
+        auto avatar = Pubilc::imageCompressForWidth(info.originalImage);
+        userAvatarImage_->setImage(avatar);
+        imgData_ = avatar ? avatar->jpegData(1.0) : std::vector<std::uint8_t>{};
+    }
+    picker.dismissViewController(true);
+}
+
+void RegisterAvatarViewController::loadCameraPhotoEvents() {
+    if (imgData_.empty()) {
+        createAlertforMessage(*this, "请选择您的头像");
+        return;
+    }
+    auto next = ui::make<RegisterAddTagViewController>();
+    next->setUserNickName(userNickName_);
+    next->setUserPwd(userPwd_);
+    next->setUserPhoneNumber(userPhoneNumber_);
+    next->setUserAvatar(userAvatarImage_->image());
+    next->setOperationType(TagOperationRegister);
+    if (auto navigation = navigationController()) {
+        navigation->pushViewController(next, true);
+    }
+}

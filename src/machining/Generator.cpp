@@ -1,0 +1,22 @@
+#include "machining/Generator.h"
+
+#include <cmath>
+
+namespace machining {
+
+std::string fieldErrorMessage(std::string_view label) {
+    return std::string(label) + "数据错误!";
+}
+
+Refusal refuseInfiniteFields(const FieldTexts& texts, FormRows labels, int firstTag,
+                             std::initializer_list<int> rows) {
+    const Fields fields(texts, firstTag);
+    for (const int row : rows) {
+        if (std::isinf(fields[row])) {
+            return fieldErrorMessage(labels[static_cast<size_t>(row)]);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace machining

@@ -1,0 +1,144 @@
+#include "machining/LookCodeViewController.h"
+
+#include "base/Pubilc.h"
+#include "base/ShareInfo.h"
+#include "base/UIViewController+Extension.h"
+#include "machining/ProgramFiles.h"
+#include "net/RequestHelper.h"
+#include "platform/core/Files.h"
+#include "platform/core/Weak.h"
+#include "platform/services/PopupPresenter.h"
+#include "platform/ui/EditMenu.h"
+#include "platform/ui/Pasteboard.h"
+#include "store/UserInfo.h"
+
+namespace {
+
+constexpr double kBarsHeight = 64;
+const ui::Color kShareRed = Pubilc::colorWithHexString("FF3344");
+
+}  // namespace
+
+void LookCodeViewController::viewDidLoad() {
+    BasisViewController::viewDidLoad();
+    const ui::Size screen = ui::Screen::size();
+    const double height = screen.height - kBarsHeight;
+
+    textview_ = ui::make<ui::TextView>(ui::Rect{10, 10, screen.width - 20, height - 90});
+    textview_->setBackgroundColor(ui::Color::white());
+    textview_->setFont(ui::Font::system(14));
+    view()->addSubview(textview_);
+
+    shareCodeBtn_ = ui::make<ui::Button>(ui::Rect{(screen.width - 160) / 2, height - 60, 160, 40});
+    shareCodeBtn_->setTitle("分享代码");
+    shareCodeBtn_->setTitleColor(ui::Color::white());
+    shareCodeBtn_->titleLabel()->setFont(ui::Font::system(15));
+    shareCodeBtn_->setBackgroundColor(kShareRed);
+    shareCodeBtn_->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                             core::weakCallback(this, &LookCodeViewController::clickShareCode));
+    view()->addSubview(shareCodeBtn_);
+
+    buildShareView();
+    shareView_->setFrame({0, 0, screen.width, screen.height});
+    Pubilc::cutRoundView(shareCodeBtn_, 20);
+    Pubilc::cutRoundView(textview_, 8);
+    textview_->setSelectable(true);
+    textview_->setEditable(false);
+    textview_->setShowsVerticalScrollIndicator(false);
+    textview_->setShowsHorizontalScrollIndicator(false);
+    textview_->setText(core::readFile(programPath(fileName_)).value_or(""));
+    ui::EditMenu::shared().setMenuItems({{kCopyTitle, kCopyAction}});
+}
+
+void LookCodeViewController::buildShareView() {
+    const ui::Size screen = ui::Screen::size();
+    shareView_ = ui::make<ui::View>(ui::Rect{0, 0, screen.width, screen.height});
+    shareView_->setBackgroundColor(ui::Color::clear());
+    auto sheet = ui::make<ui::View>(ui::Rect{0, screen.height - 150, screen.width, 150});
+    sheet->setBackgroundColor(ui::Color::white());
+    shareView_->addSubview(sheet);
+
+    const auto target = weak_from_this();
+    const double half = screen.width / 2;
+    auto qq = ui::make<ui::Button>(ui::Rect{half - 130, 20, 100, 60});
+    qq->setTitle("QQ");
+    qq->setTitleColor(ui::Color::black());
+    qq->addTarget(target, ui::ControlEvent::TouchUpInside,
+                  core::weakCallback(this, &LookCodeViewController::shretoQQ));
+    sheet->addSubview(qq);
+    auto wechat = ui::make<ui::Button>(ui::Rect{half + 30, 20, 100, 60});
+    wechat->setTitle("微信");
+    wechat->setTitleColor(ui::Color::black());
+    wechat->addTarget(target, ui::ControlEvent::TouchUpInside,
+                      core::weakCallback(this, &LookCodeViewController::sharetoWechat));
+    sheet->addSubview(wechat);
+    auto cancel = ui::make<ui::Button>(ui::Rect{0, 100, screen.width, 50});
+    cancel->setTitle("取消");
+    cancel->setTitleColor(ui::Color::gray());
+    cancel->addTarget(target, ui::ControlEvent::TouchUpInside,
+                      core::weakCallback(this, &LookCodeViewController::cancelShare));
+    sheet->addSubview(cancel);
+}
+
+bool LookCodeViewController::canPerformAction(const std::string& action) const {
+    return action == kCopyAction;
+}
+
+void LookCodeViewController::performAction(const std::string& action) {
+    if (action == kCopyAction) {
+        copyToClipboard();
+    }
+}
+
+void LookCodeViewController::copyToClipboard() {
+    ui::Pasteboard::general().setString(textview_ ? textview_->text() : std::string());
+}
+
+void LookCodeViewController::clickShareCode() {
+    core::Json fields = {{"type", kShareProgramType},
+                         {"uId", UserInfo::shareInstance().uID()},
+                         {"msTitle", fileName_},
+                         {"msSource", textview_->text()}};
+    RequestHelper::shareInstance().postUrl(
+        "User.php", std::move(fields), core::weakCallback(this, &LookCodeViewController::uploaded),
+        core::weakCallback(this, &LookCodeViewController::uploadFailed), true);
+}
+
+void LookCodeViewController::uploaded(const core::Json& reply) {
+    const auto code = reply.find("code");
+    if (code != reply.end() && *code == 200) {
+        const auto data = reply.find("data");
+        if (data != reply.end() && data->is_object()) {
+            if (auto url = data->find("shareURL"); url != data->end() && url->is_string()) {
+                shareURLString_ = url->get<std::string>();
+            }
+        }
+        svc::PopupPresenter::shared().show(shareView_, true);
+        return;
+    }
+    responseCreateAlert(*this, reply);
+}
+
+void LookCodeViewController::uploadFailed(int, const std::string& message) {
+    createAlertforMessage(*this, message);
+}
+
+void LookCodeViewController::share(int platform) {
+    ShareInfo info;
+    info.setShareTitle(fileName_);
+    info.setShareDesc(textview_->text());
+    info.setShareContentURL(shareURLString_);
+    shareToPlatform(*this, static_cast<SharePlatform>(platform), info);
+}
+
+void LookCodeViewController::shretoQQ() {
+    share(SharePlatformQQ);
+}
+
+void LookCodeViewController::sharetoWechat() {
+    share(SharePlatformWXSession);
+}
+
+void LookCodeViewController::cancelShare() {
+    svc::PopupPresenter::shared().dismiss(true);
+}

@@ -1,0 +1,85 @@
+// "User.php" type 16, a program shared from the viewer, and the page that shows it.
+#include "LocalServer.h"
+#include "devserver/seed/DemoAccount.h"
+
+namespace devserver_test {
+namespace {
+
+using SharedProgramsTest = LocalServer;
+
+constexpr const char* kProgram = "T0707\nS500 M3\nG0 X22 Z5\nM30\n";
+
+class Sharing : public LocalServer {
+  protected:
+    Sharing() {
+        const auto user = signIn(devserver::demo::kPhone, devserver::demo::kPassword);
+        code = user["accessCode"].get<std::string>();
+        id = user["userId"].dump();
+        if (user["userId"].is_string()) {
+            id = user["userId"].get<std::string>();
+        }
+    }
+    core::Json share(const std::string& title, const std::string& source) {
+        return post("User.php", {{"type", "16"},
+                                 {"uId", id},
+                                 {"msTitle", title},
+                                 {"msSource", source},
+                                 {"access_code", code}});
+    }
+    std::string code;
+    std::string id;
+};
+
+TEST_F(Sharing, AnswersALinkToAPageShowingTheProgramEscaped) {
+    const std::string source = std::string(kProgram) + "(<script>alert('x')</script> & \"q\")\n";
+    const auto reply = share("矩形螺纹外螺纹", source);
+    ASSERT_EQ(reply["code"], 200) << reply;
+    const std::string url = reply["data"]["shareURL"].get<std::string>();
+    EXPECT_TRUE(url.starts_with(server_->baseUrl() + "/share/program/")) << url;
+
+    const auto page = get(url);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(page->body.find("<title>矩形螺纹外螺纹</title>"), std::string::npos);
+    EXPECT_NE(
+        page->body.find("<pre>T0707\nS500 M3\nG0 X22 Z5\nM30\n(&lt;script&gt;alert(&#39;x&#39;)"
+                        "&lt;/script&gt; &amp; &quot;q&quot;)\n</pre>"),
+        std::string::npos)
+        << page->body;
+    EXPECT_EQ(page->body.find("<script>"), std::string::npos);
+
+    // Every share is a page of its own; the first stays.
+    const auto again = share("矩形螺纹外螺纹", "M30\n");
+    ASSERT_EQ(again["code"], 200);
+    EXPECT_NE(again["data"]["shareURL"], url);
+    EXPECT_NE(get(url)->body.find("G0 X22 Z5"), std::string::npos);
+}
+
+TEST_F(Sharing, AnEmptyProgramIsSharedButNotAnEmptyOrUnprintableTitle) {
+    EXPECT_EQ(share("公制蜗杆", "")["code"], 200);
+    EXPECT_EQ(share("", kProgram)["code"], 500);
+    EXPECT_EQ(share("名\n字", kProgram)["code"], 500);
+    EXPECT_EQ(share("公制蜗杆", std::string("bad \xff byte"))["code"], 500);
+}
+
+TEST_F(Sharing, OnlyTheSignedInCallerShares) {
+    const auto elsewhere = post("User.php", {{"type", "16"},
+                                             {"uId", id},
+                                             {"msTitle", "公制蜗杆"},
+                                             {"msSource", kProgram},
+                                             {"access_code", "not-a-code"}});
+    EXPECT_EQ(elsewhere["code"], 501);
+    id = "999";
+    EXPECT_EQ(share("公制蜗杆", kProgram)["code"], 500);
+}
+
+TEST_F(SharedProgramsTest, UnknownPagesAreNotFound) {
+    EXPECT_EQ(get("/share/program/0123456789abcdef0123456789abcdef")->status, 404);
+    EXPECT_EQ(get("/share/program/../devserver.db")->status, 404);
+    EXPECT_EQ(get("/shop/books/3.html")->status, 200);
+    EXPECT_EQ(get("/shop/books/11.html")->status, 404);
+}
+
+}  // namespace
+}  // namespace devserver_test

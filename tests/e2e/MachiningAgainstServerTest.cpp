@@ -1,0 +1,105 @@
+// The machining library end to end: the real tornivo, signed in, against the real
+// tornivo-devserver: a program typed on the keypad, written, read in the viewer and shared.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <regex>
+
+#include "devserver/seed/DemoAccount.h"
+#include "machining/MetricWorm.h"
+#include "platform/core/Files.h"
+#include "support/AppProcess.h"
+#include "support/DevServerProcess.h"
+#include "support/TempHome.h"
+
+namespace testing_support {
+namespace {
+
+class MachiningAgainstServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.started()) << server.output();
+        const auto reply = server.post("Login.php", {{"type", "2"},
+                                                     {"uMark", devserver::demo::kPhone},
+                                                     {"uPsd", devserver::demo::kPassword}});
+        ASSERT_EQ(reply["code"], 200) << reply;
+        AppProcess::storeSignedInUser(home.path(), reply["data"], reply["data"]["accessCode"]);
+    }
+    void TearDown() override { EXPECT_EQ(server.stop(), 0) << server.output(); }
+
+    DevServerProcess server;
+    TempDir home;
+};
+
+TEST_F(MachiningAgainstServerTest, AMetricWormProgramIsTypedWrittenReadAndShared) {
+    AppProcess app({.serverUrl = server.baseUrl(), .home = home.path()});
+    ASSERT_TRUE(app.started()) << app.output();
+    const auto step = [&app](const std::string& command) {
+        const auto result = app.run(command);
+        EXPECT_TRUE(result.ok) << command << "\n" << result.output;
+        return result.output;
+    };
+    step("tap 加工库");
+    step("tap exchange");
+    step("expect nav \"螺纹编程\"");
+    step("tap 公制蜗杆");
+    step("expect image <index6-1>");
+    // The worked example, row after row on the keypad.
+    const std::vector<std::string> rows = {"1", "20", "0.6", "5", "-20", "1", "2.2", "0.5"};
+    step("fill #101 " + rows[0]);
+    for (size_t i = 1; i < rows.size(); ++i) {
+        step("tap 换行");
+        step("type " + rows[i]);
+    }
+    step("tap 换行");
+    step("swipe up");
+    step("tap 生成代码");
+    step("expect wheel 0: \"选择代码类型\" *\"生成G代码\"");
+    step("tap 确定");
+    step("expect nav \"查看代码\"");
+    step("expect | T0707");
+
+    // The file is the generator's text, byte for byte.
+    machining::FieldTexts fields;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        fields[101 + static_cast<int>(i)] = rows[i];
+    }
+    machining::StringSink expected;
+    ASSERT_FALSE(machining::kMetricWormGCodeProgram.generate(fields, expected));
+    EXPECT_EQ(core::readFile(home.path() / "Documents" / "MACROCODE" / "公制蜗杆.txt"),
+              expected.text);
+
+    // Shared: the server keeps it and answers its page, which the QQ share carries.
+    step("tap 分享代码");
+    EXPECT_TRUE(server.waitForLog("User.php type 16: 200")) << server.log();
+    step("expect button \"QQ\"");
+    step("tap QQ");
+    std::smatch link;
+    const std::string output = app.output();
+    ASSERT_TRUE(std::regex_search(
+        output, link, std::regex(R"(http://127\.0\.0\.1:[0-9]+/share/program/[0-9a-f]{32})")))
+        << output;
+    httplib::Client client(server.baseUrl());
+    const auto page = client.Get(link.str().substr(server.baseUrl().size()));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("<title>公制蜗杆</title>"), std::string::npos);
+    EXPECT_NE(page->body.find("<pre>" + expected.text + "</pre>"), std::string::npos);
+    step("tap 取消");
+    EXPECT_EQ(app.quit(), 0) << app.output();
+}
+
+TEST_F(MachiningAgainstServerTest, ABookOpensItsShopPage) {
+    AppProcess app({.serverUrl = server.baseUrl(), .home = home.path()});
+    ASSERT_TRUE(app.started()) << app.output();
+    for (const char* command :
+         {"tap 书籍推荐", "tap BooksRecommended", "expect nav \"书籍推荐\"",
+          "tap 数控线切割编程 100例", "expect nav \"数控线切割编程 100例\"", "expect 推荐图书 4"}) {
+        const auto result = app.run(command);
+        EXPECT_TRUE(result.ok) << command << "\n" << result.output;
+    }
+    EXPECT_EQ(app.quit(), 0) << app.output();
+}
+
+}  // namespace
+}  // namespace testing_support
