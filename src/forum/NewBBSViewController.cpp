@@ -305,7 +305,12 @@ void NewBBSViewController::openPhontoEvents() {
         });
     };
     sheet->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel, answer(0)));
-    sheet->addAction(ui::AlertAction::make("拍照上传", ui::AlertActionStyle::Default, answer(1)));
+    // No camera, no offer of one.
+    if (svc::ImagePickerController::isSourceTypeAvailable(
+            svc::ImagePickerController::SourceType::Camera)) {
+        sheet->addAction(
+            ui::AlertAction::make("拍照上传", ui::AlertActionStyle::Default, answer(1)));
+    }
     sheet->addAction(
         ui::AlertAction::make("从相册中选择", ui::AlertActionStyle::Default, answer(2)));
     presentViewController(sheet, true);
@@ -315,20 +320,19 @@ void NewBBSViewController::actionSheetDidDismissWithButtonIndex(int index) {
     if (index != 1 && index != 2) {
         return;
     }
-    using Source = svc::ImagePickerController::SourceType;
     const auto status = svc::Camera::shared().authorizationStatus();
-    const Source source = index == 1 ? Source::Camera : Source::PhotoLibrary;
-    // A device without a camera has nothing to take a picture with: the same answer as a camera
-    // the app may not use.
     if (status == svc::Camera::Authorization::Restricted ||
-        status == svc::Camera::Authorization::Denied ||
-        !svc::ImagePickerController::isSourceTypeAvailable(source)) {
+        status == svc::Camera::Authorization::Denied) {
         auto alert = ui::make<ui::AlertController>("提示", std::string(kNoCamera));
         alert->addAction(ui::AlertAction::make("确定"));
         presentViewController(alert, true);
         return;
     }
-    presentPicker(source);
+    using Source = svc::ImagePickerController::SourceType;
+    const Source source = index == 1 ? Source::Camera : Source::PhotoLibrary;
+    if (svc::ImagePickerController::isSourceTypeAvailable(source)) {
+        presentPicker(source);
+    }
 }
 
 void NewBBSViewController::presentPicker(svc::ImagePickerController::SourceType source) {

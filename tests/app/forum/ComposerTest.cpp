@@ -222,6 +222,7 @@ TEST_F(Composer, TheCameraNeedsAccessAndTheTagPickerKeepsTheChoice) {
     harness.runFor(0.3);
     EXPECT_TRUE(driver.tap("插入图片"));
     EXPECT_TRUE(onScreen("设置头像")) << screenText();
+    EXPECT_FALSE(onScreen("拍照上传"));  // no camera here
     EXPECT_TRUE(driver.tap("从相册中选择"));
     EXPECT_THAT(alertTitles(), ElementsAre("提示"));
     EXPECT_TRUE(onScreen("无法访问相机,请到设置->Tornivo->相机检查权限")) << screenText();
