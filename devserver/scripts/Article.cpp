@@ -107,10 +107,13 @@ Reply publish(Request& request) {
     if (!tags || tags->size() > forum::kMaxTags) {
         return Reply::fail();
     }
+    std::vector<ImageInfo> infos;
     for (const auto* part : parts) {
-        if (!checkPicture(part->bytes)) {
+        const auto info = checkPicture(part->bytes);
+        if (!info) {
             return Reply::fail();
         }
+        infos.push_back(*info);
     }
 
     forum::NewPost post{.userId = request.callerId(),
@@ -120,9 +123,8 @@ Reply publish(Request& request) {
                         .tags = *tags,
                         .createdAt = request.now()};
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        const auto info = checkPicture(parts[i]->bytes);
         const auto stored = storeFile(store, "posts", "u" + std::to_string(request.callerId()),
-                                      info->extension, parts[i]->bytes);
+                                      infos[i].extension, parts[i]->bytes);
         if (!stored) {
             for (const auto& [name, file] : post.pictures) {
                 removeStoredFile(store, file);

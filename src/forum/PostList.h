@@ -13,8 +13,6 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
-class AddTitleViewController;
-
 // What the forum's post lists share: their records addressed by "artId", their pages, their
 // rows and the wiring of the row buttons.
 namespace forum {

@@ -104,8 +104,10 @@ class Detail : public ForumScreens {
         EXPECT_TRUE(waitForSent(kArticlePhp, 7, 1));
         return detail;
     }
-    // Scrolls the comments into sight.
+    // Scrolls the comments into sight. The list's end comes into sight with them: the footer is
+    // kept from asking for the next page by itself, which would add the same groups again.
     void showComments(ExchangeHomeDetailViewController& detail) {
+        svc::refreshFooter(*detail.bbsDetailTable())->setAutomaticallyRefresh(false);
         detail.bbsDetailTable()->scrollToRowAtIndexPath({1, 0}, ui::TableViewScrollPosition::Top,
                                                         false);
         harness.runFor(0.1);
@@ -227,11 +229,18 @@ TEST_F(Detail, ACommentIsClearedOnlyOnceAcceptedAndSendWaitsForTheReply) {
     EXPECT_TRUE(detail->commentBtn()->isEnabled());
     EXPECT_TRUE(driver.tap("确定"));
 
+    // Pulled up twice, then accepted: the list starts again from page 0.
+    auto& footer = *svc::refreshFooter(*detail->bbsDetailTable());
+    footer.setAutomaticallyRefresh(false);
+    for (size_t pulls = 1; pulls <= 2; ++pulls) {
+        footer.beginRefreshing();
+        ASSERT_TRUE(waitForSent(kArticlePhp, 7, 1 + pulls));
+    }
+    EXPECT_EQ(detail->requestPageCount(), 2u);
     reply(kArticlePhp, 5, ok());
-    svc::refreshFooter(*detail->bbsDetailTable())->beginRefreshing();
-    svc::refreshFooter(*detail->bbsDetailTable())->beginRefreshing();
     EXPECT_TRUE(driver.tap("发送"));
-    ASSERT_TRUE(waitForSent(kArticlePhp, 5, 2));
+    ASSERT_TRUE(waitForSent(kArticlePhp, 7, 4));
+    EXPECT_EQ(sent(kArticlePhp, 5).size(), 2u);
     EXPECT_EQ(detail->commentTF()->text(), "");
     EXPECT_EQ(detail->requestPageCount(), 0u);
     EXPECT_EQ(sent(kArticlePhp, 7).back().field("offset"), "0");
