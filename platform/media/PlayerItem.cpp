@@ -8,6 +8,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/core/Clock.h"
 #include "platform/media/Ffmpeg.h"
@@ -486,7 +487,10 @@ void PlayerItem::seekToTime(double seconds, SeekCompletion completion) {
         return;
     }
     if (seek_) {
-        later(std::move(seek_->completion), false);
+        // Told at the next update, before the seek that replaces it can finish there.
+        if (seek_->completion) {
+            superseded_.push_back(std::move(seek_->completion));
+        }
         seek_.reset();
     }
     const double target = std::clamp(seconds, 0.0, *duration_);
@@ -638,6 +642,9 @@ void PlayerItem::update() {
     if (reachedEnd) {
         core::NotificationCenter::defaultCenter().post(kPlayerItemDidPlayToEndTimeNotification, {},
                                                        this);
+    }
+    for (auto& replaced : std::exchange(superseded_, {})) {
+        replaced(false);
     }
     if (seekDone && seekDone->first) {
         seekDone->first(seekDone->second);

@@ -133,6 +133,8 @@ class PlayerItem : public std::enable_shared_from_this<PlayerItem> {
         SeekCompletion completion;
     };
     std::optional<PendingSeek> seek_;
+    // Completions of seeks a later one replaced, told (false) at the next update.
+    std::vector<SeekCompletion> superseded_;
 
     bool updatePosted_ = false;
     core::ScopedTimer timer_;

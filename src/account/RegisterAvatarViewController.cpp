@@ -1,11 +1,11 @@
 #include "account/RegisterAvatarViewController.h"
 
 #include "account/AccountForm.h"
+#include "account/AvatarPicker.h"
 #include "account/RegisterAddTagViewController.h"
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
 #include "platform/core/Weak.h"
-#include "platform/ui/AlertController.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -44,50 +44,15 @@ void RegisterAvatarViewController::viewDidLoad() {
 }
 
 void RegisterAvatarViewController::loadCancam() {
-    auto sheet = ui::make<ui::AlertController>("设置头像", std::nullopt,
-                                               ui::AlertControllerStyle::ActionSheet);
-    const auto answer = [this](int index) {
-        return core::weakCallback(this, [index](RegisterAvatarViewController& screen) {
-            screen.actionSheetDidDismissWithButtonIndex(index);
-        });
-    };
-    // No camera, no offer of one.
-    if (svc::ImagePickerController::isSourceTypeAvailable(
-            svc::ImagePickerController::SourceType::Camera)) {
-        sheet->addAction(
-            ui::AlertAction::make("拍照上传", ui::AlertActionStyle::Default, answer(kTakePhoto)));
-    }
-    sheet->addAction(
-        ui::AlertAction::make("从相册中选择", ui::AlertActionStyle::Default, answer(kChoosePhoto)));
-    sheet->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel, answer(kCancel)));
-    presentViewController(sheet, true);
+    avatar_picker::showSheet(
+        *this, core::weakCallback(
+                   this, &RegisterAvatarViewController::actionSheetDidDismissWithButtonIndex));
 }
 
 void RegisterAvatarViewController::actionSheetDidDismissWithButtonIndex(int buttonIndex) {
-    if (buttonIndex != kTakePhoto && buttonIndex != kChoosePhoto) {
-        return;
-    }
-    const auto status = svc::Camera::shared().authorizationStatus();
-    if (status == svc::Camera::Authorization::Restricted ||
-        status == svc::Camera::Authorization::Denied) {
-        auto alert =
-            ui::make<ui::AlertController>("提示", "无法访问相机,请到设置->Tornivo->相机检查权限");
-        alert->addAction(ui::AlertAction::make("确定"));
-        presentViewController(alert, true);
-        return;
-    }
-    using Source = svc::ImagePickerController::SourceType;
-    const Source source = buttonIndex == kTakePhoto ? Source::Camera : Source::PhotoLibrary;
-    if (!svc::ImagePickerController::isSourceTypeAvailable(source)) {
-        return;
-    }
-    auto picker = ui::make<svc::ImagePickerController>();
-    picker->setBarTintColor(ui::Color::black());
-    picker->setAllowsEditing(true);
-    picker->setDelegate(
+    avatar_picker::openPicker(
+        *this, buttonIndex,
         std::shared_ptr<svc::ImagePickerControllerDelegate>(shared_from_this(), this));
-    picker->setSourceType(source);
-    presentViewController(picker, true);
 }
 
 void RegisterAvatarViewController::imagePickerControllerDidFinishPickingMediaWithInfo(

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "account/AvatarPicker.h"
 #include "base/BasisViewController.h"
 #include "platform/services/ImagePicker.h"
 #include "platform/ui/Button.h"
@@ -18,9 +19,9 @@ class RegisterAvatarViewController : public BasisViewController,
   public:
     static constexpr int kAvatarTag = 101;
     // The action sheet's buttons.
-    static constexpr int kTakePhoto = 0;
-    static constexpr int kChoosePhoto = 1;
-    static constexpr int kCancel = 2;
+    static constexpr int kTakePhoto = avatar_picker::kTakePhoto;
+    static constexpr int kChoosePhoto = avatar_picker::kChoosePhoto;
+    static constexpr int kCancel = avatar_picker::kCancel;
 
   protected:
     RegisterAvatarViewController() = default;

@@ -7,6 +7,10 @@
 #include "account/RegisterNickNameViewController.h"
 #include "account/RegisterViewController.h"
 #include "account/SelectActionViewController.h"
+#include "account/UserAboutMeViewController.h"
+#include "account/UserFeedbackViewController.h"
+#include "account/UserFixPhoneViewController.h"
+#include "account/UserSettingViewController.h"
 #include "base/AddTitleViewController.h"
 #include "base/BasisViewController.h"
 #include "center/MessageViewController.h"
@@ -24,7 +28,10 @@
 #include "machining/MachiningViewController.h"
 #include "machining/MacroCodeViewController.h"
 #include "platform/ui/ClassRegistry.h"
+#include "video/MoreVideoCommentsViewController.h"
+#include "video/MoreVideoViewController.h"
 #include "video/PlayerVideoViewController.h"
+#include "video/SkillConcernViewController.h"
 #include "video/SkillRecommendViewController.h"
 
 void registerScreenClasses() {
@@ -71,6 +78,12 @@ void registerScreenClasses() {
                                                          "AddTitleViewController");
     registry.registerClass<PlayerVideoViewController>("PlayerVideoViewController",
                                                       "BasisViewController");
+    registry.registerClass<SkillConcernViewController>("SkillConcernViewController",
+                                                       "AddTitleViewController");
+    registry.registerClass<MoreVideoViewController>("MoreVideoViewController",
+                                                    "BasisViewController");
+    registry.registerClass<MoreVideoCommentsViewController>("MoreVideoCommentsViewController",
+                                                            "BasisViewController");
 
     registry.registerClass<ExchangeRecommendViewController>("ExchangeRecommendViewController",
                                                             "AddTitleViewController");
@@ -88,4 +101,13 @@ void registerScreenClasses() {
                                                           "BasisViewController");
     registry.registerClass<SearchViewController>("SearchViewController", "BasisViewController");
     registry.registerClass<MessageViewController>("MessageViewController", "BasisViewController");
+
+    registry.registerClass<UserSettingViewController>("UserSettingViewController",
+                                                      "BasisViewController");
+    registry.registerClass<UserFixPhoneViewController>("UserFixPhoneViewController",
+                                                       "BasisViewController");
+    registry.registerClass<UserFeedbackViewController>("UserFeedbackViewController",
+                                                       "BasisViewController");
+    registry.registerClass<UserAboutMeViewController>("UserAboutMeViewController",
+                                                      "BasisViewController");
 }

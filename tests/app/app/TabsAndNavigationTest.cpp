@@ -12,10 +12,13 @@
 #include "forum/ExchangeRecommendViewController.h"
 #include "machining/MachiningViewController.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Settings.h"
 #include "platform/driver/Driver.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
 #include "store/DBInfo.h"
+#include "support/FakeServer.h"
 #include "video/PlayerVideoViewController.h"
 #include "video/SkillRecommendViewController.h"
 
@@ -28,7 +31,28 @@ using ::testing::Not;
 
 const core::Json kPush = {{"ios", {{"alert", "有人回复了你"}, {"extras", {{"pushType", 1}}}}}};
 
-using Tabs = ShellScreens;
+// The tabs with a server for the video tab, whose screens load their lists as they show: empty
+// ones, so that no alert covers what a test touches next.
+class VideoTabShell : public ShellScreens {
+  protected:
+    VideoTabShell() {
+        for (const char* script : {"Video.php", "User.php"}) {
+            server.setReply(std::string("/tornivoApp/api/") + script,
+                            testing_support::FakeReply::json({{"code", 200}, {"data", {}}}));
+        }
+        core::Settings::shared().set("server", server.baseUrl());
+    }
+    // Lets the pushed screens' requests be answered and their loading overlay fade, so that the
+    // overlay does not swallow the next touch however slowly the replies come.
+    void settle() {
+        ASSERT_TRUE(
+            harness.runUntil([] { return net::HttpClient::shared().inFlightCount() == 0; }));
+        harness.runFor(1);
+    }
+    testing_support::FakeServer server;
+};
+
+using Tabs = VideoTabShell;
 
 TEST_F(Tabs, FourTabsOfTheFourSubsystemsOnTheFirst) {
     auto tabs = showTabs();
@@ -162,7 +186,7 @@ struct RotationCase {
     bool autorotates;
 };
 
-class Rotation : public ShellScreens, public ::testing::WithParamInterface<RotationCase> {};
+class Rotation : public VideoTabShell, public ::testing::WithParamInterface<RotationCase> {};
 
 TEST_P(Rotation, FollowsThePlayerOfTheVideoTabAndTheForumStack) {
     const auto& c = GetParam();
@@ -224,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                      false}),
     [](const ::testing::TestParamInfo<RotationCase>& param) { return param.param.name; });
 
-using BackPan = ShellScreens;
+using BackPan = VideoTabShell;
 
 TEST_F(BackPan, APanAnywherePopsAPushedScreenAndPutsTheKeyboardAway) {
     auto tabs = showTabs();
@@ -269,6 +293,7 @@ TEST_F(BackPan, ThePlayerGoesBackOnlyWhileTheDeviceIsUpright) {
     auto navigation = stack(*tabs, 1);
     auto player = ui::make<PlayerVideoViewController>();
     navigation->pushViewController(player, false);
+    settle();
     auto swipe = [&] {
         ui::TouchDispatch::swipe({150, 300}, {360, 300});
         harness.runFor(1);
