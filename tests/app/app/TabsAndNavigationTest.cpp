@@ -14,6 +14,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Settings.h"
 #include "platform/driver/Driver.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
 #include "store/DBInfo.h"
@@ -40,6 +41,13 @@ class VideoTabShell : public ShellScreens {
                             testing_support::FakeReply::json({{"code", 200}, {"data", {}}}));
         }
         core::Settings::shared().set("server", server.baseUrl());
+    }
+    // Lets the pushed screens' requests be answered and their loading overlay fade, so that the
+    // overlay does not swallow the next touch however slowly the replies come.
+    void settle() {
+        ASSERT_TRUE(
+            harness.runUntil([] { return net::HttpClient::shared().inFlightCount() == 0; }));
+        harness.runFor(1);
     }
     testing_support::FakeServer server;
 };
@@ -285,6 +293,7 @@ TEST_F(BackPan, ThePlayerGoesBackOnlyWhileTheDeviceIsUpright) {
     auto navigation = stack(*tabs, 1);
     auto player = ui::make<PlayerVideoViewController>();
     navigation->pushViewController(player, false);
+    settle();
     auto swipe = [&] {
         ui::TouchDispatch::swipe({150, 300}, {360, 300});
         harness.runFor(1);

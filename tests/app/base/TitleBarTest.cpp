@@ -28,7 +28,26 @@ std::optional<std::string> storedTips() {
     return core::UserDefaults::standard().stringForKey("tips");
 }
 
-using TitleBar = ShellScreens;
+// The forum's and the video tab's roots (and the search) ask for their first pages: a server
+// answers them.
+class TitleBar : public ShellScreens {
+  protected:
+    TitleBar() {
+        const core::Json empty = {{"code", 200}, {"msg", "OK"}, {"data", core::Json::object()}};
+        server.setReply("/tornivoApp/api/Article.php", testing_support::FakeReply::json(empty));
+        server.setReply("/tornivoApp/api/Manage.php", testing_support::FakeReply::json(empty));
+        server.setReply("/tornivoApp/api/Video.php", testing_support::FakeReply::json(empty));
+        server.setReply("/tornivoApp/api/User.php", testing_support::FakeReply::json(empty));
+        core::Settings::shared().set("server", server.baseUrl());
+    }
+    // Lets the forum's first page come and its overlay go.
+    void settleForum() {
+        harness.runUntil([] { return false; }, 0.3);
+        harness.runFor(1);
+    }
+
+    testing_support::FakeServer server;
+};
 
 TEST_F(TitleBar, TheBadgeFirstShowsTheStoredTips) {
     struct Case {
@@ -103,6 +122,7 @@ TEST_F(TitleBar, EachRootShowsItsOwnParts) {
 TEST_F(TitleBar, TheSwitchSelectsTheTappedButtonAndSlidesTheUnderline) {
     auto tabs = showTabs();
     tabs->setSelectedIndex(2);
+    settleForum();
     auto forum = root<ExchangeRecommendViewController>(*tabs, 2);
     const auto& title = *forum->navTitleView();
     EXPECT_EQ(title.lineView()->frame(), (ui::Rect{2, 40, 46, 2.5}));
@@ -128,11 +148,6 @@ TEST_F(TitleBar, TheSwitchSelectsTheTappedButtonAndSlidesTheUnderline) {
 }
 
 TEST_F(TitleBar, TheSearchOpensModallyOnTheRootsContentKind) {
-    // The video tab's root loads its list as it shows: an empty one, so no alert covers the search.
-    testing_support::FakeServer quiet;
-    quiet.setReply("/tornivoApp/api/Video.php",
-                   testing_support::FakeReply::json({{"code", 200}, {"data", {}}}));
-    core::Settings::shared().set("server", quiet.baseUrl());
     auto tabs = showTabs();
     struct Case {
         size_t tab;
@@ -142,6 +157,7 @@ TEST_F(TitleBar, TheSearchOpensModallyOnTheRootsContentKind) {
     for (const auto& c : {Case{1, VcTypeSkill, false}, Case{2, VcTypeBBS, true}}) {
         SCOPED_TRACE(c.tab);
         tabs->setSelectedIndex(c.tab);
+        settleForum();
         auto titled = root<AddTitleViewController>(*tabs, c.tab);
         tap(titled->navTitleView()->searchBtn());
         harness.runFor(1);
