@@ -24,7 +24,8 @@ test: deps build/test/build.ninja
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 
-# The threading set (the platform's tests and the database's) under ThreadSanitizer, built alone.
+# The threading set (the platform's tests, the database's, the download engine's) under
+# ThreadSanitizer, built alone.
 build/tsan/build.ninja: | deps
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTORNIVO_TSAN=ON -DTORNIVO_WERROR=ON $(CMAKE_FLAGS)
 

@@ -27,6 +27,9 @@ struct ServerOptions {
     std::shared_ptr<const core::Clock> clock = std::make_shared<core::SystemClock>();
     PasswordHashing passwordHashing = PasswordHashing::Interactive;
     std::string qqTokenKey{};
+    // Stored files go out at most this many bytes a second (0: as fast as they can), so that a
+    // person can watch a download's progress in the app.
+    std::size_t fileBytesPerSecond = 0;
 };
 
 // The HTTP side: form posts to /tornivoApp/api/SCRIPT go through the router, one at a time; the

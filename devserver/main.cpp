@@ -18,11 +18,13 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: tornivo-devserver [--host ADDR] [--port N] [--data DIR] [--log FILE]\n"
-                 "                         [--fast-password-hashing]\n"
+                 "                         [--fast-password-hashing] [--file-rate KB]\n"
                  "  --port 0 takes any free port; the address is printed once listening.\n"
                  "  --data DIR keeps the data (default ./tornivo-devdata); --log FILE the log,\n"
                  "  where SMS codes appear (default DIR/devserver.log).\n"
-                 "  --fast-password-hashing: the cheapest password hashes (tests only).\n");
+                 "  --fast-password-hashing: the cheapest password hashes (tests only).\n"
+                 "  --file-rate KB serves stored files at KB kilobytes a second, to watch\n"
+                 "  downloads go.\n");
     return 2;
 }
 
@@ -56,6 +58,13 @@ int main(int argc, char** argv) {
             options.dataDir = value;
         } else if (flag == "--log") {
             options.logFile = value;
+        } else if (flag == "--file-rate") {
+            char* end = nullptr;
+            const long kilobytes = std::strtol(value.c_str(), &end, 10);
+            if (*end != '\0' || kilobytes < 1 || kilobytes > 1'000'000) {
+                return usage();
+            }
+            options.fileBytesPerSecond = static_cast<std::size_t>(kilobytes) * 1024;
         } else {
             return usage();
         }

@@ -410,6 +410,9 @@ void configure(Transfer& t) {
     CURL* e = t.easy.get();
     const Request& r = t.request;
     curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE,
+                     r.receiveBufferBytes > 0 ? static_cast<long>(r.receiveBufferBytes)
+                                              : static_cast<long>(CURL_MAX_WRITE_SIZE));
     curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);

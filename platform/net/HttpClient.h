@@ -109,6 +109,10 @@ struct Request {
     std::function<bool(const Response&)> onResponse;
     std::function<bool(std::string_view data)> onData;
     std::shared_ptr<core::DispatchQueue> streamQueue;
+    // Bytes curl reads from the connection at a time, and so the most each onData gets (curl
+    // takes 1 KiB to 10 MiB); 0 keeps curl's 16 KiB. A download to disk reads in larger pieces so
+    // that its stream queue is woken less often.
+    size_t receiveBufferBytes = 0;
 
     // POST of `fields` as application/x-www-form-urlencoded, in their order.
     static Request formPost(std::string url, const FormFields& fields);

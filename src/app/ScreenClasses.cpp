@@ -33,6 +33,8 @@
 #include "video/PlayerVideoViewController.h"
 #include "video/SkillConcernViewController.h"
 #include "video/SkillRecommendViewController.h"
+#include "video/UserCacheViewController.h"
+#include "video/UserUploadVideoViewController.h"
 
 void registerScreenClasses() {
     auto& registry = ui::ClassRegistry::shared();
@@ -84,6 +86,11 @@ void registerScreenClasses() {
                                                     "BasisViewController");
     registry.registerClass<MoreVideoCommentsViewController>("MoreVideoCommentsViewController",
                                                             "BasisViewController");
+    // The offline cache and a user's videos, opened from the personal centre's menus.
+    registry.registerClass<UserCacheViewController>("UserCacheViewController",
+                                                    "BasisViewController");
+    registry.registerClass<UserUploadVideoViewController>("UserUploadVideoViewController",
+                                                          "BasisViewController");
 
     registry.registerClass<ExchangeRecommendViewController>("ExchangeRecommendViewController",
                                                             "AddTitleViewController");

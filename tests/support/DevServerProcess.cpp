@@ -32,16 +32,22 @@ bool pollFor(F&& found, double seconds) {
 
 }  // namespace
 
-DevServerProcess::DevServerProcess()
+DevServerProcess::DevServerProcess(const std::vector<std::string>& moreArguments)
     : dataDir_(temp_.path() / "data"), logFile_(temp_.path() / "devserver.log") {
+    std::vector<std::string> arguments{TORNIVO_DEVSERVER_BINARY,
+                                       "--port",
+                                       "0",
+                                       "--data",
+                                       dataDir_.string(),
+                                       "--log",
+                                       logFile_.string(),
+                                       "--fast-password-hashing"};
+    arguments.insert(arguments.end(), moreArguments.begin(), moreArguments.end());
     process_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{TORNIVO_DEVSERVER_BINARY, "--port", "0", "--data",
-                                 dataDir_.string(), "--log", logFile_.string(),
-                                 "--fast-password-hashing"},
-        std::map<std::string, std::string>{
-            {"TORNIVO_HOME", (temp_.path() / "home").string()},
-            {"TORNIVO_SHARE_QQ_APPKEY", kE2EQQAppKey},
-        });
+        arguments, std::map<std::string, std::string>{
+                       {"TORNIVO_HOME", (temp_.path() / "home").string()},
+                       {"TORNIVO_SHARE_QQ_APPKEY", kE2EQQAppKey},
+                   });
     std::smatch match;
     if (process_->started() &&
         process_->waitForOutput(

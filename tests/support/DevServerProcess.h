@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -25,7 +26,8 @@ inline constexpr const char* kE2EQQAppKey = "e2eQQkey0Tornivo";
 //     const std::string code = server.waitForSmsCode("13800001111");
 class DevServerProcess {
   public:
-    DevServerProcess();
+    // `moreArguments` go after the test's own ("--file-rate", "40").
+    explicit DevServerProcess(const std::vector<std::string>& moreArguments = {});
     ~DevServerProcess();
     DevServerProcess(const DevServerProcess&) = delete;
     DevServerProcess& operator=(const DevServerProcess&) = delete;

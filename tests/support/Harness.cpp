@@ -21,6 +21,7 @@
 #include "platform/ui/TouchDispatch.h"
 #include "store/PYDBManage.h"
 #include "store/UserInfo.h"
+#include "video/DownloadManager.h"
 
 namespace testing_support {
 
@@ -29,6 +30,7 @@ void resetAppSingletons() {
     PYDBManage::resetForTests();
     PopupHelper::sharedInstance().resetForTests();
     SmsResendCountdown::resetForTests();
+    DownloadManager::sharedInstance().reset();
 }
 
 namespace {

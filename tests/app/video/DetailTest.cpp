@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "VideoScreens.h"
+#include "platform/core/Files.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/media/MediaTestSupport.h"
 #include "platform/net/Reachability.h"
@@ -227,22 +228,20 @@ TEST_F(Detail, TheCacheButtonHandsTheVideoToTheEngineAndShowsACachedOneDone) {
     auto screen = open();
     ASSERT_TRUE(person.tap("缓存"));
     EXPECT_TRUE(person.expect("popup\n  label \"已添加至缓存!\""));
-    const auto& requests = DownloadManager::sharedInstance().requests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].url, videoTabServer.url("/v/12.mp4"));
-    EXPECT_EQ(requests[0].videoID, "12");
-    EXPECT_EQ(requests[0].isuId, "3");
-    EXPECT_EQ(requests[0].fileTitle, "车外圆12");
-    EXPECT_EQ(requests[0].fileAvatar, "cover.png");
+    auto& engine = DownloadManager::sharedInstance();
+    const auto records = engine.sessionModelsArray();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].url, videoTabServer.url("/v/12.mp4"));
+    EXPECT_EQ(records[0].vID, "12");
+    EXPECT_EQ(records[0].isid, "3");
+    EXPECT_EQ(records[0].fileTitle, "车外圆12");
+    EXPECT_EQ(records[0].videoAvatarURL, "cover.png");
 
     // Complete in the cache: the next screen shows the button done, and plays the file.
     const std::string url = videoTabServer.url("/v/12.mp4");
-    const auto file = *DownloadManager::cacheFilePath(url);
-    std::filesystem::create_directories(file.parent_path());
-    const std::string& bytes = media_testing::demoMovieBytes(kMovie);
-    std::ofstream(file, std::ios::binary) << bytes;
-    DownloadManager::sharedInstance().sessionModelsArray().front()->totalLength =
-        static_cast<std::int64_t>(bytes.size());
+    ASSERT_TRUE(harness.runUntil([&] { return engine.isCompletion(url); }));
+    EXPECT_TRUE(core::readFile(*DownloadManager::cacheFilePath(url)) ==
+                media_testing::demoMovieBytes(kMovie));
     stack(*tabs, BasisTabBarController::kSkillTab)->popViewController(false);
     harness.runFor(2);
     auto again = open();

@@ -53,9 +53,13 @@ TEST_F(PlayerView, AVideoCompleteInTheOfflineCachePlaysFromItsFileWithoutBufferi
     std::filesystem::create_directories(file->parent_path());
     const std::string& bytes = media_testing::demoMovieBytes(kFourSeconds);
     std::ofstream(*file, std::ios::binary) << bytes;
+    // Cached in an earlier run: the file and its record in the archive.
+    DownloadModel record;
+    record.url = url;
+    record.totalLength = static_cast<std::int64_t>(bytes.size());
+    ASSERT_TRUE(DownloadManager::save({record}));
     auto& cache = DownloadManager::sharedInstance();
-    cache.download(url, "12", "3", "车外圆", "", {}, {});
-    cache.sessionModelsArray().front()->totalLength = static_cast<std::int64_t>(bytes.size());
+    cache.reset();
     ASSERT_TRUE(cache.isCompletion(url));
 
     start(url);

@@ -1,0 +1,215 @@
+// "Video.php" 1, 2 and 3: a user's own videos: the upload (the movie, its cover and its fields),
+// the deletion of one's own videos, and a user's list of them.
+#include <cstdio>
+#include <vector>
+
+#include "devserver/Accounts.h"
+#include "devserver/Checks.h"
+#include "devserver/Files.h"
+#include "devserver/Request.h"
+#include "devserver/Router.h"
+#include "devserver/Store.h"
+#include "devserver/Videos.h"
+#include "platform/media/FrameImage.h"
+#include "platform/media/MovieInfo.h"
+
+namespace devserver {
+namespace {
+
+// A title as the lists show it, and a description as the upload form allows it (UTF-16 units).
+constexpr std::size_t kMaxTitleLength = 60;
+constexpr std::size_t kMaxDescribeLength = 40;
+// When the cover frame is taken from the movie.
+constexpr double kCoverSeconds = 0.1;
+
+// A one-line text of 1 to `limit` units that is not only blanks.
+bool isShortText(std::string_view text, std::size_t limit, bool multiline = false) {
+    const auto units = utf16Length(text);
+    const auto printable = printableLength(text, multiline);
+    return units && printable && *units >= 1 && *units <= limit &&
+           text.find_first_not_of(" \t\r\n") != std::string_view::npos;
+}
+
+bool tagExists(Store& store, std::int64_t id) {
+    auto rows = store.db().executeQuery("select 1 from skill_tags where id = ?", {id});
+    return rows.next();
+}
+
+// The first picture of a stored movie as a PNG; none when it has no picture.
+std::optional<std::string> coverOf(const std::filesystem::path& movie) {
+    const auto frame = media::copyFrameImage(movie.string(), kCoverSeconds);
+    if (!frame || frame->width <= 0 || frame->height <= 0) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(static_cast<std::size_t>(frame->width) * frame->height * 3);
+    for (std::size_t i = 0; i + 3 < frame->rgba.size(); i += 4) {
+        rgb.insert(rgb.end(), frame->rgba.begin() + static_cast<std::ptrdiff_t>(i),
+                   frame->rgba.begin() + static_cast<std::ptrdiff_t>(i) + 3);
+    }
+    return encodePng(frame->width, frame->height, rgb);
+}
+
+// Type 1: a new video of the caller: the multipart parts "video" (an MP4 movie with a picture)
+// and "cover" (a PNG or JPEG; a frame of the movie when it is missing or not a picture), and the
+// fields "vTitle", "vDescribe" and "vIsuId" (a skill tag).
+Reply uploadVideo(Request& request) {
+    auto& store = request.store();
+    const std::string title = request.text("vTitle");
+    const std::string describe = request.text("vDescribe");
+    const auto tag = videos::idFromText(request.text("vIsuId"));
+    const UploadedFile* movie = request.file("video");
+    if (!isShortText(title, kMaxTitleLength) || !isShortText(describe, kMaxDescribeLength, true) ||
+        !tag || !tagExists(store, *tag) || !movie || movie->bytes.empty()) {
+        return Reply::fail();
+    }
+    const auto file = storeFile(store, "videos", "u", "mp4", movie->bytes);
+    const auto path = file ? storedPath(store, *file) : std::nullopt;
+    const auto info = path ? media::probeMovie(path->string()) : std::nullopt;
+    if (!info || !info->container.starts_with("mov,mp4") || !info->video()) {
+        if (file) {
+            removeStoredFile(store, *file);
+        }
+        return Reply::fail();
+    }
+    std::optional<std::string> cover;
+    const UploadedFile* picture = request.file("cover");
+    if (const auto kind = picture ? checkPicture(picture->bytes) : std::nullopt) {
+        cover = storeFile(store, "covers", "c", kind->extension, picture->bytes);
+    } else if (const auto frame = coverOf(*path)) {
+        cover = storeFile(store, "covers", "c", "png", *frame);
+    }
+    const auto id =
+        cover ? videos::create(store, {.userId = request.callerId(),
+                                       .tagId = *tag,
+                                       .title = title,
+                                       .describe = describe,
+                                       .file = *file,
+                                       .cover = *cover,
+                                       .size = static_cast<std::int64_t>(movie->bytes.size()),
+                                       .duration = info->duration,
+                                       .createdAt = request.now()})
+              : std::nullopt;
+    if (!id) {
+        removeStoredFile(store, *file);
+        if (cover) {
+            removeStoredFile(store, *cover);
+        }
+        return Reply::fail();
+    }
+    return Reply::ok({{"vId", std::to_string(*id)}});
+}
+
+// A stored file that no video names any more goes (copies of a seeded row may share one).
+void removeUnusedFile(Store& store, const std::string& stored, const char* column) {
+    auto users = store.db().executeQuery(
+        std::string("select 1 from videos where ") + column + " = ? limit 1", {stored});
+    if (!users.next()) {
+        users.close();
+        removeStoredFile(store, stored);
+    }
+}
+
+// Type 2: the videos of "vIds" (a JSON list of ids), all the caller's own, with their comments,
+// favourites and files. One that is missing or another user's refuses the whole request.
+Reply deleteVideos(Request& request) {
+    auto& store = request.store();
+    const auto list = core::parseJson(request.text("vIds"));
+    if (!list || !list->is_array() || list->empty()) {
+        return Reply::fail();
+    }
+    std::vector<videos::Video> doomed;
+    for (const auto& element : *list) {
+        const auto id = videos::idFromJson(element);
+        const auto video = id ? videos::find(store, *id) : std::nullopt;
+        if (!video || video->userId != request.callerId()) {
+            return Reply::fail();
+        }
+        doomed.push_back(*video);
+    }
+    auto& db = store.db();
+    {
+        sql::Transaction tx(db);
+        if (!tx) {
+            return Reply::fail();
+        }
+        for (const auto& video : doomed) {
+            if (!db.executeUpdate("delete from videos where id = ? and user_id = ?",
+                                  {video.id, request.callerId()})) {
+                return Reply::fail();
+            }
+        }
+        if (!tx.commit()) {
+            return Reply::fail();
+        }
+    }
+    for (const auto& video : doomed) {
+        removeUnusedFile(store, video.file, "file");
+        removeUnusedFile(store, video.cover, "cover");
+    }
+    return Reply::ok();
+}
+
+// Megabytes with two decimals: the unit of "vSize" in a user's list.
+std::string megabytes(std::int64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    return text;
+}
+
+std::string durationText(double seconds) {
+    const auto whole = static_cast<long>(seconds);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02ld:%02ld", whole / 60, whole % 60);
+    return text;
+}
+
+// Type 3: one page of a user's videos, newest first: "otherUId" when given (any user), else the
+// caller's own.
+Reply listUserVideos(Request& request) {
+    auto& store = request.store();
+    const auto page = videos::pageOf(request);
+    if (!videos::parseTimeFlag(request.text("timeFlg")) || !page) {
+        return Reply::fail();
+    }
+    std::int64_t owner = request.callerId();
+    if (request.has("otherUId")) {
+        const auto other = videos::idFromText(request.text("otherUId"));
+        if (!other || !accounts::find(store, *other)) {
+            return Reply::fail();
+        }
+        owner = *other;
+    }
+    auto rows = store.db().executeQuery(
+        "select id, tag_id, title, cover, file, size, duration, created_at from videos "
+        "where user_id = ? order by created_at desc, id desc limit ? offset ?",
+        {owner, videos::kPageSize, *page * videos::kPageSize});
+    core::Json items = core::Json::array();
+    while (rows.next()) {
+        items.push_back({
+            {"vId", std::to_string(rows.integer("id"))},
+            {"vTitle", rows.text("title").value_or("")},
+            {"vCover", request.fileUrl(rows.text("cover").value_or(""))},
+            {"vIsuId", std::to_string(rows.integer("tag_id"))},
+            {"vURL", request.fileUrl(rows.text("file").value_or(""))},
+            {"vSize", megabytes(rows.integer("size"))},
+            {"vDuration", durationText(rows.real("duration"))},
+            {"vCreateTime", videos::timeText(rows.real("created_at"))},
+        });
+    }
+    if (rows.failed()) {
+        return Reply::fail();
+    }
+    return Reply::ok({{"userVideo", std::move(items)}});
+}
+
+const ScriptRegistration kVideoUploadsScript(
+    "Video.php",
+    {
+        {.type = 1, .access = Access::SignedIn, .callerField = "uId", .handler = uploadVideo},
+        {.type = 2, .access = Access::SignedIn, .callerField = "uId", .handler = deleteVideos},
+        {.type = 3, .access = Access::SignedIn, .callerField = "uId", .handler = listUserVideos},
+    });
+
+}  // namespace
+}  // namespace devserver

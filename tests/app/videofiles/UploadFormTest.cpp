@@ -1,0 +1,336 @@
+// The upload form: the export and the cover when it opens, the checks before a send, the
+// description's limit, the multipart request part by part, the reply rules, the send waiting for
+// the export, network changes during an upload, and which files it removes.
+#include "video/UserFillInVideoMessageViewController.h"
+
+#include "CacheFiles.h"
+#include "app/BasisNavigationController.h"
+#include "app/video/VideoScreens.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/media/MediaTestSupport.h"
+#include "platform/media/MovieInfo.h"
+#include "platform/net/Reachability.h"
+#include "support/TempHome.h"
+
+namespace videofiles_test {
+namespace {
+
+using testing::ElementsAre;
+using testing::Pair;
+
+const media::DemoMovieSpec kMovie{.width = 96, .height = 64, .seconds = 2.0, .frameRate = 10};
+// A camera's movie that MP4 cannot take as it is: the export re-encodes it.
+const media::DemoMovieSpec kCameraMovie{.width = 96,
+                                        .height = 64,
+                                        .seconds = 2.0,
+                                        .frameRate = 10,
+                                        .format = media::DemoFormat::CameraAvi};
+
+struct Listener : FillInVideoDelegate {
+    void uploadVideoDone() override { ++done; }
+    int done = 0;
+};
+
+class UploadForm : public video_test::VideoScreens {
+  protected:
+    UploadForm() { core::UserDefaults::standard().setObject("code-7", "accesscode"); }
+    ~UploadForm() override { net::Reachability::shared().reset(); }
+
+    // A movie as the picker leaves it: a copy in the app's temporary folder.
+    std::filesystem::path pickedMovie(const media::DemoMovieSpec& spec = kMovie) {
+        const auto path = svc::ImagePickerController::temporaryDirectory() / "movie-1.mp4";
+        writeFile(path, media_testing::demoMovieBytes(spec));
+        return path;
+    }
+    // The form presented over the "我" tab, as the list presents it; the export runs to its end
+    // unless `waitForExport` is false.
+    std::shared_ptr<UserFillInVideoMessageViewController> present(
+        const std::filesystem::path& movie, bool waitForExport = true) {
+        tabs = showTabs();
+        tabs->setSelectedIndex(3);
+        harness.runFor(0.5);
+        auto form = ui::make<UserFillInVideoMessageViewController>();
+        form->setDelegate(listener);
+        form->setLocalVideoPath(movie.string());
+        stack(*tabs, 3)->topViewController()->presentViewController(
+            ui::make<BasisNavigationController>(form), false);
+        if (waitForExport) {
+            harness.runFor(0.5);
+            EXPECT_TRUE(harness.runUntil([&] {
+                return form->exportState() !=
+                       UserFillInVideoMessageViewController::ExportState::Exporting;
+            }));
+        }
+        return form;
+    }
+    // Title, description and category as a person enters them.
+    void fillIn(UserFillInVideoMessageViewController& form) {
+        ASSERT_TRUE(person.fill(UserFillInVideoMessageViewController::kTitleFieldTag, "车外圆"));
+        ASSERT_TRUE(person.fill(UserFillInVideoMessageViewController::kDescriptionTag, "一刀到底"));
+        form.selectSkill(std::string("数控车床"), 4);
+    }
+    std::vector<testing_support::RecordedRequest> uploads() const { return sent("Video.php", 1); }
+    // Whether the screen shows the text now (without waiting for it).
+    bool shows(const std::string& text) const {
+        return person.screen().find(text) != std::string::npos;
+    }
+
+    testing_support::TempDir temp;
+    std::shared_ptr<BasisTabBarController> tabs;
+    std::shared_ptr<Listener> listener = std::make_shared<Listener>();
+};
+
+TEST_F(UploadForm, OpeningExportsTheMovieShowsAFrameAndKeepsThePickedFile) {
+    const auto movie = pickedMovie(kCameraMovie);
+    auto form = present(movie);
+    EXPECT_EQ(form->title(), "完善视频信息");
+    EXPECT_EQ(form->AnalyticsKeyWordsText(), "上传视频-填写视频信息");
+    ASSERT_EQ(form->exportState(), UserFillInVideoMessageViewController::ExportState::Done);
+    // The bytes are an MP4 of the movie, and the file they came from is gone.
+    const auto copy = temp.path() / "sent.mp4";
+    writeFile(copy, form->videoData());
+    const auto info = media::probeMovie(copy.string());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->container.substr(0, 3), "mov");
+    EXPECT_NEAR(info->duration, 2.0, 0.2);
+    EXPECT_FALSE(std::filesystem::exists(UserFillInVideoMessageViewController::mp4FilePath()));
+    EXPECT_TRUE(std::filesystem::exists(movie)) << "kept until an upload succeeds";
+    const auto cover = form->videoFirstVideoImage()->image();
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->pixelWidth(), 96);
+    EXPECT_EQ(cover->pixelHeight(), 64);
+    EXPECT_TRUE(form->videoTitleTF()->isFirstResponder());
+    EXPECT_EQ(form->wordNumberLabel()->text(), "40");
+}
+
+TEST_F(UploadForm, TheChecksRunInTheirOrderAndKeepTheFormOpen) {
+    auto form = present(pickedMovie());
+    const auto check = [&](const char* message) {
+        ASSERT_TRUE(person.tap("上传"));
+        EXPECT_TRUE(person.expect("alert \"" + std::string(message) + "\""));
+        ASSERT_TRUE(person.tap("确定"));
+        EXPECT_TRUE(form->uploadBtn()->isEnabled());
+        EXPECT_TRUE(person.expect("完善视频信息"));
+    };
+    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    check("没有网络!");
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    check("请填写视频名称!");
+    ASSERT_TRUE(person.fill(UserFillInVideoMessageViewController::kTitleFieldTag, "车外圆"));
+    check("请填写视频描述!");
+    ASSERT_TRUE(person.fill(UserFillInVideoMessageViewController::kDescriptionTag, "一刀到底"));
+    check("请选择视频的分类!");
+    EXPECT_TRUE(uploads().empty());
+    EXPECT_EQ(form->videoTitleTF()->text(), "车外圆") << "what was typed stays";
+}
+
+TEST_F(UploadForm, TheDescriptionTakesFortyUnitsAndCountsWhatIsLeft) {
+    auto form = present(pickedMovie());
+    auto& description = *form->videoDescTextView();
+    ASSERT_TRUE(person.fill(UserFillInVideoMessageViewController::kDescriptionTag, "车刀的角度"));
+    EXPECT_EQ(form->wordNumberLabel()->text(), "35");
+    ASSERT_TRUE(person.type(std::string(35, 'a')));
+    EXPECT_EQ(form->wordNumberLabel()->text(), "0");
+    EXPECT_TRUE(person.type("b"));
+    EXPECT_EQ(form->wordNumberLabel()->text(), "0") << "refused at 40";
+    EXPECT_EQ(ui::characterCount(description.text()), 40u);
+    ASSERT_TRUE(person.type("\b\b"));
+    EXPECT_EQ(form->wordNumberLabel()->text(), "2");
+    // A character outside the basic plane takes two units.
+    ASSERT_TRUE(person.type("🔩"));
+    EXPECT_EQ(form->wordNumberLabel()->text(), "0");
+    EXPECT_TRUE(person.type("a"));
+    EXPECT_EQ(form->wordNumberLabel()->text(), "0");
+
+    // Text that got in by another way is cut to 40 units, never halving a character.
+    description.setText(std::string(39, 'x') + "🔩🔩");
+    form->textViewDidChange(description);
+    EXPECT_EQ(description.text(), std::string(39, 'x'));
+    description.setText(std::string(60, 'y'));
+    form->textViewDidChange(description);
+    EXPECT_EQ(description.text(), std::string(40, 'y'));
+}
+
+TEST_F(UploadForm, TheSendIsOneMultipartPostWithItsFieldsInOrderThenVideoAndCover) {
+    const auto movie = pickedMovie();
+    auto form = present(movie);
+    answer("Video.php", 1, {});
+    fillIn(*form);
+    std::weak_ptr<UserFillInVideoMessageViewController> gone = form;
+    ASSERT_TRUE(person.tap("上传"));
+    EXPECT_FALSE(form->uploadBtn()->isEnabled());
+    const std::string exported = form->videoData();
+    form.reset();
+    ASSERT_TRUE(waitForSent("Video.php", 1));
+    const auto request = uploads()[0];
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.path, "/tornivoApp/api/Video.php");
+    EXPECT_THAT(request.fields, ElementsAre(Pair("access_code", "code-7"), Pair("type", "1"),
+                                            Pair("uId", "7"), Pair("vDescribe", "一刀到底"),
+                                            Pair("vIsuId", "4"), Pair("vTitle", "车外圆")));
+    ASSERT_EQ(request.files.size(), 2u);
+    EXPECT_EQ(request.files[0].name, "video");
+    EXPECT_EQ(request.files[0].fileName, "mp4");
+    EXPECT_EQ(request.files[0].contentType, "mp4");
+    EXPECT_TRUE(request.files[0].bytes == exported);
+    EXPECT_EQ(request.files[1].name, "cover");
+    EXPECT_EQ(request.files[1].fileName, "png");
+    EXPECT_EQ(request.files[1].contentType, "image/png");
+    const auto cover = ui::Image::decode(request.files[1].bytes);
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->pixelWidth(), 96);
+
+    // "code" 200: done, the list hears of it, the picked movie goes, the form too.
+    EXPECT_TRUE(person.expect("alert \"上传完成\""));
+    EXPECT_EQ(listener->done, 1);
+    EXPECT_FALSE(std::filesystem::exists(movie));
+    ASSERT_TRUE(person.tap("确定"));
+    harness.runFor(1);
+    EXPECT_TRUE(gone.expired()) << "nothing holds the form once its upload is over";
+    EXPECT_EQ(core::NotificationCenter::defaultCenter().observerCount(
+                  net::Reachability::kChangedNotification),
+              0u);
+}
+
+TEST_F(UploadForm, OnlyCode200IsAFinishedUpload) {
+    struct Case {
+        const char* name;
+        testing_support::FakeReply reply;
+        std::optional<std::string> alert;
+    };
+    Case cases[] = {
+        {"refused", testing_support::FakeReply::json({{"code", 500}, {"msg", "FAIL"}}),
+         "请求参数不正确"},
+        {"another code", testing_support::FakeReply::json({{"code", 503}, {"msg", "BUSY"}}),
+         std::nullopt},
+        {"not JSON", testing_support::FakeReply::raw("<html>", "text/html"), std::nullopt},
+        {"HTTP 500", testing_support::FakeReply::raw("", "text/html", 500), std::nullopt},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto movie = pickedMovie();
+        auto form = present(movie);
+        server().setReply(path("Video.php"), "1", std::move(c.reply));
+        fillIn(*form);
+        const size_t before = uploads().size();
+        ASSERT_TRUE(person.tap("上传"));
+        ASSERT_TRUE(waitForSent("Video.php", 1, before + 1));
+        ASSERT_TRUE(harness.runUntil([&] { return form->uploadBtn()->isEnabled(); }));
+        if (c.alert) {
+            EXPECT_TRUE(person.expect("alert \"" + *c.alert + "\""));
+            ASSERT_TRUE(person.tap("确定"));
+        }
+        EXPECT_FALSE(shows("上传完成"));
+        EXPECT_EQ(listener->done, 0);
+        EXPECT_TRUE(std::filesystem::exists(movie)) << "kept for another try";
+        window.reset();
+        harness.runFor(1);
+    }
+}
+
+TEST_F(UploadForm, ASendBeforeTheExportEndsWaitsForIt) {
+    auto form = present(pickedMovie(), false);
+    ASSERT_EQ(form->exportState(), UserFillInVideoMessageViewController::ExportState::Exporting);
+    answer("Video.php", 1, {});
+    form->videoTitleTF()->setText("车外圆");
+    form->videoDescTextView()->setText("一刀到底");
+    form->selectSkill(std::string("数控车床"), 4);
+    form->uploadVideoEvents();
+    EXPECT_FALSE(form->isUploading()) << "not before the movie is ready";
+    ASSERT_TRUE(waitForSent("Video.php", 1));
+    EXPECT_FALSE(uploads()[0].files.at(0).bytes.empty());
+    EXPECT_TRUE(person.expect("alert \"上传完成\""));
+}
+
+TEST_F(UploadForm, MobileDataSuspendsTheUploadWiFiSendsItAgainNoNetworkCancelsIt) {
+    const auto movie = pickedMovie();
+    auto form = present(movie);
+    server().setReply(path("Video.php"), "1",
+                      testing_support::FakeReply::json({{"code", 200}}).held());
+    fillIn(*form);
+    ASSERT_TRUE(person.tap("上传"));
+    ASSERT_TRUE(server().waitForHeld(1));
+    auto& network = net::Reachability::shared();
+    network.setStatus(net::NetworkStatus::ReachableViaWWAN);
+    EXPECT_TRUE(form->isUploadSuspended());
+    EXPECT_FALSE(form->isUploading());
+    server().setReply(path("Video.php"), "1", testing_support::FakeReply::json({{"code", 200}}));
+    server().releaseHeld();
+    settle();
+    EXPECT_FALSE(shows("上传完成")) << "the stopped transfer's reply is not heard";
+    network.setStatus(net::NetworkStatus::ReachableViaWiFi);
+    EXPECT_TRUE(form->isUploading());
+    ASSERT_TRUE(waitForSent("Video.php", 1, 2));
+    EXPECT_TRUE(person.expect("alert \"上传完成\""));
+    EXPECT_EQ(listener->done, 1);
+    ASSERT_TRUE(person.tap("确定"));
+
+    // Another upload loses the network: it is cancelled with the message, and the movie stays.
+    const auto again = pickedMovie();
+    form = present(again);
+    server().setReply(path("Video.php"), "1",
+                      testing_support::FakeReply::json({{"code", 200}}).held());
+    fillIn(*form);
+    std::weak_ptr<UserFillInVideoMessageViewController> gone = form;
+    ASSERT_TRUE(person.tap("上传"));
+    ASSERT_TRUE(server().waitForHeld(1));
+    network.setStatus(net::NetworkStatus::ReachableViaWWAN);
+    network.setStatus(net::NetworkStatus::NotReachable);
+    EXPECT_TRUE(person.expect("alert \"没有网络!\""));
+    EXPECT_FALSE(form->isUploading());
+    EXPECT_FALSE(form->isUploadSuspended());
+    EXPECT_TRUE(form->uploadBtn()->isEnabled());
+    form.reset();
+    network.setStatus(net::NetworkStatus::ReachableViaWiFi);
+    server().releaseHeld();
+    settle();
+    EXPECT_EQ(uploads().size(), 3u) << "nothing sent again";
+    EXPECT_EQ(listener->done, 1);
+    EXPECT_TRUE(std::filesystem::exists(again));
+    ASSERT_TRUE(person.tap("确定"));
+    harness.runFor(1);
+    EXPECT_TRUE(gone.expired());
+}
+
+TEST_F(UploadForm, AMovieOutsideTheAppsFoldersIsNeverRemoved) {
+    testing_support::TempDir elsewhere;
+    const auto movie = elsewhere.path() / "mine.mp4";
+    writeFile(movie, media_testing::demoMovieBytes(kMovie));
+    auto form = present(movie);
+    answer("Video.php", 1, {});
+    fillIn(*form);
+    ASSERT_TRUE(person.tap("上传"));
+    EXPECT_TRUE(person.expect("alert \"上传完成\""));
+    EXPECT_TRUE(std::filesystem::exists(movie));
+}
+
+TEST_F(UploadForm, TheCoverPickerChecksTheCameraForBothButtons) {
+    svc::Camera::shared().setAvailable(true);
+    svc::Camera::shared().setAuthorizationStatus(svc::Camera::Authorization::Denied);
+    auto form = present(pickedMovie());
+    for (const char* button : {"拍照上传", "从相册中选择"}) {
+        SCOPED_TRACE(button);
+        ASSERT_TRUE(person.tap("更换封面"));
+        EXPECT_TRUE(person.expect("设置头像"));
+        ASSERT_TRUE(person.tap(button));
+        EXPECT_TRUE(person.expect("alert \"提示\""));
+        ASSERT_TRUE(person.tap("确定"));
+    }
+    // Allowed: a photo becomes the cover, reduced.
+    svc::Camera::shared().setAuthorizationStatus(svc::Camera::Authorization::Authorized);
+    const auto photo = temp.path() / "cover.png";
+    const auto picture = ui::Image::filled({1200, 900}, ui::Color::rgb(200, 120, 40));
+    const auto png = picture->pngData();
+    writeFile(photo, std::string(png.begin(), png.end()));
+    ASSERT_TRUE(person.tap("更换封面"));
+    ASSERT_TRUE(person.tap("从相册中选择"));
+    ASSERT_TRUE(person.execute("pick " + photo.string()));
+    harness.runFor(1);
+    const auto cover = form->videoFirstVideoImage()->image();
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->size().width, 480);
+    svc::Camera::shared().reset();
+}
+
+}  // namespace
+}  // namespace videofiles_test

@@ -1,0 +1,251 @@
+// Stored files as downloads read them (whole, in ranges, refused past the end), and the video
+// uploads and a user's list of them ("Video.php" 1, 2 and 3).
+#include <fstream>
+
+#include "LocalServer.h"
+#include "devserver/Files.h"
+#include "platform/media/MediaTestSupport.h"
+#include "platform/media/MovieInfo.h"
+#include "platform/ui/Image.h"
+
+namespace devserver_test {
+namespace {
+
+class VideoFiles : public LocalServer {
+  protected:
+    // A file of `size` bytes stored as the server stores its files; its address path.
+    std::string storeBytes(const std::string& name, const std::string& bytes) {
+        const auto path = dataDir() / "files" / "test" / name;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+        return "/files/test/" + name;
+    }
+};
+
+std::string numbered(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>(i * 7 + i / 251);
+    }
+    return bytes;
+}
+
+TEST_F(VideoFiles, AStoredFileIsServedWholeOrInRangesBoundedByItsLength) {
+    const std::string bytes = numbered(300'000);  // several pieces of the server's reads
+    const std::string path = storeBytes("movie.mp4", bytes);
+    const auto whole = get(path);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_EQ(whole->get_header_value("Content-Type"), "video/mp4");
+    EXPECT_EQ(whole->body, bytes);
+
+    struct Case {
+        const char* range;
+        int status;
+        std::string contentRange;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"bytes=0-", 206, "bytes 0-299999/300000", bytes},
+        {"bytes=100000-", 206, "bytes 100000-299999/300000", bytes.substr(100'000)},
+        {"bytes=299999-", 206, "bytes 299999-299999/300000", bytes.substr(299'999)},
+        {"bytes=10-19", 206, "bytes 10-19/300000", bytes.substr(10, 10)},
+        {"bytes=200000-999999999", 206, "bytes 200000-299999/300000", bytes.substr(200'000)},
+        {"bytes=-100", 206, "bytes 299900-299999/300000", bytes.substr(299'900)},
+        {"bytes=-999999", 206, "bytes 0-299999/300000", bytes},
+        {"bytes=300000-", 416, "bytes */300000", ""},
+        {"bytes=99999999-", 416, "bytes */300000", ""},
+    };
+    httplib::Client client(server_->baseUrl());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.range);
+        const auto reply = client.Get(path, {{"Range", c.range}});
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, c.status);
+        EXPECT_EQ(reply->get_header_value("Content-Range"), c.contentRange);
+        EXPECT_EQ(reply->body, c.body);
+    }
+
+    const auto empty = get(storeBytes("empty.mp4", ""));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->status, 200);
+    EXPECT_EQ(empty->body, "");
+    EXPECT_EQ(get("/files/test/missing.mp4")->status, 404);
+    EXPECT_EQ(get("/files/test")->status, 404) << "a folder is no file";
+}
+
+const media::DemoMovieSpec kMovie{.width = 96, .height = 64, .seconds = 2.0, .frameRate = 10};
+constexpr const char* kTimeFlag = "2027-01-15 08:00:00:123";
+
+// A signed-in user who uploads.
+struct Uploader {
+    std::string id;
+    std::string code;
+};
+
+class VideoUploads : public LocalServer {
+  protected:
+    VideoUploads() {
+        const auto user = registerUser("13800000010", "车工老王");
+        owner = {std::to_string(user["userId"].get<long long>()), user["accessCode"]};
+    }
+    // "Video.php" type 1 as the upload form sends it.
+    core::Json upload(const Uploader& who, Fields fields, std::optional<std::string> movie,
+                      std::optional<std::string> cover) {
+        fields.emplace("access_code", who.code);
+        fields.emplace("type", "1");
+        fields.emplace("uId", who.id);
+        httplib::MultipartFormDataItems items;
+        for (const auto& [name, value] : fields) {
+            items.push_back({name, value, "", ""});
+        }
+        if (movie) {
+            items.push_back({"video", *movie, "mp4", "mp4"});
+        }
+        if (cover) {
+            items.push_back({"cover", *cover, "png", "image/png"});
+        }
+        const auto result = client_->Post("/tornivoApp/api/Video.php", items);
+        return result ? core::parseJson(result->body).value_or(nullptr) : nullptr;
+    }
+    core::Json uploadMovie(const Uploader& who, const std::string& title) {
+        return upload(who, {{"vTitle", title}, {"vDescribe", "一刀到底"}, {"vIsuId", "1"}},
+                      media_testing::demoMovieBytes(kMovie), std::nullopt);
+    }
+    core::Json call(const Uploader& who, Fields fields) {
+        fields.emplace("access_code", who.code);
+        fields.emplace("uId", who.id);
+        return post("Video.php", fields);
+    }
+    core::Json list(const Uploader& who, std::optional<std::string> other = std::nullopt) {
+        Fields fields = {{"type", "3"}, {"timeFlg", kTimeFlag}, {"offset", "0"}};
+        if (other) {
+            fields.emplace("otherUId", *other);
+        }
+        return call(who, fields);
+    }
+    size_t storedVideos() const {
+        size_t count = 0;
+        std::error_code error;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(dataDir() / "files" / "videos", error)) {
+            count += entry.path().filename().string().starts_with("u-") ? 1 : 0;
+        }
+        return count;
+    }
+
+    Uploader owner;
+};
+
+TEST_F(VideoUploads, AnUploadedVideoIsListedServedAndInTheGrid) {
+    const std::string cover = devserver::encodePng(4, 3, std::vector<std::uint8_t>(36, 90));
+    const std::string& movie = media_testing::demoMovieBytes(kMovie);
+    const auto reply =
+        upload(owner, {{"vTitle", "车外圆一刀"}, {"vDescribe", "一刀到底"}, {"vIsuId", "1"}}, movie,
+               cover);
+    ASSERT_EQ(reply["code"], 200) << reply;
+    const std::string id = reply["data"]["vId"];
+
+    const auto mine = list(owner);
+    ASSERT_EQ(mine["code"], 200) << mine;
+    const auto& first = mine["data"]["userVideo"][0];
+    EXPECT_EQ(first["vId"], id) << "newest first";
+    EXPECT_EQ(first["vTitle"], "车外圆一刀");
+    EXPECT_EQ(first["vIsuId"], "1");
+    char size[32];
+    std::snprintf(size, sizeof size, "%.2f", static_cast<double>(movie.size()) / 1048576.0);
+    EXPECT_EQ(first["vSize"], size) << "megabytes";
+    EXPECT_EQ(first["vDuration"], "00:02");
+    EXPECT_EQ(first["vCreateTime"].get<std::string>().size(), 19u);
+    const auto served = get(first["vURL"].get<std::string>());
+    ASSERT_TRUE(served);
+    EXPECT_TRUE(served->body == movie);
+    EXPECT_EQ(get(first["vCover"].get<std::string>())->body, cover);
+
+    // The grid of its category shows it first, and its detail plays the same file.
+    const auto grid =
+        call(owner, {{"type", "6"}, {"vIsuId", "1"}, {"timeFlg", kTimeFlag}, {"offset", "0"}});
+    ASSERT_EQ(grid["code"], 200) << grid;
+    EXPECT_EQ(grid["data"]["issuesVideo"][0]["vId"], id);
+    const auto detail = call(owner, {{"type", "9"}, {"vId", id}});
+    EXPECT_EQ(detail["data"]["videoDetail"]["vURL"], first["vURL"]);
+}
+
+TEST_F(VideoUploads, WithoutAPictureTheCoverIsTheMoviesFirstFrame) {
+    const auto reply = upload(owner, {{"vTitle", "切槽"}, {"vDescribe", "慢进"}, {"vIsuId", "2"}},
+                              media_testing::demoMovieBytes(kMovie), std::string("not a png"));
+    ASSERT_EQ(reply["code"], 200) << reply;
+    const auto cover = get(list(owner)["data"]["userVideo"][0]["vCover"].get<std::string>());
+    ASSERT_TRUE(cover);
+    const auto picture = ui::Image::decode(cover->body);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->pixelWidth(), 96);
+    EXPECT_EQ(picture->pixelHeight(), 64);
+}
+
+TEST_F(VideoUploads, AnUploadThatIsNotWhatTheFormSendsStoresNothing) {
+    const std::string& movie = media_testing::demoMovieBytes(kMovie);
+    const std::string& avi = media_testing::demoMovieBytes(
+        {.width = 96, .height = 64, .seconds = 1.0, .format = media::DemoFormat::CameraAvi});
+    struct Case {
+        const char* name;
+        Fields fields;
+        std::optional<std::string> movie;
+    };
+    const Fields good = {{"vTitle", "车外圆"}, {"vDescribe", "一刀到底"}, {"vIsuId", "1"}};
+    const auto with = [&good](const std::string& name, const std::string& value) {
+        Fields fields = good;
+        fields[name] = value;
+        return fields;
+    };
+    const Case cases[] = {
+        {"no title", with("vTitle", ""), movie},
+        {"blank title", with("vTitle", "   "), movie},
+        {"41 units of description", with("vDescribe", std::string(41, 'a')), movie},
+        {"unknown category", with("vIsuId", "999"), movie},
+        {"category not a number", with("vIsuId", "车床"), movie},
+        {"no movie", good, std::nullopt},
+        {"not a movie", good, std::string("GIF89a...")},
+        {"not an MP4", good, avi},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto reply = upload(owner, c.fields, c.movie, std::nullopt);
+        EXPECT_EQ(reply["code"], 500) << reply;
+        EXPECT_EQ(storedVideos(), 0u);
+    }
+    EXPECT_TRUE(list(owner)["data"]["userVideo"].empty());
+    // Signed out: refused before anything is read.
+    EXPECT_EQ(upload({owner.id, "retired"}, good, movie, std::nullopt)["code"], 501);
+}
+
+TEST_F(VideoUploads, AnotherUsersListIsReadOnlyAndOnlyTheOwnerDeletes) {
+    const auto other = registerUser("13800000011", "车工小李");
+    const Uploader stranger{std::to_string(other["userId"].get<long long>()), other["accessCode"]};
+    const std::string mine = uploadMovie(owner, "我的")["data"]["vId"];
+    const std::string theirs = uploadMovie(stranger, "他的")["data"]["vId"];
+
+    const auto seen = list(stranger, owner.id);
+    ASSERT_EQ(seen["code"], 200);
+    ASSERT_EQ(seen["data"]["userVideo"].size(), 1u);
+    EXPECT_EQ(seen["data"]["userVideo"][0]["vId"], mine);
+    EXPECT_EQ(list(stranger, "987654")["code"], 500);
+
+    // Not the owner, or one of the ids not the owner's: nothing goes.
+    EXPECT_EQ(call(stranger, {{"type", "2"}, {"vIds", "[\"" + mine + "\"]"}})["code"], 500);
+    EXPECT_EQ(call(owner, {{"type", "2"}, {"vIds", "[" + mine + ", " + theirs + "]"}})["code"],
+              500);
+    EXPECT_EQ(list(owner)["data"]["userVideo"].size(), 1u);
+    EXPECT_EQ(storedVideos(), 2u);
+
+    const std::string file = list(owner)["data"]["userVideo"][0]["vURL"];
+    const auto reply = call(owner, {{"type", "2"}, {"vIds", "[\n  \"" + mine + "\"\n]"}});
+    EXPECT_EQ(reply["code"], 200) << reply;
+    EXPECT_TRUE(list(owner)["data"]["userVideo"].empty());
+    EXPECT_EQ(get(file)->status, 404) << "its file went with it";
+    EXPECT_EQ(call(owner, {{"type", "9"}, {"vId", mine}})["code"], 500);
+    EXPECT_EQ(list(stranger)["data"]["userVideo"].size(), 1u);
+}
+
+}  // namespace
+}  // namespace devserver_test

@@ -1,0 +1,119 @@
+// The offline cache and the upload of a user's own video: the real app against the real local
+// server. The server sends its files slowly, so that a download's progress shows. Both screens
+// open by class name until the personal centre's menus open them.
+#include <gtest/gtest.h>
+
+#include "devserver/seed/DemoAccount.h"
+#include "platform/media/DemoMovie.h"
+#include "support/AppProcess.h"
+#include "support/DevServerProcess.h"
+#include "support/TempHome.h"
+
+namespace testing_support {
+namespace {
+
+class VideoFilesAgainstServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.started()) << server.output();
+        const auto reply = server.post("Login.php", {{"type", "2"},
+                                                     {"uMark", devserver::demo::kPhone},
+                                                     {"uPsd", devserver::demo::kPassword}});
+        ASSERT_EQ(reply["code"], 200) << reply;
+        AppProcess::storeSignedInUser(home.path(), reply["data"], reply["data"]["accessCode"]);
+        app = std::make_unique<AppProcess>(
+            AppProcess::Options{.serverUrl = server.baseUrl(), .home = home.path()});
+        ASSERT_TRUE(app->started()) << app->output();
+    }
+    void TearDown() override {
+        if (app) {
+            EXPECT_EQ(app->quit(), 0) << app->output();
+        }
+        EXPECT_EQ(server.stop(), 0) << server.output();
+    }
+
+    ::testing::AssertionResult step(const std::string& command) {
+        const auto done = app->run(command);
+        if (done.ok) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << command << "\n" << done.output;
+    }
+
+    // 40 KB a second: a seeded movie of about 80 KB takes two seconds.
+    DevServerProcess server{{"--file-rate", "40"}};
+    TempDir home;
+    std::unique_ptr<AppProcess> app;
+};
+
+TEST_F(VideoFilesAgainstServerTest, CacheAVideoWatchItsProgressAndPlayItWithoutTheNetwork) {
+    ASSERT_TRUE(step("tap 技术流"));
+    ASSERT_TRUE(step("tap 车外圆的进刀与退刀"));
+    ASSERT_TRUE(step("expect label \"数控小李\""));
+    ASSERT_TRUE(step("wait 1"));  // the loading overlay fades
+    ASSERT_TRUE(step("tap 缓存"));
+    ASSERT_TRUE(step("expect 已添加至缓存!"));
+
+    // The offline cache follows the download in its row until it is finished.
+    ASSERT_TRUE(step("open UserCacheViewController"));
+    ASSERT_TRUE(step("expect 我的缓存"));
+    ASSERT_TRUE(step("expect 车外圆的进刀与退刀"));
+    ASSERT_TRUE(step("expect progress"));
+    ASSERT_TRUE(step("expect KB/79.63 KB\""));
+    ASSERT_TRUE(step("wait 6"));
+    ASSERT_TRUE(step("expect row \"车外圆的进刀与退刀\" \"未观看\" \"79.63 KB\""));
+
+    // Opened again, the video plays from the cache: with the network off and the server gone (a
+    // stream at 40 KB a second would not have half of it yet) it still plays to its end.
+    ASSERT_TRUE(step("back"));
+    ASSERT_TRUE(step("tap back_full"));
+    ASSERT_TRUE(step("tap 车外圆的进刀与退刀"));
+    ASSERT_TRUE(step("expect player #300 \"画面\" playing"));
+    ASSERT_TRUE(step("network none"));
+    ASSERT_TRUE(step("expect alert \"没有网络!\""));
+    ASSERT_TRUE(step("tap 确定"));
+    EXPECT_EQ(server.stop(), 0) << server.output();
+    ASSERT_TRUE(step("wait 5"));
+    ASSERT_TRUE(step("expect player #300 \"画面\" ended 00:04 / 00:04"));
+}
+
+TEST_F(VideoFilesAgainstServerTest, UploadAMovieFindItInTheOwnVideosAndTheGridAndPlayIt) {
+    TempDir elsewhere;
+    const auto movie = elsewhere.path() / "turning.mp4";
+    std::string error;
+    ASSERT_TRUE(media::writeDemoMovie(movie, {.width = 160, .height = 120, .seconds = 3.0}, &error))
+        << error;
+
+    ASSERT_TRUE(step("open UserUploadVideoViewController"));
+    ASSERT_TRUE(step("expect 上传视频"));
+    ASSERT_TRUE(step("tap uploadVideoIcon"));
+    ASSERT_TRUE(step("tap 本地视频"));
+    ASSERT_TRUE(step("pick " + movie.string()));
+    ASSERT_TRUE(step("expect 完善视频信息"));
+    ASSERT_TRUE(step("fill #601 梯形螺纹的分层车削"));
+    ASSERT_TRUE(step("fill #602 先粗后精,每层留余量"));
+    ASSERT_TRUE(step("expect label \"30\""));
+    ASSERT_TRUE(step("tap 视频分类"));
+    ASSERT_TRUE(step("expect 数控车床"));
+    ASSERT_TRUE(step("wait 1"));  // the loading overlay fades
+    ASSERT_TRUE(step("tap 数控车床"));
+    ASSERT_TRUE(step("tap 完成"));
+    ASSERT_TRUE(step("expect field \"数控车床\""));
+    ASSERT_TRUE(step("tap 上传"));
+    ASSERT_TRUE(step("expect alert \"上传完成\""));
+    EXPECT_TRUE(server.waitForLog("Video.php type 1: 200")) << server.log();
+    ASSERT_TRUE(step("tap 确定"));
+    ASSERT_TRUE(step("expect 梯形螺纹的分层车削"));
+    ASSERT_TRUE(step("expect 上传"));
+
+    // In the video tab's grid, the newest of its category; it plays.
+    ASSERT_TRUE(step("back"));
+    ASSERT_TRUE(step("tap 技术流"));
+    ASSERT_TRUE(step("expect item \"梯形螺纹的分层车削\" \"老车工\""));
+    ASSERT_TRUE(step("tap 梯形螺纹的分层车削"));
+    ASSERT_TRUE(step("expect player #300 \"画面\" playing"));
+    ASSERT_TRUE(step("expect 00:03"));
+}
+
+}  // namespace
+}  // namespace testing_support
