@@ -1,52 +1,14 @@
 #include "devserver/Forum.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <ctime>
 #include <numeric>
 
 #include "devserver/Checks.h"
 #include "devserver/Request.h"
 #include "devserver/Store.h"
+#include "devserver/Times.h"
 
 namespace devserver::forum {
-
-std::string timeText(double seconds) {
-    const auto moment = static_cast<std::time_t>(std::floor(seconds));
-    std::tm local{};
-    localtime_r(&moment, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-}
-
-std::optional<double> parseTimeFlag(std::string_view text) {
-    if (text.size() != 23) {
-        return std::nullopt;
-    }
-    const std::string copy(text);
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, milli = 0, used = 0;
-    if (std::sscanf(copy.c_str(), "%4d-%2d-%2d %2d:%2d:%2d:%3d%n", &year, &month, &day, &hour,
-                    &minute, &second, &milli, &used) != 7 ||
-        used != 23 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
-        second > 60 || milli < 0) {
-        return std::nullopt;
-    }
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1;
-    const std::time_t moment = std::mktime(&local);
-    if (moment == static_cast<std::time_t>(-1)) {
-        return std::nullopt;
-    }
-    return static_cast<double>(moment) + milli / 1000.0;
-}
 
 std::vector<std::pair<std::size_t, std::size_t>> findNames(std::string_view body,
                                                            const std::vector<std::string>& names) {

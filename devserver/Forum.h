@@ -26,11 +26,6 @@ constexpr std::size_t kMaxTags = 2;
 constexpr std::size_t kMaxCommentLength = 500;  // characters
 constexpr std::size_t kSummaryLength = 80;      // characters
 
-// "yyyy-MM-dd HH:mm:ss" in the server's local time, as the app reads times.
-std::string timeText(double seconds);
-// A "timeFlg" ("yyyy-MM-dd HH:mm:ss:SSS", local time) in seconds; nothing when it is not one.
-std::optional<double> parseTimeFlag(std::string_view text);
-
 // Where each of the listed names stands in a body: one scan from the start, the longest name
 // that stands at a place first, never one followed by a further digit ("图片1" is not in
 // "图片12"). Byte offsets and the name's index.

@@ -55,11 +55,6 @@ std::optional<std::int64_t> create(Store& store, const NewVideo& video);
 std::optional<std::int64_t> idFromText(std::string_view text);
 std::optional<std::int64_t> idFromJson(const core::Json& value);
 
-// A moment on the server's clock as "yyyy-MM-dd HH:mm:ss", local time.
-std::string timeText(double seconds);
-// The client's "timeFlg", "yyyy-MM-dd HH:mm:ss:SSS" local time, as seconds; nothing when it is
-// not such a time.
-std::optional<double> parseTimeFlag(std::string_view text);
 // "offset" as a page number from 0; nothing for anything else.
 std::optional<std::int64_t> pageOf(const Request& request);
 

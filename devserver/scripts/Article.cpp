@@ -10,6 +10,7 @@
 #include "devserver/Request.h"
 #include "devserver/Router.h"
 #include "devserver/Store.h"
+#include "devserver/Times.h"
 
 namespace devserver {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 // The page cut of a list: the "timeFlg" the app took when it asked for the list's first page, so
 // that posts written meanwhile do not shift the later pages; now when there is none.
 double cutOf(const Request& request) {
-    return forum::parseTimeFlag(request.text("timeFlg")).value_or(request.now());
+    return parseTimeFlag(request.text("timeFlg")).value_or(request.now());
 }
 
 int pageOf(const Request& request) {

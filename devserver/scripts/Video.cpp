@@ -7,6 +7,7 @@
 #include "devserver/Request.h"
 #include "devserver/Router.h"
 #include "devserver/Store.h"
+#include "devserver/Times.h"
 #include "devserver/Videos.h"
 
 namespace devserver {
@@ -16,7 +17,7 @@ using videos::kPageSize;
 
 // A paged request's page, after checking its "timeFlg".
 std::optional<std::int64_t> requestedPage(const Request& request) {
-    if (!videos::parseTimeFlag(request.text("timeFlg"))) {
+    if (!parseTimeFlag(request.text("timeFlg"))) {
         return std::nullopt;
     }
     return videos::pageOf(request);
@@ -180,7 +181,7 @@ Reply videoDetail(Request& request) {
               {"alreadyFollow", following},
               {"commentCount", std::to_string(videos::commentCount(store, video->id))},
               {"followCount", std::to_string(videos::subscriberCount(store, uploader->id))},
-              {"vCreateTime", videos::timeText(video->createdAt)},
+              {"vCreateTime", timeText(video->createdAt)},
           }}});
 }
 
@@ -253,7 +254,7 @@ Reply listComments(Request& request) {
         const std::string comment = std::to_string(comments.integer("id"));
         core::Json group = core::Json::array();
         group.push_back({{"id", comment},
-                         {"time", videos::timeText(comments.real("created_at"))},
+                         {"time", timeText(comments.real("created_at"))},
                          {"content", comments.text("content").value_or("")},
                          {"from", from(comments)}});
         auto replies = db.executeQuery(
@@ -264,7 +265,7 @@ Reply listComments(Request& request) {
             {comments.integer("id")});
         while (replies.next()) {
             group.push_back({{"id", comment},
-                             {"time", videos::timeText(replies.real("created_at"))},
+                             {"time", timeText(replies.real("created_at"))},
                              {"content", replies.text("content").value_or("")},
                              {"from", from(replies)},
                              {"to",

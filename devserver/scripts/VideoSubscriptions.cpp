@@ -2,6 +2,7 @@
 #include "devserver/Request.h"
 #include "devserver/Router.h"
 #include "devserver/Store.h"
+#include "devserver/Times.h"
 #include "devserver/Videos.h"
 
 namespace devserver {
@@ -11,7 +12,7 @@ namespace {
 // uploader who has no video (any more).
 Reply listSubscribedUploaders(Request& request) {
     const auto page = videos::pageOf(request);
-    if (!videos::parseTimeFlag(request.text("timeFlg")) || !page) {
+    if (!parseTimeFlag(request.text("timeFlg")) || !page) {
         return Reply::fail();
     }
     auto& db = request.store().db();
@@ -39,7 +40,7 @@ Reply listSubscribedUploaders(Request& request) {
                 {"vIsuId", latest.integer("tag_id")},
                 {"vTitle", latest.text("title").value_or("")},
                 {"vCover", request.fileUrl(latest.text("cover").value_or(""))},
-                {"vCreateTime", videos::timeText(latest.real("created_at"))},
+                {"vCreateTime", timeText(latest.real("created_at"))},
                 {"vComCount", videos::commentCount(request.store(), video)},
             };
         }

@@ -9,6 +9,7 @@
 #include "devserver/Request.h"
 #include "devserver/Router.h"
 #include "devserver/Store.h"
+#include "devserver/Times.h"
 #include "devserver/Videos.h"
 #include "platform/media/FrameImage.h"
 #include "platform/media/MovieInfo.h"
@@ -169,7 +170,7 @@ std::string durationText(double seconds) {
 Reply listUserVideos(Request& request) {
     auto& store = request.store();
     const auto page = videos::pageOf(request);
-    if (!videos::parseTimeFlag(request.text("timeFlg")) || !page) {
+    if (!parseTimeFlag(request.text("timeFlg")) || !page) {
         return Reply::fail();
     }
     std::int64_t owner = request.callerId();
@@ -194,7 +195,7 @@ Reply listUserVideos(Request& request) {
             {"vURL", request.fileUrl(rows.text("file").value_or(""))},
             {"vSize", megabytes(rows.integer("size"))},
             {"vDuration", durationText(rows.real("duration"))},
-            {"vCreateTime", videos::timeText(rows.real("created_at"))},
+            {"vCreateTime", timeText(rows.real("created_at"))},
         });
     }
     if (rows.failed()) {

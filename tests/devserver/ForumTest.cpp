@@ -4,6 +4,7 @@
 #include "LocalServer.h"
 #include "devserver/Files.h"
 #include "devserver/Forum.h"
+#include "devserver/Times.h"
 #include "devserver/seed/DemoAccount.h"
 
 namespace devserver_test {
@@ -47,7 +48,7 @@ class Forum : public LocalServer {
         return as("Article.php", std::move(fields));
     }
     // "timeFlg" as the app writes it, for a moment on the server's clock.
-    std::string flag(double seconds) const { return devserver::forum::timeText(seconds) + ":000"; }
+    std::string flag(double seconds) const { return devserver::timeText(seconds) + ":000"; }
     core::Json recommended(int page, double at) {
         return article(10, {{"offset", std::to_string(page)}, {"timeFlg", flag(at)}});
     }
@@ -88,7 +89,7 @@ TEST_F(Forum, TheRecommendedPostsComeNewestFirstTenAPageAsOfTheirFirstPage) {
     ASSERT_EQ(posts.size(), 10u);
     EXPECT_EQ(keysOf(posts[0]), kPostKeys);
     EXPECT_EQ(posts[0]["artTitle"], "车M24×2外螺纹，进刀方法对比");
-    EXPECT_EQ(posts[0]["artCreateTime"], devserver::forum::timeText(now - 600));
+    EXPECT_EQ(posts[0]["artCreateTime"], devserver::timeText(now - 600));
     for (size_t i = 1; i < posts.size(); ++i) {
         EXPECT_GE(posts[i - 1]["artCreateTime"], posts[i]["artCreateTime"]);
     }
@@ -385,10 +386,10 @@ TEST(ForumText, NamesAreFoundLongestFirstAndNeverBeforeADigit) {
     EXPECT_EQ(found[1], (std::pair<std::size_t, std::size_t>{std::string("图片10").size(), 0}));
     EXPECT_EQ(devserver::forum::bodyUnits("图片10图片1图片12", names), 2u + 4u);
     EXPECT_EQ(devserver::forum::summaryOf("  第一行图片1\n\n第二行  ", names), "第一行 第二行");
-    EXPECT_EQ(devserver::forum::parseTimeFlag("2026-01-02 03:04:05:678").has_value(), true);
+    EXPECT_EQ(devserver::parseTimeFlag("2026-01-02 03:04:05:678").has_value(), true);
     for (const char* bad :
          {"", "2026-01-02 03:04:05", "2026-13-02 03:04:05:678", "x026-01-02 03:04:05:678"}) {
-        EXPECT_FALSE(devserver::forum::parseTimeFlag(bad)) << bad;
+        EXPECT_FALSE(devserver::parseTimeFlag(bad)) << bad;
     }
 }
 
