@@ -6,6 +6,7 @@
 #include "platform/ui/Image.h"
 #include "support/AppProcess.h"
 #include "support/DevServerProcess.h"
+#include "support/SignedInApp.h"
 #include "support/TempHome.h"
 
 namespace testing_support {
@@ -20,12 +21,8 @@ class ForumAgainstServerTest : public ::testing::Test {
 
     // Signs the demo account in; the app is started with its record and access code.
     void signIn() {
-        const auto reply = server.post("Login.php", {{"type", "2"},
-                                                     {"uMark", devserver::demo::kPhone},
-                                                     {"uPsd", devserver::demo::kPassword}});
-        ASSERT_EQ(reply["code"], 200) << reply;
-        user = reply["data"];
-        AppProcess::storeSignedInUser(home.path(), user, user["accessCode"]);
+        user = signInDemo(server, home.path());
+        ASSERT_FALSE(user.is_null()) << server.output();
     }
     // An "Article.php" operation as the app's user, from the test.
     nlohmann::json article(int type, std::map<std::string, std::string> fields = {}) {

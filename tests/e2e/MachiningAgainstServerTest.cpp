@@ -5,11 +5,11 @@
 
 #include <regex>
 
-#include "devserver/seed/DemoAccount.h"
 #include "machining/MetricWorm.h"
 #include "platform/core/Files.h"
 #include "support/AppProcess.h"
 #include "support/DevServerProcess.h"
+#include "support/SignedInApp.h"
 #include "support/TempHome.h"
 
 namespace testing_support {
@@ -19,11 +19,7 @@ class MachiningAgainstServerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(server.started()) << server.output();
-        const auto reply = server.post("Login.php", {{"type", "2"},
-                                                     {"uMark", devserver::demo::kPhone},
-                                                     {"uPsd", devserver::demo::kPassword}});
-        ASSERT_EQ(reply["code"], 200) << reply;
-        AppProcess::storeSignedInUser(home.path(), reply["data"], reply["data"]["accessCode"]);
+        ASSERT_FALSE(signInDemo(server, home.path()).is_null()) << server.output();
     }
     void TearDown() override { EXPECT_EQ(server.stop(), 0) << server.output(); }
 

@@ -10,6 +10,7 @@
 #include "platform/ui/Image.h"
 #include "support/AppProcess.h"
 #include "support/DevServerProcess.h"
+#include "support/SignedInApp.h"
 #include "support/TempHome.h"
 
 namespace testing_support {
@@ -45,10 +46,8 @@ class SettingsAgainstServerTest : public ::testing::Test {
 };
 
 TEST_F(SettingsAgainstServerTest, TheDemoUserChangesProfileNumberAndPasswordAndSignsOut) {
-    const auto demo = signIn(devserver::demo::kPhone, devserver::demo::kPassword);
-    ASSERT_EQ(demo["code"], 200) << demo;
-    const auto user = demo["data"];
-    AppProcess::storeSignedInUser(home.path(), user, user["accessCode"]);
+    const auto user = signInDemo(server, home.path());
+    ASSERT_FALSE(user.is_null()) << server.output();
     const auto photo = home.path() / "photo.png";
     const auto png = ui::Image::filled({640, 480}, ui::Color::rgb(40, 90, 160))->pngData();
     ASSERT_TRUE(core::writeFileAtomically(photo, std::string(png.begin(), png.end())));

@@ -3,47 +3,16 @@
 // open by class name until the personal centre's menus open them.
 #include <gtest/gtest.h>
 
-#include "devserver/seed/DemoAccount.h"
 #include "platform/media/DemoMovie.h"
-#include "support/AppProcess.h"
-#include "support/DevServerProcess.h"
-#include "support/TempHome.h"
+#include "support/SignedInApp.h"
 
 namespace testing_support {
 namespace {
 
-class VideoFilesAgainstServerTest : public ::testing::Test {
+class VideoFilesAgainstServerTest : public SignedInAppTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.started()) << server.output();
-        const auto reply = server.post("Login.php", {{"type", "2"},
-                                                     {"uMark", devserver::demo::kPhone},
-                                                     {"uPsd", devserver::demo::kPassword}});
-        ASSERT_EQ(reply["code"], 200) << reply;
-        AppProcess::storeSignedInUser(home.path(), reply["data"], reply["data"]["accessCode"]);
-        app = std::make_unique<AppProcess>(
-            AppProcess::Options{.serverUrl = server.baseUrl(), .home = home.path()});
-        ASSERT_TRUE(app->started()) << app->output();
-    }
-    void TearDown() override {
-        if (app) {
-            EXPECT_EQ(app->quit(), 0) << app->output();
-        }
-        EXPECT_EQ(server.stop(), 0) << server.output();
-    }
-
-    ::testing::AssertionResult step(const std::string& command) {
-        const auto done = app->run(command);
-        if (done.ok) {
-            return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << command << "\n" << done.output;
-    }
-
     // 40 KB a second: a seeded movie of about 80 KB takes two seconds.
-    DevServerProcess server{{"--file-rate", "40"}};
-    TempDir home;
-    std::unique_ptr<AppProcess> app;
+    VideoFilesAgainstServerTest() : SignedInAppTest({"--file-rate", "40"}) {}
 };
 
 TEST_F(VideoFilesAgainstServerTest, CacheAVideoWatchItsProgressAndPlayItWithoutTheNetwork) {

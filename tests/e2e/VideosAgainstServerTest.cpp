@@ -2,47 +2,12 @@
 // the real local server and its seeded videos.
 #include <gtest/gtest.h>
 
-#include "devserver/seed/DemoAccount.h"
-#include "support/AppProcess.h"
-#include "support/DevServerProcess.h"
-#include "support/TempHome.h"
+#include "support/SignedInApp.h"
 
 namespace testing_support {
 namespace {
 
-class VideosAgainstServerTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.started()) << server.output();
-        const auto reply = server.post("Login.php", {{"type", "2"},
-                                                     {"uMark", devserver::demo::kPhone},
-                                                     {"uPsd", devserver::demo::kPassword}});
-        ASSERT_EQ(reply["code"], 200) << reply;
-        AppProcess::storeSignedInUser(home.path(), reply["data"], reply["data"]["accessCode"]);
-        app = std::make_unique<AppProcess>(
-            AppProcess::Options{.serverUrl = server.baseUrl(), .home = home.path()});
-        ASSERT_TRUE(app->started()) << app->output();
-    }
-    void TearDown() override {
-        if (app) {
-            EXPECT_EQ(app->quit(), 0) << app->output();
-        }
-        EXPECT_EQ(server.stop(), 0) << server.output();
-    }
-
-    // A step a person takes; the test stops at the first that fails.
-    ::testing::AssertionResult step(const std::string& command) {
-        const auto done = app->run(command);
-        if (done.ok) {
-            return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << command << "\n" << done.output;
-    }
-
-    DevServerProcess server;
-    TempDir home;
-    std::unique_ptr<AppProcess> app;
-};
+using VideosAgainstServerTest = SignedInAppTest;
 
 TEST_F(VideosAgainstServerTest, WatchCommentReplyFavouriteSubscribeAndFindTheUploader) {
     ASSERT_TRUE(step("tap 技术流"));
