@@ -1,23 +1,11 @@
 #include "forum/BBSDetailTableCell.h"
 
 #include "base/Pubilc.h"
+#include "forum/UserSubjectTableCell.h"
 
 namespace {
 
 constexpr double kMargin = 15;
-
-std::shared_ptr<ui::Button> rowButton(const std::string& image, const std::string& selectedImage,
-                                      const std::string& name) {
-    auto button = ui::make<ui::Button>();
-    button->setImage(ui::Image::named(image));
-    if (!selectedImage.empty()) {
-        button->setImage(ui::Image::named(selectedImage), ui::ControlState::Selected);
-    }
-    button->titleLabel()->setFont(ui::Font::system(13));
-    button->setTitleColor(Pubilc::colorWithHexString("77909D"));
-    button->setAccessibilityLabel(name);
-    return button;
-}
 
 }  // namespace
 
@@ -48,7 +36,7 @@ BBSDetailTableCell::BBSDetailTableCell(std::string reuseIdentifier)
     tagsLabel_->setFont(ui::Font::system(12));
     tagsLabel_->setTextColor(Pubilc::colorWithHexString("FFC200"));
     tagsLabel_->setTextAlignment(ui::TextAlignment::Right);
-    watchNumberLabel_ = rowButton("watchNumber", "", "浏览");
+    watchNumberLabel_ = UserSubjectTableCell::rowButton("watchNumber", "", "浏览");
     watchNumberLabel_->setFrame({width - 95, 12, 80, 20});
     watchNumberLabel_->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
     watchNumberLabel_->setUserInteractionEnabled(false);
@@ -65,10 +53,10 @@ BBSDetailTableCell::BBSDetailTableCell(std::string reuseIdentifier)
     bbsDescTextView_->setTextContainerInset({0, -5, 0, -10});
     bbsDescTextView_->setScrollEnabled(false);
 
-    bbsStarBtn_ = rowButton("bbsStar", "bbsStarSelected", "点赞");
-    bbsCommentBtn_ = rowButton("bbsComment", "", "评论");
+    bbsStarBtn_ = UserSubjectTableCell::rowButton("bbsStar", "bbsStarSelected", "点赞");
+    bbsCommentBtn_ = UserSubjectTableCell::rowButton("bbsComment", "", "评论");
     bbsCommentBtn_->setUserInteractionEnabled(false);
-    concernBtn_ = rowButton("bbsConcern", "bbsConcernSelected", "关注帖子");
+    concernBtn_ = UserSubjectTableCell::rowButton("bbsConcern", "bbsConcernSelected", "关注帖子");
 
     for (const std::shared_ptr<ui::View>& view :
          {std::static_pointer_cast<ui::View>(userAvatarImg_),

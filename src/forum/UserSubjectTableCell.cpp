@@ -31,19 +31,6 @@ ui::Font summaryFont() {
     return ui::Font::system(16);
 }
 
-std::shared_ptr<ui::Button> rowButton(const std::string& image, const std::string& selectedImage,
-                                      const std::string& name) {
-    auto button = ui::make<ui::Button>();
-    button->setImage(ui::Image::named(image));
-    if (!selectedImage.empty()) {
-        button->setImage(ui::Image::named(selectedImage), ui::ControlState::Selected);
-    }
-    button->titleLabel()->setFont(ui::Font::system(13));
-    button->setTitleColor(Pubilc::colorWithHexString("77909D"));
-    button->setAccessibilityLabel(name);
-    return button;
-}
-
 }  // namespace
 
 UserSubjectTableCell::UserSubjectTableCell(std::string reuseIdentifier)
@@ -270,4 +257,18 @@ void UserSubjectTableCell::presentBigImage(ui::GestureRecognizer& recognizer) {
     pager->setIndex(std::clamp(page, 0L, static_cast<long>(imgU_.size()) - 1));
     pager->setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
     root->presentViewController(pager, true);
+}
+
+std::shared_ptr<ui::Button> UserSubjectTableCell::rowButton(const std::string& image,
+                                                            const std::string& selectedImage,
+                                                            const std::string& name) {
+    auto button = ui::make<ui::Button>();
+    button->setImage(ui::Image::named(image));
+    if (!selectedImage.empty()) {
+        button->setImage(ui::Image::named(selectedImage), ui::ControlState::Selected);
+    }
+    button->titleLabel()->setFont(ui::Font::system(13));
+    button->setTitleColor(Pubilc::colorWithHexString("77909D"));
+    button->setAccessibilityLabel(name);
+    return button;
 }

@@ -49,6 +49,11 @@ class UserSubjectTableCell : public ui::TableViewCell {
     // The row's height: t + min(s, 57.5) + 216.5 with pictures, + 131.5 without (t the title's
     // height in bold 17, s the summary's in 16).
     static double calcCellHeight(const ExchangeModel& post);
+    // A count button of the row (views, stars, comments, follow): its picture, the picture when
+    // selected ("" for none) and its name. The detail's header shows the same buttons.
+    static std::shared_ptr<ui::Button> rowButton(const std::string& image,
+                                                 const std::string& selectedImage,
+                                                 const std::string& name);
     static double calcCellHeight(const core::Json& post);
     // The height of the text in the font, wrapped at the screen's width less 30.
     static double loadUseroutPuttextLength(const std::string& text, const ui::Font& font);
