@@ -441,4 +441,13 @@ std::shared_ptr<RefreshFooter> refreshFooter(const ui::ScrollView& scrollView) {
     return findIn<RefreshFooter>(scrollView);
 }
 
+void endRefreshing(const ui::ScrollView& scrollView) {
+    if (auto header = refreshHeader(scrollView)) {
+        header->endRefreshing();
+    }
+    if (auto footer = refreshFooter(scrollView)) {
+        footer->endRefreshing();
+    }
+}
+
 }  // namespace svc

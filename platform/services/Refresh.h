@@ -168,5 +168,7 @@ void setRefreshHeader(ui::ScrollView& scrollView, std::shared_ptr<RefreshHeader>
 std::shared_ptr<RefreshHeader> refreshHeader(const ui::ScrollView& scrollView);
 void setRefreshFooter(ui::ScrollView& scrollView, std::shared_ptr<RefreshFooter> footer);
 std::shared_ptr<RefreshFooter> refreshFooter(const ui::ScrollView& scrollView);
+// Ends the refreshing of whichever header and footer the scroll view has.
+void endRefreshing(const ui::ScrollView& scrollView);
 
 }  // namespace svc

@@ -63,12 +63,7 @@ void ExchangeConcernViewController::requeesetData(unsigned page) {
             forum::takePage(self.DataArray_, page, reply);
             self.table_->reloadData();
         });
-    if (auto header = svc::refreshHeader(*table_)) {
-        header->endRefreshing();
-    }
-    if (auto footer = svc::refreshFooter(*table_)) {
-        footer->endRefreshing();
-    }
+    svc::endRefreshing(*table_);
 }
 
 int ExchangeConcernViewController::numberOfRowsInSection(ui::TableView&, int) {

@@ -239,12 +239,7 @@ void ExchangeHomeDetailViewController::requestData(unsigned page) {
             }
             self.table_->reloadData();
         });
-    if (auto header = svc::refreshHeader(*table_)) {
-        header->endRefreshing();
-    }
-    if (auto footer = svc::refreshFooter(*table_)) {
-        footer->endRefreshing();
-    }
+    svc::endRefreshing(*table_);
 }
 
 // MARK: - Table

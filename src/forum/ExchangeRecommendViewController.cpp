@@ -126,12 +126,7 @@ void ExchangeRecommendViewController::sendPage(unsigned page, bool showHUD) {
             self.table_->reloadData();
         },
         showHUD);
-    if (auto header = svc::refreshHeader(*table_)) {
-        header->endRefreshing();
-    }
-    if (auto footer = svc::refreshFooter(*table_)) {
-        footer->endRefreshing();
-    }
+    svc::endRefreshing(*table_);
 }
 
 void ExchangeRecommendViewController::refreshTable() {

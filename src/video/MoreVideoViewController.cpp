@@ -77,12 +77,7 @@ void MoreVideoViewController::requestData(std::int64_t page) {
                                createAlertforMessage(screen, message);
                            }),
         false);
-    if (auto footer = svc::refreshFooter(*collectionView_)) {
-        footer->endRefreshing();
-    }
-    if (auto header = svc::refreshHeader(*collectionView_)) {
-        header->endRefreshing();
-    }
+    svc::endRefreshing(*collectionView_);
 }
 
 int MoreVideoViewController::numberOfItemsInSection(ui::CollectionView&, int) {

@@ -88,12 +88,7 @@ void SkillConcernViewController::requeesetData(std::int64_t page) {
                                createAlertforMessage(screen, message);
                            }),
         false);
-    if (auto header = svc::refreshHeader(*concernCollectionView_)) {
-        header->endRefreshing();
-    }
-    if (auto footer = svc::refreshFooter(*concernCollectionView_)) {
-        footer->endRefreshing();
-    }
+    svc::endRefreshing(*concernCollectionView_);
 }
 
 int SkillConcernViewController::numberOfItemsInSection(ui::CollectionView&, int) {

@@ -105,12 +105,7 @@ void UserUploadVideoViewController::requestData(std::int64_t page) {
                      const std::string& message) { createAlertforMessage(screen, message); }),
         false);
     if (uploadTable_) {
-        if (auto header = svc::refreshHeader(*uploadTable_)) {
-            header->endRefreshing();
-        }
-        if (auto footer = svc::refreshFooter(*uploadTable_)) {
-            footer->endRefreshing();
-        }
+        svc::endRefreshing(*uploadTable_);
     }
 }
 
