@@ -71,6 +71,49 @@ create table shared_programs(
     created_at real not null
 );
 )sql"},
+        {"videos", R"sql(
+-- The skill videos: each filed under one skill tag (its category) by its uploader.
+create table videos(
+    id integer primary key,
+    user_id integer not null references users(id) on delete cascade,
+    tag_id integer not null references skill_tags(id),
+    title text not null,
+    describe text not null default '',
+    file text not null,                  -- a stored file ("videos/...")
+    cover text not null,                 -- a stored picture ("covers/...")
+    size integer not null,               -- bytes of the file
+    duration real not null,              -- seconds
+    created_at real not null
+);
+create index videos_by_tag on videos(tag_id, created_at);
+create index videos_by_user on videos(user_id, created_at);
+-- Comments on a video and the replies under them, in one list so that every entry has an id
+-- of its own: a comment has no parent; a reply names its comment and the author it answers.
+create table video_comments(
+    id integer primary key,
+    video_id integer not null references videos(id) on delete cascade,
+    parent_id integer references video_comments(id) on delete cascade,
+    user_id integer not null references users(id) on delete cascade,
+    to_user_id integer references users(id) on delete cascade,
+    content text not null,
+    created_at real not null
+);
+create index video_comments_by_video on video_comments(video_id, parent_id, created_at);
+create index video_comments_by_parent on video_comments(parent_id, created_at);
+create table video_favourites(
+    user_id integer not null references users(id) on delete cascade,
+    video_id integer not null references videos(id) on delete cascade,
+    created_at real not null,
+    primary key(user_id, video_id)
+);
+-- Who subscribes to which uploader.
+create table video_subscriptions(
+    user_id integer not null references users(id) on delete cascade,
+    uploader_id integer not null references users(id) on delete cascade,
+    created_at real not null,
+    primary key(user_id, uploader_id)
+);
+)sql"},
     };
     return steps;
 }

@@ -1,7 +1,11 @@
 #include "devserver/Server.h"
 
+#include <fcntl.h>
 #include <httplib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <thread>
@@ -18,6 +22,8 @@ namespace {
 
 // Uploads (avatars, and later post pictures) with room for the form around them.
 constexpr std::size_t kMaxRequestBytes = 16 * 1024 * 1024;
+// A stored file goes out in pieces of this size.
+constexpr std::size_t kFileChunkBytes = 64 * 1024;
 
 std::string page(const char* title, const char* body) {
     return std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + title +
@@ -36,6 +42,30 @@ const char* contentTypeOf(const std::filesystem::path& path) {
         return "video/mp4";
     }
     return "application/octet-stream";
+}
+
+// Bounds the ranges asked for by the file's length: a last byte past the end becomes the end, a
+// suffix longer than the file the whole file. False when one cannot be satisfied (it starts past
+// the end, or ends before it starts). The library applies ranges as they come and would announce
+// a length past the end.
+bool boundRanges(httplib::Ranges& ranges, std::size_t size) {
+    const auto length = static_cast<ssize_t>(size);
+    for (auto& [first, last] : ranges) {
+        if (first < 0) {
+            if (last <= 0) {
+                return false;
+            }
+            last = std::min(last, length);
+        } else {
+            if (first >= length || (last >= 0 && last < first)) {
+                return false;
+            }
+            if (last >= length) {
+                last = length - 1;
+            }
+        }
+    }
+    return true;
 }
 
 bool isHostHeader(const std::string& host) {
@@ -162,12 +192,42 @@ void Server::answerApi(const httplib::Request& http, httplib::Response& response
 
 void Server::answerFile(const httplib::Request& request, httplib::Response& response) {
     const auto path = storedPath(*store_, request.matches[1].str());
-    const auto bytes = path ? core::readFile(*path) : std::nullopt;
-    if (!bytes) {
+    const int fd = path ? ::open(path->c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
         response.status = 404;
         return;
     }
-    response.set_content(*bytes, contentTypeOf(*path));
+    const auto size = static_cast<std::size_t>(info.st_size);
+    // The request is the server's own object, handed to handlers as const.
+    if (!boundRanges(const_cast<httplib::Request&>(request).ranges, size)) {
+        ::close(fd);
+        response.status = 416;
+        response.set_header("Content-Range", "bytes */" + std::to_string(size));
+        return;
+    }
+    if (size == 0) {
+        ::close(fd);
+        response.set_content("", contentTypeOf(*path));
+        return;
+    }
+    // Read from the file as the reply goes out: a large movie is never held in memory whole.
+    // The library answers a Range header from the provider with 206 and Content-Range.
+    const std::shared_ptr<int> file(new int(fd), [](int* owned) {
+        ::close(*owned);
+        delete owned;
+    });
+    response.set_content_provider(
+        size, contentTypeOf(*path),
+        [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            char buffer[kFileChunkBytes];
+            const ssize_t n =
+                ::pread(*file, buffer, std::min(length, sizeof buffer), static_cast<off_t>(offset));
+            return n > 0 && sink.write(buffer, static_cast<std::size_t>(n));
+        });
 }
 
 std::string Server::baseUrlFor(const httplib::Request& request) const {

@@ -2,7 +2,9 @@
 // prints the screen as text and takes the driver's commands from the terminal or a script.
 #include <unistd.h>
 
+#include <any>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -11,11 +13,15 @@
 
 #include "app/AppDelegate.h"
 #include "net/RequestHelper.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
 #include "platform/driver/Driver.h"
 #include "platform/driver/Script.h"
+#include "platform/media/AudioSession.h"
+#include "platform/media/SystemVolume.h"
+#include "platform/services/Output.h"
 #include "platform/services/Share.h"
 #include "platform/ui/Application.h"
 
@@ -140,15 +146,37 @@ int main(int argc, char** argv) {
     application.setDelegate(ui::make<AppDelegate>());
     application.launch();
 
+    // What the phone itself shows outside the app: its volume indicator, where the sound goes.
+    auto& center = core::NotificationCenter::defaultCenter();
+    const auto volumeShown = center.addObserver(
+        media::kSystemVolumeDidChangeNotification, [](const core::Notification& n) {
+            if (const auto* volume = std::any_cast<double>(&n.object)) {
+                svc::print("volume " + std::to_string(std::lround(*volume * 100)) + "%");
+            }
+        });
+    const auto soundRouted = center.addObserver(
+        media::kAudioSessionRouteChangeNotification, [](const core::Notification& n) {
+            if (const auto* change = std::any_cast<media::RouteChange>(&n.object)) {
+                svc::print(std::string("sound: ") + media::outputName(change->current));
+            }
+        });
+
     driver::Driver driver;
     (void)driver.wait(0.5);  // the launch's transitions
+    int status = 0;
     if (!script.empty()) {
         const auto outcome = driver::Script::runFile(driver, script, &std::cout);
         if (outcome.status != 0) {
             std::cerr << outcome.summary() << "\n";
         }
-        return outcome.status;
+        status = outcome.status;
+    } else {
+        std::cout << driver.screen() << std::flush;
+        status = Console(driver).run();
     }
-    std::cout << driver.screen() << std::flush;
-    return Console(driver).run();
+    // The screens go while the clock, the run loop and the services they use still exist (a
+    // player lets go of its movie through them).
+    application.reset();
+    core::RunLoop::main().reset();
+    return status;
 }

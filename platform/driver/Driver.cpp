@@ -6,6 +6,7 @@
 #include "platform/core/Json.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Text.h"
+#include "platform/media/AudioSession.h"
 #include "platform/net/Reachability.h"
 #include "platform/services/ImagePicker.h"
 #include "platform/services/PushService.h"
@@ -251,6 +252,48 @@ Driver::Driver(Options options) : options_(options) {
             return Result::failure("pick: " + *why);
         }
         settle(options_.settle);
+        return Result::success();
+    };
+    // The phone in a person's hand: turning it, the headphones, the home button.
+    handlers_["turn"] = [](const std::string& argument) {
+        static const std::pair<const char*, ui::DeviceOrientation> kOrientations[] = {
+            {"portrait", ui::DeviceOrientation::Portrait},
+            {"upside-down", ui::DeviceOrientation::PortraitUpsideDown},
+            {"landscape-left", ui::DeviceOrientation::LandscapeLeft},
+            {"landscape-right", ui::DeviceOrientation::LandscapeRight},
+            {"face-up", ui::DeviceOrientation::FaceUp},
+            {"face-down", ui::DeviceOrientation::FaceDown},
+        };
+        for (const auto& [name, orientation] : kOrientations) {
+            if (argument == name) {
+                ui::Device::current().setOrientation(orientation);
+                return Result::success();
+            }
+        }
+        return Result::failure(
+            "turn takes portrait, upside-down, landscape-left, landscape-right, face-up or "
+            "face-down");
+    };
+    handlers_["headphones"] = [](const std::string& argument) {
+        auto& session = media::AudioSession::shared();
+        if (argument == "in") {
+            session.plugHeadphones();
+        } else if (argument == "out") {
+            session.unplugHeadphones();
+        } else {
+            return Result::failure("headphones takes in or out");
+        }
+        return Result::success();
+    };
+    handlers_["app"] = [](const std::string& argument) {
+        auto& application = ui::Application::shared();
+        if (argument == "background") {
+            application.enterBackground();
+        } else if (argument == "foreground") {
+            application.enterForeground();
+        } else {
+            return Result::failure("app takes background or foreground");
+        }
         return Result::success();
     };
 }
@@ -665,7 +708,8 @@ Result Driver::select(int component, const std::string& row) {
                            core::quoted(picker->titleForRow(*index, component)));
 }
 
-Result Driver::swipe(SwipeDirection direction, std::optional<int> tag) {
+Result Driver::swipe(SwipeDirection direction, std::optional<int> tag,
+                     std::optional<SwipeDirection> side) {
     const auto snapshot = ScreenSnapshot::capture();
     Rect area;
     if (tag) {
@@ -686,7 +730,12 @@ Result Driver::swipe(SwipeDirection direction, std::optional<int> tag) {
         }
     }
     const double inset = std::min(10.0, area.width() / 4);
-    const Point middle = area.center();
+    Point middle = area.center();
+    if (side == SwipeDirection::Left) {
+        middle.x = area.minX() + area.width() / 4;
+    } else if (side == SwipeDirection::Right) {
+        middle.x = area.minX() + area.width() * 3 / 4;
+    }
     Point from;
     Point to;
     switch (direction) {
@@ -868,16 +917,34 @@ Result Driver::execute(std::string_view rawLine) {
             direction = SwipeDirection::Down;
         }
         std::optional<int> tag;
-        if (gap != std::string_view::npos) {
-            tag = parseTag(core::trimmed(arg.substr(gap)));
+        std::optional<SwipeDirection> side;
+        std::string_view rest =
+            gap == std::string_view::npos ? std::string_view{} : core::trimmed(arg.substr(gap));
+        if (rest.starts_with('#')) {
+            const auto end = rest.find_first_of(" \t");
+            tag = parseTag(rest.substr(0, end));
             if (!tag) {
                 direction.reset();
             }
+            rest = end == std::string_view::npos ? std::string_view{}
+                                                 : core::trimmed(rest.substr(end));
+        }
+        if (rest == "left") {
+            side = SwipeDirection::Left;
+        } else if (rest == "right") {
+            side = SwipeDirection::Right;
+        } else if (!rest.empty()) {
+            direction.reset();
+        }
+        if (side && direction != SwipeDirection::Up && direction != SwipeDirection::Down) {
+            direction.reset();
         }
         if (!direction) {
-            return Result::failure("swipe takes left, right, up or down and an optional #TAG");
+            return Result::failure(
+                "swipe takes left, right, up or down, an optional #TAG and, going up or down, an "
+                "optional side (left or right)");
         }
-        return swipe(*direction, tag);
+        return swipe(*direction, tag, side);
     }
     if (command == "wait") {
         auto seconds = parseNumber<double>(arg);

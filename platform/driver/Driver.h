@@ -43,8 +43,10 @@ enum class SwipeDirection { Left, Right, Up, Down };
 //   type TEXT                     enters TEXT into the focused field the same way ("\n": return)
 //   select COMPONENT ROW          spins the front-most picker's wheel to a row (a row number
 //                                 from 0, or the row's title)
-//   swipe left|right|up|down [#TAG]   a finger across the screen or a view (paging, back swipe,
-//                                 scrolling, pull to refresh)
+//   swipe left|right|up|down [#TAG] [left|right]   a finger across the screen or a view
+//                                 (paging, back swipe, scrolling, pull to refresh); with a side,
+//                                 an upward or downward finger runs along that half's middle
+//                                 (a player's volume and brightness)
 //   back                          the front-most navigation bar's back button, or, where the
 //                                 screen puts its own, its first left item
 //   wait SECONDS                  lets the run loop run (0 to kMaximumWait seconds)
@@ -56,6 +58,11 @@ enum class SwipeDirection { Left, Right, Up, Down };
 //                                 path, or one in double quotes)
 //   qq ok OPENID NAME AVATAR_URL | qq cancel | qq fail
 //                                 what the person does in the next QQ sign-in windows
+//   turn portrait|upside-down|landscape-left|landscape-right|face-up|face-down
+//                                 the device turns (the interface follows where the screen on
+//                                 top allows it)
+//   headphones in|out             headphones plugged in or pulled out (media::AudioSession)
+//   app background|foreground     the home button, and the app opened again
 //   quit                          ends the session (quitRequested())
 //
 // A tap refuses, in one line, what a finger could not do: "cannot tap "登录": covered by
@@ -105,7 +112,9 @@ class Driver {
     Result fill(int tag, const std::string& text);
     Result type(const std::string& text);
     Result select(int component, const std::string& row);
-    Result swipe(SwipeDirection direction, std::optional<int> tag = std::nullopt);
+    // With `side` (Left or Right), a vertical swipe runs along the middle of that half.
+    Result swipe(SwipeDirection direction, std::optional<int> tag = std::nullopt,
+                 std::optional<SwipeDirection> side = std::nullopt);
     Result back();
     Result wait(double seconds);
     Result expect(const std::string& text);

@@ -21,7 +21,10 @@
 #include "machining/MachiningViewController.h"
 #include "machining/MacroCodeViewController.h"
 #include "platform/ui/ClassRegistry.h"
+#include "video/MoreVideoCommentsViewController.h"
+#include "video/MoreVideoViewController.h"
 #include "video/PlayerVideoViewController.h"
+#include "video/SkillConcernViewController.h"
 #include "video/SkillRecommendViewController.h"
 
 void registerScreenClasses() {
@@ -68,6 +71,12 @@ void registerScreenClasses() {
                                                          "AddTitleViewController");
     registry.registerClass<PlayerVideoViewController>("PlayerVideoViewController",
                                                       "BasisViewController");
+    registry.registerClass<SkillConcernViewController>("SkillConcernViewController",
+                                                       "AddTitleViewController");
+    registry.registerClass<MoreVideoViewController>("MoreVideoViewController",
+                                                    "BasisViewController");
+    registry.registerClass<MoreVideoCommentsViewController>("MoreVideoCommentsViewController",
+                                                            "BasisViewController");
 
     registry.registerClass<ExchangeRecommendViewController>("ExchangeRecommendViewController",
                                                             "AddTitleViewController");

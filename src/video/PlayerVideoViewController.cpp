@@ -1,21 +1,772 @@
 #include "video/PlayerVideoViewController.h"
 
+#include <algorithm>
+#include <any>
+
+#include "base/PopupHelper.h"
+#include "base/Pubilc.h"
+#include "base/UIViewController+Extension.h"
+#include "net/RequestHelper.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/Weak.h"
+#include "platform/services/ImageCache.h"
+#include "platform/services/KeyboardManager.h"
+#include "platform/services/PopupPresenter.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Text.h"
+#include "store/UserInfo.h"
+#include "video/CTPPlayerView.h"
+#include "video/DownloadManager.h"
+#include "video/KeyedButton.h"
+#include "video/MoreVideoCommentsViewController.h"
+#include "video/MoreVideoViewController.h"
+#include "video/PlayVideoBtn.h"
+#include "video/SkillRecommendViewController.h"
+#include "video/VideoSuitCell.h"
+#include "video/VideoSuitCollectionHeaderView.h"
+
+namespace {
+
+constexpr double kSuccessSeconds = 1.5;
+
+// The length in UTF-16 units, as the phone counts a text: a character beyond the basic plane
+// (most emoji) counts two.
+size_t utf16Length(const std::string& text) {
+    size_t units = 0;
+    for (const char32_t c : ui::toUtf32(text)) {
+        units += c > 0xFFFF ? 2 : 1;
+    }
+    return units;
+}
+
+std::shared_ptr<ui::Button> textButton(const char* title, double fontSize = 14) {
+    auto button = ui::make<ui::Button>(ui::ButtonType::Custom);
+    button->setTitle(title);
+    button->setTitleColor(ui::Color::black());
+    button->titleLabel()->setFont(ui::Font::system(fontSize));
+    return button;
+}
+
+}  // namespace
 
 PlayerVideoViewController::~PlayerVideoViewController() {
+    if (playerView_) {
+        playerView_->cancelAutoFadeOutControlBar();
+    }
     if (generatingOrientation_) {
         ui::Device::current().endGeneratingDeviceOrientationNotifications();
     }
 }
 
+// ---- the load ----
+
 void PlayerVideoViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
-    setAnalyticsKeyWordsText("视频播放");
     ui::Device::current().beginGeneratingDeviceOrientationNotifications();
     generatingOrientation_ = true;
     orientationObserver_ = core::NotificationCenter::defaultCenter().addObserver(
-        ui::kDeviceOrientationDidChangeNotification, [this](const core::Notification&) {
-            isDirectionofScreen_ =
-                ui::Device::current().orientation() == ui::DeviceOrientation::Portrait;
+        ui::kDeviceOrientationDidChangeNotification,
+        core::weakCallback(this, &PlayerVideoViewController::deviceOrientationDidChange));
+    setAnalyticsKeyWordsText("视频播放");
+    buildInterface();
+    Pubilc::cutRoundView(successView_, 8);
+    setupPlayVideo();
+    loadVideoDescMsg();
+    requestMoreVideo();
+    requestVideoComments();
+
+    suitCollectionView_->registerClass<VideoSuitCell>(VideoSuitCell::kReuseIdentifier);
+    suitCollectionView_->registerSupplementaryView(
+        ui::kCollectionElementKindSectionHeader, VideoSuitCollectionHeaderView::kReuseIdentifier,
+        [](const std::string& identifier) {
+            return ui::make<VideoSuitCollectionHeaderView>(identifier);
         });
+    suitCollectionView_->setCollectionViewLayout(SkillRecommendViewController::gridLayout());
+
+    const double width = ui::Screen::size().width;
+    shareView_->setFrame({0, 0, width, kPanelHeight});
+    popupCommentView_->setFrame({0, 0, width, kPanelHeight});
+    layoutCommentPanel();
+    popupCommentTable_->setTableFooterView(ui::make<ui::View>());
+    Pubilc::cutRoundView(commentTextFiled_, 15);
+    Pubilc::cutRoundView(sendCommentBtn_, 15);
+    Pubilc::addRoundView(commentTextFiledSuperView_, {1, 5});
+}
+
+void PlayerVideoViewController::buildInterface() {
+    auto self = std::static_pointer_cast<PlayerVideoViewController>(shared_from_this());
+    const double width = ui::Screen::size().width;
+
+    playerView_ = ui::make<CTPPlayerView>(ui::Rect{0, 20, width, width * 9 / 16});
+    playerView_->setTag(kPlayerViewTag);
+    playerView_->setBackgroundColor(ui::Color::black());
+    view()->addSubview(playerView_);
+
+    suitCollectionView_ = ui::make<ui::CollectionView>();
+    suitCollectionView_->setBackgroundColor(backgroundColor());
+    suitCollectionView_->setAlwaysBounceVertical(true);
+    suitCollectionView_->setDataSource(std::shared_ptr<ui::CollectionViewDataSource>(self, this));
+    suitCollectionView_->setDelegate(std::shared_ptr<ui::CollectionViewDelegate>(self, this));
+    view()->addSubview(suitCollectionView_);
+
+    successView_ = ui::make<ui::View>(ui::Rect{0, 0, 160, 44});
+    successView_->setBackgroundColor(ui::Color::black(0.8));
+    successLabel_ = ui::make<ui::Label>(ui::Rect{0, 0, 160, 44});
+    successLabel_->setTextColor(ui::Color::white());
+    successLabel_->setTextAlignment(ui::TextAlignment::Center);
+    successLabel_->setFont(ui::Font::system(15));
+    successView_->addSubview(successLabel_);
+
+    buildSharePanel();
+    buildCommentPanel();
+}
+
+void PlayerVideoViewController::buildSharePanel() {
+    const double width = ui::Screen::size().width;
+    shareView_ = ui::make<ui::View>(ui::Rect{0, 0, width, kPanelHeight});
+    shareView_->setBackgroundColor(ui::Color::white());
+    auto title = ui::make<ui::Label>(ui::Rect{15, 10, 200, 24}, "分享到");
+    title->setFont(ui::Font::system(15));
+    shareView_->addSubview(title);
+    const std::pair<const char*, const char*> targets[] = {
+        {"QQ", "share_qq"},        {"微信", "share_wechat"}, {"朋友圈", "share_timeline"},
+        {"QQ空间", "share_qzone"}, {"微博", "share_sina"},
+    };
+    const double side = width / 4;
+    for (size_t i = 0; i < std::size(targets); ++i) {
+        // The targets send nothing: the screen holds no share operation.
+        auto target = ui::make<ShareBtn>(ui::Rect{side * static_cast<double>(i % 4),
+                                                  50 + 100 * static_cast<double>(i / 4), side, 90});
+        target->setTitle(targets[i].first);
+        target->setImage(ui::Image::named(targets[i].second));
+        shareView_->addSubview(target);
+    }
+    auto close = textButton("关闭", 15);
+    close->setFrame({0, kPanelHeight - 50, width, 50});
+    close->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                     core::weakCallback(this, &PlayerVideoViewController::dismissPopupView));
+    shareView_->addSubview(close);
+}
+
+void PlayerVideoViewController::buildCommentPanel() {
+    const double width = ui::Screen::size().width;
+    auto self = std::static_pointer_cast<PlayerVideoViewController>(shared_from_this());
+    popupCommentView_ = ui::make<ui::View>(ui::Rect{0, 0, width, kPanelHeight});
+    popupCommentView_->setBackgroundColor(ui::Color::white());
+
+    auto title = ui::make<ui::Label>(ui::Rect{15, 8, 120, 24}, "评论");
+    title->setFont(ui::Font::boldSystem(15));
+    popupCommentView_->addSubview(title);
+    auto all = textButton("全部评论");
+    all->setFrame({width - 150, 4, 80, 32});
+    all->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                   core::weakCallback(this, &PlayerVideoViewController::moreCommentsEvents));
+    popupCommentView_->addSubview(all);
+    auto close = textButton("关闭");
+    close->setFrame({width - 60, 4, 50, 32});
+    close->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                     core::weakCallback(this, &PlayerVideoViewController::dismissPopupView));
+    popupCommentView_->addSubview(close);
+    auto line = ui::make<ui::View>(ui::Rect{0, 40, width, 0.5});
+    line->setBackgroundColor(Pubilc::colorWithHexString("#E0E0E0"));
+    popupCommentView_->addSubview(line);
+
+    popupCommentTable_ = ui::make<ui::TableView>();
+    popupCommentTable_->setTag(kCommentTableTag);
+    popupCommentTable_->setDataSource(std::shared_ptr<ui::TableViewDataSource>(self, this));
+    popupCommentTable_->setDelegate(std::shared_ptr<ui::TableViewDelegate>(self, this));
+    popupCommentTable_->registerCell(
+        CommentTableCell::kDetailIdentifier, [](const std::string& identifier) {
+            return ui::make<CommentTableCell>(ui::TableViewCellStyle::Default, identifier);
+        });
+    popupCommentView_->addSubview(popupCommentTable_);
+
+    commentTextFiledSuperView_ = ui::make<ui::View>();
+    commentTextFiledSuperView_->setBackgroundColor(ui::Color::white());
+    commentTextFiled_ = ui::make<ui::TextField>();
+    commentTextFiled_->setTag(kCommentFieldTag);
+    commentTextFiled_->setPlaceholder(kCommentPlaceholder);
+    commentTextFiled_->setBackgroundColor(BasisViewController::backgroundColor());
+    commentTextFiled_->setDelegate(std::shared_ptr<ui::TextFieldDelegate>(self, this));
+    sendCommentBtn_ = textButton("发送");
+    sendCommentBtn_->setBackgroundColor(Pubilc::colorWithHexString("#FF3344"));
+    sendCommentBtn_->setTitleColor(ui::Color::white());
+    sendCommentBtn_->addTarget(
+        weak_from_this(), ui::ControlEvent::TouchUpInside,
+        core::weakCallback(this, &PlayerVideoViewController::clickSendCommentEvents));
+    commentTextFiledSuperView_->addSubview(commentTextFiled_);
+    commentTextFiledSuperView_->addSubview(sendCommentBtn_);
+    popupCommentView_->addSubview(commentTextFiledSuperView_);
+}
+
+void PlayerVideoViewController::layoutCommentPanel() {
+    const double width = popupCommentView_->bounds().width();
+    const double barY = kPanelHeight - kInputBarHeight - inputBarBottom_;
+    popupCommentTable_->setFrame({0, 40.5, width, kPanelHeight - 40.5 - kInputBarHeight});
+    commentTextFiledSuperView_->setFrame({0, barY, width, kInputBarHeight});
+    commentTextFiled_->setFrame({10, 8, width - 90, 34});
+    sendCommentBtn_->setFrame({width - 70, 8, 60, 34});
+}
+
+void PlayerVideoViewController::setupPlayVideo() {
+    playerView_->setPlaceholderImageName("loading_bgView");
+    playerView_->setPlayerLayerGravity(1);
+    playerView_->setGoBackBlock(core::weakCallback(this, [](PlayerVideoViewController& screen) {
+        if (auto navigation = screen.navigationController()) {
+            navigation->popViewController(true);
+        }
+    }));
+}
+
+void PlayerVideoViewController::viewWillAppear(bool animated) {
+    BasisViewController::viewWillAppear(animated);
+    if (auto navigation = navigationController()) {
+        barOwner_ = navigation;
+        navigation->setNavigationBarHidden(true, animated);
+    }
+    svc::KeyboardManager::shared().setEnable(false);
+    registerForKeyboardNotifications();
+}
+
+void PlayerVideoViewController::viewWillDisappear(bool animated) {
+    BasisViewController::viewWillDisappear(animated);
+    if (auto navigation = barOwner_.lock()) {
+        navigation->setNavigationBarHidden(false, animated);
+    }
+    svc::KeyboardManager::shared().setEnable(false);
+}
+
+void PlayerVideoViewController::viewDidLayoutSubviews() {
+    BasisViewController::viewDidLayoutSubviews();
+    const ui::Rect area = view()->bounds();
+    if (area.width() > area.height()) {
+        // Full screen: the player takes the whole turned screen.
+        playerView_->setFrame(area);
+        suitCollectionView_->setHidden(true);
+    } else {
+        const double playerHeight = area.width() * 9 / 16;
+        playerView_->setFrame({0, ui::Screen::kStatusBarHeight, area.width(), playerHeight});
+        const double top = ui::Screen::kStatusBarHeight + playerHeight;
+        suitCollectionView_->setFrame({0, top, area.width(), std::max(0.0, area.height() - top)});
+        suitCollectionView_->setHidden(false);
+    }
+}
+
+void PlayerVideoViewController::loadVideoDescMsg() {
+    core::Json fields = {{"type", 9}, {"uId", UserInfo::shareInstance().uID()}, {"vId", videoID_}};
+    RequestHelper::shareInstance().postUrl(
+        "Video.php", fields,
+        core::weakCallback(
+            this,
+            [](PlayerVideoViewController& screen, const core::Json& reply) {
+                if (!replySucceeded(reply)) {
+                    return responseCreateAlert(screen, reply);
+                }
+                const auto& data = reply["data"];
+                screen.model_ = VideoDescModel::fromJson(
+                    data.is_object() ? data.value("videoDetail", core::Json::object())
+                                     : core::Json::object());
+                screen.suitCollectionView_->reloadData();
+                screen.playerView_->setVideoURL(Pubilc::URLEncodedString(screen.model_->vURL));
+                screen.playerView_->autoPlayTheVideo();
+
+                const auto status = net::Reachability::shared().currentReachabilityStatus();
+                if (status == net::NetworkStatus::NotReachable) {
+                    screen.networkObserver_.reset();
+                    return createAlertforMessage(screen, kNoNetwork);
+                }
+                screen.networkObserver_ = core::NotificationCenter::defaultCenter().addObserver(
+                    net::Reachability::kChangedNotification,
+                    core::weakCallback(&screen, &PlayerVideoViewController::changeNetwork));
+                screen.checkNetwork(status);
+            }),
+        core::weakCallback(this,
+                           [](PlayerVideoViewController& screen, int, const std::string& message) {
+                               createAlertforMessage(screen, message);
+                           }),
+        true);
+}
+
+void PlayerVideoViewController::requestMoreVideo() {
+    core::Json fields = {{"type", 6},
+                         {"uId", UserInfo::shareInstance().uID()},
+                         {"vIsuId", isuId_},
+                         {"timeFlg", Pubilc::getCurrentTime()},
+                         {"offset", 0}};
+    RequestHelper::shareInstance().postUrl(
+        "Video.php", fields,
+        core::weakCallback(this,
+                           [](PlayerVideoViewController& screen, const core::Json& reply) {
+                               if (!replySucceeded(reply)) {
+                                   return responseCreateAlert(screen, reply);
+                               }
+                               for (const auto& item : replyArray(reply, "issuesVideo")) {
+                                   screen.moreVideoArray_.push_back(
+                                       SkillVideoModel::fromJson(item));
+                               }
+                               screen.suitCollectionView_->reloadData();
+                           }),
+        core::weakCallback(this,
+                           [](PlayerVideoViewController& screen, int, const std::string& message) {
+                               createAlertforMessage(screen, message);
+                           }),
+        false);
+}
+
+void PlayerVideoViewController::requestVideoComments() {
+    core::Json fields = {{"type", 12},
+                         {"uId", UserInfo::shareInstance().uID()},
+                         {"vId", videoID_},
+                         {"timeFlg", Pubilc::getCurrentTime()},
+                         {"offset", 0}};
+    RequestHelper::shareInstance().postUrl(
+        "Video.php", fields,
+        core::weakCallback(this,
+                           [](PlayerVideoViewController& screen, const core::Json& reply) {
+                               if (!replySucceeded(reply)) {
+                                   return responseCreateAlert(screen, reply);
+                               }
+                               screen.tableDataSoureMArray_ = replyArray(reply, "commentAndReply");
+                               screen.popupCommentTable_->reloadData();
+                           }),
+        core::weakCallback(this,
+                           [](PlayerVideoViewController& screen, int, const std::string& message) {
+                               createAlertforMessage(screen, message);
+                           }),
+        false);
+}
+
+// ---- the network, the device ----
+
+void PlayerVideoViewController::checkNetwork(net::NetworkStatus status) {
+    switch (status) {
+        case net::NetworkStatus::ReachableViaWWAN: {
+            playerView_->pause();
+            auto alert =
+                ui::make<ui::AlertController>(std::string(kMobileDataQuestion), std::nullopt);
+            alert->addAction(ui::AlertAction::make(
+                kKeepWatching, ui::AlertActionStyle::Cancel,
+                core::weakCallback(
+                    this, [](PlayerVideoViewController& screen) { screen.playerView_->play(); })));
+            alert->addAction(ui::AlertAction::make(kCancel));
+            presentViewController(alert, true);
+            break;
+        }
+        case net::NetworkStatus::NotReachable:
+            createAlertforMessage(*this, kNoNetwork);
+            break;
+        case net::NetworkStatus::ReachableViaWiFi:
+            break;
+    }
+}
+
+void PlayerVideoViewController::changeNetwork() {
+    checkNetwork(net::Reachability::shared().currentReachabilityStatus());
+}
+
+void PlayerVideoViewController::deviceOrientationDidChange() {
+    isDirectionofScreen_ = ui::Device::current().orientation() == ui::DeviceOrientation::Portrait;
+}
+
+// ---- the related videos and the header ----
+
+int PlayerVideoViewController::numberOfItemsInSection(ui::CollectionView&, int) {
+    return std::min(static_cast<int>(moreVideoArray_.size()), kRelatedVideos);
+}
+
+std::shared_ptr<ui::CollectionViewCell> PlayerVideoViewController::cellForItemAtIndexPath(
+    ui::CollectionView& collectionView, ui::IndexPath indexPath) {
+    auto cell = std::static_pointer_cast<VideoSuitCell>(
+        collectionView.dequeueReusableCellWithReuseIdentifier(VideoSuitCell::kReuseIdentifier,
+                                                              indexPath));
+    cell->parseData(moreVideoArray_[static_cast<size_t>(indexPath.item())]);
+    return cell;
+}
+
+std::shared_ptr<ui::CollectionReusableView>
+PlayerVideoViewController::viewForSupplementaryElementOfKind(ui::CollectionView& collectionView,
+                                                             const std::string& kind,
+                                                             ui::IndexPath indexPath) {
+    if (kind != ui::kCollectionElementKindSectionHeader) {
+        return nullptr;
+    }
+    headerView_ = std::static_pointer_cast<VideoSuitCollectionHeaderView>(
+        collectionView.dequeueReusableSupplementaryViewOfKind(
+            kind, VideoSuitCollectionHeaderView::kReuseIdentifier, indexPath));
+    fillHeader(*headerView_);
+    return headerView_;
+}
+
+void PlayerVideoViewController::fillHeader(VideoSuitCollectionHeaderView& header) {
+    const void* key = static_cast<const ui::ViewController*>(this);
+    const auto wire = [&](const std::shared_ptr<ui::Button>& button, auto action) {
+        // Once per button, however often the header is handed out.
+        button->removeTarget(key);
+        std::weak_ptr<ui::Button> weakButton = button;
+        button->addTarget(
+            weak_from_this(), ui::ControlEvent::TouchUpInside,
+            core::weakCallback(this, [weakButton, action](PlayerVideoViewController& screen) {
+                if (auto tapped = weakButton.lock()) {
+                    action(screen, tapped);
+                }
+            }));
+    };
+    using Button = std::shared_ptr<ui::Button>;
+    wire(header.shareBtn(), [](PlayerVideoViewController& s, const Button&) { s.showShareView(); });
+    wire(header.CommentBtn(),
+         [](PlayerVideoViewController& s, const Button&) { s.showPopupCommentView(); });
+    wire(header.downLoadVideoBtn(),
+         [](PlayerVideoViewController& s, const Button& b) { s.downLoadVideo(b); });
+    wire(header.starBtn(),
+         [](PlayerVideoViewController& s, const Button& b) { s.collectionEvents(b); });
+    wire(header.addConcernBtn(),
+         [](PlayerVideoViewController& s, const Button& b) { s.concerndoc(b); });
+    wire(header.lookMoreVideoBtn(), [](PlayerVideoViewController& s, const Button& b) {
+        s.lookMoreVideo(std::static_pointer_cast<KeyedButton>(b));
+    });
+
+    header.lookMoreVideoBtn()->setValue("isuId", isuId_);
+    header.lookMoreVideoBtn()->setValue("isuName", model_ ? model_->isuName : std::string());
+    Pubilc::cutRoundView(header.addConcernBtn(), 15);
+    Pubilc::cutRoundView(header.DOCAvatatImage(), 18);
+    if (!model_) {
+        return;  // nothing to show before the first detail
+    }
+    if (DownloadManager::sharedInstance().isCompletion(Pubilc::URLEncodedString(model_->vURL))) {
+        header.downLoadVideoBtn()->setSelected(true);
+        header.downLoadVideoBtn()->setEnabled(false);
+    }
+    svc::ImageCache::shared().setImage(header.DOCAvatatImage(),
+                                       Pubilc::URLEncodedString(model_->uIcon));
+    header.DOCNameLabel()->setText(model_->uName);
+    header.DOCFansNumberLabel()->setText(model_->followCount + "粉丝");
+    header.addConcernBtn()->setSelected(model_->alreadyFollow);
+    header.starBtn()->setSelected(model_->alreadyCollect);
+    header.videoDescTitleLabel()->setText(model_->vTitle);
+    header.collectionGroupLabel()->setText(model_->isuName);
+    if (core::integerValue(model_->commentCount) != 0) {
+        header.CommentBtn()->setTitle("评论(" + model_->commentCount + ")");
+    }
+}
+
+void PlayerVideoViewController::resetHeaderState() {
+    if (!headerView_) {
+        return;
+    }
+    headerView_->downLoadVideoBtn()->setSelected(false);
+    headerView_->downLoadVideoBtn()->setEnabled(true);
+    headerView_->CommentBtn()->setTitle(VideoSuitCollectionHeaderView::kCommentTitle);
+}
+
+std::optional<ui::Size> PlayerVideoViewController::referenceSizeForHeaderInSection(
+    ui::CollectionView&, int) {
+    return ui::Size{ui::Screen::size().width, VideoSuitCollectionHeaderView::kHeight};
+}
+
+void PlayerVideoViewController::didSelectItemAtIndexPath(ui::CollectionView&,
+                                                         ui::IndexPath indexPath) {
+    setVideoID(moreVideoArray_[static_cast<size_t>(indexPath.item())].vId);
+    playerView_->resetToPlayNewURL();
+    // What the last video left on the header (a cached mark, its comment count) goes, and the
+    // comments are the new video's.
+    resetHeaderState();
+    loadVideoDescMsg();
+    requestVideoComments();
+}
+
+// ---- the header's actions ----
+
+void PlayerVideoViewController::presentPanel(const std::shared_ptr<ui::View>& panel) {
+    PopupHelper::sharedInstance().showContentView(panel);
+}
+
+void PlayerVideoViewController::dismissPopupView() {
+    if (const auto& window = PopupHelper::sharedInstance().window()) {
+        window->endEditing(true);
+    }
+    PopupHelper::sharedInstance().dismissContentView();
+}
+
+void PlayerVideoViewController::showSuccess(const std::string& text) {
+    successLabel_->setText(text);
+    svc::PopupPresenter::shared().show(successView_, true,
+                                       {.dimAlpha = 0, .autoDismissAfter = kSuccessSeconds});
+}
+
+void PlayerVideoViewController::showShareView() {
+    presentPanel(shareView_);
+}
+
+void PlayerVideoViewController::downLoadVideo(const std::shared_ptr<ui::Button>& button) {
+    if (!model_) {
+        return;  // no video known yet: nothing to cache
+    }
+    showSuccess(kCached);
+    std::weak_ptr<ui::Button> weakButton = button;
+    DownloadManager::sharedInstance().download(
+        Pubilc::URLEncodedString(model_->vURL), model_->vId, isuId_, model_->vTitle, model_->vCover,
+        [weakButton](double, const std::string&, const std::string&, const std::string&,
+                     const std::string&) {
+            core::RunLoop::main().post([weakButton] {
+                if (auto tapped = weakButton.lock()) {
+                    tapped->setEnabled(false);
+                }
+            });
+        },
+        [](int) {});
+}
+
+void PlayerVideoViewController::collectionEvents(const std::shared_ptr<ui::Button>& button) {
+    const bool before = button->isSelected();
+    button->setSelected(!before);
+    if (model_) {
+        model_->alreadyCollect = !before;
+    }
+    core::Json fields;
+    if (!before) {
+        fields = {{"type", 8}, {"uId", UserInfo::shareInstance().uID()}, {"vId", videoID_}};
+    } else {
+        fields = {{"type", 15},
+                  {"uId", UserInfo::shareInstance().uID()},
+                  {"vIds", Pubilc::willObjectToJSONString(core::Json::array({videoID_}))}};
+    }
+    // A toggle the server did not take is undone, so the star tells the truth.
+    RequestHelper::shareInstance().postUrl(
+        "Video.php", fields,
+        core::weakCallback(this,
+                           [before](PlayerVideoViewController& screen, const core::Json& reply) {
+                               if (!replySucceeded(reply)) {
+                                   screen.revertFavourite(before);
+                                   responseCreateAlert(screen, reply);
+                               }
+                           }),
+        core::weakCallback(
+            this,
+            [before](PlayerVideoViewController& screen, int, const std::string& message) {
+                screen.revertFavourite(before);
+                createAlertforMessage(screen, message);
+            }),
+        false);
+}
+
+void PlayerVideoViewController::revertFavourite(bool selected) {
+    if (model_) {
+        model_->alreadyCollect = selected;
+    }
+    if (headerView_) {
+        headerView_->starBtn()->setSelected(selected);
+    }
+}
+
+void PlayerVideoViewController::concerndoc(const std::shared_ptr<ui::Button>& button) {
+    if (!model_) {
+        return;
+    }
+    if (UserInfo::shareInstance().uID() == model_->uId) {
+        return createAlertforMessage(*this, kSelfSubscription);
+    }
+    core::Json fields = {
+        {"type", 7}, {"uId", UserInfo::shareInstance().uID()}, {"vUId", model_->uId}};
+    std::weak_ptr<ui::Button> weakButton = button;
+    RequestHelper::shareInstance().postUrl(
+        "Video.php", fields,
+        core::weakCallback(
+            this,
+            [weakButton](PlayerVideoViewController& screen, const core::Json& reply) {
+                if (!replySucceeded(reply)) {
+                    return responseCreateAlert(screen, reply);
+                }
+                core::NotificationCenter::defaultCenter().post(kRequestUserCenterData);
+                auto tapped = weakButton.lock();
+                if (!tapped || !screen.model_) {
+                    return;
+                }
+                tapped->setSelected(!tapped->isSelected());
+                screen.model_->alreadyFollow = tapped->isSelected();
+                long long count = core::integerValue(screen.model_->followCount);
+                if (tapped->isSelected()) {
+                    ++count;
+                    screen.showSuccess(kSubscribed);
+                } else {
+                    --count;
+                }
+                screen.model_->followCount = std::to_string(count);
+                if (screen.headerView_) {
+                    screen.headerView_->DOCFansNumberLabel()->setText(screen.model_->followCount +
+                                                                      "粉丝");
+                }
+            }),
+        core::weakCallback(this,
+                           [](PlayerVideoViewController& screen, int, const std::string& message) {
+                               createAlertforMessage(screen, message);
+                           }),
+        false);
+}
+
+void PlayerVideoViewController::lookMoreVideo(const std::shared_ptr<KeyedButton>& button) {
+    auto more = ui::make<MoreVideoViewController>();
+    more->setIsID(core::integerValue(button->value("isuId")));
+    more->setIsName(modelText(button->value("isuName")));
+    if (auto navigation = navigationController()) {
+        navigation->pushViewController(more, true);
+    }
+}
+
+// ---- comments ----
+
+void PlayerVideoViewController::showPopupCommentView() {
+    presentPanel(popupCommentView_);
+}
+
+int PlayerVideoViewController::numberOfRowsInSection(ui::TableView&, int) {
+    return static_cast<int>(tableDataSoureMArray_.size());
+}
+
+std::shared_ptr<ui::TableViewCell> PlayerVideoViewController::cellForRowAtIndexPath(
+    ui::TableView& tableView, ui::IndexPath indexPath) {
+    commentcell_ = std::static_pointer_cast<CommentTableCell>(
+        tableView.dequeueReusableCellWithIdentifier(CommentTableCell::kDetailIdentifier));
+    auto self = std::static_pointer_cast<PlayerVideoViewController>(shared_from_this());
+    commentcell_->setDelegate(std::shared_ptr<VideoCommentsDelegate>(self, this));
+    commentcell_->parseData(tableDataSoureMArray_[static_cast<size_t>(indexPath.row)]);
+    return commentcell_;
+}
+
+std::optional<double> PlayerVideoViewController::heightForRowAtIndexPath(ui::TableView&,
+                                                                         ui::IndexPath indexPath) {
+    return CommentTableCell::calcCellHeight(
+        tableDataSoureMArray_[static_cast<size_t>(indexPath.row)]);
+}
+
+void PlayerVideoViewController::clickVideoCommentFormid(const std::string& formid,
+                                                        const std::string& commentuid,
+                                                        const std::string& commentID,
+                                                        const std::string& commentFormName) {
+    formID_ = formid;
+    formUID_ = commentuid;
+    formcID_ = commentID;
+    commentTextFiled_->setPlaceholder("回复:" + commentFormName);
+    commentTextFiled_->becomeFirstResponder();
+    commentType_ = CommentTypeReply;
+}
+
+void PlayerVideoViewController::textFieldDidEndEditing(ui::TextField&) {
+    commentTextFiled_->setPlaceholder(kCommentPlaceholder);
+    commentType_ = CommentTypeComment;
+}
+
+void PlayerVideoViewController::clickSendCommentEvents() {
+    commentEventsType(commentType_, commentTextFiled_->text(), formID_, formcID_, formUID_);
+}
+
+void PlayerVideoViewController::commentEventsType(int type, const std::string& commentText,
+                                                  const std::string& formID,
+                                                  const std::string& commentID,
+                                                  const std::string& commentForuid) {
+    if (Pubilc::isNullOrEmpty(commentText)) {
+        return createAlertforMessage(*this, kEmptyComment);
+    }
+    if (utf16Length(commentText) > kMaxCommentUnits) {
+        return createAlertforMessage(*this, kLongComment);
+    }
+    if (type == CommentTypeReply) {
+        sendReply(commentText, formID, commentID, commentForuid);
+    } else {
+        sendComment(commentText);
+    }
+}
+
+void PlayerVideoViewController::sendComment(const std::string& text) {
+    core::Json fields = {{"type", 10},
+                         {"uId", UserInfo::shareInstance().uID()},
+                         {"vId", videoID_},
+                         {"vComContent", text}};
+    RequestHelper::shareInstance().postUrl(
+        "Video.php", fields,
+        core::weakCallback(this,
+                           [](PlayerVideoViewController& screen, const core::Json& reply) {
+                               if (!replySucceeded(reply)) {
+                                   return responseCreateAlert(screen, reply);
+                               }
+                               screen.commentSent(true);
+                           }),
+        core::weakCallback(this,
+                           [](PlayerVideoViewController& screen, int, const std::string& message) {
+                               createAlertforMessage(screen, message);
+                           }),
+        false);
+}
+
+void PlayerVideoViewController::sendReply(const std::string& text, const std::string& formID,
+                                          const std::string& commentID,
+                                          const std::string& commentForuid) {
+    core::Json fields = {{"type", 11},
+                         {"vComId", commentID},
+                         {"vComRId", formID},
+                         {"vComRUId", commentForuid},
+                         {"vComRRUId", UserInfo::shareInstance().uID()},
+                         {"vComRContent", text}};
+    RequestHelper::shareInstance().postUrl(
+        "Video.php", fields,
+        core::weakCallback(this,
+                           [](PlayerVideoViewController& screen, const core::Json& reply) {
+                               if (!replySucceeded(reply)) {
+                                   return responseCreateAlert(screen, reply);
+                               }
+                               screen.commentSent(false);
+                           }),
+        core::weakCallback(this,
+                           [](PlayerVideoViewController& screen, int, const std::string& message) {
+                               createAlertforMessage(screen, message);
+                           }),
+        false);
+}
+
+void PlayerVideoViewController::commentSent(bool newComment) {
+    if (newComment) {
+        view()->endEditing(true);
+        popupCommentView_->endEditing(true);
+        commentTextFiled_->setText("");
+        requestVideoComments();
+    } else {
+        requestVideoComments();
+        commentTextFiled_->setText("");
+        popupCommentView_->endEditing(true);
+    }
+}
+
+void PlayerVideoViewController::registerForKeyboardNotifications() {
+    auto& center = core::NotificationCenter::defaultCenter();
+    keyboardShowObserver_ = center.addObserver(
+        ui::kKeyboardWillShowNotification,
+        core::weakCallback(this,
+                           [](PlayerVideoViewController& screen, const core::Notification& n) {
+                               const auto* info = std::any_cast<ui::KeyboardInfo>(&n.object);
+                               screen.AdjustTextViewtheFollowing(info ? info->height : 0);
+                           }));
+    keyboardHideObserver_ = center.addObserver(
+        ui::kKeyboardWillHideNotification,
+        core::weakCallback(
+            this, [](PlayerVideoViewController& screen) { screen.AdjustTextViewtheFollowing(0); }));
+}
+
+void PlayerVideoViewController::AdjustTextViewtheFollowing(double height) {
+    ui::View::animate(0, [this, height] {
+        inputBarBottom_ = height;
+        layoutCommentPanel();
+    });
+}
+
+void PlayerVideoViewController::moreCommentsEvents() {
+    PopupHelper::sharedInstance().dismissContentView();
+    playerView_->pause();
+    auto all = ui::make<MoreVideoCommentsViewController>();
+    all->setTitlePre(model_ ? model_->vTitle : std::string());
+    all->setVideoID(videoID_);
+    if (auto navigation = navigationController()) {
+        navigation->pushViewController(all, true);
+    }
 }

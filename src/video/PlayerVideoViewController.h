@@ -1,11 +1,69 @@
 #pragma once
 
-#include "base/BasisViewController.h"
-#include "platform/core/NotificationCenter.h"
+#include <memory>
+#include <optional>
+#include <string>
 
-// The video detail and player screen. The tab bar looks for it to allow landscape, and the back
-// swipe asks it whether the device is held upright.
-class PlayerVideoViewController : public BasisViewController {
+#include "base/BasisViewController.h"
+#include "platform/core/Json.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "video/CommentTableCell.h"
+#include "video/VideoModels.h"
+
+class CTPPlayerView;
+class KeyedButton;
+class VideoSuitCollectionHeaderView;
+
+// The two states of the comment bar: a send makes a new comment, or a reply to the comment or
+// reply line tapped last.
+enum CommentType : int {
+    CommentTypeComment = 1001,
+    CommentTypeReply = 1002,
+};
+
+// The one screen on which a video is watched: the player at the top, below it the header (title,
+// share, cache, favourite and comments, the uploader with the subscribe button, the category)
+// and up to four related videos of the category. The comments come up in a panel from the
+// bottom with their input bar; the share targets in another. It asks before playing over mobile
+// data, and tells the navigation container whether the device was last held upright.
+//
+// Every opener does the same: make it, setVideoID with the video's "vId", setIsuId with its
+// skill category (text or number, kept as given), push it.
+class PlayerVideoViewController : public BasisViewController,
+                                  public ui::CollectionViewDataSource,
+                                  public ui::CollectionViewDelegate,
+                                  public ui::TableViewDataSource,
+                                  public ui::TableViewDelegate,
+                                  public VideoCommentsDelegate,
+                                  public ui::TextFieldDelegate {
+  public:
+    static constexpr const char* kMobileDataQuestion = "使用运营商网络,确定观看?";
+    static constexpr const char* kKeepWatching = "继续观看";
+    static constexpr const char* kCancel = "取消";
+    static constexpr const char* kNoNetwork = "没有网络!";
+    static constexpr const char* kSelfSubscription = "自己不能订阅自己";
+    static constexpr const char* kSubscribed = "已添加订阅!";
+    static constexpr const char* kCached = "已添加至缓存!";
+    static constexpr const char* kEmptyComment = "请输入评论!";
+    static constexpr const char* kLongComment = "评论50字以内!";
+    static constexpr const char* kCommentPlaceholder = "说点儿啥吧...";
+    static constexpr size_t kMaxCommentUnits = 50;
+    static constexpr int kRelatedVideos = 4;
+    static constexpr double kPanelHeight = 340;
+    static constexpr double kInputBarHeight = 50;
+    // What a person names on screen: the player (for its pans) and the comment field.
+    static constexpr int kPlayerViewTag = 300;
+    static constexpr int kCommentFieldTag = 401;
+    static constexpr int kCommentTableTag = 402;
+    // The requestUserCenterData notification, after a subscribe toggle.
+    static constexpr const char* kRequestUserCenterData = "requestUserCenterData";
+
   protected:
     PlayerVideoViewController() = default;
 
@@ -14,14 +72,151 @@ class PlayerVideoViewController : public BasisViewController {
 
     std::string className() const override { return "PlayerVideoViewController"; }
 
-    void viewDidLoad() override;
+    // ---- what an opener sets
+    const std::string& videoID() const { return videoID_; }
+    void setVideoID(std::string id) { videoID_ = std::move(id); }
+    const core::Json& isuId() const { return isuId_; }
+    void setIsuId(core::Json id) { isuId_ = std::move(id); }
 
-    // True while the device orientation last reported is portrait; false before the first
-    // report.
+    // True while the device's last reported orientation is portrait; false before the first.
     bool isDirectionofScreen() const { return isDirectionofScreen_; }
 
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidLayoutSubviews() override;
+
+    // ---- the load
+    void setupPlayVideo();
+    // "Video.php" type 9, with the loading overlay: the header and the player's address.
+    void loadVideoDescMsg();
+    // "Video.php" type 6, page 0: the related videos.
+    void requestMoreVideo();
+    // "Video.php" type 12, page 0: the comments of the panel.
+    void requestVideoComments();
+
+    // ---- the network
+    void checkNetwork(net::NetworkStatus status);
+    void changeNetwork();
+    void deviceOrientationDidChange();
+
+    // ---- the header's actions
+    void showShareView();
+    void downLoadVideo(const std::shared_ptr<ui::Button>& button);
+    void collectionEvents(const std::shared_ptr<ui::Button>& button);
+    void concerndoc(const std::shared_ptr<ui::Button>& button);
+    void lookMoreVideo(const std::shared_ptr<KeyedButton>& button);
+    // The panels' close control.
+    void dismissPopupView();
+
+    // ---- comments
+    void showPopupCommentView();
+    void clickVideoCommentFormid(const std::string& formid, const std::string& commentuid,
+                                 const std::string& commentID,
+                                 const std::string& commentFormName) override;
+    void clickSendCommentEvents();
+    void commentEventsType(int type, const std::string& commentText, const std::string& formID,
+                           const std::string& commentID, const std::string& commentForuid);
+    void textFieldDidEndEditing(ui::TextField& field) override;
+    void moreCommentsEvents();
+    void AdjustTextViewtheFollowing(double height);
+
+    // ---- the related videos and the header
+    int numberOfItemsInSection(ui::CollectionView& collectionView, int section) override;
+    std::shared_ptr<ui::CollectionViewCell> cellForItemAtIndexPath(
+        ui::CollectionView& collectionView, ui::IndexPath indexPath) override;
+    std::shared_ptr<ui::CollectionReusableView> viewForSupplementaryElementOfKind(
+        ui::CollectionView& collectionView, const std::string& kind,
+        ui::IndexPath indexPath) override;
+    std::optional<ui::Size> referenceSizeForHeaderInSection(ui::CollectionView& collectionView,
+                                                            int section) override;
+    void didSelectItemAtIndexPath(ui::CollectionView& collectionView,
+                                  ui::IndexPath indexPath) override;
+
+    // ---- the comment list
+    int numberOfRowsInSection(ui::TableView& tableView, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
+                                                             ui::IndexPath indexPath) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView,
+                                                  ui::IndexPath indexPath) override;
+
+    // ---- what the screen holds
+    const std::shared_ptr<CTPPlayerView>& playerView() const { return playerView_; }
+    const std::shared_ptr<ui::CollectionView>& suitCollectionView() const {
+        return suitCollectionView_;
+    }
+    const std::shared_ptr<ui::View>& shareView() const { return shareView_; }
+    const std::shared_ptr<ui::View>& popupCommentView() const { return popupCommentView_; }
+    const std::shared_ptr<ui::TableView>& popupCommentTable() const { return popupCommentTable_; }
+    const std::shared_ptr<ui::View>& commentTextFiledSuperView() const {
+        return commentTextFiledSuperView_;
+    }
+    const std::shared_ptr<ui::TextField>& commentTextFiled() const { return commentTextFiled_; }
+    const std::shared_ptr<ui::Button>& sendCommentBtn() const { return sendCommentBtn_; }
+    const core::Json& tableDataSoureMArray() const { return tableDataSoureMArray_; }
+    const std::optional<VideoDescModel>& model() const { return model_; }
+    const std::shared_ptr<ui::View>& successView() const { return successView_; }
+    const std::shared_ptr<ui::Label>& successLabel() const { return successLabel_; }
+    const std::vector<SkillVideoModel>& moreVideoArray() const { return moreVideoArray_; }
+    const std::shared_ptr<VideoSuitCollectionHeaderView>& headerView() const { return headerView_; }
+    int commentType() const { return commentType_; }
+    const std::string& formID() const { return formID_; }
+    const std::string& formUID() const { return formUID_; }
+    const std::string& formcID() const { return formcID_; }
+    // The input bar's distance from the panel's bottom.
+    double inputBarBottom() const { return inputBarBottom_; }
+
   private:
+    void buildInterface();
+    void buildSharePanel();
+    void buildCommentPanel();
+    // The panels rise from the bottom of the screen over the screen.
+    void presentPanel(const std::shared_ptr<ui::View>& panel);
+    void showSuccess(const std::string& text);
+    void layoutCommentPanel();
+    void registerForKeyboardNotifications();
+    // The header as the model says, every time the collection hands it out.
+    void fillHeader(VideoSuitCollectionHeaderView& header);
+    // A related video's detail comes: what the last one left on the header goes.
+    void resetHeaderState();
+    // The favourite button and the model back as they were, after a toggle the server refused.
+    void revertFavourite(bool selected);
+    void sendComment(const std::string& text);
+    void sendReply(const std::string& text, const std::string& formID, const std::string& commentID,
+                   const std::string& commentForuid);
+    void commentSent(bool endEditingFirst);
+
+    std::string videoID_;
+    core::Json isuId_;
     bool isDirectionofScreen_ = false;
     bool generatingOrientation_ = false;
+
+    std::shared_ptr<CTPPlayerView> playerView_;
+    std::shared_ptr<ui::CollectionView> suitCollectionView_;
+    std::shared_ptr<ui::View> shareView_;
+    std::shared_ptr<ui::View> popupCommentView_;
+    std::shared_ptr<ui::TableView> popupCommentTable_;
+    std::shared_ptr<ui::View> commentTextFiledSuperView_;
+    std::shared_ptr<ui::TextField> commentTextFiled_;
+    std::shared_ptr<ui::Button> sendCommentBtn_;
+    core::Json tableDataSoureMArray_ = core::Json::array();
+    std::optional<VideoDescModel> model_;
+    std::shared_ptr<ui::View> successView_;
+    std::shared_ptr<ui::Label> successLabel_;
+    std::vector<SkillVideoModel> moreVideoArray_;
+    std::shared_ptr<CommentTableCell> commentcell_;
+    int commentType_ = 0;
+    std::shared_ptr<VideoSuitCollectionHeaderView> headerView_;
+    std::string formID_;
+    std::string formUID_;
+    std::string formcID_;
+    double inputBarBottom_ = 0;
+
+    // The container that hid its bar for this screen: when the screen leaves, it may have left
+    // the stack already.
+    std::weak_ptr<ui::NavigationController> barOwner_;
     core::ObserverToken orientationObserver_;
+    core::ObserverToken networkObserver_;
+    core::ObserverToken keyboardShowObserver_;
+    core::ObserverToken keyboardHideObserver_;
 };

@@ -1,5 +1,36 @@
 #include "video/SkillRecommendViewController.h"
 
+#include "base/TableRefreshFooter.h"
+#include "base/TableRefreshHeader.h"
+#include "base/UIViewController+Extension.h"
+#include "net/RequestHelper.h"
+#include "platform/core/Weak.h"
+#include "platform/services/Refresh.h"
+#include "platform/ui/NavigationController.h"
+#include "store/UserInfo.h"
+#include "video/CellHeaderView.h"
+#include "video/MoreVideoViewController.h"
+#include "video/PlayerVideoViewController.h"
+#include "video/SkillConcernViewController.h"
+#include "video/VideoDescCell.h"
+#include "video/VideoModels.h"
+
+namespace {
+
+const core::Json kEmptyGroup = core::Json::object();
+
+}  // namespace
+
+ui::CollectionViewFlowLayout SkillRecommendViewController::gridLayout() {
+    ui::CollectionViewFlowLayout layout;
+    layout.itemSize = {(ui::Screen::size().width - 2) / 2, VideoDescCell::kHeight};
+    layout.sectionInset = {};
+    layout.scrollDirection = ui::ScrollDirection::Vertical;
+    layout.minimumLineSpacing = 3;
+    layout.minimumInteritemSpacing = 0;
+    return layout;
+}
+
 void SkillRecommendViewController::viewDidLoad() {
     AddTitleViewController::viewDidLoad();
     setAnalyticsKeyWordsText("技术流-推荐");
@@ -8,4 +39,167 @@ void SkillRecommendViewController::viewDidLoad() {
     navTitleView()->recommendBtn()->setSelected(true);
     setBefornBtn(navTitleView()->recommendBtn());
     setVcType(VcTypeSkill);
+
+    containerCollectionView_ = ui::make<ui::CollectionView>(view()->bounds(), gridLayout());
+    containerCollectionView_->setBackgroundColor(backgroundColor());
+    containerCollectionView_->setAlwaysBounceVertical(true);
+    auto self = std::static_pointer_cast<SkillRecommendViewController>(shared_from_this());
+    containerCollectionView_->setDataSource(
+        std::shared_ptr<ui::CollectionViewDataSource>(self, this));
+    containerCollectionView_->setDelegate(std::shared_ptr<ui::CollectionViewDelegate>(self, this));
+    containerCollectionView_->registerClass<VideoDescCell>(VideoDescCell::kReuseIdentifier);
+    containerCollectionView_->registerSupplementaryView(
+        ui::kCollectionElementKindSectionHeader, CellHeaderView::kReuseIdentifier,
+        [](const std::string& identifier) { return ui::make<CellHeaderView>(identifier); });
+    view()->addSubview(containerCollectionView_);
+
+    addTableRefresh();
+    requeesetData();
+}
+
+void SkillRecommendViewController::viewDidLayoutSubviews() {
+    AddTitleViewController::viewDidLayoutSubviews();
+    containerCollectionView_->setFrame(view()->bounds());
+    if (switchedPage_ && switchedPage_->isViewLoaded()) {
+        auto frame = switchedPage_->view()->frame();
+        frame.size = view()->bounds().size;
+        switchedPage_->view()->setFrame(frame);
+    }
+}
+
+void SkillRecommendViewController::addTableRefresh() {
+    svc::setRefreshHeader(*containerCollectionView_,
+                          ui::make<TableRefreshHeader>(core::weakCallback(
+                              this, &SkillRecommendViewController::requeesetData)));
+}
+
+void SkillRecommendViewController::requeesetData() {
+    core::Json fields = {{"type", 5}, {"uId", UserInfo::shareInstance().uID()}};
+    RequestHelper::shareInstance().postUrl(
+        "Video.php", fields,
+        core::weakCallback(this,
+                           [](SkillRecommendViewController& screen, const core::Json& reply) {
+                               if (!replySucceeded(reply)) {
+                                   return responseCreateAlert(screen, reply);
+                               }
+                               screen.videoSourceArray_ = replyArray(reply, "videoList");
+                               screen.containerCollectionView_->reloadData();
+                           }),
+        core::weakCallback(
+            this, [](SkillRecommendViewController& screen, int,
+                     const std::string& message) { createAlertforMessage(screen, message); }),
+        false);
+    if (auto header = svc::refreshHeader(*containerCollectionView_)) {
+        header->endRefreshing();
+    }
+}
+
+void SkillRecommendViewController::changeVC(const std::shared_ptr<ui::Button>& button) {
+    AddTitleViewController::changeVC(button);
+    std::shared_ptr<AddTitleViewController> page;
+    if (button->tag() == TitleSwitchConcern) {
+        auto concern = ui::make<SkillConcernViewController>();
+        concern->setRootViewController(
+            std::static_pointer_cast<AddTitleViewController>(shared_from_this()));
+        page = concern;
+    } else if (button->tag() == TitleSwitchRecommend) {
+        page = ui::make<SkillRecommendViewController>();
+    } else {
+        return;
+    }
+    // The page it covers goes, with its lists and requests: nothing would reach it again.
+    if (switchedPage_) {
+        switchedPage_->view()->removeFromSuperview();
+        switchedPage_->removeFromParentViewController();
+    }
+    view()->addSubview(page->view());
+    addChildViewController(page);
+    switchedPage_ = page;
+}
+
+void SkillRecommendViewController::openMoreVideo(const std::shared_ptr<KeyedButton>& button) {
+    auto more = ui::make<MoreVideoViewController>();
+    more->setIsID(core::integerValue(button->value("isuid")));
+    more->setIsName(modelText(button->value("isName")));
+    hideTabbar(more);
+    if (navTitleView()) {
+        navTitleView()->removeFromSuperview();
+    }
+    if (auto navigation = navigationController()) {
+        navigation->pushViewController(more, true);
+    }
+}
+
+const core::Json& SkillRecommendViewController::group(int section) const {
+    if (section < 0 || static_cast<size_t>(section) >= videoSourceArray_.size() ||
+        !videoSourceArray_[static_cast<size_t>(section)].is_object()) {
+        return kEmptyGroup;
+    }
+    return videoSourceArray_[static_cast<size_t>(section)];
+}
+
+int SkillRecommendViewController::numberOfSectionsInCollectionView(ui::CollectionView&) {
+    return static_cast<int>(videoSourceArray_.size());
+}
+
+int SkillRecommendViewController::numberOfItemsInSection(ui::CollectionView&, int section) {
+    const auto& videos = group(section).value("video", core::Json::array());
+    return videos.is_array() ? static_cast<int>(videos.size()) : 0;
+}
+
+std::shared_ptr<ui::CollectionViewCell> SkillRecommendViewController::cellForItemAtIndexPath(
+    ui::CollectionView& collectionView, ui::IndexPath indexPath) {
+    auto cell = std::static_pointer_cast<VideoDescCell>(
+        collectionView.dequeueReusableCellWithReuseIdentifier(VideoDescCell::kReuseIdentifier,
+                                                              indexPath));
+    cell->parseData(group(indexPath.section)["video"][static_cast<size_t>(indexPath.item())]);
+    return cell;
+}
+
+std::shared_ptr<ui::CollectionReusableView>
+SkillRecommendViewController::viewForSupplementaryElementOfKind(ui::CollectionView& collectionView,
+                                                                const std::string& kind,
+                                                                ui::IndexPath indexPath) {
+    if (kind != ui::kCollectionElementKindSectionHeader) {
+        return nullptr;
+    }
+    auto header = std::static_pointer_cast<CellHeaderView>(
+        collectionView.dequeueReusableSupplementaryViewOfKind(
+            kind, CellHeaderView::kReuseIdentifier, indexPath));
+    const auto& issue = group(indexPath.section).value("issue", core::Json::object());
+    header->gourpNameLabel()->setText(modelText(issue, "isuName"));
+    const auto& more = header->moreVideoBtn();
+    more->removeTarget(static_cast<const ui::ViewController*>(this));
+    std::weak_ptr<KeyedButton> weakMore = more;
+    more->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                    core::weakCallback(this, [weakMore](SkillRecommendViewController& screen) {
+                        if (auto tapped = weakMore.lock()) {
+                            screen.openMoreVideo(tapped);
+                        }
+                    }));
+    more->setValue("isName", issue.value("isuName", core::Json()));
+    more->setValue("isuid", issue.value("isuId", core::Json()));
+    return header;
+}
+
+std::optional<ui::Size> SkillRecommendViewController::referenceSizeForHeaderInSection(
+    ui::CollectionView&, int) {
+    return ui::Size{ui::Screen::size().width, CellHeaderView::kHeight};
+}
+
+void SkillRecommendViewController::didSelectItemAtIndexPath(ui::CollectionView&,
+                                                            ui::IndexPath indexPath) {
+    const auto& section = group(indexPath.section);
+    const auto& item = section["video"][static_cast<size_t>(indexPath.item())];
+    auto player = ui::make<PlayerVideoViewController>();
+    hideTabbar(player);
+    if (navTitleView()) {
+        navTitleView()->removeFromSuperview();
+    }
+    player->setVideoID(modelText(item, "vId"));
+    player->setIsuId(
+        core::valueText(section.value("issue", core::Json::object()).value("isuId", core::Json())));
+    if (auto navigation = navigationController()) {
+        navigation->pushViewController(player, true);
+    }
 }

@@ -187,4 +187,12 @@ int ChildProcess::terminate(double seconds) {
     return status_;
 }
 
+int ChildProcess::sendSignal(int signal, double seconds) {
+    if (pid_ <= 0) {
+        return status_;
+    }
+    ::kill(pid_, signal);
+    return wait(seconds);
+}
+
 }  // namespace testing_support

@@ -40,6 +40,9 @@ class ChildProcess {
     int wait(double seconds);
     // Ends it now: SIGTERM, a bounded wait, then SIGKILL. Its exit status.
     int terminate(double seconds = 5);
+    // Sends it `signal` (SIGKILL: it gets no chance to tidy up) and waits up to `seconds` for it
+    // to end. Its exit status, or -1 when it is still running.
+    int sendSignal(int signal, double seconds = 5);
 
   private:
     void readOutput(int fd);

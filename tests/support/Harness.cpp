@@ -20,6 +20,7 @@
 #include "platform/ui/TouchDispatch.h"
 #include "store/PYDBManage.h"
 #include "store/UserInfo.h"
+#include "video/DownloadManager.h"
 
 namespace testing_support {
 
@@ -28,6 +29,7 @@ void resetAppSingletons() {
     PYDBManage::resetForTests();
     PopupHelper::sharedInstance().resetForTests();
     SmsResendCountdown::resetForTests();
+    DownloadManager::sharedInstance().reset();
 }
 
 namespace {

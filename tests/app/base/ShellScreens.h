@@ -7,12 +7,14 @@
 
 #include "app/BasisTabBarController.h"
 #include "app/ScreenClasses.h"
+#include "platform/core/Settings.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ClassRegistry.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TouchDispatch.h"
 #include "platform/ui/Window.h"
 #include "store/UserInfo.h"
+#include "support/FakeServer.h"
 #include "support/Harness.h"
 #include "video/CTPBrightnessView.h"
 
@@ -30,6 +32,13 @@ class ShellScreens : public testing_support::HarnessTest {
         registerScreenClasses();
         CTPBrightnessView::sharedBrightnessView()->setIsLockScreen(false);
         EXPECT_TRUE(UserInfo::shareInstance().userDataNeedUpdate(kSignedInUser, false));
+        // The video tab and the player load their lists as they show: empty ones, no alerts.
+        for (const char* script : {"Video.php", "User.php"}) {
+            videoTabServer.setReply(
+                std::string("/tornivoApp/api/") + script,
+                testing_support::FakeReply::json({{"code", 200}, {"data", {}}}));
+        }
+        core::Settings::shared().set("server", videoTabServer.baseUrl());
     }
     ~ShellScreens() override {
         window.reset();
@@ -65,6 +74,7 @@ class ShellScreens : public testing_support::HarnessTest {
         ui::TouchDispatch::tap(view->convertPoint(view->bounds().center(), nullptr));
     }
 
+    testing_support::FakeServer videoTabServer;
     std::shared_ptr<ui::Window> window;
 };
 

@@ -1,11 +1,15 @@
 #include <gmock/gmock.h>
 
+#include <any>
 #include <sstream>
 
+#include "platform/core/NotificationCenter.h"
 #include "platform/driver/Driver.h"
 #include "platform/driver/Script.h"
+#include "platform/media/AudioSession.h"
 #include "platform/net/Reachability.h"
 #include "platform/services/Output.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Keyboard.h"
 #include "support/Harness.h"
 #include "tests/platform/driver/FlowScreens.h"
@@ -188,7 +192,12 @@ TEST_F(DriverTest, RefusesInOneLineWhatAFingerCannotDo) {
         {"fill #999 1", "cannot fill #999: no text field with that tag on screen"},
         {"expect 圆弧螺纹", "expected \"圆弧螺纹\" on screen"},
         {"select 0 1", "cannot select: no picker on screen"},
-        {"swipe sideways", "swipe takes left, right, up or down and an optional #TAG"},
+        {"swipe sideways",
+         "swipe takes left, right, up or down, an optional #TAG and, going up "
+         "or down, an optional side (left or right)"},
+        {"swipe left #3 right",
+         "swipe takes left, right, up or down, an optional #TAG and, "
+         "going up or down, an optional side (left or right)"},
         // Endless and absurd waits would hang the script.
         {"wait inf", "wait takes 0 to 3600 seconds, not inf"},
         {"wait 1e9", "wait takes 0 to 3600 seconds, not 1e+09"},
@@ -362,6 +371,59 @@ TEST_F(DriverTest, NetworkAndPushReachTheirServicesAndPickItsHandler) {
         EXPECT_EQ(refuse(command), message) << command;
     }
     EXPECT_EQ(app->payloads.size(), 1u);
+}
+
+TEST_F(DriverTest, APersonTurnsThePhonePullsTheHeadphonesAndPressesHome) {
+    flow::App app;
+    auto& device = ui::Device::current();
+    device.beginGeneratingDeviceOrientationNotifications();
+    run("turn face-up");
+    EXPECT_EQ(device.orientation(), ui::DeviceOrientation::FaceUp);
+    run("turn landscape-left");
+    EXPECT_EQ(device.orientation(), ui::DeviceOrientation::LandscapeLeft);
+    EXPECT_EQ(refuse("turn sideways"),
+              "turn takes portrait, upside-down, landscape-left, landscape-right, face-up or "
+              "face-down");
+    device.endGeneratingDeviceOrientationNotifications();
+
+    std::vector<media::RouteChangeReason> routes;
+    auto token = core::NotificationCenter::defaultCenter().addObserver(
+        media::kAudioSessionRouteChangeNotification, [&](const core::Notification& n) {
+            routes.push_back(std::any_cast<media::RouteChange>(n.object).reason);
+        });
+    run("headphones in");
+    run("headphones out");
+    harness.runFor(0.1);
+    EXPECT_EQ(routes, (std::vector<media::RouteChangeReason>{
+                          media::RouteChangeReason::NewDeviceAvailable,
+                          media::RouteChangeReason::OldDeviceUnavailable}));
+    EXPECT_EQ(refuse("headphones maybe"), "headphones takes in or out");
+
+    auto& application = ui::Application::shared();
+    run("app background");
+    EXPECT_EQ(application.applicationState(), ui::ApplicationState::Background);
+    run("app foreground");
+    EXPECT_EQ(application.applicationState(), ui::ApplicationState::Active);
+    EXPECT_EQ(refuse("app quit"), "app takes background or foreground");
+}
+
+TEST_F(DriverTest, AnUpwardSwipeRunsAlongTheHalfItIsGiven) {
+    flow::App app;
+    auto area = ui::make<ui::View>(ui::Rect{0, 100, 200, 200});
+    area->setTag(77);
+    std::vector<double> xs;
+    auto pan = ui::make<ui::PanGestureRecognizer>();
+    pan->addTarget([&](ui::GestureRecognizer& recognizer) {
+        if (recognizer.state() == ui::GestureRecognizer::State::Began) {
+            xs.push_back(recognizer.locationInView(area.get()).x);
+        }
+    });
+    area->addGestureRecognizer(pan);
+    app.window->addSubview(area);
+    run("swipe up #77 left");
+    run("swipe up #77 right");
+    run("swipe down #77");
+    EXPECT_EQ(xs, (std::vector<double>{50, 150, 100}));
 }
 
 }  // namespace

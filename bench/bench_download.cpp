@@ -1,0 +1,299 @@
+// The download engine against bare libcurl: one 256 MB movie on loopback from the local server
+// (tornivo-devserver's own file serving, in this process), target at least 0.9 of the bare
+// transfer's throughput. Both sides ask for "bytes=0-" and write every byte to a file in the same
+// folder with write(2); the engine also goes through the main run loop, its write queue, the
+// record, the archive and the completion report. The process's peak memory over a download is
+// shown for a 32 MB and the 256 MB file: it must not grow with the file. The ratio must hold on
+// an idle machine and on a loaded one (run it again while a parallel build runs).
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "devserver/Router.h"
+#include "devserver/Server.h"
+#include "platform/core/Paths.h"
+#include "platform/core/RunLoop.h"
+#include "video/DownloadManager.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Seconds = double;
+
+constexpr std::size_t kBigBytes = 256u << 20;
+constexpr std::size_t kSmallBytes = 32u << 20;
+constexpr double kTarget = 0.90;
+
+Seconds since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// ---- memory, from /proc/self/status (kB)
+
+long statusKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.starts_with(prefix)) {
+            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
+        }
+    }
+    return -1;
+}
+
+// Starts the peak (VmHWM) again from the present size; false where the kernel does not let us.
+bool resetPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    return static_cast<bool>(clear.flush());
+}
+
+// ---- the local server with two movies of random bytes
+
+struct World {
+    std::filesystem::path root;
+    std::unique_ptr<devserver::Server> server;
+    std::thread thread;
+    std::string bigUrl;
+    std::string smallUrl;
+
+    World() {
+        char pattern[] = "/tmp/tornivo-bench-download-XXXXXX";
+        if (!::mkdtemp(pattern)) {
+            throw std::runtime_error("no temporary folder");
+        }
+        root = pattern;
+        devserver::ServerOptions options;
+        options.dataDir = root / "data";
+        options.echo = false;
+        options.passwordHashing = devserver::PasswordHashing::Fast;
+        std::string error;
+        server = devserver::Server::create(options, devserver::Router::builtIn(), error);
+        if (!server || !server->bind("127.0.0.1", 0)) {
+            throw std::runtime_error("the local server did not start: " + error);
+        }
+        thread = std::thread([this] { server->run(); });
+        server->waitUntilRunning(10);
+        writeMovie(options.dataDir / "files" / "bench" / "big.mp4", kBigBytes);
+        writeMovie(options.dataDir / "files" / "bench" / "small.mp4", kSmallBytes);
+        bigUrl = server->baseUrl() + "/files/bench/big.mp4";
+        smallUrl = server->baseUrl() + "/files/bench/small.mp4";
+        core::Paths::setHome(root / "home");
+    }
+    ~World() {
+        server->stop();
+        thread.join();
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+
+    static void writeMovie(const std::filesystem::path& path, std::size_t size) {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream out(path, std::ios::binary);
+        std::string block(1 << 20, '\0');
+        std::uint64_t x = 0x9E3779B97F4A7C15ull + size;
+        for (std::size_t written = 0; written < size; written += block.size()) {
+            for (auto& byte : block) {
+                x ^= x << 13;
+                x ^= x >> 7;
+                x ^= x << 17;
+                byte = static_cast<char>(x);
+            }
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        }
+    }
+};
+
+World& world() {
+    static World instance;
+    return instance;
+}
+
+std::uintmax_t sizeOf(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
+
+// ---- the two sides
+
+// From download() to DownloadStateCompleted; the file is gone before and checked after.
+struct Memory {
+    long beforeKiB = -1;  // resident at the start
+    long peakKiB = -1;    // the peak over the download (-1: the peak could not be reset)
+};
+
+Seconds engineDownload(const std::string& url, std::size_t expected, bool& ok,
+                       Memory* memory = nullptr) {
+    auto& engine = DownloadManager::sharedInstance();
+    auto& loop = core::RunLoop::main();
+    engine.deleteFile(url);
+    loop.runUntil([] { return false; }, 0.05);  // the deletion's leftovers
+    const bool peakReset = memory && resetPeak();
+    const long before = statusKiB("VmRSS");
+    std::atomic<int> end{-1};
+    const auto start = Clock::now();
+    engine.download(url, "1", core::Json("1"), "bench", "", {}, [&end](int state) {
+        if (state == DownloadStateCompleted || state == DownloadStateFailed) {
+            end = state;
+            core::RunLoop::main().wakeUp();
+        }
+    });
+    loop.runUntil([&end] { return end.load() >= 0; }, 300);
+    const Seconds t = since(start);
+    if (memory) {
+        memory->beforeKiB = before;
+        memory->peakKiB = peakReset ? statusKiB("VmHWM") : -1;
+    }
+    ok = end == DownloadStateCompleted && sizeOf(*DownloadManager::cacheFilePath(url)) == expected;
+    return t;
+}
+
+size_t writeToFile(char* data, size_t size, size_t count, void* user) {
+    const int fd = *static_cast<int*>(user);
+    size_t left = size * count;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, left);
+        if (n <= 0) {
+            return 0;
+        }
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+    return size * count;
+}
+
+// One easy transfer of the same range into a file beside the engine's.
+Seconds bareDownload(const std::string& url, std::size_t expected, bool& ok) {
+    const auto path = DownloadManager::cacheDirectory() / "bare.mp4";
+    DownloadManager::createCacheDirectory();
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    CURL* easy = curl_easy_init();
+    curl_slist* headers = curl_slist_append(nullptr, "Range: bytes=0-");
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Tornivo");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeToFile);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &fd);
+    const auto start = Clock::now();
+    const CURLcode code = curl_easy_perform(easy);
+    const Seconds t = since(start);
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
+    ::close(fd);
+    ok = code == CURLE_OK && (status == 206 || status == 200) && sizeOf(path) == expected;
+    std::filesystem::remove(path);
+    return t;
+}
+
+// ---- turns
+
+std::vector<Seconds> engineTimes;
+std::vector<Seconds> bareTimes;
+std::vector<double> turnRatios;  // bare time over engine time, per turn: the throughput ratio
+
+Seconds median(std::vector<Seconds> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// A turn downloads the big movie once on each side, each side first in every other turn.
+void Download256MB_EngineVsBareLibcurl(benchmark::State& state) {
+    const std::string url = world().bigUrl;
+    bool engineFirst = true;
+    for (auto _ : state) {
+        bool engineOk = false;
+        bool bareOk = false;
+        Seconds engine = 0;
+        Seconds bare = 0;
+        if (engineFirst) {
+            engine = engineDownload(url, kBigBytes, engineOk);
+            bare = bareDownload(url, kBigBytes, bareOk);
+        } else {
+            bare = bareDownload(url, kBigBytes, bareOk);
+            engine = engineDownload(url, kBigBytes, engineOk);
+        }
+        engineFirst = !engineFirst;
+        if (!engineOk || !bareOk) {
+            state.SkipWithError("a download failed");
+            break;
+        }
+        engineTimes.push_back(engine);
+        bareTimes.push_back(bare);
+        turnRatios.push_back(bare / engine);
+        state.SetIterationTime(engine + bare);
+    }
+    state.counters["engine_MBps"] = kBigBytes / 1048576.0 / median(engineTimes);
+    state.counters["bare_MBps"] = kBigBytes / 1048576.0 / median(bareTimes);
+}
+
+BENCHMARK(Download256MB_EngineVsBareLibcurl)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    core::RunLoop::main().bindToCurrentThread();
+    world();
+    // Warm the page cache and the connections once on each side.
+    bool ok = false;
+    engineDownload(world().smallUrl, kSmallBytes, ok);
+    bareDownload(world().smallUrl, kSmallBytes, ok);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    Memory small;
+    Memory big;
+    bool smallOk = false;
+    bool bigOk = false;
+    engineDownload(world().smallUrl, kSmallBytes, smallOk, &small);
+    engineDownload(world().bigUrl, kBigBytes, bigOk, &big);
+
+    const Seconds engine = median(engineTimes);
+    const Seconds bare = median(bareTimes);
+    const double ratio = engine > 0 ? bare / engine : 0;
+    std::vector<double> turns = turnRatios;
+    std::sort(turns.begin(), turns.end());
+    std::printf("\nMedians of %zu turns of 256 MB:\n", engineTimes.size());
+    std::printf(
+        "engine %7.1f MB/s   bare libcurl %7.1f MB/s   throughput ratio %.3f (target >= %.2f) %s",
+        kBigBytes / 1048576.0 / engine, kBigBytes / 1048576.0 / bare, ratio, kTarget,
+        ratio >= kTarget ? "ok" : "MISSED");
+    if (!turns.empty()) {
+        std::printf("   turns %.2f-%.2f", turns[turns.size() / 4], turns[turns.size() * 3 / 4]);
+    }
+    std::printf(
+        "\nresident memory of this process (the server's included), at the start and at the peak "
+        "of a download:\n  32 MB file: %ld KiB -> %ld KiB\n  256 MB file: %ld KiB -> %ld KiB%s\n",
+        small.beforeKiB, small.peakKiB, big.beforeKiB, big.peakKiB,
+        smallOk && bigOk ? "" : " (a download failed)");
+    DownloadManager::sharedInstance().reset();
+    return 0;
+}

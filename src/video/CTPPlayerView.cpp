@@ -1,0 +1,947 @@
+#include "video/CTPPlayerView.h"
+
+#include <any>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/core/Weak.h"
+#include "platform/media/SystemVolume.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ScreenDescription.h"
+#include "video/CTPBrightnessView.h"
+#include "video/DownloadManager.h"
+
+namespace {
+
+constexpr double kLikelyPlayShare = 0.05;
+constexpr double kMovedLabelHideDelay = 1.0;
+
+std::string minutesAndSeconds(long seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02ld:%02ld", seconds / 60, seconds % 60);
+    return text;
+}
+
+long wholeSeconds(double seconds) {
+    return std::isfinite(seconds) ? static_cast<long>(seconds) : 0;
+}
+
+std::shared_ptr<ui::Button> buttonOf(ui::Control& sender) {
+    return std::static_pointer_cast<ui::Button>(sender.shared_from_this());
+}
+
+const char* stateName(CTPPlayerState state) {
+    switch (state) {
+        case CTPPlayerStateFailed:
+            return "failed";
+        case CTPPlayerStateBuffering:
+            return "buffering";
+        case CTPPlayerStatePlaying:
+            return "playing";
+        case CTPPlayerStateStopped:
+            return "ended";
+        case CTPPlayerStatePause:
+            return "paused";
+    }
+    return "";
+}
+
+}  // namespace
+
+CTPPlayerView::CTPPlayerView(ui::Rect frame) : ui::View(frame) {
+    overlay_ = ui::make<CTPPlayerControllerView>(bounds());
+    addSubview(overlay_);
+}
+
+void CTPPlayerView::didMake() {
+    ui::View::didMake();
+    // initializeThePlayer
+    unLockTheScreen();
+}
+
+CTPPlayerView::~CTPPlayerView() {
+    if (generatingOrientation_) {
+        ui::Device::current().endGeneratingDeviceOrientationNotifications();
+    }
+}
+
+template <class Action>
+void CTPPlayerView::target(const std::shared_ptr<ui::Control>& control, ui::ControlEvent events,
+                           Action action) {
+    control->addTarget(weak_from_this(), events, core::weakCallback(this, std::move(action)));
+}
+
+// ---- configuration ----
+
+void CTPPlayerView::setVideoURL(const std::string& url) {
+    std::string address = url;
+    auto& cache = DownloadManager::sharedInstance();
+    if (cache.isCompletion(url)) {
+        address = "file://" + DownloadManager::cacheFilePath(url)->string();
+    }
+    videoURL_ = address;
+    if (!placeholderName_) {
+        drawLayerContents(ui::Image::named(kDefaultPlaceholder));
+    }
+    repeatToPlay_ = false;
+    playDidEnd_ = false;
+    addNotifications();
+    onDeviceOrientationChange();
+    isPauseByUser_ = true;
+    overlay_->playeBtn()->setHidden(false);
+    overlay_->hideControlView();
+}
+
+void CTPPlayerView::setPlaceholderImageName(std::optional<std::string> name) {
+    placeholderName_ = std::move(name);
+    drawLayerContents(ui::Image::named(placeholderName_.value_or(kDefaultPlaceholder)));
+}
+
+void CTPPlayerView::setPlayerLayerGravity(int gravity) {
+    gravity_ = gravity;
+    if (!layer_) {
+        return;
+    }
+    if (gravity == 0 || gravity == 1) {
+        layer_->setVideoGravity(CTPPlayerLayer::Gravity::ResizeAspect);
+    } else if (gravity == 2) {
+        layer_->setVideoGravity(CTPPlayerLayer::Gravity::ResizeAspectFill);
+    }
+}
+
+void CTPPlayerView::drawLayerContents(const std::shared_ptr<ui::Image>& image) {
+    layerContents_ = image;
+}
+
+void CTPPlayerView::addNotifications() {
+    auto& center = core::NotificationCenter::defaultCenter();
+    resignObserver_ =
+        center.addObserver(ui::kApplicationWillResignActiveNotification,
+                           core::weakCallback(this, &CTPPlayerView::appDidEnterBackground));
+    activeObserver_ =
+        center.addObserver(ui::kApplicationDidBecomeActiveNotification,
+                           core::weakCallback(this, &CTPPlayerView::appDidEnterPlayGround));
+
+    // Each address adds the targets again: the earlier ones go first, so a tap acts once.
+    const void* key = static_cast<const ui::View*>(this);
+    const auto& o = *overlay_;
+    for (const std::shared_ptr<ui::Control>& control :
+         {std::static_pointer_cast<ui::Control>(o.videoSlider()),
+          std::static_pointer_cast<ui::Control>(o.startBtn()),
+          std::static_pointer_cast<ui::Control>(o.backBtn()),
+          std::static_pointer_cast<ui::Control>(o.fullScreenBtn()),
+          std::static_pointer_cast<ui::Control>(o.lockBtn()),
+          std::static_pointer_cast<ui::Control>(o.repeatBtn()),
+          std::static_pointer_cast<ui::Control>(o.playeBtn()),
+          std::static_pointer_cast<ui::Control>(o.downLoadBtn())}) {
+        control->removeTarget(key);
+    }
+    target(o.videoSlider(), ui::ControlEvent::TouchDown,
+           [](CTPPlayerView& view, ui::Control& sender) {
+               view.progressSliderTouchBegan(static_cast<ui::Slider&>(sender));
+           });
+    target(o.videoSlider(), ui::ControlEvent::ValueChanged,
+           [](CTPPlayerView& view, ui::Control& sender) {
+               view.progressSliderValueChanged(static_cast<ui::Slider&>(sender));
+           });
+    target(o.videoSlider(),
+           ui::ControlEvent::TouchUpInside | ui::ControlEvent::TouchUpOutside |
+               ui::ControlEvent::TouchCancel,
+           [](CTPPlayerView& view, ui::Control& sender) {
+               view.progressSliderTouchEnded(static_cast<ui::Slider&>(sender));
+           });
+    target(o.startBtn(), ui::ControlEvent::TouchUpInside,
+           [](CTPPlayerView& view, ui::Control& sender) { view.startAction(buttonOf(sender)); });
+    target(o.backBtn(), ui::ControlEvent::TouchUpInside, &CTPPlayerView::backButtonAction);
+    target(
+        o.fullScreenBtn(), ui::ControlEvent::TouchUpInside,
+        [](CTPPlayerView& view, ui::Control& sender) { view.fullScreenAction(buttonOf(sender)); });
+    target(
+        o.lockBtn(), ui::ControlEvent::TouchUpInside,
+        [](CTPPlayerView& view, ui::Control& sender) { view.lockScreenAction(buttonOf(sender)); });
+    target(o.repeatBtn(), ui::ControlEvent::TouchUpInside,
+           [](CTPPlayerView& view, ui::Control& sender) { view.repeatPlay(buttonOf(sender)); });
+    target(o.playeBtn(), ui::ControlEvent::TouchUpInside, &CTPPlayerView::configPlayer);
+    target(o.downLoadBtn(), ui::ControlEvent::TouchUpInside, &CTPPlayerView::downloadVideo);
+    o.backBtn()->setImage(ui::Image::named("back_full"));
+
+    overlay_->setResolutionBlock(
+        core::weakCallback(this, [](CTPPlayerView&, const std::shared_ptr<ui::Button>&) {
+            // Resolutions are offered only through a list of addresses, which no screen gives.
+        }));
+    overlay_->setTapBlock(core::weakCallback(this, [](CTPPlayerView& view, double share) {
+        view.pause();
+        std::weak_ptr<ui::View> weak = view.weak_from_this();
+        view.seekToTime(wholeSeconds(std::floor(view.durationSeconds() * share)),
+                        [weak](bool finished) {
+                            auto self = std::static_pointer_cast<CTPPlayerView>(weak.lock());
+                            if (self && finished) {
+                                const auto& start = self->overlay_->startBtn();
+                                start->setSelected(false);
+                                self->startAction(start);
+                            }
+                        });
+    }));
+    listeningRotating();
+}
+
+void CTPPlayerView::listeningRotating() {
+    if (!generatingOrientation_) {
+        ui::Device::current().beginGeneratingDeviceOrientationNotifications();
+        generatingOrientation_ = true;
+    }
+    orientationObserver_ = core::NotificationCenter::defaultCenter().addObserver(
+        ui::kDeviceOrientationDidChangeNotification,
+        core::weakCallback(this, &CTPPlayerView::onDeviceOrientationChange));
+}
+
+// ---- building and tearing down ----
+
+void CTPPlayerView::configPlayer() {
+    setPlayerItem(media::PlayerItem::create(videoURL_));
+    player_ = std::make_unique<media::Player>(item_);
+    if (layer_) {
+        layer_->removeFromSuperview();
+    }
+    layer_ = ui::make<CTPPlayerLayer>();
+    layer_->setFrame(bounds());
+    insertSubview(layer_, 0);
+
+    isMaskShowing_ = true;
+    autoFadeOutControlBar();
+    createTimer();
+    createGesture();
+    configureVolume();
+    if (videoURL_.starts_with("file:")) {
+        setState(CTPPlayerStatePlaying);
+        isLocalVideo_ = true;
+        overlay_->downLoadBtn()->setEnabled(false);
+    } else {
+        setState(CTPPlayerStateBuffering);
+        isLocalVideo_ = false;
+    }
+    play();
+    overlay_->startBtn()->setSelected(true);
+    isPauseByUser_ = false;
+    overlay_->playeBtn()->setHidden(true);
+    setNeedsLayout();
+    layoutIfNeeded();
+}
+
+void CTPPlayerView::setPlayerItem(std::shared_ptr<media::PlayerItem> item) {
+    if (item_ != item) {
+        itemObservers_.clear();
+        endObserver_.reset();
+    }
+    item_ = std::move(item);
+    if (!item_) {
+        return;
+    }
+    endObserver_ = core::NotificationCenter::defaultCenter().addObserver(
+        media::kPlayerItemDidPlayToEndTimeNotification,
+        core::weakCallback(this, &CTPPlayerView::moviePlayDidEnd), item_.get());
+    for (const auto key : {media::PlayerItemKey::Status, media::PlayerItemKey::LoadedTimeRanges,
+                           media::PlayerItemKey::PlaybackBufferEmpty,
+                           media::PlayerItemKey::PlaybackLikelyToKeepUp}) {
+        observeItem(key);
+    }
+}
+
+void CTPPlayerView::observeItem(media::PlayerItemKey key) {
+    itemObservers_[key] = item_->addObserver(
+        key, core::weakCallback(this, [key](CTPPlayerView& view, media::PlayerItem& changed) {
+            if (!view.player_ || view.player_->currentItem().get() != &changed) {
+                return;
+            }
+            switch (key) {
+                case media::PlayerItemKey::Status:
+                    return view.statusDidChange();
+                case media::PlayerItemKey::LoadedTimeRanges:
+                    return view.loadedTimeRangesDidChange();
+                case media::PlayerItemKey::PlaybackBufferEmpty:
+                    return view.bufferEmptyDidChange();
+                case media::PlayerItemKey::PlaybackLikelyToKeepUp:
+                    return view.likelyToKeepUpDidChange();
+            }
+        }));
+}
+
+void CTPPlayerView::resetToPlayNewURL() {
+    repeatToPlay_ = true;
+    resetPlayer();
+}
+
+void CTPPlayerView::resetPlayer() {
+    playDidEnd_ = false;
+    setPlayerItem(nullptr);
+    didEnterBackground_ = false;
+    seekTime_ = 0;
+    resignObserver_.reset();
+    activeObserver_.reset();
+    orientationObserver_.reset();
+    routeObserver_.reset();
+    invalidateTimer();
+    pause();
+    // The steps still pending belong to the video that ends here.
+    cancelDelayedSteps();
+    if (layer_) {
+        layer_->removeFromSuperview();
+        layer_.reset();
+    }
+    player_.reset();
+    overlay_->resetControlView();
+    if (!repeatToPlay_) {
+        removeFromSuperview();
+    }
+}
+
+// ---- play, pause, seek ----
+
+void CTPPlayerView::play() {
+    isPauseByUser_ = false;
+    if (player_) {
+        player_->play();
+    }
+}
+
+void CTPPlayerView::pause() {
+    isPauseByUser_ = true;
+    if (player_) {
+        player_->pause();
+    }
+}
+
+void CTPPlayerView::setState(CTPPlayerState state) {
+    state_ = state;
+    switch (state) {
+        case CTPPlayerStateFailed:
+            overlay_->downLoadBtn()->setEnabled(false);
+            break;
+        case CTPPlayerStatePlaying:
+            drawLayerContents(ui::Image::filled(bounds().size, ui::Color::black()));
+            break;
+        default:
+            break;
+    }
+    if (state == CTPPlayerStateBuffering) {
+        overlay_->activity()->startAnimating();
+    } else {
+        overlay_->activity()->stopAnimating();
+    }
+}
+
+bool CTPPlayerView::itemIsReady() const {
+    return player_ && player_->currentItem() &&
+           player_->currentItem()->status() == media::PlayerItemStatus::ReadyToPlay;
+}
+
+double CTPPlayerView::durationSeconds() const {
+    if (!item_ || !item_->duration()) {
+        return 0;
+    }
+    return *item_->duration();
+}
+
+void CTPPlayerView::seekToTime(long seconds, std::function<void(bool finished)> completion) {
+    if (!itemIsReady()) {
+        return;
+    }
+    player_->seekToTime(
+        static_cast<double>(seconds),
+        core::weakCallback(
+            this, [completion = std::move(completion)](CTPPlayerView& view, bool finished) {
+                if (completion) {
+                    completion(finished);
+                }
+                if (view.isPauseByUser_) {
+                    return;
+                }
+                view.play();
+                view.seekTime_ = 0;
+                if (view.item_ && !view.item_->playbackLikelyToKeepUp() && !view.isLocalVideo_) {
+                    view.setState(CTPPlayerStateBuffering);
+                }
+            }));
+}
+
+void CTPPlayerView::startAction(const std::shared_ptr<ui::Button>& button) {
+    button->setSelected(!button->isSelected());
+    if (button->isSelected()) {
+        play();
+        if (state_ == CTPPlayerStatePause) {
+            setState(CTPPlayerStatePlaying);
+        }
+    } else {
+        pause();
+        if (state_ == CTPPlayerStatePlaying) {
+            setState(CTPPlayerStatePause);
+        }
+    }
+}
+
+// ---- the item's observations ----
+
+void CTPPlayerView::statusDidChange() {
+    switch (item_->status()) {
+        case media::PlayerItemStatus::ReadyToPlay: {
+            setState(CTPPlayerStatePlaying);
+            if (pan_) {
+                removeGestureRecognizer(pan_.get());
+            }
+            pan_ = ui::make<ui::PanGestureRecognizer>();
+            pan_->addTarget(weak_from_this(),
+                            core::weakCallback(this, &CTPPlayerView::panDirection));
+            auto self = std::static_pointer_cast<CTPPlayerView>(shared_from_this());
+            pan_->setDelegate(std::shared_ptr<ui::GestureRecognizerDelegate>(self, this));
+            addGestureRecognizer(pan_);
+            if (seekTime_ != 0) {
+                seekToTime(seekTime_);
+            }
+            break;
+        }
+        case media::PlayerItemStatus::Failed:
+            setState(CTPPlayerStateFailed);
+            overlay_->horizontalLabel()->setHidden(false);
+            overlay_->horizontalLabel()->setText(kLoadFailedText);
+            break;
+        case media::PlayerItemStatus::Unknown:
+            break;
+    }
+}
+
+double CTPPlayerView::availableDuration() const {
+    if (!player_ || !player_->currentItem()) {
+        return 0;
+    }
+    const auto ranges = player_->currentItem()->loadedTimeRanges();
+    return ranges.empty() ? 0 : ranges.front().end();
+}
+
+void CTPPlayerView::loadedTimeRangesDidChange() {
+    const double buffered = availableDuration();
+    const double total = durationSeconds();
+    // A movie whose length is not known yet (or is 0) shows nothing buffered.
+    overlay_->progressView()->setProgress(total > 0 ? buffered / total : 0, false);
+    if (!isPauseByUser_ && !didEnterBackground_ &&
+        overlay_->progressView()->progress() - overlay_->videoSlider()->value() >
+            kLikelyPlayShare) {
+        play();
+    }
+}
+
+void CTPPlayerView::bufferEmptyDidChange() {
+    if (item_->playbackBufferEmpty()) {
+        setState(CTPPlayerStateBuffering);
+        bufferingSomeSecond();
+    }
+}
+
+void CTPPlayerView::likelyToKeepUpDidChange() {
+    if (item_->playbackLikelyToKeepUp() && state_ == CTPPlayerStateBuffering) {
+        setState(CTPPlayerStatePlaying);
+    }
+}
+
+void CTPPlayerView::bufferingSomeSecond() {
+    setState(CTPPlayerStateBuffering);
+    if (player_) {
+        player_->pause();  // not the user's pause
+    }
+    after(kBufferingWait, [](CTPPlayerView& view) {
+        if (view.isPauseByUser_) {
+            return;
+        }
+        view.play();
+        if (view.item_ && !view.item_->playbackLikelyToKeepUp()) {
+            view.bufferingSomeSecond();
+        }
+    });
+}
+
+void CTPPlayerView::moviePlayDidEnd() {
+    setState(CTPPlayerStateStopped);
+    overlay_->setBackgroundColor(ui::Color::black(0.6));
+    playDidEnd_ = true;
+    overlay_->repeatBtn()->setHidden(false);
+    isMaskShowing_ = false;
+    animateShow();
+}
+
+void CTPPlayerView::repeatPlay(const std::shared_ptr<ui::Button>&) {
+    playDidEnd_ = false;
+    repeatToPlay_ = false;
+    isMaskShowing_ = false;
+    animateShow();
+    overlay_->resetControlView();
+    seekToTime(0);
+}
+
+// ---- the application, the audio route ----
+
+void CTPPlayerView::appDidEnterBackground() {
+    didEnterBackground_ = true;
+    if (player_) {
+        player_->pause();
+    }
+    setState(CTPPlayerStatePause);
+    cancelAutoFadeOutControlBar();
+}
+
+void CTPPlayerView::appDidEnterPlayGround() {
+    didEnterBackground_ = false;
+    isMaskShowing_ = false;
+    animateShow();
+    createTimer();
+    if (!isPauseByUser_) {
+        setState(CTPPlayerStatePlaying);
+        overlay_->startBtn()->setSelected(true);
+        play();
+    }
+}
+
+void CTPPlayerView::audioRouteChangeListenerCallback(const media::RouteChange& change) {
+    if (change.reason != media::RouteChangeReason::OldDeviceUnavailable) {
+        return;
+    }
+    // The headphones went: pause, as the start button does, rather than play on the speaker.
+    overlay_->startBtn()->setSelected(false);
+    pause();
+    if (state_ == CTPPlayerStatePlaying) {
+        setState(CTPPlayerStatePause);
+    }
+}
+
+void CTPPlayerView::configureVolume() {
+    // The system volume, as a slider kept out of every window.
+    volumeSlider_ = ui::make<ui::Slider>();
+    volumeSlider_->setValue(media::SystemVolume::shared().volume());
+    media::AudioSession::shared().setCategory(media::AudioSession::Category::Playback);
+    routeObserver_ = core::NotificationCenter::defaultCenter().addObserver(
+        media::kAudioSessionRouteChangeNotification,
+        core::weakCallback(this, [](CTPPlayerView& view, const core::Notification& n) {
+            if (const auto* change = std::any_cast<media::RouteChange>(&n.object)) {
+                view.audioRouteChangeListenerCallback(*change);
+            }
+        }));
+}
+
+// ---- the progress timer and the time labels ----
+
+void CTPPlayerView::createTimer() {
+    timerHeld_ = false;
+    timer_ = core::ScopedTimer(core::RunLoop::main().scheduleRepeating(
+        kTimerInterval, core::weakCallback(this, &CTPPlayerView::playerTimerAction)));
+}
+
+void CTPPlayerView::invalidateTimer() {
+    timer_.cancel();
+    timerHeld_ = false;
+}
+
+void CTPPlayerView::holdTimer() {
+    if (timer_.isActive()) {
+        timer_.cancel();
+        timerHeld_ = true;
+    }
+}
+
+void CTPPlayerView::fireTimerNow() {
+    if (!timer_.isActive() && !timerHeld_) {
+        return;  // invalidated: nothing to fire
+    }
+    timerHeld_ = false;
+    timer_ = core::ScopedTimer(
+        core::RunLoop::main().schedule(0, core::weakCallback(this, [](CTPPlayerView& view) {
+                                           view.createTimer();
+                                           view.playerTimerAction();
+                                       })));
+}
+
+void CTPPlayerView::playerTimerAction() {
+    if (!item_ || !item_->duration()) {
+        return;
+    }
+    const long total = wholeSeconds(*item_->duration());
+    const long current = wholeSeconds(item_->currentTime());
+    // A movie shorter than a second has no whole second to divide by.
+    overlay_->videoSlider()->setValue(total > 0 ? item_->currentTime() / static_cast<double>(total)
+                                                : 0);
+    overlay_->currentTimeLabel()->setText(minutesAndSeconds(current));
+    overlay_->totalTimeLabel()->setText(minutesAndSeconds(total));
+}
+
+std::string CTPPlayerView::durationStringWithTime(long seconds) {
+    return minutesAndSeconds(seconds);
+}
+
+// ---- the slider ----
+
+void CTPPlayerView::progressSliderTouchBegan(ui::Slider&) {
+    fadeOut_.cancel();
+    if (itemIsReady()) {
+        holdTimer();
+    }
+}
+
+void CTPPlayerView::progressSliderValueChanged(ui::Slider& slider) {
+    if (!itemIsReady()) {
+        slider.setValue(0);
+        return;
+    }
+    const double value = slider.value();
+    const std::string arrow = value > sliderLastValue_   ? ">>"
+                              : value < sliderLastValue_ ? "<<"
+                                                         : "";
+    sliderLastValue_ = value;
+    pause();
+    const double duration = durationSeconds();
+    const long dragged = wholeSeconds(std::floor(duration * value));
+    if (duration > 0) {
+        const std::string time = minutesAndSeconds(dragged);
+        overlay_->currentTimeLabel()->setText(time);
+        overlay_->horizontalLabel()->setHidden(false);
+        overlay_->horizontalLabel()->setText(arrow + " " + time + " / " +
+                                             minutesAndSeconds(wholeSeconds(duration)));
+    } else {
+        slider.setValue(0);
+    }
+}
+
+void CTPPlayerView::progressSliderTouchEnded(ui::Slider& slider) {
+    if (!itemIsReady()) {
+        return;
+    }
+    fireTimerNow();
+    hideHorizontalLabelLater();
+    overlay_->startBtn()->setSelected(true);
+    isPauseByUser_ = false;
+    autoFadeOutControlBar();
+    seekToTime(wholeSeconds(std::floor(durationSeconds() * slider.value())));
+}
+
+// ---- delayed steps ----
+
+void CTPPlayerView::after(double seconds, std::function<void(CTPPlayerView&)> step) {
+    std::erase_if(delayedSteps_, [](const core::ScopedTimer& t) { return !t.isActive(); });
+    delayedSteps_.emplace_back(
+        core::RunLoop::main().schedule(seconds, core::weakCallback(this, std::move(step))));
+}
+
+void CTPPlayerView::hideHorizontalLabelLater() {
+    after(kMovedLabelHideDelay,
+          [](CTPPlayerView& view) { view.overlay_->horizontalLabel()->setHidden(true); });
+}
+
+void CTPPlayerView::cancelDelayedSteps() {
+    fadeOut_.cancel();
+    delayedSteps_.clear();
+}
+
+size_t CTPPlayerView::pendingDelayedSteps() const {
+    size_t pending = 0;
+    for (const auto& step : delayedSteps_) {
+        pending += step.isActive() ? 1 : 0;
+    }
+    return pending;
+}
+
+// ---- taps, the bars ----
+
+void CTPPlayerView::createGesture() {
+    // A new build replaces the recognisers of the last one, so that one tap acts once.
+    if (singleTap_) {
+        removeGestureRecognizer(singleTap_.get());
+    }
+    if (doubleTap_) {
+        removeGestureRecognizer(doubleTap_.get());
+    }
+    singleTap_ = ui::make<ui::TapGestureRecognizer>();
+    singleTap_->addTarget(weak_from_this(), core::weakCallback(this, &CTPPlayerView::tapAction));
+    doubleTap_ = ui::make<ui::TapGestureRecognizer>();
+    doubleTap_->setNumberOfTapsRequired(2);
+    doubleTap_->addTarget(weak_from_this(),
+                          core::weakCallback(this, &CTPPlayerView::doubleTapAction));
+    singleTap_->requireGestureRecognizerToFail(doubleTap_);
+    addGestureRecognizer(singleTap_);
+    addGestureRecognizer(doubleTap_);
+}
+
+void CTPPlayerView::tapAction(ui::GestureRecognizer& recognizer) {
+    if (recognizer.state() != ui::GestureRecognizer::State::Recognized) {
+        return;
+    }
+    if (isMaskShowing_) {
+        hidecontrollerView();
+    } else {
+        animateShow();
+    }
+}
+
+void CTPPlayerView::doubleTapAction(ui::GestureRecognizer&) {
+    animateShow();
+    startAction(overlay_->startBtn());
+}
+
+void CTPPlayerView::animateShow() {
+    if (isMaskShowing_) {
+        return;
+    }
+    ui::View::animate(
+        kAnimationDuration,
+        [this] {
+            overlay_->backBtn()->setAlpha(1);
+            if (playDidEnd_) {
+                overlay_->hideControlView();
+            } else {
+                overlay_->showControlView();
+            }
+            ui::Application::shared().setStatusBarHidden(false, true);
+        },
+        core::weakCallback(this, [](CTPPlayerView& view, bool) {
+            view.isMaskShowing_ = true;
+            view.autoFadeOutControlBar();
+        }));
+}
+
+void CTPPlayerView::hidecontrollerView() {
+    if (!isMaskShowing_) {
+        return;
+    }
+    ui::View::animate(
+        kAnimationDuration,
+        [this] {
+            overlay_->hideControlView();
+            overlay_->backBtn()->setAlpha(0);
+            if (isFullScreen_) {
+                ui::Application::shared().setStatusBarHidden(true, true);
+            }
+        },
+        core::weakCallback(this, [](CTPPlayerView& view, bool) { view.isMaskShowing_ = false; }));
+}
+
+void CTPPlayerView::autoFadeOutControlBar() {
+    if (!isMaskShowing_) {
+        return;
+    }
+    fadeOut_ = core::ScopedTimer(core::RunLoop::main().schedule(
+        kFadeOutDelay, core::weakCallback(this, &CTPPlayerView::hidecontrollerView)));
+}
+
+void CTPPlayerView::cancelAutoFadeOutControlBar() {
+    invalidateTimer();
+    fadeOut_.cancel();
+}
+
+// ---- pans ----
+
+bool CTPPlayerView::gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer&,
+                                                        const ui::Touch& touch) {
+    const ui::Point point = overlay_->locationIn(touch);
+    if (point.y > bounds().height() - kBottomBarZone) {
+        return false;
+    }
+    return !playDidEnd_;
+}
+
+void CTPPlayerView::panDirection(ui::GestureRecognizer& recognizer) {
+    auto& pan = static_cast<ui::PanGestureRecognizer&>(recognizer);
+    const ui::Point location = pan.locationInView(this);
+    const ui::Point velocity = pan.velocityInView(this);
+    using State = ui::GestureRecognizer::State;
+    switch (pan.state()) {
+        case State::Began: {
+            const double vx = std::abs(velocity.x);
+            const double vy = std::abs(velocity.y);
+            if (vx > vy) {
+                overlay_->horizontalLabel()->setHidden(false);
+                panDirection_ = PanDirectionHorizontalMoved;
+                sumTime_ = static_cast<double>(player_ ? wholeSeconds(player_->currentTime()) : 0);
+                pause();
+                holdTimer();
+            } else if (vx < vy) {
+                panDirection_ = PanDirectionVerticalMoved;
+                isVolume_ = location.x > bounds().width() / 2;
+            }
+            break;
+        }
+        case State::Changed:
+            if (panDirection_ == PanDirectionHorizontalMoved) {
+                horizontalMoved(velocity.x);
+            } else {
+                verticalMoved(velocity.y);
+            }
+            break;
+        case State::Ended:
+            if (panDirection_ == PanDirectionHorizontalMoved) {
+                play();
+                fireTimerNow();
+                hideHorizontalLabelLater();
+                overlay_->startBtn()->setSelected(true);
+                isPauseByUser_ = false;
+                seekToTime(wholeSeconds(sumTime_));
+                sumTime_ = 0;
+            } else {
+                isVolume_ = false;
+                hideHorizontalLabelLater();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void CTPPlayerView::horizontalMoved(double vx) {
+    const std::string arrow = vx < 0 ? "<<" : vx > 0 ? ">>" : "";
+    sumTime_ += vx / 200;
+    // A duration not known yet clamps at 0 only.
+    const double duration = durationSeconds();
+    if (item_ && item_->duration() && sumTime_ > duration) {
+        sumTime_ = duration;
+    }
+    if (sumTime_ < 0) {
+        sumTime_ = 0;
+    }
+    overlay_->horizontalLabel()->setText(arrow + " " +
+                                         durationStringWithTime(wholeSeconds(sumTime_)) + " / " +
+                                         durationStringWithTime(wholeSeconds(duration)));
+}
+
+void CTPPlayerView::verticalMoved(double vy) {
+    const double step = vy / -10000;
+    if (isVolume_) {
+        if (volumeSlider_) {
+            volumeSlider_->setValue(volumeSlider_->value() + step);
+            media::SystemVolume::shared().setVolume(volumeSlider_->value());
+        }
+    } else {
+        auto& application = ui::Application::shared();
+        application.setScreenBrightness(application.screenBrightness() + step);
+    }
+}
+
+// ---- orientation, full screen, lock, back ----
+
+void CTPPlayerView::onDeviceOrientationChange() {
+    if (isLocked_) {
+        isFullScreen_ = true;
+    } else {
+        switch (ui::Device::current().orientation()) {
+            case ui::DeviceOrientation::Portrait:
+                overlay_->fullScreenBtn()->setSelected(false);
+                overlay_->setBackGeometry({.top = 5, .leading = 7, .side = 40});
+                isFullScreen_ = false;
+                break;
+            case ui::DeviceOrientation::PortraitUpsideDown:
+            case ui::DeviceOrientation::LandscapeLeft:
+            case ui::DeviceOrientation::LandscapeRight:
+                overlay_->fullScreenBtn()->setSelected(true);
+                overlay_->setBackGeometry({.top = 20, .leading = 7, .side = 40});
+                isFullScreen_ = true;
+                break;
+            default:
+                break;
+        }
+    }
+    overlay_->lockBtn()->setHidden(!isFullScreen_);
+}
+
+void CTPPlayerView::interfaceOrientation(int orientation) {
+    auto& device = ui::Device::current();
+    const auto wanted = static_cast<ui::DeviceOrientation>(orientation);
+    if (device.orientation() == wanted) {
+        // Held so already while the lock kept the interface: it follows now.
+        ui::Application::shared().attemptRotationToDeviceOrientation();
+        return;
+    }
+    device.setOrientation(wanted);
+}
+
+void CTPPlayerView::fullScreenAction(const std::shared_ptr<ui::Button>&) {
+    if (isLocked_) {
+        unLockTheScreen();
+        return;
+    }
+    const auto& shared = CTPBrightnessView::sharedBrightnessView();
+    const auto device = ui::Device::current().orientation();
+    const bool toLandscape =
+        device == ui::DeviceOrientation::Portrait ||
+        (device != ui::DeviceOrientation::PortraitUpsideDown && !isFullScreen_);
+    shared->setIsAllowLandscape(toLandscape);
+    interfaceOrientation(toLandscape ? static_cast<int>(ui::DeviceOrientation::LandscapeLeft)
+                                     : static_cast<int>(ui::DeviceOrientation::Portrait));
+}
+
+void CTPPlayerView::lockScreenAction(const std::shared_ptr<ui::Button>& button) {
+    button->setSelected(!button->isSelected());
+    isLocked_ = button->isSelected();
+    CTPBrightnessView::sharedBrightnessView()->setIsLockScreen(isLocked_);
+}
+
+void CTPPlayerView::unLockTheScreen() {
+    CTPBrightnessView::sharedBrightnessView()->setIsLockScreen(false);
+    overlay_->lockBtn()->setSelected(false);
+    isLocked_ = false;
+    interfaceOrientation(static_cast<int>(ui::DeviceOrientation::Portrait));
+}
+
+void CTPPlayerView::backButtonAction() {
+    if (isLocked_) {
+        unLockTheScreen();
+    } else if (isFullScreen_) {
+        interfaceOrientation(static_cast<int>(ui::DeviceOrientation::Portrait));
+    } else {
+        invalidateTimer();
+        pause();
+        if (goBackBlock_) {
+            auto goBack = goBackBlock_;  // the block may let this view go
+            goBack();
+        }
+    }
+}
+
+// ---- layout and the screen text ----
+
+void CTPPlayerView::layoutSubviews() {
+    ui::View::layoutSubviews();
+    if (layer_) {
+        layer_->setFrame(bounds());
+    }
+    overlay_->setFrame(bounds());
+    ui::Application::shared().setStatusBarHidden(false);
+    if (!isPauseByUser_) {
+        isMaskShowing_ = false;
+        animateShow();
+    }
+    // The 640 x 960 screen: the player two thirds of the screen's width high.
+    const ui::Size screen = ui::Screen::size();
+    if ((screen.width == 320 && screen.height == 480) ||
+        (screen.width == 480 && screen.height == 320)) {
+        auto frame = this->frame();
+        frame.size.height = screen.width * 2 / 3;
+        setFrame(frame);
+        overlay_->setFrame(bounds());
+        if (layer_) {
+            layer_->setFrame(bounds());
+        }
+    }
+    overlay_->layoutIfNeeded();
+}
+
+void CTPPlayerView::describe(ui::ScreenWriter& out, const ui::ScreenPlace& at) const {
+    if (!at.onScreen()) {
+        return out.container(*this, at);
+    }
+    std::string line = ui::kindLine("player", *this) + " \"画面\"";
+    if (!item_) {
+        line += videoURL_.empty() ? " empty" : " ready to start";
+    } else {
+        line += std::string(" ") + stateName(state_) + " " +
+                minutesAndSeconds(wholeSeconds(item_->currentTime())) + " / " +
+                minutesAndSeconds(wholeSeconds(durationSeconds()));
+    }
+    ui::appendFlag(line, isFullScreen_, "full screen");
+    ui::appendFlag(line, isLocked_, "locked");
+    auto& node = out.line(*this, at, std::move(line));
+    ui::ScreenWriter::aim(node, *this, at.visible, {"画面"});
+    out.visitSubviews(*this, at.inner(), at.clip);
+}

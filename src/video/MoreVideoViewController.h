@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/BasisViewController.h"
+#include "platform/core/Json.h"
+#include "platform/ui/CollectionView.h"
+
+// All videos of one skill category, page by page, in the grid of the tab root, titled with the
+// category's name: pull down for the first page again, pull up for the next.
+class MoreVideoViewController : public BasisViewController,
+                                public ui::CollectionViewDataSource,
+                                public ui::CollectionViewDelegate {
+  protected:
+    MoreVideoViewController() = default;
+
+  public:
+    std::string className() const override { return "MoreVideoViewController"; }
+
+    std::int64_t isID() const { return isID_; }
+    void setIsID(std::int64_t id) { isID_ = id; }
+    const std::string& isName() const { return isName_; }
+    void setIsName(std::string name) { isName_ = std::move(name); }
+    // The navigation bar shows the category's name.
+    std::string title() const override { return isName_; }
+
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+
+    // "Video.php" type 6 for page `page`: page 0 replaces the list, later pages add to it.
+    void requestData(std::int64_t page);
+    void addTableRefresh();
+
+    int numberOfItemsInSection(ui::CollectionView& collectionView, int section) override;
+    std::shared_ptr<ui::CollectionViewCell> cellForItemAtIndexPath(
+        ui::CollectionView& collectionView, ui::IndexPath indexPath) override;
+    void didSelectItemAtIndexPath(ui::CollectionView& collectionView,
+                                  ui::IndexPath indexPath) override;
+
+    const std::shared_ptr<ui::CollectionView>& collectionView() const { return collectionView_; }
+    const core::Json& videoSourceArray() const { return videoSourceArray_; }
+    std::int64_t pageCount() const { return pageCount_; }
+
+  private:
+    std::int64_t isID_ = 0;
+    std::string isName_;
+    std::shared_ptr<ui::CollectionView> collectionView_;
+    core::Json videoSourceArray_ = core::Json::array();
+    std::int64_t pageCount_ = 0;
+};

@@ -1,0 +1,132 @@
+#include "video/SkillConcernViewController.h"
+
+#include "base/Pubilc.h"
+#include "base/TableRefreshFooter.h"
+#include "base/TableRefreshHeader.h"
+#include "base/UIViewController+Extension.h"
+#include "net/RequestHelper.h"
+#include "platform/core/Weak.h"
+#include "platform/services/Refresh.h"
+#include "platform/ui/NavigationController.h"
+#include "store/UserInfo.h"
+#include "video/ConcernCollectionCell.h"
+#include "video/PlayerVideoViewController.h"
+#include "video/VideoModels.h"
+
+void SkillConcernViewController::viewDidLoad() {
+    AddTitleViewController::viewDidLoad();
+    setAnalyticsKeyWordsText("技术流-订阅");
+    navTitleView()->setHiddenTitle(true);
+    navTitleView()->writeBBSBtn()->setHidden(true);
+    setVcType(VcTypeSkill);
+
+    ui::CollectionViewFlowLayout layout;
+    layout.itemSize = {ui::Screen::size().width, ConcernCollectionCell::kHeight};
+    layout.sectionInset = {};
+    layout.minimumInteritemSpacing = 0;
+    layout.minimumLineSpacing = 3;
+    concernCollectionView_ = ui::make<ui::CollectionView>(view()->bounds(), layout);
+    concernCollectionView_->setBackgroundColor(backgroundColor());
+    concernCollectionView_->setAlwaysBounceVertical(true);
+    auto self = std::static_pointer_cast<SkillConcernViewController>(shared_from_this());
+    concernCollectionView_->setDataSource(
+        std::shared_ptr<ui::CollectionViewDataSource>(self, this));
+    concernCollectionView_->setDelegate(std::shared_ptr<ui::CollectionViewDelegate>(self, this));
+    concernCollectionView_->registerClass<ConcernCollectionCell>(
+        ConcernCollectionCell::kReuseIdentifier);
+    view()->addSubview(concernCollectionView_);
+
+    requestPageCount_ = 0;
+    addTableRefresh();
+    requeesetData(requestPageCount_);
+}
+
+void SkillConcernViewController::viewDidLayoutSubviews() {
+    AddTitleViewController::viewDidLayoutSubviews();
+    concernCollectionView_->setFrame(view()->bounds());
+}
+
+void SkillConcernViewController::addTableRefresh() {
+    svc::setRefreshHeader(
+        *concernCollectionView_,
+        ui::make<TableRefreshHeader>(core::weakCallback(this, [](SkillConcernViewController& page) {
+            page.requestPageCount_ = 0;
+            page.requeesetData(page.requestPageCount_);
+        })));
+    svc::setRefreshFooter(
+        *concernCollectionView_,
+        ui::make<TableRefreshFooter>(core::weakCallback(this, [](SkillConcernViewController& page) {
+            page.requestPageCount_ += 1;
+            page.requeesetData(page.requestPageCount_);
+        })));
+}
+
+void SkillConcernViewController::requeesetData(std::int64_t page) {
+    core::Json fields = {{"type", 11},
+                         {"uId", UserInfo::shareInstance().uID()},
+                         {"timeFlg", Pubilc::getCurrentTime()},
+                         {"offset", page}};
+    RequestHelper::shareInstance().postUrl(
+        "User.php", fields,
+        core::weakCallback(this,
+                           [page](SkillConcernViewController& screen, const core::Json& reply) {
+                               if (!replySucceeded(reply)) {
+                                   return responseCreateAlert(screen, reply);
+                               }
+                               auto list = replyArray(reply, "videoUserFollowList");
+                               if (page == 0) {
+                                   screen.dataArray_ = std::move(list);
+                               } else {
+                                   for (auto& entry : list) {
+                                       screen.dataArray_.push_back(std::move(entry));
+                                   }
+                               }
+                               screen.concernCollectionView_->reloadData();
+                           }),
+        core::weakCallback(this,
+                           [](SkillConcernViewController& screen, int, const std::string& message) {
+                               createAlertforMessage(screen, message);
+                           }),
+        false);
+    if (auto header = svc::refreshHeader(*concernCollectionView_)) {
+        header->endRefreshing();
+    }
+    if (auto footer = svc::refreshFooter(*concernCollectionView_)) {
+        footer->endRefreshing();
+    }
+}
+
+int SkillConcernViewController::numberOfItemsInSection(ui::CollectionView&, int) {
+    return static_cast<int>(dataArray_.size());
+}
+
+std::shared_ptr<ui::CollectionViewCell> SkillConcernViewController::cellForItemAtIndexPath(
+    ui::CollectionView& collectionView, ui::IndexPath indexPath) {
+    auto cell = std::static_pointer_cast<ConcernCollectionCell>(
+        collectionView.dequeueReusableCellWithReuseIdentifier(
+            ConcernCollectionCell::kReuseIdentifier, indexPath));
+    cell->pastedata(dataArray_[static_cast<size_t>(indexPath.item())]);
+    return cell;
+}
+
+void SkillConcernViewController::didSelectItemAtIndexPath(ui::CollectionView&,
+                                                          ui::IndexPath indexPath) {
+    const auto& entry = dataArray_[static_cast<size_t>(indexPath.item())];
+    const auto latest = entry.is_object() ? entry.value("latest", core::Json()) : core::Json();
+    // An uploader without a video has nothing to open.
+    if (!latest.is_object() || modelText(latest, "vId").empty()) {
+        return;
+    }
+    auto player = ui::make<PlayerVideoViewController>();
+    hideTabbar(player);
+    player->setVideoID(modelText(latest, "vId"));
+    player->setIsuId(latest.value("vIsuId", core::Json()));
+    if (navTitleView()) {
+        navTitleView()->removeFromSuperview();
+    }
+    if (auto root = rootViewController()) {
+        if (auto navigation = root->navigationController()) {
+            navigation->pushViewController(player, true);
+        }
+    }
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "base/AddTitleViewController.h"
+#include "platform/core/Json.h"
+#include "platform/ui/CollectionView.h"
+
+// The "订阅" page of the "技术流" tab: the uploaders the user subscribes to, each with their
+// latest video, page by page. It lies over the tab root, which made it; a tap opens the latest
+// video on the root's navigation stack.
+class SkillConcernViewController : public AddTitleViewController,
+                                   public ui::CollectionViewDataSource,
+                                   public ui::CollectionViewDelegate {
+  protected:
+    SkillConcernViewController() = default;
+
+  public:
+    std::string className() const override { return "SkillConcernViewController"; }
+
+    // The tab root that made the page. Held weakly: the root holds the page.
+    std::shared_ptr<AddTitleViewController> rootViewController() const {
+        return rootViewController_.lock();
+    }
+    void setRootViewController(const std::shared_ptr<AddTitleViewController>& root) {
+        rootViewController_ = root;
+    }
+
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+
+    // "User.php" type 11 for page `page`: page 0 replaces the list, later pages add to it.
+    void requeesetData(std::int64_t page);
+    void addTableRefresh();
+
+    int numberOfItemsInSection(ui::CollectionView& collectionView, int section) override;
+    std::shared_ptr<ui::CollectionViewCell> cellForItemAtIndexPath(
+        ui::CollectionView& collectionView, ui::IndexPath indexPath) override;
+    void didSelectItemAtIndexPath(ui::CollectionView& collectionView,
+                                  ui::IndexPath indexPath) override;
+
+    const std::shared_ptr<ui::CollectionView>& concernCollectionView() const {
+        return concernCollectionView_;
+    }
+    const core::Json& dataArray() const { return dataArray_; }
+    std::int64_t requestPageCount() const { return requestPageCount_; }
+
+  private:
+    std::weak_ptr<AddTitleViewController> rootViewController_;
+    std::shared_ptr<ui::CollectionView> concernCollectionView_;
+    core::Json dataArray_ = core::Json::array();
+    std::int64_t requestPageCount_ = 0;
+};

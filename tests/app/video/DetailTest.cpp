@@ -1,0 +1,350 @@
+// The video detail screen: its loads, header, related videos, subscribe, favourite, cache, the
+// mobile-data question, full screen with the tab bar, and that it goes away when popped.
+#include <filesystem>
+#include <fstream>
+
+#include "VideoScreens.h"
+#include "platform/core/Files.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/media/MediaTestSupport.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/Keyboard.h"
+#include "video/CTPBrightnessView.h"
+#include "video/CTPPlayerView.h"
+#include "video/MoreVideoViewController.h"
+#include "video/PlayerVideoViewController.h"
+#include "video/VideoSuitCollectionHeaderView.h"
+
+namespace video_test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::Pair;
+using ::testing::UnorderedElementsAre;
+
+const media::DemoMovieSpec kMovie{.width = 64, .height = 48, .seconds = 20, .frameRate = 5};
+
+core::Json related(int count) {
+    core::Json list = core::Json::array();
+    for (int i = 0; i < count; ++i) {
+        list.push_back({{"vId", std::to_string(40 + i)},
+                        {"vCover", ""},
+                        {"vTitle", "相关" + std::to_string(i)},
+                        {"uName", "甲"}});
+    }
+    return list;
+}
+
+class Detail : public VideoScreens {
+  protected:
+    Detail() {
+        server().serveBytes("/v/12.mp4", media_testing::demoMovieBytes(kMovie), "video/mp4");
+        answer("Video.php", 9, {{"videoDetail", detail()}});
+        answer("Video.php", 6, {{"issuesVideo", related(2)}});
+        answer("Video.php", 12, {{"commentAndReply", core::Json::array()}});
+    }
+
+    core::Json detail(const std::string& id = "12") const {
+        return {{"vId", id},
+                {"uId", "2"},
+                {"uName", "数控小李"},
+                {"uIcon", ""},
+                {"vTitle", "车外圆" + id},
+                {"isuName", "数控车床"},
+                {"vDescribe", "粗车精车"},
+                {"vCover", "cover.png"},
+                {"vURL", videoTabServer.url("/v/" + id + ".mp4")},
+                {"vSize", "1000"},
+                {"vDuration", "00:20"},
+                {"alreadyCollect", false},
+                {"alreadyFollow", false},
+                {"commentCount", "5"},
+                {"followCount", "12"},
+                {"vCreateTime", "2020-01-01 00:00:00"}};
+    }
+
+    // The detail screen of video 12 of category "3", pushed on the video tab.
+    std::shared_ptr<PlayerVideoViewController> open(core::Json category = "3") {
+        if (!tabs) {
+            tabs = showVideoTab();
+        }
+        auto screen = ui::make<PlayerVideoViewController>();
+        screen->setVideoID("12");
+        screen->setIsuId(std::move(category));
+        BasisViewController::hideTabbar(screen);
+        stack(*tabs, BasisTabBarController::kSkillTab)->pushViewController(screen, false);
+        EXPECT_TRUE(person.expect("label \"车外圆12\""));
+        harness.runFor(1);  // the loading overlay fades and goes
+        return screen;
+    }
+    std::shared_ptr<VideoSuitCollectionHeaderView> header(const PlayerVideoViewController& screen) {
+        return screen.headerView();
+    }
+
+    std::shared_ptr<BasisTabBarController> tabs;
+};
+
+TEST_F(Detail, LoadsTheVideoItsRelatedVideosAndCommentsAndFillsTheHeader) {
+    auto screen = open();
+    ASSERT_TRUE(waitForSent("Video.php", 12));
+    EXPECT_THAT(fieldsOf(sent("Video.php", 9)[0]),
+                UnorderedElementsAre(Pair("type", "9"), Pair("uId", "7"), Pair("vId", "12")));
+    EXPECT_THAT(fieldsOf(sent("Video.php", 6)[0]),
+                UnorderedElementsAre(Pair("type", "6"), Pair("uId", "7"), Pair("vIsuId", "3"),
+                                     Pair("timeFlg", "TIME"), Pair("offset", "0")));
+    EXPECT_THAT(fieldsOf(sent("Video.php", 12)[0]),
+                UnorderedElementsAre(Pair("type", "12"), Pair("uId", "7"), Pair("vId", "12"),
+                                     Pair("timeFlg", "TIME"), Pair("offset", "0")));
+    EXPECT_TRUE(
+        person.expect("label \"车外圆12\"\nbutton \"分享\" <video_share>\n"
+                      "button \"缓存\" <video_download>\nbutton \"收藏\" <video_star>\n"
+                      "button \"评论(5)\" <video_comment>\nlabel \"数控小李\"\n"
+                      "label \"12粉丝\"\nbutton \"订阅\"\nlabel \"数控车床\"\n"
+                      "button \"更多视频\"\nitem \"相关0\" \"甲\"\nitem \"相关1\" \"甲\""));
+    EXPECT_THAT(person.screen(), Not(HasSubstr("nav"))) << "the player's back button leaves";
+    // The video plays at once, from the address the detail gives.
+    EXPECT_EQ(screen->playerView()->videoURL(), videoTabServer.url("/v/12.mp4"));
+    EXPECT_TRUE(person.expect("player #300 \"画面\" playing"));
+    EXPECT_FALSE(screen->playerView()->isPauseByUser());
+}
+
+TEST_F(Detail, AtMostFourRelatedVideosAndAHeaderFilledWhicheverReplyComesFirst) {
+    const std::pair<int, int> cases[] = {{6, 4}, {4, 4}, {1, 1}, {0, 0}};
+    for (const auto& [given, shown] : cases) {
+        answer("Video.php", 6, {{"issuesVideo", related(given)}});
+        // The detail comes after the related videos: the header is filled all the same.
+        server().setReply(
+            path("Video.php"), "9",
+            testing_support::FakeReply::json({{"code", 200}, {"data", {{"videoDetail", detail()}}}})
+                .delayed(0.2));
+        auto screen = open();
+        ASSERT_TRUE(waitForSent("Video.php", 6, sent("Video.php", 6).size()));
+        settle();
+        EXPECT_EQ(screen->suitCollectionView()->numberOfItemsInSection(0), shown) << given;
+        EXPECT_EQ(screen->headerView()->DOCNameLabel()->text(), "数控小李");
+        stack(*tabs, BasisTabBarController::kSkillTab)->popViewController(false);
+        harness.runFor(0.5);
+    }
+}
+
+TEST_F(Detail, OnMobileDataItAsksBeforePlayingAndAgainWhenTheNetworkChanges) {
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWWAN);
+    auto screen = open();
+    EXPECT_TRUE(
+        person.expect("alert \"使用运营商网络,确定观看?\"\n  action \"继续观看\"\n"
+                      "  action \"取消\""));
+    EXPECT_TRUE(screen->playerView()->isPauseByUser());
+    ASSERT_TRUE(person.tap("继续观看"));
+    EXPECT_FALSE(screen->playerView()->isPauseByUser());
+
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    harness.runFor(0.5);
+    EXPECT_THAT(person.screen(), Not(HasSubstr("alert")));
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWWAN);
+    EXPECT_TRUE(person.expect("alert \"使用运营商网络,确定观看?\""));
+    ASSERT_TRUE(person.tap("取消"));
+    EXPECT_TRUE(screen->playerView()->isPauseByUser());
+    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    EXPECT_TRUE(person.expect("alert \"没有网络!\""));
+}
+
+TEST_F(Detail, NobodySubscribesToThemselves) {
+    auto own = detail();
+    own["uId"] = "7";
+    answer("Video.php", 9, {{"videoDetail", own}});
+    open();
+    const auto tapped = person.tap("订阅");
+    ASSERT_TRUE(tapped) << tapped.message << "\n" << person.screen();
+    EXPECT_TRUE(person.expect("alert \"自己不能订阅自己\""));
+    settle();
+    EXPECT_TRUE(sent("Video.php", 7).empty());
+}
+
+TEST_F(Detail, SubscribingCountsUpWithAConfirmationAndUnsubscribingDownWithout) {
+    auto screen = open();
+    int told = 0;
+    auto token = core::NotificationCenter::defaultCenter().addObserver(
+        PlayerVideoViewController::kRequestUserCenterData,
+        [&](const core::Notification&) { ++told; });
+    answerWhole("Video.php", 7, {{"code", 200}});
+    ASSERT_TRUE(person.tap("订阅"));
+    EXPECT_TRUE(person.expect("popup\n  label \"已添加订阅!\""));
+    EXPECT_TRUE(person.expect("label \"13粉丝\"\nbutton \"已订阅\" [selected]"));
+    EXPECT_THAT(fieldsOf(sent("Video.php", 7)[0]),
+                UnorderedElementsAre(Pair("type", "7"), Pair("uId", "7"), Pair("vUId", "2")));
+    EXPECT_TRUE(screen->model()->alreadyFollow);
+    harness.runFor(2);  // the confirmation goes by itself
+    EXPECT_THAT(person.screen(), Not(HasSubstr("已添加订阅!")));
+
+    ASSERT_TRUE(person.tap("已订阅"));
+    EXPECT_TRUE(person.expect("label \"12粉丝\"\nbutton \"订阅\""));
+    EXPECT_THAT(person.screen(), Not(HasSubstr("已添加订阅!")));
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(screen->model()->followCount, "12");
+
+    // A refused toggle leaves the button.
+    answerWhole("Video.php", 7, {{"code", 500}, {"msg", "FAIL"}});
+    ASSERT_TRUE(person.tap("订阅"));
+    EXPECT_TRUE(person.expect("alert \"请求参数不正确\""));
+    EXPECT_FALSE(screen->headerView()->addConcernBtn()->isSelected());
+    EXPECT_EQ(told, 2);
+}
+
+TEST_F(Detail, AFavouriteTogglesAtOnceAndARefusedToggleIsUndone) {
+    auto screen = open();
+    answerWhole("Video.php", 8, {{"code", 200}});
+    answerWhole("Video.php", 15, {{"code", 200}});
+    ASSERT_TRUE(person.tap("收藏"));
+    EXPECT_TRUE(screen->headerView()->starBtn()->isSelected());
+    ASSERT_TRUE(waitForSent("Video.php", 8));
+    EXPECT_THAT(fieldsOf(sent("Video.php", 8)[0]),
+                UnorderedElementsAre(Pair("type", "8"), Pair("uId", "7"), Pair("vId", "12")));
+    ASSERT_TRUE(person.tap("收藏"));
+    EXPECT_FALSE(screen->headerView()->starBtn()->isSelected());
+    ASSERT_TRUE(waitForSent("Video.php", 15));
+    EXPECT_THAT(
+        fieldsOf(sent("Video.php", 15)[0]),
+        UnorderedElementsAre(Pair("type", "15"), Pair("uId", "7"), Pair("vIds", "[\n  \"12\"\n]")));
+    settle();
+    EXPECT_FALSE(screen->headerView()->starBtn()->isSelected());
+
+    answerWhole("Video.php", 8, {{"code", 500}, {"msg", "FAIL"}});
+    ASSERT_TRUE(person.tap("收藏"));
+    EXPECT_TRUE(person.expect("alert \"请求参数不正确\""));
+    EXPECT_FALSE(screen->headerView()->starBtn()->isSelected()) << "put back";
+    EXPECT_FALSE(screen->model()->alreadyCollect);
+    ASSERT_TRUE(person.tap("确定"));
+    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    ASSERT_TRUE(person.tap("确定"));  // the screen tells of the lost network first
+    ASSERT_TRUE(person.tap("收藏"));
+    EXPECT_TRUE(person.expect("alert \"没有网络!\""));
+    EXPECT_FALSE(screen->headerView()->starBtn()->isSelected());
+}
+
+TEST_F(Detail, TheCacheButtonHandsTheVideoToTheEngineAndShowsACachedOneDone) {
+    auto screen = open();
+    ASSERT_TRUE(person.tap("缓存"));
+    EXPECT_TRUE(person.expect("popup\n  label \"已添加至缓存!\""));
+    auto& engine = DownloadManager::sharedInstance();
+    const auto records = engine.sessionModelsArray();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].url, videoTabServer.url("/v/12.mp4"));
+    EXPECT_EQ(records[0].vID, "12");
+    EXPECT_EQ(records[0].isid, "3");
+    EXPECT_EQ(records[0].fileTitle, "车外圆12");
+    EXPECT_EQ(records[0].videoAvatarURL, "cover.png");
+
+    // Complete in the cache: the next screen shows the button done, and plays the file.
+    const std::string url = videoTabServer.url("/v/12.mp4");
+    ASSERT_TRUE(harness.runUntil([&] { return engine.isCompletion(url); }));
+    EXPECT_TRUE(core::readFile(*DownloadManager::cacheFilePath(url)) ==
+                media_testing::demoMovieBytes(kMovie));
+    stack(*tabs, BasisTabBarController::kSkillTab)->popViewController(false);
+    harness.runFor(2);
+    auto again = open();
+    EXPECT_TRUE(person.expect("button \"缓存\" <video_downloaded> [selected] [disabled]"));
+    EXPECT_TRUE(again->playerView()->isLocalVideo());
+}
+
+TEST_F(Detail, ARelatedVideoReplacesTheVideoAndClearsWhatTheLastOneLeft) {
+    auto screen = open();
+    ASSERT_TRUE(person.expect("item \"相关0\" \"甲\""));
+    // The last video left its cache mark and its comment count on the header.
+    screen->headerView()->downLoadVideoBtn()->setSelected(true);
+    screen->headerView()->downLoadVideoBtn()->setEnabled(false);
+    auto next = detail("40");
+    next["commentCount"] = "0";
+    answer("Video.php", 9, {{"videoDetail", next}});
+    server().serveBytes("/v/40.mp4", media_testing::demoMovieBytes(kMovie), "video/mp4");
+    ASSERT_TRUE(person.tap("相关0"));
+    EXPECT_TRUE(person.expect("label \"车外圆40\""));
+    EXPECT_EQ(screen->videoID(), "40");
+    EXPECT_TRUE(person.expect("button \"缓存\" <video_download>\n"));
+    EXPECT_TRUE(person.expect("button \"评论(0)\""));
+    ASSERT_TRUE(waitForSent("Video.php", 12, 2));
+    EXPECT_THAT(fieldsOf(sent("Video.php", 9).back()), Contains(Pair("vId", "40")));
+    EXPECT_THAT(fieldsOf(sent("Video.php", 12).back()), Contains(Pair("vId", "40")));
+    EXPECT_EQ(screen->playerView()->videoURL(), videoTabServer.url("/v/40.mp4"));
+    EXPECT_EQ(screen->playerView()->superview(), screen->view());
+    EXPECT_EQ(sent("Video.php", 6).size(), 1u) << "the category stays";
+}
+
+TEST_F(Detail, TheCategorysOtherVideosAndTheSharePanelOpenFromTheHeader) {
+    open(5);
+    ASSERT_TRUE(person.tap("分享"));
+    EXPECT_TRUE(person.expect("popup\n  label \"分享到\"\n  button \"QQ\" <share_qq>"));
+    ASSERT_TRUE(person.tap("关闭"));
+    harness.runFor(0.5);
+    EXPECT_THAT(person.screen(), Not(HasSubstr("分享到")));
+
+    ASSERT_TRUE(person.tap("更多视频"));
+    auto more = std::dynamic_pointer_cast<MoreVideoViewController>(
+        stack(*tabs, BasisTabBarController::kSkillTab)->topViewController());
+    ASSERT_TRUE(more);
+    EXPECT_EQ(more->isID(), 5);
+    EXPECT_EQ(more->isName(), "数控车床");
+}
+
+TEST_F(Detail, FullScreenTurnsTheInterfaceAndTheLockHoldsIt) {
+    auto screen = open();
+    ASSERT_TRUE(person.expect("player #300 \"画面\" playing"));
+    auto& application = ui::Application::shared();
+    ASSERT_TRUE(person.tap("fullscreen"));
+    EXPECT_TRUE(ui::isLandscape(application.interfaceOrientation()));
+    EXPECT_EQ(screen->playerView()->frame(), screen->view()->bounds()) << "the player fills it";
+    EXPECT_TRUE(screen->suitCollectionView()->isHidden());
+    EXPECT_FALSE(screen->isDirectionofScreen());
+
+    ASSERT_TRUE(person.tap("unlock-nor"));
+    EXPECT_TRUE(CTPBrightnessView::sharedBrightnessView()->isLockScreen());
+    EXPECT_FALSE(tabs->shouldAutorotate());
+    ASSERT_TRUE(person.execute("turn portrait"));
+    EXPECT_TRUE(ui::isLandscape(application.interfaceOrientation())) << "locked";
+    EXPECT_TRUE(screen->playerView()->isFullScreen());
+
+    // The back button unlocks and asks for portrait; the screen stays.
+    ASSERT_TRUE(person.tap("back_full"));
+    EXPECT_FALSE(CTPBrightnessView::sharedBrightnessView()->isLockScreen());
+    EXPECT_EQ(application.interfaceOrientation(), ui::InterfaceOrientation::Portrait);
+    EXPECT_FALSE(screen->suitCollectionView()->isHidden());
+    EXPECT_EQ(stack(*tabs, BasisTabBarController::kSkillTab)->topViewController(), screen);
+    ASSERT_TRUE(person.execute("turn face-up"));
+    EXPECT_FALSE(screen->isDirectionofScreen());
+}
+
+TEST_F(Detail, APoppedDetailScreenGoesAwayWithItsPlayerAndEndsItsReads) {
+    const std::string& bytes = media_testing::demoMovieBytes(kMovie);
+    server().serveStalling("/v/12.mp4", bytes, bytes.size() / 2);
+    auto& center = core::NotificationCenter::defaultCenter();
+    const size_t networkObservers = center.observerCount(net::Reachability::kChangedNotification);
+    const size_t keyboardObservers = center.observerCount(ui::kKeyboardWillShowNotification);
+    std::weak_ptr<PlayerVideoViewController> gone;
+    std::weak_ptr<media::PlayerItem> item;
+    {
+        auto screen = open();
+        ASSERT_TRUE(server().waitForHeld(1));
+        ASSERT_TRUE(person.tap("评论(5)"));
+        ASSERT_TRUE(person.tap("关闭"));
+        gone = screen;
+        item = screen->playerView()->playerItem();
+        ASSERT_FALSE(item.expired());
+        EXPECT_EQ(center.observerCount(net::Reachability::kChangedNotification),
+                  networkObservers + 1);
+    }
+    harness.runFor(0.6);
+    ASSERT_TRUE(person.tap("back_full"));
+    harness.runFor(1);
+    EXPECT_TRUE(gone.expired()) << "nothing holds a popped detail screen";
+    EXPECT_TRUE(item.expired()) << "and its movie's reads end";
+    EXPECT_EQ(center.observerCount(net::Reachability::kChangedNotification), networkObservers);
+    EXPECT_EQ(center.observerCount(ui::kKeyboardWillShowNotification), keyboardObservers);
+    EXPECT_FALSE(ui::Device::current().isGeneratingDeviceOrientationNotifications());
+    EXPECT_TRUE(person.expect("tab \"技术流\" [selected]"));
+    EXPECT_TRUE(person.expect("nav")) << "the bar is back";
+    harness.runFor(10);
+}
+
+}  // namespace
+}  // namespace video_test

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/base/ShellScreens.h"
+#include "base/PopupHelper.h"
+#include "platform/driver/Driver.h"
+#include "platform/services/PopupPresenter.h"
+#include "video/DownloadManager.h"
+
+namespace video_test {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// The four tabs with the signed-in user "7", the fake server answering the video operations as
+// each test sets them, and a person to drive the screens.
+class VideoScreens : public shell_test::ShellScreens {
+  protected:
+    VideoScreens() {
+        DownloadManager::sharedInstance().reset();
+        PopupHelper::sharedInstance().resetForTests();
+        svc::PopupPresenter::shared().reset();
+    }
+    ~VideoScreens() override {
+        PopupHelper::sharedInstance().resetForTests();
+        svc::PopupPresenter::shared().reset();
+        DownloadManager::sharedInstance().reset();
+    }
+
+    testing_support::FakeServer& server() { return videoTabServer; }
+    static std::string path(const std::string& script) { return "/tornivoApp/api/" + script; }
+
+    // The answer to SCRIPT type TYPE: {"code": 200, "data": DATA}, or a whole reply.
+    void answer(const std::string& script, int type, core::Json data) {
+        server().setReply(path(script), std::to_string(type),
+                          testing_support::FakeReply::json({{"code", 200}, {"data", data}}));
+    }
+    void answerWhole(const std::string& script, int type, core::Json reply) {
+        server().setReply(path(script), std::to_string(type),
+                          testing_support::FakeReply::json(std::move(reply)));
+    }
+    // The requests of SCRIPT type TYPE so far, oldest first.
+    std::vector<testing_support::RecordedRequest> sent(const std::string& script, int type) const {
+        std::vector<testing_support::RecordedRequest> found;
+        for (const auto& request : videoTabServer.requests()) {
+            if (request.path == path(script) && request.field("type") == std::to_string(type)) {
+                found.push_back(request);
+            }
+        }
+        return found;
+    }
+    // Waits (real time, the main loop running) until `count` of them have come.
+    bool waitForSent(const std::string& script, int type, size_t count = 1) {
+        return harness.runUntil([&] { return sent(script, type).size() >= count; });
+    }
+    // The fields of a request, without the page's timestamp's value (checked apart).
+    static Fields fieldsOf(const testing_support::RecordedRequest& request) {
+        Fields fields = request.fields;
+        for (auto& [name, value] : fields) {
+            if (name == "timeFlg") {
+                value = value.size() == 23 ? "TIME" : "bad " + value;
+            }
+        }
+        return fields;
+    }
+    // Lets the replies reach the screens.
+    void settle(double realSeconds = 0.3) {
+        harness.runUntil([] { return false; }, realSeconds);
+    }
+
+    // The four tabs with "技术流" selected.
+    std::shared_ptr<BasisTabBarController> showVideoTab() {
+        auto tabs = showTabs();
+        tabs->setSelectedIndex(BasisTabBarController::kSkillTab);
+        harness.runFor(0.5);
+        return tabs;
+    }
+
+    driver::Driver person{[] {
+        driver::Driver::Options options;
+        options.expectTimeout = 3;
+        return options;
+    }()};
+};
+
+}  // namespace video_test
