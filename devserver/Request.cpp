@@ -60,6 +60,16 @@ const UploadedFile* Request::file(std::string_view field) const {
     return nullptr;
 }
 
+std::vector<const UploadedFile*> Request::files(std::string_view field) const {
+    std::vector<const UploadedFile*> found;
+    for (const auto& file : files_) {
+        if (file.field == field) {
+            found.push_back(&file);
+        }
+    }
+    return found;
+}
+
 Store& Request::store() const {
     return services_.store;
 }

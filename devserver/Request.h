@@ -37,6 +37,8 @@ class Request {
     std::optional<long long> integer(std::string_view field) const;
     // The first file part under that field name, or null.
     const UploadedFile* file(std::string_view field) const;
+    // Every file part under that field name, in the order they came.
+    std::vector<const UploadedFile*> files(std::string_view field) const;
 
     // The signed-in user who sent the request (0 for Public operations, where nobody is resolved).
     std::int64_t callerId() const { return callerId_; }

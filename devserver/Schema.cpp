@@ -114,6 +114,80 @@ create table video_subscriptions(
     primary key(user_id, uploader_id)
 );
 )sql"},
+        {"forum", R"sql(
+-- Posts: the body keeps a picture's name where the picture stands ("图片0"...).
+create table articles(
+    id integer primary key,
+    user_id integer not null references users(id) on delete cascade,
+    title text not null,
+    content text not null,
+    pic_occupy text,                -- "artPicOccupy" as it was sent, or null
+    view_count integer not null default 0,
+    created_at real not null
+);
+create index articles_by_time on articles(created_at, id);
+create table article_pictures(
+    article_id integer not null references articles(id) on delete cascade,
+    name text not null,             -- the name that stands for it in the body
+    file text not null,             -- a stored file
+    position integer not null,
+    primary key(article_id, name)
+);
+create table article_tags(
+    article_id integer not null references articles(id) on delete cascade,
+    tag_id integer not null references skill_tags(id),
+    position integer not null,
+    primary key(article_id, tag_id)
+);
+create table article_stars(
+    article_id integer not null references articles(id) on delete cascade,
+    user_id integer not null references users(id) on delete cascade,
+    primary key(article_id, user_id)
+);
+create table article_follows(
+    article_id integer not null references articles(id) on delete cascade,
+    user_id integer not null references users(id) on delete cascade,
+    created_at real not null,
+    primary key(article_id, user_id)
+);
+-- Comments on posts and the replies under them: a reply names the comment that heads its group
+-- and the user it answers.
+create table article_comments(
+    id integer primary key,
+    article_id integer not null references articles(id) on delete cascade,
+    group_id integer references article_comments(id) on delete cascade,
+    user_id integer not null references users(id) on delete cascade,
+    to_user_id integer references users(id) on delete set null,
+    content text not null,
+    created_at real not null
+);
+create index comments_by_article on article_comments(article_id, group_id, created_at);
+create table comment_stars(
+    comment_id integer not null references article_comments(id) on delete cascade,
+    user_id integer not null references users(id) on delete cascade,
+    primary key(comment_id, user_id)
+);
+create table comment_collects(
+    comment_id integer not null references article_comments(id) on delete cascade,
+    user_id integer not null references users(id) on delete cascade,
+    created_at real not null,
+    primary key(comment_id, user_id)
+);
+create table article_reports(
+    article_id integer not null references articles(id) on delete cascade,
+    user_id integer not null references users(id) on delete cascade,
+    created_at real not null,
+    primary key(article_id, user_id)
+);
+-- The forum's banner: a picture and the page it opens.
+create table banners(
+    id integer primary key,
+    picture text not null,
+    url text not null,
+    title text not null,
+    position integer not null
+);
+)sql"},
     };
     return steps;
 }

@@ -41,6 +41,9 @@ const char* contentTypeOf(const std::filesystem::path& path) {
     if (extension == ".mp4") {
         return "video/mp4";
     }
+    if (extension == ".html") {
+        return "text/html; charset=utf-8";
+    }
     return "application/octet-stream";
 }
 

@@ -1,0 +1,379 @@
+#include "devserver/Forum.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <numeric>
+
+#include "devserver/Checks.h"
+#include "devserver/Request.h"
+#include "devserver/Store.h"
+
+namespace devserver::forum {
+
+std::string timeText(double seconds) {
+    const auto moment = static_cast<std::time_t>(std::floor(seconds));
+    std::tm local{};
+    localtime_r(&moment, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+std::optional<double> parseTimeFlag(std::string_view text) {
+    if (text.size() != 23) {
+        return std::nullopt;
+    }
+    const std::string copy(text);
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, milli = 0, used = 0;
+    if (std::sscanf(copy.c_str(), "%4d-%2d-%2d %2d:%2d:%2d:%3d%n", &year, &month, &day, &hour,
+                    &minute, &second, &milli, &used) != 7 ||
+        used != 23 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
+        second > 60 || milli < 0) {
+        return std::nullopt;
+    }
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    const std::time_t moment = std::mktime(&local);
+    if (moment == static_cast<std::time_t>(-1)) {
+        return std::nullopt;
+    }
+    return static_cast<double>(moment) + milli / 1000.0;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> findNames(std::string_view body,
+                                                           const std::vector<std::string>& names) {
+    std::vector<std::size_t> longestFirst(names.size());
+    std::iota(longestFirst.begin(), longestFirst.end(), std::size_t{0});
+    std::stable_sort(longestFirst.begin(), longestFirst.end(), [&](std::size_t a, std::size_t b) {
+        return names[a].size() > names[b].size();
+    });
+    // Names begin with a lead byte, never with a continuation byte, so they only match where a
+    // character begins.
+    std::vector<std::pair<std::size_t, std::size_t>> found;
+    std::size_t at = 0;
+    while (at < body.size()) {
+        bool matched = false;
+        for (const std::size_t n : longestFirst) {
+            const std::string& name = names[n];
+            if (name.empty() || body.compare(at, name.size(), name) != 0) {
+                continue;
+            }
+            const std::size_t end = at + name.size();
+            if (end < body.size() && body[end] >= '0' && body[end] <= '9') {
+                continue;
+            }
+            found.emplace_back(at, n);
+            at = end;
+            matched = true;
+            break;
+        }
+        if (!matched) {
+            ++at;
+        }
+    }
+    return found;
+}
+
+std::optional<std::size_t> bodyUnits(std::string_view body, const std::vector<std::string>& names) {
+    auto units = utf16Length(body);
+    if (!units) {
+        return std::nullopt;
+    }
+    for (const auto& [at, n] : findNames(body, names)) {
+        const auto nameUnits = utf16Length(names[n]).value_or(1);
+        *units -= nameUnits - 1;
+    }
+    return units;
+}
+
+std::string summaryOf(std::string_view body, const std::vector<std::string>& names) {
+    std::string plain;
+    std::size_t at = 0;
+    for (const auto& [start, n] : findNames(body, names)) {
+        plain.append(body.substr(at, start - at));
+        at = start + names[n].size();
+    }
+    plain.append(body.substr(at));
+
+    std::string summary;
+    std::size_t characters = 0;
+    bool blank = true;  // drops blanks at the start and runs of them
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        const char c = plain[i];
+        const bool space = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+        if (space) {
+            if (!blank) {
+                summary += ' ';
+                ++characters;
+            }
+            blank = true;
+            continue;
+        }
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            if (characters == kSummaryLength) {
+                break;
+            }
+            ++characters;
+        }
+        summary += c;
+        blank = false;
+    }
+    while (!summary.empty() && summary.back() == ' ') {
+        summary.pop_back();
+    }
+    return summary;
+}
+
+std::optional<std::int64_t> createPost(Store& store, const NewPost& post) {
+    auto& db = store.db();
+    const auto inserted = db.executeUpdate(
+        "insert into articles(user_id, title, content, pic_occupy, created_at) "
+        "values(?, ?, ?, ?, ?)",
+        {post.userId, post.title, post.content,
+         post.picOccupy ? sql::Param(*post.picOccupy) : sql::Param(nullptr), post.createdAt});
+    if (!inserted) {
+        return std::nullopt;
+    }
+    const std::int64_t id = inserted.lastInsertId;
+    int position = 0;
+    for (const auto& [name, file] : post.pictures) {
+        if (!db.executeUpdate(
+                "insert into article_pictures(article_id, name, file, position) values(?, ?, ?, ?)",
+                {id, name, file, position++})) {
+            return std::nullopt;
+        }
+    }
+    position = 0;
+    for (const auto tag : post.tags) {
+        if (!db.executeUpdate(
+                "insert into article_tags(article_id, tag_id, position) values(?, ?, ?)",
+                {id, tag, position++})) {
+            return std::nullopt;
+        }
+    }
+    return id;
+}
+
+std::optional<std::int64_t> addComment(Store& store, const Comment& comment) {
+    const auto inserted = store.db().executeUpdate(
+        "insert into article_comments(article_id, group_id, user_id, to_user_id, content, "
+        "created_at) values(?, ?, ?, ?, ?, ?)",
+        {comment.articleId, comment.groupId ? sql::Param(*comment.groupId) : sql::Param(nullptr),
+         comment.userId, comment.toUserId ? sql::Param(*comment.toUserId) : sql::Param(nullptr),
+         comment.content, comment.createdAt});
+    if (!inserted) {
+        return std::nullopt;
+    }
+    return inserted.lastInsertId;
+}
+
+namespace {
+
+constexpr const char* kPostColumns =
+    "select a.id, a.user_id, u.name as user_name, u.icon, a.title, a.content, a.pic_occupy, "
+    "a.view_count, a.created_at, "
+    "exists(select 1 from article_follows f where f.article_id = a.id and f.user_id = ?1) "
+    "as focused, "
+    "exists(select 1 from article_stars s where s.article_id = a.id and s.user_id = ?1) "
+    "as starred, "
+    "(select count(*) from article_stars s where s.article_id = a.id) as stars, "
+    "(select count(*) from article_comments c where c.article_id = a.id and c.group_id is null) "
+    "as comments "
+    "from articles a join users u on u.id = a.user_id ";
+
+// The names of a post's pictures and the address map the app reads ("artPicURL").
+struct Pictures {
+    std::vector<std::string> names;
+    core::Json map = core::Json::object();
+};
+
+Pictures picturesOf(const Request& request, std::int64_t articleId) {
+    Pictures pictures;
+    auto rows = request.store().db().executeQuery(
+        "select name, file from article_pictures where article_id = ? order by position",
+        {articleId});
+    while (rows.next()) {
+        const std::string name = rows.text("name").value_or("");
+        pictures.map[name] = request.fileUrl(rows.text("file").value_or(""));
+        pictures.names.push_back(name);
+    }
+    return pictures;
+}
+
+core::Json tagsOf(Store& store, std::int64_t articleId) {
+    core::Json tags = core::Json::array();
+    auto rows = store.db().executeQuery(
+        "select t.id, t.name from article_tags a join skill_tags t on t.id = a.tag_id "
+        "where a.article_id = ? order by a.position",
+        {articleId});
+    while (rows.next()) {
+        tags.push_back(
+            {{"isuId", rows.integer("id")}, {"isuName", rows.text("name").value_or("")}});
+    }
+    return tags;
+}
+
+// One row of kPostColumns as a list entry; the pictures' names go to `names`.
+core::Json entryOf(const Request& request, sql::ResultSet& row, std::vector<std::string>& names) {
+    const std::int64_t id = row.integer("id");
+    Pictures pictures = picturesOf(request, id);
+    const std::string content = row.text("content").value_or("");
+    core::Json entry = {
+        {"artId", std::to_string(id)},
+        {"uId", std::to_string(row.integer("user_id"))},
+        {"uName", row.text("user_name").value_or("")},
+        {"uIcon", request.fileUrl(row.text("icon").value_or(""))},
+        {"artTitle", row.text("title").value_or("")},
+        {"artPicURL", core::toCompactJson(pictures.map)},
+        {"artSummary", summaryOf(content, pictures.names)},
+        {"artViewCount", std::to_string(row.integer("view_count"))},
+        {"artIsFocused", row.integer("focused") != 0},
+        {"alreadyStarred", row.integer("starred") != 0},
+        {"artStarCount", std::to_string(row.integer("stars"))},
+        {"artCommentCount", std::to_string(row.integer("comments"))},
+        {"artCreateTime", timeText(row.real("created_at"))},
+        {"artIsu", tagsOf(request.store(), id)},
+    };
+    names = std::move(pictures.names);
+    return entry;
+}
+
+}  // namespace
+
+core::Json postList(const Request& request, std::int64_t viewer, const PostQuery& query) {
+    core::Json list = core::Json::array();
+    const std::int64_t offset = static_cast<std::int64_t>(std::max(query.page, 0)) * query.pageSize;
+    sql::ResultSet rows;
+    if (query.kind == PostQuery::Kind::Recommended) {
+        rows = request.store().db().executeQuery(
+            std::string(kPostColumns) +
+                "where a.created_at <= ?2 order by a.created_at desc, a.id desc limit ?3 offset ?4",
+            {viewer, query.cut, query.pageSize, offset});
+    } else {
+        rows = request.store().db().executeQuery(
+            std::string(kPostColumns) +
+                "join article_follows w on w.article_id = a.id and w.user_id = ?5 "
+                "where w.created_at <= ?2 order by w.created_at desc, a.id desc "
+                "limit ?3 offset ?4",
+            {viewer, query.cut, query.pageSize, offset, query.followerId});
+    }
+    std::vector<std::string> names;
+    while (rows.next()) {
+        list.push_back(entryOf(request, rows, names));
+    }
+    return list;
+}
+
+core::Json postDetail(const Request& request, std::int64_t viewer, std::int64_t articleId) {
+    auto rows = request.store().db().executeQuery(std::string(kPostColumns) + "where a.id = ?2",
+                                                  {viewer, articleId});
+    if (!rows.next()) {
+        return nullptr;
+    }
+    std::vector<std::string> names;
+    core::Json entry = entryOf(request, rows, names);
+    entry["artOriginText"] = rows.text("content").value_or("");
+    entry["artPicOccupy"] = rows.text("pic_occupy").value_or(core::toCompactJson(names));
+    return entry;
+}
+
+namespace {
+
+core::Json personOf(const Request& request, sql::ResultSet& row, const char* id, const char* name,
+                    const char* icon, std::int64_t fromId) {
+    core::Json person = {{"uId", std::to_string(row.integer(id))},
+                         {"uName", row.text(name).value_or("")},
+                         {"fromId", std::to_string(fromId)}};
+    if (icon) {
+        person["uIcon"] = request.fileUrl(row.text(icon).value_or(""));
+    }
+    return person;
+}
+
+}  // namespace
+
+core::Json commentGroups(const Request& request, std::int64_t viewer, std::int64_t articleId,
+                         double cut, int page) {
+    auto& db = request.store().db();
+    core::Json groups = core::Json::array();
+    auto comments = db.executeQuery(
+        "select c.id, c.user_id, u.name, u.icon, c.content, c.created_at, "
+        "(select count(*) from comment_stars s where s.comment_id = c.id) as stars, "
+        "exists(select 1 from comment_stars s where s.comment_id = c.id and s.user_id = ?1) "
+        "as starred, "
+        "exists(select 1 from comment_collects k where k.comment_id = c.id and k.user_id = ?1) "
+        "as collected "
+        "from article_comments c join users u on u.id = c.user_id "
+        "where c.article_id = ?2 and c.group_id is null and c.created_at <= ?3 "
+        "order by c.created_at desc, c.id desc limit ?4 offset ?5",
+        {viewer, articleId, cut, kPageSize,
+         static_cast<std::int64_t>(std::max(page, 0)) * kPageSize});
+    while (comments.next()) {
+        const std::int64_t id = comments.integer("id");
+        core::Json group = core::Json::array();
+        group.push_back({
+            {"id", std::to_string(id)},
+            {"time", timeText(comments.real("created_at"))},
+            {"content", comments.text("content").value_or("")},
+            {"artComStarCount", std::to_string(comments.integer("stars"))},
+            {"alreadyStarred", comments.integer("starred") != 0},
+            {"artComIsCollected", comments.integer("collected") != 0},
+            {"from", personOf(request, comments, "user_id", "name", "icon", id)},
+        });
+        auto replies = db.executeQuery(
+            "select r.id, r.user_id, u.name, u.icon, r.to_user_id, "
+            "coalesce(t.name, '') as to_name, r.content, r.created_at "
+            "from article_comments r join users u on u.id = r.user_id "
+            "left join users t on t.id = r.to_user_id "
+            "where r.group_id = ? order by r.created_at, r.id",
+            {id});
+        while (replies.next()) {
+            const std::int64_t replyId = replies.integer("id");
+            core::Json to = {{"uId", std::to_string(replies.integer("to_user_id"))},
+                             {"uName", replies.text("to_name").value_or("")}};
+            group.push_back({
+                {"id", std::to_string(replyId)},
+                {"time", timeText(replies.real("created_at"))},
+                {"content", replies.text("content").value_or("")},
+                {"from", personOf(request, replies, "user_id", "name", "icon", replyId)},
+                {"to", std::move(to)},
+            });
+        }
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
+bool postExists(Store& store, std::int64_t articleId) {
+    return postAuthor(store, articleId).has_value();
+}
+
+std::optional<std::int64_t> postAuthor(Store& store, std::int64_t articleId) {
+    auto rows = store.db().executeQuery("select user_id from articles where id = ?", {articleId});
+    if (!rows.next()) {
+        return std::nullopt;
+    }
+    return rows.integer("user_id");
+}
+
+std::optional<CommentItem> findComment(Store& store, std::int64_t id) {
+    auto rows = store.db().executeQuery(
+        "select id, article_id, coalesce(group_id, id) as group_id, user_id "
+        "from article_comments where id = ?",
+        {id});
+    if (!rows.next()) {
+        return std::nullopt;
+    }
+    return CommentItem{rows.integer("id"), rows.integer("article_id"), rows.integer("group_id"),
+                       rows.integer("user_id")};
+}
+
+}  // namespace devserver::forum

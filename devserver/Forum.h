@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Json.h"
+
+namespace devserver {
+
+class Request;
+class Store;
+
+// The forum's posts, comments and replies, and the lists the app reads them from.
+namespace forum {
+
+constexpr int kPageSize = 10;
+constexpr std::size_t kMaxTitleUnits = 25;  // UTF-16 units, as the app counts
+constexpr std::size_t kMinBodyUnits = 10;   // a picture in the body counts as one
+constexpr std::size_t kMaxBodyUnits = 400;
+constexpr std::size_t kMaxPictures = 20;
+constexpr std::size_t kMaxTags = 2;
+constexpr std::size_t kMaxCommentLength = 500;  // characters
+constexpr std::size_t kSummaryLength = 80;      // characters
+
+// "yyyy-MM-dd HH:mm:ss" in the server's local time, as the app reads times.
+std::string timeText(double seconds);
+// A "timeFlg" ("yyyy-MM-dd HH:mm:ss:SSS", local time) in seconds; nothing when it is not one.
+std::optional<double> parseTimeFlag(std::string_view text);
+
+// Where each of the listed names stands in a body: one scan from the start, the longest name
+// that stands at a place first, never one followed by a further digit ("图片1" is not in
+// "图片12"). Byte offsets and the name's index.
+std::vector<std::pair<std::size_t, std::size_t>> findNames(std::string_view body,
+                                                           const std::vector<std::string>& names);
+// The body's length as the app counts it: UTF-16 units, each listed name counting as one.
+std::optional<std::size_t> bodyUnits(std::string_view body, const std::vector<std::string>& names);
+// The beginning of the body as plain text: without the pictures' names, lines joined by
+// blanks, at most kSummaryLength characters.
+std::string summaryOf(std::string_view body, const std::vector<std::string>& names);
+
+struct NewPost {
+    std::int64_t userId = 0;
+    std::string title{};
+    std::string content{};
+    std::optional<std::string> picOccupy{};                       // as sent
+    std::vector<std::pair<std::string, std::string>> pictures{};  // (name, stored file)
+    std::vector<std::int64_t> tags{};
+    double createdAt = 0;
+};
+// The new post's id, or nothing when it cannot be stored. Run it inside a transaction: it writes
+// the post, its pictures and its tags one after the other.
+std::optional<std::int64_t> createPost(Store& store, const NewPost& post);
+
+struct Comment {
+    std::int64_t articleId = 0;
+    std::int64_t userId = 0;
+    std::string content{};
+    double createdAt = 0;
+    std::optional<std::int64_t> groupId{};   // a reply: the comment heading its group
+    std::optional<std::int64_t> toUserId{};  // a reply: the user it answers
+};
+std::optional<std::int64_t> addComment(Store& store, const Comment& comment);
+
+// Which posts a list shows.
+struct PostQuery {
+    enum class Kind { Recommended, FollowedBy };
+    Kind kind = Kind::Recommended;
+    std::int64_t followerId = 0;  // FollowedBy: whose followed posts
+    double cut = 0;               // posts (or follows) after this time are left for later pages
+    int page = 0;
+    int pageSize = kPageSize;
+};
+// The entries of a post list as the app's post record reads them, seen by `viewer`.
+core::Json postList(const Request& request, std::int64_t viewer, const PostQuery& query);
+// One post as the detail reads it (the list entry with "artOriginText" and "artPicOccupy"), or
+// null when there is no such post.
+core::Json postDetail(const Request& request, std::int64_t viewer, std::int64_t articleId);
+// One page of a post's comments, newest first, each an array: the comment, then its replies in
+// the order they were written.
+core::Json commentGroups(const Request& request, std::int64_t viewer, std::int64_t articleId,
+                         double cut, int page);
+
+bool postExists(Store& store, std::int64_t articleId);
+std::optional<std::int64_t> postAuthor(Store& store, std::int64_t articleId);
+
+// A comment or reply: its post, its group (its own id for a comment) and its author.
+struct CommentItem {
+    std::int64_t id = 0;
+    std::int64_t articleId = 0;
+    std::int64_t groupId = 0;
+    std::int64_t userId = 0;
+};
+std::optional<CommentItem> findComment(Store& store, std::int64_t id);
+
+}  // namespace forum
+}  // namespace devserver

@@ -1,0 +1,366 @@
+// "Article.php": the forum's posts, their comments and replies, stars, follows, favourites of
+// comments and reports.
+#include <set>
+
+#include "devserver/Accounts.h"
+#include "devserver/Checks.h"
+#include "devserver/Files.h"
+#include "devserver/Forum.h"
+#include "devserver/Log.h"
+#include "devserver/Request.h"
+#include "devserver/Router.h"
+#include "devserver/Store.h"
+
+namespace devserver {
+namespace {
+
+// The page cut of a list: the "timeFlg" the app took when it asked for the list's first page, so
+// that posts written meanwhile do not shift the later pages; now when there is none.
+double cutOf(const Request& request) {
+    return forum::parseTimeFlag(request.text("timeFlg")).value_or(request.now());
+}
+
+int pageOf(const Request& request) {
+    const auto offset = request.integer("offset").value_or(0);
+    return offset < 0 || offset > 100000 ? -1 : static_cast<int>(offset);
+}
+
+// A text the client typed for others to read: printable (line breaks allowed), not blank.
+bool isReadable(std::string_view text, std::size_t maxCharacters) {
+    const auto length = printableLength(text, true);
+    return length && *length > 0 && *length <= maxCharacters &&
+           text.find_first_not_of(" \n\r\t") != std::string_view::npos;
+}
+
+// Type 10: the recommended posts, newest first, a page at a time.
+Reply listRecommended(Request& request) {
+    const int page = pageOf(request);
+    if (page < 0) {
+        return Reply::fail();
+    }
+    return Reply::ok({{"articles", forum::postList(request, request.callerId(),
+                                                   {.cut = cutOf(request), .page = page})}});
+}
+
+// Type 12: the posts the caller follows ("otherUId": the posts another user follows).
+Reply listFollowed(Request& request) {
+    const int page = pageOf(request);
+    std::int64_t follower = request.callerId();
+    if (const std::string other = request.text("otherUId"); !other.empty()) {
+        const auto id = request.integer("otherUId");
+        if (!id || !accounts::find(request.store(), *id)) {
+            return Reply::fail();
+        }
+        follower = *id;
+    }
+    if (page < 0) {
+        return Reply::fail();
+    }
+    return Reply::ok({{"articles", forum::postList(request, request.callerId(),
+                                                   {.kind = forum::PostQuery::Kind::FollowedBy,
+                                                    .followerId = follower,
+                                                    .cut = cutOf(request),
+                                                    .page = page})}});
+}
+
+// Type 1: a new post (multipart): "artTitle", "artContent", "isuIds", and with pictures
+// "artPicOccupy" (their names in body order) and one "artPics[]" part per name.
+Reply publish(Request& request) {
+    auto& store = request.store();
+    const std::string title = request.text("artTitle");
+    const std::string content = request.text("artContent");
+    const auto titleLength = printableLength(title);
+    const auto titleUnits = utf16Length(title);
+    if (!titleLength || *titleLength == 0 || !titleUnits || *titleUnits > forum::kMaxTitleUnits ||
+        title.find_first_not_of(' ') == std::string::npos) {
+        return Reply::fail();
+    }
+
+    std::vector<std::string> names;
+    std::optional<std::string> occupy;
+    if (request.has("artPicOccupy")) {
+        occupy = request.text("artPicOccupy");
+        const auto list = core::parseJson(*occupy);
+        if (!list || !list->is_array() || list->size() > forum::kMaxPictures) {
+            return Reply::fail();
+        }
+        std::set<std::string> distinct;
+        for (const auto& name : *list) {
+            if (!name.is_string() || !printableLength(name.get<std::string>()) ||
+                name.get_ref<const std::string&>().empty() ||
+                !distinct.insert(name.get<std::string>()).second) {
+                return Reply::fail();
+            }
+            names.push_back(name.get<std::string>());
+        }
+    }
+    const auto parts = request.files("artPics[]");
+    if (parts.size() != names.size()) {
+        return Reply::fail();
+    }
+    const auto units = forum::bodyUnits(content, names);
+    if (!units || *units < forum::kMinBodyUnits || *units > forum::kMaxBodyUnits ||
+        !isReadable(content, forum::kMaxBodyUnits * 2)) {
+        return Reply::fail();
+    }
+    const auto tags = accounts::parseTagIds(store, request.text("isuIds"));
+    if (!tags || tags->size() > forum::kMaxTags) {
+        return Reply::fail();
+    }
+    for (const auto* part : parts) {
+        if (!checkPicture(part->bytes)) {
+            return Reply::fail();
+        }
+    }
+
+    forum::NewPost post{.userId = request.callerId(),
+                        .title = title,
+                        .content = content,
+                        .picOccupy = occupy,
+                        .tags = *tags,
+                        .createdAt = request.now()};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const auto info = checkPicture(parts[i]->bytes);
+        const auto stored = storeFile(store, "posts", "u" + std::to_string(request.callerId()),
+                                      info->extension, parts[i]->bytes);
+        if (!stored) {
+            for (const auto& [name, file] : post.pictures) {
+                removeStoredFile(store, file);
+            }
+            return Reply::fail();
+        }
+        post.pictures.emplace_back(names[i], *stored);
+    }
+    sql::Transaction tx(store.db());
+    const auto id = tx ? forum::createPost(store, post) : std::nullopt;
+    if (!id || !tx.commit()) {
+        for (const auto& [name, file] : post.pictures) {
+            removeStoredFile(store, file);
+        }
+        return Reply::fail();
+    }
+    return Reply::ok({{"artId", std::to_string(*id)}});
+}
+
+// Type 7: the post (with its body) and one page of its comments; the first page counts a view.
+Reply detail(Request& request) {
+    const auto articleId = request.integer("artId");
+    const int page = pageOf(request);
+    if (!articleId || page < 0 || !forum::postExists(request.store(), *articleId)) {
+        return Reply::fail();
+    }
+    if (page == 0 &&
+        !request.store().db().executeUpdate(
+            "update articles set view_count = view_count + 1 where id = ?", {*articleId})) {
+        return Reply::fail();
+    }
+    core::Json article = forum::postDetail(request, request.callerId(), *articleId);
+    return Reply::ok(
+        {{"artComReply",
+          {{"article", std::move(article)},
+           {"commentReply", forum::commentGroups(request, request.callerId(), *articleId,
+                                                 cutOf(request), page)}}}});
+}
+
+// Type 5: a comment on a post.
+Reply comment(Request& request) {
+    const auto articleId = request.integer("artId");
+    const std::string content = request.text("artComContent");
+    if (!articleId || !isReadable(content, forum::kMaxCommentLength) ||
+        !forum::postExists(request.store(), *articleId)) {
+        return Reply::fail();
+    }
+    const auto id = forum::addComment(request.store(), {.articleId = *articleId,
+                                                        .userId = request.callerId(),
+                                                        .content = content,
+                                                        .createdAt = request.now()});
+    return id ? Reply::ok({{"artComId", std::to_string(*id)}}) : Reply::fail();
+}
+
+// Type 6: a reply to a comment or to a reply: "artComId" names the tapped entry,
+// "artComRId" the entry answered (its "fromId") and "artComRUId" that entry's author.
+Reply reply(Request& request) {
+    auto& store = request.store();
+    const auto tapped = request.integer("artComId");
+    const auto answered = request.integer("artComRId");
+    const auto toUser = request.integer("artComRUId");
+    const std::string content = request.text("artComRContent");
+    if (!tapped || !answered || !toUser || !isReadable(content, forum::kMaxCommentLength)) {
+        return Reply::fail();
+    }
+    const auto entry = forum::findComment(store, *tapped);
+    const auto target = forum::findComment(store, *answered);
+    if (!entry || !target || entry->groupId != target->groupId || target->userId != *toUser) {
+        return Reply::fail();
+    }
+    const auto id = forum::addComment(store, {.articleId = target->articleId,
+                                              .userId = request.callerId(),
+                                              .content = content,
+                                              .createdAt = request.now(),
+                                              .groupId = target->groupId,
+                                              .toUserId = *toUser});
+    return id ? Reply::ok({{"artComRId", std::to_string(*id)}}) : Reply::fail();
+}
+
+// Adds the (row, caller) pair to `table` when it is missing and removes it when present; the
+// new state.
+std::optional<bool> toggle(Store& store, const char* table, const char* column, std::int64_t row,
+                           std::int64_t user, double now) {
+    auto& db = store.db();
+    const std::string where = std::string(" where ") + column + " = ? and user_id = ?";
+    auto present = db.executeQuery(std::string("select 1 from ") + table + where, {row, user});
+    const bool was = present.next();
+    present.close();
+    if (was) {
+        if (!db.executeUpdate(std::string("delete from ") + table + where, {row, user})) {
+            return std::nullopt;
+        }
+        return false;
+    }
+    const bool timed = std::string_view(table) == "article_follows";
+    const auto added = timed ? db.executeUpdate(std::string("insert into ") + table + "(" + column +
+                                                    ", user_id, created_at) values(?, ?, ?)",
+                                                {row, user, now})
+                             : db.executeUpdate(std::string("insert into ") + table + "(" + column +
+                                                    ", user_id) values(?, ?)",
+                                                {row, user});
+    if (!added) {
+        return std::nullopt;
+    }
+    return true;
+}
+
+// Type 8: star or un-star a post.
+Reply starPost(Request& request) {
+    const auto articleId = request.integer("artId");
+    if (!articleId || !forum::postExists(request.store(), *articleId)) {
+        return Reply::fail();
+    }
+    const auto starred = toggle(request.store(), "article_stars", "article_id", *articleId,
+                                request.callerId(), request.now());
+    return starred ? Reply::ok({{"alreadyStarred", *starred}}) : Reply::fail();
+}
+
+// Type 11: follow or un-follow a post; one's own post is not followed.
+Reply followPost(Request& request) {
+    const auto articleId = request.integer("artId");
+    const auto author = articleId ? forum::postAuthor(request.store(), *articleId) : std::nullopt;
+    if (!author || *author == request.callerId()) {
+        return Reply::fail();
+    }
+    const auto focused = toggle(request.store(), "article_follows", "article_id", *articleId,
+                                request.callerId(), request.now());
+    return focused ? Reply::ok({{"artIsFocused", *focused}}) : Reply::fail();
+}
+
+// Type 9 with "artComId": star or un-star a comment. With "artAnsId": delete one's own comment
+// (the personal centre's comment list), its replies with it.
+Reply starOrDeleteComment(Request& request) {
+    auto& store = request.store();
+    if (request.has("artComId")) {
+        const auto id = request.integer("artComId");
+        const auto item = id ? forum::findComment(store, *id) : std::nullopt;
+        if (!item || item->groupId != item->id) {
+            return Reply::fail();
+        }
+        const auto starred = toggle(store, "comment_stars", "comment_id", item->id,
+                                    request.callerId(), request.now());
+        return starred ? Reply::ok({{"alreadyStarred", *starred}}) : Reply::fail();
+    }
+    if (request.has("artAnsId")) {
+        const auto id = request.integer("artAnsId");
+        const auto item = id ? forum::findComment(store, *id) : std::nullopt;
+        if (!item || item->userId != request.callerId() ||
+            !store.db().executeUpdate("delete from article_comments where id = ?", {item->id})) {
+            return Reply::fail();
+        }
+        return Reply::ok();
+    }
+    return Reply::fail();
+}
+
+// Type 20: add a comment to the caller's favourites (again: no change).
+Reply collect(Request& request) {
+    const auto id = request.integer("artComId");
+    const auto item = id ? forum::findComment(request.store(), *id) : std::nullopt;
+    if (!item || item->groupId != item->id ||
+        !request.store().db().executeUpdate(
+            "insert or ignore into comment_collects(comment_id, user_id, created_at) "
+            "values(?, ?, ?)",
+            {item->id, request.callerId(), request.now()})) {
+        return Reply::fail();
+    }
+    return Reply::ok();
+}
+
+// Type 21: remove comments from the caller's favourites: "artComIds", a JSON list of ids.
+Reply uncollect(Request& request) {
+    const auto list = core::parseJson(request.text("artComIds"));
+    if (!list || !list->is_array() || list->empty()) {
+        return Reply::fail();
+    }
+    std::vector<std::int64_t> ids;
+    for (const auto& id : *list) {
+        if (id.is_number_integer()) {
+            ids.push_back(id.get<std::int64_t>());
+        } else if (id.is_string() && !id.get_ref<const std::string&>().empty() &&
+                   id.get_ref<const std::string&>().find_first_not_of("0123456789") ==
+                       std::string::npos &&
+                   id.get_ref<const std::string&>().size() < 18) {
+            ids.push_back(std::stoll(id.get<std::string>()));
+        } else {
+            return Reply::fail();
+        }
+    }
+    sql::Transaction tx(request.store().db());
+    if (!tx) {
+        return Reply::fail();
+    }
+    for (const auto id : ids) {
+        if (!request.store().db().executeUpdate(
+                "delete from comment_collects where comment_id = ? and user_id = ?",
+                {id, request.callerId()})) {
+            return Reply::fail();
+        }
+    }
+    return tx.commit() ? Reply::ok() : Reply::fail();
+}
+
+// Type 30: a report of a post, kept for the people who look after the forum (one per user and
+// post; a repeat changes nothing).
+Reply report(Request& request) {
+    const auto articleId = request.integer("artId");
+    if (!articleId || !forum::postExists(request.store(), *articleId) ||
+        !request.store().db().executeUpdate(
+            "insert or ignore into article_reports(article_id, user_id, created_at) "
+            "values(?, ?, ?)",
+            {*articleId, request.callerId(), request.now()})) {
+        return Reply::fail();
+    }
+    request.services().log.line("report: post " + std::to_string(*articleId) + " by user " +
+                                std::to_string(request.callerId()));
+    return Reply::ok();
+}
+
+const ScriptRegistration kArticleScript(
+    "Article.php",
+    {
+        {.type = 1, .access = Access::SignedIn, .callerField = "uId", .handler = publish},
+        {.type = 5, .access = Access::SignedIn, .callerField = "uId", .handler = comment},
+        {.type = 6, .access = Access::SignedIn, .callerField = "artComRRUId", .handler = reply},
+        {.type = 7, .access = Access::SignedIn, .callerField = "uId", .handler = detail},
+        {.type = 8, .access = Access::SignedIn, .callerField = "uId", .handler = starPost},
+        {.type = 9,
+         .access = Access::SignedIn,
+         .callerField = "uId",
+         .handler = starOrDeleteComment},
+        {.type = 10, .access = Access::SignedIn, .callerField = "uId", .handler = listRecommended},
+        {.type = 11, .access = Access::SignedIn, .callerField = "uId", .handler = followPost},
+        {.type = 12, .access = Access::SignedIn, .callerField = "uId", .handler = listFollowed},
+        {.type = 20, .access = Access::SignedIn, .callerField = "uId", .handler = collect},
+        {.type = 21, .access = Access::SignedIn, .callerField = "uId", .handler = uncollect},
+        {.type = 30, .access = Access::SignedIn, .callerField = "uId", .handler = report},
+    });
+
+}  // namespace
+}  // namespace devserver

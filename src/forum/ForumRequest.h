@@ -1,0 +1,87 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "base/UIViewController+Extension.h"
+#include "net/RequestHelper.h"
+#include "platform/core/Json.h"
+#include "platform/core/Weak.h"
+
+namespace forum {
+
+// Whether a reply's "code" is 200 (a number or its decimal text).
+inline bool succeeded(const core::Json& reply) {
+    if (!reply.is_object()) {
+        return false;
+    }
+    const auto code = reply.find("code");
+    if (code == reply.end()) {
+        return false;
+    }
+    if (code->is_number_integer() || code->is_number_unsigned()) {
+        return code->get<long long>() == 200;
+    }
+    return code->is_string() && code->get_ref<const std::string&>() == "200";
+}
+
+// What a forum screen does with every reply: `done` on "code" 200; any other reply shows the
+// request layer's fixed text for it (responseCreateAlert) and a transport failure its message
+// (createAlertforMessage), changing nothing. `after` runs after either, whatever came. The
+// callbacks hold the screen weakly: a reply that comes after it has gone does nothing.
+struct Outcome {
+    template <class Screen>
+    static RequestHelper::Success success(Screen* screen,
+                                          std::function<void(Screen&, const core::Json&)> done,
+                                          std::function<void(Screen&)> after = {}) {
+        return core::weakCallback(
+            screen, [done = std::move(done), after](Screen& self, const core::Json& reply) {
+                if (succeeded(reply)) {
+                    if (done) {
+                        done(self, reply);
+                    }
+                } else {
+                    responseCreateAlert(self, reply);
+                }
+                if (after) {
+                    after(self);
+                }
+            });
+    }
+
+    template <class Screen>
+    static RequestHelper::Failure failure(Screen* screen, std::function<void(Screen&)> after = {}) {
+        return core::weakCallback(
+            screen, [after = std::move(after)](Screen& self, int, const std::string& message) {
+                createAlertforMessage(self, message);
+                if (after) {
+                    after(self);
+                }
+            });
+    }
+};
+
+// Posts `fields` to `endpoint` for a screen with the replies handled as Outcome says.
+template <class Screen>
+void post(Screen* screen, std::string_view endpoint, core::Json fields,
+          std::function<void(Screen&, const core::Json&)> done, bool showHUD = false,
+          std::function<void(Screen&)> after = {}) {
+    RequestHelper::shareInstance().postUrl(endpoint, std::move(fields),
+                                           Outcome::success<Screen>(screen, std::move(done), after),
+                                           Outcome::failure<Screen>(screen, after), showHUD);
+}
+
+// The object under "data" of a reply, or an empty object.
+inline const core::Json& replyData(const core::Json& reply) {
+    static const core::Json kEmpty = core::Json::object();
+    if (!reply.is_object()) {
+        return kEmpty;
+    }
+    const auto data = reply.find("data");
+    return data != reply.end() && data->is_object() ? *data : kEmpty;
+}
+
+}  // namespace forum

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/base/ShellScreens.h"
+#include "platform/core/Settings.h"
+#include "platform/driver/Driver.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
+#include "support/FakeServer.h"
+
+namespace forum_test {
+
+using testing_support::FakeReply;
+using testing_support::RecordedRequest;
+
+inline const std::string kArticlePhp = "/tornivoApp/api/Article.php";
+inline const std::string kIssuePhp = "/tornivoApp/api/Issue.php";
+inline const std::string kManagePhp = "/tornivoApp/api/Manage.php";
+
+inline core::Json ok(core::Json data = core::Json::object()) {
+    return {{"code", 200}, {"msg", "OK"}, {"data", std::move(data)}};
+}
+inline core::Json refused() {
+    return {{"code", 500}, {"msg", "FAIL"}, {"data", core::Json::object()}};
+}
+
+// The app's screens on the fake server, the signed-in user "7" and a driver.
+class ForumScreens : public shell_test::ShellScreens {
+  protected:
+    ForumScreens() { core::Settings::shared().set("server", server.baseUrl()); }
+
+    void reply(const std::string& path, int type, const core::Json& body) {
+        server.setReply(path, std::to_string(type), FakeReply::json(body));
+    }
+    void reply(const std::string& path, int type, FakeReply answer) {
+        server.setReply(path, std::to_string(type), std::move(answer));
+    }
+
+    // The requests that came to `path` with that "type", in order.
+    std::vector<RecordedRequest> sent(const std::string& path, int type) const {
+        std::vector<RecordedRequest> found;
+        for (auto& request : server.requests()) {
+            if (request.path == path && request.field("type") == std::to_string(type)) {
+                found.push_back(std::move(request));
+            }
+        }
+        return found;
+    }
+    // Runs the main loop until `count` such requests came and their replies were handled.
+    bool waitForSent(const std::string& path, int type, size_t count) {
+        const bool came = harness.runUntil([&] { return sent(path, type).size() >= count; });
+        settle();
+        return came;
+    }
+    // Lets the replies in flight arrive and the screens take them, and the loading overlay fade.
+    void settle(double seconds = 0.3) {
+        harness.runUntil([] { return false; }, seconds);
+        harness.runFor(1);
+    }
+
+    std::vector<std::string> alertTitles() const {
+        std::vector<std::string> titles;
+        for (const auto& alert : ui::Application::shared().alerts()) {
+            titles.push_back(alert->title());
+        }
+        return titles;
+    }
+
+    std::string screenText() const { return driver.screen(); }
+    bool onScreen(const std::string& text) const {
+        return driver.screen().find(text) != std::string::npos;
+    }
+
+    testing_support::FakeServer server;
+    driver::Driver driver;
+};
+
+}  // namespace forum_test

@@ -1,0 +1,393 @@
+// "Article.php" and "Manage.php": the forum's posts, comments and replies as the app reads them.
+#include <set>
+
+#include "LocalServer.h"
+#include "devserver/Files.h"
+#include "devserver/Forum.h"
+#include "devserver/seed/DemoAccount.h"
+
+namespace devserver_test {
+namespace {
+
+const std::set<std::string> kPostKeys = {"artId",          "uId",          "uName",
+                                         "uIcon",          "artTitle",     "artPicURL",
+                                         "artSummary",     "artViewCount", "artIsFocused",
+                                         "alreadyStarred", "artStarCount", "artCommentCount",
+                                         "artCreateTime",  "artIsu"};
+
+std::set<std::string> keysOf(const core::Json& object) {
+    std::set<std::string> keys;
+    for (const auto& [key, value] : object.items()) {
+        keys.insert(key);
+    }
+    return keys;
+}
+
+std::string png(int width, int height) {
+    return devserver::encodePng(
+        width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3, 90));
+}
+
+class Forum : public LocalServer {
+  protected:
+    Forum() {
+        const auto demo = signIn(devserver::demo::kPhone, devserver::demo::kPassword);
+        demoId_ = std::to_string(demo["userId"].get<long long>());
+        demoCode_ = demo["accessCode"];
+    }
+
+    // A form post as the demo account.
+    core::Json as(const std::string& script, Fields fields) {
+        fields["uId"] = demoId_;
+        fields["access_code"] = demoCode_;
+        return post(script, fields);
+    }
+    core::Json article(int type, Fields fields = {}) {
+        fields["type"] = std::to_string(type);
+        return as("Article.php", std::move(fields));
+    }
+    // "timeFlg" as the app writes it, for a moment on the server's clock.
+    std::string flag(double seconds) const { return devserver::forum::timeText(seconds) + ":000"; }
+    core::Json recommended(int page, double at) {
+        return article(10, {{"offset", std::to_string(page)}, {"timeFlg", flag(at)}});
+    }
+    core::Json detail(const std::string& artId, int page = 0) {
+        return article(7, {{"artId", artId},
+                           {"offset", std::to_string(page)},
+                           {"timeFlg", flag(clock_->wallTime())}});
+    }
+    // A new post from the demo account with `pictures` (PNGs) under "artPics[]".
+    core::Json publish(Fields fields, const std::vector<std::string>& pictures = {}) {
+        httplib::MultipartFormDataItems items;
+        fields["type"] = "1";
+        fields["uId"] = demoId_;
+        fields["access_code"] = demoCode_;
+        for (const auto& [name, value] : fields) {
+            items.push_back({name, value, "", ""});
+        }
+        for (const auto& picture : pictures) {
+            items.push_back({"artPics[]", picture, "png", "image/png"});
+        }
+        const auto result = client_->Post("/tornivoApp/api/Article.php", items);
+        return result && result->status == 200 ? core::parseJson(result->body).value_or(nullptr)
+                                               : core::Json(nullptr);
+    }
+    core::Json firstGroup(const std::string& artId) {
+        return detail(artId)["data"]["artComReply"]["commentReply"][0];
+    }
+
+    std::string demoId_;
+    std::string demoCode_;
+};
+
+TEST_F(Forum, TheRecommendedPostsComeNewestFirstTenAPageAsOfTheirFirstPage) {
+    const double now = clock_->wallTime();
+    const auto first = recommended(0, now);
+    ASSERT_EQ(first["code"], 200) << first;
+    const auto& posts = first["data"]["articles"];
+    ASSERT_EQ(posts.size(), 10u);
+    EXPECT_EQ(keysOf(posts[0]), kPostKeys);
+    EXPECT_EQ(posts[0]["artTitle"], "车M24×2外螺纹，进刀方法对比");
+    EXPECT_EQ(posts[0]["artCreateTime"], devserver::forum::timeText(now - 600));
+    for (size_t i = 1; i < posts.size(); ++i) {
+        EXPECT_GE(posts[i - 1]["artCreateTime"], posts[i]["artCreateTime"]);
+    }
+    // Its pictures are keyed by their names in the body, and served.
+    const auto pictures = core::parseJson(posts[0]["artPicURL"].get<std::string>()).value();
+    ASSERT_EQ(keysOf(pictures), (std::set<std::string>{"图片0", "图片1"}));
+    const auto served = get(pictures["图片1"].get<std::string>());
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->status, 200);
+    EXPECT_EQ(served->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(posts[0]["artSummary"].get<std::string>().find("图片"), std::string::npos);
+
+    EXPECT_EQ(recommended(1, now)["data"]["articles"].size(), 6u);
+    EXPECT_TRUE(recommended(2, now)["data"]["articles"].empty());
+
+    // A post written after the list's first page was fetched waits for the next pull-down.
+    clock_->advance(60);
+    ASSERT_EQ(publish({{"artTitle", "新帖"},
+                       {"artContent", "这是一篇新的帖子内容"},
+                       {"isuIds", "[1]"}})["code"],
+              200);
+    EXPECT_EQ(recommended(0, now)["data"]["articles"][0]["artTitle"],
+              "车M24×2外螺纹，进刀方法对比");
+    EXPECT_EQ(recommended(0, clock_->wallTime())["data"]["articles"][0]["artTitle"], "新帖");
+    EXPECT_EQ(article(10, {{"offset", "-1"}})["code"], 500);
+}
+
+TEST_F(Forum, APublishedPostWithPicturesComesBackWithItsBodyAndItsPictures) {
+    const auto reply = publish({{"artTitle", "两张图的帖子"},
+                                {"artContent", "先看整体图片0再看细节图片1，完毕"},
+                                {"artPicOccupy", "[\n  \"图片0\",\n  \"图片1\"\n]"},
+                                {"isuIds", "[\n  2,\n  7\n]"}},
+                               {png(4, 3), png(2, 5)});
+    ASSERT_EQ(reply["code"], 200) << reply;
+    const std::string id = reply["data"]["artId"];
+
+    const auto top = recommended(0, clock_->wallTime())["data"]["articles"][0];
+    EXPECT_EQ(top["artId"], id);
+    EXPECT_EQ(top["uId"], demoId_);
+    EXPECT_EQ(top["uName"], devserver::demo::kName);
+    EXPECT_EQ(top["artSummary"], "先看整体再看细节，完毕");
+    EXPECT_EQ(top["artIsu"],
+              core::Json::parse(
+                  R"([{"isuId":2,"isuName":"数控车床"},{"isuId":7,"isuName":"螺纹车削"}])"));
+
+    const auto post = detail(id)["data"]["artComReply"]["article"];
+    EXPECT_EQ(post["artOriginText"], "先看整体图片0再看细节图片1，完毕");
+    EXPECT_EQ(post["artPicOccupy"], "[\n  \"图片0\",\n  \"图片1\"\n]");
+    const auto pictures = core::parseJson(post["artPicURL"].get<std::string>()).value();
+    for (const auto& [name, size] : std::vector<std::pair<std::string, std::string>>{
+             {"图片0", png(4, 3)}, {"图片1", png(2, 5)}}) {
+        const auto served = get(pictures[name].get<std::string>());
+        ASSERT_TRUE(served) << name;
+        EXPECT_EQ(served->body, size) << name;
+    }
+}
+
+TEST_F(Forum, PublishingRefusesWhatTheComposerWouldNotSend) {
+    const Fields good = {{"artTitle", "标题"},
+                         {"artContent", "九个字的正文内容啊图片0"},
+                         {"artPicOccupy", R"(["图片0"])"},
+                         {"isuIds", "[3]"}};
+    // Nine characters and one picture make the ten the composer asks for.
+    ASSERT_EQ(publish(good, {png(2, 2)})["code"], 200);
+
+    struct Case {
+        const char* what;
+        Fields changes;
+        size_t pictures;
+        std::string picture;
+    };
+    const std::string longTitle(26, 'T');
+    const Case cases[] = {
+        {"no picture for the name", {}, 0, {}},
+        {"a picture for no name", {{"artPicOccupy", "[]"}}, 1, {}},
+        {"a part that is no picture", {}, 1, "not a picture"},
+        {"a title of 26", {{"artTitle", longTitle}}, 1, {}},
+        {"a blank title", {{"artTitle", "   "}}, 1, {}},
+        {"a body of 9", {{"artContent", "九个字的正文内容啊"}, {"artPicOccupy", "[]"}}, 0, {}},
+        {"a body of 401", {{"artContent", std::string(401, 'x')}, {"artPicOccupy", "[]"}}, 0, {}},
+        {"no tag", {{"isuIds", "[]"}}, 1, {}},
+        {"three tags", {{"isuIds", "[1,2,3]"}}, 1, {}},
+        {"a name twice", {{"artPicOccupy", R"(["图片0","图片0"])"}}, 2, {}},
+        {"names that are no list", {{"artPicOccupy", "图片0"}}, 1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fields fields = good;
+        for (const auto& [key, value] : c.changes) {
+            fields[key] = value;
+        }
+        const std::vector<std::string> parts(c.pictures, c.picture.empty() ? png(2, 2) : c.picture);
+        EXPECT_EQ(publish(fields, parts)["code"], 500);
+    }
+    const std::string emoji = "\xF0\x9F\x94\xA7";  // two UTF-16 units
+    Fields tight = good;
+    tight["artTitle"] = std::string(23, 'T') + emoji;  // 25 units
+    EXPECT_EQ(publish(tight, {png(2, 2)})["code"], 200);
+    tight["artTitle"] = std::string(24, 'T') + emoji;  // 26 units
+    EXPECT_EQ(publish(tight, {png(2, 2)})["code"], 500);
+}
+
+TEST_F(Forum, StarsAndFollowsToggleAndShowInTheLists) {
+    const auto before = recommended(0, clock_->wallTime())["data"]["articles"][0];
+    const std::string id = before["artId"];
+    EXPECT_FALSE(before["alreadyStarred"]);
+    EXPECT_TRUE(before["artIsFocused"]);
+    EXPECT_EQ(before["artStarCount"], "3");
+
+    EXPECT_EQ(article(8, {{"artId", id}})["data"]["alreadyStarred"], true);
+    EXPECT_EQ(article(11, {{"artId", id}})["data"]["artIsFocused"], false);
+    auto after = recommended(0, clock_->wallTime())["data"]["articles"][0];
+    EXPECT_TRUE(after["alreadyStarred"]);
+    EXPECT_FALSE(after["artIsFocused"]);
+    EXPECT_EQ(after["artStarCount"], "4");
+    EXPECT_EQ(article(8, {{"artId", id}})["data"]["alreadyStarred"], false);
+    EXPECT_EQ(recommended(0, clock_->wallTime())["data"]["articles"][0]["artStarCount"], "3");
+
+    // The followed list: the demo account follows two seeded posts, then this one again.
+    const auto followed = [&] {
+        std::vector<std::string> titles;
+        const auto reply = article(12, {{"offset", "0"}, {"timeFlg", flag(clock_->wallTime())}});
+        for (const auto& post : reply["data"]["articles"]) {
+            titles.push_back(post["artTitle"]);
+            EXPECT_TRUE(post["artIsFocused"]);
+        }
+        return titles;
+    };
+    EXPECT_EQ(followed(),
+              (std::vector<std::string>{"G71粗车阶梯轴的几个要点", "模数3蜗杆，法向齿厚怎么量"}));
+    clock_->advance(5);
+    EXPECT_EQ(article(11, {{"artId", id}})["data"]["artIsFocused"], true);
+    EXPECT_EQ(followed().front(), before["artTitle"]);
+
+    // Another user's followed posts; one's own post is not followed.
+    const auto other =
+        article(12, {{"offset", "0"}, {"otherUId", "2"}, {"timeFlg", flag(clock_->wallTime())}});
+    EXPECT_EQ(other["code"], 200);
+    EXPECT_EQ(article(12, {{"offset", "0"}, {"otherUId", "999"}})["code"], 500);
+    const auto own =
+        publish({{"artTitle", "我的帖"}, {"artContent", "自己的帖子不用自己关注"}, {"isuIds", "[1]"}});
+    EXPECT_EQ(article(11, {{"artId", own["data"]["artId"]}})["code"], 500);
+    EXPECT_EQ(article(8, {{"artId", "99999"}})["code"], 500);
+}
+
+TEST_F(Forum, CommentsAndRepliesGoIntoTheirGroups) {
+    const std::string id = publish({{"artTitle", "求助"},
+                                    {"artContent", "主轴异响是什么原因呢"},
+                                    {"isuIds", "[30]"}})["data"]["artId"];
+    ASSERT_EQ(article(5, {{"artId", id}, {"artComContent", "先查轴承"}})["code"], 200);
+    auto group = firstGroup(id);
+    ASSERT_EQ(group.size(), 1u);
+    const auto comment = group[0];
+    EXPECT_EQ(comment["content"], "先查轴承");
+    EXPECT_EQ(comment["from"]["uId"], demoId_);
+    EXPECT_EQ(comment["artComStarCount"], "0");
+    EXPECT_EQ(comment["alreadyStarred"], false);
+    EXPECT_EQ(comment["artComIsCollected"], false);
+
+    // A reply to the comment, then a reply to that reply.
+    const auto replyTo = [&](const core::Json& item, const std::string& text) {
+        return as("Article.php", {{"type", "6"},
+                                  {"artComId", item["id"]},
+                                  {"artComRRUId", demoId_},
+                                  {"artComRId", item["from"]["fromId"]},
+                                  {"artComRUId", item["from"]["uId"]},
+                                  {"artComRContent", text}});
+    };
+    EXPECT_EQ(replyTo(comment, "轴承换过了")["code"], 200);
+    group = firstGroup(id);
+    EXPECT_EQ(replyTo(group[1], "那查齿轮")["code"], 200);
+    group = firstGroup(id);
+    ASSERT_EQ(group.size(), 3u);
+    EXPECT_EQ(group[1]["content"], "轴承换过了");
+    EXPECT_EQ(group[2]["content"], "那查齿轮");
+    EXPECT_EQ(group[2]["to"]["uName"], devserver::demo::kName);
+    EXPECT_EQ(group[2]["from"]["fromId"], group[2]["id"]);
+
+    // A reply whose addressee is not the entry's author, or to nothing, is refused; so is
+    // another caller's name in "artComRRUId" and a blank text.
+    auto wrong = comment;
+    wrong["from"]["uId"] = "2";
+    EXPECT_EQ(replyTo(wrong, "x")["code"], 500);
+    wrong = comment;
+    wrong["id"] = "99999";
+    EXPECT_EQ(replyTo(wrong, "x")["code"], 500);
+    EXPECT_EQ(replyTo(comment, "  ")["code"], 500);
+    EXPECT_EQ(post("Article.php", {{"type", "6"},
+                                   {"access_code", demoCode_},
+                                   {"artComRRUId", "2"},
+                                   {"artComId", comment["id"]},
+                                   {"artComRId", comment["id"]},
+                                   {"artComRUId", demoId_},
+                                   {"artComRContent", "冒名"}})["code"],
+              500);
+    EXPECT_EQ(article(5, {{"artId", id}, {"artComContent", ""}})["code"], 500);
+    EXPECT_EQ(article(5, {{"artId", "99999"}, {"artComContent", "有人吗"}})["code"], 500);
+}
+
+TEST_F(Forum, TypeNineStarsACommentOrDeletesOnesOwn) {
+    const std::string id = publish({{"artTitle", "讨论"},
+                                    {"artContent", "大家怎么看这个问题呢"},
+                                    {"isuIds", "[1]"}})["data"]["artId"];
+    ASSERT_EQ(article(5, {{"artId", id}, {"artComContent", "我的评论"}})["code"], 200);
+    const std::string commentId = firstGroup(id)[0]["id"];
+
+    EXPECT_EQ(article(9, {{"artComId", commentId}})["data"]["alreadyStarred"], true);
+    EXPECT_EQ(firstGroup(id)[0]["artComStarCount"], "1");
+    EXPECT_EQ(article(9, {{"artComId", commentId}})["data"]["alreadyStarred"], false);
+    EXPECT_EQ(firstGroup(id)[0]["artComStarCount"], "0");
+
+    // Collect, collect again (no change), un-collect as a JSON list of one.
+    EXPECT_EQ(article(20, {{"artComId", commentId}})["code"], 200);
+    EXPECT_EQ(article(20, {{"artComId", commentId}})["code"], 200);
+    EXPECT_EQ(firstGroup(id)[0]["artComIsCollected"], true);
+    EXPECT_EQ(article(21, {{"artComIds", "[\n  \"" + commentId + "\"\n]"}})["code"], 200);
+    EXPECT_EQ(firstGroup(id)[0]["artComIsCollected"], false);
+    EXPECT_EQ(article(21, {{"artComIds", commentId}})["code"], 500);
+
+    // Someone else's comment cannot be deleted; one's own goes with its replies.
+    const auto seeded = recommended(0, clock_->wallTime())["data"]["articles"][1]["artId"];
+    const std::string othersComment = firstGroup(seeded)[0]["id"];
+    EXPECT_EQ(article(9, {{"artAnsId", othersComment}})["code"], 500);
+    EXPECT_EQ(article(9, {{"artAnsId", commentId}})["code"], 200);
+    EXPECT_TRUE(detail(id)["data"]["artComReply"]["commentReply"].empty());
+    EXPECT_EQ(article(9, {})["code"], 500);
+}
+
+TEST_F(Forum, AReportIsKeptOncePerUserAndPost) {
+    const std::string id = recommended(0, clock_->wallTime())["data"]["articles"][0]["artId"];
+    EXPECT_EQ(article(30, {{"artId", id}})["code"], 200);
+    EXPECT_EQ(article(30, {{"artId", id}})["code"], 200);
+    EXPECT_EQ(article(30, {{"artId", "99999"}})["code"], 500);
+    auto db = openData();
+    auto rows = db.executeQuery("select count(*) as n from article_reports where article_id = ?",
+                                {std::stoll(id)});
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.integer("n"), 1);
+}
+
+TEST_F(Forum, TheDetailCountsAViewAndPagesItsComments) {
+    const std::string id = publish({{"artTitle", "热帖"},
+                                    {"artContent", "评论很多的一个帖子啊"},
+                                    {"isuIds", "[1]"}})["data"]["artId"];
+    for (int i = 0; i < 12; ++i) {
+        clock_->advance(1);
+        ASSERT_EQ(
+            article(5, {{"artId", id}, {"artComContent", "第" + std::to_string(i) + "条"}})["code"],
+            200);
+    }
+    const auto first = detail(id);
+    EXPECT_EQ(first["data"]["artComReply"]["article"]["artViewCount"], "1");
+    EXPECT_EQ(first["data"]["artComReply"]["article"]["artCommentCount"], "12");
+    const auto& groups = first["data"]["artComReply"]["commentReply"];
+    ASSERT_EQ(groups.size(), 10u);
+    EXPECT_EQ(groups[0][0]["content"], "第11条");
+    const auto second = detail(id, 1);
+    EXPECT_EQ(second["data"]["artComReply"]["commentReply"].size(), 2u);
+    EXPECT_EQ(second["data"]["artComReply"]["article"]["artViewCount"], "1");
+    EXPECT_EQ(detail("99999")["code"], 500);
+}
+
+TEST_F(Forum, TheBannerListsItsPicturesAndPages) {
+    const auto reply = as("Manage.php", {{"type", "3"}});
+    ASSERT_EQ(reply["code"], 200) << reply;
+    const auto& entries = reply["data"]["scrollImg"];
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0]["siTitle"], "车工安全操作规程");
+    const auto picture = get(entries[0]["siUrl"].get<std::string>());
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->get_header_value("Content-Type"), "image/png");
+    const auto page = get(entries[0]["siWWWUrl"].get<std::string>());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(page->body.find("<title>车工安全操作规程</title>"), std::string::npos);
+    EXPECT_EQ(post("Manage.php", {{"type", "3"}})["code"], 501);
+}
+
+TEST_F(Forum, EveryOperationTakesTheCallerFromItsAccessCode) {
+    EXPECT_EQ(post("Article.php", {{"type", "10"}, {"offset", "0"}})["code"], 501);
+    EXPECT_EQ(
+        post("Article.php", {{"type", "10"}, {"uId", "2"}, {"access_code", demoCode_}})["code"],
+        500);
+}
+
+TEST(ForumText, NamesAreFoundLongestFirstAndNeverBeforeADigit) {
+    const std::vector<std::string> names = {"图片1", "图片10"};
+    const auto found = devserver::forum::findNames("图片10图片1图片12", names);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0], (std::pair<std::size_t, std::size_t>{0, 1}));
+    EXPECT_EQ(found[1], (std::pair<std::size_t, std::size_t>{std::string("图片10").size(), 0}));
+    EXPECT_EQ(devserver::forum::bodyUnits("图片10图片1图片12", names), 2u + 4u);
+    EXPECT_EQ(devserver::forum::summaryOf("  第一行图片1\n\n第二行  ", names), "第一行 第二行");
+    EXPECT_EQ(devserver::forum::parseTimeFlag("2026-01-02 03:04:05:678").has_value(), true);
+    for (const char* bad :
+         {"", "2026-01-02 03:04:05", "2026-13-02 03:04:05:678", "x026-01-02 03:04:05:678"}) {
+        EXPECT_FALSE(devserver::forum::parseTimeFlag(bad)) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace devserver_test
