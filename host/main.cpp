@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "app/AppDelegate.h"
+#include "host/OpenScreen.h"
 #include "net/RequestHelper.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Paths.h"
@@ -162,6 +163,7 @@ int main(int argc, char** argv) {
         });
 
     driver::Driver driver;
+    addOpenCommand(driver);
     (void)driver.wait(0.5);  // the launch's transitions
     int status = 0;
     if (!script.empty()) {

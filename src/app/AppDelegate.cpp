@@ -11,6 +11,7 @@
 #include "base/Pubilc.h"
 #include "center/MessageViewController.h"
 #include "net/RequestHelper.h"
+#include "platform/core/Bundle.h"
 #include "platform/core/Settings.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/core/Weak.h"
@@ -25,8 +26,6 @@
 
 namespace {
 
-// The app's short version, as the bundle's "CFBundleShortVersionString" gives it.
-constexpr const char* kShortVersion = "1.0";
 constexpr svc::NotificationTypes kAlertBadgeSound =
     svc::kNotificationBadge | svc::kNotificationSound | svc::kNotificationAlert;
 
@@ -85,7 +84,9 @@ bool AppDelegate::didFinishLaunching(const core::Json& options) {
 void AppDelegate::registerAnalyticsAndShare() {
     const std::string appKey = setting("analytics.appKey");
     auto& analytics = svc::Analytics::shared();
-    analytics.configure({appKey, "App Store", kShortVersion});
+    analytics.configure({appKey, "App Store",
+                         core::valueText(core::Bundle::main().objectForInfoDictionaryKey(
+                             core::Bundle::kShortVersionStringKey))});
     analytics.start();
 
     auto& share = svc::Share::shared();

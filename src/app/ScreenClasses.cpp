@@ -7,6 +7,10 @@
 #include "account/RegisterNickNameViewController.h"
 #include "account/RegisterViewController.h"
 #include "account/SelectActionViewController.h"
+#include "account/UserAboutMeViewController.h"
+#include "account/UserFeedbackViewController.h"
+#include "account/UserFixPhoneViewController.h"
+#include "account/UserSettingViewController.h"
 #include "base/AddTitleViewController.h"
 #include "base/BasisViewController.h"
 #include "center/MessageViewController.h"
@@ -89,4 +93,13 @@ void registerScreenClasses() {
                                                           "BasisViewController");
     registry.registerClass<SearchViewController>("SearchViewController", "BasisViewController");
     registry.registerClass<MessageViewController>("MessageViewController", "BasisViewController");
+
+    registry.registerClass<UserSettingViewController>("UserSettingViewController",
+                                                      "BasisViewController");
+    registry.registerClass<UserFixPhoneViewController>("UserFixPhoneViewController",
+                                                       "BasisViewController");
+    registry.registerClass<UserFeedbackViewController>("UserFeedbackViewController",
+                                                       "BasisViewController");
+    registry.registerClass<UserAboutMeViewController>("UserAboutMeViewController",
+                                                      "BasisViewController");
 }

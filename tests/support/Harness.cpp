@@ -2,6 +2,7 @@
 
 #include "account/SmsResendCountdown.h"
 #include "base/PopupHelper.h"
+#include "platform/core/Bundle.h"
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
@@ -53,6 +54,7 @@ void resetWorld() {
     core::RunLoop::main().bindToCurrentThread();
     core::UserDefaults::resetStandard();
     core::Settings::shared().reset();
+    core::Bundle::main().reset();
     net::Reachability::shared().reset();
     net::NetworkActivityIndicator::shared().reset();
 }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/BasisViewController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TextView.h"
+
+// "吐槽信箱": a free text from the signed-in user to the server ("Feedback.php" type 20), sent as
+// typed, also when empty. A success empties the text; a refusal or a failure keeps it.
+class UserFeedbackViewController : public BasisViewController {
+  public:
+    static constexpr int kTextTag = 101;
+
+  protected:
+    UserFeedbackViewController() = default;
+
+  public:
+    std::string className() const override { return "UserFeedbackViewController"; }
+    std::string title() const override { return "吐槽信箱"; }
+
+    void viewDidLoad() override;
+    void submitEvents();
+
+    const std::shared_ptr<ui::TextView>& descTextView() const { return descTextView_; }
+    const std::shared_ptr<ui::Button>& submitBtn() const { return submitBtn_; }
+
+  private:
+    std::shared_ptr<ui::TextView> descTextView_;
+    std::shared_ptr<ui::Button> submitBtn_;
+};

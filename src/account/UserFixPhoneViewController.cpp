@@ -1,0 +1,143 @@
+#include "account/UserFixPhoneViewController.h"
+
+#include "account/SmsResendCountdown.h"
+#include "base/Pubilc.h"
+#include "base/UIViewController+Extension.h"
+#include "net/RequestHelper.h"
+#include "platform/core/Weak.h"
+#include "store/UserInfo.h"
+
+namespace {
+
+constexpr const char* kUserScript = "User.php";
+constexpr int kChangePhone = 4;
+
+constexpr const char* kNoPassword = "请填写密码验证!";
+constexpr const char* kBadOldPhone = "旧手机号格式不正确!";
+constexpr const char* kBadNewPhone = "新手机号格式不正确!";
+constexpr const char* kNoCode = "请填写验证码!";
+
+constexpr double kSide = 30;
+constexpr double kFieldHeight = 44;
+constexpr double kFieldGap = 15;
+constexpr double kCodeButtonWidth = 90;
+constexpr double kFixButtonHeight = 50;
+constexpr double kFixButtonCorner = 25;
+
+}  // namespace
+
+void UserFixPhoneViewController::viewDidLoad() {
+    BasisViewController::viewDidLoad();
+    setAnalyticsKeyWordsText("更换手机号");
+
+    const double width = view()->bounds().size.width - 2 * kSide;
+    double y = 30;
+    const auto addField = [this, &y](int tag, const std::string& placeholder, double fieldWidth,
+                                     ui::KeyboardType keyboard, bool secure) {
+        auto field = ui::make<ui::TextField>(ui::Rect{kSide, y, fieldWidth, kFieldHeight});
+        field->setTag(tag);
+        field->setPlaceholder(placeholder);
+        field->setBorderStyle(ui::TextBorderStyle::RoundedRect);
+        field->setBackgroundColor(ui::Color::white());
+        field->setKeyboardType(keyboard);
+        field->setSecureTextEntry(secure);
+        view()->addSubview(field);
+        y += kFieldHeight + kFieldGap;
+        return field;
+    };
+    oldUserPhoneTF_ =
+        addField(kOldPhoneTag, "请输入旧手机号", width, ui::KeyboardType::PhonePad, false);
+    userPwdTF_ = addField(kPasswordTag, "请输入密码", width, ui::KeyboardType::Default, true);
+    fixNewPhoneTF_ =
+        addField(kNewPhoneTag, "请输入新手机号", width, ui::KeyboardType::PhonePad, false);
+
+    codeBtn_ = ui::make<ui::Button>(
+        ui::Rect{kSide + width - kCodeButtonWidth, y, kCodeButtonWidth, kFieldHeight});
+    codeBtn_->setTitle(SmsResendCountdown::kIdleTitle);
+    codeBtn_->setTitleColor(ui::Color::black());
+    codeTF_ = addField(kCodeTag, "请输入验证码", width - kCodeButtonWidth - 10,
+                       ui::KeyboardType::NumberPad, false);
+    codeBtn_->addTarget(
+        weak_from_this(), ui::ControlEvent::TouchUpInside,
+        core::weakCallback(this, [](UserFixPhoneViewController& screen, ui::Control& sender) {
+            screen.sendCodeEvents(static_cast<ui::Button&>(sender));
+        }));
+    view()->addSubview(codeBtn_);
+
+    fixBtn_ = ui::make<ui::Button>(ui::Rect{kSide, y + 15, width, kFixButtonHeight});
+    fixBtn_->setTitle("确认更换");
+    fixBtn_->setTitleColor(ui::Color::white());
+    fixBtn_->setBackgroundColor(ui::Color::black());
+    Pubilc::cutRoundView(fixBtn_, kFixButtonCorner);
+    fixBtn_->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                       core::weakCallback(this, &UserFixPhoneViewController::clickFixBtnEvents));
+    view()->addSubview(fixBtn_);
+}
+
+void UserFixPhoneViewController::sendCodeEvents(ui::Button& sender) {
+    view()->endEditing(true);
+    if (userPwdTF_->text().empty()) {
+        createAlertforMessage(*this, kNoPassword);
+    } else if (!Pubilc::isPhone(oldUserPhoneTF_->text())) {
+        createAlertforMessage(*this, kBadOldPhone);
+    } else if (!Pubilc::isPhone(fixNewPhoneTF_->text())) {
+        createAlertforMessage(*this, kBadNewPhone);
+    } else {
+        Pubilc::sendSMSCode(fixNewPhoneTF_->text(), *this, std::nullopt);
+        SmsResendCountdown::start(std::static_pointer_cast<ui::Button>(sender.shared_from_this()));
+    }
+}
+
+void UserFixPhoneViewController::clickFixBtnEvents() {
+    view()->endEditing(true);
+    const std::string oldPhone = oldUserPhoneTF_->text();
+    const std::string newPhone = fixNewPhoneTF_->text();
+    const std::string password = userPwdTF_->text();
+    const std::string code = codeTF_->text();
+    if (!Pubilc::isPhone(oldPhone)) {
+        createAlertforMessage(*this, kBadOldPhone);
+    } else if (!Pubilc::isPhone(newPhone)) {
+        createAlertforMessage(*this, kBadNewPhone);
+    } else if (password.empty()) {
+        createAlertforMessage(*this, kNoPassword);
+    } else if (code.empty()) {
+        createAlertforMessage(*this, kNoCode);
+    } else {
+        // The code proves the new number; the old one is checked for its form only. The change
+        // goes out even when the screen was left meanwhile.
+        Pubilc::validSMSCode(
+            newPhone, code,
+            [screen = weak_from_this(), oldPhone, newPhone, password](bool) {
+                changePhone(screen, oldPhone, newPhone, password);
+            },
+            *this);
+    }
+}
+
+void UserFixPhoneViewController::changePhone(const std::weak_ptr<ui::ViewController>& screen,
+                                             const std::string& oldPhone,
+                                             const std::string& newPhone,
+                                             const std::string& password) {
+    RequestHelper::shareInstance().postUrl(
+        kUserScript,
+        {{"type", kChangePhone},
+         {"uId", UserInfo::shareInstance().uID()},
+         {"uMark", oldPhone},
+         {"newUMark", newPhone},
+         {"uPsd", password}},
+        [screen](const core::Json& reply) {
+            if (replyCode(reply) == kReplySuccess) {
+                if (const auto data = reply.find("data"); data != reply.end()) {
+                    UserInfo::shareInstance().userDataNeedUpdate(*data, false);
+                }
+            } else if (auto shown = screen.lock()) {
+                responseCreateAlert(*shown, reply);
+            }
+        },
+        [screen](int, const std::string& message) {
+            if (auto shown = screen.lock()) {
+                createAlertforMessage(*shown, message);
+            }
+        },
+        true);
+}

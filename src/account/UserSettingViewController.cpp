@@ -1,0 +1,435 @@
+#include "account/UserSettingViewController.h"
+
+#include <optional>
+#include <vector>
+
+#include "account/UserAboutMeViewController.h"
+#include "account/UserFeedbackViewController.h"
+#include "account/UserFixPhoneViewController.h"
+#include "base/BasisWebViewController.h"
+#include "base/Pubilc.h"
+#include "base/UIViewController+Extension.h"
+#include "net/RequestHelper.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/core/Weak.h"
+#include "platform/services/ImageCache.h"
+#include "platform/services/KeyboardManager.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ClassRegistry.h"
+#include "platform/ui/NavigationController.h"
+#include "store/UserInfo.h"
+
+namespace {
+
+constexpr const char* kUserScript = "User.php";
+constexpr int kNewAvatar = 1;
+constexpr int kNewNickName = 2;
+constexpr int kNewSex = 3;
+
+constexpr double kRowHeight = 51;
+constexpr double kSectionHeaderHeight = 6;
+constexpr double kSectionFooterHeight = 5;
+constexpr double kFooterHeight = 100;
+constexpr double kSignOutCorner = 20;
+
+// The rows, by section and row.
+enum Section { kProfileSection = 0, kServiceSection = 1, kAboutSection = 2 };
+enum ProfileRow { kAvatarRow = 0, kNickNameRow, kSexRow, kPhoneRow, kPasswordRow };
+enum ServiceRow { kClearCacheRow = 0, kFeedbackRow, kQuestionsRow };
+enum AboutRow { kAboutRow = 0, kVersionRow, kRateRow };
+constexpr int kPhoneAccountProfileRows = 5;
+constexpr int kOtherAccountProfileRows = 3;
+
+constexpr const char* kWomanColour = "FF3344";
+constexpr const char* kManColour = "0EBAF4";
+constexpr const char* kUnselectedColour = "B0BEC5";
+
+// A failed request's message on the screen, if it is still there.
+RequestHelper::Failure alertOnFailure(std::weak_ptr<ui::ViewController> screen) {
+    return [screen = std::move(screen)](int, const std::string& message) {
+        if (auto shown = screen.lock()) {
+            createAlertforMessage(*shown, message);
+        }
+    };
+}
+
+template <class Cell>
+std::shared_ptr<Cell> dequeue(ui::TableView& table, const char* identifier) {
+    return std::dynamic_pointer_cast<Cell>(table.dequeueReusableCellWithIdentifier(identifier));
+}
+
+}  // namespace
+
+void UserSettingViewController::viewWillAppear(bool animated) {
+    BasisViewController::viewWillAppear(animated);
+    svc::KeyboardManager::shared().setEnable(false);
+    // Back from the screens it opens (a new phone number): the rows show the user as stored.
+    if (userSetTable_) {
+        userSetTable_->reloadData();
+    }
+}
+
+void UserSettingViewController::viewWillDisappear(bool animated) {
+    BasisViewController::viewWillDisappear(animated);
+    svc::KeyboardManager::shared().setEnable(false);
+}
+
+void UserSettingViewController::loginOutEvents() {
+    auto& defaults = core::UserDefaults::standard();
+    defaults.setObject("", "accesscode");
+    defaults.synchronize();
+    UserInfo::shareInstance().userLoginOut();
+}
+
+void UserSettingViewController::viewDidLoad() {
+    BasisViewController::viewDidLoad();
+    setAnalyticsKeyWordsText("设置");
+
+    userSetTable_ = ui::make<ui::TableView>(view()->bounds(), ui::TableViewStyle::Grouped);
+    userSetTable_->setBackgroundColor(backgroundColor());
+    userSetTable_->registerClass<SettingAvatarTableCell>(SettingAvatarTableCell::kReuseIdentifier);
+    userSetTable_->registerClass<SettingNNameTableCell>(SettingNNameTableCell::kReuseIdentifier);
+    userSetTable_->registerClass<SettingSexTableCell>(SettingSexTableCell::kReuseIdentifier);
+    userSetTable_->registerClass<SettingPhoneTableCell>(SettingPhoneTableCell::kReuseIdentifier);
+    userSetTable_->registerClass<SettingTableCell>(SettingTableCell::kReuseIdentifier);
+    userSetTable_->registerClass<SettingTableCell>(SettingTableCell::kPasswordReuseIdentifier);
+    userSetTable_->registerClass<SettingVersionTableCell>(
+        SettingVersionTableCell::kReuseIdentifier);
+    userSetTable_->setRowHeight(kRowHeight);
+    userSetTable_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+
+    const double width = view()->bounds().size.width;
+    setTableFooterView_ = ui::make<ui::View>(ui::Rect{0, 0, width, kFooterHeight});
+    loginOutBtn_ = ui::make<ui::Button>(ui::Rect{30, 20, width - 60, 40});
+    loginOutBtn_->setTitle(kSignOutTitle);
+    loginOutBtn_->setTitleColor(ui::Color::white());
+    loginOutBtn_->setBackgroundColor(Pubilc::colorWithHexString(kWomanColour));
+    Pubilc::cutRoundView(loginOutBtn_, kSignOutCorner);
+    loginOutBtn_->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                            core::weakCallback(this, &UserSettingViewController::loginOutEvents));
+    setTableFooterView_->addSubview(loginOutBtn_);
+    userSetTable_->setTableFooterView(setTableFooterView_);
+
+    const auto self = shared_from_this();
+    userSetTable_->setDataSource(std::shared_ptr<ui::TableViewDataSource>(self, this));
+    userSetTable_->setDelegate(std::shared_ptr<ui::TableViewDelegate>(self, this));
+    view()->addSubview(userSetTable_);
+
+    userChanged_ = core::NotificationCenter::defaultCenter().addObserver(
+        UserInfo::kChangeUserData, core::weakCallback(this, [](UserSettingViewController& screen) {
+            if (screen.userSetTable_) {
+                screen.userSetTable_->reloadData();
+            }
+        }));
+}
+
+void UserSettingViewController::viewDidLayoutSubviews() {
+    BasisViewController::viewDidLayoutSubviews();
+    userSetTable_->setFrame(view()->bounds());
+}
+
+int UserSettingViewController::numberOfSectionsInTableView(ui::TableView&) {
+    return 3;
+}
+
+int UserSettingViewController::numberOfRowsInSection(ui::TableView&, int section) {
+    if (section == kProfileSection) {
+        // An account of the QQ sign-in has no phone number and no password.
+        return Pubilc::isPhone(UserInfo::shareInstance().uPhoneNumber()) ? kPhoneAccountProfileRows
+                                                                         : kOtherAccountProfileRows;
+    }
+    return 3;
+}
+
+std::shared_ptr<ui::TableViewCell> UserSettingViewController::cellForRowAtIndexPath(
+    ui::TableView& tableView, ui::IndexPath indexPath) {
+    const auto& user = UserInfo::shareInstance();
+    const auto plain = [&tableView](const char* identifier, const std::string& text) {
+        auto cell = dequeue<SettingTableCell>(tableView, identifier);
+        cell->descTextLabel()->setText(text);
+        cell->connectLabel()->setText("");
+        return cell;
+    };
+
+    if (indexPath.section == kProfileSection) {
+        switch (indexPath.row) {
+            case kAvatarRow: {
+                avatarCell_ = dequeue<SettingAvatarTableCell>(
+                    tableView, SettingAvatarTableCell::kReuseIdentifier);
+                svc::ImageCache::shared().setImage(avatarCell_->settingForAvatarimg(),
+                                                   Pubilc::URLEncodedString(user.uAvatar()),
+                                                   "placeImage");
+                return avatarCell_;
+            }
+            case kNickNameRow: {
+                nickNameCell_ = dequeue<SettingNNameTableCell>(
+                    tableView, SettingNNameTableCell::kReuseIdentifier);
+                nickNameCell_->fixNickNameTF()->setText(user.uName());
+                nickNameCell_->fixNickNameTF()->setDelegate(
+                    std::shared_ptr<ui::TextFieldDelegate>(shared_from_this(), this));
+                return nickNameCell_;
+            }
+            case kSexRow: {
+                sexCell_ =
+                    dequeue<SettingSexTableCell>(tableView, SettingSexTableCell::kReuseIdentifier);
+                const auto select = [](UserSettingViewController& screen, ui::Button& sender) {
+                    screen.userSelectSex(sender, false);
+                };
+                setAction(*sexCell_->setting_woManBtn(), select);
+                setAction(*sexCell_->setting_ManBtn(), select);
+                const auto& stored = getUserSex(user.uSex()) == SettingSexTableCell::kManTag
+                                         ? sexCell_->setting_ManBtn()
+                                         : sexCell_->setting_woManBtn();
+                userSelectSex(*stored, true);
+                return sexCell_;
+            }
+            case kPhoneRow: {
+                auto cell = dequeue<SettingPhoneTableCell>(tableView,
+                                                           SettingPhoneTableCell::kReuseIdentifier);
+                cell->phoneNumberLabel()->setText(user.uPhoneNumber());
+                setAction(*cell->changePhoneNuberBtn(),
+                          [](UserSettingViewController& screen, ui::Button&) {
+                              screen.changePhoneEvents();
+                          });
+                return cell;
+            }
+            default:
+                return plain(SettingTableCell::kPasswordReuseIdentifier, "修改密码");
+        }
+    }
+    if (indexPath.section == kServiceSection) {
+        static const char* const kTitles[] = {"清理缓存", "吐槽信箱", "常见问题"};
+        return plain(SettingTableCell::kReuseIdentifier, kTitles[indexPath.row % 3]);
+    }
+    if (indexPath.row == kVersionRow) {
+        auto cell =
+            dequeue<SettingVersionTableCell>(tableView, SettingVersionTableCell::kReuseIdentifier);
+        cell->descTextLabel()->setText("当前版本");
+        cell->connectLabel()->setText(kVersionText);
+        return cell;
+    }
+    return plain(SettingTableCell::kReuseIdentifier,
+                 indexPath.row == kAboutRow ? "关于我们" : "在App Store上对Tornivo评分");
+}
+
+void UserSettingViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
+                                                        ui::IndexPath indexPath) {
+    // A nickname being typed is left unsaved.
+    view()->endEditing(true);
+    tableView.deselectRowAtIndexPath(indexPath, true);
+
+    if (indexPath.section == kProfileSection) {
+        if (indexPath.row == kAvatarRow) {
+            showAvatarSheet();
+        } else if (indexPath.row == kPhoneRow) {
+            changePhoneEvents();
+        } else if (indexPath.row == kPasswordRow) {
+            // The change of password: the reset screen in its change mode.
+            push(ui::ClassRegistry::shared().create("ForgetPwdViewController"));
+        }
+    } else if (indexPath.section == kServiceSection) {
+        if (indexPath.row == kClearCacheRow) {
+            if (Pubilc::clearCache()) {
+                createAlertforMessage(*this, "缓存清除成功");
+            }
+        } else if (indexPath.row == kFeedbackRow) {
+            push(ui::make<UserFeedbackViewController>());
+        } else {
+            auto web = ui::make<BasisWebViewController>();
+            web->setWebURL(RequestServerAddress() + "/ds/123/cjwt.html");
+            web->setWebTitle("常见问题");
+            push(web);
+        }
+    } else if (indexPath.row == kAboutRow) {
+        push(ui::make<UserAboutMeViewController>());
+    } else if (indexPath.row == kRateRow) {
+        ui::Application::shared().openExternalURL(kStorePageURL);
+    }
+}
+
+std::optional<double> UserSettingViewController::heightForFooterInSection(ui::TableView&,
+                                                                          int section) {
+    return section == kAboutSection ? 0 : kSectionFooterHeight;
+}
+
+std::optional<double> UserSettingViewController::heightForHeaderInSection(ui::TableView&, int) {
+    return kSectionHeaderHeight;
+}
+
+void UserSettingViewController::showAvatarSheet() {
+    auto sheet = ui::make<ui::AlertController>("设置头像", std::nullopt,
+                                               ui::AlertControllerStyle::ActionSheet);
+    const auto answer = [this](int index) {
+        return core::weakCallback(this, [index](UserSettingViewController& screen) {
+            screen.actionSheetDidDismissWithButtonIndex(index);
+        });
+    };
+    // A device without a camera is not offered one.
+    if (svc::ImagePickerController::isSourceTypeAvailable(
+            svc::ImagePickerController::SourceType::Camera)) {
+        sheet->addAction(
+            ui::AlertAction::make("拍照上传", ui::AlertActionStyle::Default, answer(kTakePhoto)));
+    }
+    sheet->addAction(
+        ui::AlertAction::make("从相册中选择", ui::AlertActionStyle::Default, answer(kChoosePhoto)));
+    sheet->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel, answer(kCancel)));
+    presentViewController(sheet, true);
+}
+
+void UserSettingViewController::actionSheetDidDismissWithButtonIndex(int buttonIndex) {
+    if (buttonIndex == kCancel) {
+        return;
+    }
+    const auto status = svc::Camera::shared().authorizationStatus();
+    if (status == svc::Camera::Authorization::Restricted ||
+        status == svc::Camera::Authorization::Denied) {
+        auto alert = ui::make<ui::AlertController>("提示", kCameraDeniedMessage);
+        alert->addAction(ui::AlertAction::make("确定"));
+        presentViewController(alert, true);
+        return;
+    }
+    using Source = svc::ImagePickerController::SourceType;
+    const Source source = buttonIndex == kTakePhoto ? Source::Camera : Source::PhotoLibrary;
+    if (!svc::ImagePickerController::isSourceTypeAvailable(source)) {
+        return;
+    }
+    auto picker = ui::make<svc::ImagePickerController>();
+    picker->setBarTintColor(ui::Color::black());
+    picker->setAllowsEditing(true);
+    picker->setDelegate(
+        std::shared_ptr<svc::ImagePickerControllerDelegate>(shared_from_this(), this));
+    picker->setSourceType(source);
+    presentViewController(picker, true);
+}
+
+void UserSettingViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
+    svc::ImagePickerController& picker, const svc::PickedMedia& info) {
+    // The picture as taken or picked, not the edited crop.
+    auto picture = Pubilc::imageCompressForWidth(info.originalImage);
+    picker.dismissViewController(true);
+    if (picture) {
+        uploadAvatar(picture);
+    }
+}
+
+void UserSettingViewController::uploadAvatar(const std::shared_ptr<ui::Image>& picture) {
+    std::weak_ptr<UserSettingViewController> screen =
+        std::static_pointer_cast<UserSettingViewController>(shared_from_this());
+    RequestHelper::shareInstance().uploadFilesUrl(
+        kUserScript, "uIcon", {{"type", kNewAvatar}, {"uId", UserInfo::shareInstance().uID()}},
+        {picture},
+        [screen, picture](const core::Json& reply) {
+            const auto shown = screen.lock();
+            if (replyCode(reply) != kReplySuccess) {
+                if (shown) {
+                    responseCreateAlert(*shown, reply);
+                }
+                return;
+            }
+            std::string icon;
+            if (const auto data = reply.find("data"); data != reply.end() && data->is_object()) {
+                icon = core::valueText(*data, "userIcon");
+            }
+            UserInfo::shareInstance().updateUserAvatar(icon);
+            // The update rebuilt the rows: the new avatar cell shows the picture sent.
+            if (shown && shown->avatarCell_) {
+                shown->avatarCell_->settingForAvatarimg()->setImage(picture);
+            }
+        },
+        alertOnFailure(screen), true);
+}
+
+void UserSettingViewController::sendNickName(const std::string& name) {
+    std::weak_ptr<ui::ViewController> screen = weak_from_this();
+    RequestHelper::shareInstance().postUrl(
+        kUserScript,
+        {{"type", kNewNickName}, {"uId", UserInfo::shareInstance().uID()}, {"uName", name}},
+        [screen, name](const core::Json& reply) {
+            if (replyCode(reply) == kReplySuccess) {
+                UserInfo::shareInstance().updateUserNickName(name);
+            } else if (auto shown = screen.lock()) {
+                responseCreateAlert(*shown, reply);
+            }
+        },
+        alertOnFailure(screen), true);
+}
+
+void UserSettingViewController::userSelectSex(ui::Button& sender, bool first) {
+    const int tag = sender.tag();
+    if (tag == getUserSex(UserInfo::shareInstance().uSex()) || first) {
+        fixBtnBackColor(tag);
+        return;
+    }
+    const int sex = tag - SettingSexTableCell::kWomanTag;
+    std::weak_ptr<UserSettingViewController> screen =
+        std::static_pointer_cast<UserSettingViewController>(shared_from_this());
+    RequestHelper::shareInstance().postUrl(
+        kUserScript, {{"type", kNewSex}, {"uId", UserInfo::shareInstance().uID()}, {"uSex", sex}},
+        [screen, sex, tag](const core::Json& reply) {
+            const auto shown = screen.lock();
+            if (replyCode(reply) != kReplySuccess) {
+                if (shown) {
+                    responseCreateAlert(*shown, reply);
+                }
+                return;
+            }
+            UserInfo::shareInstance().updateUserSex(sex);
+            if (shown) {
+                shown->fixBtnBackColor(tag);
+            }
+        },
+        alertOnFailure(screen), true);
+}
+
+void UserSettingViewController::fixBtnBackColor(int tag) {
+    if (!sexCell_) {
+        return;
+    }
+    const auto& woman = sexCell_->setting_woManBtn();
+    const auto& man = sexCell_->setting_ManBtn();
+    const bool isWoman = tag == SettingSexTableCell::kWomanTag;
+    if (isWoman) {
+        woman->setBackgroundColor(Pubilc::colorWithHexString(kWomanColour));
+        man->setBackgroundColor(Pubilc::colorWithHexString(kUnselectedColour));
+    } else {
+        man->setBackgroundColor(Pubilc::colorWithHexString(kManColour));
+        woman->setBackgroundColor(Pubilc::colorWithHexString(kUnselectedColour));
+    }
+    // The coloured button reads as the selected one.
+    woman->setSelected(isWoman);
+    man->setSelected(!isWoman);
+}
+
+void UserSettingViewController::changePhoneEvents() {
+    push(ui::make<UserFixPhoneViewController>());
+}
+
+bool UserSettingViewController::textFieldShouldReturn(ui::TextField& textField) {
+    if (textField.returnKeyType() == ui::ReturnKeyType::Done) {
+        view()->endEditing(true);
+        sendNickName(textField.text());
+    }
+    return true;
+}
+
+int UserSettingViewController::getUserSex(const std::string& sex) {
+    return sex == "男" ? SettingSexTableCell::kManTag : SettingSexTableCell::kWomanTag;
+}
+
+void UserSettingViewController::push(const std::shared_ptr<ui::ViewController>& screen) {
+    if (auto navigation = navigationController(); navigation && screen) {
+        navigation->pushViewController(screen, true);
+    }
+}
+
+void UserSettingViewController::setAction(ui::Button& button, ButtonAction action) {
+    const std::weak_ptr<ui::ViewController> self = weak_from_this();
+    button.removeTarget(self.lock().get());
+    button.addTarget(
+        self, ui::ControlEvent::TouchUpInside,
+        core::weakCallback(this, [action = std::move(action)](UserSettingViewController& screen,
+                                                              ui::Control& sender) {
+            action(screen, static_cast<ui::Button&>(sender));
+        }));
+}

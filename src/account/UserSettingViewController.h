@@ -1,0 +1,104 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "account/SettingCells.h"
+#include "base/BasisViewController.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/services/ImagePicker.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+
+// The signed-in user's settings ("设置"), opened by class name from the personal centre's menu:
+// avatar, nickname and sex changed in place ("User.php" types 1, 2 and 3), the phone number
+// (change of number) and "修改密码" rows of a phone account, "清理缓存", "吐槽信箱", "常见问题",
+// "关于我们", the version, the store page, and "退出登录" in the table's footer.
+//
+// The rows follow the signed-in user: they are built again whenever the screen comes back and on
+// "ChangeUserData", so a number changed on the screen it opens shows at once.
+class UserSettingViewController : public BasisViewController,
+                                  public ui::TableViewDataSource,
+                                  public ui::TableViewDelegate,
+                                  public ui::TextFieldDelegate,
+                                  public svc::ImagePickerControllerDelegate {
+  public:
+    // The avatar sheet's buttons, by index.
+    static constexpr int kTakePhoto = 0;
+    static constexpr int kChoosePhoto = 1;
+    static constexpr int kCancel = 2;
+    static constexpr const char* kCameraDeniedMessage =
+        "无法访问相机,请到设置->Tornivo->相机检查权限";
+    // The version the version row shows.
+    static constexpr const char* kVersionText = "V1.0.0";
+    // The app's page in the store, where people rate it.
+    static constexpr const char* kStorePageURL = "https://store.tornivo.example/app/tornivo";
+    static constexpr const char* kSignOutTitle = "退出登录";
+
+  protected:
+    UserSettingViewController() = default;
+
+  public:
+    std::string className() const override { return "UserSettingViewController"; }
+    std::string title() const override { return "设置"; }
+
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+
+    // Empties "accesscode" and signs out; the app shows the welcome pages.
+    void loginOutEvents();
+
+    int numberOfSectionsInTableView(ui::TableView& tableView) override;
+    int numberOfRowsInSection(ui::TableView& tableView, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
+                                                             ui::IndexPath indexPath) override;
+    void didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
+    std::optional<double> heightForFooterInSection(ui::TableView& tableView, int section) override;
+    std::optional<double> heightForHeaderInSection(ui::TableView& tableView, int section) override;
+
+    // The avatar sheet's answer: nothing for "取消"; the camera-permission alert when the camera
+    // is refused; else the camera or the photo library.
+    void actionSheetDidDismissWithButtonIndex(int buttonIndex);
+    void imagePickerControllerDidFinishPickingMediaWithInfo(svc::ImagePickerController& picker,
+                                                            const svc::PickedMedia& info) override;
+
+    // A sex button: a request for the other sex (not `first`), else only the colours.
+    void userSelectSex(ui::Button& sender, bool first);
+    // Woman (201) in "FF3344", anything else the man in "0EBAF4"; the other button "B0BEC5".
+    void fixBtnBackColor(int tag);
+    // Opens the change of phone number.
+    void changePhoneEvents();
+    // The done key sends the nickname as typed.
+    bool textFieldShouldReturn(ui::TextField& textField) override;
+
+    // The tag of a sex text: "男" gives 202, anything else 201.
+    static int getUserSex(const std::string& sex);
+
+    const std::shared_ptr<ui::TableView>& userSetTable() const { return userSetTable_; }
+    const std::shared_ptr<ui::View>& setTableFooterView() const { return setTableFooterView_; }
+    const std::shared_ptr<ui::Button>& loginOutBtn() const { return loginOutBtn_; }
+    const std::shared_ptr<SettingAvatarTableCell>& avatarCell() const { return avatarCell_; }
+    const std::shared_ptr<SettingNNameTableCell>& nickNameCell() const { return nickNameCell_; }
+    const std::shared_ptr<SettingSexTableCell>& sexCell() const { return sexCell_; }
+
+  private:
+    void showAvatarSheet();
+    void uploadAvatar(const std::shared_ptr<ui::Image>& picture);
+    void sendNickName(const std::string& name);
+    void push(const std::shared_ptr<ui::ViewController>& screen);
+    using ButtonAction = std::function<void(UserSettingViewController&, ui::Button&)>;
+    // The button's touch-up runs `action` only (a reused cell's button drops its earlier one).
+    void setAction(ui::Button& button, ButtonAction action);
+
+    std::shared_ptr<ui::TableView> userSetTable_;
+    std::shared_ptr<ui::View> setTableFooterView_;
+    std::shared_ptr<ui::Button> loginOutBtn_;
+    std::shared_ptr<SettingAvatarTableCell> avatarCell_;
+    std::shared_ptr<SettingNNameTableCell> nickNameCell_;
+    std::shared_ptr<SettingSexTableCell> sexCell_;
+    core::ObserverToken userChanged_;
+};

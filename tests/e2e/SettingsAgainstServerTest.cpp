@@ -1,0 +1,112 @@
+// The settings pages of the real app against the real local server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "devserver/seed/DemoAccount.h"
+#include "platform/core/Files.h"
+#include "platform/sql/Database.h"
+#include "platform/ui/Image.h"
+#include "support/AppProcess.h"
+#include "support/DevServerProcess.h"
+#include "support/TempHome.h"
+
+namespace testing_support {
+namespace {
+
+constexpr const char* kNewPhone = "13755556666";
+
+class SettingsAgainstServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(server.started()) << server.output(); }
+    void TearDown() override { EXPECT_EQ(server.stop(), 0) << server.output(); }
+
+    nlohmann::json signIn(const std::string& phone, const std::string& password) {
+        return server.post("Login.php", {{"type", "2"}, {"uMark", phone}, {"uPsd", password}});
+    }
+
+    // Waits until the server has answered `operation` and the app's loading overlay is gone.
+    void answered(AppProcess& app, const std::string& operation) {
+        EXPECT_TRUE(server.waitForLog(operation + ": 200")) << server.log();
+        EXPECT_TRUE(app.run("wait 1").ok);
+    }
+
+    // Runs the commands in order; the first that fails ends the test.
+    void run(AppProcess& app, std::initializer_list<std::string> commands) {
+        for (const auto& command : commands) {
+            const auto step = app.run(command);
+            ASSERT_TRUE(step.ok) << command << "\n" << step.output;
+        }
+    }
+
+    DevServerProcess server;
+    TempDir home;
+};
+
+TEST_F(SettingsAgainstServerTest, TheDemoUserChangesProfileAndNumberSendsFeedbackAndSignsOut) {
+    const auto demo = signIn(devserver::demo::kPhone, devserver::demo::kPassword);
+    ASSERT_EQ(demo["code"], 200) << demo;
+    const auto user = demo["data"];
+    AppProcess::storeSignedInUser(home.path(), user, user["accessCode"]);
+    const auto photo = home.path() / "photo.png";
+    const auto png = ui::Image::filled({640, 480}, ui::Color::rgb(40, 90, 160))->pngData();
+    ASSERT_TRUE(core::writeFileAtomically(photo, std::string(png.begin(), png.end())));
+
+    AppProcess app({.serverUrl = server.baseUrl(), .home = home.path()});
+    ASSERT_TRUE(app.started()) << app.output();
+    // The personal centre's menu opens the settings by class name.
+    run(app, {"tap 我", "open UserSettingViewController", "expect nav \"设置\"",
+              "expect row \"手机号\" \"13912345678\""});
+
+    // Nickname, sex and avatar, changed in place.
+    run(app, {"fill #301 车工老李", "type \\n"});
+    answered(app, "User.php type 2");
+    run(app, {"tap 女", "expect button #201 \"女\" [selected]"});
+    answered(app, "User.php type 3");
+    run(app, {"tap 头像", "tap 从相册中选择", "pick " + photo.string()});
+    answered(app, "User.php type 1");
+
+    // The number, with the code the server sent to the new one.
+    run(app, {"tap 更换", "expect nav \"更换手机号\"",
+              std::string("fill #101 ") + devserver::demo::kPhone,
+              std::string("fill #102 ") + devserver::demo::kPassword,
+              std::string("fill #103 ") + kNewPhone, "tap 获取"});
+    const std::string code = server.waitForSmsCode(kNewPhone);
+    ASSERT_EQ(code.size(), 6u) << server.log();
+    run(app, {"wait 1"});  // the request's overlay
+    run(app, {"fill #104 " + code, "tap 确认更换"});
+    answered(app, "User.php type 4");
+    run(app, {"expect nav \"更换手机号\"", "back",
+              std::string("expect row \"手机号\" \"") + kNewPhone + "\""});
+
+    // Feedback, kept by the server with its sender.
+    run(app, {"tap 吐槽信箱", "fill #101 主轴异响怎么排查?", "tap 提交"});
+    answered(app, "Feedback.php type 20");
+    run(app, {"expect textview #101 [editable]", "back"});
+    {
+        sql::Database db(server.dataDir() / "devserver.db");
+        ASSERT_TRUE(db.open()) << db.lastErrorMessage();
+        auto rows = db.executeQuery("select user_id, content from feedback");
+        ASSERT_TRUE(rows.next());
+        EXPECT_EQ(rows.integer("user_id"), user["userId"].get<long long>());
+        EXPECT_EQ(rows.text("content"), "主轴异响怎么排查?");
+    }
+
+    // The caches, the about page, the questions, then out.
+    run(app, {"tap 清理缓存", "expect alert \"缓存清除成功\"", "tap 确定", "tap 关于我们",
+              "expect label \"Tornivo\\nV 1.0\"", "back", "tap 常见问题", "expect 收不到验证码",
+              "wait 2", "back", "swipe up", "tap 退出登录", "expect 欢迎来到Tornivo"});
+    EXPECT_EQ(app.quit(), 0) << app.output();
+
+    // What the server keeps: the new number signs in with the new name, sex and avatar.
+    EXPECT_EQ(signIn(devserver::demo::kPhone, devserver::demo::kPassword)["code"], -1);
+    const auto moved = signIn(kNewPhone, devserver::demo::kPassword);
+    ASSERT_EQ(moved["code"], 200) << moved;
+    EXPECT_EQ(moved["data"]["uName"], "车工老李");
+    EXPECT_EQ(moved["data"]["uSex"], 0);
+    EXPECT_NE(moved["data"]["uIcon"], user["uIcon"]);
+}
+
+}  // namespace
+}  // namespace testing_support
