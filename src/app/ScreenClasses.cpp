@@ -30,6 +30,8 @@
 #include "video/PlayerVideoViewController.h"
 #include "video/SkillConcernViewController.h"
 #include "video/SkillRecommendViewController.h"
+#include "video/UserCacheViewController.h"
+#include "video/UserUploadVideoViewController.h"
 
 void registerScreenClasses() {
     auto& registry = ui::ClassRegistry::shared();
@@ -81,6 +83,11 @@ void registerScreenClasses() {
                                                     "BasisViewController");
     registry.registerClass<MoreVideoCommentsViewController>("MoreVideoCommentsViewController",
                                                             "BasisViewController");
+    // The offline cache and a user's videos, opened from the personal centre's menus.
+    registry.registerClass<UserCacheViewController>("UserCacheViewController",
+                                                    "BasisViewController");
+    registry.registerClass<UserUploadVideoViewController>("UserUploadVideoViewController",
+                                                          "BasisViewController");
 
     registry.registerClass<ExchangeRecommendViewController>("ExchangeRecommendViewController",
                                                             "AddTitleViewController");

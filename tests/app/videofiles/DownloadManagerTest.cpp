@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 
+#include "CacheFiles.h"
 #include "ScriptedHttpServer.h"
 #include "platform/core/Files.h"
 #include "platform/core/RunLoop.h"
@@ -19,57 +20,12 @@
 namespace videofiles_test {
 namespace {
 
-// Bytes that differ from position to position, so a piece in the wrong place shows.
-std::string pattern(size_t size, unsigned seed = 1) {
-    std::string bytes(size, '\0');
-    std::uint32_t x = seed * 2654435761u + 1;
-    for (auto& byte : bytes) {
-        x = x * 1664525u + 1013904223u;
-        byte = static_cast<char>(x >> 24);
-    }
-    return bytes;
-}
-
-std::string contents(const std::filesystem::path& path) {
-    return core::readFile(path).value_or("<none>");
-}
-
-void writeFile(const std::filesystem::path& path, std::string_view bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-DownloadModel recordOf(const std::string& url, std::int64_t total, std::string title = "车外圆") {
-    DownloadModel model;
-    model.url = url;
-    model.fileName = DownloadManager::cacheFilePath(url)->filename().string();
-    model.totalLength = total;
-    model.totalSize = DownloadModel::sizeText(static_cast<std::uint64_t>(total));
-    model.fileTitle = std::move(title);
-    model.videoAvatarURL = "http://127.0.0.1/cover.png";
-    model.vID = "12";
-    model.isid = "3";
-    return model;
-}
-
 std::vector<std::string> urlsOf(const std::vector<DownloadModel>& models) {
     std::vector<std::string> urls;
     for (const auto& model : models) {
         urls.push_back(model.url);
     }
     return urls;
-}
-
-// Runs the main loop until `done` holds, looking again every few milliseconds: the engine's
-// write queue changes what `done` reads without waking the loop.
-bool eventually(const std::function<bool()>& done, double seconds = 10) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (core::RunLoop::main().runUntil(done, 0.005)) {
-            return true;
-        }
-    }
-    return done();
 }
 
 // What a record's callbacks heard, from whichever thread they ran on.
@@ -127,9 +83,6 @@ class Engine : public testing_support::HarnessTest {
     bool waitForNoTask(const std::string& url) {
         return harness.runUntil(
             [&] { return engine.taskState(url) == DownloadManager::TaskState::None; });
-    }
-    static std::filesystem::path fileOf(const std::string& url) {
-        return *DownloadManager::cacheFilePath(url);
     }
 
     DownloadManager& engine = DownloadManager::sharedInstance();

@@ -1,0 +1,499 @@
+#include "video/UserFillInVideoMessageViewController.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "base/BasisWebViewController.h"
+#include "base/Pubilc.h"
+#include "base/UIViewController+Extension.h"
+#include "net/RequestHelper.h"
+#include "platform/core/Files.h"
+#include "platform/core/Paths.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/core/Weak.h"
+#include "platform/media/ExportSession.h"
+#include "platform/media/FrameImage.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/NavigationController.h"
+#include "store/UserInfo.h"
+#include "video/VideoModels.h"
+
+namespace {
+
+// The length of a text in UTF-16 units, as the platform's text counts it.
+size_t utf16Length(std::u32string_view text) {
+    size_t units = 0;
+    for (const char32_t c : text) {
+        units += c > 0xFFFF ? 2 : 1;
+    }
+    return units;
+}
+size_t utf16Length(std::string_view utf8) {
+    return utf16Length(ui::toUtf32(utf8));
+}
+
+// The longest start of `utf8` of at most `units` UTF-16 units (never half a character).
+std::string firstUnits(std::string_view utf8, size_t units) {
+    std::u32string text = ui::toUtf32(utf8);
+    size_t used = 0;
+    size_t kept = 0;
+    while (kept < text.size() && used + (text[kept] > 0xFFFF ? 2 : 1) <= units) {
+        used += text[kept] > 0xFFFF ? 2 : 1;
+        ++kept;
+    }
+    text.resize(kept);
+    return ui::toUtf8(text);
+}
+
+// Whether `path` is a file the app made in a folder of its own: the movies the picker copied and
+// the documents. No other file is ever removed.
+bool isOwnFile(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto file = std::filesystem::weakly_canonical(path, error);
+    if (error || !std::filesystem::is_regular_file(file, error)) {
+        return false;
+    }
+    for (const auto& folder :
+         {svc::ImagePickerController::temporaryDirectory(), core::Paths::documents()}) {
+        const auto own = std::filesystem::weakly_canonical(folder, error);
+        if (!error && file.parent_path() == own) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void removeOwnFile(const std::filesystem::path& path) {
+    if (isOwnFile(path)) {
+        std::error_code error;
+        std::filesystem::remove(path, error);
+    }
+}
+
+std::shared_ptr<ui::Label> label(const ui::Rect& frame, const std::string& text, double size) {
+    auto made = ui::make<ui::Label>(frame, text);
+    made->setFont(ui::Font::system(size));
+    return made;
+}
+
+}  // namespace
+
+UserFillInVideoMessageViewController::~UserFillInVideoMessageViewController() = default;
+
+std::filesystem::path UserFillInVideoMessageViewController::mp4FilePath() {
+    return core::Paths::documents() / kExportName;
+}
+
+void UserFillInVideoMessageViewController::viewDidLoad() {
+    BasisViewController::viewDidLoad();
+    setAnalyticsKeyWordsText(kAnalyticsName);
+    view()->setBackgroundColor(ui::Color::white());
+    const double width = ui::Screen::size().width;
+
+    backBtn_ = ui::make<ui::Button>(ui::Rect{0, 0, 40, 40});
+    backBtn_->setImage(ui::Image::named("backItemIcon"));
+    backBtn_->setAccessibilityLabel("返回");
+    backBtn_->setContentEdgeInsets({0, -30, 0, 0});
+    backBtn_->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                        core::weakCallback(this, &UserFillInVideoMessageViewController::goBack));
+    navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(backBtn_));
+
+    videoFirstVideoImage_ = ui::make<ui::ImageView>(ui::Rect{0, 0, width, 210});
+    videoFirstVideoImage_->setContentMode(ui::ContentMode::AspectFit);
+    videoFirstVideoImage_->setBackgroundColor(Pubilc::colorWithHexString("222630"));
+    view()->addSubview(videoFirstVideoImage_);
+    fiximgBtn_ = ui::make<ui::Button>(ui::Rect{width - 100, 166, 88, 32});
+    fiximgBtn_->setTitle("更换封面");
+    fiximgBtn_->setTitleColor(ui::Color::white());
+    fiximgBtn_->titleLabel()->setFont(ui::Font::system(14));
+    fiximgBtn_->addTarget(
+        weak_from_this(), ui::ControlEvent::TouchUpInside,
+        core::weakCallback(this, &UserFillInVideoMessageViewController::fixImageEvents));
+    view()->addSubview(fiximgBtn_);
+
+    videoTitleTF_ = ui::make<ui::TextField>(ui::Rect{15, 222, width - 30, 40});
+    videoTitleTF_->setTag(kTitleFieldTag);
+    videoTitleTF_->setPlaceholder("请输入视频名称");
+    videoTitleTF_->setFont(ui::Font::system(15));
+    view()->addSubview(videoTitleTF_);
+    videoDescTextView_ = ui::make<ui::TextView>(ui::Rect{15, 270, width - 30, 90});
+    videoDescTextView_->setTag(kDescriptionTag);
+    videoDescTextView_->setFont(ui::Font::system(15));
+    videoDescTextView_->setDelegate(
+        std::shared_ptr<ui::TextViewDelegate>(shared_from_this(), this));
+    view()->addSubview(videoDescTextView_);
+    wordNumberLabel_ = label({width - 75, 360, 60, 20}, std::to_string(kMaxDescriptionUnits), 13);
+    wordNumberLabel_->setTextAlignment(ui::TextAlignment::Right);
+    wordNumberLabel_->setTextColor(ui::Color::gray());
+    view()->addSubview(wordNumberLabel_);
+
+    skillView_ = ui::make<ui::View>(ui::Rect{15, 386, width - 30, 44});
+    skillView_->addSubview(label({0, 0, 80, 44}, "视频分类", 15));
+    skillTextField_ = ui::make<ui::TextField>(ui::Rect{85, 0, width - 130, 44});
+    skillTextField_->setPlaceholder("请选择");
+    skillTextField_->setTextAlignment(ui::TextAlignment::Right);
+    // The row takes the tap: the field only shows the choice.
+    skillTextField_->setUserInteractionEnabled(false);
+    skillView_->addSubview(skillTextField_);
+    auto skillTap = ui::make<ui::TapGestureRecognizer>();
+    skillTap->addTarget(
+        weak_from_this(),
+        core::weakCallback(this, &UserFillInVideoMessageViewController::selectVideoSkillEvents));
+    skillView_->addGestureRecognizer(skillTap);
+    view()->addSubview(skillView_);
+
+    pointLabel_ = label({15, 446, 110, 22}, "上传即表示同意", 12);
+    pointLabel_->setTextAlignment(ui::TextAlignment::Center);
+    view()->addSubview(pointLabel_);
+    protocolBtn_ = ui::make<ui::Button>(ui::Rect{128, 446, 80, 22});
+    protocolBtn_->setTitle("《用户协议》");
+    protocolBtn_->setTitleColor(Pubilc::colorWithHexString("1194F6"));
+    protocolBtn_->titleLabel()->setFont(ui::Font::system(12));
+    protocolBtn_->addTarget(
+        weak_from_this(), ui::ControlEvent::TouchUpInside,
+        core::weakCallback(this, &UserFillInVideoMessageViewController::pushProtocolVC));
+    view()->addSubview(protocolBtn_);
+
+    uploadBtn_ = ui::make<ui::Button>(ui::Rect{30, 490, width - 60, 50});
+    uploadBtn_->setTitle("上传");
+    uploadBtn_->setTitleColor(ui::Color::white());
+    uploadBtn_->setBackgroundColor(ui::Color::black());
+    uploadBtn_->addTarget(
+        weak_from_this(), ui::ControlEvent::TouchUpInside,
+        core::weakCallback(this, &UserFillInVideoMessageViewController::uploadVideoEvents));
+    view()->addSubview(uploadBtn_);
+
+    Pubilc::setBorderRaidus(10, 1, ui::Color::white(), fiximgBtn_);
+    Pubilc::setBorderRaidus(0, 0.5, ui::Color::black(), pointLabel_);
+    Pubilc::cutRoundView(uploadBtn_, 25);
+
+    videoFirstVideoImage_->setUserInteractionEnabled(true);
+    auto coverTap = ui::make<ui::TapGestureRecognizer>();
+    coverTap->addTarget(
+        weak_from_this(),
+        core::weakCallback(this, &UserFillInVideoMessageViewController::openFiximageBtn));
+    videoFirstVideoImage_->addGestureRecognizer(coverTap);
+
+    encodeToMP4(localVideoPath_);
+    videoFirstVideoImage_->setImage(thumbnailImageForVideo(localVideoPath_, kCoverSeconds));
+}
+
+void UserFillInVideoMessageViewController::viewWillAppear(bool animated) {
+    BasisViewController::viewWillAppear(animated);
+    if (videoTitleTF_->text().empty()) {
+        videoTitleTF_->becomeFirstResponder();
+    } else {
+        videoDescTextView_->becomeFirstResponder();
+    }
+}
+
+void UserFillInVideoMessageViewController::viewWillDisappear(bool animated) {
+    BasisViewController::viewWillDisappear(animated);
+    view()->endEditing(true);
+}
+
+void UserFillInVideoMessageViewController::goBack() {
+    if (auto navigation = navigationController()) {
+        navigation->dismissViewController(true);
+    }
+}
+
+// ---- the movie
+
+std::shared_ptr<ui::Image> UserFillInVideoMessageViewController::thumbnailImageForVideo(
+    const std::string& path, double seconds) {
+    auto frame = media::copyFrameImage(path, seconds);
+    if (!frame) {
+        return nullptr;
+    }
+    return ui::Image::fromPixels(frame->width, frame->height, std::move(frame->rgba));
+}
+
+void UserFillInVideoMessageViewController::encodeToMP4(const std::string& path) {
+    std::error_code error;
+    std::filesystem::remove(mp4FilePath(), error);
+    exportState_ = ExportState::Exporting;
+    exportSession_ = media::ExportSession::create(path, mp4FilePath());
+    exportSession_->exportAsynchronously(
+        core::weakCallback(this, [](UserFillInVideoMessageViewController& form,
+                                    media::ExportSession&) { form.exportEnded(); }));
+}
+
+void UserFillInVideoMessageViewController::exportEnded() {
+    if (exportSession_->status() == media::ExportSession::Status::Completed) {
+        convertFinish();
+    } else {
+        exportState_ = ExportState::Failed;
+    }
+    exportSession_.reset();
+    if (!sendRequested_) {
+        return;
+    }
+    if (exportState_ == ExportState::Done) {
+        startUpload();
+    } else {
+        createAlertforMessage(*this, std::string(kExportFailed));
+        finishUpload();
+    }
+}
+
+void UserFillInVideoMessageViewController::convertFinish() {
+    auto bytes = core::readFile(mp4FilePath());
+    exportState_ = bytes && !bytes->empty() ? ExportState::Done : ExportState::Failed;
+    videoData_ = std::move(bytes).value_or(std::string());
+    // Kept in memory from here: the export's file is not needed any more.
+    removeOwnFile(mp4FilePath());
+}
+
+// ---- the form's controls
+
+void UserFillInVideoMessageViewController::pushProtocolVC() {
+    auto web = ui::make<BasisWebViewController>();
+    web->setWebURL(RequestServerAddress() + "/ds/123/zcsm.html");
+    web->setWebTitle("用户协议");
+    if (auto navigation = navigationController()) {
+        navigation->pushViewController(web, true);
+    }
+}
+
+void UserFillInVideoMessageViewController::selectVideoSkillEvents() {
+    auto picker = ui::make<SelectVideoSkillViewController>();
+    picker->setDelegate(
+        std::shared_ptr<SelectVideoSkillViewControllerDelegate>(shared_from_this(), this));
+    if (auto navigation = navigationController()) {
+        navigation->pushViewController(picker, true);
+    }
+}
+
+void UserFillInVideoMessageViewController::selectSkill(const std::optional<std::string>& name,
+                                                       long long skillID) {
+    skillTextField_->setText(name.value_or(""));
+    skid_ = skillID;
+}
+
+bool UserFillInVideoMessageViewController::textViewShouldChangeText(ui::TextView& textView,
+                                                                    ui::Range range,
+                                                                    const std::string& text) {
+    if (&textView != videoDescTextView_.get()) {
+        return true;
+    }
+    const std::string& current = textView.text();
+    const size_t length = utf16Length(current) -
+                          utf16Length(ui::substringOf(current, ui::clampedRange(current, range))) +
+                          utf16Length(text);
+    if (!text.empty() && length > kMaxDescriptionUnits) {
+        return false;
+    }
+    wordNumberLabel_->setText(
+        std::to_string(kMaxDescriptionUnits - std::min(length, kMaxDescriptionUnits)));
+    return true;
+}
+
+void UserFillInVideoMessageViewController::textViewDidChange(ui::TextView& textView) {
+    if (&textView == videoDescTextView_.get() &&
+        utf16Length(textView.text()) > kMaxDescriptionUnits) {
+        textView.setText(firstUnits(textView.text(), kMaxDescriptionUnits));
+        wordNumberLabel_->setText("0");
+    }
+}
+
+void UserFillInVideoMessageViewController::fixImageEvents() {
+    view()->endEditing(true);
+    enum { kTakePhoto = 0, kChoosePhoto = 1, kCancel = 2 };
+    auto sheet = ui::make<ui::AlertController>("设置头像", std::nullopt,
+                                               ui::AlertControllerStyle::ActionSheet);
+    const auto answer = [this](int index) {
+        return core::weakCallback(this, [index](UserFillInVideoMessageViewController& form) {
+            if (index == kCancel) {
+                return;
+            }
+            using Source = svc::ImagePickerController::SourceType;
+            form.presentPicker(index == kTakePhoto ? Source::Camera : Source::PhotoLibrary);
+        });
+    };
+    // No camera, no offer of one.
+    if (svc::ImagePickerController::isSourceTypeAvailable(
+            svc::ImagePickerController::SourceType::Camera)) {
+        sheet->addAction(
+            ui::AlertAction::make("拍照上传", ui::AlertActionStyle::Default, answer(kTakePhoto)));
+    }
+    sheet->addAction(
+        ui::AlertAction::make("从相册中选择", ui::AlertActionStyle::Default, answer(kChoosePhoto)));
+    sheet->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel, answer(kCancel)));
+    presentViewController(sheet, true);
+}
+
+void UserFillInVideoMessageViewController::cameraRefused() {
+    auto alert = ui::make<ui::AlertController>("提示", kCameraRefused);
+    alert->addAction(ui::AlertAction::make("确定"));
+    presentViewController(alert, true);
+}
+
+void UserFillInVideoMessageViewController::presentPicker(
+    svc::ImagePickerController::SourceType source) {
+    const auto status = svc::Camera::shared().authorizationStatus();
+    if (status == svc::Camera::Authorization::Restricted ||
+        status == svc::Camera::Authorization::Denied) {
+        cameraRefused();
+        return;
+    }
+    if (!svc::ImagePickerController::isSourceTypeAvailable(source)) {
+        return;
+    }
+    auto picker = ui::make<svc::ImagePickerController>();
+    picker->setBarTintColor(ui::Color::black());
+    picker->setAllowsEditing(true);
+    picker->setSourceType(source);
+    picker->setDelegate(
+        std::shared_ptr<svc::ImagePickerControllerDelegate>(shared_from_this(), this));
+    presentViewController(picker, true);
+}
+
+void UserFillInVideoMessageViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
+    svc::ImagePickerController& picker, const svc::PickedMedia& info) {
+    auto cover = Pubilc::imageCompressForWidth(info.originalImage);
+    picker.dismissViewController(true);
+    if (cover) {
+        videoFirstVideoImage_->setImage(cover);
+    }
+}
+
+// ---- the send
+
+void UserFillInVideoMessageViewController::uploadVideoEvents() {
+    if (!net::Reachability::shared().isReachable()) {
+        createAlertforMessage(*this, std::string(kNoNetwork));
+        return;
+    }
+    if (Pubilc::isNullOrEmpty(videoTitleTF_->text())) {
+        createAlertforMessage(*this, std::string(kNoTitle));
+        return;
+    }
+    if (Pubilc::isNullOrEmpty(videoDescTextView_->text())) {
+        createAlertforMessage(*this, std::string(kNoDescription));
+        return;
+    }
+    if (Pubilc::isNullOrEmpty(skillTextField_->text())) {
+        createAlertforMessage(*this, std::string(kNoCategory));
+        return;
+    }
+    if (auto navigation = navigationController()) {
+        navigation->dismissViewController(true);
+    }
+    uploadBtn_->setEnabled(false);
+    cancelUpload();
+    const auto image = videoFirstVideoImage_->image();
+    const auto png = image ? image->pngData() : std::vector<std::uint8_t>{};
+    uploadCover_.assign(png.begin(), png.end());
+    keepAlive_ = std::static_pointer_cast<UserFillInVideoMessageViewController>(shared_from_this());
+    netWork_ = core::NotificationCenter::defaultCenter().addObserver(
+        net::Reachability::kChangedNotification,
+        core::weakCallback(this, [](UserFillInVideoMessageViewController& form) {
+            form.checkNetwork(net::Reachability::shared().currentReachabilityStatus());
+        }));
+    sendRequested_ = true;
+    // The send waits for the export; a failed one ends it.
+    if (exportState_ == ExportState::Done) {
+        startUpload();
+    } else if (exportState_ == ExportState::Failed) {
+        createAlertforMessage(*this, std::string(kExportFailed));
+        finishUpload();
+    }
+}
+
+net::MultipartBody UserFillInVideoMessageViewController::uploadBody() const {
+    net::FormFields fields;
+    const auto code = core::UserDefaults::standard().stringForKey("accesscode");
+    if (code && !Pubilc::isNullOrEmpty(*code)) {
+        fields.emplace_back("access_code", *code);
+    }
+    fields.emplace_back("type", "1");
+    fields.emplace_back("uId", UserInfo::shareInstance().uID());
+    fields.emplace_back("vDescribe", videoDescTextView_->text());
+    fields.emplace_back("vIsuId", std::to_string(skid_));
+    fields.emplace_back("vTitle", videoTitleTF_->text());
+    // Sent in the order of their names.
+    std::sort(fields.begin(), fields.end());
+    return net::MultipartBody(std::move(fields), {{"video", "mp4", "mp4", videoData_},
+                                                  {"cover", "png", "image/png", uploadCover_}});
+}
+
+void UserFillInVideoMessageViewController::startUpload() {
+    suspended_ = false;
+    if (RequestServerProblem()) {
+        // The access code would go where it must not: as a failed transfer, nothing is sent.
+        finishUpload();
+        return;
+    }
+    auto request = net::Request::multipartPost(RequestBaseUrl() + "Video.php", uploadBody());
+    request.redirects = net::Redirects::None;  // the body carries the access code
+    request.timeout = kUploadTimeoutSeconds;
+    request.acceptedContentTypes = {"application/json", "text/json", "text/javascript",
+                                    "text/html"};
+    request.decodeJson = true;
+    uploadTask_ = net::HttpClient::shared().send(
+        std::move(request), [self = keepAlive_](net::Result result) { self->uploadEnded(result); });
+}
+
+void UserFillInVideoMessageViewController::uploadEnded(const net::Result& result) {
+    if (result.failure == net::Failure::Cancelled) {
+        return;  // suspended or cancelled here: what follows is decided there
+    }
+    uploadTask_ = 0;
+    if (result.ok()) {
+        const core::Json& reply = result.response.json;
+        if (replySucceeded(reply)) {
+            createAlertforMessage(*this, std::string(kUploaded));
+            if (auto listener = delegate_.lock()) {
+                listener->uploadVideoDone();
+            }
+            // The server has the movie: the app's copy of it goes.
+            removeOwnFile(localVideoPath_);
+        } else {
+            responseCreateAlert(*this, reply);
+        }
+    }
+    finishUpload();
+}
+
+void UserFillInVideoMessageViewController::checkNetwork(net::NetworkStatus status) {
+    if (!sendRequested_) {
+        return;
+    }
+    switch (status) {
+        case net::NetworkStatus::ReachableViaWWAN:
+            // No movie over mobile data: the transfer stops and waits for Wi-Fi.
+            if (uploadTask_ != 0) {
+                net::HttpClient::shared().cancel(std::exchange(uploadTask_, 0));
+                suspended_ = true;
+            }
+            break;
+        case net::NetworkStatus::NotReachable:
+            createAlertforMessage(*this, std::string(kNoNetwork));
+            cancelUpload();
+            finishUpload();
+            break;
+        case net::NetworkStatus::ReachableViaWiFi:
+            if (suspended_) {
+                startUpload();
+            }
+            break;
+    }
+}
+
+void UserFillInVideoMessageViewController::cancelUpload() {
+    if (uploadTask_ != 0) {
+        net::HttpClient::shared().cancel(std::exchange(uploadTask_, 0));
+    }
+    suspended_ = false;
+}
+
+void UserFillInVideoMessageViewController::finishUpload() {
+    sendRequested_ = false;
+    suspended_ = false;
+    uploadBtn_->setEnabled(true);
+    netWork_ = {};
+    // Last: this may let the form go.
+    auto self = std::move(keepAlive_);
+}

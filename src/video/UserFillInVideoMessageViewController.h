@@ -1,0 +1,176 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/BasisViewController.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/Reachability.h"
+#include "platform/services/ImagePicker.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "video/SelectVideoSkillViewController.h"
+
+namespace media {
+class ExportSession;
+}
+
+// Told after an upload the server took.
+class FillInVideoDelegate {
+  public:
+    virtual ~FillInVideoDelegate() = default;
+    virtual void uploadVideoDone() = 0;
+};
+
+// "完善视频信息": a movie just recorded or picked, made into "output.mp4" and sent with a title,
+// a description of at most 40 characters, a skill category and a cover (a frame of the movie, or
+// a photo) as the form's own multipart POST to "Video.php". Presented as the root of a navigation
+// controller of its own; it closes when the send starts and outlives that until the upload ends.
+//
+// The send waits for the export. While it runs, mobile data suspends it (the transfer stops),
+// Wi-Fi sends it again, and losing the network cancels it with "没有网络!". Only "code" 200
+// reports "上传完成"; then the movie, if the app made it, is removed.
+class UserFillInVideoMessageViewController : public BasisViewController,
+                                             public ui::TextViewDelegate,
+                                             public svc::ImagePickerControllerDelegate,
+                                             public SelectVideoSkillViewControllerDelegate {
+  public:
+    static constexpr const char* kTitle = "完善视频信息";
+    static constexpr const char* kAnalyticsName = "上传视频-填写视频信息";
+    static constexpr const char* kExportName = "output.mp4";
+    static constexpr size_t kMaxDescriptionUnits = 40;
+    static constexpr const char* kNoNetwork = "没有网络!";
+    static constexpr const char* kNoTitle = "请填写视频名称!";
+    static constexpr const char* kNoDescription = "请填写视频描述!";
+    static constexpr const char* kNoCategory = "请选择视频的分类!";
+    static constexpr const char* kUploaded = "上传完成";
+    static constexpr const char* kExportFailed = "视频导出失败,请重新选择视频";
+    static constexpr const char* kCameraRefused = "无法访问相机,请到设置->Tornivo->相机检查权限";
+    // What a person names on screen.
+    static constexpr int kTitleFieldTag = 601;
+    static constexpr int kDescriptionTag = 602;
+    // A whole movie may take a while; a stalled upload still ends.
+    static constexpr double kUploadTimeoutSeconds = 600;
+    static constexpr double kCoverSeconds = 0.1;
+
+    enum class ExportState { Exporting, Done, Failed };
+
+  protected:
+    UserFillInVideoMessageViewController() = default;
+
+  public:
+    ~UserFillInVideoMessageViewController() override;
+
+    std::string className() const override { return "UserFillInVideoMessageViewController"; }
+    std::string title() const override { return kTitle; }
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    // The movie to send, handed over by the list (a path the picker gave).
+    const std::string& localVideoPath() const { return localVideoPath_; }
+    void setLocalVideoPath(std::string path) { localVideoPath_ = std::move(path); }
+    std::shared_ptr<FillInVideoDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<FillInVideoDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
+
+    // ---- actions
+    void uploadVideoEvents();
+    void pushProtocolVC();
+    void fixImageEvents();
+    void openFiximageBtn() { fixImageEvents(); }
+    void selectVideoSkillEvents();
+    void goBack() override;
+
+    // A picture of the movie at `seconds`, turned as it is shown; none when it has no picture.
+    static std::shared_ptr<ui::Image> thumbnailImageForVideo(const std::string& path,
+                                                             double seconds);
+    // Writes the movie as "output.mp4" in the documents folder (copied where MP4 takes its
+    // streams, else re-encoded).
+    void encodeToMP4(const std::string& path);
+    // The export is in place: its bytes become videoData and the file goes.
+    void convertFinish();
+    // What the network now is, during an upload: 1 suspends it, 2 resumes it, 0 cancels it.
+    void checkNetwork(net::NetworkStatus status);
+
+    // SelectVideoSkillViewControllerDelegate.
+    void selectSkill(const std::optional<std::string>& name, long long skillID) override;
+    // The description: at most 40 UTF-16 units, the count left shown.
+    bool textViewShouldChangeText(ui::TextView& textView, ui::Range range,
+                                  const std::string& text) override;
+    void textViewDidChange(ui::TextView& textView) override;
+    // A photo for the cover.
+    void imagePickerControllerDidFinishPickingMediaWithInfo(svc::ImagePickerController& picker,
+                                                            const svc::PickedMedia& info) override;
+
+    // The multipart body of the upload: the text parts by name, then "video" and "cover".
+    net::MultipartBody uploadBody() const;
+
+    // ---- what shows and what is kept
+    static std::filesystem::path mp4FilePath();
+    const std::string& videoData() const { return videoData_; }
+    ExportState exportState() const { return exportState_; }
+    bool isUploading() const { return uploadTask_ != 0; }
+    bool isUploadSuspended() const { return suspended_; }
+    long long skid() const { return skid_; }
+    const std::shared_ptr<ui::ImageView>& videoFirstVideoImage() const {
+        return videoFirstVideoImage_;
+    }
+    const std::shared_ptr<ui::Button>& fiximgBtn() const { return fiximgBtn_; }
+    const std::shared_ptr<ui::Label>& pointLabel() const { return pointLabel_; }
+    const std::shared_ptr<ui::TextField>& videoTitleTF() const { return videoTitleTF_; }
+    const std::shared_ptr<ui::TextView>& videoDescTextView() const { return videoDescTextView_; }
+    const std::shared_ptr<ui::Label>& wordNumberLabel() const { return wordNumberLabel_; }
+    const std::shared_ptr<ui::Button>& uploadBtn() const { return uploadBtn_; }
+    const std::shared_ptr<ui::View>& skillView() const { return skillView_; }
+    const std::shared_ptr<ui::TextField>& skillTextField() const { return skillTextField_; }
+    const std::shared_ptr<ui::Button>& backBtn() const { return backBtn_; }
+
+  private:
+    void exportEnded();
+    // Sends the upload (again, after a suspension).
+    void startUpload();
+    void uploadEnded(const net::Result& result);
+    // The upload is over, whatever its end: the button works again, nothing is observed and the
+    // form is no longer kept alive.
+    void finishUpload();
+    void cancelUpload();
+    void presentPicker(svc::ImagePickerController::SourceType source);
+    void cameraRefused();
+
+    std::string localVideoPath_;
+    std::string videoData_;
+    ExportState exportState_ = ExportState::Exporting;
+    std::weak_ptr<FillInVideoDelegate> delegate_;
+    std::shared_ptr<media::ExportSession> exportSession_;
+
+    std::shared_ptr<ui::Button> backBtn_;
+    std::shared_ptr<ui::ImageView> videoFirstVideoImage_;
+    std::shared_ptr<ui::Button> fiximgBtn_;
+    std::shared_ptr<ui::Label> pointLabel_;
+    std::shared_ptr<ui::Button> protocolBtn_;
+    std::shared_ptr<ui::TextField> videoTitleTF_;
+    std::shared_ptr<ui::TextView> videoDescTextView_;
+    std::shared_ptr<ui::Label> wordNumberLabel_;
+    std::shared_ptr<ui::Button> uploadBtn_;
+    std::shared_ptr<ui::View> skillView_;
+    std::shared_ptr<ui::TextField> skillTextField_;
+    long long skid_ = 0;
+
+    // The send: asked for (waiting for the export), running or suspended.
+    bool sendRequested_ = false;
+    net::HttpClient::RequestId uploadTask_ = 0;
+    bool suspended_ = false;
+    std::string uploadCover_;  // the cover's PNG as it was when the send began
+    core::ObserverToken netWork_;
+    // Holds the form from the send until the upload ends (its screen has gone by then).
+    std::shared_ptr<UserFillInVideoMessageViewController> keepAlive_;
+};

@@ -1,0 +1,264 @@
+#include "video/UserUploadVideoViewController.h"
+
+#include <algorithm>
+
+#include "app/BasisNavigationController.h"
+#include "base/Pubilc.h"
+#include "base/TableRefreshFooter.h"
+#include "base/TableRefreshHeader.h"
+#include "base/UIViewController+Extension.h"
+#include "net/RequestHelper.h"
+#include "platform/core/Weak.h"
+#include "platform/services/Refresh.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/NavigationController.h"
+#include "store/UserInfo.h"
+#include "video/PlayerVideoViewController.h"
+#include "video/VideoModels.h"
+
+std::string UserUploadVideoViewController::title() const {
+    return isOwnList() ? kOwnTitle : kOtherTitle;
+}
+
+bool UserUploadVideoViewController::isOwnList() const {
+    return Pubilc::isNullOrEmpty(uid_);
+}
+
+void UserUploadVideoViewController::viewDidLoad() {
+    BasisViewController::viewDidLoad();
+    setAnalyticsKeyWordsText(kAnalyticsName);
+    pageCount_ = 0;
+    requestData(pageCount_);
+
+    if (isOwnList()) {
+        const double width = ui::Screen::size().width;
+        uploadBtn_ = ui::make<ui::Button>(ui::Rect{width - 45, 0, 30, 44});
+        uploadBtn_->setImage(ui::Image::named(kUploadIcon));
+        uploadBtn_->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
+        uploadBtn_->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
+        uploadBtn_->addTarget(
+            weak_from_this(), ui::ControlEvent::TouchUpInside,
+            core::weakCallback(this, &UserUploadVideoViewController::userClickUplodeVideoEvents));
+        editBtn_ = ui::make<ui::Button>(ui::Rect{width - 95, 0, 35, 44});
+        editBtn_->setTitle("编辑");
+        editBtn_->setTitleColor(ui::Color::black());
+        editBtn_->titleLabel()->setFont(ui::Font::system(15));
+        editBtn_->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
+        editBtn_->addTarget(
+            weak_from_this(), ui::ControlEvent::TouchUpInside,
+            core::weakCallback(this, &UserUploadVideoViewController::userClickEditEvents));
+        navigationItem().setRightBarButtonItems({std::make_shared<ui::BarButtonItem>(uploadBtn_),
+                                                 std::make_shared<ui::BarButtonItem>(editBtn_)});
+    }
+
+    uploadTable_ = ui::make<ui::TableView>(view()->bounds());
+    uploadTable_->setBackgroundColor(backgroundColor());
+    const auto self = std::static_pointer_cast<UserUploadVideoViewController>(shared_from_this());
+    uploadTable_->setDataSource(std::shared_ptr<ui::TableViewDataSource>(self, this));
+    uploadTable_->setDelegate(std::shared_ptr<ui::TableViewDelegate>(self, this));
+    uploadTable_->registerClass<UserUploadVideoTableCell>(
+        UserUploadVideoTableCell::kReuseIdentifier);
+    uploadTable_->setTableFooterView(ui::make<ui::View>());
+    uploadTable_->setRowHeight(UserUploadVideoTableCell::kRowHeight);
+    uploadTable_->setEditing(false);
+    uploadTable_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+    view()->addSubview(uploadTable_);
+}
+
+void UserUploadVideoViewController::addTableRefresh() {
+    svc::setRefreshHeader(*uploadTable_, ui::make<TableRefreshHeader>(core::weakCallback(
+                                             this, [](UserUploadVideoViewController& screen) {
+                                                 screen.pageCount_ = 0;
+                                                 screen.requestData(screen.pageCount_);
+                                             })));
+    svc::setRefreshFooter(*uploadTable_, ui::make<TableRefreshFooter>(core::weakCallback(
+                                             this, [](UserUploadVideoViewController& screen) {
+                                                 screen.pageCount_ += 1;
+                                                 screen.requestData(screen.pageCount_);
+                                             })));
+}
+
+void UserUploadVideoViewController::requestData(std::int64_t page) {
+    core::Json fields = {{"type", 3}, {"uId", UserInfo::shareInstance().uID()}};
+    if (!isOwnList()) {
+        fields["otherUId"] = uid_;
+    }
+    fields["timeFlg"] = Pubilc::getCurrentTime();
+    fields["offset"] = page;
+    RequestHelper::shareInstance().postUrl(
+        "Video.php", fields,
+        core::weakCallback(this,
+                           [page](UserUploadVideoViewController& screen, const core::Json& reply) {
+                               if (!replySucceeded(reply)) {
+                                   return responseCreateAlert(screen, reply);
+                               }
+                               if (page == 0) {
+                                   screen.rows_.clear();
+                               }
+                               for (const auto& item : replyArray(reply, "userVideo")) {
+                                   screen.rows_.push_back(UserUploadVideoModel::fromJson(item));
+                               }
+                               screen.uploadTable_->reloadData();
+                           }),
+        core::weakCallback(
+            this, [](UserUploadVideoViewController& screen, int,
+                     const std::string& message) { createAlertforMessage(screen, message); }),
+        false);
+    if (uploadTable_) {
+        if (auto header = svc::refreshHeader(*uploadTable_)) {
+            header->endRefreshing();
+        }
+        if (auto footer = svc::refreshFooter(*uploadTable_)) {
+            footer->endRefreshing();
+        }
+    }
+}
+
+void UserUploadVideoViewController::uploadVideoDone() {
+    requestData(0);
+}
+
+int UserUploadVideoViewController::numberOfRowsInSection(ui::TableView&, int) {
+    return static_cast<int>(rows_.size());
+}
+
+std::shared_ptr<ui::TableViewCell> UserUploadVideoViewController::cellForRowAtIndexPath(
+    ui::TableView& table, ui::IndexPath indexPath) {
+    auto cell = std::static_pointer_cast<UserUploadVideoTableCell>(
+        table.dequeueReusableCellWithIdentifier(UserUploadVideoTableCell::kReuseIdentifier));
+    cell->parseCellData(rows_[static_cast<size_t>(indexPath.row)]);
+    return cell;
+}
+
+void UserUploadVideoViewController::didSelectRowAtIndexPath(ui::TableView& table,
+                                                            ui::IndexPath indexPath) {
+    table.deselectRowAtIndexPath(indexPath, true);
+    const auto& video = rows_[static_cast<size_t>(indexPath.row)];
+    auto player = ui::make<PlayerVideoViewController>();
+    player->setVideoID(video.vId);
+    player->setIsuId(video.vIsuId);
+    if (auto navigation = navigationController()) {
+        navigation->pushViewController(player, true);
+    }
+}
+
+// ---- deleting
+
+void UserUploadVideoViewController::userClickEditEvents() {
+    uploadTable_->setEditing(!uploadTable_->isEditing(), true);
+}
+
+bool UserUploadVideoViewController::canEditRowAtIndexPath(ui::TableView&, ui::IndexPath) {
+    return isOwnList();
+}
+
+std::string UserUploadVideoViewController::titleForDeleteConfirmationButtonForRowAtIndexPath(
+    ui::TableView&, ui::IndexPath) {
+    return "删除";
+}
+
+void UserUploadVideoViewController::commitEditingStyle(ui::TableView&,
+                                                       ui::TableViewCellEditingStyle style,
+                                                       ui::IndexPath indexPath) {
+    if (style == ui::TableViewCellEditingStyle::Delete && isOwnList()) {
+        deleteVideo(rows_[static_cast<size_t>(indexPath.row)].vId);
+    }
+}
+
+void UserUploadVideoViewController::deleteVideo(const std::string& vId) {
+    core::Json fields = {{"type", 2},
+                         {"uId", UserInfo::shareInstance().uID()},
+                         {"vIds", Pubilc::willObjectToJSONString(core::Json::array({vId}))}};
+    RequestHelper::shareInstance().postUrl(
+        "Video.php", fields,
+        core::weakCallback(this,
+                           [vId](UserUploadVideoViewController& screen, const core::Json& reply) {
+                               if (!replySucceeded(reply)) {
+                                   return responseCreateAlert(screen, reply);
+                               }
+                               // The list may have changed while the request was out.
+                               const auto it = std::find_if(
+                                   screen.rows_.begin(), screen.rows_.end(),
+                                   [&vId](const auto& video) { return video.vId == vId; });
+                               if (it == screen.rows_.end()) {
+                                   return;
+                               }
+                               const int row = static_cast<int>(it - screen.rows_.begin());
+                               screen.rows_.erase(it);
+                               screen.uploadTable_->deleteRowsAtIndexPaths(
+                                   {ui::IndexPath::forRow(row, 0)},
+                                   ui::TableViewRowAnimation::Bottom);
+                           }),
+        core::weakCallback(
+            this, [](UserUploadVideoViewController& screen, int,
+                     const std::string& message) { createAlertforMessage(screen, message); }),
+        false);
+}
+
+// ---- uploading
+
+void UserUploadVideoViewController::userClickUplodeVideoEvents() {
+    auto sheet = ui::make<ui::AlertController>("上传视频", std::nullopt,
+                                               ui::AlertControllerStyle::ActionSheet);
+    const auto answer = [this](int index) {
+        return core::weakCallback(this, [index](UserUploadVideoViewController& screen) {
+            screen.actionSheetDidDismissWithButtonIndex(index);
+        });
+    };
+    // No camera, no offer of one.
+    if (svc::ImagePickerController::isSourceTypeAvailable(
+            svc::ImagePickerController::SourceType::Camera)) {
+        sheet->addAction(ui::AlertAction::make("拍摄新视频", ui::AlertActionStyle::Default,
+                                               answer(kRecordMovie)));
+    }
+    sheet->addAction(
+        ui::AlertAction::make("本地视频", ui::AlertActionStyle::Default, answer(kLocalMovie)));
+    sheet->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel, answer(kCancel)));
+    presentViewController(sheet, true);
+}
+
+void UserUploadVideoViewController::actionSheetDidDismissWithButtonIndex(int buttonIndex) {
+    if (buttonIndex != kRecordMovie && buttonIndex != kLocalMovie) {
+        return;
+    }
+    const auto status = svc::Camera::shared().authorizationStatus();
+    if (status == svc::Camera::Authorization::Restricted ||
+        status == svc::Camera::Authorization::Denied) {
+        auto alert = ui::make<ui::AlertController>("提示", kCameraRefused);
+        alert->addAction(ui::AlertAction::make("确定"));
+        presentViewController(alert, true);
+        return;
+    }
+    using Source = svc::ImagePickerController::SourceType;
+    const Source source = buttonIndex == kRecordMovie ? Source::Camera : Source::PhotoLibrary;
+    if (!svc::ImagePickerController::isSourceTypeAvailable(source)) {
+        return;
+    }
+    auto picker = ui::make<svc::ImagePickerController>();
+    picker->setSourceType(source);
+    picker->setMediaTypes({svc::PickedMedia::kMovie});
+    picker->setAllowsEditing(true);
+    picker->setDelegate(
+        std::shared_ptr<svc::ImagePickerControllerDelegate>(shared_from_this(), this));
+    presentViewController(picker, true);
+}
+
+void UserUploadVideoViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
+    svc::ImagePickerController& picker, const svc::PickedMedia& info) {
+    if (info.mediaType == svc::PickedMedia::kMovie) {
+        movFilePath_ = info.mediaURL.string();
+    }
+    // The form comes once the picker has gone: this screen presents one screen at a time.
+    picker.dismissViewController(
+        true, core::weakCallback(this, [](UserUploadVideoViewController& screen) {
+            if (screen.movFilePath_.empty()) {
+                return;
+            }
+            auto form = ui::make<UserFillInVideoMessageViewController>();
+            form->setDelegate(
+                std::shared_ptr<FillInVideoDelegate>(screen.shared_from_this(), &screen));
+            // Handed over directly: no shared setting in between that another movie could replace.
+            form->setLocalVideoPath(screen.movFilePath_);
+            screen.presentViewController(ui::make<BasisNavigationController>(form), true);
+        }));
+}

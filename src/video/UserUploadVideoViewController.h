@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/BasisViewController.h"
+#include "platform/services/ImagePicker.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TableView.h"
+#include "video/UserFillInVideoMessageViewController.h"
+#include "video/UserUploadVideoTableCell.h"
+
+// A user's uploaded videos. Given another user's id (setUid) it is "他的视频", read-only; without
+// one it is the signed-in user's own "上传视频", whose rows can be deleted and whose upload button
+// records or picks a movie and hands it to the upload form.
+class UserUploadVideoViewController : public BasisViewController,
+                                      public ui::TableViewDataSource,
+                                      public ui::TableViewDelegate,
+                                      public svc::ImagePickerControllerDelegate,
+                                      public FillInVideoDelegate {
+  public:
+    static constexpr const char* kOwnTitle = "上传视频";
+    static constexpr const char* kOtherTitle = "他的视频";
+    static constexpr const char* kAnalyticsName = "上传视频列表";
+    static constexpr const char* kUploadIcon = "uploadVideoIcon";
+    static constexpr const char* kCameraRefused = "无法访问相机,请到设置->Tornivo->相机检查权限";
+    // The upload sheet's buttons.
+    enum : int { kRecordMovie = 0, kLocalMovie = 1, kCancel = 2 };
+
+  protected:
+    UserUploadVideoViewController() = default;
+
+  public:
+    std::string className() const override { return "UserUploadVideoViewController"; }
+    std::string title() const override;
+
+    void viewDidLoad() override;
+
+    const std::string& uid() const { return uid_; }
+    void setUid(std::string uid) { uid_ = std::move(uid); }
+    const std::string& movFilePath() const { return movFilePath_; }
+
+    // One page of the list ("Video.php" type 3): page 0 replaces it, later pages add to it.
+    void requestData(std::int64_t page);
+    // The pull-down and pull-up controls (nothing attaches them: the list shows page 0).
+    void addTableRefresh();
+    void userClickEditEvents();
+    void userClickUplodeVideoEvents();
+    void actionSheetDidDismissWithButtonIndex(int buttonIndex);
+
+    // FillInVideoDelegate: an upload has finished.
+    void uploadVideoDone() override;
+
+    int numberOfRowsInSection(ui::TableView&, int) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
+                                                             ui::IndexPath indexPath) override;
+    void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
+    bool canEditRowAtIndexPath(ui::TableView&, ui::IndexPath) override;
+    void commitEditingStyle(ui::TableView& table, ui::TableViewCellEditingStyle style,
+                            ui::IndexPath indexPath) override;
+    std::string titleForDeleteConfirmationButtonForRowAtIndexPath(ui::TableView&,
+                                                                  ui::IndexPath) override;
+
+    void imagePickerControllerDidFinishPickingMediaWithInfo(svc::ImagePickerController& picker,
+                                                            const svc::PickedMedia& info) override;
+
+    const std::shared_ptr<ui::TableView>& uploadTable() const { return uploadTable_; }
+    const std::vector<UserUploadVideoModel>& tableDataSoureArray() const { return rows_; }
+    std::int64_t pageCount() const { return pageCount_; }
+    const std::shared_ptr<ui::Button>& uploadBtn() const { return uploadBtn_; }
+    const std::shared_ptr<ui::Button>& editBtn() const { return editBtn_; }
+
+  private:
+    bool isOwnList() const;
+    // Deletes the video `vId` on the server; its row goes when the server agrees, wherever it
+    // stands by then.
+    void deleteVideo(const std::string& vId);
+
+    std::string uid_;
+    std::string movFilePath_;
+    std::shared_ptr<ui::TableView> uploadTable_;
+    std::shared_ptr<ui::Button> uploadBtn_;
+    std::shared_ptr<ui::Button> editBtn_;
+    std::vector<UserUploadVideoModel> rows_;
+    std::int64_t pageCount_ = 0;
+};

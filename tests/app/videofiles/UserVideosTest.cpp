@@ -1,0 +1,190 @@
+// A user's uploaded videos: the own list and another user's ("他的视频"), their requests, the
+// delete by the video's id, the upload sheet with the camera refused, and a picked movie handed to
+// the upload form.
+#include "video/UserUploadVideoViewController.h"
+
+#include "app/video/VideoScreens.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/media/MediaTestSupport.h"
+#include "support/TempHome.h"
+#include "video/PlayerVideoViewController.h"
+
+namespace videofiles_test {
+namespace {
+
+using testing::Pair;
+using testing::UnorderedElementsAre;
+
+const media::DemoMovieSpec kMovie{.width = 96, .height = 64, .seconds = 2.0, .frameRate = 10};
+
+core::Json video(const std::string& id, const std::string& title) {
+    return {{"vId", id},          {"vTitle", title},
+            {"vCover", ""},       {"vIsuId", "3"},
+            {"vURL", "/v/1.mp4"}, {"vSize", "12.345"},
+            {"vDuration", "0"},   {"vCreateTime", "2027-01-15 08:00:00"}};
+}
+
+class UserVideos : public video_test::VideoScreens {
+  protected:
+    std::shared_ptr<UserUploadVideoViewController> open(const std::string& uid = {}) {
+        tabs = showTabs();
+        tabs->setSelectedIndex(3);
+        harness.runFor(0.5);
+        auto screen = ui::make<UserUploadVideoViewController>();
+        screen->setUid(uid);
+        BasisViewController::hideTabbar(screen);
+        stack(*tabs, 3)->pushViewController(screen, false);
+        harness.runFor(0.5);
+        EXPECT_TRUE(waitForSent("Video.php", 3));
+        settle();
+        return screen;
+    }
+    void answerList(std::vector<core::Json> videos) {
+        answer("Video.php", 3, {{"userVideo", videos}});
+    }
+    std::vector<std::string> ids(const UserUploadVideoViewController& screen) const {
+        std::vector<std::string> shown;
+        for (const auto& row : screen.tableDataSoureArray()) {
+            shown.push_back(row.vId);
+        }
+        return shown;
+    }
+
+    std::shared_ptr<BasisTabBarController> tabs;
+};
+
+TEST_F(UserVideos, TheOwnListAsksWithoutAnotherUserAndShowsTheRows) {
+    answerList({video("21", "车削外圆"), video("22", "切断")});
+    auto screen = open();
+    EXPECT_EQ(screen->title(), "上传视频");
+    EXPECT_EQ(screen->AnalyticsKeyWordsText(), "上传视频列表");
+    EXPECT_THAT(fieldsOf(sent("Video.php", 3)[0]),
+                UnorderedElementsAre(Pair("type", "3"), Pair("uId", "7"), Pair("timeFlg", "TIME"),
+                                     Pair("offset", "0")));
+    EXPECT_EQ(ids(*screen), (std::vector<std::string>{"21", "22"}));
+    EXPECT_TRUE(person.expect("button <uploadVideoIcon>"));
+    EXPECT_TRUE(person.expect("编辑"));
+    auto cell = std::dynamic_pointer_cast<UserUploadVideoTableCell>(
+        screen->uploadTable()->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0)));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->videoDescLabel()->text(), "车削外圆");
+    EXPECT_EQ(cell->uploadTimeLabel()->text(), "2027-01-15 08:00:00上传");
+    EXPECT_EQ(cell->videoSizeLabel()->text(), "12.35");
+    EXPECT_TRUE(cell->videoLoadingView()->isHidden());
+    EXPECT_TRUE(screen->uploadTable()->showDeleteConfirmation(ui::IndexPath::forRow(0, 0)));
+
+    // A tap opens the video.
+    screen->uploadTable()->hideDeleteConfirmation();
+    ASSERT_TRUE(person.tap("切断"));
+    harness.runFor(0.5);
+    auto player =
+        std::dynamic_pointer_cast<PlayerVideoViewController>(stack(*tabs, 3)->topViewController());
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->videoID(), "22");
+    EXPECT_EQ(player->isuId(), "3");
+}
+
+TEST_F(UserVideos, AnotherUsersListIsReadOnlyAndNamesThatUser) {
+    answerList({video("31", "刃磨")});
+    auto screen = open("9");
+    EXPECT_EQ(screen->title(), "他的视频");
+    EXPECT_THAT(fieldsOf(sent("Video.php", 3)[0]),
+                UnorderedElementsAre(Pair("type", "3"), Pair("uId", "7"), Pair("otherUId", "9"),
+                                     Pair("timeFlg", "TIME"), Pair("offset", "0")));
+    EXPECT_TRUE(screen->navigationItem().rightBarButtonItems().empty());
+    EXPECT_FALSE(screen->uploadTable()->showDeleteConfirmation(ui::IndexPath::forRow(0, 0)));
+    EXPECT_EQ(ids(*screen), std::vector<std::string>{"31"});
+}
+
+TEST_F(UserVideos, ADeleteRemovesTheVideoItNamedWhereverItsRowIsWhenTheServerAgrees) {
+    answerList({video("21", "甲"), video("22", "乙"), video("23", "丙")});
+    auto screen = open();
+    server().setReply(path("Video.php"), "2",
+                      testing_support::FakeReply::json({{"code", 200}}).held());
+    ASSERT_TRUE(screen->uploadTable()->showDeleteConfirmation(ui::IndexPath::forRow(1, 0)));
+    ASSERT_TRUE(person.tap("删除"));
+    ASSERT_TRUE(server().waitForHeld(1));
+    EXPECT_THAT(
+        fieldsOf(sent("Video.php", 2)[0]),
+        UnorderedElementsAre(Pair("type", "2"), Pair("uId", "7"), Pair("vIds", "[\n  \"22\"\n]")));
+    // Meanwhile the list is read again and a new video comes first.
+    answerList({video("24", "丁"), video("21", "甲"), video("22", "乙"), video("23", "丙")});
+    screen->uploadVideoDone();
+    settle();
+    ASSERT_EQ(ids(*screen), (std::vector<std::string>{"24", "21", "22", "23"}));
+    server().releaseHeld();
+    settle();
+    harness.runFor(1);
+    EXPECT_EQ(ids(*screen), (std::vector<std::string>{"24", "21", "23"}));
+    EXPECT_EQ(screen->uploadTable()->numberOfRowsInSection(0), 3);
+
+    // A refused delete keeps the row.
+    server().setReply(path("Video.php"), "2",
+                      testing_support::FakeReply::json({{"code", 500}, {"msg", "FAIL"}}));
+    ASSERT_TRUE(screen->uploadTable()->showDeleteConfirmation(ui::IndexPath::forRow(0, 0)));
+    ASSERT_TRUE(person.tap("删除"));
+    EXPECT_TRUE(person.expect("alert \"请求参数不正确\""));
+    EXPECT_EQ(ids(*screen), (std::vector<std::string>{"24", "21", "23"}));
+}
+
+TEST_F(UserVideos, TheUploadSheetChecksTheCameraForBothButtonsAndCancelOpensNothing) {
+    answerList({});
+    svc::Camera::shared().setAvailable(true);
+    svc::Camera::shared().setAuthorizationStatus(svc::Camera::Authorization::Denied);
+    auto screen = open();
+    for (const char* button : {"拍摄新视频", "本地视频"}) {
+        SCOPED_TRACE(button);
+        ASSERT_TRUE(person.tap("uploadVideoIcon"));
+        EXPECT_TRUE(person.expect("上传视频"));
+        ASSERT_TRUE(person.tap(button));
+        EXPECT_TRUE(person.expect("alert \"提示\""));
+        EXPECT_TRUE(person.expect("无法访问相机,请到设置->Tornivo->相机检查权限"));
+        ASSERT_TRUE(person.tap("确定"));
+    }
+    ASSERT_TRUE(person.tap("uploadVideoIcon"));
+    ASSERT_TRUE(person.tap("取消"));
+    harness.runFor(1);
+    EXPECT_FALSE(screen->presentedViewController());
+    svc::Camera::shared().reset();
+}
+
+TEST_F(UserVideos, APickedMovieGoesToTheFormDirectlyAndAFinishedUploadReadsThePageAgain) {
+    answerList({video("21", "甲")});
+    testing_support::TempDir elsewhere;
+    const auto movie = elsewhere.path() / "lathe.mp4";
+    std::string error;
+    ASSERT_TRUE(media::writeDemoMovie(movie, kMovie, &error)) << error;
+    auto screen = open();
+    ASSERT_TRUE(person.tap("uploadVideoIcon"));
+    ASSERT_TRUE(person.tap("本地视频"));
+    EXPECT_TRUE(person.expect("视频"));
+    ASSERT_TRUE(person.execute("pick " + movie.string()));
+    harness.runFor(1);
+
+    auto presented =
+        std::dynamic_pointer_cast<ui::NavigationController>(screen->presentedViewController());
+    ASSERT_TRUE(presented);
+    auto form = std::dynamic_pointer_cast<UserFillInVideoMessageViewController>(
+        presented->viewControllers().front());
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->localVideoPath(), screen->movFilePath());
+    EXPECT_EQ(std::filesystem::path(form->localVideoPath()).parent_path(),
+              svc::ImagePickerController::temporaryDirectory())
+        << "the picker's own copy";
+    EXPECT_FALSE(core::UserDefaults::standard().stringForKey("VIDEOURL"));
+    EXPECT_TRUE(std::filesystem::exists(movie));
+    EXPECT_EQ(form->delegate().get(), screen.get());
+
+    // The form tells of a finished upload: page 0 again, replacing the list.
+    answerList({video("25", "新"), video("21", "甲")});
+    form->delegate()->uploadVideoDone();
+    ASSERT_TRUE(waitForSent("Video.php", 3, 2));
+    settle();
+    EXPECT_EQ(sent("Video.php", 3)[1].field("offset"), "0");
+    EXPECT_EQ(ids(*screen), (std::vector<std::string>{"25", "21"}));
+    ASSERT_TRUE(person.tap("返回"));
+    harness.runFor(1);
+}
+
+}  // namespace
+}  // namespace videofiles_test
