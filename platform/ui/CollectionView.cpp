@@ -159,6 +159,7 @@ void CollectionView::computeGeometry() {
                 const double itemAlong = vertical ? sizes[i].height : sizes[i].width;
                 sec.items[i] =
                     rect(along + (lineAlong - itemAlong) / 2, across, itemAlong, itemAcross);
+                sec.longestItem = std::max(sec.longestItem, itemAlong);
                 across += itemAcross + gap;
             }
             along += lineAlong;
@@ -177,10 +178,23 @@ void CollectionView::computeGeometry() {
 
 std::vector<std::pair<IndexPath, Rect>> CollectionView::cellsIn(const Rect& visible) const {
     std::vector<std::pair<IndexPath, Rect>> out;
-    for (size_t s = 0; dataSource() && s < sections_.size(); ++s) {
-        for (size_t i = 0; i < sections_[s].items.size(); ++i) {
-            if (sections_[s].items[i].intersects(visible)) {
-                out.push_back({{static_cast<int>(s), static_cast<int>(i)}, sections_[s].items[i]});
+    if (!dataSource()) {
+        return out;
+    }
+    // Items start along the scrolling direction in line order: the ones in sight are found by a
+    // binary search and a walk through them, so a long list costs no more per screen.
+    const bool vertical = layout_.scrollDirection == ScrollDirection::Vertical;
+    const auto start = [vertical](const Rect& r) { return vertical ? r.minY() : r.minX(); };
+    const double end = vertical ? visible.maxY() : visible.maxX();
+    for (size_t s = 0; s < sections_.size(); ++s) {
+        const auto& items = sections_[s].items;
+        const double from = (vertical ? visible.minY() : visible.minX()) - sections_[s].longestItem;
+        auto it = std::partition_point(items.begin(), items.end(),
+                                       [&](const Rect& item) { return start(item) < from; });
+        for (; it != items.end() && start(*it) < end; ++it) {
+            if (it->intersects(visible)) {
+                const auto index = static_cast<int>(it - items.begin());
+                out.push_back({{static_cast<int>(s), index}, *it});
             }
         }
     }

@@ -174,7 +174,10 @@ class CollectionView : public ListView<CollectionViewCell> {
     struct SectionLayout {
         Rect header;
         Rect footer;
+        // In line order: their starts along the scrolling direction never decrease.
         std::vector<Rect> items;
+        // The longest item along the scrolling direction.
+        double longestItem = 0;
     };
     // Takes a header (key.second) or footer off screen into the reuse queue.
     void enqueueView(std::pair<int, bool> key, const std::shared_ptr<CollectionReusableView>& view);

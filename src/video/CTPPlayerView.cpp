@@ -3,6 +3,7 @@
 #include <any>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "platform/core/Weak.h"
 #include "platform/media/SystemVolume.h"
@@ -72,6 +73,40 @@ void CTPPlayerView::target(const std::shared_ptr<ui::Control>& control, ui::Cont
 }
 
 // ---- configuration ----
+
+const std::shared_ptr<CTPPlayerView>& CTPPlayerView::sharedPlayerView() {
+    static const auto* shared = new std::shared_ptr<CTPPlayerView>(ui::make<CTPPlayerView>());
+    return *shared;
+}
+
+void CTPPlayerView::setHasDownload(bool hasDownload) {
+    overlay_->downLoadBtn()->setHidden(!hasDownload);
+}
+
+void CTPPlayerView::setResolutionDic(std::vector<std::pair<std::string, std::string>> resolutions) {
+    overlay_->resolutionBtn()->setHidden(false);
+    std::vector<std::string> names;
+    videoURLArray_.clear();
+    for (auto& [name, address] : resolutions) {
+        names.push_back(std::move(name));
+        videoURLArray_.push_back(std::move(address));
+    }
+    overlay_->setResolutionArray(std::move(names));
+}
+
+void CTPPlayerView::changeResolution(const std::shared_ptr<ui::Button>& button) {
+    const int index = button->tag() - CTPPlayerControllerView::kResolutionTagBase;
+    if (index < 0 || static_cast<size_t>(index) >= videoURLArray_.size() ||
+        videoURLArray_[static_cast<size_t>(index)] == videoURL_) {
+        return;
+    }
+    const long kept = player_ ? wholeSeconds(player_->currentTime()) : 0;
+    isChangeResolution_ = true;
+    resetToPlayNewURL();
+    setVideoURL(videoURLArray_[static_cast<size_t>(index)]);
+    seekTime_ = kept;
+    autoPlayTheVideo();
+}
 
 void CTPPlayerView::setVideoURL(const std::string& url) {
     std::string address = url;
@@ -165,10 +200,7 @@ void CTPPlayerView::addNotifications() {
     target(o.downLoadBtn(), ui::ControlEvent::TouchUpInside, &CTPPlayerView::downloadVideo);
     o.backBtn()->setImage(ui::Image::named("back_full"));
 
-    overlay_->setResolutionBlock(
-        core::weakCallback(this, [](CTPPlayerView&, const std::shared_ptr<ui::Button>&) {
-            // Resolutions are offered only through a list of addresses, which no screen gives.
-        }));
+    overlay_->setResolutionBlock(core::weakCallback(this, &CTPPlayerView::changeResolution));
     overlay_->setTapBlock(core::weakCallback(this, [](CTPPlayerView& view, double share) {
         view.pause();
         std::weak_ptr<ui::View> weak = view.weak_from_this();
@@ -289,7 +321,11 @@ void CTPPlayerView::resetPlayer() {
         layer_.reset();
     }
     player_.reset();
-    overlay_->resetControlView();
+    if (std::exchange(isChangeResolution_, false)) {
+        overlay_->resetControlViewForResolution();
+    } else {
+        overlay_->resetControlView();
+    }
     if (!repeatToPlay_) {
         removeFromSuperview();
     }

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
@@ -93,6 +95,17 @@ class CTPPlayerView : public ui::View, public ui::GestureRecognizerDelegate {
     // Whole seconds to seek to once the item is ready; 0 for none.
     long seekTime() const { return seekTime_; }
     void setSeekTime(long seconds) { seekTime_ = seconds; }
+
+    // One player view made on first use (no screen of this app uses it).
+    static const std::shared_ptr<CTPPlayerView>& sharedPlayerView();
+    // Shows the overlay's download button (hidden until asked for).
+    void setHasDownload(bool hasDownload);
+    // Names and addresses of the same video in several resolutions: the overlay's resolution
+    // button offers the names; choosing one plays its address from the second reached.
+    void setResolutionDic(std::vector<std::pair<std::string, std::string>> resolutions);
+    const std::vector<std::string>& videoURLArray() const { return videoURLArray_; }
+    // The overlay's resolution menu chose the button tagged 200 + index.
+    void changeResolution(const std::shared_ptr<ui::Button>& button);
 
     // ---- playback (the host's calls)
     void autoPlayTheVideo() { configPlayer(); }
@@ -216,6 +229,9 @@ class CTPPlayerView : public ui::View, public ui::GestureRecognizerDelegate {
     int gravity_ = 0;
     std::function<void()> goBackBlock_;
     long seekTime_ = 0;
+
+    std::vector<std::string> videoURLArray_;
+    bool isChangeResolution_ = false;
 
     // Playback.
     std::unique_ptr<media::Player> player_;

@@ -12,6 +12,7 @@
 #include "video/CTPBrightnessView.h"
 #include "video/CTPPlayerView.h"
 #include "video/MoreVideoViewController.h"
+#include "video/PlayVideoBtn.h"
 #include "video/PlayerVideoViewController.h"
 #include "video/VideoSuitCollectionHeaderView.h"
 
@@ -344,6 +345,25 @@ TEST_F(Detail, APoppedDetailScreenGoesAwayWithItsPlayerAndEndsItsReads) {
     EXPECT_TRUE(person.expect("tab \"技术流\" [selected]"));
     EXPECT_TRUE(person.expect("nav")) << "the bar is back";
     harness.runFor(10);
+}
+
+TEST(HeaderButtons, DrawTheirPictureAboveTheirTitle) {
+    struct Case {
+        ui::Rect content;
+        ui::Rect title;
+        ui::Rect action;  // PlayVideoBtn's picture
+        ui::Rect share;   // ShareBtn's picture
+    };
+    const Case cases[] = {
+        {{0, 0, 93.75, 66}, {0, 44, 93.75, 22}, {23.875, 0, 46, 46}, {14.375, 0, 60, 60}},
+        {{5, 3, 100, 90}, {5, 60, 100, 30}, {27, 3, 46, 46}, {17.5, 3, 60, 60}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PlayVideoBtn::titleRectForContentRect(c.content), c.title);
+        EXPECT_EQ(ShareBtn::titleRectForContentRect(c.content), c.title);
+        EXPECT_EQ(PlayVideoBtn::imageRectForContentRect(c.content), c.action);
+        EXPECT_EQ(ShareBtn::imageRectForContentRect(c.content), c.share);
+    }
 }
 
 }  // namespace

@@ -367,5 +367,42 @@ TEST_F(PlayerView, APlayerLetGoEndsItsReadsTimersAndStepsWithIt) {
     harness.runFor(10);  // nothing left to fire
 }
 
+TEST_F(PlayerView, AMovieThatCannotLoadSaysSoInTheMiddle) {
+    start(server.url("/v/missing.mp4"));
+    ASSERT_TRUE(harness.runUntil([&] { return player->state() == CTPPlayerStateFailed; }));
+    EXPECT_FALSE(overlay().horizontalLabel()->isHidden());
+    EXPECT_EQ(overlay().horizontalLabel()->text(), "视频加载失败");
+    EXPECT_FALSE(overlay().activity()->isAnimating());
+    EXPECT_FALSE(overlay().downLoadBtn()->isEnabled());
+}
+
+TEST_F(PlayerView, AnotherResolutionPlaysOnFromTheSecondReachedWithTheTimesKept) {
+    EXPECT_TRUE(overlay().downLoadBtn()->isHidden());
+    player->setHasDownload(true);
+    EXPECT_FALSE(overlay().downLoadBtn()->isHidden());
+
+    const std::string low = serve("/v/low.mp4");
+    const std::string high = serve("/v/high.mp4");
+    player->setResolutionDic({{"标清", low}, {"高清", high}});
+    EXPECT_FALSE(overlay().resolutionBtn()->isHidden());
+    EXPECT_EQ(player->videoURLArray(), (std::vector<std::string>{low, high}));
+    ASSERT_TRUE(startedAndLoaded(low));
+    harness.runFor(2.5);
+    player->playerTimerAction();
+    const auto& menu = overlay().resolutionView();
+    ASSERT_TRUE(menu);
+    player->controllerView()->changeResolution(
+        std::static_pointer_cast<ui::Button>(menu->subviews()[0]));
+    EXPECT_EQ(player->videoURL(), low) << "the address playing already: nothing";
+    player->controllerView()->changeResolution(
+        std::static_pointer_cast<ui::Button>(menu->subviews()[1]));
+    EXPECT_EQ(player->videoURL(), high);
+    EXPECT_EQ(overlay().currentTimeLabel()->text(), "00:02") << "kept across the switch";
+    EXPECT_EQ(player->seekTime(), 2);
+    ASSERT_TRUE(ready());
+    ASSERT_TRUE(harness.runUntil([&] { return player->seekTime() == 0; }));
+    EXPECT_NEAR(position(), 2, 1e-6);
+}
+
 }  // namespace
 }  // namespace video_test

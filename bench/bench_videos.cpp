@@ -1,0 +1,366 @@
+// The video tab's screens.
+//
+// 1. The recommended grid with 1,000 videos, scrolled from top to bottom a screen at a time: the
+//    cells it makes must be no more than fit on the screen plus a few (reuse), and a screen's
+//    cost must not grow with the list: the last screens cost what the first ones do (target
+//    ratio 1.5 at most), and a screen of a 1,000-video grid what one of a 100-video grid does.
+// 2. Opening a video until its player reports "ready to play", on loopback, against libavformat's
+//    own avformat_open_input + avformat_find_stream_info on the same address (target 1.5): the
+//    player view alone (its overlay, timer, recognisers and observers included), and the whole
+//    detail screen, whose detail request comes first (its related videos and comments go out
+//    alongside).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/LoopbackServer.h"
+#include "platform/core/Json.h"
+#include "platform/core/Paths.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/Settings.h"
+#include "platform/media/DemoMovie.h"
+#include "platform/ui/Application.h"
+#include "video/CTPPlayerView.h"
+#include "video/PlayerVideoViewController.h"
+#include "video/SkillRecommendViewController.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Seconds = double;
+
+const media::DemoMovieSpec kMovie{.width = 640, .height = 360, .seconds = 10.0};
+
+Seconds since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+Seconds median(std::vector<Seconds> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::string demoMovie() {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("tornivo-bench-videos-" + std::to_string(::getpid()) + ".mp4");
+    std::string error;
+    if (!media::writeDemoMovie(path, kMovie, &error)) {
+        throw std::runtime_error("demo movie: " + error);
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+// A recommended list of `count` videos in categories of 100.
+std::string recommended(int count) {
+    core::Json groups = core::Json::array();
+    for (int first = 0; first < count; first += 100) {
+        core::Json videos = core::Json::array();
+        for (int i = first; i < std::min(count, first + 100); ++i) {
+            videos.push_back({{"vId", std::to_string(i)},
+                              {"vCover", ""},
+                              {"vTitle", "视频" + std::to_string(i)},
+                              {"uName", "车工"}});
+        }
+        groups.push_back(
+            {{"issue", {{"isuId", first / 100}, {"isuName", "类"}}}, {"video", std::move(videos)}});
+    }
+    return core::toCompactJson({{"code", 200}, {"data", {{"videoList", groups}}}});
+}
+
+// The loopback server of the whole run: the movie, and the video operations.
+class Server {
+  public:
+    Server()
+        : movie_(demoMovie()),
+          grid100_(recommended(100)),
+          grid1000_(recommended(1000)),
+          loopback_([this](httplib::Server& http) {
+              http.Get("/movie.mp4", [this](const httplib::Request&, httplib::Response& res) {
+                  res.set_content(movie_, "video/mp4");  // httplib answers ranges itself
+              });
+              http.Post("/tornivoApp/api/Video.php",
+                        [this](const httplib::Request& req, httplib::Response& res) {
+                            res.set_content(answer(req), "application/json");
+                        });
+          }) {}
+    std::string movieUrl() const { return loopback_.url("/movie.mp4"); }
+    std::string base() const { return loopback_.url(""); }
+    void setGridSize(int count) { gridSize_ = count; }
+
+  private:
+    std::string answer(const httplib::Request& request) const {
+        const std::string type = request.get_param_value("type");
+        if (type == "5") {
+            return gridSize_ == 100 ? grid100_ : grid1000_;
+        }
+        if (type == "9") {
+            return core::toCompactJson(
+                {{"code", 200}, {"data", {{"videoDetail", {{"vId", "1"}, {"vURL", movieUrl()}}}}}});
+        }
+        return R"({"code":200,"data":{}})";
+    }
+
+    std::string movie_;
+    std::string grid100_;
+    std::string grid1000_;
+    int gridSize_ = 1000;
+    bench_support::LoopbackServer loopback_;
+};
+
+Server& server() {
+    static Server instance;
+    return instance;
+}
+
+// ---- the grid ----
+
+struct GridRun {
+    size_t cellsMade = 0;
+    size_t mostOnScreen = 0;
+    std::vector<Seconds> screens;  // one scroll by a screen's height each, in order
+};
+
+GridRun scrollGrid(int count) {
+    server().setGridSize(count);
+    auto screen = ui::make<SkillRecommendViewController>();
+    screen->loadViewIfNeeded();
+    auto& grid = *screen->containerCollectionView();
+    int items = 0;
+    core::RunLoop::main().runUntil(
+        [&] {
+            items = 0;
+            for (int s = 0; s < grid.numberOfSections(); ++s) {
+                items += grid.numberOfItemsInSection(s);
+            }
+            return items == count;
+        },
+        10);
+    if (items != count) {
+        throw std::runtime_error("the grid did not load");
+    }
+    GridRun run;
+    std::set<const ui::View*> made;
+    const double page = grid.bounds().height();
+    const double end = grid.maximumContentOffset().y;
+    for (double y = 0;; y = std::min(end, y + page)) {
+        const auto start = Clock::now();
+        grid.setContentOffset({0, y});
+        grid.layoutIfNeeded();
+        run.screens.push_back(since(start));
+        const auto visible = grid.visibleCells();
+        run.mostOnScreen = std::max(run.mostOnScreen, visible.size());
+        for (const auto& cell : visible) {
+            made.insert(cell.get());
+        }
+        if (y >= end) {
+            break;
+        }
+    }
+    run.cellsMade = made.size();
+    return run;
+}
+
+Seconds meanOf(const std::vector<Seconds>& values, size_t from, size_t count) {
+    Seconds sum = 0;
+    for (size_t i = from; i < from + count; ++i) {
+        sum += values[i];
+    }
+    return sum / static_cast<double>(count);
+}
+
+struct GridFigures {
+    size_t cellsMade = 0;
+    size_t mostOnScreen = 0;
+    std::vector<Seconds> firstScreens;  // the first 20 of the 1,000 (past the first load)
+    std::vector<Seconds> lastScreens;   // the last 20
+    std::vector<Seconds> small;         // every screen of the 100
+};
+GridFigures grids;
+
+void ScrollRecommendedGrid_1000Videos(benchmark::State& state) {
+    for (auto _ : state) {
+        const GridRun large = scrollGrid(1000);
+        const GridRun small = scrollGrid(100);
+        grids.cellsMade = std::max(grids.cellsMade, large.cellsMade);
+        grids.mostOnScreen = std::max(grids.mostOnScreen, large.mostOnScreen);
+        const size_t n = large.screens.size();
+        grids.firstScreens.push_back(meanOf(large.screens, 1, 20));
+        grids.lastScreens.push_back(meanOf(large.screens, n - 21, 20));
+        grids.small.push_back(meanOf(small.screens, 1, small.screens.size() - 2));
+        Seconds total = 0;
+        for (const auto s : large.screens) {
+            total += s;
+        }
+        state.SetIterationTime(total);
+    }
+    state.counters["cells_made"] = static_cast<double>(grids.cellsMade);
+    state.counters["on_screen"] = static_cast<double>(grids.mostOnScreen);
+}
+BENCHMARK(ScrollRecommendedGrid_1000Videos)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(2.0);
+
+// ---- opening a video ----
+
+bool bareOpen(const std::string& url, Seconds& took) {
+    const auto start = Clock::now();
+    AVFormatContext* input = nullptr;
+    bool ok = avformat_open_input(&input, url.c_str(), nullptr, nullptr) == 0 &&
+              avformat_find_stream_info(input, nullptr) >= 0;
+    took = since(start);
+    ok = ok && input->duration > 9.9 * AV_TIME_BASE;
+    avformat_close_input(&input);
+    return ok;
+}
+
+bool ready(const CTPPlayerView& player) {
+    return player.playerItem() &&
+           player.playerItem()->status() == media::PlayerItemStatus::ReadyToPlay;
+}
+
+// The player view: a new one given the address, until the status observer heard "ready".
+bool playerViewOpen(const std::string& url, Seconds& took) {
+    const auto start = Clock::now();
+    auto player = ui::make<CTPPlayerView>(ui::Rect{0, 20, 375, 211});
+    player->setVideoURL(url);
+    player->autoPlayTheVideo();
+    core::RunLoop::main().runUntil([&] { return player->state() == CTPPlayerStatePlaying; }, 10);
+    took = since(start);
+    return ready(*player);
+}
+
+// The detail screen: made and loaded (its detail, related and comment requests go out) until its
+// player is ready.
+bool detailScreenOpen(Seconds& took) {
+    const auto start = Clock::now();
+    auto screen = ui::make<PlayerVideoViewController>();
+    screen->setVideoID("1");
+    screen->setIsuId("0");
+    screen->loadViewIfNeeded();
+    const auto& player = *screen->playerView();
+    core::RunLoop::main().runUntil(
+        [&] { return ready(player) && player.state() == CTPPlayerStatePlaying; }, 10);
+    took = since(start);
+    return ready(player);
+}
+
+struct OpenFigures {
+    std::vector<Seconds> bare;
+    std::vector<Seconds> view;
+    std::vector<Seconds> screen;
+};
+OpenFigures opens;
+
+// Turns of the three, in a rotating order, so that whatever else the machine does at a moment
+// falls on all of them.
+void OpenVideoUntilReady_ScreenVsLibavformat(benchmark::State& state) {
+    const std::string url = server().movieUrl();
+    int turn = 0;
+    for (auto _ : state) {
+        Seconds b = 0;
+        Seconds v = 0;
+        Seconds s = 0;
+        bool ok = true;
+        for (int k = 0; k < 3; ++k) {
+            switch ((turn + k) % 3) {
+                case 0:
+                    ok = bareOpen(url, b) && ok;
+                    break;
+                case 1:
+                    ok = playerViewOpen(url, v) && ok;
+                    break;
+                default:
+                    ok = detailScreenOpen(s) && ok;
+                    break;
+            }
+        }
+        ++turn;
+        if (!ok) {
+            state.SkipWithError("an open failed");
+            break;
+        }
+        opens.bare.push_back(b);
+        opens.view.push_back(v);
+        opens.screen.push_back(s);
+        state.SetIterationTime(b + v + s);
+    }
+}
+BENCHMARK(OpenVideoUntilReady_ScreenVsLibavformat)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(4.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto home = std::filesystem::temp_directory_path() /
+                      ("tornivo-bench-videos-home-" + std::to_string(::getpid()));
+    core::Paths::setHome(home);
+    core::RunLoop::main().bindToCurrentThread();
+    avformat_network_init();
+    core::Settings::shared().set("server", server().base());
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ui::Application::shared().reset();
+    core::RunLoop::main().reset();
+
+    const Seconds first = median(grids.firstScreens);
+    const Seconds last = median(grids.lastScreens);
+    const Seconds small = median(grids.small);
+    std::printf("\nThe recommended grid, 1,000 videos scrolled top to bottom:\n");
+    std::printf("  cells made %zu, at most %zu on the screen (target: on screen + 4) %s\n",
+                grids.cellsMade, grids.mostOnScreen,
+                grids.cellsMade <= grids.mostOnScreen + 4 ? "ok" : "MISSED");
+    std::printf(
+        "  a screen near the end vs near the start: %7.1f us vs %7.1f us, ratio %.3f "
+        "(target <= 1.50) %s\n",
+        last * 1e6, first * 1e6, first > 0 ? last / first : 0,
+        first > 0 && last / first <= 1.5 ? "ok" : "MISSED");
+    std::printf(
+        "  a screen of 1,000 vs of 100 videos:        %7.1f us vs %7.1f us, ratio %.3f "
+        "(target <= 1.50) %s\n",
+        (first + last) / 2 * 1e6, small * 1e6, small > 0 ? (first + last) / 2 / small : 0,
+        small > 0 && (first + last) / 2 / small <= 1.5 ? "ok" : "MISSED");
+
+    const Seconds bare = median(opens.bare);
+    const Seconds view = median(opens.view);
+    const Seconds screen = median(opens.screen);
+    std::printf("Opening a video until ready, medians of %zu turns:\n", opens.bare.size());
+    std::printf(
+        "  player view vs open + find_stream_info:   %7.1f us vs %7.1f us, ratio %.3f "
+        "(target <= 1.50) %s\n",
+        view * 1e6, bare * 1e6, bare > 0 ? view / bare : 0,
+        bare > 0 && view / bare <= 1.5 ? "ok" : "MISSED");
+    std::printf(
+        "  detail screen vs open + find_stream_info: %7.1f us vs %7.1f us, ratio %.3f "
+        "(target <= 1.50) %s\n",
+        screen * 1e6, bare * 1e6, bare > 0 ? screen / bare : 0,
+        bare > 0 && screen / bare <= 1.5 ? "ok" : "MISSED");
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+    return 0;
+}
