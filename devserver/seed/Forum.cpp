@@ -74,7 +74,7 @@ std::vector<SeedPost> posts() {
            {{demo::kPhone, kChen, "螺距2用G92分几刀就行，大螺距用G76省事。"},
             {kChen, demo::kPhone, "明白了，谢谢师傅！"}}}},
          {kLi, kChen, kZhang},
-         {demo::kPhone},
+         {kZhang},
          128});
 
     SeedPost passes{kWang,

@@ -17,8 +17,11 @@
 #include "center/MyPersonalCenterViewController.h"
 #include "center/OtherUserCenterViewController.h"
 #include "center/SearchViewController.h"
+#include "forum/ExchangeConcernViewController.h"
 #include "forum/ExchangeHomeDetailViewController.h"
 #include "forum/ExchangeRecommendViewController.h"
+#include "forum/NewBBSViewController.h"
+#include "forum/SelectTagsViewController.h"
 #include "machining/BooksRecommendedViewController.h"
 #include "machining/GeneratorScreens.h"
 #include "machining/LookCodeViewController.h"
@@ -93,6 +96,11 @@ void registerScreenClasses() {
                                                             "AddTitleViewController");
     registry.registerClass<ExchangeHomeDetailViewController>("ExchangeHomeDetailViewController",
                                                              "BasisViewController");
+    registry.registerClass<ExchangeConcernViewController>("ExchangeConcernViewController",
+                                                          "AddTitleViewController");
+    registry.registerClass<NewBBSViewController>("NewBBSViewController", "BasisViewController");
+    registry.registerClass<SelectTagsViewController>("SelectTagsViewController",
+                                                     "BasisViewController");
 
     registry.registerClass<MyPersonalCenterViewController>("MyPersonalCenterViewController",
                                                            "BasisViewController");

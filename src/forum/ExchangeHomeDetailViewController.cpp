@@ -1,6 +1,667 @@
 #include "forum/ExchangeHomeDetailViewController.h"
 
+#include "base/CcTapGesture.h"
+#include "base/LookBigImageViewController.h"
+#include "base/PopupHelper.h"
+#include "base/Pubilc.h"
+#include "base/TableRefreshFooter.h"
+#include "base/TableRefreshHeader.h"
+#include "base/UIViewController+Extension.h"
+#include "forum/ExchangeRecommendViewController.h"
+#include "forum/ForumRequest.h"
+#include "forum/PostList.h"
+#include "net/RequestHelper.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/Weak.h"
+#include "platform/services/ImageCache.h"
+#include "platform/services/KeyboardManager.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
+#include "store/UserInfo.h"
+
+namespace {
+
+constexpr int kDetailPage = 7;
+constexpr int kNewComment = 5;
+constexpr int kReply = 6;
+constexpr int kStarToggle = 8;
+constexpr int kFollowToggle = 11;
+constexpr int kReportPost = 30;
+constexpr double kMargin = 15;
+
+// The share panel's fixed invitation: it does not depend on the post.
+constexpr const char* kShareTitle = "车床上的难题，机械圈里问问老师傅？";
+
+ui::Font titleFont() {
+    return ui::Font::boldSystem(17);
+}
+
+ui::TextAttributes plainBodyAttributes() {
+    ui::TextAttributes attributes;
+    attributes.font = ui::Font::system(16);
+    attributes.foregroundColor = Pubilc::colorWithHexString("4A4A4A");
+    return attributes;
+}
+
+}  // namespace
+
+ExchangeHomeDetailViewController::~ExchangeHomeDetailViewController() = default;
+
 void ExchangeHomeDetailViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
+    table_ = ui::make<ui::TableView>(view()->bounds());
+    table_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+    table_->setBackgroundColor(backgroundColor());
+    auto self = std::static_pointer_cast<ExchangeHomeDetailViewController>(shared_from_this());
+    table_->setDataSource(self);
+    table_->setDelegate(self);
+    view()->addSubview(table_);
     setAnalyticsKeyWordsText("机械圈-文章回答列表");
+
+    buildCommentBar();
+    buildSharePanel();
+    setBaseItemWithObject(ui::Image::named("shareiMG"),
+                          core::weakCallback(this, &ExchangeHomeDetailViewController::showMenu));
+
+    requestPageCount_ = 0;
+    requestData(0);
+    addTableRefresh();
+
+    keyboardShows_ = core::NotificationCenter::defaultCenter().addObserver(
+        ui::kKeyboardWillShowNotification,
+        core::weakCallback(
+            this, [](ExchangeHomeDetailViewController& screen, const core::Notification& note) {
+                if (const auto* info = std::any_cast<ui::KeyboardInfo>(&note.object)) {
+                    screen.keyboardWasShown(info->height);
+                }
+            }));
+    keyboardHides_ = core::NotificationCenter::defaultCenter().addObserver(
+        ui::kKeyboardWillHideNotification,
+        core::weakCallback(this, &ExchangeHomeDetailViewController::keyboardWillBeHidden));
+    viewDidLayoutSubviews();
+}
+
+void ExchangeHomeDetailViewController::buildCommentBar() {
+    const double width = ui::Screen::size().width;
+    commentBar_ = ui::make<ui::View>(ui::Rect{0, 0, width, kCommentBarHeight});
+    commentBar_->setBackgroundColor(ui::Color::white());
+    tfSuperView_ = ui::make<ui::View>(ui::Rect{kMargin, 7, width - 2 * kMargin - 80, 36});
+    tfSuperView_->setBackgroundColor(ui::Color::rgb(244, 244, 244));
+    Pubilc::cutRoundView(tfSuperView_, 18);
+    commentTF_ = ui::make<ui::TextField>(ui::Rect{15, 0, tfSuperView_->frame().width() - 30, 36});
+    commentTF_->setPlaceholder(kPlaceholder);
+    commentTF_->setTag(kCommentFieldTag);
+    commentTF_->setFont(ui::Font::system(15));
+    commentTF_->setReturnKeyType(ui::ReturnKeyType::Send);
+    commentTF_->setDelegate(
+        std::static_pointer_cast<ExchangeHomeDetailViewController>(shared_from_this()));
+    tfSuperView_->addSubview(commentTF_);
+    commentBtn_ = ui::make<ui::Button>(ui::Rect{width - kMargin - 70, 7, 70, 36});
+    commentBtn_->setTitle("发送");
+    commentBtn_->setTitleColor(ui::Color::black());
+    commentBtn_->setTitleColor(ui::Color::gray(), ui::ControlState::Disabled);
+    commentBtn_->setBackgroundColor(Pubilc::colorWithHexString("FFC200"));
+    Pubilc::cutRoundView(commentBtn_, 18);
+    commentBtn_->addTarget(
+        weak_from_this(), ui::ControlEvent::TouchUpInside,
+        core::weakCallback(this, &ExchangeHomeDetailViewController::clickCommentEvents));
+    commentBar_->addSubview(tfSuperView_);
+    commentBar_->addSubview(commentBtn_);
+    view()->addSubview(commentBar_);
+}
+
+void ExchangeHomeDetailViewController::buildSharePanel() {
+    const double width = ui::Screen::size().width;
+    shareView_ = ui::make<ui::View>(ui::Rect{0, 0, width, kSharePanelHeight});
+    shareView_->setBackgroundColor(ui::Color::white());
+    auto heading = ui::make<ui::Label>(ui::Rect{0, 20, width, 24}, "分享到");
+    heading->setTextAlignment(ui::TextAlignment::Center);
+    shareView_->addSubview(heading);
+    struct Entry {
+        const char* title;
+        const char* image;
+        void (ExchangeHomeDetailViewController::*action)();
+    };
+    const Entry entries[] = {
+        {"QQ空间", "shareQzone", &ExchangeHomeDetailViewController::shareToQQZone},
+        {"QQ", "shareQQ", &ExchangeHomeDetailViewController::shareToQQ},
+        {"微信好友", "shareWechat", &ExchangeHomeDetailViewController::shareToFriends},
+        {"朋友圈", "shareTimeline", &ExchangeHomeDetailViewController::shareToWechat},
+    };
+    const double step = width / 4;
+    double x = 0;
+    for (const auto& entry : entries) {
+        auto button = ui::make<ui::Button>(ui::Rect{x + (step - 64) / 2, 80, 64, 90});
+        button->setImage(ui::Image::named(entry.image));
+        button->setTitle(entry.title);
+        button->setTitleColor(ui::Color::black());
+        button->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                          core::weakCallback(this, entry.action));
+        shareView_->addSubview(button);
+        x += step;
+    }
+    auto cancel = ui::make<ui::Button>(ui::Rect{0, kSharePanelHeight - 60, width, 60});
+    cancel->setTitle("取消");
+    cancel->setTitleColor(ui::Color::black());
+    cancel->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                      core::weakCallback(this, &ExchangeHomeDetailViewController::dimissShareView));
+    shareView_->addSubview(cancel);
+}
+
+void ExchangeHomeDetailViewController::viewDidLayoutSubviews() {
+    BasisViewController::viewDidLayoutSubviews();
+    if (!table_) {
+        return;
+    }
+    const ui::Rect bounds = view()->bounds();
+    const double barTop = bounds.height() - kCommentBarHeight - commentViewHeight_;
+    commentBar_->setFrame({0, barTop, bounds.width(), kCommentBarHeight});
+    table_->setFrame({0, 0, bounds.width(), std::max(barTop, 0.0)});
+}
+
+void ExchangeHomeDetailViewController::viewWillAppear(bool animated) {
+    BasisViewController::viewWillAppear(animated);
+    svc::KeyboardManager::shared().setEnable(false);
+}
+
+void ExchangeHomeDetailViewController::viewDidAppear(bool animated) {
+    BasisViewController::viewDidAppear(animated);
+    if (isBecomeFister_) {
+        commentTF_->becomeFirstResponder();
+    }
+}
+
+void ExchangeHomeDetailViewController::viewWillDisappear(bool animated) {
+    BasisViewController::viewWillDisappear(animated);
+    touchedPicture_.reset();
+    svc::KeyboardManager::shared().setEnable(false);
+    view()->endEditing(true);
+}
+
+void ExchangeHomeDetailViewController::keyboardWasShown(double keyboardHeight) {
+    commentViewHeight_ = keyboardHeight;
+    ui::View::animate(0, [this] { viewDidLayoutSubviews(); });
+}
+
+void ExchangeHomeDetailViewController::keyboardWillBeHidden() {
+    commentViewHeight_ = 0;
+    ui::View::animate(0, [this] { viewDidLayoutSubviews(); });
+}
+
+// MARK: - Pages
+
+void ExchangeHomeDetailViewController::addTableRefresh() {
+    svc::setRefreshHeader(*table_, ui::make<TableRefreshHeader>(core::weakCallback(
+                                       this, [](ExchangeHomeDetailViewController& self) {
+                                           self.requestPageCount_ = 0;
+                                           self.requestData(0);
+                                       })));
+    svc::setRefreshFooter(*table_, ui::make<TableRefreshFooter>(core::weakCallback(
+                                       this, [](ExchangeHomeDetailViewController& self) {
+                                           ++self.requestPageCount_;
+                                           self.requestData(self.requestPageCount_);
+                                       })));
+}
+
+void ExchangeHomeDetailViewController::requestData(unsigned page) {
+    forum::post<ExchangeHomeDetailViewController>(
+        this, "Article.php",
+        {{"type", kDetailPage},
+         {"uId", UserInfo::shareInstance().uID()},
+         {"artId", bbsID_},
+         {"timeFlg", Pubilc::getCurrentTime()},
+         {"offset", page}},
+        [page](ExchangeHomeDetailViewController& self, const core::Json& reply) {
+            const core::Json both =
+                forum::replyData(reply).value("artComReply", core::Json::object());
+            if (!both.is_object()) {
+                return;
+            }
+            if (const auto article = both.find("article");
+                article != both.end() && article->is_object()) {
+                self.titleArray_ = {HomeDetailTitleModel::modelWithJSON(*article)};
+            }
+            std::vector<std::shared_ptr<CommentReplyGroup>> groups;
+            if (const auto list = both.find("commentReply");
+                list != both.end() && list->is_array()) {
+                for (const auto& items : *list) {
+                    if (items.is_array() && !items.empty()) {
+                        groups.push_back(std::make_shared<CommentReplyGroup>(items));
+                    }
+                }
+            }
+            if (page == 0) {
+                self.answerlistData_ = std::move(groups);
+            } else {
+                self.answerlistData_.insert(self.answerlistData_.end(), groups.begin(),
+                                            groups.end());
+            }
+            self.table_->reloadData();
+        });
+    if (auto header = svc::refreshHeader(*table_)) {
+        header->endRefreshing();
+    }
+    if (auto footer = svc::refreshFooter(*table_)) {
+        footer->endRefreshing();
+    }
+}
+
+// MARK: - Table
+
+int ExchangeHomeDetailViewController::numberOfSectionsInTableView(ui::TableView&) {
+    return 2;
+}
+
+int ExchangeHomeDetailViewController::numberOfRowsInSection(ui::TableView&, int section) {
+    return section == 0 ? static_cast<int>(titleArray_.size())
+                        : static_cast<int>(answerlistData_.size());
+}
+
+std::shared_ptr<ui::TableViewCell> ExchangeHomeDetailViewController::cellForRowAtIndexPath(
+    ui::TableView& tableView, ui::IndexPath indexPath) {
+    auto self = std::static_pointer_cast<ExchangeHomeDetailViewController>(shared_from_this());
+    if (indexPath.section == 0) {
+        auto cell = std::dynamic_pointer_cast<BBSDetailTableCell>(
+            tableView.dequeueReusableCellWithIdentifier(BBSDetailTableCell::kReuseIdentifier));
+        if (!cell) {
+            cell = BBSDetailTableCell::cell();
+        }
+        detailCell_ = cell;
+        const auto& post = *titleArray_.front();
+        parseData(post);
+        forum::wireButton(*cell->bbsStarBtn(), self, 0,
+                          core::weakCallback(this, &ExchangeHomeDetailViewController::starEvents));
+        forum::wireButton(
+            *cell->concernBtn(), self, 0,
+            core::weakCallback(this, &ExchangeHomeDetailViewController::concernEvents));
+        if (!cell->hasPictureTap()) {
+            cell->setUserInteractionEnabled(true);
+            cell->addGestureRecognizer(ui::make<CcTapGesture>(
+                core::weakCallback(this, &ExchangeHomeDetailViewController::openTextViewBigImage)));
+            cell->setHasPictureTap(true);
+        }
+        if (!observingPictures_) {
+            openBigImage_ = core::NotificationCenter::defaultCenter().addObserver(
+                CcTapGesture::kOpenBigImage,
+                core::weakCallback(this, &ExchangeHomeDetailViewController::openBigImage));
+            observingPictures_ = true;
+        }
+        return cell;
+    }
+    auto cell = std::dynamic_pointer_cast<BBSCommentTableCell>(
+        tableView.dequeueReusableCellWithIdentifier(BBSCommentTableCell::kReuseIdentifier));
+    if (!cell) {
+        cell = BBSCommentTableCell::cell();
+    }
+    commentCell_ = cell;
+    cell->parseData(answerlistData_.at(static_cast<size_t>(indexPath.row)));
+    cell->setDelegate(self);
+    cell->setRootViewController(self);
+    return cell;
+}
+
+std::optional<double> ExchangeHomeDetailViewController::heightForRowAtIndexPath(
+    ui::TableView&, ui::IndexPath indexPath) {
+    if (indexPath.section == 0) {
+        return calcCellHeight(*titleArray_.front());
+    }
+    return BBSCommentTableCell::calcCellHeight(
+        *answerlistData_.at(static_cast<size_t>(indexPath.row)));
+}
+
+std::optional<double> ExchangeHomeDetailViewController::heightForHeaderInSection(ui::TableView&,
+                                                                                 int section) {
+    return section == 1 && !answerlistData_.empty() ? 45.0 : 0.0;
+}
+
+std::shared_ptr<ui::View> ExchangeHomeDetailViewController::viewForHeaderInSection(ui::TableView&,
+                                                                                   int section) {
+    if (section != 1 || answerlistData_.empty()) {
+        return nullptr;
+    }
+    const double width = ui::Screen::size().width;
+    auto header = ui::make<ui::View>(ui::Rect{0, 0, width, 45});
+    header->setBackgroundColor(ui::Color::white());
+    auto count = ui::make<ui::Button>(ui::Rect{15, 14, 200, 21});
+    count->setImage(ui::Image::named("titleView"));
+    count->setTitle(" 评论 " + std::to_string(answerlistData_.size()));
+    count->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
+    count->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Left);
+    count->titleLabel()->setFont(ui::Font::system(15));
+    count->setTitleColor(Pubilc::colorWithHexString("77909D"));
+    header->addSubview(count);
+    auto line = ui::make<ui::View>(ui::Rect{0, 44.5, width, 0.5});
+    line->setBackgroundColor(Pubilc::colorWithHexString("D6D6D6"));
+    header->addSubview(line);
+    return header;
+}
+
+// MARK: - The post row
+
+double ExchangeHomeDetailViewController::loadUseroutPuttextLength(const std::string& text,
+                                                                  const ui::Font& font) {
+    return ui::TextLayout::measure(text, font, ui::Screen::size().width - 2 * kMargin).height;
+}
+
+bool ExchangeHomeDetailViewController::allPicturesLoaded(
+    const std::vector<PostPicture>& pictures) const {
+    for (const auto& picture : pictures) {
+        if (!downLoadImgArray_.contains(picture.url)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+ui::AttributedString ExchangeHomeDetailViewController::replaceSymbolStringWithSymbol(
+    const std::vector<std::string>& names, const std::string& text) {
+    const auto& post = *titleArray_.front();
+    std::map<std::string, std::string> addressOf;
+    for (const auto& picture : postPictures(post.artPicURL, post.artPicOccupy)) {
+        if (!picture.name.empty()) {
+            addressOf.emplace(picture.name, picture.url);
+        }
+    }
+    auto rendered = renderPostBody(
+        text, names,
+        [&](size_t name) -> std::shared_ptr<ui::Image> {
+            const auto address = addressOf.find(names[name]);
+            if (address == addressOf.end()) {
+                return nullptr;
+            }
+            const auto picture = downLoadImgArray_.find(address->second);
+            return picture == downLoadImgArray_.end() ? nullptr : picture->second;
+        },
+        ui::Screen::size().width);
+    imgHeight_ += rendered.imgHeight;
+    return std::move(rendered.text);
+}
+
+ui::AttributedString ExchangeHomeDetailViewController::bodyText(const HomeDetailTitleModel& post) {
+    const auto pictures = postPictures(post.artPicURL, post.artPicOccupy);
+    if (pictures.empty() || !allPicturesLoaded(pictures)) {
+        return ui::AttributedString(post.artOriginText, plainBodyAttributes());
+    }
+    std::vector<std::string> names;
+    for (const auto& picture : pictures) {
+        if (!picture.name.empty()) {
+            names.push_back(picture.name);
+        }
+    }
+    return replaceSymbolStringWithSymbol(names, post.artOriginText);
+}
+
+void ExchangeHomeDetailViewController::takeCachedPictures(
+    const std::vector<PostPicture>& pictures) {
+    // The list's thumbnails have often brought them already.
+    for (const auto& picture : pictures) {
+        if (!downLoadImgArray_.contains(picture.url)) {
+            if (auto image = svc::ImageCache::shared().imageFromMemory(
+                    Pubilc::URLEncodedString(picture.url))) {
+                downLoadImgArray_[picture.url] = std::move(image);
+            }
+        }
+    }
+}
+
+double ExchangeHomeDetailViewController::calcCellHeight(const HomeDetailTitleModel& post) {
+    // Measured as the fill will show it.
+    takeCachedPictures(postPictures(post.artPicURL, post.artPicOccupy));
+    const double t = loadUseroutPuttextLength(post.artTitle, titleFont());
+    const double saved = imgHeight_;
+    const double b =
+        ui::TextLayout(bodyText(post), BBSDetailTableCell::bodyLayoutWidth(), ui::Font::system(16))
+            .usedSize()
+            .height;
+    imgHeight_ = saved;  // measuring renders nothing for the row
+    return t + BBSDetailTableCell::kTitleTop + BBSDetailTableCell::kTitleToBody + b +
+           BBSDetailTableCell::kBodyToButtons + BBSDetailTableCell::kButtonsHeight +
+           BBSDetailTableCell::kBottom;
+}
+
+void ExchangeHomeDetailViewController::parseData(const HomeDetailTitleModel& post) {
+    auto& cell = *detailCell_;
+    svc::ImageCache::shared().setImage(cell.userAvatarImg(), Pubilc::URLEncodedString(post.uIcon));
+    cell.userNameLabel()->setText(post.uName);
+    cell.releaseTime()->setText(Pubilc::changedataFormat(post.artCreateTime));
+    cell.tagsLabel()->setText(post.tagsText());
+    cell.watchNumberLabel()->setTitle("  " + post.artViewCount);
+    cell.bbsTitleLabel()->setText(post.artTitle);
+
+    imgHeight_ = 0;
+    const auto pictures = postPictures(post.artPicURL, post.artPicOccupy);
+    takeCachedPictures(pictures);
+    const auto& body = cell.bbsDescTextView();
+    if (!pictures.empty() && allPicturesLoaded(pictures)) {
+        body->setAttributedText(bodyText(post));
+    } else {
+        body->setAttributedText(std::nullopt);
+        body->setText(post.artOriginText);
+        loadPictures(pictures);
+    }
+    const double bodyHeight =
+        ui::TextLayout(body->displayedText(), BBSDetailTableCell::bodyLayoutWidth(), body->font())
+            .usedSize()
+            .height;
+    cell.layoutRows(loadUseroutPuttextLength(post.artTitle, titleFont()), bodyHeight);
+
+    cell.concernBtn()->setSelected(post.artIsFocused);
+    cell.bbsStarBtn()->setSelected(post.alreadyStarred);
+    cell.bbsStarBtn()->setTitle("  " + post.artStarCount);
+    cell.bbsCommentBtn()->setTitle("  " + post.artCommentCount);
+}
+
+void ExchangeHomeDetailViewController::loadPictures(const std::vector<PostPicture>& pictures) {
+    for (const auto& picture : pictures) {
+        const std::string url = picture.url;
+        if (downLoadImgArray_.contains(url) || loading_.contains(url)) {
+            continue;
+        }
+        loading_.insert(url);
+        svc::ImageCache::shared().downloadImage(
+            Pubilc::URLEncodedString(url),
+            core::weakCallback(
+                this, [url](ExchangeHomeDetailViewController& self,
+                            std::shared_ptr<ui::Image> image, svc::ImageCache::Source) {
+                    self.loading_.erase(url);
+                    if (!image) {
+                        return;
+                    }
+                    self.downLoadImgArray_[url] = std::move(image);
+                    if (self.titleArray_.empty()) {
+                        return;
+                    }
+                    const auto& post = *self.titleArray_.front();
+                    if (self.allPicturesLoaded(postPictures(post.artPicURL, post.artPicOccupy))) {
+                        // Measured again with the pictures in, outside the table's own layout.
+                        core::RunLoop::main().post(core::weakCallback(
+                            &self, &ExchangeHomeDetailViewController::reloadPostRow));
+                    }
+                }));
+    }
+}
+
+void ExchangeHomeDetailViewController::reloadPostRow() {
+    if (!titleArray_.empty()) {
+        table_->reloadRowsAtIndexPaths({ui::IndexPath::forRow(0, 0)},
+                                       ui::TableViewRowAnimation::None);
+    }
+}
+
+void ExchangeHomeDetailViewController::openBigImage(const core::Notification& notification) {
+    const auto* picture = std::any_cast<std::shared_ptr<ui::Image>>(&notification.object);
+    if (!picture || !*picture) {
+        return;
+    }
+    // Every detail alive hears the notification; only the one a person sees answers it.
+    auto navigation = navigationController();
+    if (appearanceState() != ui::AppearanceState::Appeared || presentedViewController() ||
+        (navigation && navigation->topViewController().get() != this)) {
+        return;
+    }
+    touchedPicture_ = *picture;
+}
+
+void ExchangeHomeDetailViewController::openTextViewBigImage() {
+    auto picture = std::exchange(touchedPicture_, nullptr);
+    if (!picture || presentedViewController()) {
+        return;
+    }
+    auto pager = ui::make<LookBigImageViewController>();
+    pager->setImgURLArray({picture});
+    pager->setIndex(0);
+    pager->setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
+    presentViewController(pager, true);
+}
+
+void ExchangeHomeDetailViewController::scrollViewWillBeginDragging(ui::ScrollView&) {
+    touchedPicture_.reset();
+}
+
+// MARK: - Star, follow, report, share
+
+void ExchangeHomeDetailViewController::starEvents() {
+    forum::post<ExchangeHomeDetailViewController>(
+        this, "Article.php",
+        {{"artId", bbsID_}, {"uId", UserInfo::shareInstance().uID()}, {"type", kStarToggle}},
+        [](ExchangeHomeDetailViewController& self, const core::Json&) {
+            if (self.titleArray_.empty()) {
+                return;
+            }
+            auto& post = *self.titleArray_.front();
+            post.alreadyStarred = !post.alreadyStarred;
+            post.artStarCount = forum::countPlus(post.artStarCount, post.alreadyStarred ? 1 : -1);
+            self.reloadPostRow();
+            if (auto delegate = self.deletate_.lock()) {
+                delegate->operationStarSuccess(post.alreadyStarred, post.artStarCount, self.bbsID_);
+            }
+        });
+}
+
+void ExchangeHomeDetailViewController::concernEvents() {
+    if (titleArray_.empty() || titleArray_.front()->uId == UserInfo::shareInstance().uID()) {
+        return;
+    }
+    forum::post<ExchangeHomeDetailViewController>(
+        this, "Article.php",
+        {{"artId", bbsID_}, {"uId", UserInfo::shareInstance().uID()}, {"type", kFollowToggle}},
+        [](ExchangeHomeDetailViewController& self, const core::Json&) {
+            if (self.titleArray_.empty()) {
+                return;
+            }
+            auto& post = *self.titleArray_.front();
+            post.artIsFocused = !post.artIsFocused;
+            if (self.detailCell_) {
+                self.detailCell_->concernBtn()->setSelected(post.artIsFocused);
+            }
+            if (auto delegate = self.deletate_.lock()) {
+                delegate->operationConcernSuccess(post.artIsFocused, self.bbsID_);
+            }
+            core::NotificationCenter::defaultCenter().post(
+                ExchangeRecommendViewController::kRequestUserCenterData);
+        });
+}
+
+void ExchangeHomeDetailViewController::showMenu() {
+    auto sheet = ui::make<ui::AlertController>(std::nullopt, std::nullopt,
+                                               ui::AlertControllerStyle::ActionSheet);
+    sheet->addAction(
+        ui::AlertAction::make(kReport, ui::AlertActionStyle::Destructive,
+                              core::weakCallback(this, &ExchangeHomeDetailViewController::report)));
+    sheet->addAction(
+        ui::AlertAction::make(kShare, ui::AlertActionStyle::Cancel,
+                              core::weakCallback(this, [](ExchangeHomeDetailViewController& self) {
+                                  PopupHelper::sharedInstance().showContentView(self.shareView_);
+                              })));
+    presentViewController(sheet, true);
+}
+
+void ExchangeHomeDetailViewController::report() {
+    forum::post<ExchangeHomeDetailViewController>(
+        this, "Article.php",
+        {{"artId", bbsID_}, {"uId", UserInfo::shareInstance().uID()}, {"type", kReportPost}},
+        [](ExchangeHomeDetailViewController& self, const core::Json&) {
+            createAlertforMessage(self, std::string(kReported));
+        });
+}
+
+void ExchangeHomeDetailViewController::shareToQQZone() {
+    ShareInfo info;
+    info.setShareTitle(kShareTitle);
+    std::string text;
+    for (int i = 0; i < 6; ++i) {
+        text += kShareTitle;
+    }
+    info.setShareDesc(text);
+    info.setShareContentURL(RequestServerAddress());
+    shareToPlatform(*this, SharePlatformQzone, info);
+}
+
+void ExchangeHomeDetailViewController::dimissShareView() {
+    PopupHelper::sharedInstance().dismissContentView();
+}
+
+// MARK: - Comments
+
+void ExchangeHomeDetailViewController::textFieldDidEndEditing(ui::TextField& textField) {
+    textField.setPlaceholder(kPlaceholder);
+    commentType_ = CommentTypeComment;
+}
+
+void ExchangeHomeDetailViewController::clickCommentFormid(const std::string& formId,
+                                                          const std::string& commentuid,
+                                                          const std::string& commentID,
+                                                          const std::string& commentFormName) {
+    commentTF_->becomeFirstResponder();
+    commentTF_->setPlaceholder("回复:" + commentFormName);
+    commentFormid_ = formId;
+    commentuid_ = commentuid;
+    commentid_ = commentID;
+    commentType_ = CommentTypeReply;
+}
+
+void ExchangeHomeDetailViewController::clickCommentEvents() {
+    if (sending_) {
+        return;
+    }
+    const int type = commentType_;
+    const std::string text = commentTF_->text();
+    if (Pubilc::isNullOrEmpty(text)) {
+        createAlertforMessage(*this, std::string(kEmptyComment));
+        return;
+    }
+    view()->endEditing(true);
+    sendComment(type, text);
+}
+
+void ExchangeHomeDetailViewController::sendComment(int type, const std::string& text) {
+    const std::string user = UserInfo::shareInstance().uID();
+    core::Json fields =
+        type == CommentTypeReply
+            ? core::Json{{"type", kReply},
+                         {"artComId", commentid_},
+                         {"artComRRUId", user},
+                         {"artComRId", commentFormid_},
+                         {"artComRUId", commentuid_},
+                         {"artComRContent", text}}
+            : core::Json{
+                  {"type", kNewComment}, {"uId", user}, {"artId", bbsID_}, {"artComContent", text}};
+    // One at a time: the button waits for the reply, and the text stays until it is accepted.
+    sending_ = true;
+    commentBtn_->setEnabled(false);
+    forum::post<ExchangeHomeDetailViewController>(
+        this, "Article.php", std::move(fields),
+        [text](ExchangeHomeDetailViewController& self, const core::Json&) {
+            if (self.commentTF_->text() == text) {
+                self.commentTF_->setText("");
+            }
+            self.requestPageCount_ = 0;
+            self.requestData(0);
+        },
+        false,
+        [](ExchangeHomeDetailViewController& self) {
+            self.sending_ = false;
+            self.commentBtn_->setEnabled(true);
+        });
 }

@@ -107,6 +107,32 @@ std::string ExchangeModel::tagsText() const {
     return postTagsText(artIsu);
 }
 
+std::shared_ptr<HomeDetailTitleModel> HomeDetailTitleModel::modelWithJSON(const core::Json& entry) {
+    using forum::boolField;
+    using forum::textField;
+    auto model = std::make_shared<HomeDetailTitleModel>();
+    model->artId = textField(entry, "artId");
+    model->uId = textField(entry, "uId");
+    model->uName = textField(entry, "uName");
+    model->uIcon = textField(entry, "uIcon");
+    model->artTitle = textField(entry, "artTitle");
+    model->artPicURL = textField(entry, "artPicURL");
+    model->artOriginText = textField(entry, "artOriginText");
+    model->artPicOccupy = textField(entry, "artPicOccupy");
+    model->artViewCount = textField(entry, "artViewCount");
+    model->artIsFocused = boolField(entry, "artIsFocused");
+    model->alreadyStarred = boolField(entry, "alreadyStarred");
+    model->artStarCount = textField(entry, "artStarCount");
+    model->artCommentCount = textField(entry, "artCommentCount");
+    model->artCreateTime = textField(entry, "artCreateTime");
+    model->artIsu = forum::listField(entry, "artIsu");
+    return model;
+}
+
+std::string HomeDetailTitleModel::tagsText() const {
+    return postTagsText(artIsu);
+}
+
 std::shared_ptr<UserAnswerModel> UserAnswerModel::modelWithJSON(const core::Json& entry) {
     using forum::textField;
     auto model = std::make_shared<UserAnswerModel>();

@@ -74,5 +74,29 @@ class UserAnswerModel {
     static std::vector<std::shared_ptr<UserAnswerModel>> modelsWithJSON(const core::Json& list);
 };
 
+// The post as the detail reply delivers it ("data" → "artComReply" → "article" of "Article.php"
+// type 7): the list record's fields with the whole body.
+class HomeDetailTitleModel {
+  public:
+    std::string artId;
+    std::string uId;
+    std::string uName;
+    std::string uIcon;
+    std::string artTitle;
+    std::string artPicURL;      // JSON text of an object whose values are the pictures' addresses
+    std::string artOriginText;  // the whole body, a picture's name where the picture stands
+    std::string artPicOccupy;   // JSON text of the pictures' names in body order
+    std::string artViewCount;
+    bool artIsFocused = false;
+    bool alreadyStarred = false;
+    std::string artStarCount;
+    std::string artCommentCount;
+    std::string artCreateTime;
+    core::Json artIsu = core::Json::array();
+
+    static std::shared_ptr<HomeDetailTitleModel> modelWithJSON(const core::Json& entry);
+    std::string tagsText() const;
+};
+
 // "#%@# " for each tag's "isuName", in list order, joined without separator.
 std::string postTagsText(const core::Json& artIsu);

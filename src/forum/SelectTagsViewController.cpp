@@ -59,14 +59,16 @@ void SelectTagsViewController::viewDidLoad() {
 
 void SelectTagsViewController::viewWillAppear(bool animated) {
     BasisViewController::viewWillAppear(animated);
-    if (auto navigation = navigationController()) {
+    navigation_ = navigationController();
+    if (auto navigation = navigation_.lock()) {
         navigation->setNavigationBarHidden(true, animated);
     }
 }
 
 void SelectTagsViewController::viewWillDisappear(bool animated) {
     BasisViewController::viewWillDisappear(animated);
-    if (auto navigation = navigationController()) {
+    // Popped, the screen has left the stack already: the bar goes back on the stack it hid.
+    if (auto navigation = navigation_.lock()) {
         navigation->setNavigationBarHidden(false, animated);
     }
 }

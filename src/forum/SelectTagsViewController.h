@@ -7,6 +7,7 @@
 #include "base/BasisViewController.h"
 #include "platform/core/Json.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 
 // What the tag picker hands back: the chosen tags' names and identifiers, in the order they were
@@ -68,6 +69,7 @@ class SelectTagsViewController : public BasisViewController {
 
   private:
     std::weak_ptr<NewBBSSelectTagsDelegate> delegate_;
+    std::weak_ptr<ui::NavigationController> navigation_;
     std::vector<std::string> alreadySelected_;
     std::shared_ptr<ui::ScrollView> superView_;
     std::shared_ptr<ui::Button> doneBtn_;

@@ -195,19 +195,9 @@ TEST_F(Forum, StarsAndFollowsToggleAndShowInTheLists) {
     const auto before = recommended(0, clock_->wallTime())["data"]["articles"][0];
     const std::string id = before["artId"];
     EXPECT_FALSE(before["alreadyStarred"]);
-    EXPECT_TRUE(before["artIsFocused"]);
+    EXPECT_FALSE(before["artIsFocused"]);
     EXPECT_EQ(before["artStarCount"], "3");
 
-    EXPECT_EQ(article(8, {{"artId", id}})["data"]["alreadyStarred"], true);
-    EXPECT_EQ(article(11, {{"artId", id}})["data"]["artIsFocused"], false);
-    auto after = recommended(0, clock_->wallTime())["data"]["articles"][0];
-    EXPECT_TRUE(after["alreadyStarred"]);
-    EXPECT_FALSE(after["artIsFocused"]);
-    EXPECT_EQ(after["artStarCount"], "4");
-    EXPECT_EQ(article(8, {{"artId", id}})["data"]["alreadyStarred"], false);
-    EXPECT_EQ(recommended(0, clock_->wallTime())["data"]["articles"][0]["artStarCount"], "3");
-
-    // The followed list: the demo account follows two seeded posts, then this one again.
     const auto followed = [&] {
         std::vector<std::string> titles;
         const auto reply = article(12, {{"offset", "0"}, {"timeFlg", flag(clock_->wallTime())}});
@@ -217,19 +207,32 @@ TEST_F(Forum, StarsAndFollowsToggleAndShowInTheLists) {
         }
         return titles;
     };
-    EXPECT_EQ(followed(),
-              (std::vector<std::string>{"G71粗车阶梯轴的几个要点", "模数3蜗杆，法向齿厚怎么量"}));
+    // The demo account follows two seeded posts, the latest follow first.
+    const std::vector<std::string> seeded = {"G71粗车阶梯轴的几个要点",
+                                             "模数3蜗杆，法向齿厚怎么量"};
+    EXPECT_EQ(followed(), seeded);
+
     clock_->advance(5);
+    EXPECT_EQ(article(8, {{"artId", id}})["data"]["alreadyStarred"], true);
     EXPECT_EQ(article(11, {{"artId", id}})["data"]["artIsFocused"], true);
+    auto after = recommended(0, clock_->wallTime())["data"]["articles"][0];
+    EXPECT_TRUE(after["alreadyStarred"]);
+    EXPECT_TRUE(after["artIsFocused"]);
+    EXPECT_EQ(after["artStarCount"], "4");
     EXPECT_EQ(followed().front(), before["artTitle"]);
+
+    EXPECT_EQ(article(8, {{"artId", id}})["data"]["alreadyStarred"], false);
+    EXPECT_EQ(article(11, {{"artId", id}})["data"]["artIsFocused"], false);
+    EXPECT_EQ(recommended(0, clock_->wallTime())["data"]["articles"][0]["artStarCount"], "3");
+    EXPECT_EQ(followed(), seeded);
 
     // Another user's followed posts; one's own post is not followed.
     const auto other =
         article(12, {{"offset", "0"}, {"otherUId", "2"}, {"timeFlg", flag(clock_->wallTime())}});
     EXPECT_EQ(other["code"], 200);
     EXPECT_EQ(article(12, {{"offset", "0"}, {"otherUId", "999"}})["code"], 500);
-    const auto own =
-        publish({{"artTitle", "我的帖"}, {"artContent", "自己的帖子不用自己关注"}, {"isuIds", "[1]"}});
+    const auto own = publish(
+        {{"artTitle", "我的帖"}, {"artContent", "自己的帖子不用自己关注"}, {"isuIds", "[1]"}});
     EXPECT_EQ(article(11, {{"artId", own["data"]["artId"]}})["code"], 500);
     EXPECT_EQ(article(8, {{"artId", "99999"}})["code"], 500);
 }

@@ -12,8 +12,10 @@
 #include "center/SearchViewController.h"
 #include "forum/ExchangeRecommendViewController.h"
 #include "machining/MachiningViewController.h"
+#include "platform/core/Settings.h"
 #include "platform/core/UserDefaults.h"
 #include "store/DBInfo.h"
+#include "support/FakeServer.h"
 #include "video/SkillRecommendViewController.h"
 
 namespace {
@@ -26,7 +28,23 @@ std::optional<std::string> storedTips() {
     return core::UserDefaults::standard().stringForKey("tips");
 }
 
-using TitleBar = ShellScreens;
+// The forum's root asks for its first page under the loading overlay: a server answers it.
+class TitleBar : public ShellScreens {
+  protected:
+    TitleBar() {
+        const core::Json empty = {{"code", 200}, {"msg", "OK"}, {"data", core::Json::object()}};
+        server.setReply("/tornivoApp/api/Article.php", testing_support::FakeReply::json(empty));
+        server.setReply("/tornivoApp/api/Manage.php", testing_support::FakeReply::json(empty));
+        core::Settings::shared().set("server", server.baseUrl());
+    }
+    // Lets the forum's first page come and its overlay go.
+    void settleForum() {
+        harness.runUntil([] { return false; }, 0.3);
+        harness.runFor(1);
+    }
+
+    testing_support::FakeServer server;
+};
 
 TEST_F(TitleBar, TheBadgeFirstShowsTheStoredTips) {
     struct Case {
@@ -101,6 +119,7 @@ TEST_F(TitleBar, EachRootShowsItsOwnParts) {
 TEST_F(TitleBar, TheSwitchSelectsTheTappedButtonAndSlidesTheUnderline) {
     auto tabs = showTabs();
     tabs->setSelectedIndex(2);
+    settleForum();
     auto forum = root<ExchangeRecommendViewController>(*tabs, 2);
     const auto& title = *forum->navTitleView();
     EXPECT_EQ(title.lineView()->frame(), (ui::Rect{2, 40, 46, 2.5}));
@@ -135,6 +154,7 @@ TEST_F(TitleBar, TheSearchOpensModallyOnTheRootsContentKind) {
     for (const auto& c : {Case{1, VcTypeSkill, false}, Case{2, VcTypeBBS, true}}) {
         SCOPED_TRACE(c.tab);
         tabs->setSelectedIndex(c.tab);
+        settleForum();
         auto titled = root<AddTitleViewController>(*tabs, c.tab);
         tap(titled->navTitleView()->searchBtn());
         harness.runFor(1);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,9 +55,21 @@ class ForumScreens : public shell_test::ShellScreens {
     }
     // Runs the main loop until `count` such requests came and their replies were handled.
     bool waitForSent(const std::string& path, int type, size_t count) {
-        const bool came = harness.runUntil([&] { return sent(path, type).size() >= count; });
+        const bool came = runUntil([&] { return sent(path, type).size() >= count; });
         settle();
         return came;
+    }
+    // Runs the main loop, virtual time going on meanwhile (refresh controls start their
+    // requests after their animation), until `done` holds or 10 real seconds have passed.
+    bool runUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            harness.runFor(0.05);
+            if (done() || harness.runUntil(done, 0.02)) {
+                return true;
+            }
+        }
+        return false;
     }
     // Lets the replies in flight arrive and the screens take them, and the loading overlay fade.
     void settle(double seconds = 0.3) {

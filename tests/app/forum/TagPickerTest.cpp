@@ -78,9 +78,12 @@ TEST_F(TagPicker, AsksForTheCategoriesAndMarksThoseChosenBefore) {
     EXPECT_FALSE(button(*picker, 2)->isSelected());
     EXPECT_EQ(button(*picker, 2)->borderColor(), ui::Color::rgb(0xFF, 0xC2, 0x00));
 
+    auto navigation = picker->navigationController();
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
     EXPECT_TRUE(driver.tap("确定"));
     ASSERT_EQ(chosen->calls.size(), 1u);
     EXPECT_THAT(chosen->calls[0].first, ElementsAre("宏程序", "蜗杆加工"));
+    EXPECT_FALSE(navigation->isNavigationBarHidden());  // back on the screen below
     EXPECT_THAT(chosen->calls[0].second, ElementsAre(6, 9));
 }
 

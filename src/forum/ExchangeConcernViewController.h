@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/AddTitleViewController.h"
+#include "forum/PostList.h"
+#include "platform/ui/TableView.h"
+
+// The posts the signed-in user follows, page by page, laid over the forum's root by its title
+// switch. Un-following a post here takes it off the list.
+class ExchangeConcernViewController : public AddTitleViewController,
+                                      public ui::TableViewDataSource,
+                                      public ui::TableViewDelegate {
+  protected:
+    ExchangeConcernViewController() = default;
+
+  public:
+    std::string className() const override { return "ExchangeConcernViewController"; }
+
+    void viewDidLoad() override;
+
+    // One page ("Article.php" type 12) without the overlay; the refresh controls end as soon as
+    // it is sent.
+    void requeesetData(unsigned page);
+    void addTableRefresh();
+
+    void clickStarEvents(const std::string& bbsID);
+    void clickCommentEvents(const std::string& bbsID, const std::string& bbsTitle);
+    void clickConcernEvents(const std::string& bbsID, const std::string& bbsUID);
+    void clickNewBBSEvents();
+
+    int numberOfRowsInSection(ui::TableView& tableView, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
+                                                             ui::IndexPath indexPath) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView,
+                                                  ui::IndexPath indexPath) override;
+    void didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
+
+    const std::shared_ptr<ui::TableView>& BBSConcernTable() const { return table_; }
+    const forum::PostRecords& DataArray() const { return DataArray_; }
+    unsigned requestPageCount() const { return requestPageCount_; }
+
+  private:
+    std::shared_ptr<ui::TableView> table_;
+    forum::PostRecords DataArray_;
+    unsigned requestPageCount_ = 0;
+    std::shared_ptr<ui::Button> writeButton_;
+};

@@ -1,0 +1,428 @@
+#include "forum/NewBBSViewController.h"
+
+#include "base/Pubilc.h"
+#include "base/UIViewController+Extension.h"
+#include "forum/ExchangeRecommendViewController.h"
+#include "forum/ForumRequest.h"
+#include "forum/PostBody.h"
+#include "net/RequestHelper.h"
+#include "platform/core/Weak.h"
+#include "platform/services/KeyboardManager.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/BarItems.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
+#include "store/UserInfo.h"
+
+namespace {
+
+constexpr double kMargin = 15;
+constexpr double kBarsHeight = 64;
+constexpr int kPublish = 1;
+
+ui::TextAttributes bodyAttributes() {
+    ui::TextAttributes attributes;
+    attributes.font = ui::Font::system(16);
+    attributes.foregroundColor = Pubilc::colorWithHexString("4A4A4A");
+    return attributes;
+}
+
+}  // namespace
+
+void NewBBSViewController::viewDidLoad() {
+    BasisViewController::viewDidLoad();
+    const ui::Size screenSize = ui::Screen::size();
+    viewHeight_ = screenSize.height - kBarsHeight;
+
+    pushliedBtn_ = ui::make<ui::Button>(ui::Rect{screenSize.width - 50, 0, 50, 40});
+    pushliedBtn_->setTitle("发布");
+    pushliedBtn_->setTitleColor(ui::Color::black());
+    pushliedBtn_->titleLabel()->setFont(ui::Font::system(15));
+    pushliedBtn_->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
+    pushliedBtn_->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
+    pushliedBtn_->setContentEdgeInsets({0, -30, 0, 0});
+    pushliedBtn_->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                            core::weakCallback(this, &NewBBSViewController::userClickPushlied));
+    navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(pushliedBtn_));
+    lineViewHegiht_ = 0.5;
+
+    auto self = std::static_pointer_cast<NewBBSViewController>(shared_from_this());
+    titleBBSTextView_ = ui::make<ui::TextView>();
+    titleBBSTextView_->setFont(ui::Font::system(18));
+    titleBBSTextView_->setTextContainerInset({10, 0, 10, 0});
+    titleBBSTextView_->setDelegate(self);
+    titleBBSTextView_->setTag(1);
+    titleBBSTipsLabel_ = ui::make<ui::Label>();
+    titleBBSTipsLabel_->setText("请输入标题（25字以内）");
+    titleBBSTipsLabel_->setFont(ui::Font::system(18));
+    titleBBSTipsLabel_->setTextColor(Pubilc::colorWithHexString("B0BEC5"));
+    titleBBSTipsLabel_->setUserInteractionEnabled(false);
+    lineView_ = ui::make<ui::View>();
+    lineView_->setBackgroundColor(Pubilc::colorWithHexString("D6D6D6"));
+    descBBSTextView_ = ui::make<ui::TextView>();
+    descBBSTextView_->setFont(ui::Font::system(16));
+    descBBSTextView_->setTextColor(Pubilc::colorWithHexString("4A4A4A"));
+    descBBSTextView_->setDelegate(self);
+    descBBSTextView_->setTag(2);
+    deesBBSTipsLabel_ = ui::make<ui::Label>();
+    deesBBSTipsLabel_->setText("说说你的问题或经验（10-400字），可以插图");
+    deesBBSTipsLabel_->setFont(ui::Font::system(16));
+    deesBBSTipsLabel_->setTextColor(Pubilc::colorWithHexString("B0BEC5"));
+    deesBBSTipsLabel_->setUserInteractionEnabled(false);
+    for (const std::shared_ptr<ui::View>& part :
+         {std::static_pointer_cast<ui::View>(titleBBSTextView_),
+          std::static_pointer_cast<ui::View>(titleBBSTipsLabel_), lineView_,
+          std::static_pointer_cast<ui::View>(descBBSTextView_),
+          std::static_pointer_cast<ui::View>(deesBBSTipsLabel_)}) {
+        view()->addSubview(part);
+    }
+    layoutFields();
+
+    titlePopView_ = makeToolbar(tagsForTitle_);
+    view()->addSubview(titlePopView_);
+    descToolView_ = makeToolbar(tagsForDesc_);
+    atBtn_ = ui::make<ui::Button>(ui::Rect{screenSize.width - 136, 0, 50, 50});
+    atBtn_->setImage(ui::Image::named("at"));
+    atBtn_->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                      core::weakCallback(this, &NewBBSViewController::atWhoEvents));
+    openPhontoBtn_ = ui::make<ui::Button>(ui::Rect{screenSize.width - 78, 0, 50, 50});
+    openPhontoBtn_->setImage(ui::Image::named("openCarcem"));
+    openPhontoBtn_->setAccessibilityLabel("插入图片");
+    openPhontoBtn_->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                              core::weakCallback(this, &NewBBSViewController::openPhontoEvents));
+    descToolView_->addSubview(atBtn_);
+    descToolView_->addSubview(openPhontoBtn_);
+    view()->addSubview(descToolView_);
+
+    auto& center = core::NotificationCenter::defaultCenter();
+    keyboardShows_ = center.addObserver(
+        ui::kKeyboardWillShowNotification,
+        core::weakCallback(this, [](NewBBSViewController& screen, const core::Notification& note) {
+            if (const auto* info = std::any_cast<ui::KeyboardInfo>(&note.object)) {
+                screen.willKBShow(info->height);
+            }
+        }));
+    keyboardHides_ =
+        center.addObserver(ui::kKeyboardWillHideNotification,
+                           core::weakCallback(this, &NewBBSViewController::willHideKB));
+    titleBBSTextView_->becomeFirstResponder();
+}
+
+std::shared_ptr<ui::View> NewBBSViewController::makeToolbar(
+    std::shared_ptr<ui::Button>& tagsButton) {
+    const ui::Size screen = ui::Screen::size();
+    auto toolbar = ui::make<ui::View>(ui::Rect{0, screen.height, screen.width, kToolbarHeight});
+    toolbar->setBackgroundColor(ui::Color::white());
+    tagsButton = ui::make<ui::Button>(ui::Rect{kMargin, 0, 100, kToolbarHeight});
+    tagsButton->setTitle("#选择分类#");
+    tagsButton->titleLabel()->setNumberOfLines(2);
+    tagsButton->setTitleColor(Pubilc::colorWithHexString("B0BEC5"));
+    tagsButton->titleLabel()->setFont(ui::Font::system(15));
+    tagsButton->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Left);
+    tagsButton->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
+    tagsButton->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                          core::weakCallback(this, &NewBBSViewController::clickSelectTags));
+    toolbar->addSubview(tagsButton);
+    return toolbar;
+}
+
+void NewBBSViewController::layoutFields() {
+    const double width = ui::Screen::size().width;
+    titleBBSTextView_->setFrame({kMargin, 0, width - 2 * kMargin, bbsTitleViewHeight_});
+    titleBBSTipsLabel_->setFrame({kMargin + 5, 10, width - 2 * kMargin - 10, 22});
+    lineView_->setFrame({0, bbsTitleViewHeight_, width, lineViewHegiht_});
+    const double bodyTop = bbsTitleViewHeight_ + lineViewHegiht_ + 5;
+    descBBSTextView_->setFrame({kMargin, bodyTop, width - 2 * kMargin,
+                                std::max(viewHeight_ - bodyTop - buttomViewHeight_, 0.0)});
+    deesBBSTipsLabel_->setFrame({kMargin + 5, bodyTop + 8, width - 2 * kMargin - 10, 20});
+}
+
+void NewBBSViewController::viewWillAppear(bool animated) {
+    BasisViewController::viewWillAppear(animated);
+    svc::KeyboardManager::shared().setEnable(false);
+}
+
+void NewBBSViewController::viewDidAppear(bool animated) {
+    BasisViewController::viewDidAppear(animated);
+    if (titleBBSTextView_->text().empty()) {
+        titleBBSTextView_->becomeFirstResponder();
+    } else {
+        descBBSTextView_->becomeFirstResponder();
+    }
+}
+
+void NewBBSViewController::viewWillDisappear(bool animated) {
+    BasisViewController::viewWillDisappear(animated);
+    svc::KeyboardManager::shared().setEnable(false);
+    view()->endEditing(true);
+}
+
+// MARK: - Limits
+
+bool NewBBSViewController::textViewShouldChangeText(ui::TextView& textView, ui::Range range,
+                                                    const std::string& text) {
+    if (text.empty()) {
+        return true;
+    }
+    const auto characters = textView.displayedText().characters();
+    const size_t start = std::min(range.location, characters.size());
+    const size_t end = std::min(range.end(), characters.size());
+    const size_t after = utf16Length(characters) -
+                         utf16Length(std::u32string_view(characters).substr(start, end - start)) +
+                         utf16Length(ui::toUtf32(text));
+    if (&textView == titleBBSTextView_.get()) {
+        return after < kMaxTitleUnits + 1;
+    }
+    return after <= kMaxBodyUnits;
+}
+
+void NewBBSViewController::textViewDidChange(ui::TextView& textView) {
+    if (&textView == titleBBSTextView_.get()) {
+        const auto characters = ui::toUtf32(textView.text());
+        if (utf16Length(characters) > kMaxTitleUnits) {
+            textView.setText(ui::toUtf8(
+                characters.substr(0, charactersWithinUtf16(characters, kMaxTitleUnits))));
+        }
+        const double width = ui::Screen::size().width;
+        bbsTitleViewHeight_ = loadUseroutPuttextLength(textView.text()) > width - 35 ? 60 : 40;
+        layoutFields();
+        titleBBSTipsLabel_->setHidden(!textView.text().empty());
+        return;
+    }
+    const auto shown = textView.displayedText();
+    if (utf16Length(shown.characters()) > kMaxBodyUnits) {
+        const size_t keep = charactersWithinUtf16(shown.characters(), kMaxBodyUnits);
+        if (textView.attributedText()) {
+            textView.setAttributedText(shown.substring({0, keep}));
+        } else {
+            textView.setText(ui::toUtf8(shown.characters().substr(0, keep)));
+        }
+    }
+    deesBBSTipsLabel_->setHidden(!textView.text().empty());
+}
+
+double NewBBSViewController::loadUseroutPuttextLength(const std::string& text) {
+    return ui::TextLayout::measure(text, ui::Font::system(18), 0).width;
+}
+
+// MARK: - Keyboard and toolbars
+
+void NewBBSViewController::textViewDidBeginEditing(ui::TextView& textView) {
+    didChengeTextView(textView);
+}
+
+void NewBBSViewController::textViewDidEndEditing(ui::TextView& textView) {
+    didEndChengeTextView(textView);
+}
+
+void NewBBSViewController::willKBShow(double keyboardHeight) {
+    kbHeight_ = keyboardHeight;
+    // The field that took the focus may have asked before the keyboard told its height.
+    if (titleBBSTextView_->isFirstResponder()) {
+        moveToolbar(titlePopView_, true);
+    } else if (descBBSTextView_->isFirstResponder()) {
+        didChengeTextView(*descBBSTextView_);
+    }
+}
+
+void NewBBSViewController::willHideKB() {
+    view()->endEditing(true);
+}
+
+void NewBBSViewController::moveToolbar(const std::shared_ptr<ui::View>& toolbar, bool up) {
+    const ui::Size screen = ui::Screen::size();
+    auto frame = toolbar->frame();
+    frame.origin.y = up ? screen.height - kbHeight_ - kBarsHeight - kToolbarHeight : screen.height;
+    if (up) {
+        ui::View::animate(0.1, [toolbar, frame] { toolbar->setFrame(frame); });
+    } else {
+        toolbar->setFrame(frame);
+    }
+}
+
+void NewBBSViewController::didChengeTextView(ui::TextView& textView) {
+    if (&textView == titleBBSTextView_.get()) {
+        moveToolbar(titlePopView_, true);
+        return;
+    }
+    moveToolbar(descToolView_, true);
+    buttomViewHeight_ = kbHeight_ + kToolbarHeight;
+    layoutFields();
+}
+
+void NewBBSViewController::didEndChengeTextView(ui::TextView& textView) {
+    if (&textView == titleBBSTextView_.get()) {
+        moveToolbar(titlePopView_, false);
+        return;
+    }
+    moveToolbar(descToolView_, false);
+    buttomViewHeight_ = 10;
+    layoutFields();
+}
+
+// MARK: - Tags
+
+void NewBBSViewController::clickSelectTags() {
+    auto picker = ui::make<SelectTagsViewController>();
+    picker->setDelegate(std::static_pointer_cast<NewBBSViewController>(shared_from_this()));
+    picker->setAlreadySelectTagsNameArray(tagNameArray_);
+    if (auto navigation = navigationController()) {
+        navigation->pushViewController(picker, true);
+    }
+}
+
+void NewBBSViewController::selectTags(const std::vector<std::string>& names,
+                                      const std::vector<long long>& tagsId) {
+    tagIDArray_ = tagsId;
+    tagNameArray_ = names;
+    tagsNameString_.clear();
+    for (const auto& name : names) {
+        if (!tagsNameString_.empty()) {
+            tagsNameString_ += "\n";
+        }
+        tagsNameString_ += "#" + name + "#";
+    }
+    showTags(*tagsForTitle_);
+    showTags(*tagsForDesc_);
+}
+
+void NewBBSViewController::showTags(ui::Button& button) {
+    button.setTitle(tagsNameString_);
+    button.titleLabel()->setFont(ui::Font::system(12));
+    button.setTitleColor(Pubilc::colorWithHexString("FFC200"));
+    button.setFrame({kMargin, 0, 100, kToolbarHeight});
+}
+
+// MARK: - Pictures
+
+void NewBBSViewController::openPhontoEvents() {
+    view()->endEditing(true);
+    auto sheet = ui::make<ui::AlertController>("设置头像", std::nullopt,
+                                               ui::AlertControllerStyle::ActionSheet);
+    const auto answer = [this](int index) {
+        return core::weakCallback(this, [index](NewBBSViewController& screen) {
+            screen.actionSheetDidDismissWithButtonIndex(index);
+        });
+    };
+    sheet->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel, answer(0)));
+    sheet->addAction(ui::AlertAction::make("拍照上传", ui::AlertActionStyle::Default, answer(1)));
+    sheet->addAction(
+        ui::AlertAction::make("从相册中选择", ui::AlertActionStyle::Default, answer(2)));
+    presentViewController(sheet, true);
+}
+
+void NewBBSViewController::actionSheetDidDismissWithButtonIndex(int index) {
+    if (index != 1 && index != 2) {
+        return;
+    }
+    using Source = svc::ImagePickerController::SourceType;
+    const auto status = svc::Camera::shared().authorizationStatus();
+    const Source source = index == 1 ? Source::Camera : Source::PhotoLibrary;
+    // A device without a camera has nothing to take a picture with: the same answer as a camera
+    // the app may not use.
+    if (status == svc::Camera::Authorization::Restricted ||
+        status == svc::Camera::Authorization::Denied ||
+        !svc::ImagePickerController::isSourceTypeAvailable(source)) {
+        auto alert = ui::make<ui::AlertController>("提示", std::string(kNoCamera));
+        alert->addAction(ui::AlertAction::make("确定"));
+        presentViewController(alert, true);
+        return;
+    }
+    presentPicker(source);
+}
+
+void NewBBSViewController::presentPicker(svc::ImagePickerController::SourceType source) {
+    auto picker = ui::make<svc::ImagePickerController>();
+    picker->setBarTintColor(ui::Color::black());
+    picker->setAllowsEditing(true);
+    picker->setDelegate(std::static_pointer_cast<NewBBSViewController>(shared_from_this()));
+    picker->setSourceType(source);
+    presentViewController(picker, true);
+}
+
+void NewBBSViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
+    svc::ImagePickerController& picker, const svc::PickedMedia& info) {
+    const auto image = Pubilc::imageCompressForWidth(info.originalImage);
+    picker.dismissViewController(true);
+    if (!image) {
+        return;
+    }
+    const std::string name = ImagePlaceholder(imgTags_);
+    deesBBSTipsLabel_->setHidden(true);
+    setAttributeStringWithImage(image, name);
+}
+
+void NewBBSViewController::setAttributeStringWithImage(const std::shared_ptr<ui::Image>& image,
+                                                       const std::string& replaceName) {
+    const ui::Size size = image ? image->size() : ui::Size{};
+    // A picture without width or height has no shape to place.
+    if (size.width <= 0 || size.height <= 0) {
+        return;
+    }
+    const double w = descBBSTextView_->frame().width();
+    auto attachment = std::make_shared<ui::TextAttachment>();
+    attachment->image = image;
+    attachment->bounds = {0, 10, w - 20, (w - 20) * size.height / size.width};
+
+    auto body = descBBSTextView_->displayedText();
+    const size_t at = std::min(descBBSTextView_->selectedRange().location, body.length());
+    auto picture = ui::AttributedString::withAttachment(attachment);
+    ui::TextAttributes around = bodyAttributes();
+    picture.addAttributes(around, {0, 1});
+    body.replaceCharacters({at, 0}, picture);
+    body.addAttributes(bodyAttributes(), {0, body.length()});
+    descBBSTextView_->setAttributedText(std::move(body));
+    descBBSTextView_->setSelectedRange({at + 1, 0});
+    descBBSTextView_->setFont(ui::Font::system(16));
+    descBBSTextView_->setTextColor(Pubilc::colorWithHexString("4A4A4A"));
+
+    imgTagsArray_.push_back(replaceName);
+    ++imgTags_;
+}
+
+// MARK: - Publishing
+
+void NewBBSViewController::userClickPushlied() {
+    const std::string title = titleBBSTextView_->text();
+    if (Pubilc::isNullOrEmpty(title)) {
+        createAlertforMessage(*this, std::string(kNoTitle));
+        return;
+    }
+    const auto body = descBBSTextView_->displayedText();
+    const size_t units = utf16Length(body.characters());
+    if (Pubilc::isNullOrEmpty(body.string()) || units < kMinBodyUnits || units > kMaxBodyUnits) {
+        createAlertforMessage(*this, std::string(kBodyLength));
+        return;
+    }
+    if (tagIDArray_.empty()) {
+        createAlertforMessage(*this, std::string(kNoTags));
+        return;
+    }
+    core::Json fields = {
+        {"type", kPublish}, {"uId", UserInfo::shareInstance().uID()}, {"artTitle", title}};
+    photos_.clear();
+    if (!imgTagsArray_.empty()) {
+        auto composed = composePostBody(body);
+        fields["artContent"] = composed.artContent;
+        fields["artPicOccupy"] = Pubilc::willObjectToJSONString(composed.artPicOccupy);
+        photos_ = std::move(composed.pictures);
+    } else {
+        fields["artContent"] = body.string();
+    }
+    fields["isuIds"] = Pubilc::willObjectToJSONString(tagIDArray_);
+
+    std::vector<RequestHelper::UploadFile> files(photos_.begin(), photos_.end());
+    RequestHelper::shareInstance().uploadFilesUrl(
+        "Article.php", "artPics[]", std::move(fields), std::move(files),
+        forum::Outcome::success<NewBBSViewController>(
+            this,
+            [](NewBBSViewController& self, const core::Json&) {
+                self.view()->endEditing(true);
+                core::NotificationCenter::defaultCenter().post(
+                    ExchangeRecommendViewController::kRefreshTableBbs);
+                if (auto navigation = self.navigationController()) {
+                    navigation->popViewController(true);
+                }
+            }),
+        forum::Outcome::failure<NewBBSViewController>(this), true);
+}

@@ -1,0 +1,443 @@
+// The post detail: the post with its pictures in place, comments and replies, star, follow,
+// report and share, against the fake server.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/BasisNavigationController.h"
+#include "app/forum/ForumScreens.h"
+#include "base/CcTapGesture.h"
+#include "base/LookBigImageViewController.h"
+#include "base/PopupHelper.h"
+#include "forum/ExchangeHomeDetailViewController.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/services/Refresh.h"
+#include "platform/services/Share.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TouchDispatch.h"
+
+namespace forum_test {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+std::string png(double width, double height) {
+    const auto bytes = ui::Image::filled({width, height}, ui::Color::gray())->pngData();
+    return {bytes.begin(), bytes.end()};
+}
+
+core::Json person(const std::string& id, const std::string& name) {
+    return {{"uId", id}, {"uName", name}, {"uIcon", ""}, {"fromId", "f" + id}};
+}
+
+core::Json comment(const std::string& id, const core::Json& from, const std::string& text,
+                   int stars = 3) {
+    return {{"id", id},
+            {"time", "2020-01-01 08:00:00"},
+            {"content", text},
+            {"artComStarCount", std::to_string(stars)},
+            {"alreadyStarred", false},
+            {"artComIsCollected", false},
+            {"from", from}};
+}
+
+core::Json replyItem(const std::string& id, const core::Json& from, const core::Json& to,
+                     const std::string& text) {
+    return {{"id", id}, {"content", text}, {"from", from}, {"to", to}};
+}
+
+struct Told : BBSDetailDelegate {
+    std::vector<std::tuple<bool, std::string, std::string>> stars;
+    std::vector<std::pair<bool, std::string>> follows;
+    void operationStarSuccess(bool starred, const std::string& count,
+                              const std::string& id) override {
+        stars.emplace_back(starred, count, id);
+    }
+    void operationConcernSuccess(bool focused, const std::string& id) override {
+        follows.emplace_back(focused, id);
+    }
+};
+
+class Detail : public ForumScreens {
+  protected:
+    Detail() {
+        server.serveBytes("/p0.png", png(1000, 500), "image/png");
+        server.serveBytes("/p1.png", png(200, 100), "image/png");
+        article = {{"artId", "2"},
+                   {"uId", "3"},
+                   {"uName", "螺纹王师傅"},
+                   {"uIcon", ""},
+                   {"artTitle", "两张图"},
+                   {"artOriginText", "先看图片0再看图片1完"},
+                   {"artPicOccupy", R"(["图片0","图片1"])"},
+                   {"artPicURL",
+                    core::Json({{"图片0", server.url("/p0.png")}, {"图片1", server.url("/p1.png")}})
+                        .dump()},
+                   {"artViewCount", "12"},
+                   {"artIsFocused", false},
+                   {"alreadyStarred", false},
+                   {"artStarCount", "5"},
+                   {"artCommentCount", "2"},
+                   {"artCreateTime", "2020-01-01 08:00:00"},
+                   {"artIsu", {{{"isuName", "螺纹车削"}}, {{"isuName", "宏程序"}}}}};
+        groups = {{comment("10", li, "先查轴承"), replyItem("11", wang, li, "轴承换过了"),
+                   replyItem("12", li, wang, "那查齿轮")},
+                  {comment("20", me, "我的评论", 0)}};
+    }
+
+    core::Json detailReply() const {
+        return ok({{"artComReply", {{"article", article}, {"commentReply", groups}}}});
+    }
+
+    std::shared_ptr<ExchangeHomeDetailViewController> open(bool focus = false) {
+        reply(kArticlePhp, 7, detailReply());
+        auto detail = ui::make<ExchangeHomeDetailViewController>();
+        detail->setBbsID("2");
+        detail->setTitlePrefix("两张图");
+        detail->setIsBecomeFister(focus);
+        detail->setDeletate(told);
+        navigation = ui::make<BasisNavigationController>(ui::make<BasisViewController>());
+        show(navigation);
+        navigation->pushViewController(detail, false);
+        EXPECT_TRUE(waitForSent(kArticlePhp, 7, 1));
+        return detail;
+    }
+    // Scrolls the comments into sight.
+    void showComments(ExchangeHomeDetailViewController& detail) {
+        detail.bbsDetailTable()->scrollToRowAtIndexPath({1, 0}, ui::TableViewScrollPosition::Top,
+                                                        false);
+        harness.runFor(0.1);
+    }
+    // Waits until the body shows its pictures.
+    bool picturesIn(ExchangeHomeDetailViewController& detail) {
+        return runUntil([&] {
+            const auto& cell = detail.detailCell();
+            return cell && cell->bbsDescTextView()->attributedText().has_value();
+        });
+    }
+
+    core::Json article;
+    const core::Json li = person("2", "数控小李");
+    const core::Json wang = person("3", "螺纹王师傅");
+    const core::Json me = person("7", "老王");
+    core::Json groups;
+    std::shared_ptr<Told> told = std::make_shared<Told>();
+    std::shared_ptr<BasisNavigationController> navigation;
+};
+
+TEST_F(Detail, ThePostShowsWithItsPicturesInPlaceAndItsComments) {
+    auto detail = open();
+    const auto request = sent(kArticlePhp, 7).at(0);
+    EXPECT_EQ(request.fields.size(), 5u);
+    EXPECT_EQ(request.field("uId"), "7");
+    EXPECT_EQ(request.field("artId"), "2");
+    EXPECT_EQ(request.field("offset"), "0");
+    EXPECT_EQ(detail->title(), "两张图");
+
+    ASSERT_TRUE(picturesIn(*detail));
+    const auto& cell = *detail->detailCell();
+    const auto body = cell.bbsDescTextView()->displayedText();
+    EXPECT_EQ(body.string(), "先看\n\uFFFC再看\n\uFFFC完");
+    EXPECT_EQ(body.attachmentAt(3)->bounds, (ui::Rect{0, 10, 325, 162.5}));
+    EXPECT_EQ(body.attachmentAt(7)->bounds, (ui::Rect{0, 10, 200, 100}));
+    EXPECT_EQ(cell.tagsLabel()->text(), "#螺纹车削# #宏程序# ");
+    EXPECT_EQ(cell.watchNumberLabel()->currentTitle(), "  12");
+    // The row is measured again once the pictures are in: the whole body shows.
+    const double row = detail->bbsDetailTable()->rectForRowAtIndexPath({0, 0}).height();
+    EXPECT_EQ(row, detail->calcCellHeight(*detail->titleArray().front()));
+    EXPECT_GE(cell.descViewHeight(), 162.5 + 100);
+    EXPECT_GE(row, cell.descViewHeight() + 64 + 5 + 10.5 + 38 + 20);
+
+    showComments(*detail);
+    EXPECT_TRUE(onScreen("button \" 评论 2\" <titleView>")) << screenText();
+    EXPECT_TRUE(onScreen("数控小李 回复 螺纹王师傅:那查齿轮")) << screenText();
+    // Reloading the row renders again without a download.
+    const size_t requests = server.requestCount();
+    detail->bbsDetailTable()->reloadData();
+    harness.runFor(0.1);
+    EXPECT_EQ(server.requestCount(), requests);
+    EXPECT_TRUE(cell.bbsDescTextView()->attributedText().has_value());
+}
+
+TEST_F(Detail, APictureThatDoesNotComeLeavesThePlainText) {
+    article["artPicURL"] =
+        core::Json({{"图片0", server.url("/p0.png")}, {"图片1", server.url("/missing.png")}})
+            .dump();
+    auto detail = open();
+    settle();
+    const auto& view = *detail->detailCell()->bbsDescTextView();
+    EXPECT_FALSE(view.attributedText());
+    EXPECT_EQ(view.text(), "先看图片0再看图片1完");
+    EXPECT_EQ(detail->downLoadImgArray().size(), 1u);
+}
+
+TEST_F(Detail, APostWithoutPicturesShowsItsTextAtOnce) {
+    article["artPicURL"] = "{}";
+    article["artOriginText"] = "没有图片0的帖子";
+    auto detail = open();
+    const auto& view = *detail->detailCell()->bbsDescTextView();
+    EXPECT_FALSE(view.attributedText());
+    EXPECT_EQ(view.text(), "没有图片0的帖子");
+}
+
+TEST_F(Detail, TheHeaderCountsTheLoadedGroups) {
+    std::vector<core::Json> ten;
+    for (int i = 0; i < 10; ++i) {
+        ten.push_back(
+            core::Json::array({comment(std::to_string(100 + i), li, "第" + std::to_string(i))}));
+    }
+    groups = ten;
+    article["artCommentCount"] = "99";
+    auto detail = open();
+    reply(kArticlePhp, 7, ok({{"artComReply", {{"commentReply", ten}}}}));
+    svc::refreshFooter(*detail->bbsDetailTable())->beginRefreshing();
+    ASSERT_TRUE(waitForSent(kArticlePhp, 7, 2));
+    EXPECT_EQ(sent(kArticlePhp, 7).back().field("offset"), "1");
+    EXPECT_EQ(detail->answerlistData().size(), 20u);
+    EXPECT_EQ(detail->titleArray().size(), 1u);  // a page without the post keeps it
+    EXPECT_TRUE(onScreen("\" 评论 20\"")) << screenText();
+}
+
+TEST_F(Detail, ACommentIsClearedOnlyOnceAcceptedAndSendWaitsForTheReply) {
+    auto detail = open();
+    EXPECT_TRUE(driver.tap("发送"));
+    EXPECT_THAT(alertTitles(), ElementsAre("请填写评论!"));
+    EXPECT_TRUE(driver.tap("确定"));
+    EXPECT_TRUE(sent(kArticlePhp, 5).empty());
+
+    reply(kArticlePhp, 5, FakeReply::json(refused()).held());
+    detail->commentTF()->setText("先查轴承");
+    EXPECT_TRUE(driver.tap("发送"));
+    ASSERT_TRUE(server.waitForHeld(1));
+    harness.runFor(0.1);
+    EXPECT_FALSE(detail->commentBtn()->isEnabled());
+    EXPECT_FALSE(driver.tap("发送"));  // disabled while one is on its way
+    server.releaseHeld();
+    settle();
+    EXPECT_EQ(sent(kArticlePhp, 5).size(), 1u);
+    const auto first = sent(kArticlePhp, 5).at(0);
+    EXPECT_EQ(first.fields.size(), 4u);
+    EXPECT_EQ(first.field("uId"), "7");
+    EXPECT_EQ(first.field("artId"), "2");
+    EXPECT_EQ(first.field("artComContent"), "先查轴承");
+    EXPECT_THAT(alertTitles(), ElementsAre("请求参数不正确"));
+    EXPECT_EQ(detail->commentTF()->text(), "先查轴承");
+    EXPECT_TRUE(detail->commentBtn()->isEnabled());
+    EXPECT_TRUE(driver.tap("确定"));
+
+    reply(kArticlePhp, 5, ok());
+    svc::refreshFooter(*detail->bbsDetailTable())->beginRefreshing();
+    svc::refreshFooter(*detail->bbsDetailTable())->beginRefreshing();
+    EXPECT_TRUE(driver.tap("发送"));
+    ASSERT_TRUE(waitForSent(kArticlePhp, 5, 2));
+    EXPECT_EQ(detail->commentTF()->text(), "");
+    EXPECT_EQ(detail->requestPageCount(), 0u);
+    EXPECT_EQ(sent(kArticlePhp, 7).back().field("offset"), "0");
+}
+
+TEST_F(Detail, AReplyLineTurnsTheBarIntoAReplyToThatLine) {
+    auto detail = open();
+    showComments(*detail);
+    const auto line = driver.tap("螺纹王师傅 回复 数控小李:轴承换过了");
+    ASSERT_TRUE(line) << line.message << "\n" << screenText();
+    EXPECT_EQ(detail->commentType(), CommentTypeReply);
+    EXPECT_EQ(detail->commentTF()->placeholder(), "回复:螺纹王师傅");
+    EXPECT_TRUE(detail->commentTF()->isFirstResponder());
+    EXPECT_EQ(detail->commentid(), "11");
+    EXPECT_EQ(detail->commentFormid(), "f3");
+    EXPECT_EQ(detail->commentuid(), "3");
+
+    reply(kArticlePhp, 6, FakeReply::json(ok()).held());
+    EXPECT_TRUE(driver.type("换个齿轮试试"));
+    EXPECT_TRUE(driver.tap("发送"));
+    ASSERT_TRUE(server.waitForHeld(1));
+    harness.runFor(0.1);
+    // The field keeps the text until the reply is accepted; the bar is at rest again.
+    EXPECT_EQ(detail->commentTF()->text(), "换个齿轮试试");
+    EXPECT_EQ(detail->commentTF()->placeholder(), "说点儿啥吧...");
+    server.releaseHeld();
+    settle();
+    const auto answer = sent(kArticlePhp, 6).at(0);
+    EXPECT_EQ(answer.fields.size(), 6u);
+    EXPECT_EQ(answer.field("artComId"), "11");
+    EXPECT_EQ(answer.field("artComRRUId"), "7");
+    EXPECT_EQ(answer.field("artComRId"), "f3");
+    EXPECT_EQ(answer.field("artComRUId"), "3");
+    EXPECT_EQ(answer.field("artComRContent"), "换个齿轮试试");
+    EXPECT_FALSE(answer.hasField("uId"));
+    EXPECT_EQ(detail->commentTF()->text(), "");
+
+    // Tapped, then the keyboard dismissed: the send is a new comment.
+    reply(kArticlePhp, 5, ok());
+    EXPECT_TRUE(driver.tap("先查轴承"));
+    EXPECT_EQ(detail->commentid(), "10");
+    detail->view()->endEditing(true);
+    detail->commentTF()->setText("一条新评论");
+    EXPECT_TRUE(driver.tap("发送"));
+    ASSERT_TRUE(waitForSent(kArticlePhp, 5, 1));
+    EXPECT_EQ(sent(kArticlePhp, 6).size(), 1u);
+}
+
+TEST_F(Detail, AReplyWithoutNetworkKeepsItsText) {
+    auto detail = open();
+    showComments(*detail);
+    EXPECT_TRUE(driver.tap("先查轴承"));
+    EXPECT_TRUE(driver.type("没网了"));
+    EXPECT_TRUE(driver.execute("network none"));
+    EXPECT_TRUE(driver.tap("发送"));
+    EXPECT_THAT(alertTitles(), ElementsAre("没有网络!"));
+    EXPECT_EQ(detail->commentTF()->text(), "没网了");
+    EXPECT_TRUE(detail->commentBtn()->isEnabled());
+}
+
+TEST_F(Detail, StarAndFollowTellTheListItCameFrom) {
+    auto detail = open();
+    reply(kArticlePhp, 8, ok());
+    reply(kArticlePhp, 11, ok());
+    int centre = 0;
+    auto token = core::NotificationCenter::defaultCenter().addObserver(
+        "requestUserCenterData", [&](const core::Notification&) { ++centre; });
+    EXPECT_TRUE(driver.tap("点赞"));
+    ASSERT_TRUE(waitForSent(kArticlePhp, 8, 1));
+    EXPECT_EQ(sent(kArticlePhp, 8)[0].field("artId"), "2");
+    EXPECT_TRUE(detail->detailCell()->bbsStarBtn()->isSelected());
+    EXPECT_EQ(detail->detailCell()->bbsStarBtn()->currentTitle(), "  6");
+    ASSERT_EQ(told->stars.size(), 1u);
+    EXPECT_EQ(told->stars[0], std::make_tuple(true, std::string("6"), std::string("2")));
+
+    EXPECT_TRUE(driver.tap("关注帖子"));
+    ASSERT_TRUE(waitForSent(kArticlePhp, 11, 1));
+    EXPECT_TRUE(detail->detailCell()->concernBtn()->isSelected());
+    EXPECT_THAT(told->follows, ElementsAre(std::make_pair(true, std::string("2"))));
+    EXPECT_EQ(centre, 1);
+}
+
+TEST_F(Detail, FollowingOnesOwnPostSendsNothing) {
+    article["uId"] = "7";
+    auto detail = open();
+    EXPECT_TRUE(driver.tap("关注帖子"));
+    settle();
+    EXPECT_TRUE(sent(kArticlePhp, 11).empty());
+}
+
+TEST_F(Detail, AReportIsSentAndSaysSoOnlyWhenAccepted) {
+    auto detail = open();
+    reply(kArticlePhp, 30, refused());
+    EXPECT_TRUE(driver.tap("shareiMG"));
+    EXPECT_TRUE(onScreen("举报")) << screenText();
+    const auto reported = driver.tap("举报");
+    ASSERT_TRUE(reported) << reported.message << "\n" << screenText();
+    ASSERT_TRUE(waitForSent(kArticlePhp, 30, 1)) << screenText();
+    const auto report = sent(kArticlePhp, 30).at(0);
+    EXPECT_EQ(report.field("artId"), "2");
+    EXPECT_EQ(report.field("uId"), "7");
+    EXPECT_THAT(alertTitles(), ElementsAre("请求参数不正确"));
+    EXPECT_TRUE(driver.tap("确定"));
+
+    reply(kArticlePhp, 30, ok());
+    EXPECT_TRUE(driver.tap("shareiMG"));
+    EXPECT_TRUE(driver.tap("举报"));
+    ASSERT_TRUE(waitForSent(kArticlePhp, 30, 2));
+    EXPECT_THAT(alertTitles(), ElementsAre("举报成功!"));
+}
+
+TEST_F(Detail, OnlyTheQZoneEntryOfTheSharePanelShares) {
+    auto detail = open();
+    EXPECT_TRUE(driver.tap("shareiMG"));
+    EXPECT_TRUE(driver.tap("分享"));
+    harness.runFor(0.5);
+    EXPECT_EQ(PopupHelper::sharedInstance().contentView(), detail->popSelectShareView());
+    EXPECT_EQ(detail->popSelectShareView()->frame().height(), 340);
+    const size_t before = svc::Share::shared().shares().size();
+    EXPECT_TRUE(driver.tap("QQ"));
+    EXPECT_TRUE(driver.tap("微信好友"));
+    EXPECT_EQ(svc::Share::shared().shares().size(), before);
+    EXPECT_TRUE(driver.tap("QQ空间"));
+    ASSERT_EQ(svc::Share::shared().shares().size(), before + 1);
+    EXPECT_EQ(svc::Share::shared().shares().back().platform, "qzone");
+    EXPECT_TRUE(driver.tap("取消"));
+    harness.runFor(0.5);
+    EXPECT_FALSE(PopupHelper::sharedInstance().contentView());
+}
+
+TEST_F(Detail, APictureTappedOpensThePagerOnTheDetailOnTop) {
+    auto first = open();
+    ASSERT_TRUE(picturesIn(*first));
+    // A finger on the first picture of the body.
+    const auto onPicture = [](ExchangeHomeDetailViewController& detail) {
+        const auto& view = detail.detailCell()->bbsDescTextView();
+        const ui::Rect box = view->layout().rectForCharacter(3);
+        return view->convertPoint({box.midX() + view->lineFragmentPadding() - 5, box.midY()},
+                                  nullptr);
+    };
+    // A drag that starts there scrolls the post and opens nothing.
+    const ui::Point start = onPicture(*first);
+    ui::TouchDispatch::swipe(start, {start.x, start.y - 150});
+    harness.runFor(1);
+    EXPECT_FALSE(first->presentedViewController());
+
+    first->bbsDetailTable()->setContentOffset({0, 0});
+    harness.runFor(0.1);
+    ui::TouchDispatch::tap(onPicture(*first));
+    harness.runFor(0.5);
+    auto pager =
+        std::dynamic_pointer_cast<LookBigImageViewController>(first->presentedViewController());
+    ASSERT_TRUE(pager);
+    ASSERT_EQ(pager->imgURLArray().size(), 1u);
+    EXPECT_EQ(std::get<std::shared_ptr<ui::Image>>(pager->imgURLArray()[0]),
+              first->detailCell()->bbsDescTextView()->displayedText().attachmentAt(3)->image);
+    EXPECT_EQ(pager->index(), 0);
+    first->dismissViewController(false);
+    harness.runFor(0.5);
+
+    // Tapping text opens nothing.
+    const auto& body = first->detailCell()->bbsDescTextView();
+    ui::TouchDispatch::tap(body->convertPoint({10, 10}, nullptr));
+    harness.runFor(0.5);
+    EXPECT_FALSE(first->presentedViewController());
+
+    // A second detail over the first: a picture opens one pager, on the top one.
+    auto second = ui::make<ExchangeHomeDetailViewController>();
+    second->setBbsID("2");
+    navigation->pushViewController(second, false);
+    ASSERT_TRUE(waitForSent(kArticlePhp, 7, 2));
+    ASSERT_TRUE(picturesIn(*second));
+    ui::TouchDispatch::tap(onPicture(*second));
+    harness.runFor(0.5);
+    EXPECT_TRUE(second->presentedViewController());
+    EXPECT_FALSE(first->presentedViewController() &&
+                 first->presentedViewController() != second->presentedViewController());
+}
+
+TEST_F(Detail, FromACommentButtonTheKeyboardComesUpEveryTime) {
+    auto detail = open(true);
+    harness.runFor(0.5);
+    EXPECT_TRUE(detail->commentTF()->isFirstResponder());
+    EXPECT_EQ(detail->commentViewHeight(), ui::Keyboard::kSystemKeyboardHeight);
+    detail->view()->endEditing(true);
+    EXPECT_EQ(detail->commentViewHeight(), 0);
+}
+
+TEST_F(Detail, ThePoppedDetailGoesAwayWithItsObservers) {
+    auto& center = core::NotificationCenter::defaultCenter();
+    const size_t keyboardObservers = center.observerCount(ui::kKeyboardWillShowNotification);
+    std::weak_ptr<ExchangeHomeDetailViewController> weak;
+    {
+        auto detail = open();
+        ASSERT_TRUE(picturesIn(*detail));
+        weak = detail;
+    }
+    EXPECT_EQ(core::NotificationCenter::defaultCenter().observerCount(CcTapGesture::kOpenBigImage),
+              1u);
+    EXPECT_TRUE(driver.back());
+    harness.runFor(1);
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(core::NotificationCenter::defaultCenter().observerCount(CcTapGesture::kOpenBigImage),
+              0u);
+    EXPECT_EQ(center.observerCount(ui::kKeyboardWillShowNotification), keyboardObservers);
+}
+
+}  // namespace
+}  // namespace forum_test

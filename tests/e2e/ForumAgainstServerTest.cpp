@@ -1,0 +1,162 @@
+// The forum end to end: the real tornivo against the real tornivo-devserver.
+#include <gtest/gtest.h>
+
+#include "devserver/seed/DemoAccount.h"
+#include "platform/core/Files.h"
+#include "platform/ui/Image.h"
+#include "support/AppProcess.h"
+#include "support/DevServerProcess.h"
+#include "support/TempHome.h"
+
+namespace testing_support {
+namespace {
+
+constexpr const char* kFirstPost = "车M24×2外螺纹，进刀方法对比";
+
+class ForumAgainstServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(server.started()) << server.output(); }
+    void TearDown() override { EXPECT_EQ(server.stop(), 0) << server.output(); }
+
+    // Signs the demo account in; the app is started with its record and access code.
+    void signIn() {
+        const auto reply = server.post("Login.php", {{"type", "2"},
+                                                     {"uMark", devserver::demo::kPhone},
+                                                     {"uPsd", devserver::demo::kPassword}});
+        ASSERT_EQ(reply["code"], 200) << reply;
+        user = reply["data"];
+        AppProcess::storeSignedInUser(home.path(), user, user["accessCode"]);
+    }
+    // An "Article.php" operation as the app's user, from the test.
+    nlohmann::json article(int type, std::map<std::string, std::string> fields = {}) {
+        fields["type"] = std::to_string(type);
+        fields["uId"] = std::to_string(user["userId"].get<long long>());
+        fields["access_code"] = user["accessCode"];
+        return server.post("Article.php", fields);
+    }
+    nlohmann::json recommended() { return article(10, {{"offset", "0"}})["data"]["articles"]; }
+    nlohmann::json detail(const std::string& id) {
+        return article(7, {{"artId", id}, {"offset", "0"}})["data"]["artComReply"];
+    }
+    // A picture for the photo picker.
+    std::string pictureFile(const std::string& name, double width, double height) {
+        const auto bytes = ui::Image::filled({width, height}, ui::Color::gray())->pngData();
+        const auto path = home.path() / name;
+        EXPECT_TRUE(core::writeFileAtomically(path, std::string(bytes.begin(), bytes.end())));
+        return path.string();
+    }
+    // Swipes the screen up until `text` shows.
+    void scrollTo(AppProcess& app, const std::string& text) {
+        for (int i = 0; i < 6 && !app.run("expect " + text).ok; ++i) {
+            run(app, "swipe up");
+        }
+        run(app, "expect " + text);
+    }
+    void run(AppProcess& app, const std::string& command) {
+        const auto step = app.run(command);
+        ASSERT_TRUE(step.ok) << command << "\n" << step.output;
+    }
+
+    DevServerProcess server;
+    TempDir home;
+    nlohmann::json user;
+};
+
+TEST_F(ForumAgainstServerTest, ReadCommentReplyStarCollectFollowAndPublishWithPictures) {
+    signIn();
+    const std::string postId = recommended()[0]["artId"];
+    AppProcess app({.serverUrl = server.baseUrl(), .home = home.path()});
+    ASSERT_TRUE(app.started()) << app.output();
+
+    // The forum's posts, and the first one with its pictures in place of their names.
+    run(app, "tap 机械圈");
+    run(app, std::string("expect ") + kFirstPost);
+    run(app, "expect banner");
+    run(app, "wait 1");  // the loading overlay fades
+    run(app, std::string("tap ") + kFirstPost);
+    run(app, "expect 不少新手车螺纹直接径向进刀");
+    run(app, "expect <>");
+
+    // Star and follow the post (its buttons are under its body).
+    scrollTo(app, "<bbsStar>");
+    run(app, "tap 点赞");
+    run(app, "tap 关注帖子");
+    run(app, "wait 1");
+    auto post = detail(postId)["article"];
+    EXPECT_TRUE(post["alreadyStarred"]) << post;
+    EXPECT_TRUE(post["artIsFocused"]) << post;
+
+    // A comment, then a reply to another user's comment, which is also collected.
+    run(app, "fill #900 斜进法讲得清楚，学到了");
+    run(app, "tap 发送");
+    run(app, "wait 1");
+    auto groups = detail(postId)["commentReply"];
+    ASSERT_FALSE(groups.empty());
+    EXPECT_EQ(groups[0][0]["content"], "斜进法讲得清楚，学到了");
+
+    scrollTo(app, "斜进法确实好用");
+    run(app, "tap 斜进法确实好用，车不锈钢时尤其明显，振纹少多了。");
+    run(app, "expect 回复:数控小李");
+    run(app, "type 不锈钢我也试试斜进");
+    run(app, "tap 发送");
+    run(app, "wait 1");
+    groups = detail(postId)["commentReply"];
+    bool replied = false;
+    for (const auto& group : groups) {
+        for (const auto& item : group) {
+            replied = replied || (item.value("content", "") == "不锈钢我也试试斜进" &&
+                                  item["to"]["uName"] == "数控小李");
+        }
+    }
+    EXPECT_TRUE(replied) << groups;
+
+    scrollTo(app, "<commentCollect>");
+    run(app, "tap 收藏评论");
+    run(app, "wait 1");
+    bool collected = false;
+    groups = detail(postId)["commentReply"];
+    for (const auto& group : groups) {
+        collected = collected || group[0].value("artComIsCollected", false);
+    }
+    EXPECT_TRUE(collected);
+
+    // A new post with two pictures and two tags comes to the top of the list.
+    run(app, "back");
+    run(app, "tap 发帖");
+    run(app, "expect 发表话题");
+    run(app, "fill #1 两张图的新帖");
+    run(app, "fill #2 先看整体再看细节，两张图说明问题");
+    run(app, "tap 插入图片");
+    run(app, "tap 从相册中选择");
+    run(app, "pick " + pictureFile("overall.png", 64, 48));
+    run(app, "tap #2");
+    run(app, "tap 插入图片");
+    run(app, "tap 从相册中选择");
+    run(app, "pick " + pictureFile("detail.png", 30, 60));
+    run(app, "tap #2");
+    run(app, "tap #选择分类#");
+    run(app, "expect 数控车床");
+    run(app, "wait 1");  // the loading overlay fades
+    run(app, "tap 数控车床");
+    run(app, "tap 宏程序");
+    run(app, "tap 确定");
+    run(app, "tap 发布");
+    run(app, "wait 1");
+    run(app, "expect 两张图的新帖");
+
+    const auto top = recommended()[0];
+    EXPECT_EQ(top["artTitle"], "两张图的新帖");
+    EXPECT_EQ(top["uName"], devserver::demo::kName);
+    const auto pictures = nlohmann::json::parse(top["artPicURL"].get<std::string>());
+    EXPECT_EQ(pictures.size(), 2u) << pictures;
+    EXPECT_EQ(top["artIsu"].size(), 2u);
+    // Both pictures stand in the body by their names, wherever the caret put them.
+    const std::string body = detail(top["artId"])["article"]["artOriginText"];
+    EXPECT_NE(body.find("图片0"), std::string::npos) << body;
+    EXPECT_NE(body.find("图片1"), std::string::npos) << body;
+    EXPECT_NE(body.find("两张图说明问题"), std::string::npos) << body;
+    EXPECT_EQ(app.quit(), 0) << app.output();
+}
+
+}  // namespace
+}  // namespace testing_support
