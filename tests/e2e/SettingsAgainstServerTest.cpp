@@ -55,7 +55,8 @@ TEST_F(SettingsAgainstServerTest, TheDemoUserChangesProfileAndNumberSendsFeedbac
 
     AppProcess app({.serverUrl = server.baseUrl(), .home = home.path()});
     ASSERT_TRUE(app.started()) << app.output();
-    // The personal centre's menu opens the settings by class name.
+    // The personal centre's menu opens the settings by class name; an unknown name opens nothing.
+    EXPECT_FALSE(app.run("open NoSuchViewController").ok);
     run(app, {"tap 我", "open UserSettingViewController", "expect nav \"设置\"",
               "expect row \"手机号\" \"13912345678\""});
 

@@ -80,6 +80,14 @@ TEST_F(PhoneChange, AskingForACodeChecksPasswordThenOldThenNewNumber) {
                 UnorderedElementsAreArray(
                     Fields{{"access_code", "a1b2c3"}, {"type", "1"}, {"pNum", kNew}}));
     EXPECT_EQ(alertTitle(), std::nullopt);
+
+    // Left while the countdown runs: the screen goes, the countdown goes on with its button.
+    std::weak_ptr<UserFixPhoneViewController> weak = phone;
+    phone.reset();
+    ASSERT_TRUE(person.back());
+    harness.runFor(0.5);
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(SmsResendCountdown::runningCount(), 1u);
 }
 
 TEST_F(PhoneChange, ConfirmingChecksOldNumberNewNumberPasswordThenCode) {
