@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/BasisViewController.h"
+#include "base/CommentType.h"
 #include "forum/BBSCommentTableCell.h"
 #include "forum/BBSDetailTableCell.h"
 #include "forum/ExchangeModel.h"
@@ -24,12 +25,6 @@ class BBSDetailDelegate {
     virtual void operationStarSuccess(bool alreadyStarred, const std::string& artStarCount,
                                       const std::string& bbsID) = 0;
     virtual void operationConcernSuccess(bool artIsFocused, const std::string& bbsID) = 0;
-};
-
-// The two states of the comment bar.
-enum CommentType : int {
-    CommentTypeComment = 1001,  // a send makes a new comment
-    CommentTypeReply = 1002,    // a send answers the comment or reply tapped last
 };
 
 // One forum post with its comments: the post (its body with the pictures in place) and one row

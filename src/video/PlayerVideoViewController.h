@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/BasisViewController.h"
+#include "base/CommentType.h"
 #include "platform/core/Json.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/net/Reachability.h"
@@ -19,13 +20,6 @@
 class CTPPlayerView;
 class KeyedButton;
 class VideoSuitCollectionHeaderView;
-
-// The two states of the comment bar: a send makes a new comment, or a reply to the comment or
-// reply line tapped last.
-enum CommentType : int {
-    CommentTypeComment = 1001,
-    CommentTypeReply = 1002,
-};
 
 // The one screen on which a video is watched: the player at the top, below it the header (title,
 // share, cache, favourite and comments, the uploader with the subscribe button, the category)
