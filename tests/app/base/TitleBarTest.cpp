@@ -28,13 +28,16 @@ std::optional<std::string> storedTips() {
     return core::UserDefaults::standard().stringForKey("tips");
 }
 
-// The forum's root asks for its first page under the loading overlay: a server answers it.
+// The forum's and the video tab's roots (and the search) ask for their first pages: a server
+// answers them.
 class TitleBar : public ShellScreens {
   protected:
     TitleBar() {
         const core::Json empty = {{"code", 200}, {"msg", "OK"}, {"data", core::Json::object()}};
         server.setReply("/tornivoApp/api/Article.php", testing_support::FakeReply::json(empty));
         server.setReply("/tornivoApp/api/Manage.php", testing_support::FakeReply::json(empty));
+        server.setReply("/tornivoApp/api/Video.php", testing_support::FakeReply::json(empty));
+        server.setReply("/tornivoApp/api/User.php", testing_support::FakeReply::json(empty));
         core::Settings::shared().set("server", server.baseUrl());
     }
     // Lets the forum's first page come and its overlay go.
