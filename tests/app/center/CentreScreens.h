@@ -11,6 +11,7 @@
 #include "app/BasisNavigationController.h"
 #include "app/forum/ForumScreens.h"
 #include "base/LodingHUD.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/services/Refresh.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
@@ -22,6 +23,42 @@ using forum_test::ok;
 using forum_test::RecordedRequest;
 using forum_test::refused;
 using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// A forum post entry as the lists' replies carry it.
+inline core::Json postEntry(const std::string& id, const std::string& title,
+                            const std::string& author = "3", int stars = 5, bool focused = true) {
+    return {{"artId", id},
+            {"uId", author},
+            {"uName", "螺纹王师傅"},
+            {"uIcon", ""},
+            {"artTitle", title},
+            {"artPicURL", "{}"},
+            {"artSummary", "摘要"},
+            {"artViewCount", "9"},
+            {"artIsFocused", focused},
+            {"alreadyStarred", false},
+            {"artStarCount", std::to_string(stars)},
+            {"artCommentCount", "2"},
+            {"artCreateTime", "2020-01-01 08:00:00"},
+            {"artIsu", core::Json::array()}};
+}
+
+// Counts the notifications of the centre posted while it lives.
+class Posted {
+  public:
+    Posted() {
+        for (const char* name : {"requestUserCenterData", "ChangeUserData", "refreshTable_bbs"}) {
+            tokens_.push_back(core::NotificationCenter::defaultCenter().addObserver(
+                name, [this, name](const core::Notification&) { names_.emplace_back(name); }));
+        }
+    }
+    const std::vector<std::string>& names() const { return names_; }
+    void clear() { names_.clear(); }
+
+  private:
+    std::vector<std::string> names_;
+    std::vector<core::ObserverToken> tokens_;
+};
 
 inline const std::string kUserPhp = "/tornivoApp/api/User.php";
 inline const std::string kVideoPhp = "/tornivoApp/api/Video.php";
@@ -69,6 +106,21 @@ class CentreScreens : public forum_test::ForumScreens {
 
     static void pullDown(ui::TableView& table) { svc::refreshHeader(table)->beginRefreshing(); }
     static void pullUp(ui::TableView& table) { svc::refreshFooter(table)->beginRefreshing(); }
+
+    // The cell shown for a row, as the table made it.
+    template <class Cell>
+    static std::shared_ptr<Cell> cellAt(ui::TableView& table, int row) {
+        return std::dynamic_pointer_cast<Cell>(
+            table.cellForRowAtIndexPath(ui::IndexPath::forRow(row, 0)));
+    }
+    // The "offset" of every request that came to `path` with that "type", in order.
+    std::vector<std::string> offsets(const std::string& path, int type) const {
+        std::vector<std::string> found;
+        for (const auto& request : sent(path, type)) {
+            found.push_back(request.field("offset"));
+        }
+        return found;
+    }
 
     // Swipes a row and confirms its delete button, as a person does.
     void swipeDelete(ui::TableView& table, int row) {
