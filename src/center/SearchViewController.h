@@ -84,6 +84,8 @@ class SearchViewController : public BasisViewController,
         return searchesPosts() ? postsType : videosType;
     }
     void showResults(bool results);
+    // Ends editing on the screen's view and on the keyword field in the navigation bar.
+    void endEditing();
 
     std::function<void()> pushVcSearType_;
     int type_ = 0;
