@@ -328,3 +328,32 @@ TEST_F(OtherCentre, ItsRowsAndCountersAreThatUsersAndItGoesWhenPopped) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace centre_test;
+
+TEST_F(OwnCentre, ABlurredAvatarArrivingLateGoesToTheHeaderShownThen) {
+    auto centre = showCentre();
+    const auto png = ui::Image::filled({600, 600}, ui::Color::rgb(90, 120, 150))->pngData();
+    const std::string bytes(png.begin(), png.end());
+    server.serveStalling("/avatar.png", bytes, bytes.size() / 2);
+
+    // A new avatar: the header shown starts its download, which stalls.
+    auto user = *UserInfo::shareInstance().uUserDict();
+    user["uIcon"] = server.url("/avatar.png");
+    ASSERT_TRUE(UserInfo::shareInstance().userDataNeedUpdate(user, false));
+    ASSERT_TRUE(server.waitForHeld(1));
+    const auto first = centre->tableHeaderView();
+    // Meanwhile saved tags replace that header.
+    centre->uploadSuccessTags({"磨工"});
+    ASSERT_NE(centre->tableHeaderView(), first);
+    server.releaseHeld();
+    ASSERT_TRUE(
+        runUntil([&] { return centre->tableHeaderView()->fitterImg()->image() != nullptr; }));
+    settle();
+    EXPECT_FALSE(first->fitterImg()->image()) << "the header replaced gets nothing";
+    EXPECT_EQ(centre->tableHeaderView()->fitterImg()->image()->size(), (ui::Size{600, 600}));
+}
+
+}  // namespace
