@@ -198,10 +198,6 @@ void MessageViewController::requeesetBBSData(long long page) {
     center::endRefreshing(*bbsTable_);
 }
 
-bool MessageViewController::showsVideos() const {
-    return static_cast<long long>(basisView_->contentOffset().x / basisView_->frame().width()) == 0;
-}
-
 void MessageViewController::segmentValueChanged() {
     basisView_->setContentOffset(
         {barSegmented_->selectedSegmentIndex() * basisView_->frame().width(), 0}, false);

@@ -90,8 +90,6 @@ class MessageViewController : public BasisViewController,
     const std::shared_ptr<ui::Button>& sendBtn() const { return sendBtn_; }
 
   private:
-    // The tab shown: 0 videos, any other the posts.
-    bool showsVideos() const;
     void prepareReply(int kind, const std::string& messageId);
     void placeBar(double y);
     void willKBShow(const core::Notification& notification);
