@@ -312,13 +312,22 @@ TEST_F(OtherCentre, ItsRowsAndCountersAreThatUsersAndItGoesWhenPopped) {
             EXPECT_EQ(row.uid(nav->topViewController()), "42") << row.title;
             popAndSettle();
         }
-        tap(centre->tableHeaderView()->zhuisBtn());
-        harness.runFor(0.5);
-        auto followers =
-            std::dynamic_pointer_cast<UserZhuisViewController>(nav->topViewController());
-        ASSERT_TRUE(followers);
-        EXPECT_EQ(followers->userid(), "42");
-        popAndSettle();
+        const auto& header = *centre->tableHeaderView();
+        for (const auto& button : {header.concernBtn(), header.starBtn(), header.zhuisBtn()}) {
+            tap(button);
+            harness.runFor(0.5);
+            const auto opened = nav->topViewController();
+            std::string userid = "none";
+            if (auto list = std::dynamic_pointer_cast<UserConcernViewController>(opened)) {
+                userid = list->userid();
+            } else if (auto stars = std::dynamic_pointer_cast<UserStarViewController>(opened)) {
+                userid = stars->userid();
+            } else if (auto zhuis = std::dynamic_pointer_cast<UserZhuisViewController>(opened)) {
+                userid = zhuis->userid();
+            }
+            EXPECT_EQ(userid, "42") << opened->className();
+            popAndSettle();
+        }
         tap(centre->tableHeaderView()->popBtn());
         harness.runFor(1);
         EXPECT_EQ(nav->viewControllers().size(), 1u);
