@@ -4,6 +4,7 @@
 #include "center/MessageViewController.h"
 #include "center/MsgTableCell.h"
 #include "center/OtherUserCenterViewController.h"
+#include "platform/services/KeyboardManager.h"
 #include "platform/ui/Keyboard.h"
 
 namespace {
@@ -225,7 +226,9 @@ class Messages : public MessageRow {
 };
 
 TEST_F(Messages, BothTabsLoadAndPageApart) {
+    svc::KeyboardManager::shared().setEnable(true);
     auto screen = openMessages();
+    EXPECT_FALSE(svc::KeyboardManager::shared().isEnabled());
     for (const int type : {12, 13}) {
         EXPECT_THAT(fieldsOf(lastSent(kUserPhp, type)),
                     UnorderedElementsAreArray(Fields{{"type", std::to_string(type)},

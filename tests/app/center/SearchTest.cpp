@@ -3,6 +3,7 @@
 #include "center/SearchHistoryInfo.h"
 #include "center/SearchViewController.h"
 #include "forum/ExchangeHomeDetailViewController.h"
+#include "platform/services/KeyboardManager.h"
 #include "platform/ui/TextField.h"
 #include "store/PYDBManage.h"
 #include "video/PlayerVideoViewController.h"
@@ -159,9 +160,11 @@ TEST_F(Search, EachOriginSavesSearchesAndClearsOnItsOwnScript) {
     }
 }
 
-TEST_F(Search, AnyOtherKindSearchesVideos) {
+TEST_F(Search, AnyOtherKindSearchesVideosAndTheKeyboardManagerStaysOff) {
+    svc::KeyboardManager::shared().setEnable(true);
     auto search = presentSearch({"none", 0, kVideoPhp, 17, 16, 19, 18, kArticlePhp});
     EXPECT_FALSE(search->searchesPosts());
+    EXPECT_FALSE(svc::KeyboardManager::shared().isEnabled());
 }
 
 TEST_F(Search, AHistoryEntrySearchesWithoutBeingSavedAndAnEmptyKeywordIsBoth) {
