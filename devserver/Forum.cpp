@@ -219,6 +219,19 @@ core::Json postList(const Request& request, std::int64_t viewer, const PostQuery
             std::string(kPostColumns) +
                 "where a.created_at <= ?2 order by a.created_at desc, a.id desc limit ?3 offset ?4",
             {viewer, query.cut, query.pageSize, offset});
+    } else if (query.kind == PostQuery::Kind::ByAuthor) {
+        rows = request.store().db().executeQuery(
+            std::string(kPostColumns) +
+                "where a.user_id = ?5 and a.created_at <= ?2 "
+                "order by a.created_at desc, a.id desc limit ?3 offset ?4",
+            {viewer, query.cut, query.pageSize, offset, query.authorId});
+    } else if (query.kind == PostQuery::Kind::Matching) {
+        rows = request.store().db().executeQuery(
+            std::string(kPostColumns) +
+                "where a.created_at <= ?2 and (a.title like ?5 escape '\\' or "
+                "a.content like ?5 escape '\\') "
+                "order by a.created_at desc, a.id desc limit ?3 offset ?4",
+            {viewer, query.cut, query.pageSize, offset, query.pattern});
     } else {
         rows = request.store().db().executeQuery(
             std::string(kPostColumns) +

@@ -62,9 +62,13 @@ std::optional<std::int64_t> addComment(Store& store, const Comment& comment);
 
 // Which posts a list shows.
 struct PostQuery {
-    enum class Kind { Recommended, FollowedBy };
+    // ByAuthor: a user's own posts; Matching: the posts whose title or body is LIKE `pattern`
+    // (backslash escapes).
+    enum class Kind { Recommended, FollowedBy, ByAuthor, Matching };
     Kind kind = Kind::Recommended;
     std::int64_t followerId = 0;  // FollowedBy: whose followed posts
+    std::int64_t authorId = 0;    // ByAuthor: whose posts
+    std::string pattern{};        // Matching: what to look for
     double cut = 0;               // posts (or follows) after this time are left for later pages
     int page = 0;
     int pageSize = kPageSize;

@@ -188,6 +188,34 @@ create table banners(
     position integer not null
 );
 )sql"},
+        {"centre", R"sql(
+-- Who follows whom ("追随").
+create table user_follows(
+    follower_id integer not null references users(id) on delete cascade,
+    user_id integer not null references users(id) on delete cascade,
+    created_at real not null,
+    primary key(follower_id, user_id)
+);
+create index user_follows_by_user on user_follows(user_id, created_at);
+-- What a user viewed lately: a video (kind 1) or a post (kind 2), the last view only.
+create table recent_views(
+    id integer primary key,
+    user_id integer not null references users(id) on delete cascade,
+    kind integer not null,
+    item_id integer not null,
+    viewed_at real not null,
+    unique(user_id, kind, item_id)
+);
+create index recent_views_by_user on recent_views(user_id, viewed_at);
+-- The keywords a user searched the videos (kind 1) or the posts (kind 2) for.
+create table search_history(
+    user_id integer not null references users(id) on delete cascade,
+    kind integer not null,
+    keyword text not null,
+    searched_at real not null,
+    primary key(user_id, kind, keyword)
+);
+)sql"},
     };
     return steps;
 }

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "devserver/Accounts.h"
+#include "devserver/Centre.h"
 #include "devserver/Checks.h"
 #include "devserver/Files.h"
 #include "devserver/Forum.h"
@@ -153,8 +154,11 @@ Reply detail(Request& request) {
         return Reply::fail();
     }
     if (page == 0 &&
-        !request.store().db().executeUpdate(
-            "update articles set view_count = view_count + 1 where id = ?", {*articleId})) {
+        (!request.store().db().executeUpdate(
+             "update articles set view_count = view_count + 1 where id = ?", {*articleId}) ||
+         // The caller's browsing history ("User.php" type 10) keeps the post.
+         !centre::recordView(request.store(), request.callerId(), centre::Kind::Post, *articleId,
+                             request.now()))) {
         return Reply::fail();
     }
     core::Json article = forum::postDetail(request, request.callerId(), *articleId);

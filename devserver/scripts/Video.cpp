@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "devserver/Accounts.h"
+#include "devserver/Centre.h"
 #include "devserver/Checks.h"
 #include "devserver/Request.h"
 #include "devserver/Router.h"
@@ -162,6 +163,12 @@ Reply videoDetail(Request& request) {
         db.executeQuery("select 1 from video_subscriptions where user_id = ? and uploader_id = ?",
                         {request.callerId(), uploader->id});
     const bool following = subscription.next();
+    subscription.close();
+    // The caller's browsing history ("User.php" type 10) keeps the video.
+    if (!centre::recordView(store, request.callerId(), centre::Kind::Video, video->id,
+                            request.now())) {
+        return Reply::fail();
+    }
     return Reply::ok(
         {{"videoDetail",
           {

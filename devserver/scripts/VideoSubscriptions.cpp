@@ -1,4 +1,6 @@
-// "User.php" type 11: the uploaders the caller subscribes to, each with their latest video.
+// "User.php" type 11: the uploaders the caller (or another user) subscribes to, each with their
+// latest video.
+#include "devserver/Centre.h"
 #include "devserver/Request.h"
 #include "devserver/Router.h"
 #include "devserver/Store.h"
@@ -12,7 +14,9 @@ namespace {
 // uploader who has no video (any more).
 Reply listSubscribedUploaders(Request& request) {
     const auto page = videos::pageOf(request);
-    if (!parseTimeFlag(request.text("timeFlg")) || !page) {
+    // Another user's subscriptions when "otherUId" names one (their centre's "订阅").
+    const auto subscriber = centre::subjectOf(request);
+    if (!parseTimeFlag(request.text("timeFlg")) || !page || !subscriber) {
         return Reply::fail();
     }
     auto& db = request.store().db();
@@ -20,7 +24,7 @@ Reply listSubscribedUploaders(Request& request) {
         "select u.id, u.name, u.icon from video_subscriptions s join users u "
         "on u.id = s.uploader_id where s.user_id = ? order by s.created_at desc, u.id "
         "limit ? offset ?",
-        {request.callerId(), videos::kPageSize, *page * videos::kPageSize});
+        {*subscriber, videos::kPageSize, *page * videos::kPageSize});
     core::Json list = core::Json::array();
     while (uploaders.next()) {
         const std::int64_t uploader = uploaders.integer("id");

@@ -123,6 +123,42 @@ Range clampedRange(std::string_view utf8, Range range) {
     return {start, std::min(range.length, n - start)};
 }
 
+size_t utf16Length(std::string_view utf8) {
+    const auto chars = toUtf32(utf8);
+    return utf16Offset(utf8, chars.size());
+}
+
+size_t utf16Offset(std::string_view utf8, size_t characterIndex) {
+    const auto chars = toUtf32(utf8);
+    size_t units = 0;
+    for (size_t i = 0; i < chars.size() && i < characterIndex; ++i) {
+        units += chars[i] > 0xFFFF ? 2 : 1;
+    }
+    return units;
+}
+
+Range characterRangeOfUtf16(std::string_view utf8, Range utf16Range) {
+    const auto chars = toUtf32(utf8);
+    const size_t n = chars.size();
+    size_t first = n;  // the character that holds the range's first unit
+    size_t last = 0;   // one past the last character that begins before the range's end
+    size_t units = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t begin = units;
+        units += chars[i] > 0xFFFF ? 2 : 1;
+        if (first == n && units > utf16Range.location) {
+            first = i;
+        }
+        if (begin < utf16Range.end()) {
+            last = i + 1;
+        }
+    }
+    if (first == n || utf16Range.length == 0) {
+        return {first, 0};
+    }
+    return {first, last > first ? last - first : 0};
+}
+
 // MARK: - Attributes
 
 void TextAttributes::merge(const TextAttributes& o) {

@@ -36,6 +36,15 @@ std::string replacingCharacters(std::string_view utf8, Range range, std::string_
 // `range` cut to the characters of `utf8` (a selection within the text).
 Range clampedRange(std::string_view utf8, Range range);
 
+// The phone counts text in UTF-16 units: a character beyond the basic plane (an emoji) is two.
+// Services that speak in such ranges convert with these.
+size_t utf16Length(std::string_view utf8);
+// The UTF-16 offset of the character at `characterIndex` (the text's length past its end).
+size_t utf16Offset(std::string_view utf8, size_t characterIndex);
+// The characters covered by a range of UTF-16 units, clamped to the text; a range that starts or
+// ends inside a character takes the whole character.
+Range characterRangeOfUtf16(std::string_view utf8, Range utf16Range);
+
 enum class LineBreakMode { WordWrap, CharWrap, Clip, TruncateHead, TruncateTail, TruncateMiddle };
 
 struct ParagraphStyle {

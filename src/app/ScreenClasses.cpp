@@ -16,7 +16,11 @@
 #include "center/MessageViewController.h"
 #include "center/MyPersonalCenterViewController.h"
 #include "center/OtherUserCenterViewController.h"
+#include "center/PostLists.h"
+#include "center/RelationLists.h"
 #include "center/SearchViewController.h"
+#include "center/UserCollectViewController.h"
+#include "center/UserRecordViewController.h"
 #include "forum/ExchangeConcernViewController.h"
 #include "forum/ExchangeHomeDetailViewController.h"
 #include "forum/ExchangeRecommendViewController.h"
@@ -108,6 +112,21 @@ void registerScreenClasses() {
                                                           "BasisViewController");
     registry.registerClass<SearchViewController>("SearchViewController", "BasisViewController");
     registry.registerClass<MessageViewController>("MessageViewController", "BasisViewController");
+    registry.registerClass<UserSubjectViewController>("UserSubjectViewController",
+                                                      "BasisViewController");
+    registry.registerClass<UserAnswerViewController>("UserAnswerViewController",
+                                                     "BasisViewController");
+    registry.registerClass<UserCollectViewController>("UserCollectViewController",
+                                                      "BasisViewController");
+    registry.registerClass<UserRecordViewController>("UserRecordViewController",
+                                                     "BasisViewController");
+    registry.registerClass<UserDraftsViewController>("UserDraftsViewController",
+                                                     "BasisViewController");
+    registry.registerClass<UserConcernViewController>("UserConcernViewController",
+                                                      "BasisViewController");
+    registry.registerClass<UserStarViewController>("UserStarViewController", "BasisViewController");
+    registry.registerClass<UserZhuisViewController>("UserZhuisViewController",
+                                                    "BasisViewController");
 
     registry.registerClass<UserSettingViewController>("UserSettingViewController",
                                                       "BasisViewController");

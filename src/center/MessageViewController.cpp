@@ -1,6 +1,346 @@
 #include "center/MessageViewController.h"
 
+#include "base/Pubilc.h"
+#include "base/UIViewController+Extension.h"
+#include "center/CenterLists.h"
+#include "forum/ForumRequest.h"
+#include "platform/core/Weak.h"
+#include "platform/services/KeyboardManager.h"
+#include "platform/services/Refresh.h"
+#include "platform/ui/Keyboard.h"
+#include "store/UserInfo.h"
+
+namespace {
+
+const core::Json& member(const core::Json& object, const char* key) {
+    static const core::Json kNone;
+    if (!object.is_object()) {
+        return kNone;
+    }
+    const auto it = object.find(key);
+    return it == object.end() ? kNone : *it;
+}
+
+std::string messageIdOf(const core::Json& message) {
+    return center::entryText(member(message, "comInfo"), "id");
+}
+
+std::shared_ptr<ui::Label> badge(const ui::Rect& frame, const char* text) {
+    auto label = ui::make<ui::Label>(frame);
+    label->setText(text);
+    label->setTextColor(ui::Color::white());
+    label->setFont(ui::Font::system(8));
+    label->setTextAlignment(ui::TextAlignment::Center);
+    label->setBackgroundColor(ui::Color::rgb(255, 0, 0));
+    Pubilc::cutRoundView(label, 5);
+    label->setHidden(true);
+    return label;
+}
+
+}  // namespace
+
+MsgReplyTarget MsgReplyTarget::of(int kind, const core::Json& message) {
+    const auto& list = member(message, "comReplyList");
+    // The row shows the thread's last reply on top, while a reply answers its first one.
+    const auto& source =
+        list.is_array() && !list.empty() ? list.front() : member(message, "comInfo");
+    const auto& from = member(source, "from");
+    MsgReplyTarget target;
+    target.kind = kind;
+    target.messageId = messageIdOf(message);
+    target.commentId = member(source, "id");
+    target.repliedItem = member(from, "fromId");
+    target.repliedUser = member(from, "uId");
+    target.repliedName = center::entryText(from, "uName");
+    return target;
+}
+
 void MessageViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
-    setAnalyticsKeyWordsText("消息");
+    setAnalyticsKeyWordsText(kAnalyticsName);
+    const double width = ui::Screen::size().width;
+    const double height = ui::Screen::size().height;
+
+    basisView_ = ui::make<ui::ScrollView>(ui::Rect{0, 0, width, height});
+    basisView_->setContentSize({2 * width, height});
+    basisView_->setPagingEnabled(true);
+    basisView_->setBounces(true);
+    basisView_->setShowsHorizontalScrollIndicator(true);
+    basisView_->setShowsVerticalScrollIndicator(true);
+    basisView_->setBackgroundColor(ui::Color::clear());
+    const auto self = std::static_pointer_cast<MessageViewController>(shared_from_this());
+    basisView_->setDelegate(std::shared_ptr<ui::ScrollViewDelegate>(self, this));
+    view()->addSubview(basisView_);
+    videoTable_ = center::makeTable(*this, {0, 0, width, height});
+    bbsTable_ = center::makeTable(*this, {width, 0, width, height});
+    for (const auto& table : {videoTable_, bbsTable_}) {
+        table->setKeyboardDismissMode(ui::KeyboardDismissMode::OnDrag);
+        table->registerClass<MsgTableCell>(MsgTableCell::kReuseIdentifier);
+        basisView_->addSubview(table);
+    }
+    setNavBar();
+
+    buttomView_ = ui::make<ui::View>(ui::Rect{0, height - 64, width, kBarHeight});
+    buttomView_->setBackgroundColor(ui::Color::white());
+    view()->addSubview(buttomView_);
+    tfSuperView_ = ui::make<ui::View>(ui::Rect{16, 12, width - 86, 36});
+    tfSuperView_->setBackgroundColor(Pubilc::colorWithHexString("ECEFF1"));
+    buttomView_->addSubview(tfSuperView_);
+    commentTF_ = ui::make<ui::TextField>(
+        ui::Rect{10, 0, tfSuperView_->frame().width() - 20, tfSuperView_->frame().height()});
+    commentTF_->setTag(kReplyFieldTag);
+    commentTF_->setBorderStyle(ui::TextBorderStyle::None);
+    commentTF_->setTextColor(ui::Color::black());
+    commentTF_->setFont(ui::Font::system(14));
+    tfSuperView_->addSubview(commentTF_);
+    sendBtn_ = ui::make<ui::Button>(ui::Rect{width - 66, 12, 60, 36});
+    sendBtn_->setTitle("评论");
+    sendBtn_->setTitleColor(ui::Color::white());
+    sendBtn_->titleLabel()->setFont(ui::Font::system(15));
+    sendBtn_->setBackgroundColor(ui::Color::black());
+    sendBtn_->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                        core::weakCallback(this, &MessageViewController::SendEvents));
+    buttomView_->addSubview(sendBtn_);
+
+    // registerApns
+    auto& center = core::NotificationCenter::defaultCenter();
+    observers_.push_back(center.addObserver(
+        ui::kKeyboardWillShowNotification,
+        core::weakCallback(this, [](MessageViewController& screen, const core::Notification& note) {
+            screen.willKBShow(note);
+        })));
+    observers_.push_back(
+        center.addObserver(ui::kKeyboardWillHideNotification,
+                           core::weakCallback(this, &MessageViewController::willKBHide)));
+
+    Pubilc::cutRoundView(tfSuperView_, 18);
+    Pubilc::cutRoundView(sendBtn_, 18);
+
+    requestBBSPageCount_ = 0;
+    addBBSTableRefresh();
+    requeesetBBSData(0);
+    requestvideoPageCount_ = 0;
+    addVideoTableRefresh();
+    requeesetVideoData(0);
+}
+
+void MessageViewController::viewWillAppear(bool animated) {
+    BasisViewController::viewWillAppear(animated);
+    svc::KeyboardManager::shared().setEnable(false);
+}
+
+void MessageViewController::viewWillDisappear(bool animated) {
+    BasisViewController::viewWillDisappear(animated);
+    svc::KeyboardManager::shared().setEnable(false);
+}
+
+void MessageViewController::setNavBar() {
+    const double width = ui::Screen::size().width;
+    auto titleView = ui::make<ui::View>(ui::Rect{(width - 160) / 2, 0, 160, 44});
+    titleView->setBackgroundColor(ui::Color::clear());
+    barSegmented_ = ui::make<ui::SegmentedControl>(std::vector<std::string>{"技术流", "机械圈"},
+                                                   ui::Rect{4, 7, 152, 30});
+    barSegmented_->setTintColor(ui::Color::black());
+    barSegmented_->setSelectedSegmentIndex(0);
+    barSegmented_->addTarget(weak_from_this(), ui::ControlEvent::ValueChanged,
+                             core::weakCallback(this, &MessageViewController::segmentValueChanged));
+    Pubilc::setBorderRaidus(15, 1, ui::Color::black(), barSegmented_);
+    titleView->addSubview(barSegmented_);
+    videoDebgLabel_ = badge({10, 12, 20, 10}, "99+");
+    bbsDebgLabel_ = badge({130, 12, 20, 10}, "88+");
+    titleView->addSubview(videoDebgLabel_);
+    titleView->addSubview(bbsDebgLabel_);
+    navigationItem().setTitleView(titleView);
+}
+
+void MessageViewController::addVideoTableRefresh() {
+    center::addRefresh(*videoTable_,
+                       core::weakCallback(this,
+                                          [](MessageViewController& screen) {
+                                              screen.requestvideoPageCount_ = 0;
+                                              screen.requeesetVideoData(0);
+                                          }),
+                       core::weakCallback(this, [](MessageViewController& screen) {
+                           screen.requeesetVideoData(++screen.requestvideoPageCount_);
+                       }));
+}
+
+void MessageViewController::addBBSTableRefresh() {
+    center::addRefresh(*bbsTable_,
+                       core::weakCallback(this,
+                                          [](MessageViewController& screen) {
+                                              screen.requestBBSPageCount_ = 0;
+                                              screen.requeesetBBSData(0);
+                                          }),
+                       core::weakCallback(this, [](MessageViewController& screen) {
+                           screen.requeesetBBSData(++screen.requestBBSPageCount_);
+                       }));
+}
+
+void MessageViewController::requeesetVideoData(long long page) {
+    forum::post<MessageViewController>(
+        this, "User.php", center::pageFields(12, page),
+        [page](MessageViewController& screen, const core::Json& reply) {
+            center::takePage(screen.videoDataArray_, page,
+                             center::replyList(reply, "videoPushData"));
+            screen.videoTable_->reloadData();
+        });
+    svc::endRefreshing(*videoTable_);
+}
+
+void MessageViewController::requeesetBBSData(long long page) {
+    forum::post<MessageViewController>(
+        this, "User.php", center::pageFields(13, page),
+        [page](MessageViewController& screen, const core::Json& reply) {
+            center::takePage(screen.bbsDataArray_, page,
+                             center::replyList(reply, "articlePushData"));
+            screen.bbsTable_->reloadData();
+        });
+    svc::endRefreshing(*bbsTable_);
+}
+
+void MessageViewController::segmentValueChanged() {
+    basisView_->setContentOffset(
+        {barSegmented_->selectedSegmentIndex() * basisView_->frame().width(), 0}, false);
+    bbsTable_->reloadData();
+    videoTable_->reloadData();
+}
+
+void MessageViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
+    if (&scrollView != basisView_.get()) {
+        return;
+    }
+    barSegmented_->setSelectedSegmentIndex(
+        static_cast<int>(scrollView.contentOffset().x / scrollView.frame().width()));
+}
+
+int MessageViewController::numberOfRowsInSection(ui::TableView& table, int) {
+    return static_cast<int>(&table == videoTable_.get() ? videoDataArray_.size()
+                                                        : bbsDataArray_.size());
+}
+
+std::shared_ptr<ui::TableViewCell> MessageViewController::cellForRowAtIndexPath(
+    ui::TableView& table, ui::IndexPath indexPath) {
+    const bool videos = &table == videoTable_.get();
+    const auto& message =
+        (videos ? videoDataArray_ : bbsDataArray_)[static_cast<size_t>(indexPath.row)];
+    auto cell = std::static_pointer_cast<MsgTableCell>(
+        table.dequeueReusableCellWithIdentifier(MsgTableCell::kReuseIdentifier));
+    msgCell_ = cell;
+    cell->parseData(videos ? MsgKindVideo : MsgKindBBS, message);
+    cell->setRootViewController(shared_from_this());
+    // The button answers the message it was wired to, wherever that stands when it is tapped.
+    const auto key = static_cast<const void*>(this);
+    auto& button = *cell->replyBtn();
+    button.removeTarget(key, ui::ControlEvent::TouchUpInside);
+    const std::string messageId = messageIdOf(message);
+    button.addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                     core::weakCallback(this, [videos, messageId](MessageViewController& screen) {
+                         videos ? screen.replyVideoComment(messageId)
+                                : screen.replyBBSComment(messageId);
+                     }));
+    return cell;
+}
+
+std::optional<double> MessageViewController::heightForRowAtIndexPath(ui::TableView& table,
+                                                                     ui::IndexPath indexPath) {
+    const bool videos = &table == videoTable_.get();
+    const auto& list = videos ? videoDataArray_ : bbsDataArray_;
+    return MsgTableCell::calcCellHeight(videos ? MsgKindVideo : MsgKindBBS,
+                                        list[static_cast<size_t>(indexPath.row)]);
+}
+
+void MessageViewController::didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) {
+    table.deselectRowAtIndexPath(indexPath, true);
+}
+
+void MessageViewController::replyVideoComment(const std::string& messageId) {
+    prepareReply(MsgKindVideo, messageId);
+}
+
+void MessageViewController::replyBBSComment(const std::string& messageId) {
+    prepareReply(MsgKindBBS, messageId);
+}
+
+void MessageViewController::prepareReply(int kind, const std::string& messageId) {
+    const auto& list = kind == MsgKindVideo ? videoDataArray_ : bbsDataArray_;
+    const core::Json* message = nullptr;
+    for (const auto& entry : list) {
+        if (messageIdOf(entry) == messageId) {
+            message = &entry;
+            break;
+        }
+    }
+    if (!message) {
+        return;  // the list was reloaded without it meanwhile
+    }
+    target_ = MsgReplyTarget::of(kind, *message);
+    commentTF_->setPlaceholder("回复:" + target_->repliedName);
+    commentTF_->becomeFirstResponder();
+    placeBar(ui::Screen::size().height - 64 - kBarHeight - kbHeight_);
+}
+
+void MessageViewController::placeBar(double y) {
+    auto frame = buttomView_->frame();
+    buttomView_->setFrame({frame.x(), y, frame.width(), frame.height()});
+}
+
+void MessageViewController::willKBShow(const core::Notification& notification) {
+    if (const auto* info = std::any_cast<ui::KeyboardInfo>(&notification.object)) {
+        kbHeight_ = info->height;
+    }
+    // A reply being prepared: the bar goes right above the keyboard of the new height.
+    if (target_) {
+        placeBar(ui::Screen::size().height - 64 - kBarHeight - kbHeight_);
+    }
+}
+
+void MessageViewController::willKBHide() {
+    placeBar(ui::Screen::size().height - 64);
+}
+
+void MessageViewController::SendEvents() {
+    const std::string text = commentTF_->text();
+    if (Pubilc::isNullOrEmpty(text)) {
+        createAlertforMessage(*this, std::string(kEmptyReply));
+        return;
+    }
+    if (!target_) {
+        return;  // nothing was chosen to answer
+    }
+    const auto& target = *target_;
+    const std::string me = UserInfo::shareInstance().uID();
+    if (target.kind == MsgKindVideo) {
+        forum::post<MessageViewController>(
+            this, "Video.php",
+            {{"type", 11},
+             {"vComId", target.commentId},
+             {"vComRId", target.repliedItem},
+             {"vComRUId", target.repliedUser},
+             {"vComRRUId", me},
+             {"vComRContent", text}},
+            [](MessageViewController& screen, const core::Json&) { screen.replied(MsgKindVideo); });
+    } else {
+        forum::post<MessageViewController>(
+            this, "Article.php",
+            {{"type", 6},
+             {"artComId", target.commentId},
+             {"artComRId", target.repliedItem},
+             {"artComRUId", target.repliedUser},
+             {"artComRRUId", me},
+             {"artComRContent", text}},
+            [](MessageViewController& screen, const core::Json&) { screen.replied(MsgKindBBS); },
+            true);
+    }
+}
+
+void MessageViewController::replied(int kind) {
+    commentTF_->setText("");
+    view()->endEditing(true);
+    // The tab's first page again; its page number keeps its value.
+    if (kind == MsgKindVideo) {
+        requeesetVideoData(0);
+    } else {
+        requeesetBBSData(0);
+    }
 }

@@ -1,10 +1,49 @@
 #pragma once
 
-#include "base/BasisViewController.h"
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
-// The message centre: the comments and replies addressed to the signed-in user. Opened from a
-// tab root's title bar and by a tap on a push, with the tab bar hidden.
-class MessageViewController : public BasisViewController {
+#include "base/BasisViewController.h"
+#include "center/MsgTableCell.h"
+#include "platform/core/Json.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+
+// The reply being written: the message it answers and its tab, and what the reply sends. It is
+// taken when a row's reply button is tapped, and a send goes to the operation of that tab.
+struct MsgReplyTarget {
+    int kind = MsgKindVideo;  // the tab: MsgKindVideo or MsgKindBBS
+    std::string messageId;    // "comInfo" -> "id" of the message answered
+    core::Json commentId;     // "vComId" / "artComId"
+    core::Json repliedItem;   // "vComRId" / "artComRId"
+    core::Json repliedUser;   // "vComRUId" / "artComRUId"
+    std::string repliedName;  // shown in the placeholder only
+
+    // The thread's first reply when it has one, else its comment.
+    static MsgReplyTarget of(int kind, const core::Json& message);
+};
+
+// The message centre: the comments and replies other users addressed to the signed-in user, in
+// two tabs, "技术流" (videos) and "机械圈" (posts), each a paged list of threads. A row's reply
+// button brings up a reply bar above the keyboard that answers the thread's first reply (or its
+// comment).
+class MessageViewController : public BasisViewController,
+                              public ui::TableViewDataSource,
+                              public ui::TableViewDelegate {
+  public:
+    static constexpr const char* kAnalyticsName = "消息";
+    static constexpr const char* kEmptyReply = "请输入评论!";
+    static constexpr double kBarHeight = 60;
+    // The reply field's tag, by which the driver fills it.
+    static constexpr int kReplyFieldTag = 800;
+
   protected:
     MessageViewController() = default;
 
@@ -12,4 +51,68 @@ class MessageViewController : public BasisViewController {
     std::string className() const override { return "MessageViewController"; }
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    void requeesetVideoData(long long page);
+    void requeesetBBSData(long long page);
+    void addVideoTableRefresh();
+    void addBBSTableRefresh();
+    void segmentValueChanged();
+    // A row's reply button, for the message it was wired to.
+    void replyVideoComment(const std::string& messageId);
+    void replyBBSComment(const std::string& messageId);
+    // The send button: the reply to the target prepared last, on its tab's operation.
+    void SendEvents();
+
+    int numberOfRowsInSection(ui::TableView& table, int) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
+                                                             ui::IndexPath indexPath) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView& table,
+                                                  ui::IndexPath indexPath) override;
+    void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
+    void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
+
+    const std::shared_ptr<ui::SegmentedControl>& barSegmented() const { return barSegmented_; }
+    const std::shared_ptr<ui::ScrollView>& basisView() const { return basisView_; }
+    const std::shared_ptr<ui::TableView>& videoTable() const { return videoTable_; }
+    const std::shared_ptr<ui::TableView>& bbsTable() const { return bbsTable_; }
+    const std::shared_ptr<ui::Label>& videoDebgLabel() const { return videoDebgLabel_; }
+    const std::shared_ptr<ui::Label>& bbsDebgLabel() const { return bbsDebgLabel_; }
+    const std::vector<core::Json>& videoDataArray() const { return videoDataArray_; }
+    const std::vector<core::Json>& bbsDataArray() const { return bbsDataArray_; }
+    long long requestvideoPageCount() const { return requestvideoPageCount_; }
+    long long requestBBSPageCount() const { return requestBBSPageCount_; }
+    double kbHeight() const { return kbHeight_; }
+    const std::optional<MsgReplyTarget>& replyTarget() const { return target_; }
+    const std::shared_ptr<ui::View>& buttomView() const { return buttomView_; }
+    const std::shared_ptr<ui::TextField>& commentTF() const { return commentTF_; }
+    const std::shared_ptr<ui::Button>& sendBtn() const { return sendBtn_; }
+
+  private:
+    void prepareReply(int kind, const std::string& messageId);
+    void placeBar(double y);
+    void willKBShow(const core::Notification& notification);
+    void willKBHide();
+    void setNavBar();
+    void replied(int kind);
+
+    std::shared_ptr<ui::SegmentedControl> barSegmented_;
+    std::shared_ptr<ui::ScrollView> basisView_;
+    std::shared_ptr<ui::TableView> videoTable_;
+    std::shared_ptr<ui::TableView> bbsTable_;
+    std::shared_ptr<ui::Label> videoDebgLabel_;
+    std::shared_ptr<ui::Label> bbsDebgLabel_;
+    long long requestvideoPageCount_ = 0;
+    long long requestBBSPageCount_ = 0;
+    std::vector<core::Json> videoDataArray_;
+    std::vector<core::Json> bbsDataArray_;
+    std::shared_ptr<MsgTableCell> msgCell_;
+    double kbHeight_ = 0;
+    std::optional<MsgReplyTarget> target_;
+    std::shared_ptr<ui::View> buttomView_;
+    std::shared_ptr<ui::View> tfSuperView_;
+    std::shared_ptr<ui::TextField> commentTF_;
+    std::shared_ptr<ui::Button> sendBtn_;
+    std::vector<core::ObserverToken> observers_;
 };

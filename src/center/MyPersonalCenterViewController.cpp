@@ -1,43 +1,156 @@
 #include "center/MyPersonalCenterViewController.h"
 
+#include <algorithm>
+
 #include "base/Pubilc.h"
+#include "center/CenterLists.h"
+#include "center/RelationLists.h"
+#include "center/UserCenterParts.h"
+#include "center/UserTableCell.h"
+#include "forum/ForumRequest.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Weak.h"
-#include "platform/services/ImageCache.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/ClassRegistry.h"
 #include "platform/ui/NavigationController.h"
 #include "store/UserInfo.h"
 
-void MyPersonalCenterViewController::viewDidLoad() {
-    BasisViewController::viewDidLoad();
-    setAnalyticsKeyWordsText("我的个人中心");
-    addViewForTableHeaderView();
+namespace {
 
-    core::NotificationCenter::defaultCenter().addObserver(
-        std::weak_ptr<const void>(weak_from_this()), UserInfo::kChangeUserData,
-        core::weakCallback(this, &MyPersonalCenterViewController::loadTableHeaderSource));
+core::Json menuRow(const char* desc, const char* img, const char* screen) {
+    return {{"desc", desc}, {"img", img}, {"class", screen}, {"debg", ""}};
 }
 
-void MyPersonalCenterViewController::addViewForTableHeaderView() {
-    if (header_) {
-        header_->removeFromSuperview();
+// The stored user's record with the centre record laid over it. The centre record names the
+// user's profile and counts; it says nothing of the account, so the phone number, the user type
+// and the access code stay as stored.
+core::Json mergedUserRecord(const core::Json& centre, const std::vector<std::string>& tags) {
+    const auto& stored = UserInfo::shareInstance().uUserDict();
+    core::Json record = stored && stored->is_object() ? *stored : core::Json::object();
+    for (const auto& [key, value] : centre.items()) {
+        record[key] = value;
     }
-    const double width = ui::Screen::size().width;
-    header_ = ui::make<ui::View>(ui::Rect{0, 0, width, 160});
-    avatar_ = ui::make<ui::ImageView>(ui::Rect{(width - 70) / 2, 16, 70, 70});
-    Pubilc::cutRoundView(avatar_, 35);
-    name_ = ui::make<ui::Label>(ui::Rect{0, 94, width, 22});
-    name_->setTextAlignment(ui::TextAlignment::Center);
-    sex_ = ui::make<ui::ImageView>(ui::Rect{(width + 70) / 2 - 16, 70, 16, 16});
-    tags_ = ui::make<ui::Label>(ui::Rect{0, 122, width, 22});
-    tags_->setTextAlignment(ui::TextAlignment::Center);
-    tags_->setFont(ui::Font::system(13));
-    for (const auto& part :
-         std::initializer_list<std::shared_ptr<ui::View>>{avatar_, name_, sex_, tags_}) {
-        header_->addSubview(part);
+    for (const char* kept : {"uMark", "uType", "accessCode"}) {
+        if (stored && stored->is_object() && stored->contains(kept)) {
+            record[kept] = (*stored)[kept];
+        } else {
+            record.erase(kept);
+        }
     }
-    view()->addSubview(header_);
+    record["userId"] = UserInfo::shareInstance().uID();
+    record["userTags"] = tags;
+    return record;
+}
+
+}  // namespace
+
+const std::vector<std::string>& MyPersonalCenterViewController::menuScreenNames() {
+    static const std::vector<std::string> names = {
+        "UserCacheViewController",   "UserSubjectViewController", "UserAnswerViewController",
+        "UserCollectViewController", "UserRecordViewController",  "UserSettingViewController",
+    };
+    return names;
+}
+
+std::shared_ptr<ui::ViewController> MyPersonalCenterViewController::makeMenuScreen(
+    const std::string& className) {
+    const auto& names = menuScreenNames();
+    if (std::find(names.begin(), names.end(), className) == names.end()) {
+        return nullptr;
+    }
+    return ui::ClassRegistry::shared().create(className);
+}
+
+const std::vector<std::vector<core::Json>>& MyPersonalCenterViewController::userTableDataSoure() {
+    if (menu_.empty()) {
+        menu_ = {
+            {menuRow("我的缓存", "item1_1IMG", "UserCacheViewController"),
+             menuRow("我的帖子", "item1_2IMG", "UserSubjectViewController"),
+             menuRow("我的评论", "item1_3IMG", "UserAnswerViewController"),
+             menuRow("我的收藏", "item1_4IMG", "UserCollectViewController")},
+            {menuRow("最近记录", "item3_1IMG", "UserRecordViewController"),
+             menuRow("设置", "item3_2IMG", "UserSettingViewController")},
+        };
+    }
+    return menu_;
+}
+
+void MyPersonalCenterViewController::viewDidLoad() {
+    BasisViewController::viewDidLoad();
+    setAnalyticsKeyWordsText(kAnalyticsName);
+
+    table_ = ui::make<ui::TableView>(view()->bounds());
+    table_->setBackgroundColor(backgroundColor());
+    const auto self = std::static_pointer_cast<MyPersonalCenterViewController>(shared_from_this());
+    table_->setDataSource(std::shared_ptr<ui::TableViewDataSource>(self, this));
+    table_->setDelegate(std::shared_ptr<ui::TableViewDelegate>(self, this));
+    table_->registerClass<UserTableCell>(UserTableCell::kReuseIdentifier);
+    view()->addSubview(table_);
+
+    auto& center = core::NotificationCenter::defaultCenter();
+    center.addObserver(
+        std::weak_ptr<const void>(weak_from_this()), center::kChangeUserData,
+        core::weakCallback(this, &MyPersonalCenterViewController::loadTableHeaderSource));
+    addViewForTableHeaderView({});
+    center.addObserver(std::weak_ptr<const void>(weak_from_this()), center::kRequestUserCenterData,
+                       core::weakCallback(this, &MyPersonalCenterViewController::reloadUserAction));
+    requestData();
+}
+
+void MyPersonalCenterViewController::viewWillAppear(bool animated) {
+    BasisViewController::viewWillAppear(animated);
+    if (auto navigation = navigationController()) {
+        navigation->setNavigationBarHidden(true, true);
+    }
+}
+
+void MyPersonalCenterViewController::viewWillDisappear(bool animated) {
+    BasisViewController::viewWillDisappear(animated);
+    if (auto navigation = navigationController()) {
+        navigation->setNavigationBarHidden(false, true);
+    }
+}
+
+void MyPersonalCenterViewController::requestData() {
+    forum::post<MyPersonalCenterViewController>(
+        this, "User.php", {{"type", 9}, {"uId", UserInfo::shareInstance().uID()}},
+        [](MyPersonalCenterViewController& screen, const core::Json& reply) {
+            screen.userTagsArray_ = center::tagNamesOf(reply);
+            screen.addViewForTableHeaderView(screen.userTagsArray_);
+            screen.response_ = center::centreRecordOf(reply);
+            // Stored as the signed-in user's record: "ChangeUserData" redraws the header.
+            UserInfo::shareInstance().userDataNeedUpdate(
+                mergedUserRecord(screen.response_, screen.userTagsArray_), false);
+            screen.loadTableHeaderSource();
+        },
+        true);
+}
+
+void MyPersonalCenterViewController::reloadUserAction() {
+    forum::post<MyPersonalCenterViewController>(
+        this, "User.php", {{"type", 9}, {"uId", UserInfo::shareInstance().uID()}},
+        [](MyPersonalCenterViewController& screen, const core::Json& reply) {
+            screen.response_ = center::centreRecordOf(reply);
+            center::showCounts(*screen.header_, center::countsOf(screen.response_));
+        });
+}
+
+void MyPersonalCenterViewController::addViewForTableHeaderView(
+    const std::vector<std::string>& tags) {
+    header_ = center::installHeader(*table_, tags);
+    header_->setHiddenPop(true);
+    const auto target = std::weak_ptr<const void>(weak_from_this());
+    header_->arrowBtn()->addTarget(
+        target, ui::ControlEvent::TouchUpInside,
+        core::weakCallback(this, &MyPersonalCenterViewController::uplaodUserTag));
+    header_->concernBtn()->addTarget(
+        target, ui::ControlEvent::TouchUpInside,
+        core::weakCallback(this, &MyPersonalCenterViewController::lookConcern));
+    header_->starBtn()->addTarget(
+        target, ui::ControlEvent::TouchUpInside,
+        core::weakCallback(this, &MyPersonalCenterViewController::lookStar));
+    header_->zhuisBtn()->addTarget(
+        target, ui::ControlEvent::TouchUpInside,
+        core::weakCallback(this, &MyPersonalCenterViewController::lookZhuiS));
     loadTableHeaderSource();
 }
 
@@ -46,16 +159,29 @@ void MyPersonalCenterViewController::loadTableHeaderSource() {
         return;
     }
     const auto& user = UserInfo::shareInstance();
-    svc::ImageCache::shared().setImage(avatar_, Pubilc::URLEncodedString(user.uAvatar()));
-    name_->setText(Pubilc::isNullOrEmpty(user.uName()) ? std::string() : user.uName());
-    const auto sex = Pubilc::getUserSexImage(user.uSex());
-    sex_->setImage(sex);
-    sex_->setHidden(!sex);
-    std::string tags;
-    for (const auto& tag : userTagsArray_) {
-        tags += (tags.empty() ? "" : " ") + tag;
-    }
-    tags_->setText(tags);
+    const std::weak_ptr<MyPersonalCenterViewController> weak =
+        std::static_pointer_cast<MyPersonalCenterViewController>(shared_from_this());
+    center::showUser(header_, user.uAvatar(),
+                     Pubilc::isNullOrEmpty(user.uName()) ? "" : user.uName(), user.uSex(),
+                     [weak]() -> std::shared_ptr<UserTableHeaderView> {
+                         const auto screen = weak.lock();
+                         return screen ? screen->header_ : nullptr;
+                     });
+    center::showCounts(*header_, center::countsOf(response_));
+}
+
+void MyPersonalCenterViewController::lookConcern() {
+    center::push(*this, ui::make<UserConcernViewController>());
+}
+
+void MyPersonalCenterViewController::lookStar() {
+    center::push(*this, ui::make<UserStarViewController>());
+}
+
+void MyPersonalCenterViewController::lookZhuiS() {
+    auto followers = ui::make<UserZhuisViewController>();
+    followers->setUserid(UserInfo::shareInstance().uID());
+    center::push(*this, followers);
 }
 
 void MyPersonalCenterViewController::uplaodUserTag() {
@@ -64,13 +190,46 @@ void MyPersonalCenterViewController::uplaodUserTag() {
     picker->setOperationType(TagOperationEdit);
     picker->setUserID(UserInfo::shareInstance().uID());
     picker->setNowUserTagsArray(userTagsArray_);
-    hideTabbar(picker);
-    if (auto navigation = navigationController()) {
-        navigation->pushViewController(picker, true);
-    }
+    center::push(*this, picker);
 }
 
 void MyPersonalCenterViewController::uploadSuccessTags(const std::vector<std::string>& tags) {
     userTagsArray_ = tags;
-    addViewForTableHeaderView();
+    addViewForTableHeaderView(userTagsArray_);
+}
+
+int MyPersonalCenterViewController::numberOfSectionsInTableView(ui::TableView&) {
+    return static_cast<int>(userTableDataSoure().size());
+}
+
+int MyPersonalCenterViewController::numberOfRowsInSection(ui::TableView&, int section) {
+    const auto& sections = userTableDataSoure();
+    return section >= 0 && static_cast<size_t>(section) < sections.size()
+               ? static_cast<int>(sections[static_cast<size_t>(section)].size())
+               : 0;
+}
+
+std::shared_ptr<ui::TableViewCell> MyPersonalCenterViewController::cellForRowAtIndexPath(
+    ui::TableView& table, ui::IndexPath indexPath) {
+    auto cell = std::static_pointer_cast<UserTableCell>(
+        table.dequeueReusableCellWithIdentifier(UserTableCell::kReuseIdentifier));
+    cell->loadCellData(userTableDataSoure()[static_cast<size_t>(indexPath.section)]
+                                           [static_cast<size_t>(indexPath.row)]);
+    return cell;
+}
+
+void MyPersonalCenterViewController::didSelectRowAtIndexPath(ui::TableView& table,
+                                                             ui::IndexPath indexPath) {
+    table.deselectRowAtIndexPath(indexPath, true);
+    const auto& row = userTableDataSoure()[static_cast<size_t>(indexPath.section)]
+                                          [static_cast<size_t>(indexPath.row)];
+    // No user id goes along: these screens show the signed-in user's own data.
+    if (auto screen = makeMenuScreen(center::entryText(row, "class"))) {
+        center::push(*this, screen);
+    }
+}
+
+std::optional<double> MyPersonalCenterViewController::heightForFooterInSection(ui::TableView&,
+                                                                               int section) {
+    return section + 1 < static_cast<int>(userTableDataSoure().size()) ? 11 : 0;
 }

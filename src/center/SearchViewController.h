@@ -2,23 +2,39 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/BasisViewController.h"
+#include "platform/core/Json.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
 
-// The search over videos and posts, presented modally in its own navigation container from a
-// tab root's title bar.
-class SearchViewController : public BasisViewController {
+// The search over videos or posts, presented modally in its own navigation container from a
+// tab root's title bar, with the kind of content of the root that opened it. It shows the
+// user's search history as the server keeps it, saves each searched keyword there, searches
+// (first page only) and opens a result; "清空" empties the history on the server and in the
+// local table "tbl_searchhistory".
+class SearchViewController : public BasisViewController,
+                             public ui::TableViewDataSource,
+                             public ui::TableViewDelegate,
+                             public ui::TextFieldDelegate {
+  public:
+    // The kinds searched: posts ("Article.php") for 102, videos ("Video.php") for anything else.
+    static constexpr int kSearchPosts = 102;
+    static constexpr const char* kAnalyticsName = "搜索";
+    static constexpr const char* kHistoryCellIdentifier = "historyCellID";
+    static constexpr const char* kResultCellIdentifier = "userSearCellID";
+    // The keyword field's tag, by which the driver fills it.
+    static constexpr int kFieldTag = 700;
+
   protected:
     SearchViewController() = default;
 
   public:
-    // The kinds searched: posts ("Article.php") for 102, videos ("Video.php") for anything else.
-    static constexpr int kSearchPosts = 102;
-
     std::string className() const override { return "SearchViewController"; }
-
-    void viewDidLoad() override;
 
     // Runs the callback at once: the opener sets the search's kind in it before showing it.
     void setPushVcSearType(std::function<void()> callback);
@@ -26,12 +42,61 @@ class SearchViewController : public BasisViewController {
     void setType(int type) { type_ = type; }
     bool searchesPosts() const { return type_ == kSearchPosts; }
 
-    // The "取消" button of the title view: closes the search.
-    const std::shared_ptr<ui::Button>& cancelBtn() const { return cancelBtn_; }
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    // "取消": closes the search.
     void cancelEevents();
+    // "清空": the local table emptied, then the server's history.
+    void cleanAllHistoryEvents();
+    // One page of the server's history.
+    void loadSearData(long long page);
+    // A search for the keyword, with the loading overlay; the results show.
+    void searingEvents(long long page, const std::string& keyword);
+
+    // The keyword field's notifications (its own only).
+    void loadSearTFChange();
+    void loadStartChangeTF();
+    void loadEndChangeTF();
+
+    bool textFieldShouldReturn(ui::TextField& textField) override;
+
+    int numberOfRowsInSection(ui::TableView& table, int) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
+                                                             ui::IndexPath indexPath) override;
+    void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
+    void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override;
+
+    const std::shared_ptr<ui::Button>& cancelBtn() const { return cancelBtn_; }
+    const std::shared_ptr<ui::TextField>& searTF() const { return searTF_; }
+    const std::shared_ptr<ui::TableView>& searHistoryTable() const { return historyTable_; }
+    const std::shared_ptr<ui::View>& searHistoryTableHeaderView() const { return historyHeader_; }
+    const std::shared_ptr<ui::TableView>& searLenovoTable() const { return resultTable_; }
+    const std::vector<core::Json>& searHistoryKeyArray() const { return history_; }
+    const std::vector<core::Json>& searResultArray() const { return results_; }
 
   private:
+    // The script of the kind searched.
+    const char* script() const { return searchesPosts() ? "Article.php" : "Video.php"; }
+    // The operation of the kind searched: posts' type or videos' type.
+    int operation(int postsType, int videosType) const {
+        return searchesPosts() ? postsType : videosType;
+    }
+    void showResults(bool results);
+    // Ends editing on the screen's view and on the keyword field in the navigation bar.
+    void endEditing();
+
     std::function<void()> pushVcSearType_;
     int type_ = 0;
+    long long pageCount_ = 0;
+    long long searingPageCount_ = 0;
+    std::shared_ptr<ui::TextField> searTF_;
     std::shared_ptr<ui::Button> cancelBtn_;
+    std::shared_ptr<ui::TableView> historyTable_;
+    std::shared_ptr<ui::View> historyHeader_;
+    std::shared_ptr<ui::TableView> resultTable_;
+    std::vector<core::Json> history_;
+    std::vector<core::Json> results_;
+    std::vector<core::ObserverToken> observers_;
 };

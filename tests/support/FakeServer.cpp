@@ -355,6 +355,11 @@ std::vector<RecordedRequest> FakeServer::requests() const {
     return requests_;
 }
 
+void FakeServer::forgetRequests() {
+    std::lock_guard lock(mutex_);
+    requests_.clear();
+}
+
 size_t FakeServer::requestCount() const {
     std::lock_guard lock(mutex_);
     return requests_.size();

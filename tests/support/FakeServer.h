@@ -107,6 +107,8 @@ class FakeServer {
 
     std::vector<RecordedRequest> requests() const;
     size_t requestCount() const;
+    // Forgets the requests recorded so far (what a screen shown earlier asked for).
+    void forgetRequests();
     RecordedRequest lastRequest() const;  // empty when none came
     // Waits (real time) until `count` requests have arrived. On the main loop's thread the loop
     // runs meanwhile (the client's transfers need it); elsewhere the caller just waits.

@@ -46,7 +46,14 @@ class SettingsScreens : public AccountScreens {
         if (!tabs) {
             return nullptr;
         }
+        // The personal centre loads its record first, under its overlay.
+        reply("User.php", "9",
+              {{"code", 200},
+               {"msg", "OK"},
+               {"data", {{"userCenterInfo", nlohmann::json::object()}}}});
         tabs->setSelectedIndex(3);
+        EXPECT_TRUE(sent(1));
+        server.forgetRequests();
         navigation =
             std::dynamic_pointer_cast<ui::NavigationController>(tabs->viewControllers()[3]);
         auto screen = ui::ClassRegistry::shared().create("UserSettingViewController");

@@ -201,7 +201,14 @@ class TagEdit : public SkillTags {
                   {{{"isuId", 5}, {"isuName", "车工"}},
                    {{"isuId", 2}, {"isuName", "数控"}},
                    {{"isuId", 9}, {"isuName", "磨工"}}}}}}});
+        // The centre loads its record first, under its overlay.
+        reply("User.php", "9",
+              {{"code", 200},
+               {"msg", "OK"},
+               {"data", {{"userCenterInfo", nlohmann::json::object()}}}});
         show(centre);
+        EXPECT_TRUE(sent(1));
+        server.forgetRequests();
         centre->uploadSuccessTags({"数控", "磨工"});
     }
     std::shared_ptr<MyPersonalCenterViewController> centre =

@@ -154,6 +154,8 @@ TEST_F(MachiningTab, TheBooksCardListsTenBooksThatOpenTheirShopPages) {
     ASSERT_TRUE(web);
     EXPECT_EQ(web->webTitle(), "数控车床编程 100例");
     EXPECT_TRUE(web->webURL().ends_with("/shop/books/10.html")) << web->webURL();
+    // The page's load ends in real time (the shop is not reachable here); its overlay goes then.
+    EXPECT_TRUE(harness.runUntil([&web] { return !web->basisWeb()->isLoading(); }));
     harness.runFor(1);
     run("back");
     EXPECT_FALSE(shownText().find("[selected]") != std::string::npos);

@@ -38,7 +38,10 @@ class UserCache : public video_test::VideoScreens {
     std::shared_ptr<UserCacheViewController> open() {
         tabs = showTabs();
         tabs->setSelectedIndex(3);
-        harness.runFor(0.5);
+        // The personal centre loads its record first, under its overlay.
+        EXPECT_TRUE(waitForSent("User.php", 9));
+        settle();
+        harness.runFor(1);
         auto screen = std::dynamic_pointer_cast<UserCacheViewController>(
             ui::ClassRegistry::shared().create("UserCacheViewController"));
         EXPECT_TRUE(screen);

@@ -29,7 +29,10 @@ class UserVideos : public video_test::VideoScreens {
     std::shared_ptr<UserUploadVideoViewController> open(const std::string& uid = {}) {
         tabs = showTabs();
         tabs->setSelectedIndex(3);
-        harness.runFor(0.5);
+        // The personal centre loads its record first, under its overlay.
+        EXPECT_TRUE(waitForSent("User.php", 9));
+        settle();
+        harness.runFor(1);
         auto screen = ui::make<UserUploadVideoViewController>();
         screen->setUid(uid);
         BasisViewController::hideTabbar(screen);

@@ -1,0 +1,213 @@
+#include "devserver/Centre.h"
+
+#include "devserver/Accounts.h"
+#include "devserver/Checks.h"
+#include "devserver/Forum.h"
+#include "devserver/Request.h"
+#include "devserver/Store.h"
+#include "devserver/Times.h"
+#include "devserver/Videos.h"
+
+namespace devserver::centre {
+
+std::optional<std::int64_t> subjectOf(const Request& request) {
+    if (request.text("otherUId").empty()) {
+        return request.callerId();
+    }
+    const auto id = videos::idFromText(request.text("otherUId"));
+    if (!id || !accounts::find(request.store(), *id)) {
+        return std::nullopt;
+    }
+    return id;
+}
+
+std::optional<std::int64_t> pageOf(const Request& request) {
+    if (!request.has("offset")) {
+        return 0;
+    }
+    return videos::pageOf(request);
+}
+
+bool recordView(Store& store, std::int64_t userId, Kind kind, std::int64_t itemId, double now) {
+    return static_cast<bool>(store.db().executeUpdate(
+        "insert into recent_views(user_id, kind, item_id, viewed_at) values(?, ?, ?, ?) "
+        "on conflict(user_id, kind, item_id) do update set viewed_at = excluded.viewed_at",
+        {userId, static_cast<int>(kind), itemId, now}));
+}
+
+bool forgetViews(Store& store, Kind kind, std::int64_t itemId) {
+    return static_cast<bool>(
+        store.db().executeUpdate("delete from recent_views where kind = ? and item_id = ?",
+                                 {static_cast<int>(kind), itemId}));
+}
+
+std::optional<std::vector<std::int64_t>> idList(std::string_view json) {
+    const auto list = core::parseJson(json);
+    if (!list || !list->is_array()) {
+        return std::nullopt;
+    }
+    std::vector<std::int64_t> ids;
+    for (const auto& element : *list) {
+        const auto id = videos::idFromJson(element);
+        if (!id) {
+            return std::nullopt;
+        }
+        ids.push_back(*id);
+    }
+    return ids;
+}
+
+std::optional<std::string> keywordOf(const Request& request, const char* field) {
+    std::string keyword = request.text(field);
+    const auto length = printableLength(keyword);
+    if (!length || *length > kMaxKeywordLength) {
+        return std::nullopt;
+    }
+    return keyword;
+}
+
+bool saveKeyword(Store& store, std::int64_t userId, Kind kind, const std::string& keyword,
+                 double now) {
+    if (keyword.find_first_not_of(" \t") == std::string::npos) {
+        return true;  // nothing worth keeping
+    }
+    return static_cast<bool>(store.db().executeUpdate(
+        "insert into search_history(user_id, kind, keyword, searched_at) values(?, ?, ?, ?) "
+        "on conflict(user_id, kind, keyword) do update set searched_at = excluded.searched_at",
+        {userId, static_cast<int>(kind), keyword, now}));
+}
+
+core::Json keywords(Store& store, std::int64_t userId, Kind kind, std::int64_t page) {
+    core::Json list = core::Json::array();
+    auto rows = store.db().executeQuery(
+        "select keyword from search_history where user_id = ? and kind = ? "
+        "order by searched_at desc, keyword limit ? offset ?",
+        {userId, static_cast<int>(kind), kPageSize, page * kPageSize});
+    while (rows.next()) {
+        list.push_back(rows.text("keyword").value_or(""));
+    }
+    return list;
+}
+
+bool clearKeywords(Store& store, std::int64_t userId, Kind kind) {
+    return static_cast<bool>(
+        store.db().executeUpdate("delete from search_history where user_id = ? and kind = ?",
+                                 {userId, static_cast<int>(kind)}));
+}
+
+std::string likePattern(std::string_view keyword) {
+    std::string pattern = "%";
+    for (const char c : keyword) {
+        if (c == '%' || c == '_' || c == '\\') {
+            pattern += '\\';
+        }
+        pattern += c;
+    }
+    return pattern + "%";
+}
+
+namespace {
+
+core::Json person(const Request& request, const sql::ResultSet& row, const char* id,
+                  const char* name, const char* icon, std::int64_t fromId) {
+    return {{"uId", std::to_string(row.integer(id))},
+            {"uName", row.text(name).value_or("")},
+            {"uIcon", request.fileUrl(row.text(icon).value_or(""))},
+            {"fromId", std::to_string(fromId)}};
+}
+
+// The replies of a thread, oldest first. Every one carries the thread's comment as its "id"
+// (what a reply to it is filed under) and itself as its "from" -> "fromId".
+core::Json repliesOf(const Request& request, const char* table, const char* parent,
+                     std::int64_t commentId) {
+    core::Json list = core::Json::array();
+    auto rows = request.store().db().executeQuery(
+        std::string("select r.id, r.user_id, u.name, u.icon, r.to_user_id, "
+                    "coalesce(t.name, '') as to_name, r.content, r.created_at from ") +
+            table +
+            " r join users u on u.id = r.user_id left join users t on t.id = r.to_user_id "
+            "where r." +
+            parent + " = ? order by r.created_at, r.id",
+        {commentId});
+    while (rows.next()) {
+        list.push_back(
+            {{"id", std::to_string(commentId)},
+             {"time", timeText(rows.real("created_at"))},
+             {"content", rows.text("content").value_or("")},
+             {"from", person(request, rows, "user_id", "name", "icon", rows.integer("id"))},
+             {"to",
+              {{"uId", std::to_string(rows.integer("to_user_id"))},
+               {"uName", rows.text("to_name").value_or("")}}}});
+    }
+    return list;
+}
+
+std::vector<std::string> pictureNames(Store& store, std::int64_t articleId) {
+    std::vector<std::string> names;
+    auto rows = store.db().executeQuery(
+        "select name from article_pictures where article_id = ? order by position", {articleId});
+    while (rows.next()) {
+        names.push_back(rows.text("name").value_or(""));
+    }
+    return names;
+}
+
+}  // namespace
+
+core::Json messages(const Request& request, std::int64_t userId, Kind kind, std::int64_t page) {
+    auto& store = request.store();
+    const bool videos = kind == Kind::Video;
+    // A thread is the user's when it is on the user's video or post and someone else wrote it,
+    // or when someone else answered the user in it.
+    const std::string query =
+        videos ? "select c.id, c.user_id, u.name, u.icon, c.content, c.created_at, "
+                 "v.id as item, v.title, v.cover, v.tag_id, "
+                 "(select max(x.created_at) from video_comments x where x.id = c.id or "
+                 "x.parent_id = c.id) as active "
+                 "from video_comments c join users u on u.id = c.user_id "
+                 "join videos v on v.id = c.video_id "
+                 "where c.parent_id is null and ((v.user_id = ?1 and c.user_id <> ?1) or "
+                 "exists(select 1 from video_comments r where r.parent_id = c.id and "
+                 "r.to_user_id = ?1 and r.user_id <> ?1)) "
+                 "order by active desc, c.id desc limit ?2 offset ?3"
+               : "select c.id, c.user_id, u.name, u.icon, c.content, c.created_at, "
+                 "a.id as item, a.title, a.content as body, "
+                 "(select max(x.created_at) from article_comments x where x.id = c.id or "
+                 "x.group_id = c.id) as active "
+                 "from article_comments c join users u on u.id = c.user_id "
+                 "join articles a on a.id = c.article_id "
+                 "where c.group_id is null and ((a.user_id = ?1 and c.user_id <> ?1) or "
+                 "exists(select 1 from article_comments r where r.group_id = c.id and "
+                 "r.to_user_id = ?1 and r.user_id <> ?1)) "
+                 "order by active desc, c.id desc limit ?2 offset ?3";
+    core::Json list = core::Json::array();
+    auto rows = store.db().executeQuery(query, {userId, kPageSize, page * kPageSize});
+    while (rows.next()) {
+        const std::int64_t id = rows.integer("id");
+        const std::int64_t item = rows.integer("item");
+        core::Json comment = {
+            {"id", std::to_string(id)},
+            {"CreateTime", timeText(rows.real("created_at"))},
+            {"Content", rows.text("content").value_or("")},
+            {"from", person(request, rows, "user_id", "name", "icon", id)},
+        };
+        if (videos) {
+            comment["video"] = {{"vId", std::to_string(item)},
+                                {"vTitle", rows.text("title").value_or("")},
+                                {"vCover", request.fileUrl(rows.text("cover").value_or(""))},
+                                {"vIsuId", rows.integer("tag_id")}};
+        } else {
+            comment["article"] = {{"artId", std::to_string(item)},
+                                  {"artTitle", rows.text("title").value_or("")},
+                                  {"artSummary", forum::summaryOf(rows.text("body").value_or(""),
+                                                                  pictureNames(store, item))}};
+        }
+        list.push_back(
+            {{"comInfo", std::move(comment)},
+             {"comReplyList", videos ? repliesOf(request, "video_comments", "parent_id", id)
+                                     : repliesOf(request, "article_comments", "group_id", id)}});
+    }
+    return list;
+}
+
+}  // namespace devserver::centre

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Json.h"
+
+namespace devserver {
+
+class Request;
+class Store;
+
+// The personal centre's data: who follows whom, what a user viewed lately, the search history,
+// and the messages addressed to a user, which are the comment threads on the user's videos and
+// posts and the threads where someone answered the user (read from the comments themselves, so
+// every comment and reply made anywhere shows up at once).
+namespace centre {
+
+constexpr int kPageSize = 10;
+// Longest keyword kept in the search history, in characters.
+constexpr std::size_t kMaxKeywordLength = 50;
+
+// What a history or search entry is about ("recvType" and the search history's kind).
+enum class Kind : int { Video = 1, Post = 2 };
+
+// The caller, or the user "otherUId" names when the request names one; nothing when it names
+// one that does not exist (or is not a number).
+std::optional<std::int64_t> subjectOf(const Request& request);
+// "offset" as a page number; nothing for anything else. A missing "offset" is page 0.
+std::optional<std::int64_t> pageOf(const Request& request);
+
+// Records that the user viewed the video or post now; an earlier view of it moves to now.
+bool recordView(Store& store, std::int64_t userId, Kind kind, std::int64_t itemId, double now);
+// Forgets every user's views of a video or post that is gone.
+bool forgetViews(Store& store, Kind kind, std::int64_t itemId);
+
+// The ids of a JSON list of ids (numbers or their texts); an empty list is allowed. Nothing for
+// anything else.
+std::optional<std::vector<std::int64_t>> idList(std::string_view json);
+
+// The keyword of a search or of a history entry as the client typed it: printable, at most
+// kMaxKeywordLength characters; nothing for anything else.
+std::optional<std::string> keywordOf(const Request& request, const char* field);
+
+// The search history: a keyword searched again moves to the top. A blank keyword is not kept.
+bool saveKeyword(Store& store, std::int64_t userId, Kind kind, const std::string& keyword,
+                 double now);
+// One page of keywords, the last searched first.
+core::Json keywords(Store& store, std::int64_t userId, Kind kind, std::int64_t page);
+bool clearKeywords(Store& store, std::int64_t userId, Kind kind);
+// A LIKE pattern that finds the keyword anywhere, its own "%", "_" and "\" matched as they are
+// (escape character "\").
+std::string likePattern(std::string_view keyword);
+
+// One page of the messages about the user's videos (Kind::Video) or posts (Kind::Post), the
+// thread with the latest activity first: each {"comInfo": the comment with its video or post,
+// "comReplyList": its replies, oldest first}.
+core::Json messages(const Request& request, std::int64_t userId, Kind kind, std::int64_t page);
+
+}  // namespace centre
+}  // namespace devserver

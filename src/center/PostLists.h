@@ -1,0 +1,138 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/BasisViewController.h"
+#include "forum/ExchangeModel.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+
+// A user's posts and a user's comments on posts, page by page: the signed-in user's own (no
+// uid), where entries can be deleted, or another user's (setUid).
+
+// The posts a user published ("Article.php" type 22, "userArticleList"), in the forum's post
+// rows, with their star, comment and follow buttons. It reloads from page 0 whenever it comes on
+// screen.
+class UserSubjectViewController : public BasisViewController,
+                                  public ui::TableViewDataSource,
+                                  public ui::TableViewDelegate {
+  public:
+    static constexpr const char* kAnalyticsName = "我发表的主题";
+
+  protected:
+    UserSubjectViewController() = default;
+
+  public:
+    std::string className() const override { return "UserSubjectViewController"; }
+    std::string title() const override;
+
+    const std::string& uid() const { return uid_; }
+    void setUid(std::string uid) { uid_ = std::move(uid); }
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void requestData(long long page);
+    // New refresh controls, their pull-down started at once.
+    void addTableRefresh();
+
+    // The row buttons, for the post they were wired to.
+    void clickStarEvents(const std::string& artId);
+    void clickCommentEvents(const std::string& artId, const std::string& artTitle);
+    void clickConcernEvents(const std::string& artId, const std::string& authorId);
+
+    int numberOfRowsInSection(ui::TableView&, int) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
+                                                             ui::IndexPath indexPath) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath) override;
+    void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
+    bool canEditRowAtIndexPath(ui::TableView&, ui::IndexPath) override;
+    std::string titleForDeleteConfirmationButtonForRowAtIndexPath(ui::TableView&,
+                                                                  ui::IndexPath) override;
+    void commitEditingStyle(ui::TableView& table, ui::TableViewCellEditingStyle style,
+                            ui::IndexPath indexPath) override;
+
+    const std::shared_ptr<ui::TableView>& subjectTable() const { return table_; }
+    const std::vector<std::shared_ptr<ExchangeModel>>& tableDataArray() const { return rows_; }
+    long long requestPageCount() const { return requestPageCount_; }
+
+  private:
+    bool isOwnList() const;
+    void deletePost(const std::string& artId);
+
+    std::string uid_;
+    std::shared_ptr<ui::TableView> table_;
+    std::vector<std::shared_ptr<ExchangeModel>> rows_;
+    long long requestPageCount_ = 0;
+};
+
+// A row of the comment list: the comment's text, the post it was written on and its age.
+class UserAnswerTableCell : public ui::TableViewCell {
+  public:
+    static constexpr const char* kReuseIdentifier = "answerCellID";
+    static constexpr double kRowHeight = 80;
+
+  protected:
+    explicit UserAnswerTableCell(ui::TableViewCellStyle style = ui::TableViewCellStyle::Default,
+                                 std::string reuseIdentifier = kReuseIdentifier);
+
+  public:
+    void parseData(const UserAnswerModel& answer);
+    void setFrame(const ui::Rect& frame) override;
+
+    const std::shared_ptr<ui::Label>& summaryLabel() const { return summaryLabel_; }
+    const std::shared_ptr<ui::Label>& postLabel() const { return postLabel_; }
+    const std::shared_ptr<ui::Label>& timeLabel() const { return timeLabel_; }
+
+  private:
+    std::shared_ptr<ui::Label> summaryLabel_;
+    std::shared_ptr<ui::Label> postLabel_;
+    std::shared_ptr<ui::Label> timeLabel_;
+};
+
+// The comments a user wrote on posts ("Article.php" type 23, "userArtAnswerList").
+class UserAnswerViewController : public BasisViewController,
+                                 public ui::TableViewDataSource,
+                                 public ui::TableViewDelegate {
+  public:
+    static constexpr const char* kAnalyticsName = "我的回答";
+
+  protected:
+    UserAnswerViewController() = default;
+
+  public:
+    std::string className() const override { return "UserAnswerViewController"; }
+    std::string title() const override;
+
+    const std::string& uid() const { return uid_; }
+    void setUid(std::string uid) { uid_ = std::move(uid); }
+
+    void viewDidLoad() override;
+    void requestData(long long page);
+    void addTableRefresh();
+
+    int numberOfRowsInSection(ui::TableView&, int) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
+                                                             ui::IndexPath indexPath) override;
+    void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
+    bool canEditRowAtIndexPath(ui::TableView&, ui::IndexPath) override;
+    std::string titleForDeleteConfirmationButtonForRowAtIndexPath(ui::TableView&,
+                                                                  ui::IndexPath) override;
+    void commitEditingStyle(ui::TableView& table, ui::TableViewCellEditingStyle style,
+                            ui::IndexPath indexPath) override;
+
+    const std::shared_ptr<ui::TableView>& answerTable() const { return table_; }
+    const std::vector<std::shared_ptr<UserAnswerModel>>& tableDataArray() const { return rows_; }
+    long long requestPageCount() const { return requestPageCount_; }
+
+  private:
+    bool isOwnList() const;
+    void deleteAnswer(const std::string& artAnsId);
+
+    std::string uid_;
+    std::shared_ptr<ui::TableView> table_;
+    std::vector<std::shared_ptr<UserAnswerModel>> rows_;
+    long long requestPageCount_ = 0;
+};

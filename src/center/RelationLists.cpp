@@ -1,0 +1,410 @@
+#include "center/RelationLists.h"
+
+#include "base/Pubilc.h"
+#include "center/CenterLists.h"
+#include "center/OtherUserCenterViewController.h"
+#include "center/UserCenterParts.h"
+#include "forum/ExchangeHomeDetailViewController.h"
+#include "forum/ForumRequest.h"
+#include "forum/PostList.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/Weak.h"
+#include "platform/services/ImageCache.h"
+#include "platform/services/Refresh.h"
+#include "store/UserInfo.h"
+
+namespace {
+
+constexpr double kUserRowHeight = 52;
+
+// The own list: no user named, or the signed-in user named.
+bool isOwn(const std::string& userid) {
+    return userid.empty() || userid == UserInfo::shareInstance().uID();
+}
+
+std::shared_ptr<ui::ImageView> roundAvatar() {
+    auto avatar = ui::make<ui::ImageView>(ui::Rect{15, 6, 40, 40});
+    avatar->setBackgroundColor(ui::Color::rgb(34, 38, 48));
+    Pubilc::cutRoundView(avatar, 20);
+    return avatar;
+}
+
+void openUserCentre(ui::ViewController& from, const std::string& userId) {
+    auto centre = ui::make<OtherUserCenterViewController>();
+    centre->setUseriD(userId);
+    center::push(from, centre);
+}
+
+}  // namespace
+
+// ---- rows
+
+UserZhuisTableCell::UserZhuisTableCell(ui::TableViewCellStyle style, std::string reuseIdentifier)
+    : ui::TableViewCell(style, std::move(reuseIdentifier)) {
+    avatarImg_ = roundAvatar();
+    uNameLabel_ = ui::make<ui::Label>(ui::Rect{65, 16, 220, 20});
+    uNameLabel_->setFont(ui::Font::system(15));
+    contentView()->addSubview(avatarImg_);
+    contentView()->addSubview(uNameLabel_);
+}
+
+void UserZhuisTableCell::fill(const core::Json& entry) {
+    svc::ImageCache::shared().setImage(avatarImg_,
+                                       Pubilc::URLEncodedString(center::entryText(entry, "uIcon")));
+    uNameLabel_->setText(center::entryText(entry, "uName"));
+}
+
+UserConcernTableCell::UserConcernTableCell(ui::TableViewCellStyle style,
+                                           std::string reuseIdentifier)
+    : ui::TableViewCell(style, std::move(reuseIdentifier)) {
+    avatarimg_ = roundAvatar();
+    uNameLabel_ = ui::make<ui::Label>(ui::Rect{65, 6, 220, 20});
+    uNameLabel_->setFont(ui::Font::system(15));
+    actionLabel_ = ui::make<ui::Label>(ui::Rect{65, 28, 60, 18});
+    actionLabel_->setFont(ui::Font::system(12));
+    actionLabel_->setTextColor(ui::Color::gray());
+    actionNameLabel_ = ui::make<ui::Label>(ui::Rect{125, 28, 180, 18});
+    actionNameLabel_->setFont(ui::Font::system(12));
+    for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>>{
+             avatarimg_, uNameLabel_, actionLabel_, actionNameLabel_}) {
+        contentView()->addSubview(view);
+    }
+    setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+}
+
+void UserConcernTableCell::fill(const core::Json& entry) {
+    svc::ImageCache::shared().setImage(avatarimg_,
+                                       Pubilc::URLEncodedString(center::entryText(entry, "uIcon")));
+    uNameLabel_->setText(center::entryText(entry, "uName"));
+    const auto latest = entry.is_object() ? entry.find("latest") : entry.end();
+    const core::Json title = latest != entry.end() && latest->is_object()
+                                 ? latest->value("vTitle", core::Json())
+                                 : core::Json();
+    if (Pubilc::isNullOrEmpty(title)) {
+        actionLabel_->setText(kNoUpdate);
+        actionNameLabel_->setText("");
+    } else {
+        actionLabel_->setText(kUpdated);
+        actionNameLabel_->setText(title.get<std::string>());
+    }
+}
+
+// ---- subscriptions
+
+std::string UserConcernViewController::title() const {
+    return isOwn(userid_) ? "我的订阅" : "他的订阅";
+}
+
+void UserConcernViewController::viewDidLoad() {
+    BasisViewController::viewDidLoad();
+    pageCount_ = 0;
+    table_ = center::makeTable(*this, view()->bounds());
+    table_->setRowHeight(kUserRowHeight);
+    table_->registerClass<UserConcernTableCell>(UserConcernTableCell::kReuseIdentifier);
+    view()->addSubview(table_);
+    addTableRefresh();
+    requeesetData(0);
+    if (userid_.empty()) {
+        setBaseItemWithObject(std::string(center::kEdit),
+                              core::weakCallback(this, [](UserConcernViewController& screen) {
+                                  screen.table_->setEditing(!screen.table_->isEditing(), true);
+                              }));
+    }
+}
+
+void UserConcernViewController::addTableRefresh() {
+    center::addRefresh(*table_,
+                       core::weakCallback(this,
+                                          [](UserConcernViewController& screen) {
+                                              screen.pageCount_ = 0;
+                                              screen.requeesetData(0);
+                                          }),
+                       core::weakCallback(this, [](UserConcernViewController& screen) {
+                           screen.requeesetData(++screen.pageCount_);
+                       }));
+}
+
+void UserConcernViewController::requeesetData(long long page) {
+    forum::post<UserConcernViewController>(
+        this, "User.php", center::pageFields(11, page, userid_),
+        [page](UserConcernViewController& screen, const core::Json& reply) {
+            center::takePage(screen.dataArray_, page,
+                             center::replyList(reply, "videoUserFollowList"));
+            screen.table_->reloadData();
+        });
+    svc::endRefreshing(*table_);
+}
+
+int UserConcernViewController::numberOfRowsInSection(ui::TableView&, int) {
+    return static_cast<int>(dataArray_.size());
+}
+
+std::shared_ptr<ui::TableViewCell> UserConcernViewController::cellForRowAtIndexPath(
+    ui::TableView& table, ui::IndexPath indexPath) {
+    auto cell = std::static_pointer_cast<UserConcernTableCell>(
+        table.dequeueReusableCellWithIdentifier(UserConcernTableCell::kReuseIdentifier));
+    cell->fill(dataArray_[static_cast<size_t>(indexPath.row)]);
+    return cell;
+}
+
+void UserConcernViewController::didSelectRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath) {
+    openUserCentre(*this, center::entryText(dataArray_[static_cast<size_t>(indexPath.row)], "uId"));
+}
+
+bool UserConcernViewController::canEditRowAtIndexPath(ui::TableView&, ui::IndexPath) {
+    return userid_.empty();
+}
+
+std::string UserConcernViewController::titleForDeleteConfirmationButtonForRowAtIndexPath(
+    ui::TableView&, ui::IndexPath) {
+    return kCancel;
+}
+
+void UserConcernViewController::commitEditingStyle(ui::TableView&,
+                                                   ui::TableViewCellEditingStyle style,
+                                                   ui::IndexPath indexPath) {
+    if (style == ui::TableViewCellEditingStyle::Delete && userid_.empty()) {
+        cancelSubscription(
+            center::entryText(dataArray_[static_cast<size_t>(indexPath.row)], "uId"));
+    }
+}
+
+void UserConcernViewController::cancelSubscription(const std::string& uploaderId) {
+    forum::post<UserConcernViewController>(
+        this, "Video.php",
+        {{"type", 7}, {"uId", UserInfo::shareInstance().uID()}, {"vUId", uploaderId}},
+        [uploaderId](UserConcernViewController& screen, const core::Json&) {
+            center::removeRow(*screen.table_, screen.dataArray_, "uId", uploaderId);
+            core::NotificationCenter::defaultCenter().post(center::kRequestUserCenterData);
+        });
+}
+
+// ---- followed posts
+
+std::string UserStarViewController::title() const {
+    return isOwn(userid_) ? "我的关注" : "他的关注";
+}
+
+void UserStarViewController::viewDidLoad() {
+    BasisViewController::viewDidLoad();
+    pageCount_ = 0;
+    table_ = center::makeTable(*this, view()->bounds());
+    view()->addSubview(table_);
+    addTableRefresh();
+    requeesetData(0);
+    if (userid_.empty()) {
+        setBaseItemWithObject(std::string(center::kEdit),
+                              core::weakCallback(this, [](UserStarViewController& screen) {
+                                  screen.table_->setEditing(!screen.table_->isEditing(), true);
+                              }));
+    }
+}
+
+void UserStarViewController::addTableRefresh() {
+    center::addRefresh(*table_,
+                       core::weakCallback(this,
+                                          [](UserStarViewController& screen) {
+                                              screen.pageCount_ = 0;
+                                              screen.requeesetData(0);
+                                          }),
+                       core::weakCallback(this, [](UserStarViewController& screen) {
+                           screen.requeesetData(++screen.pageCount_);
+                       }));
+}
+
+void UserStarViewController::requeesetData(long long page) {
+    forum::post<UserStarViewController>(
+        this, "Article.php", center::pageFields(12, page, userid_),
+        [page](UserStarViewController& screen, const core::Json& reply) {
+            forum::takePage(screen.dataArray_, static_cast<unsigned>(page), reply);
+            screen.table_->reloadData();
+        });
+    svc::endRefreshing(*table_);
+}
+
+int UserStarViewController::numberOfRowsInSection(ui::TableView&, int) {
+    return static_cast<int>(dataArray_.size());
+}
+
+std::shared_ptr<ui::TableViewCell> UserStarViewController::cellForRowAtIndexPath(
+    ui::TableView& table, ui::IndexPath indexPath) {
+    const auto& post = dataArray_[static_cast<size_t>(indexPath.row)];
+    auto cell = std::dynamic_pointer_cast<UserSubjectTableCell>(
+        table.dequeueReusableCellWithIdentifier(UserSubjectTableCell::kReuseIdentifier));
+    if (!cell) {
+        cell = UserSubjectTableCell::cell();
+    }
+    bbsCell_ = cell;
+    cell->setUserId(userid_);
+    cell->setRootViewController(shared_from_this());
+    cell->parseData(*post);
+    if (userid_.empty()) {
+        const auto screen = shared_from_this();
+        const std::weak_ptr<UserStarViewController> weak =
+            std::static_pointer_cast<UserStarViewController>(screen);
+        const std::string artId = post->artId;
+        const std::string author = post->uId;
+        const std::string title = post->artTitle;
+        forum::wireButton(*cell->bbsStarBtn(), screen, indexPath.row + 1001, [weak, artId] {
+            if (auto self = weak.lock()) {
+                self->clickStarEvents(artId);
+            }
+        });
+        forum::wireButton(*cell->bbsConcernBtn(), screen, indexPath.row + 101,
+                          [weak, artId, author] {
+                              if (auto self = weak.lock()) {
+                                  self->clickConcernEvents(artId, author);
+                              }
+                          });
+        forum::wireButton(*cell->bbsCommentBtn(), screen, 0, [weak, artId, title] {
+            if (auto self = weak.lock()) {
+                self->clickCommentEvents(artId, title);
+            }
+        });
+    }
+    return cell;
+}
+
+std::optional<double> UserStarViewController::heightForRowAtIndexPath(ui::TableView&,
+                                                                      ui::IndexPath indexPath) {
+    return UserSubjectTableCell::calcCellHeight(*dataArray_[static_cast<size_t>(indexPath.row)]);
+}
+
+void UserStarViewController::didSelectRowAtIndexPath(ui::TableView& table,
+                                                     ui::IndexPath indexPath) {
+    table.deselectRowAtIndexPath(indexPath, true);
+    const auto& post = dataArray_[static_cast<size_t>(indexPath.row)];
+    auto detail = ui::make<ExchangeHomeDetailViewController>();
+    detail->setBbsID(post->artId);
+    detail->setTitlePrefix(post->artTitle);
+    center::push(*this, detail);
+}
+
+void UserStarViewController::clickStarEvents(const std::string& artId) {
+    forum::post<UserStarViewController>(
+        this, "Article.php",
+        {{"artId", artId}, {"uId", UserInfo::shareInstance().uID()}, {"type", 8}},
+        [artId](UserStarViewController& screen, const core::Json&) {
+            if (auto post = forum::findPost(screen.dataArray_, artId)) {
+                forum::toggleStar(*post);
+                forum::reloadPost(*screen.table_, screen.dataArray_, artId);
+            }
+        });
+}
+
+void UserStarViewController::clickConcernEvents(const std::string& artId,
+                                                const std::string& authorId) {
+    if (authorId == UserInfo::shareInstance().uID()) {
+        return;  // one's own post is not followed
+    }
+    forum::post<UserStarViewController>(
+        this, "Article.php",
+        {{"artId", artId}, {"uId", UserInfo::shareInstance().uID()}, {"type", 11}},
+        [artId](UserStarViewController& screen, const core::Json&) {
+            auto& center = core::NotificationCenter::defaultCenter();
+            center.post(center::kRequestUserCenterData);
+            center.post(center::kRefreshTableBbs);
+            if (const auto row = forum::rowOfPost(screen.dataArray_, artId)) {
+                screen.dataArray_.erase(screen.dataArray_.begin() + *row);
+                screen.table_->reloadData();
+            }
+        });
+}
+
+void UserStarViewController::clickCommentEvents(const std::string& artId,
+                                                const std::string& artTitle) {
+    auto detail = ui::make<ExchangeHomeDetailViewController>();
+    detail->setBbsID(artId);
+    detail->setTitlePrefix(artTitle);
+    detail->setIsBecomeFister(true);
+    center::push(*this, detail);
+}
+
+bool UserStarViewController::canEditRowAtIndexPath(ui::TableView&, ui::IndexPath) {
+    return userid_.empty();
+}
+
+std::string UserStarViewController::titleForDeleteConfirmationButtonForRowAtIndexPath(
+    ui::TableView&, ui::IndexPath) {
+    return kCancel;
+}
+
+void UserStarViewController::commitEditingStyle(ui::TableView&, ui::TableViewCellEditingStyle style,
+                                                ui::IndexPath indexPath) {
+    if (style == ui::TableViewCellEditingStyle::Delete && userid_.empty()) {
+        stopFollowing(dataArray_[static_cast<size_t>(indexPath.row)]->artId);
+    }
+}
+
+void UserStarViewController::stopFollowing(const std::string& artId) {
+    forum::post<UserStarViewController>(
+        this, "Article.php",
+        {{"type", 11}, {"uId", UserInfo::shareInstance().uID()}, {"artId", artId}},
+        [artId](UserStarViewController& screen, const core::Json&) {
+            if (const auto row = forum::rowOfPost(screen.dataArray_, artId)) {
+                screen.dataArray_.erase(screen.dataArray_.begin() + *row);
+                screen.table_->deleteRowsAtIndexPaths({ui::IndexPath::forRow(*row, 0)},
+                                                      ui::TableViewRowAnimation::Left);
+            }
+            // The header is redrawn from the stored user; the counts are not asked for again.
+            core::NotificationCenter::defaultCenter().post(center::kChangeUserData);
+        });
+}
+
+// ---- followers
+
+std::string UserZhuisViewController::title() const {
+    return isOwn(userid_) ? "我的追随" : "他的追随";
+}
+
+void UserZhuisViewController::viewDidLoad() {
+    BasisViewController::viewDidLoad();
+    pageCount_ = 0;
+    table_ = center::makeTable(*this, view()->bounds());
+    table_->setRowHeight(kUserRowHeight);
+    table_->registerClass<UserZhuisTableCell>(UserZhuisTableCell::kReuseIdentifier);
+    view()->addSubview(table_);
+    addTableRefresh();
+    requeesetData(0);
+}
+
+void UserZhuisViewController::addTableRefresh() {
+    center::addRefresh(*table_,
+                       core::weakCallback(this,
+                                          [](UserZhuisViewController& screen) {
+                                              screen.pageCount_ = 0;
+                                              screen.requeesetData(0);
+                                          }),
+                       core::weakCallback(this, [](UserZhuisViewController& screen) {
+                           screen.requeesetData(++screen.pageCount_);
+                       }));
+}
+
+void UserZhuisViewController::requeesetData(long long page) {
+    forum::post<UserZhuisViewController>(
+        this, "User.php", center::pageFields(6, page, userid_),
+        [page](UserZhuisViewController& screen, const core::Json& reply) {
+            center::takePage(screen.dataArray_, page, center::replyList(reply, "followList"));
+            screen.table_->reloadData();
+        });
+    svc::endRefreshing(*table_);
+}
+
+int UserZhuisViewController::numberOfRowsInSection(ui::TableView&, int) {
+    return static_cast<int>(dataArray_.size());
+}
+
+std::shared_ptr<ui::TableViewCell> UserZhuisViewController::cellForRowAtIndexPath(
+    ui::TableView& table, ui::IndexPath indexPath) {
+    auto cell = std::static_pointer_cast<UserZhuisTableCell>(
+        table.dequeueReusableCellWithIdentifier(UserZhuisTableCell::kReuseIdentifier));
+    cell->fill(dataArray_[static_cast<size_t>(indexPath.row)]);
+    return cell;
+}
+
+void UserZhuisViewController::didSelectRowAtIndexPath(ui::TableView& table,
+                                                      ui::IndexPath indexPath) {
+    table.deselectRowAtIndexPath(indexPath, true);
+    openUserCentre(*this,
+                   center::entryText(dataArray_[static_cast<size_t>(indexPath.row)], "folUId"));
+}

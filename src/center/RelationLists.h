@@ -1,0 +1,197 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/BasisViewController.h"
+#include "forum/ExchangeModel.h"
+#include "forum/UserSubjectTableCell.h"
+#include "platform/core/Json.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+
+// The three lists the centre header's counters open, each a user's ("userid"; empty for the
+// signed-in user's own subscriptions and followed posts), page by page:
+//   UserConcernViewController  the uploaders the user subscribes to ("订阅"),
+//   UserStarViewController     the posts the user follows ("关注"),
+//   UserZhuisViewController    the users who follow the user ("追随").
+// Only the own subscriptions and followed posts can be edited: a swipe (or "编辑") ends a
+// subscription or the following of a post, once the server agrees.
+
+// A follower row: the follower's avatar and nickname.
+class UserZhuisTableCell : public ui::TableViewCell {
+  public:
+    static constexpr const char* kReuseIdentifier = "cellID";
+
+  protected:
+    explicit UserZhuisTableCell(ui::TableViewCellStyle style = ui::TableViewCellStyle::Default,
+                                std::string reuseIdentifier = kReuseIdentifier);
+
+  public:
+    void fill(const core::Json& entry);
+    const std::shared_ptr<ui::ImageView>& avatarImg() const { return avatarImg_; }
+    const std::shared_ptr<ui::Label>& uNameLabel() const { return uNameLabel_; }
+
+  private:
+    std::shared_ptr<ui::ImageView> avatarImg_;
+    std::shared_ptr<ui::Label> uNameLabel_;
+};
+
+// A subscription row: the uploader's avatar and nickname, and "更新了" with the title of the
+// uploader's latest video, or "暂无更新".
+class UserConcernTableCell : public ui::TableViewCell {
+  public:
+    static constexpr const char* kReuseIdentifier = "concernCellID";
+    static constexpr const char* kUpdated = "更新了";
+    static constexpr const char* kNoUpdate = "暂无更新";
+
+  protected:
+    explicit UserConcernTableCell(ui::TableViewCellStyle style = ui::TableViewCellStyle::Default,
+                                  std::string reuseIdentifier = kReuseIdentifier);
+
+  public:
+    void fill(const core::Json& entry);
+    const std::shared_ptr<ui::ImageView>& avatarimg() const { return avatarimg_; }
+    const std::shared_ptr<ui::Label>& uNameLabel() const { return uNameLabel_; }
+    const std::shared_ptr<ui::Label>& actionLabel() const { return actionLabel_; }
+    const std::shared_ptr<ui::Label>& actionNameLabel() const { return actionNameLabel_; }
+
+  private:
+    std::shared_ptr<ui::ImageView> avatarimg_;
+    std::shared_ptr<ui::Label> uNameLabel_;
+    std::shared_ptr<ui::Label> actionLabel_;
+    std::shared_ptr<ui::Label> actionNameLabel_;
+};
+
+// The uploaders a user subscribes to ("User.php" type 11, "videoUserFollowList").
+class UserConcernViewController : public BasisViewController,
+                                  public ui::TableViewDataSource,
+                                  public ui::TableViewDelegate {
+  public:
+    static constexpr const char* kCancel = "取消订阅";
+
+  protected:
+    UserConcernViewController() = default;
+
+  public:
+    std::string className() const override { return "UserConcernViewController"; }
+    std::string title() const override;
+
+    const std::string& userid() const { return userid_; }
+    void setUserid(std::string userid) { userid_ = std::move(userid); }
+
+    void viewDidLoad() override;
+    void addTableRefresh();
+    void requeesetData(long long page);
+
+    int numberOfRowsInSection(ui::TableView&, int) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
+                                                             ui::IndexPath indexPath) override;
+    void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
+    bool canEditRowAtIndexPath(ui::TableView&, ui::IndexPath) override;
+    std::string titleForDeleteConfirmationButtonForRowAtIndexPath(ui::TableView&,
+                                                                  ui::IndexPath) override;
+    void commitEditingStyle(ui::TableView& table, ui::TableViewCellEditingStyle style,
+                            ui::IndexPath indexPath) override;
+
+    const std::shared_ptr<ui::TableView>& table() const { return table_; }
+    const std::vector<core::Json>& dataArray() const { return dataArray_; }
+    long long pageCount() const { return pageCount_; }
+
+  private:
+    // Ends the subscription to the uploader; the row goes once the server agrees.
+    void cancelSubscription(const std::string& uploaderId);
+
+    std::string userid_;
+    std::shared_ptr<ui::TableView> table_;
+    std::vector<core::Json> dataArray_;
+    long long pageCount_ = 0;
+};
+
+// The posts a user follows ("Article.php" type 12, "articles"), in the forum's post rows. In the
+// own list a row's star and follow buttons star and stop following the post.
+class UserStarViewController : public BasisViewController,
+                               public ui::TableViewDataSource,
+                               public ui::TableViewDelegate {
+  public:
+    static constexpr const char* kCancel = "取消关注";
+
+  protected:
+    UserStarViewController() = default;
+
+  public:
+    std::string className() const override { return "UserStarViewController"; }
+    std::string title() const override;
+
+    const std::string& userid() const { return userid_; }
+    void setUserid(std::string userid) { userid_ = std::move(userid); }
+
+    void viewDidLoad() override;
+    void addTableRefresh();
+    void requeesetData(long long page);
+    // The row buttons of the own list, for the post they were wired to.
+    void clickStarEvents(const std::string& artId);
+    void clickConcernEvents(const std::string& artId, const std::string& authorId);
+    void clickCommentEvents(const std::string& artId, const std::string& artTitle);
+
+    int numberOfRowsInSection(ui::TableView&, int) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
+                                                             ui::IndexPath indexPath) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath) override;
+    void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
+    bool canEditRowAtIndexPath(ui::TableView&, ui::IndexPath) override;
+    std::string titleForDeleteConfirmationButtonForRowAtIndexPath(ui::TableView&,
+                                                                  ui::IndexPath) override;
+    void commitEditingStyle(ui::TableView& table, ui::TableViewCellEditingStyle style,
+                            ui::IndexPath indexPath) override;
+
+    const std::shared_ptr<ui::TableView>& table() const { return table_; }
+    const std::vector<std::shared_ptr<ExchangeModel>>& dataArray() const { return dataArray_; }
+    long long pageCount() const { return pageCount_; }
+    const std::shared_ptr<UserSubjectTableCell>& bbsCell() const { return bbsCell_; }
+
+  private:
+    void stopFollowing(const std::string& artId);
+
+    std::string userid_;
+    std::shared_ptr<ui::TableView> table_;
+    std::vector<std::shared_ptr<ExchangeModel>> dataArray_;
+    long long pageCount_ = 0;
+    std::shared_ptr<UserSubjectTableCell> bbsCell_;
+};
+
+// The users who follow a user ("User.php" type 6, "followList").
+class UserZhuisViewController : public BasisViewController,
+                                public ui::TableViewDataSource,
+                                public ui::TableViewDelegate {
+  protected:
+    UserZhuisViewController() = default;
+
+  public:
+    std::string className() const override { return "UserZhuisViewController"; }
+    std::string title() const override;
+
+    const std::string& userid() const { return userid_; }
+    void setUserid(std::string userid) { userid_ = std::move(userid); }
+
+    void viewDidLoad() override;
+    void addTableRefresh();
+    void requeesetData(long long page);
+
+    int numberOfRowsInSection(ui::TableView&, int) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
+                                                             ui::IndexPath indexPath) override;
+    void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
+
+    const std::shared_ptr<ui::TableView>& table() const { return table_; }
+    const std::vector<core::Json>& dataArray() const { return dataArray_; }
+    long long pageCount() const { return pageCount_; }
+
+  private:
+    std::string userid_;
+    std::shared_ptr<ui::TableView> table_;
+    std::vector<core::Json> dataArray_;
+    long long pageCount_ = 0;
+};

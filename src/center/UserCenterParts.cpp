@@ -1,0 +1,92 @@
+#include "center/UserCenterParts.h"
+
+#include "base/Pubilc.h"
+#include "base/UIScrollView+PullBig.h"
+#include "center/CenterLists.h"
+#include "center/UserTableCell.h"
+#include "platform/services/ImageCache.h"
+#include "platform/ui/ClassRegistry.h"
+
+namespace center {
+
+namespace {
+
+const core::Json& dataOf(const core::Json& reply) {
+    static const core::Json kNone = core::Json::object();
+    if (!reply.is_object()) {
+        return kNone;
+    }
+    const auto data = reply.find("data");
+    return data != reply.end() && data->is_object() ? *data : kNone;
+}
+
+std::string countText(const core::Json& record, const char* key) {
+    const auto value = record.find(key);
+    if (value == record.end() || value->is_null()) {
+        return "0";
+    }
+    return core::valueText(*value);
+}
+
+}  // namespace
+
+std::vector<std::string> tagNamesOf(const core::Json& reply) {
+    std::vector<std::string> names;
+    for (const auto& issue : replyList(reply, "userIssues")) {
+        names.push_back(entryText(issue, "isuName"));
+    }
+    return names;
+}
+
+core::Json centreRecordOf(const core::Json& reply) {
+    const auto& data = dataOf(reply);
+    const auto record = data.find("userCenterInfo");
+    return record != data.end() && record->is_object() ? *record : core::Json::object();
+}
+
+std::shared_ptr<UserTableHeaderView> installHeader(ui::TableView& table,
+                                                   const std::vector<std::string>& tags) {
+    auto header = ui::make<UserTableHeaderView>(
+        ui::Rect{0, 0, ui::Screen::size().width, UserTableHeaderView::kHeight}, tags);
+    header->setClipsToBounds(true);
+    setBigView(table, header->buttomView(), header);
+    table.setRowHeight(UserTableCell::kRowHeight);
+    table.setContentInset({});
+    table.setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+    return header;
+}
+
+Counts countsOf(const core::Json& record) {
+    if (!record.is_object() || record.empty()) {
+        return {};
+    }
+    return {countText(record, "videoFolCount"), countText(record, "artFolCount"),
+            countText(record, "folCount")};
+}
+
+void showCounts(UserTableHeaderView& header, const Counts& counts) {
+    header.setConcernNumberString(counts.concern);
+    header.setStarNumberString(counts.star);
+    header.setZhuisNumberString(counts.zhuis);
+}
+
+void showUser(const std::shared_ptr<UserTableHeaderView>& header, const std::string& avatar,
+              const std::string& name, const std::string& sex,
+              std::function<std::shared_ptr<UserTableHeaderView>()> currentHeader) {
+    const std::string address = Pubilc::URLEncodedString(avatar);
+    if (!address.empty()) {
+        svc::ImageCache::shared().downloadImage(
+            address, [currentHeader = std::move(currentHeader)](std::shared_ptr<ui::Image> image,
+                                                                svc::ImageCache::Source) {
+                auto shown = currentHeader ? currentHeader() : nullptr;
+                if (image && shown) {
+                    shown->fitterImg()->setImage(Pubilc::blurryImage(image, 0.9));
+                }
+            });
+    }
+    svc::ImageCache::shared().setImage(header->userAvatarImg(), address);
+    header->setUserNameString(name);
+    header->setSexImage(Pubilc::getUserSexImage(sex));
+}
+
+}  // namespace center

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "center/UserTableHeaderView.h"
+#include "platform/core/Json.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/ViewController.h"
+
+// What the own and another user's centre share: the header's installation and filling, the
+// counters' lists and the centre record's reply.
+namespace center {
+
+// Notifications the own centre observes.
+inline constexpr const char* kRequestUserCenterData = "requestUserCenterData";
+inline constexpr const char* kChangeUserData = "ChangeUserData";
+// Posted after a post was published or deleted: the forum's recommended list refreshes.
+inline constexpr const char* kRefreshTableBbs = "refreshTable_bbs";
+
+// The tag names of a centre reply: "isuName" of every entry of "data"."userIssues", in order.
+std::vector<std::string> tagNamesOf(const core::Json& reply);
+// "data"."userCenterInfo" of a centre reply, or an empty object.
+core::Json centreRecordOf(const core::Json& reply);
+
+// A header for these tags, clipped to its bounds, installed on the table as its stretchy header
+// (in place of the one before), with the table's rows set up under it.
+std::shared_ptr<UserTableHeaderView> installHeader(ui::TableView& table,
+                                                   const std::vector<std::string>& tags);
+
+// The three counts of a centre record as texts: "videoFolCount", "artFolCount" and "folCount";
+// all "0" while there is no record (nothing, or an object without keys).
+struct Counts {
+    std::string concern = "0";
+    std::string star = "0";
+    std::string zhuis = "0";
+};
+Counts countsOf(const core::Json& record);
+void showCounts(UserTableHeaderView& header, const Counts& counts);
+
+// Fills the header with the user's avatar (from its address, through the image cache), the
+// blurred avatar behind it, the nickname and the sex icon ("男" or "女"). The blurred picture
+// arrives later and goes to the header `currentHeader` gives at that moment.
+void showUser(const std::shared_ptr<UserTableHeaderView>& header, const std::string& avatar,
+              const std::string& name, const std::string& sex,
+              std::function<std::shared_ptr<UserTableHeaderView>()> currentHeader);
+
+}  // namespace center

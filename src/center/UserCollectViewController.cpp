@@ -1,0 +1,299 @@
+#include "center/UserCollectViewController.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "base/Pubilc.h"
+#include "center/CenterLists.h"
+#include "forum/ExchangeHomeDetailViewController.h"
+#include "forum/ForumRequest.h"
+#include "platform/core/Weak.h"
+#include "platform/services/ImageCache.h"
+#include "platform/services/Refresh.h"
+#include "platform/ui/NavigationController.h"
+#include "store/UserInfo.h"
+#include "video/PlayerVideoViewController.h"
+
+namespace {
+
+// "%.3f" of a number read as a single-precision one ("vSize" 12.5 shows 12.500; none 0.000).
+std::string sizeText(const core::Json& entry) {
+    const auto value = entry.is_object() ? entry.find("vSize") : entry.end();
+    const float size = value != entry.end() ? static_cast<float>(core::doubleValue(*value)) : 0.0F;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(std::isfinite(size) ? size : 0));
+    return text;
+}
+
+// A yes/no value as the screens read one: true, a non-zero number, or a text that reads so.
+bool flagOf(const core::Json& entry, const char* key) {
+    const auto value = entry.is_object() ? entry.find(key) : entry.end();
+    if (value == entry.end()) {
+        return false;
+    }
+    if (value->is_boolean()) {
+        return value->get<bool>();
+    }
+    return core::integerValue(*value) != 0;
+}
+
+}  // namespace
+
+// ---- rows
+
+UserCollectVideoTableCell::UserCollectVideoTableCell(ui::TableViewCellStyle style,
+                                                     std::string reuseIdentifier)
+    : ui::TableViewCell(style, std::move(reuseIdentifier)) {
+    image_ = ui::make<ui::ImageView>(ui::Rect{15, 10, 120, 67});
+    image_->setContentMode(ui::ContentMode::AspectFill);
+    image_->setClipsToBounds(true);
+    title_ = ui::make<ui::Label>(ui::Rect{145, 10, 215, 40});
+    title_->setFont(ui::Font::system(15));
+    title_->setNumberOfLines(2);
+    watched_ = ui::make<ui::Label>(ui::Rect{145, 57, 80, 20});
+    watched_->setFont(ui::Font::system(12));
+    size_ = ui::make<ui::Label>(ui::Rect{230, 57, 130, 20});
+    size_->setFont(ui::Font::system(12));
+    size_->setTextColor(Pubilc::colorWithHexString("B0BEC5"));
+    size_->setTextAlignment(ui::TextAlignment::Right);
+    for (const auto& view :
+         std::initializer_list<std::shared_ptr<ui::View>>{image_, title_, watched_, size_}) {
+        contentView()->addSubview(view);
+    }
+}
+
+void UserCollectVideoTableCell::setFrame(const ui::Rect& frame) {
+    ui::TableViewCell::setFrame(frame);
+    title_->setFrame({145, 10, frame.width() - 160, 40});
+    size_->setFrame({frame.width() - 145, 57, 130, 20});
+}
+
+void UserCollectVideoTableCell::fill(const core::Json& entry) {
+    svc::ImageCache::shared().setImage(
+        image_, Pubilc::URLEncodedString(center::entryText(entry, "vCover")));
+    title_->setText(center::entryText(entry, "vTitle"));
+    const bool watched = flagOf(entry, "colWatched");
+    watched_->setText(watched ? "已观看" : "未观看");
+    watched_->setTextColor(Pubilc::colorWithHexString(watched ? "B0BEC5" : "1194F6"));
+    size_->setText(sizeText(entry));
+}
+
+UserCollectBBSTableCell::UserCollectBBSTableCell(ui::TableViewCellStyle style,
+                                                 std::string reuseIdentifier)
+    : ui::TableViewCell(style, std::move(reuseIdentifier)) {
+    image_ = ui::make<ui::ImageView>(ui::Rect{15, 15, 21, 21});
+    title_ = ui::make<ui::Label>(ui::Rect{50, 6, 310, 20});
+    title_->setFont(ui::Font::system(15));
+    desc_ = ui::make<ui::Label>(ui::Rect{50, 27, 310, 18});
+    desc_->setFont(ui::Font::system(12));
+    desc_->setTextColor(Pubilc::colorWithHexString("77909D"));
+    for (const auto& view :
+         std::initializer_list<std::shared_ptr<ui::View>>{image_, title_, desc_}) {
+        contentView()->addSubview(view);
+    }
+}
+
+void UserCollectBBSTableCell::setFrame(const ui::Rect& frame) {
+    ui::TableViewCell::setFrame(frame);
+    title_->setFrame({50, 6, frame.width() - 65, 20});
+    desc_->setFrame({50, 27, frame.width() - 65, 18});
+}
+
+// ---- the screen
+
+void UserCollectViewController::viewDidLoad() {
+    BasisViewController::viewDidLoad();
+    setAnalyticsKeyWordsText(kAnalyticsName);
+    const double width = ui::Screen::size().width;
+    const double height = ui::Screen::size().height;
+
+    barSegmented_ = ui::make<ui::SegmentedControl>(std::vector<std::string>{"视频", "评论"},
+                                                   ui::Rect{(width - 152) / 2, 7, 152, 30});
+    barSegmented_->setTintColor(ui::Color::black());
+    barSegmented_->setSelectedSegmentIndex(0);
+    barSegmented_->addTarget(
+        weak_from_this(), ui::ControlEvent::ValueChanged,
+        core::weakCallback(this, &UserCollectViewController::segmentValueChanged));
+    Pubilc::setBorderRaidus(15, 1, ui::Color::black(), barSegmented_);
+    navigationItem().setTitleView(barSegmented_);
+
+    basisView_ = ui::make<ui::ScrollView>(ui::Rect{0, 0, width, height});
+    basisView_->setContentSize({2 * width, height});
+    basisView_->setPagingEnabled(true);
+    basisView_->setBounces(true);
+    basisView_->setShowsHorizontalScrollIndicator(true);
+    basisView_->setShowsVerticalScrollIndicator(true);
+    basisView_->setBackgroundColor(ui::Color::clear());
+    const auto self = std::static_pointer_cast<UserCollectViewController>(shared_from_this());
+    basisView_->setDelegate(std::shared_ptr<ui::ScrollViewDelegate>(self, this));
+    view()->addSubview(basisView_);
+
+    videoTable_ = center::makeTable(*this, {0, 8, width, height});
+    videoTable_->setRowHeight(UserCollectVideoTableCell::kRowHeight);
+    videoTable_->registerClass<UserCollectVideoTableCell>(
+        UserCollectVideoTableCell::kReuseIdentifier);
+    bbsTable_ = center::makeTable(*this, {width, 8, width, height});
+    bbsTable_->setRowHeight(UserCollectBBSTableCell::kRowHeight);
+    bbsTable_->registerClass<UserCollectBBSTableCell>(kBBSCellIdentifier);
+    basisView_->addSubview(videoTable_);
+    basisView_->addSubview(bbsTable_);
+
+    setBaseItemWithObject(
+        std::string(center::kEdit),
+        core::weakCallback(this, &UserCollectViewController::userClickEditEvents));
+
+    requestBBSPageCount_ = 0;
+    center::addRefresh(*bbsTable_,
+                       core::weakCallback(this,
+                                          [](UserCollectViewController& screen) {
+                                              screen.requestBBSPageCount_ = 0;
+                                              screen.requestBBSData(0);
+                                          }),
+                       core::weakCallback(this, [](UserCollectViewController& screen) {
+                           screen.requestBBSData(++screen.requestBBSPageCount_);
+                       }));
+    requestBBSData(0);
+    requestvideoPageCount_ = 0;
+    center::addRefresh(*videoTable_,
+                       core::weakCallback(this,
+                                          [](UserCollectViewController& screen) {
+                                              screen.requestvideoPageCount_ = 0;
+                                              screen.requestVideoData(0);
+                                          }),
+                       core::weakCallback(this, [](UserCollectViewController& screen) {
+                           screen.requestVideoData(++screen.requestvideoPageCount_);
+                       }));
+    requestVideoData(0);
+}
+
+void UserCollectViewController::segmentValueChanged() {
+    basisView_->setContentOffset(
+        {barSegmented_->selectedSegmentIndex() * basisView_->frame().width(), 0}, false);
+}
+
+void UserCollectViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
+    if (&scrollView != basisView_.get()) {
+        return;  // the tables' own scrolling leaves the switch alone
+    }
+    barSegmented_->setSelectedSegmentIndex(
+        static_cast<int>(scrollView.contentOffset().x / scrollView.frame().width()));
+}
+
+void UserCollectViewController::requestVideoData(long long page) {
+    forum::post<UserCollectViewController>(
+        this, "Video.php", center::pageFields(13, page),
+        [page](UserCollectViewController& screen, const core::Json& reply) {
+            center::takePage(screen.videoDataArray_, page,
+                             center::replyList(reply, "collectVideoList"));
+            screen.videoTable_->reloadData();
+        });
+    svc::endRefreshing(*videoTable_);
+}
+
+void UserCollectViewController::requestBBSData(long long page) {
+    forum::post<UserCollectViewController>(
+        this, "Article.php", center::pageFields(19, page),
+        [page](UserCollectViewController& screen, const core::Json& reply) {
+            center::takePage(screen.bbsDataArray_, page,
+                             center::replyList(reply, "collectArtComList"));
+            screen.bbsTable_->reloadData();
+        });
+    svc::endRefreshing(*bbsTable_);
+}
+
+void UserCollectViewController::userClickEditEvents() {
+    if (barSegmented_->selectedSegmentIndex() == 0) {
+        videoTable_->setEditing(!videoTable_->isEditing(), true);
+        bbsTable_->setEditing(false, false);
+    } else {
+        videoTable_->setEditing(false, false);
+        bbsTable_->setEditing(!bbsTable_->isEditing(), true);
+    }
+}
+
+int UserCollectViewController::numberOfRowsInSection(ui::TableView& table, int) {
+    return static_cast<int>(&table == videoTable_.get() ? videoDataArray_.size()
+                                                        : bbsDataArray_.size());
+}
+
+std::shared_ptr<ui::TableViewCell> UserCollectViewController::cellForRowAtIndexPath(
+    ui::TableView& table, ui::IndexPath indexPath) {
+    const auto row = static_cast<size_t>(indexPath.row);
+    if (&table == videoTable_.get()) {
+        auto cell = std::static_pointer_cast<UserCollectVideoTableCell>(
+            table.dequeueReusableCellWithIdentifier(UserCollectVideoTableCell::kReuseIdentifier));
+        cell->fill(videoDataArray_[row]);
+        return cell;
+    }
+    auto cell = std::static_pointer_cast<UserCollectBBSTableCell>(
+        table.dequeueReusableCellWithIdentifier(kBBSCellIdentifier));
+    const auto& entry = bbsDataArray_[row];
+    cell->collect_BBSDescLabel()->setText(center::entryText(entry, "artComContent"));
+    cell->collect_BBSTitleLabel()->setText(center::entryText(entry, "artTitle"));
+    cell->collect_BBSFirstImage()->setImage(ui::Image::named("item1_3IMG"));
+    return cell;
+}
+
+void UserCollectViewController::didSelectRowAtIndexPath(ui::TableView& table,
+                                                        ui::IndexPath indexPath) {
+    table.deselectRowAtIndexPath(indexPath, true);
+    auto navigation = navigationController();
+    if (!navigation) {
+        return;
+    }
+    const auto row = static_cast<size_t>(indexPath.row);
+    if (&table == videoTable_.get()) {
+        const auto& entry = videoDataArray_[row];
+        auto player = ui::make<PlayerVideoViewController>();
+        player->setVideoID(center::entryText(entry, "vId"));
+        player->setIsuId(entry.value("vIsuId", core::Json()));
+        navigation->pushViewController(player, true);
+    } else {
+        const auto& entry = bbsDataArray_[row];
+        auto detail = ui::make<ExchangeHomeDetailViewController>();
+        detail->setBbsID(center::entryText(entry, "artId"));
+        detail->setTitlePrefix(center::entryText(entry, "artTitle"));
+        navigation->pushViewController(detail, true);
+    }
+}
+
+std::string UserCollectViewController::titleForDeleteConfirmationButtonForRowAtIndexPath(
+    ui::TableView&, ui::IndexPath) {
+    return center::kDelete;
+}
+
+void UserCollectViewController::commitEditingStyle(ui::TableView& table,
+                                                   ui::TableViewCellEditingStyle style,
+                                                   ui::IndexPath indexPath) {
+    if (style != ui::TableViewCellEditingStyle::Delete) {
+        return;
+    }
+    const auto row = static_cast<size_t>(indexPath.row);
+    if (&table == videoTable_.get()) {
+        removeVideo(videoDataArray_[row].value("vId", core::Json()));
+    } else {
+        removeComment(bbsDataArray_[row].value("artComId", core::Json()));
+    }
+}
+
+void UserCollectViewController::removeVideo(const core::Json& vId) {
+    forum::post<UserCollectViewController>(
+        this, "Video.php",
+        {{"type", 15},
+         {"uId", UserInfo::shareInstance().uID()},
+         {"vIds", center::jsonIdList(core::Json::array({vId}))}},
+        [id = core::valueText(vId)](UserCollectViewController& screen, const core::Json&) {
+            center::removeRow(*screen.videoTable_, screen.videoDataArray_, "vId", id);
+        });
+}
+
+void UserCollectViewController::removeComment(const core::Json& artComId) {
+    forum::post<UserCollectViewController>(
+        this, "Article.php",
+        {{"type", 21},
+         {"uId", UserInfo::shareInstance().uID()},
+         {"artComIds", center::jsonIdList(core::Json::array({artComId}))}},
+        [id = core::valueText(artComId)](UserCollectViewController& screen, const core::Json&) {
+            center::removeRow(*screen.bbsTable_, screen.bbsDataArray_, "artComId", id);
+        });
+}

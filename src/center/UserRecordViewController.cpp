@@ -1,0 +1,223 @@
+#include "center/UserRecordViewController.h"
+
+#include <algorithm>
+
+#include "base/Pubilc.h"
+#include "center/CenterLists.h"
+#include "center/UserCollectViewController.h"
+#include "forum/ForumRequest.h"
+#include "platform/core/Weak.h"
+#include "platform/services/Refresh.h"
+#include "platform/ui/BarItems.h"
+#include "store/UserInfo.h"
+
+namespace {
+
+std::shared_ptr<ui::Button> barButton(const ui::Rect& frame, const char* title,
+                                      const ui::Color& color) {
+    auto button = ui::make<ui::Button>(frame);
+    button->setBackgroundColor(ui::Color::clear());
+    button->setTitle(title);
+    button->setTitleColor(color);
+    button->titleLabel()->setFont(ui::Font::system(15));
+    button->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
+    button->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
+    return button;
+}
+
+}  // namespace
+
+void UserRecordViewController::viewDidLoad() {
+    BasisViewController::viewDidLoad();
+    setAnalyticsKeyWordsText(kTitle);
+    const double width = ui::Screen::size().width;
+    const double height = ui::Screen::size().height;
+
+    table_ = center::makeTable(*this, view()->bounds());
+    table_->setRowHeight(UserCollectBBSTableCell::kRowHeight);
+    table_->registerClass<UserCollectBBSTableCell>(kCellIdentifier);
+    view()->addSubview(table_);
+    requestPageCount_ = 0;
+    addTableRefresh();
+
+    editBtn_ = barButton({0, 0, 35, 44}, center::kEdit, ui::Color::black());
+    editBtn_->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                        core::weakCallback(this, &UserRecordViewController::userClickEditEvents));
+    otherBtn_ = barButton({0, 0, 60, 44}, "全选", Pubilc::colorWithHexString("FF3344"));
+    otherBtn_->setHidden(true);
+    otherBtn_->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                         core::weakCallback(this, &UserRecordViewController::selectAll));
+    navigationItem().setRightBarButtonItems({std::make_shared<ui::BarButtonItem>(editBtn_),
+                                             std::make_shared<ui::BarButtonItem>(otherBtn_)});
+
+    allDeleteView_ = ui::make<ui::View>(ui::Rect{0, height, width, kBarHeight});
+    allDeleteView_->setBackgroundColor(ui::Color::white());
+    Pubilc::addRoundView(allDeleteView_, {1, 5});
+    auto deleteButton = ui::make<ui::Button>(ui::Rect{(width - 160) / 2, 10, 160, 40});
+    deleteButton->setTitle(center::kDelete);
+    deleteButton->setTitleColor(ui::Color::white());
+    deleteButton->titleLabel()->setFont(ui::Font::system(15));
+    deleteButton->setBackgroundColor(Pubilc::colorWithHexString("FF3344"));
+    Pubilc::cutRoundView(deleteButton, 20);
+    deleteButton->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                            core::weakCallback(this, &UserRecordViewController::deleteAll));
+    allDeleteView_->addSubview(deleteButton);
+    view()->addSubview(allDeleteView_);
+
+    requestData(0);
+}
+
+void UserRecordViewController::addTableRefresh() {
+    center::addRefresh(*table_,
+                       core::weakCallback(this,
+                                          [](UserRecordViewController& screen) {
+                                              screen.requestPageCount_ = 0;
+                                              screen.requestData(0);
+                                          }),
+                       core::weakCallback(this, [](UserRecordViewController& screen) {
+                           screen.requestData(++screen.requestPageCount_);
+                       }));
+}
+
+void UserRecordViewController::requestData(long long page) {
+    forum::post<UserRecordViewController>(
+        this, "User.php", center::pageFields(10, page),
+        [page](UserRecordViewController& screen, const core::Json& reply) {
+            center::takePage(screen.rows_, page, center::replyList(reply, "recentViewList"));
+            screen.table_->reloadData();
+        });
+    svc::endRefreshing(*table_);
+}
+
+void UserRecordViewController::userClickEditEvents() {
+    if (rows_.empty()) {
+        return;
+    }
+    table_->setAllowsMultipleSelectionDuringEditing(true);
+    table_->setEditing(!table_->isEditing(), true);
+    if (!table_->isEditing()) {
+        return leaveEditing();
+    }
+    marked_.clear();
+    const double height = ui::Screen::size().height;
+    ui::View::animate(0.1, [bar = allDeleteView_, height] {
+        auto frame = bar->frame();
+        bar->setFrame({frame.x(), height - kBarHeight - 64, frame.width(), frame.height()});
+    });
+    otherBtn_->setHidden(false);
+    // Nothing pages while entries are being marked.
+    center::removeRefresh(*table_);
+}
+
+void UserRecordViewController::leaveEditing() {
+    if (table_->isEditing()) {
+        table_->setEditing(false, true);
+    }
+    const double height = ui::Screen::size().height;
+    ui::View::animate(0.1, [bar = allDeleteView_, height] {
+        auto frame = bar->frame();
+        bar->setFrame({frame.x(), height, frame.width(), frame.height()});
+    });
+    otherBtn_->setHidden(true);
+    addTableRefresh();
+}
+
+void UserRecordViewController::selectAll() {
+    marked_.clear();
+    for (int row = 0; row < static_cast<int>(rows_.size()); ++row) {
+        table_->selectRowAtIndexPath(ui::IndexPath::forRow(row, 0), true,
+                                     ui::TableViewScrollPosition::Top);
+    }
+    marked_ = rows_;
+}
+
+void UserRecordViewController::deleteAll() {
+    leaveEditing();
+    core::Json ids = core::Json::array();
+    std::vector<std::string> gone;
+    for (const auto& entry : marked_) {
+        ids.push_back(entry.value("recvId", core::Json()));
+        gone.push_back(center::entryText(entry, "recvId"));
+    }
+    marked_.clear();
+    // The entries stay until the server has deleted them: a refused or failed delete keeps them.
+    forum::post<UserRecordViewController>(
+        this, "User.php",
+        {{"type", 15},
+         {"uId", UserInfo::shareInstance().uID()},
+         {"recentIds", center::jsonIdList(ids)}},
+        [gone](UserRecordViewController& screen, const core::Json&) {
+            std::erase_if(screen.rows_, [&gone](const core::Json& entry) {
+                return std::find(gone.begin(), gone.end(), center::entryText(entry, "recvId")) !=
+                       gone.end();
+            });
+            screen.table_->reloadData();
+        });
+}
+
+int UserRecordViewController::numberOfRowsInSection(ui::TableView&, int) {
+    return static_cast<int>(rows_.size());
+}
+
+std::shared_ptr<ui::TableViewCell> UserRecordViewController::cellForRowAtIndexPath(
+    ui::TableView& table, ui::IndexPath indexPath) {
+    auto cell = std::static_pointer_cast<UserCollectBBSTableCell>(
+        table.dequeueReusableCellWithIdentifier(kCellIdentifier));
+    const auto& entry = rows_[static_cast<size_t>(indexPath.row)];
+    cell->collect_BBSTitleLabel()->setText(center::entryText(entry, "recvTitle"));
+    cell->collect_BBSDescLabel()->setText(center::entryText(entry, "recvDescribe"));
+    const bool video = entry.is_object() && entry.contains("recvType") &&
+                       core::integerValue(entry["recvType"]) == 1;
+    cell->collect_BBSFirstImage()->setImage(ui::Image::named(video ? "me_video" : "item1_2IMG"));
+    return cell;
+}
+
+void UserRecordViewController::didSelectRowAtIndexPath(ui::TableView& table,
+                                                       ui::IndexPath indexPath) {
+    if (!table.isEditing()) {
+        return table.deselectRowAtIndexPath(indexPath, true);
+    }
+    marked_.push_back(rows_[static_cast<size_t>(indexPath.row)]);
+}
+
+void UserRecordViewController::didDeselectRowAtIndexPath(ui::TableView& table,
+                                                         ui::IndexPath indexPath) {
+    if (!table.isEditing()) {
+        return;
+    }
+    const auto& entry = rows_[static_cast<size_t>(indexPath.row)];
+    const auto it = std::find(marked_.begin(), marked_.end(), entry);
+    if (it != marked_.end()) {
+        marked_.erase(it);
+    }
+}
+
+// ---- drafts
+
+void UserDraftsViewController::viewDidLoad() {
+    BasisViewController::viewDidLoad();
+    setAnalyticsKeyWordsText("我的草稿箱");
+    table_ = center::makeTable(*this, view()->bounds());
+    table_->setRowHeight(UserCollectBBSTableCell::kRowHeight);
+    table_->registerClass<UserCollectBBSTableCell>(kCellIdentifier);
+    view()->addSubview(table_);
+    setBaseItemWithObject(std::string(center::kEdit),
+                          core::weakCallback(this, [](UserDraftsViewController& screen) {
+                              screen.table_->setEditing(!screen.table_->isEditing(), true);
+                          }));
+}
+
+std::shared_ptr<ui::TableViewCell> UserDraftsViewController::cellForRowAtIndexPath(
+    ui::TableView& table, ui::IndexPath) {
+    return table.dequeueReusableCellWithIdentifier(kCellIdentifier);
+}
+
+void UserDraftsViewController::didSelectRowAtIndexPath(ui::TableView& table,
+                                                       ui::IndexPath indexPath) {
+    table.deselectRowAtIndexPath(indexPath, true);
+}
+
+std::string UserDraftsViewController::titleForDeleteConfirmationButtonForRowAtIndexPath(
+    ui::TableView&, ui::IndexPath) {
+    return center::kDelete;
+}

@@ -1,0 +1,368 @@
+// The own and another user's centre against the fake server.
+#include "account/RegisterAddTagViewController.h"
+#include "account/UserSettingViewController.h"
+#include "app/center/CentreScreens.h"
+#include "center/MyPersonalCenterViewController.h"
+#include "center/OtherUserCenterViewController.h"
+#include "center/PostLists.h"
+#include "center/RelationLists.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/ui/Label.h"
+#include "store/UserInfo.h"
+#include "video/UserUploadVideoViewController.h"
+
+namespace {
+
+using namespace centre_test;
+using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAreArray;
+
+// The stored user of these tests: an account the server keeps a phone, a type and a code for.
+const core::Json kStoredUser = {{"userId", "7"},     {"uName", "老王"},        {"uIcon", ""},
+                                {"uSex", 1},         {"uMark", "13912345678"}, {"uType", 1001},
+                                {"accessCode", "k7"}};
+
+core::Json centreReply(const std::string& name, int sex, int subscriptions, int follows,
+                       int followers, const std::vector<std::string>& tags) {
+    core::Json issues = core::Json::array();
+    for (const auto& tag : tags) {
+        issues.push_back({{"isuId", 1}, {"isuName", tag}});
+    }
+    return ok({{"userCenterInfo",
+                {{"userId", "7"},
+                 {"uName", name},
+                 {"uIcon", ""},
+                 {"uSex", sex},
+                 {"videoFolCount", subscriptions},
+                 {"artFolCount", follows},
+                 {"folCount", followers}}},
+               {"userIssues", issues}});
+}
+
+std::string countOf(const UserTableHeaderView& header, int tag) {
+    return std::dynamic_pointer_cast<ui::Label>(
+               const_cast<UserTableHeaderView&>(header).viewWithTag(tag))
+        ->text();
+}
+
+std::vector<std::string> chipTitles(const UserTableHeaderView& header) {
+    std::vector<std::string> titles;
+    for (const auto& chip : header.chips()) {
+        titles.push_back(chip->currentTitle());
+    }
+    return titles;
+}
+
+class OwnCentre : public CentreScreens {
+  protected:
+    OwnCentre() { EXPECT_TRUE(UserInfo::shareInstance().userDataNeedUpdate(kStoredUser, false)); }
+
+    // The centre in its navigation container, its first record answered.
+    std::shared_ptr<MyPersonalCenterViewController> showCentre(
+        core::Json reply = centreReply("老王", 1, 3, 5, 8, {"车工", "数控"})) {
+        server.setReply(kUserPhp, "9", FakeReply::json(reply));
+        auto centre = ui::make<MyPersonalCenterViewController>();
+        nav = showInNavigation(centre);
+        EXPECT_TRUE(waitForSent(kUserPhp, 9, 1));
+        return centre;
+    }
+    std::shared_ptr<ui::ViewController> top() const { return nav->topViewController(); }
+};
+
+TEST_F(OwnCentre, TheStoredUserShowsFirstThenTheRecordIsMergedIntoIt) {
+    server.setReply(kUserPhp, "9",
+                    FakeReply::json(centreReply("老王头", 0, 3, 5, 8, {"车工", "数控"})).held());
+    auto centre = ui::make<MyPersonalCenterViewController>();
+    nav = showInNavigation(centre);
+    ASSERT_TRUE(server.waitForHeld(1));
+    const auto& first = *centre->tableHeaderView();
+    EXPECT_EQ(first.userNameLabel()->text(), "老王");
+    EXPECT_EQ(first.sexImg()->image()->name(), "sex_man");
+    EXPECT_TRUE(first.chips().empty());
+    EXPECT_EQ(countOf(first, 101), "0");
+    EXPECT_TRUE(first.popBtn()->isHidden());
+    EXPECT_TRUE(nav->isNavigationBarHidden());
+    EXPECT_TRUE(overlayShown()) << "the first record comes under the overlay";
+    EXPECT_THAT(fieldsOf(lastSent(kUserPhp, 9)),
+                UnorderedElementsAreArray(Fields{{"type", "9"}, {"uId", "7"}}));
+
+    server.releaseHeld();
+    settle();
+    const auto header = centre->tableHeaderView();
+    EXPECT_NE(header.get(), &first) << "a new header for the tags";
+    EXPECT_EQ(chipTitles(*header), (std::vector<std::string>{"车工", "数控"}));
+    EXPECT_EQ(centre->userTagsArray(), (std::vector<std::string>{"车工", "数控"}));
+    EXPECT_EQ(countOf(*header, 101), "3");
+    EXPECT_EQ(countOf(*header, 102), "5");
+    EXPECT_EQ(countOf(*header, 103), "8");
+    EXPECT_EQ(header->userNameLabel()->text(), "老王头");
+    EXPECT_EQ(header->sexImg()->image()->name(), "sex_woman");
+
+    // Merged: the profile follows the record, the account stays as stored.
+    const auto& user = UserInfo::shareInstance();
+    const auto& record = *user.uUserDict();
+    EXPECT_EQ(user.uName(), "老王头");
+    EXPECT_EQ(record["uMark"], "13912345678");
+    EXPECT_EQ(record["uType"], 1001);
+    EXPECT_EQ(record["accessCode"], "k7");
+    EXPECT_EQ(record["userId"], "7");
+    EXPECT_EQ(record["userTags"], core::Json({"车工", "数控"}));
+    EXPECT_EQ(user.uPhoneNumber(), "13912345678");
+}
+
+TEST_F(OwnCentre, ARecordThatNamesTheAccountCannotReplaceIt) {
+    auto reply = centreReply("老王", 1, 0, 0, 0, {});
+    reply["data"]["userCenterInfo"]["uMark"] = "13900000000";
+    reply["data"]["userCenterInfo"]["accessCode"] = "stolen";
+    reply["data"]["userCenterInfo"]["userId"] = "99";
+    showCentre(reply);
+    const auto& record = *UserInfo::shareInstance().uUserDict();
+    EXPECT_EQ(record["uMark"], "13912345678");
+    EXPECT_EQ(record["accessCode"], "k7");
+    EXPECT_EQ(record["userId"], "7");
+}
+
+TEST_F(OwnCentre, ARefusedRecordLeavesTheHeaderAndTheMenuUsable) {
+    auto centre = showCentre(refused());
+    EXPECT_THAT(alertTitles(), ElementsAre("请求参数不正确"));
+    dismissAlerts();
+    EXPECT_EQ(centre->tableHeaderView()->userNameLabel()->text(), "老王");
+    EXPECT_EQ(countOf(*centre->tableHeaderView(), 103), "0");
+    ASSERT_TRUE(driver.tap("我的帖子"));
+    EXPECT_TRUE(std::dynamic_pointer_cast<UserSubjectViewController>(top()));
+}
+
+TEST_F(OwnCentre, CountsComeAgainOnRequestWithoutANewHeaderOrOverlay) {
+    auto centre = showCentre();
+    const auto header = centre->tableHeaderView();
+    server.setReply(kUserPhp, "9",
+                    FakeReply::json(centreReply("别的名字", 0, 4, 6, 9, {"磨工"})).held());
+    core::NotificationCenter::defaultCenter().post("requestUserCenterData");
+    ASSERT_TRUE(server.waitForHeld(1));
+    EXPECT_FALSE(overlayShown());
+    server.releaseHeld();
+    settle();
+    EXPECT_EQ(centre->tableHeaderView(), header);
+    EXPECT_EQ(chipTitles(*header), (std::vector<std::string>{"车工", "数控"}));
+    EXPECT_EQ(countOf(*header, 101), "4");
+    EXPECT_EQ(countOf(*header, 102), "6");
+    EXPECT_EQ(countOf(*header, 103), "9");
+    EXPECT_EQ(header->userNameLabel()->text(), "老王") << "only the counts";
+    EXPECT_EQ(UserInfo::shareInstance().uName(), "老王");
+
+    // "ChangeUserData" redraws from the stored user, asking nothing.
+    const size_t asked = sent(kUserPhp, 9).size();
+    ASSERT_TRUE(UserInfo::shareInstance().updateUserNickName("小王"));
+    EXPECT_EQ(header->userNameLabel()->text(), "小王");
+    EXPECT_EQ(countOf(*header, 101), "4");
+    settle();
+    EXPECT_EQ(sent(kUserPhp, 9).size(), asked);
+}
+
+TEST_F(OwnCentre, CountersAndMenuOpenTheirScreensFromAFixedTable) {
+    auto centre = showCentre();
+    struct Counter {
+        std::shared_ptr<ui::Button> button;
+        std::string className;
+        std::string userid;
+    };
+    const auto& header = *centre->tableHeaderView();
+    for (const auto& c : {Counter{header.concernBtn(), "UserConcernViewController", ""},
+                          Counter{header.starBtn(), "UserStarViewController", ""},
+                          Counter{header.zhuisBtn(), "UserZhuisViewController", "7"}}) {
+        tap(c.button);
+        harness.runFor(0.5);
+        auto opened = top();
+        ASSERT_EQ(opened->className(), c.className);
+        EXPECT_TRUE(opened->hidesBottomBarWhenPushed());
+        std::string userid;
+        if (auto list = std::dynamic_pointer_cast<UserConcernViewController>(opened)) {
+            userid = list->userid();
+        } else if (auto stars = std::dynamic_pointer_cast<UserStarViewController>(opened)) {
+            userid = stars->userid();
+        } else if (auto followers = std::dynamic_pointer_cast<UserZhuisViewController>(opened)) {
+            userid = followers->userid();
+        }
+        EXPECT_EQ(userid, c.userid) << c.className;
+        popAndSettle();
+    }
+
+    const std::pair<const char*, const char*> rows[] = {
+        {"我的缓存", "UserCacheViewController"},  {"我的帖子", "UserSubjectViewController"},
+        {"我的评论", "UserAnswerViewController"}, {"我的收藏", "UserCollectViewController"},
+        {"最近记录", "UserRecordViewController"}, {"设置", "UserSettingViewController"}};
+    for (const auto& [row, className] : rows) {
+        ASSERT_TRUE(driver.tap(row)) << row << "\n" << screenText();
+        harness.runFor(0.5);
+        EXPECT_EQ(top()->className(), className);
+        EXPECT_TRUE(top()->hidesBottomBarWhenPushed());
+        EXPECT_FALSE(nav->isNavigationBarHidden());
+        popAndSettle();
+        EXPECT_TRUE(nav->isNavigationBarHidden());
+    }
+
+    // A name outside the table opens nothing, even one the registry knows.
+    EXPECT_FALSE(MyPersonalCenterViewController::makeMenuScreen("LoginViewController"));
+    EXPECT_FALSE(MyPersonalCenterViewController::makeMenuScreen("NoSuchViewController"));
+    EXPECT_FALSE(MyPersonalCenterViewController::makeMenuScreen(""));
+    EXPECT_TRUE(MyPersonalCenterViewController::makeMenuScreen("UserSettingViewController"));
+}
+
+TEST_F(OwnCentre, SavedTagsMakeANewHeaderAndKeepTheCounts) {
+    auto centre = showCentre();
+    tap(centre->tableHeaderView()->arrowBtn());
+    harness.runFor(0.5);
+    auto picker = std::dynamic_pointer_cast<RegisterAddTagViewController>(top());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->operationType(), TagOperationEdit);
+    EXPECT_EQ(picker->userID(), "7");
+    popAndSettle();
+
+    const auto before = centre->tableHeaderView();
+    const size_t asked = sent(kUserPhp, 9).size();
+    centre->uploadSuccessTags({"磨工", "钳工", "车工"});
+    const auto after = centre->tableHeaderView();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(chipTitles(*after), (std::vector<std::string>{"磨工", "钳工", "车工"}));
+    EXPECT_EQ(countOf(*after, 101), "3");
+    EXPECT_EQ(countOf(*after, 103), "8");
+    EXPECT_FALSE(before->superview()) << "the old header left the table";
+    settle();
+    EXPECT_EQ(sent(kUserPhp, 9).size(), asked);
+}
+
+class OtherCentre : public CentreScreens {
+  protected:
+    std::shared_ptr<OtherUserCenterViewController> openCentre(core::Json reply) {
+        server.setReply(kUserPhp, "9", FakeReply::json(std::move(reply)));
+        auto centre = ui::make<OtherUserCenterViewController>();
+        centre->setUseriD("42");
+        open(centre);
+        EXPECT_TRUE(waitForSent(kUserPhp, 9, 1));
+        return centre;
+    }
+};
+
+TEST_F(OtherCentre, ShowsThatUserAndFollowsOnlyToSaySo) {
+    auto centre = openCentre(centreReply("螺纹王师傅", 1, 2, 4, 6, {"螺纹车削"}));
+    EXPECT_THAT(fieldsOf(lastSent(kUserPhp, 9)),
+                UnorderedElementsAreArray(Fields{{"type", "9"}, {"uId", "7"}, {"otherUId", "42"}}));
+    const auto& header = *centre->tableHeaderView();
+    EXPECT_EQ(header.userNameLabel()->text(), "螺纹王师傅");
+    EXPECT_EQ(chipTitles(header), (std::vector<std::string>{"螺纹车削"}));
+    EXPECT_EQ(countOf(header, 103), "6");
+    EXPECT_FALSE(header.popBtn()->isHidden());
+    EXPECT_EQ(UserInfo::shareInstance().uName(), "老王") << "nothing stored";
+    EXPECT_EQ(centre->userCenterTable()->tableFooterView(), centre->fooderView());
+
+    server.setReply(kUserPhp, "5", FakeReply::json(ok()));
+    ASSERT_TRUE(driver.tap(OtherUserCenterViewController::kFollow));
+    ASSERT_TRUE(waitForSent(kUserPhp, 5, 1));
+    EXPECT_THAT(fieldsOf(lastSent(kUserPhp, 5)),
+                UnorderedElementsAreArray(Fields{{"folUId", "42"}, {"type", "5"}, {"uId", "7"}}));
+    EXPECT_THAT(alertTitles(), ElementsAre("追随成功!"));
+    ui::Application::shared().alerts().front()->tapAction("确定");
+    harness.runFor(0.5);
+    EXPECT_EQ(countOf(*centre->tableHeaderView(), 103), "6") << "counts are not asked again";
+
+    server.setReply(kUserPhp, "5", FakeReply::json(refused()));
+    ASSERT_TRUE(driver.tap(OtherUserCenterViewController::kFollow));
+    ASSERT_TRUE(waitForSent(kUserPhp, 5, 2));
+    EXPECT_THAT(alertTitles(), ElementsAre("请求参数不正确"));
+}
+
+TEST_F(OtherCentre, BeforeItsRecordItShowsNothingOfTheUser) {
+    server.setReply(kUserPhp, "9", FakeReply::json(ok()).held());
+    auto centre = ui::make<OtherUserCenterViewController>();
+    centre->setUseriD("42");
+    open(centre);
+    ASSERT_TRUE(server.waitForHeld(1));
+    EXPECT_EQ(centre->tableHeaderView()->userNameLabel()->text(), "");
+    EXPECT_EQ(countOf(*centre->tableHeaderView(), 101), "0");
+    server.releaseHeld();
+    settle();
+}
+
+TEST_F(OtherCentre, ItsRowsAndCountersAreThatUsersAndItGoesWhenPopped) {
+    std::weak_ptr<OtherUserCenterViewController> gone;
+    {
+        auto centre = openCentre(centreReply("小李", 1, 0, 0, 0, {}));
+        gone = centre;
+        struct Row {
+            const char* title;
+            std::function<std::string(const std::shared_ptr<ui::ViewController>&)> uid;
+        };
+        const Row rows[] = {
+            {"他的帖子",
+             [](const auto& s) {
+                 return std::dynamic_pointer_cast<UserSubjectViewController>(s)->uid();
+             }},
+            {"他的评论",
+             [](const auto& s) {
+                 return std::dynamic_pointer_cast<UserAnswerViewController>(s)->uid();
+             }},
+            {"他的视频",
+             [](const auto& s) {
+                 return std::dynamic_pointer_cast<UserUploadVideoViewController>(s)->uid();
+             }},
+        };
+        for (const auto& row : rows) {
+            ASSERT_TRUE(driver.tap(row.title)) << screenText();
+            harness.runFor(0.5);
+            EXPECT_EQ(row.uid(nav->topViewController()), "42") << row.title;
+            popAndSettle();
+        }
+        const auto& header = *centre->tableHeaderView();
+        for (const auto& button : {header.concernBtn(), header.starBtn(), header.zhuisBtn()}) {
+            tap(button);
+            harness.runFor(0.5);
+            const auto opened = nav->topViewController();
+            std::string userid = "none";
+            if (auto list = std::dynamic_pointer_cast<UserConcernViewController>(opened)) {
+                userid = list->userid();
+            } else if (auto stars = std::dynamic_pointer_cast<UserStarViewController>(opened)) {
+                userid = stars->userid();
+            } else if (auto zhuis = std::dynamic_pointer_cast<UserZhuisViewController>(opened)) {
+                userid = zhuis->userid();
+            }
+            EXPECT_EQ(userid, "42") << opened->className();
+            popAndSettle();
+        }
+        tap(centre->tableHeaderView()->popBtn());
+        harness.runFor(1);
+        EXPECT_EQ(nav->viewControllers().size(), 1u);
+    }
+    settle();
+    EXPECT_TRUE(gone.expired());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace centre_test;
+
+TEST_F(OwnCentre, ABlurredAvatarArrivingLateGoesToTheHeaderShownThen) {
+    auto centre = showCentre();
+    const auto png = ui::Image::filled({600, 600}, ui::Color::rgb(90, 120, 150))->pngData();
+    const std::string bytes(png.begin(), png.end());
+    server.serveStalling("/avatar.png", bytes, bytes.size() / 2);
+
+    // A new avatar: the header shown starts its download, which stalls.
+    auto user = *UserInfo::shareInstance().uUserDict();
+    user["uIcon"] = server.url("/avatar.png");
+    ASSERT_TRUE(UserInfo::shareInstance().userDataNeedUpdate(user, false));
+    ASSERT_TRUE(server.waitForHeld(1));
+    const auto first = centre->tableHeaderView();
+    // Meanwhile saved tags replace that header.
+    centre->uploadSuccessTags({"磨工"});
+    ASSERT_NE(centre->tableHeaderView(), first);
+    server.releaseHeld();
+    ASSERT_TRUE(
+        runUntil([&] { return centre->tableHeaderView()->fitterImg()->image() != nullptr; }));
+    settle();
+    EXPECT_FALSE(first->fitterImg()->image()) << "the header replaced gets nothing";
+    EXPECT_EQ(centre->tableHeaderView()->fitterImg()->image()->size(), (ui::Size{600, 600}));
+}
+
+}  // namespace

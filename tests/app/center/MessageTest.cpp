@@ -1,0 +1,438 @@
+// The message centre with its two tabs and replies, and its rows.
+#include "app/center/CentreScreens.h"
+#include "base/Pubilc.h"
+#include "center/MessageViewController.h"
+#include "center/MsgTableCell.h"
+#include "center/OtherUserCenterViewController.h"
+#include "platform/services/KeyboardManager.h"
+#include "platform/ui/Keyboard.h"
+
+namespace {
+
+using namespace centre_test;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAreArray;
+
+core::Json user(const std::string& id, const std::string& name) {
+    return {{"uId", id}, {"uName", name}, {"uIcon", ""}, {"fromId", "f" + id}};
+}
+core::Json replyOf(const std::string& id, const core::Json& from, const core::Json& to,
+                   const std::string& content) {
+    return {{"id", id},
+            {"time", "2020-01-01 09:00:00"},
+            {"content", content},
+            {"from", from},
+            {"to", to}};
+}
+// A thread of a video (or, with `post`, of a post) whose comment `id` came from `from`.
+core::Json message(const std::string& id, const core::Json& from, const std::string& content,
+                   std::vector<core::Json> replies, bool post = false,
+                   const std::string& title = "车削基础") {
+    core::Json comment = {
+        {"id", id}, {"CreateTime", "2020-01-01 08:00:00"}, {"Content", content}, {"from", from}};
+    if (post) {
+        comment["article"] = {{"artSummary", title}};
+    } else {
+        comment["video"] = {{"vTitle", title}};
+    }
+    return {{"comInfo", comment}, {"comReplyList", std::move(replies)}};
+}
+
+const core::Json kLi = user("31", "小李");
+const core::Json kZhang = user("32", "小张");
+const core::Json kMe = user("7", "老王");
+
+// A comment without replies, and one whose first reply is not its last.
+const core::Json kLonely = message("c1", kLi, "这个视频讲得清楚", {});
+const core::Json kThread =
+    message("c2", kLi, "请问怎么对刀",
+            {replyOf("r1", kZhang, kMe, "先对外圆"), replyOf("r2", kMe, kZhang, "谢谢指点"),
+             replyOf("r3", kLi, kMe, "我也想学")});
+const core::Json kPostThread = message("c3", kZhang, "梯形螺纹的牙型角是多少",
+                                       {replyOf("r4", kLi, kZhang, "三十度")}, true, "梯形螺纹");
+
+double h16(const std::string& text, double width) {
+    return MsgTableCell::loadUseroutPuttextLength(text, ui::Font::system(16), width);
+}
+double h14(const std::string& text, double width) {
+    return MsgTableCell::loadUseroutPuttextLength(text, ui::Font::system(14), width);
+}
+double width() {
+    return ui::Screen::size().width;
+}
+
+// The rows on their own, as the message centre fills them.
+class MessageRow : public CentreScreens {
+  protected:
+    std::shared_ptr<MsgTableCell> filled(int kind, const core::Json& data) {
+        auto cell = ui::make<MsgTableCell>();
+        cell->parseData(kind, data);
+        return cell;
+    }
+    static std::vector<std::string> lines(const MsgTableCell& cell) {
+        std::vector<std::string> texts;
+        for (const auto& label : cell.replyLabels()) {
+            texts.push_back(label->text());
+        }
+        return texts;
+    }
+    // The bold ranges of a label's text, in characters.
+    static std::vector<ui::Range> boldRuns(const ui::Label& label) {
+        std::vector<ui::Range> found;
+        for (const auto& [range, attributes] : label.attributedText()->runs()) {
+            if (attributes.font && attributes.font->bold) {
+                EXPECT_EQ(attributes.foregroundColor, Pubilc::colorWithHexString("000000"));
+                found.push_back(range);
+            }
+        }
+        return found;
+    }
+};
+
+TEST_F(MessageRow, HeightsFollowTheTopEntryTheChipAndEveryReplyLine) {
+    const double top = width() - 30;
+    const double chip = width() - 58;
+    const core::Json longComment =
+        message("c9", kLi, std::string(40, 'W') + " 这条评论很长很长，要折好几行才能放得下",
+                {replyOf("r9", kZhang, kLi, "短")});
+    struct Case {
+        const char* name;
+        int kind;
+        core::Json data;
+        double height;
+    };
+    const Case cases[] = {
+        {"no replies", MsgKindVideo, kLonely,
+         h16("这个视频讲得清楚", top) + h16(" 视频  车削基础", chip) + 122},
+        {"three replies, the last on top", MsgKindVideo, kThread,
+         h16("我也想学", top) + 56 + 6 + (h16(" 视频  车削基础", chip) + 30 + 10) +
+             (h14("小张 回复 老王:先对外圆", top) + 4) + (h14("老王 回复 小张:谢谢指点", top) + 4) +
+             (h14("小李 回复 老王:我也想学", top) + 4) + 20},
+        {"a long comment under a short reply", MsgKindVideo, longComment,
+         h16("短", top) + 56 + 6 + (h16(" 视频  车削基础", chip) + 30 + 10) +
+             (h14("小张 回复 小李:短", top) + 4) + 20},
+        {"a post", MsgKindBBS, kPostThread,
+         h16("三十度", top) + 56 + 6 + (h16(" 帖子  梯形螺纹", chip) + 30 + 10) +
+             (h14("小李 回复 小张:三十度", top) + 4) + 20},
+        {"neither kind", 5, kThread, 56},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(MsgTableCell::calcCellHeight(c.kind, c.data), c.height) << c.name;
+    }
+    EXPECT_GT(h16(longComment["comInfo"]["Content"], top), h16("短", top));
+
+    // The lines start right below the chip, one under the other.
+    auto cell = filled(MsgKindVideo, longComment);
+    const double chipH = h16(" 视频  车削基础", chip);
+    ASSERT_EQ(cell->replyLabels().size(), 1u);
+    EXPECT_EQ(cell->replyLabels()[0]->frame(),
+              (ui::Rect{15, h16("短", top) + 56 + 6 + (chipH + 30) + 10, top,
+                        h14("小张 回复 小李:短", top) + 4}));
+    EXPECT_DOUBLE_EQ(cell->viewHiehgt(), chipH + 30);
+}
+
+TEST_F(MessageRow, ShowsTheLastReplyOnTopAndALineForEveryReply) {
+    auto cell = filled(MsgKindVideo, kThread);
+    EXPECT_EQ(cell->userNameLabel()->text(), "小李");
+    EXPECT_EQ(cell->firstCommentsLabel()->text(), "我也想学");
+    EXPECT_FALSE(cell->releaseTimeLabel()->text().empty());
+    EXPECT_THAT(lines(*cell), ElementsAre("小张 回复 老王:先对外圆", "老王 回复 小张:谢谢指点",
+                                          "小李 回复 老王:我也想学"));
+    const auto& first = *cell->replyLabels()[0];
+    EXPECT_EQ(first.textColor(), Pubilc::colorWithHexString("77909D"));
+    EXPECT_EQ(first.font(), ui::Font::system(14));
+    EXPECT_EQ(first.numberOfLines(), 0);
+    EXPECT_THAT(boldRuns(first), ElementsAre(ui::Range{0, 2}, ui::Range{6, 2}));
+    EXPECT_THAT(first.tapRanges(), ElementsAre(ui::Range{0, 2}, ui::Range{6, 2}));
+    const double y0 = first.frame().y();
+    EXPECT_DOUBLE_EQ(cell->replyLabels()[1]->frame().y(), y0 + first.frame().height());
+
+    // The chip: the word white on black, the title after it.
+    const auto& chip = *cell->descLabel();
+    EXPECT_EQ(chip.text(), " 视频  车削基础");
+    const auto word = chip.attributedText()->attributesAt(0);
+    EXPECT_EQ(word.foregroundColor, ui::Color::white());
+    EXPECT_EQ(word.backgroundColor, ui::Color::black());
+    ui::Range wordRange;
+    chip.attributedText()->attributesAt(3, &wordRange);
+    EXPECT_EQ(wordRange, (ui::Range{0, 4}));
+    EXPECT_EQ(chip.attributedText()->attributesAt(4).backgroundColor, std::nullopt);
+
+    // A comment alone: its own author, text and age on top, no lines.
+    auto lonely = filled(MsgKindBBS, message("c1", kLi, "这个帖子好", {}, true, ""));
+    EXPECT_EQ(lonely->userNameLabel()->text(), "小李");
+    EXPECT_EQ(lonely->firstCommentsLabel()->text(), "这个帖子好");
+    EXPECT_TRUE(lonely->replyLabels().empty());
+    EXPECT_EQ(lonely->descLabel()->text(), " 帖子  ");
+}
+
+TEST_F(MessageRow, NamesAreMeasuredAndMarkedInUtf16UnitsAndAMissingNameIsEmpty) {
+    const core::Json emoji = user("33", "车工😀");
+    const core::Json nameless = {{"uId", "34"}};
+    auto cell = filled(MsgKindVideo,
+                       message("c5", kLi, "评论",
+                               {replyOf("r5", emoji, kLi, "好"), replyOf("r6", kLi, nameless, "嗯"),
+                                replyOf("r7", core::Json::object(), emoji, "啊")}));
+    EXPECT_THAT(lines(*cell), ElementsAre("车工😀 回复 小李:好", "小李 回复 :嗯", " 回复 车工😀:啊"));
+    const auto& labels = cell->replyLabels();
+    // "车工😀" is three characters and four UTF-16 units.
+    EXPECT_THAT(labels[0]->tapRanges(), ElementsAre(ui::Range{0, 4}, ui::Range{8, 2}));
+    EXPECT_THAT(boldRuns(*labels[0]), ElementsAre(ui::Range{0, 3}, ui::Range{7, 2}));
+    EXPECT_THAT(labels[1]->tapRanges(), ElementsAre(ui::Range{0, 2}, ui::Range{6, 0}));
+    EXPECT_THAT(boldRuns(*labels[1]), ElementsAre(ui::Range{0, 2}));
+    EXPECT_THAT(labels[2]->tapRanges(), ElementsAre(ui::Range{0, 0}, ui::Range{4, 4}));
+    EXPECT_THAT(boldRuns(*labels[2]), ElementsAre(ui::Range{4, 3}));
+    EXPECT_EQ(labels[2]->textOf(labels[2]->tapRanges()[1]), "车工😀");
+    // Measured as shown.
+    EXPECT_DOUBLE_EQ(labels[1]->frame().height(), h14("小李 回复 :嗯", width() - 30) + 4);
+}
+
+TEST_F(MessageRow, ARowFilledAgainShowsOnlyItsNewLines) {
+    auto cell = filled(MsgKindVideo, kThread);
+    const auto tappable = [&] {
+        size_t count = 0;
+        for (const auto& view : cell->contentView()->subviews()) {
+            count += std::dynamic_pointer_cast<svc::TappableLabel>(view) ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_EQ(tappable(), 3u);
+    cell->parseData(MsgKindBBS, kPostThread);
+    EXPECT_THAT(lines(*cell), ElementsAre("小李 回复 小张:三十度"));
+    EXPECT_EQ(tappable(), 1u);
+    cell->parseData(MsgKindVideo, kLonely);
+    EXPECT_EQ(tappable(), 0u);
+    EXPECT_EQ(cell->firstCommentsLabel()->text(), "这个视频讲得清楚");
+}
+
+class Messages : public MessageRow {
+  protected:
+    Messages() {
+        reply(kUserPhp, 12, ok({{"videoPushData", {kLonely, kThread}}}));
+        reply(kUserPhp, 13, ok({{"articlePushData", {kPostThread}}}));
+        reply(kUserPhp, 9, ok());  // the centres the names open
+    }
+    std::shared_ptr<MessageViewController> openMessages() {
+        auto screen = open(ui::make<MessageViewController>());
+        EXPECT_TRUE(waitForSent(kUserPhp, 12, 1));
+        EXPECT_TRUE(waitForSent(kUserPhp, 13, 1));
+        return screen;
+    }
+    std::shared_ptr<MsgTableCell> row(ui::TableView& table, int r) {
+        return cellAt<MsgTableCell>(table, r);
+    }
+    static double height() { return ui::Screen::size().height; }
+};
+
+TEST_F(Messages, BothTabsLoadAndPageApart) {
+    svc::KeyboardManager::shared().setEnable(true);
+    auto screen = openMessages();
+    EXPECT_FALSE(svc::KeyboardManager::shared().isEnabled());
+    for (const int type : {12, 13}) {
+        EXPECT_THAT(fieldsOf(lastSent(kUserPhp, type)),
+                    UnorderedElementsAreArray(Fields{{"type", std::to_string(type)},
+                                                     {"uId", "7"},
+                                                     {"timeFlg", "TIME"},
+                                                     {"offset", "0"}}));
+    }
+    EXPECT_FALSE(overlayShown());
+    EXPECT_EQ(screen->videoTable()->numberOfRowsInSection(0), 2);
+    EXPECT_EQ(screen->bbsTable()->numberOfRowsInSection(0), 1);
+    EXPECT_TRUE(screen->videoDebgLabel()->isHidden());
+    EXPECT_TRUE(screen->bbsDebgLabel()->isHidden());
+    EXPECT_EQ(screen->buttomView()->frame(), (ui::Rect{0, height() - 64, width(), 60}));
+    EXPECT_DOUBLE_EQ(screen->videoTable()->rectForRowAtIndexPath({0, 1}).height(),
+                     MsgTableCell::calcCellHeight(MsgKindVideo, kThread));
+
+    reply(kUserPhp, 12, ok({{"videoPushData", core::Json::array()}}));
+    pullUp(*screen->videoTable());
+    ASSERT_TRUE(waitForSent(kUserPhp, 12, 2));
+    pullUp(*screen->videoTable());
+    ASSERT_TRUE(waitForSent(kUserPhp, 12, 3));
+    EXPECT_THAT(offsets(kUserPhp, 12), ElementsAre("0", "1", "2"));
+    EXPECT_EQ(screen->requestBBSPageCount(), 0);
+    EXPECT_EQ(screen->videoDataArray().size(), 2u);
+
+    reply(kUserPhp, 13, refused());
+    pullUp(*screen->bbsTable());
+    ASSERT_TRUE(waitForSent(kUserPhp, 13, 2));
+    EXPECT_THAT(alertTitles(), ElementsAre("请求参数不正确"));
+    dismissAlerts();
+    EXPECT_EQ(screen->bbsDataArray().size(), 1u);
+    EXPECT_EQ(screen->requestBBSPageCount(), 1);
+    EXPECT_EQ(screen->requestvideoPageCount(), 2);
+
+    // An empty first page: an empty table, and the next pull-up asks for page 1.
+    pullDown(*screen->videoTable());
+    ASSERT_TRUE(waitForSent(kUserPhp, 12, 4));
+    EXPECT_EQ(screen->videoTable()->numberOfRowsInSection(0), 0);
+    pullUp(*screen->videoTable());
+    ASSERT_TRUE(waitForSent(kUserPhp, 12, 5));
+    EXPECT_EQ(offsets(kUserPhp, 12).back(), "1");
+}
+
+TEST_F(Messages, TheSwitchAndThePagerFollowEachOther) {
+    auto screen = openMessages();
+    ASSERT_TRUE(driver.tap("机械圈"));
+    EXPECT_EQ(screen->basisView()->contentOffset().x, width());
+    ASSERT_TRUE(driver.tap("技术流"));
+    EXPECT_EQ(screen->basisView()->contentOffset().x, 0);
+    screen->basisView()->setTag(990);
+    ASSERT_TRUE(driver.swipe(driver::SwipeDirection::Left, 990));
+    harness.runFor(1);
+    EXPECT_EQ(screen->barSegmented()->selectedSegmentIndex(), 1);
+    EXPECT_TRUE(onScreen("梯形螺纹")) << screenText();
+}
+
+TEST_F(Messages, AReplyAnswersTheThreadsFirstReplyAboveTheKeyboard) {
+    auto screen = openMessages();
+    auto& videos = *screen->videoTable();
+    // The comment alone: its author is answered.
+    tap(row(videos, 0)->replyBtn());
+    harness.runFor(0.5);
+    ASSERT_TRUE(screen->replyTarget());
+    EXPECT_EQ(screen->commentTF()->placeholder(), "回复:小李");
+    EXPECT_TRUE(screen->commentTF()->isFirstResponder());
+    EXPECT_GT(screen->kbHeight(), 0);
+    EXPECT_EQ(screen->buttomView()->frame().y(), height() - 64 - 60 - screen->kbHeight());
+
+    reply(kVideoPhp, 11, ok());
+    ASSERT_TRUE(driver.type("说得对"));
+    ASSERT_TRUE(driver.tap("评论"));
+    ASSERT_TRUE(waitForSent(kVideoPhp, 11, 1));
+    EXPECT_THAT(fieldsOf(lastSent(kVideoPhp, 11)),
+                UnorderedElementsAreArray(Fields{{"type", "11"},
+                                                 {"vComId", "c1"},
+                                                 {"vComRId", "f31"},
+                                                 {"vComRUId", "31"},
+                                                 {"vComRRUId", "7"},
+                                                 {"vComRContent", "说得对"}}));
+    EXPECT_EQ(screen->commentTF()->text(), "");
+    EXPECT_FALSE(screen->commentTF()->isFirstResponder());
+    EXPECT_EQ(screen->buttomView()->frame().y(), height() - 64);
+    // Page 0 again, the page number kept.
+    ASSERT_TRUE(waitForSent(kUserPhp, 12, 2));
+    EXPECT_EQ(offsets(kUserPhp, 12).back(), "0");
+    pullUp(videos);
+    ASSERT_TRUE(waitForSent(kUserPhp, 12, 3));
+    EXPECT_EQ(offsets(kUserPhp, 12).back(), "1");
+
+    // Three replies: the first is answered, though the last shows on top.
+    tap(row(videos, 1)->replyBtn());
+    harness.runFor(0.5);
+    EXPECT_EQ(screen->commentTF()->placeholder(), "回复:小张");
+    ASSERT_TRUE(driver.type("我来补充"));
+    ASSERT_TRUE(driver.tap("评论"));
+    ASSERT_TRUE(waitForSent(kVideoPhp, 11, 2));
+    EXPECT_THAT(fieldsOf(lastSent(kVideoPhp, 11)),
+                UnorderedElementsAreArray(Fields{{"type", "11"},
+                                                 {"vComId", "r1"},
+                                                 {"vComRId", "f32"},
+                                                 {"vComRUId", "32"},
+                                                 {"vComRRUId", "7"},
+                                                 {"vComRContent", "我来补充"}}));
+}
+
+TEST_F(Messages, ABlankOrFailedReplyKeepsTheTextAndAPostReplyGoesUnderTheOverlay) {
+    auto screen = openMessages();
+    ASSERT_TRUE(driver.tap("机械圈"));
+    tap(row(*screen->bbsTable(), 0)->replyBtn());
+    harness.runFor(0.5);
+    EXPECT_EQ(screen->commentTF()->placeholder(), "回复:小李");
+
+    ASSERT_TRUE(driver.type("   "));
+    ASSERT_TRUE(driver.tap("评论"));
+    EXPECT_THAT(alertTitles(), ElementsAre("请输入评论!"));
+    dismissAlerts();
+    settle();
+    EXPECT_TRUE(sent(kArticlePhp, 6).empty());
+
+    reply(kArticlePhp, 6, refused());
+    ASSERT_TRUE(driver.fill(MessageViewController::kReplyFieldTag, "三十度没错"));
+    ASSERT_TRUE(driver.tap("评论"));
+    ASSERT_TRUE(waitForSent(kArticlePhp, 6, 1));
+    EXPECT_THAT(alertTitles(), ElementsAre("请求参数不正确"));
+    dismissAlerts();
+    EXPECT_EQ(screen->commentTF()->text(), "三十度没错");
+
+    reply(kArticlePhp, 6, FakeReply::json(ok()).held());
+    ASSERT_TRUE(driver.tap("评论"));
+    ASSERT_TRUE(server.waitForHeld(1));
+    EXPECT_TRUE(overlayShown());
+    EXPECT_THAT(fieldsOf(lastSent(kArticlePhp, 6)),
+                UnorderedElementsAreArray(Fields{{"type", "6"},
+                                                 {"artComId", "r4"},
+                                                 {"artComRId", "f31"},
+                                                 {"artComRUId", "31"},
+                                                 {"artComRRUId", "7"},
+                                                 {"artComRContent", "三十度没错"}}));
+    server.releaseHeld();
+    ASSERT_TRUE(waitForSent(kUserPhp, 13, 2));
+    EXPECT_EQ(screen->commentTF()->text(), "");
+    EXPECT_EQ(sent(kUserPhp, 12).size(), 1u) << "only the posts tab again";
+}
+
+TEST_F(Messages, AReplyGoesToTheTabAndMessageItWasPreparedFor) {
+    auto screen = openMessages();
+    tap(row(*screen->videoTable(), 1)->replyBtn());
+    harness.runFor(0.5);
+    ASSERT_TRUE(driver.type("换个刀试试"));
+
+    // The video list is reloaded in another order and the posts tab is shown meanwhile.
+    reply(kUserPhp, 12, ok({{"videoPushData", {kThread, kLonely}}}));
+    pullDown(*screen->videoTable());
+    ASSERT_TRUE(waitForSent(kUserPhp, 12, 2));
+    screen->barSegmented()->setSelectedSegmentIndex(1);
+    screen->segmentValueChanged();
+    reply(kVideoPhp, 11, ok());
+    tap(screen->sendBtn());
+    ASSERT_TRUE(waitForSent(kVideoPhp, 11, 1));
+    EXPECT_EQ(lastSent(kVideoPhp, 11).field("vComId"), "r1");
+    EXPECT_EQ(lastSent(kVideoPhp, 11).field("vComRContent"), "换个刀试试");
+    EXPECT_TRUE(sent(kArticlePhp, 6).empty());
+
+    // The keyboard coming back keeps the bar above it.
+    tap(row(*screen->bbsTable(), 0)->replyBtn());
+    harness.runFor(0.5);
+    const double shown = screen->buttomView()->frame().y();
+    EXPECT_EQ(shown, height() - 124 - screen->kbHeight());
+    screen->commentTF()->resignFirstResponder();
+    harness.runFor(0.5);
+    EXPECT_EQ(screen->buttomView()->frame().y(), height() - 64);
+    ASSERT_TRUE(screen->commentTF()->becomeFirstResponder());
+    harness.runFor(0.5);
+    EXPECT_EQ(screen->buttomView()->frame().y(), shown);
+    EXPECT_EQ(screen->replyTarget()->kind, MsgKindBBS);
+}
+
+TEST_F(Messages, NamesInReplyLinesOpenTheirCentresAndTheScreenGoesWhenPopped) {
+    auto& center = core::NotificationCenter::defaultCenter();
+    const size_t observers = center.observerCount(ui::kKeyboardWillShowNotification);
+    std::weak_ptr<MessageViewController> gone;
+    {
+        auto screen = openMessages();
+        gone = screen;
+        ASSERT_TRUE(driver.tap("小张")) << screenText();
+        harness.runFor(0.5);
+        auto centre =
+            std::dynamic_pointer_cast<OtherUserCenterViewController>(nav->topViewController());
+        ASSERT_TRUE(centre);
+        EXPECT_EQ(centre->useriD(), "32");
+        settle();
+        nav->popViewController(false);
+        harness.runFor(0.5);
+
+        ASSERT_TRUE(driver.tap("老王")) << screenText();
+        EXPECT_THAT(alertTitles(), ElementsAre("请到个人中心查看"));
+        dismissAlerts();
+        EXPECT_EQ(nav->topViewController(), screen);
+        nav->popViewController(false);
+        harness.runFor(0.5);
+    }
+    settle();
+    EXPECT_TRUE(gone.expired());
+    EXPECT_EQ(center.observerCount(ui::kKeyboardWillShowNotification), observers);
+}
+
+}  // namespace
