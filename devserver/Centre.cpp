@@ -106,6 +106,33 @@ std::string likePattern(std::string_view keyword) {
     return pattern + "%";
 }
 
+Handler saveKeywordOperation(Kind kind) {
+    return [kind](Request& request) {
+        const auto keyword = keywordOf(request, "sechHKeyword");
+        return keyword && saveKeyword(request.store(), request.callerId(), kind, *keyword,
+                                      request.now())
+                   ? Reply::ok()
+                   : Reply::fail();
+    };
+}
+
+Handler listKeywordsOperation(Kind kind) {
+    return [kind](Request& request) {
+        const auto page = pageOf(request);
+        if (!page) {
+            return Reply::fail();
+        }
+        return Reply::ok({{"history", keywords(request.store(), request.callerId(), kind, *page)}});
+    };
+}
+
+Handler clearKeywordsOperation(Kind kind) {
+    return [kind](Request& request) {
+        return clearKeywords(request.store(), request.callerId(), kind) ? Reply::ok()
+                                                                        : Reply::fail();
+    };
+}
+
 namespace {
 
 core::Json person(const Request& request, const sql::ResultSet& row, const char* id,

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "devserver/Router.h"
 #include "platform/core/Json.h"
 
 namespace devserver {
@@ -51,6 +52,12 @@ bool saveKeyword(Store& store, std::int64_t userId, Kind kind, const std::string
 // One page of keywords, the last searched first.
 core::Json keywords(Store& store, std::int64_t userId, Kind kind, std::int64_t page);
 bool clearKeywords(Store& store, std::int64_t userId, Kind kind);
+// The search history's operations for one kind, as "Article.php" (posts) and "Video.php" (videos)
+// answer them: the keyword "sechHKeyword" saved, one page listed ("history"), the history
+// emptied.
+Handler saveKeywordOperation(Kind kind);
+Handler listKeywordsOperation(Kind kind);
+Handler clearKeywordsOperation(Kind kind);
 // A LIKE pattern that finds the keyword anywhere, its own "%", "_" and "\" matched as they are
 // (escape character "\").
 std::string likePattern(std::string_view keyword);

@@ -118,33 +118,6 @@ Reply listFavouriteComments(Request& request) {
     return Reply::ok({{"collectArtComList", std::move(list)}});
 }
 
-// Type 15: the keyword "sechHKeyword" into the caller's history of post searches.
-Reply saveKeyword(Request& request) {
-    const auto keyword = centre::keywordOf(request, "sechHKeyword");
-    if (!keyword || !centre::saveKeyword(request.store(), request.callerId(), centre::Kind::Post,
-                                         *keyword, request.now())) {
-        return Reply::fail();
-    }
-    return Reply::ok();
-}
-
-// Type 16: one page of the caller's post searches, the latest first.
-Reply listKeywords(Request& request) {
-    const auto page = centre::pageOf(request);
-    if (!page) {
-        return Reply::fail();
-    }
-    return Reply::ok({{"history", centre::keywords(request.store(), request.callerId(),
-                                                   centre::Kind::Post, *page)}});
-}
-
-// Type 17: the caller's history of post searches emptied.
-Reply clearKeywords(Request& request) {
-    return centre::clearKeywords(request.store(), request.callerId(), centre::Kind::Post)
-               ? Reply::ok()
-               : Reply::fail();
-}
-
 // Type 18: one page of the posts whose title or body holds "sechKeyword", newest first; a blank
 // keyword finds nothing.
 Reply searchPosts(Request& request) {
@@ -167,9 +140,18 @@ const ScriptRegistration kArticleCentreScript(
     "Article.php",
     {
         {.type = 3, .access = Access::SignedIn, .callerField = "uId", .handler = deletePost},
-        {.type = 15, .access = Access::SignedIn, .callerField = "uId", .handler = saveKeyword},
-        {.type = 16, .access = Access::SignedIn, .callerField = "uId", .handler = listKeywords},
-        {.type = 17, .access = Access::SignedIn, .callerField = "uId", .handler = clearKeywords},
+        {.type = 15,
+         .access = Access::SignedIn,
+         .callerField = "uId",
+         .handler = centre::saveKeywordOperation(centre::Kind::Post)},
+        {.type = 16,
+         .access = Access::SignedIn,
+         .callerField = "uId",
+         .handler = centre::listKeywordsOperation(centre::Kind::Post)},
+        {.type = 17,
+         .access = Access::SignedIn,
+         .callerField = "uId",
+         .handler = centre::clearKeywordsOperation(centre::Kind::Post)},
         {.type = 18, .access = Access::SignedIn, .callerField = "uId", .handler = searchPosts},
         {.type = 19,
          .access = Access::SignedIn,

@@ -45,33 +45,6 @@ Reply listFavouriteVideos(Request& request) {
     return Reply::ok({{"collectVideoList", std::move(list)}});
 }
 
-// Type 16: the keyword "sechHKeyword" into the caller's history of video searches.
-Reply saveKeyword(Request& request) {
-    const auto keyword = centre::keywordOf(request, "sechHKeyword");
-    if (!keyword || !centre::saveKeyword(request.store(), request.callerId(), centre::Kind::Video,
-                                         *keyword, request.now())) {
-        return Reply::fail();
-    }
-    return Reply::ok();
-}
-
-// Type 17: one page of the caller's video searches, the latest first.
-Reply listKeywords(Request& request) {
-    const auto page = centre::pageOf(request);
-    if (!page) {
-        return Reply::fail();
-    }
-    return Reply::ok({{"history", centre::keywords(request.store(), request.callerId(),
-                                                   centre::Kind::Video, *page)}});
-}
-
-// Type 18: the caller's history of video searches emptied.
-Reply clearKeywords(Request& request) {
-    return centre::clearKeywords(request.store(), request.callerId(), centre::Kind::Video)
-               ? Reply::ok()
-               : Reply::fail();
-}
-
 // Type 19: one page of the videos whose title or description holds "sechKeyword", newest
 // first; a blank keyword finds nothing.
 Reply searchVideos(Request& request) {
@@ -111,9 +84,18 @@ const ScriptRegistration kVideoCentreScript(
          .access = Access::SignedIn,
          .callerField = "uId",
          .handler = listFavouriteVideos},
-        {.type = 16, .access = Access::SignedIn, .callerField = "uId", .handler = saveKeyword},
-        {.type = 17, .access = Access::SignedIn, .callerField = "uId", .handler = listKeywords},
-        {.type = 18, .access = Access::SignedIn, .callerField = "uId", .handler = clearKeywords},
+        {.type = 16,
+         .access = Access::SignedIn,
+         .callerField = "uId",
+         .handler = centre::saveKeywordOperation(centre::Kind::Video)},
+        {.type = 17,
+         .access = Access::SignedIn,
+         .callerField = "uId",
+         .handler = centre::listKeywordsOperation(centre::Kind::Video)},
+        {.type = 18,
+         .access = Access::SignedIn,
+         .callerField = "uId",
+         .handler = centre::clearKeywordsOperation(centre::Kind::Video)},
         {.type = 19, .access = Access::SignedIn, .callerField = "uId", .handler = searchVideos},
     });
 
