@@ -1,0 +1,184 @@
+// The personal centre end to end: the real tornivo against the real tornivo-devserver and its
+// seeded people, posts, videos, follows and comments.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "devserver/seed/DemoAccount.h"
+#include "support/AppProcess.h"
+#include "support/DevServerProcess.h"
+#include "support/TempHome.h"
+
+namespace testing_support {
+namespace {
+
+// Seeded machinists besides the demo account (devserver/seed/Accounts.cpp).
+constexpr const char* kLiPhone = "13912345601";     // 数控小李, follows the demo account
+constexpr const char* kZhangPhone = "13912345603";  // 车间张工, followed by the demo account
+
+// A signed-in person as the server knows them.
+struct Person {
+    std::string id;
+    std::string code;
+};
+
+class CenterAgainstServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.started()) << server.output();
+        const auto reply = server.post("Login.php", {{"type", "2"},
+                                                     {"uMark", devserver::demo::kPhone},
+                                                     {"uPsd", devserver::demo::kPassword}});
+        ASSERT_EQ(reply["code"], 200) << reply;
+        demo = {std::to_string(reply["data"]["userId"].get<long long>()),
+                reply["data"]["accessCode"]};
+        AppProcess::storeSignedInUser(home.path(), reply["data"], demo.code);
+        app = std::make_unique<AppProcess>(
+            AppProcess::Options{.serverUrl = server.baseUrl(), .home = home.path()});
+        ASSERT_TRUE(app->started()) << app->output();
+    }
+    void TearDown() override {
+        if (app) {
+            EXPECT_EQ(app->quit(), 0) << app->output();
+        }
+        EXPECT_EQ(server.stop(), 0) << server.output();
+    }
+
+    // Another seeded machinist on another phone: nobody knows their seeded password, so they
+    // set a new one with an SMS code, as a person who forgot it would, and sign in.
+    Person signInAs(const std::string& phone) {
+        const std::string password = "e2e-pass-2024";
+        EXPECT_EQ(server.post("MessageCode.php", {{"type", "1"}, {"pNum", phone}})["code"], 200);
+        const std::string code = server.waitForSmsCode(phone);
+        EXPECT_EQ(server.post("MessageCode.php",
+                              {{"type", "2"}, {"pNum", phone}, {"msgCode", code}})["code"],
+                  200);
+        EXPECT_EQ(
+            server.post("User.php", {{"type", "7"}, {"uMark", phone}, {"uPsd", password}})["code"],
+            200);
+        const auto reply =
+            server.post("Login.php", {{"type", "2"}, {"uMark", phone}, {"uPsd", password}});
+        EXPECT_EQ(reply["code"], 200) << reply;
+        return {std::to_string(reply["data"]["userId"].get<long long>()),
+                reply["data"]["accessCode"]};
+    }
+
+    // An operation as `who`, from the test; the reply's "data", which must come with 200.
+    nlohmann::json as(const Person& who, const std::string& script, int type,
+                      std::map<std::string, std::string> fields = {}) {
+        fields["type"] = std::to_string(type);
+        fields.emplace("uId", who.id);
+        fields["access_code"] = who.code;
+        const auto reply = server.post(script, fields);
+        EXPECT_EQ(reply["code"], 200) << script << " type " << type << ": " << reply;
+        return reply["data"];
+    }
+    // The first page of a list as `who` sees it.
+    nlohmann::json page(const Person& who, const std::string& script, int type, const char* key,
+                        std::map<std::string, std::string> fields = {}) {
+        fields.emplace("offset", "0");
+        fields.emplace("timeFlg", "2030-01-01 00:00:00:000");
+        return as(who, script, type, std::move(fields))[key];
+    }
+
+    // A step a person takes; the test stops at the first that fails.
+    ::testing::AssertionResult step(const std::string& command) {
+        const auto done = app->run(command);
+        if (done.ok) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << command << "\n" << done.output;
+    }
+    ::testing::AssertionResult steps(std::initializer_list<std::string> commands) {
+        for (const auto& command : commands) {
+            if (auto done = step(command); !done) {
+                return done;
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+    // The screen as it stands now.
+    std::string screen() { return app->run("screen").output; }
+
+    DevServerProcess server;
+    TempDir home;
+    Person demo;
+    std::unique_ptr<AppProcess> app;
+};
+
+bool shows(const std::string& screen, const std::string& text) {
+    return screen.find(text) != std::string::npos;
+}
+
+TEST_F(CenterAgainstServerTest, TheDemoUsersCentreListsFavouritesAndAnotherUsersCentre) {
+    // The header: the user's name, sex and tags, and the counts the server keeps.
+    const auto record = as(demo, "User.php", 9);
+    const auto& info = record["userCenterInfo"];
+    ASSERT_TRUE(step("tap 我"));
+    ASSERT_TRUE(steps({std::string("expect label \"") + devserver::demo::kName + "\"",
+                       "expect image <sex_man>"}));
+    for (const auto& tag : record["userIssues"]) {
+        ASSERT_TRUE(step("expect \"" + tag["isuName"].get<std::string>() + "\" [disabled]"));
+    }
+    ASSERT_TRUE(steps({"expect label #101 \"" + info["videoFolCount"].dump() + "\"",
+                       "expect label #102 \"" + info["artFolCount"].dump() + "\"",
+                       "expect label #103 \"" + info["folCount"].dump() + "\""}));
+    ASSERT_TRUE(step("wait 1"));  // the loading overlay fades
+    EXPECT_EQ(info["videoFolCount"], 1);
+    EXPECT_EQ(info["artFolCount"], 2);
+    EXPECT_EQ(info["folCount"], 3);
+
+    // The three relation lists behind the counts.
+    ASSERT_TRUE(steps({"tap 订阅", "expect nav \"我的订阅\"",
+                       "expect row \"螺纹王师傅\" \"更新了\" \"公制螺纹分刀车削\"", "back"}));
+    ASSERT_TRUE(steps({"tap 关注", "expect nav \"我的关注\"", "expect G71粗车阶梯轴的几个要点",
+                       "expect 模数3蜗杆，法向齿厚怎么量", "back"}));
+    ASSERT_TRUE(steps({"tap 追随", "expect nav \"我的追随\"", "expect row \"螺纹王师傅\"",
+                       "expect row \"学徒小陈\"", "expect row \"数控小李\""}));
+
+    // A follower's own centre, opened from the name: that user's header, menu and posts; the
+    // follow reaches the server.
+    ASSERT_TRUE(steps({"tap 数控小李", "expect label \"数控小李\"", "expect \"G代码编程\"",
+                       "expect row <item1_2IMG> \"他的帖子\"", "expect row <me_video> \"他的视频\"",
+                       "wait 1", "tap 他的帖子", "expect nav \"他的帖子\"",
+                       "expect G71粗车阶梯轴的几个要点", "back"}));
+    ASSERT_TRUE(steps({"wait 1", "tap + 追随", "expect alert \"追随成功!\"", "tap 确定"}));
+    std::string li;
+    for (const auto& follower : page(demo, "User.php", 6, "followList")) {
+        li = follower["uName"] == "数控小李" ? follower["folUId"].get<std::string>() : li;
+    }
+    bool following = false;
+    for (const auto& follower : page(demo, "User.php", 6, "followList", {{"otherUId", li}})) {
+        following = following || follower["folUId"] == demo.id;
+    }
+    EXPECT_TRUE(following);
+    ASSERT_TRUE(steps({"tap back_full", "back"}));
+
+    // The user's posts and comments, the browsing history, the drafts.
+    ASSERT_TRUE(
+        steps({"tap 我的帖子", "expect nav \"我的帖子\"", "expect 用宏程序车椭圆的思路", "back"}));
+    ASSERT_TRUE(steps({"tap 我的评论", "expect nav \"我的评论\"",
+                       "expect 评论了：细长阶梯轴的装夹：一夹一顶", "back"}));
+    ASSERT_TRUE(
+        steps({"tap 最近记录", "expect nav \"最近浏览\"",
+               "expect row <item1_2IMG> \"G71粗车阶梯轴的几个要点\" \"数控小李 的帖子\"",
+               "expect row <me_video> \"公制螺纹分刀车削\" \"螺纹王师傅 的视频\"", "back"}));
+    ASSERT_TRUE(steps({"open UserDraftsViewController", "expect nav \"草稿箱\"", "back"}));
+
+    // Favourites: a video removed is gone from the server, and so from the reopened list,
+    // while the favourite comment stays.
+    ASSERT_TRUE(steps({"tap 我的收藏", "expect row \"公制螺纹分刀车削\" \"已观看\"", "tap 评论",
+                       "expect 第一次自己磨车刀，切屑成这样正常吗", "tap 视频", "tap 编辑",
+                       "tap table-delete-control", "tap 删除"}));
+    EXPECT_TRUE(server.waitForLog("Video.php type 15: 200")) << server.log();
+    EXPECT_FALSE(shows(screen(), "公制螺纹分刀车削"));
+    EXPECT_TRUE(page(demo, "Video.php", 13, "collectVideoList").empty());
+    ASSERT_TRUE(steps({"back", "tap 我的收藏", "tap 评论",
+                       "expect 第一次自己磨车刀，切屑成这样正常吗", "tap 视频"}));
+    EXPECT_FALSE(shows(screen(), "公制螺纹分刀车削"));
+}
+
+}  // namespace
+}  // namespace testing_support
