@@ -124,6 +124,11 @@ void SearchViewController::viewWillDisappear(bool animated) {
     svc::KeyboardManager::shared().setEnable(false);
 }
 
+void SearchViewController::endEditing() {
+    view()->endEditing(true);
+    searTF_->endEditing(true);
+}
+
 void SearchViewController::showResults(bool results) {
     resultTable_->setHidden(!results);
     historyTable_->setHidden(results);
@@ -143,7 +148,7 @@ void SearchViewController::loadSearData(long long page) {
 }
 
 void SearchViewController::searingEvents(long long page, const std::string& keyword) {
-    view()->endEditing(true);
+    endEditing();
     showResults(true);
     core::Json fields = {{"type", operation(18, 19)},
                          {"uId", UserInfo::shareInstance().uID()},
@@ -164,7 +169,7 @@ bool SearchViewController::textFieldShouldReturn(ui::TextField& textField) {
     if (textField.returnKeyType() != ui::ReturnKeyType::Search) {
         return true;
     }
-    view()->endEditing(true);
+    endEditing();
     const std::string keyword = textField.text();
     forum::post<SearchViewController>(this, script(),
                                       {{"type", operation(15, 16)},
@@ -188,7 +193,7 @@ void SearchViewController::cleanAllHistoryEvents() {
 }
 
 void SearchViewController::cancelEevents() {
-    view()->endEditing(true);
+    endEditing();
     dismissViewController(true);
 }
 
@@ -204,7 +209,7 @@ void SearchViewController::loadEndChangeTF() {
 
 void SearchViewController::scrollViewWillBeginDragging(ui::ScrollView& scrollView) {
     if (&scrollView == resultTable_.get()) {
-        view()->endEditing(true);
+        endEditing();
     }
 }
 

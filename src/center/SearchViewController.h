@@ -84,6 +84,9 @@ class SearchViewController : public BasisViewController,
         return searchesPosts() ? postsType : videosType;
     }
     void showResults(bool results);
+    // Ends the typing: in the screen's view and in the keyword field, which stands in the
+    // navigation bar, outside that view.
+    void endEditing();
 
     std::function<void()> pushVcSearType_;
     int type_ = 0;

@@ -180,5 +180,36 @@ TEST_F(CenterAgainstServerTest, TheDemoUsersCentreListsFavouritesAndAnotherUsers
     EXPECT_FALSE(shows(screen(), "公制螺纹分刀车削"));
 }
 
+TEST_F(CenterAgainstServerTest, SearchesFindPostsAndVideosAndTheServerKeepsTheirHistory) {
+    // The forum's search: the server's history, a search that goes into it, a result opened.
+    ASSERT_TRUE(steps({"tap 机械圈", "wait 1", "tap searchIcon", "expect row \"G71\"",
+                       "expect row \"梯形螺纹\"", "fill #700 螺纹", "type \\n",
+                       "expect row \"车M24×2外螺纹，进刀方法对比\"",
+                       "expect row \"Tr40×6梯形螺纹，十二刀车成\"", "wait 1"}));
+    // The search key ends the typing: the results stand without the keyboard.
+    EXPECT_FALSE(shows(screen(), "keyboard"));
+    ASSERT_TRUE(steps({"tap 车M24×2外螺纹，进刀方法对比", "expect 不少新手车螺纹直接径向进刀",
+                       "back", "tap 取消", "tap searchIcon", "expect row \"螺纹\""}));
+    const auto forumHistory = screen();
+    EXPECT_LT(forumHistory.find("row \"螺纹\""), forumHistory.find("row \"G71\"")) << forumHistory;
+    EXPECT_EQ(page(demo, "Article.php", 16, "history"),
+              nlohmann::json({"螺纹", "G71", "梯形螺纹"}));
+
+    // The videos' search keeps its own history; a result plays.
+    ASSERT_TRUE(steps({"tap 取消", "tap 技术流", "wait 1", "tap searchIcon", "expect row \"对刀\"",
+                       "fill #700 螺纹", "type \\n", "expect row \"公制螺纹分刀车削\"", "wait 1",
+                       "tap 公制螺纹分刀车削", "expect label \"螺纹王师傅\"",
+                       "expect player #300 \"画面\"", "wait 1", "tap back_full", "tap 取消",
+                       "tap searchIcon", "expect row \"螺纹\"", "expect row \"对刀\""}));
+    EXPECT_FALSE(shows(screen(), "G71"));
+    EXPECT_EQ(page(demo, "Video.php", 17, "history"), nlohmann::json({"螺纹", "对刀"}));
+
+    // Cleared, the history is gone from the server too: reopened, the search shows none.
+    ASSERT_TRUE(steps({"tap 清空", "wait 1", "tap 取消", "tap searchIcon", "wait 1"}));
+    EXPECT_FALSE(shows(screen(), "row"));
+    EXPECT_TRUE(page(demo, "Video.php", 17, "history").empty());
+    EXPECT_EQ(page(demo, "Article.php", 16, "history").size(), 3u);
+}
+
 }  // namespace
 }  // namespace testing_support
