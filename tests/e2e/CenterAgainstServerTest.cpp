@@ -14,9 +14,9 @@
 namespace testing_support {
 namespace {
 
-// Seeded machinists besides the demo account (devserver/seed/Accounts.cpp).
-constexpr const char* kLiPhone = "13912345601";     // 数控小李, follows the demo account
-constexpr const char* kZhangPhone = "13912345603";  // 车间张工, followed by the demo account
+// A seeded machinist besides the demo account (devserver/seed/Accounts.cpp), whose post the
+// demo account has commented on.
+constexpr const char* kZhangPhone = "13912345603";  // 车间张工
 
 // A signed-in person as the server knows them.
 struct Person {
@@ -165,7 +165,13 @@ TEST_F(CenterAgainstServerTest, TheDemoUsersCentreListsFavouritesAndAnotherUsers
         steps({"tap 最近记录", "expect nav \"最近浏览\"",
                "expect row <item1_2IMG> \"G71粗车阶梯轴的几个要点\" \"数控小李 的帖子\"",
                "expect row <me_video> \"公制螺纹分刀车削\" \"螺纹王师傅 的视频\"", "back"}));
+    ASSERT_TRUE(steps({"tap 我的缓存", "expect nav \"我的缓存\"", "back"}));
     ASSERT_TRUE(steps({"open UserDraftsViewController", "expect nav \"草稿箱\"", "back"}));
+    // The centre's record went into the stored user without its account: the settings still
+    // show the phone number.
+    ASSERT_TRUE(
+        steps({"tap 设置", std::string("expect row \"手机号\" \"") + devserver::demo::kPhone + "\"",
+               "back"}));
 
     // Favourites: a video removed is gone from the server, and so from the reopened list,
     // while the favourite comment stays.
@@ -209,6 +215,75 @@ TEST_F(CenterAgainstServerTest, SearchesFindPostsAndVideosAndTheServerKeepsTheir
     EXPECT_FALSE(shows(screen(), "row"));
     EXPECT_TRUE(page(demo, "Video.php", 17, "history").empty());
     EXPECT_EQ(page(demo, "Article.php", 16, "history").size(), 3u);
+}
+
+TEST_F(CenterAgainstServerTest, RepliesFromOthersAreAnsweredFromTheMessageCentre) {
+    // 车间张工 answers the demo user's comment under his post, from his own phone.
+    const Person zhang = signInAs(kZhangPhone);
+    std::string post;
+    for (const auto& entry :
+         page(zhang, "Article.php", 22, "userArticleList", {{"otherUId", zhang.id}})) {
+        post = entry["artTitle"] == "细长阶梯轴的装夹：一夹一顶" ? entry["artId"].get<std::string>()
+                                                                 : post;
+    }
+    std::string comment;
+    for (const auto& entry : page(demo, "Article.php", 23, "userArtAnswerList")) {
+        comment = entry["artTitle"] == "细长阶梯轴的装夹：一夹一顶"
+                      ? entry["artAnsId"].get<std::string>()
+                      : comment;
+    }
+    ASSERT_FALSE(post.empty());
+    ASSERT_FALSE(comment.empty());
+    as(zhang, "Article.php", 6,
+       {{"artComId", comment},
+        {"artComRId", comment},
+        {"artComRUId", demo.id},
+        {"artComRRUId", zhang.id},
+        {"artComRContent", "跟刀架的支承爪要先对好"}});
+
+    // The demo user finds it in the forum's messages; the names in it open their centres.
+    ASSERT_TRUE(steps({"tap 机械圈", "wait 1", "tap messageIcon", "tap 机械圈", "wait 1",
+                       "expect label \"车间张工 回复 老车工:跟刀架的支承爪要先对好\""}));
+    ASSERT_TRUE(steps({"tap 老车工", "expect alert \"请到个人中心查看\"", "tap 确定"}));
+    ASSERT_TRUE(steps({"tap 车间张工#2", "expect label \"车间张工\"", "expect \"夹具设计\"",
+                       "wait 1", "tap back_full", "expect segments"}));
+
+    // The answer goes to the one who wrote the reply, and the thread shows it.
+    ASSERT_TRUE(steps({"tap 回复", "expect field #800 placeholder \"回复:车间张工\" [focused]",
+                       "type 好的,我先对一下", "tap 评论",
+                       "expect label \"老车工 回复 车间张工:好的,我先对一下\""}));
+    bool answered = false;
+    const auto detail = as(zhang, "Article.php", 7, {{"artId", post}, {"offset", "0"}});
+    for (const auto& group : detail["artComReply"]["commentReply"]) {
+        for (const auto& item : group) {
+            answered =
+                answered || (item["content"] == "好的,我先对一下" &&
+                             item["from"]["uId"] == demo.id && item["to"]["uName"] == "车间张工");
+        }
+    }
+    EXPECT_TRUE(answered) << detail;
+
+    // On the videos' tab the answer goes to the video's thread, to its first reply's author.
+    std::string video;
+    for (const auto& thread : page(demo, "User.php", 12, "videoPushData")) {
+        const auto& about = thread["comInfo"]["video"];
+        video = about["vTitle"] == "数控车床开机回零" ? about["vId"].get<std::string>() : video;
+    }
+    ASSERT_FALSE(video.empty());
+    ASSERT_TRUE(steps(
+        {"wait 1", "tap 技术流", "expect label \"数控小李 回复 学徒小陈:要,先手动把刀架摇开\"",
+         "tap 回复", "expect field #800 placeholder \"回复:数控小李\" [focused]",
+         "type 谢谢,记住了", "tap 评论", "expect label \"老车工 回复 数控小李:谢谢,记住了\""}));
+    answered = false;
+    const auto comments = page(demo, "Video.php", 12, "commentAndReply", {{"vId", video}});
+    for (const auto& group : comments) {
+        for (const auto& item : group) {
+            answered =
+                answered || (item["content"] == "谢谢,记住了" && item["from"]["uId"] == demo.id &&
+                             item["to"]["uName"] == "数控小李");
+        }
+    }
+    EXPECT_TRUE(answered) << comments;
 }
 
 }  // namespace
