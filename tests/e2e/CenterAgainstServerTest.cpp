@@ -101,6 +101,16 @@ class CenterAgainstServerTest : public ::testing::Test {
     }
     // The screen as it stands now.
     std::string screen() { return app->run("screen").output; }
+    // Whether `text` leaves the screen within a few seconds.
+    bool gone(const std::string& text) {
+        for (int i = 0; i < 25; ++i) {
+            if (screen().find(text) == std::string::npos) {
+                return true;
+            }
+            app->run("wait 0.2");
+        }
+        return false;
+    }
 
     DevServerProcess server;
     TempDir home;
@@ -174,14 +184,19 @@ TEST_F(CenterAgainstServerTest, TheDemoUsersCentreListsFavouritesAndAnotherUsers
                "back"}));
 
     // Favourites: a video removed is gone from the server, and so from the reopened list,
-    // while the favourite comment stays.
-    ASSERT_TRUE(steps({"tap 我的收藏", "expect row \"公制螺纹分刀车削\" \"已观看\"", "tap 评论",
+    // while the other video and the favourite comment stay.
+    const auto found = page(demo, "Video.php", 19, "searchResult", {{"sechKeyword", "车外圆"}});
+    ASSERT_EQ(found.size(), 1u) << found;
+    as(demo, "Video.php", 8, {{"vId", found[0]["vId"]}});
+    ASSERT_TRUE(steps({"tap 我的收藏", "expect row \"车外圆的进刀与退刀\" \"未观看\"",
+                       "expect row \"公制螺纹分刀车削\" \"已观看\"", "tap 评论",
                        "expect 第一次自己磨车刀，切屑成这样正常吗", "tap 视频", "tap 编辑",
-                       "tap table-delete-control", "tap 删除"}));
-    EXPECT_TRUE(server.waitForLog("Video.php type 15: 200")) << server.log();
-    EXPECT_FALSE(shows(screen(), "公制螺纹分刀车削"));
-    EXPECT_TRUE(page(demo, "Video.php", 13, "collectVideoList").empty());
-    ASSERT_TRUE(steps({"back", "tap 我的收藏", "tap 评论",
+                       "tap table-delete-control#2", "tap 删除"}));
+    EXPECT_TRUE(gone("公制螺纹分刀车削"));
+    const auto favourites = page(demo, "Video.php", 13, "collectVideoList");
+    ASSERT_EQ(favourites.size(), 1u) << favourites;
+    EXPECT_EQ(favourites[0]["vTitle"], "车外圆的进刀与退刀");
+    ASSERT_TRUE(steps({"back", "tap 我的收藏", "expect row \"车外圆的进刀与退刀\"", "tap 评论",
                        "expect 第一次自己磨车刀，切屑成这样正常吗", "tap 视频"}));
     EXPECT_FALSE(shows(screen(), "公制螺纹分刀车削"));
 }
@@ -210,11 +225,15 @@ TEST_F(CenterAgainstServerTest, SearchesFindPostsAndVideosAndTheServerKeepsTheir
     EXPECT_FALSE(shows(screen(), "G71"));
     EXPECT_EQ(page(demo, "Video.php", 17, "history"), nlohmann::json({"螺纹", "对刀"}));
 
-    // Cleared, the history is gone from the server too: reopened, the search shows none.
-    ASSERT_TRUE(steps({"tap 清空", "wait 1", "tap 取消", "tap searchIcon", "wait 1"}));
-    EXPECT_FALSE(shows(screen(), "row"));
+    // Cleared, the history is gone from the server too: reopened after one more search, the
+    // search shows that one alone.
+    ASSERT_TRUE(steps({"tap 清空"}));
+    EXPECT_TRUE(gone("row"));
     EXPECT_TRUE(page(demo, "Video.php", 17, "history").empty());
     EXPECT_EQ(page(demo, "Article.php", 16, "history").size(), 3u);
+    ASSERT_TRUE(steps({"fill #700 对刀", "type \\n", "wait 1", "tap 取消", "tap searchIcon",
+                       "expect row \"对刀\""}));
+    EXPECT_FALSE(shows(screen(), "螺纹"));
 }
 
 TEST_F(CenterAgainstServerTest, RepliesFromOthersAreAnsweredFromTheMessageCentre) {
