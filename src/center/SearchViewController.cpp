@@ -126,7 +126,10 @@ void SearchViewController::viewWillDisappear(bool animated) {
 
 void SearchViewController::endEditing() {
     view()->endEditing(true);
-    searTF_->endEditing(true);
+    // The keyword field lives in the navigation bar, outside the screen's view.
+    if (const auto& titleView = navigationItem().titleView()) {
+        titleView->endEditing(true);
+    }
 }
 
 void SearchViewController::showResults(bool results) {

@@ -84,8 +84,7 @@ class SearchViewController : public BasisViewController,
         return searchesPosts() ? postsType : videosType;
     }
     void showResults(bool results);
-    // Ends the typing: in the screen's view and in the keyword field, which stands in the
-    // navigation bar, outside that view.
+    // Ends editing on the screen's view and on the keyword field in the navigation bar.
     void endEditing();
 
     std::function<void()> pushVcSearType_;
