@@ -97,7 +97,10 @@ TEST_F(SettingsAgainstServerTest, TheDemoUserChangesProfileAndNumberSendsFeedbac
     // The caches, the about page, the questions, then out.
     run(app, {"tap 清理缓存", "expect alert \"缓存清除成功\"", "tap 确定", "tap 关于我们",
               "expect label \"Tornivo\\nV 1.0\"", "back", "tap 常见问题", "expect 收不到验证码",
-              "wait 2", "back", "swipe up", "tap 退出登录", "expect 欢迎来到Tornivo"});
+              "wait 2", "back"});
+
+    // Out, to the welcome pages.
+    run(app, {"swipe up", "tap 退出登录", "expect button \"注册\"", "expect button \"登录\""});
     EXPECT_EQ(app.quit(), 0) << app.output();
 
     // What the server keeps: the new number signs in with the new name, sex and avatar.
