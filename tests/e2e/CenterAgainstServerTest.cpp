@@ -140,9 +140,14 @@ TEST_F(CenterAgainstServerTest, TheDemoUsersCentreListsFavouritesAndAnotherUsers
     EXPECT_EQ(info["artFolCount"], 2);
     EXPECT_EQ(info["folCount"], 3);
 
-    // The three relation lists behind the counts.
+    // The three relation lists behind the counts. A subscription ended in its list ends on the
+    // server, and the header's count follows.
     ASSERT_TRUE(steps({"tap 订阅", "expect nav \"我的订阅\"",
-                       "expect row \"螺纹王师傅\" \"更新了\" \"公制螺纹分刀车削\"", "back"}));
+                       "expect row \"螺纹王师傅\" \"更新了\" \"公制螺纹分刀车削\"", "tap 编辑",
+                       "tap table-delete-control", "tap 取消订阅"}));
+    EXPECT_TRUE(gone("螺纹王师傅"));
+    EXPECT_TRUE(page(demo, "User.php", 11, "videoUserFollowList").empty());
+    ASSERT_TRUE(steps({"back", "expect label #101 \"0\""}));
     ASSERT_TRUE(steps({"tap 关注", "expect nav \"我的关注\"", "expect G71粗车阶梯轴的几个要点",
                        "expect 模数3蜗杆，法向齿厚怎么量", "back"}));
     ASSERT_TRUE(steps({"tap 追随", "expect nav \"我的追随\"", "expect row \"螺纹王师傅\"",
