@@ -57,13 +57,14 @@ void OtherUserCenterViewController::viewDidLoad() {
 void OtherUserCenterViewController::viewWillAppear(bool animated) {
     BasisViewController::viewWillAppear(animated);
     if (auto navigation = navigationController()) {
+        barOwner_ = navigation;
         navigation->setNavigationBarHidden(true, true);
     }
 }
 
 void OtherUserCenterViewController::viewWillDisappear(bool animated) {
     BasisViewController::viewWillDisappear(animated);
-    if (auto navigation = navigationController()) {
+    if (auto navigation = barOwner_.lock()) {
         navigation->setNavigationBarHidden(false, true);
     }
 }

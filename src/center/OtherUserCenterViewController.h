@@ -8,6 +8,7 @@
 #include "center/UserTableHeaderView.h"
 #include "platform/core/Json.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 
 // Another user's public centre, opened with that user's id: the header with the user's counts
@@ -68,4 +69,6 @@ class OtherUserCenterViewController : public BasisViewController,
     std::shared_ptr<ui::View> fooderView_;
     std::shared_ptr<ui::Button> zhuisBtn_;
     std::vector<core::Json> menu_;
+    // The stack whose bar this screen hid: popped, the screen has left it before it disappears.
+    std::weak_ptr<ui::NavigationController> barOwner_;
 };

@@ -176,6 +176,8 @@ void UserTableHeaderView::loadTagView(const std::vector<std::string>& tags) {
         number->setTag(counter.tag);
         contentView_->addSubview(number);
         *counter.button = clearButton(counter.buttonFrame);
+        // The button draws nothing: it answers to the caption it lies over.
+        (*counter.button)->setAccessibilityLabel(counter.caption);
         contentView_->addSubview(*counter.button);
     }
 }

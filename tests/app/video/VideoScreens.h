@@ -89,6 +89,16 @@ class VideoScreens : public shell_test::ShellScreens {
         harness.runFor(0.5);
         return tabs;
     }
+    // The four tabs with "我" selected, once the personal centre's record (loaded under its
+    // overlay) has come and the overlay is gone.
+    std::shared_ptr<BasisTabBarController> showCentreTab() {
+        auto tabs = showTabs();
+        tabs->setSelectedIndex(3);
+        EXPECT_TRUE(waitForSent("User.php", 9));
+        settle();
+        harness.runFor(1);
+        return tabs;
+    }
 
     testing_support::FakeServer videoTabServer;
     driver::Driver person{[] {

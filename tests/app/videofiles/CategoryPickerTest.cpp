@@ -20,9 +20,7 @@ struct Chosen : SelectVideoSkillViewControllerDelegate {
 class CategoryPicker : public video_test::VideoScreens {
   protected:
     std::shared_ptr<SelectVideoSkillViewController> open() {
-        tabs = showTabs();
-        tabs->setSelectedIndex(3);
-        harness.runFor(0.5);
+        tabs = showCentreTab();
         auto picker = ui::make<SelectVideoSkillViewController>();
         picker->setDelegate(chosen);
         BasisViewController::hideTabbar(picker);

@@ -46,9 +46,7 @@ class UploadForm : public video_test::VideoScreens {
     // unless `waitForExport` is false.
     std::shared_ptr<UserFillInVideoMessageViewController> present(
         const std::filesystem::path& movie, bool waitForExport = true) {
-        tabs = showTabs();
-        tabs->setSelectedIndex(3);
-        harness.runFor(0.5);
+        tabs = showCentreTab();
         auto form = ui::make<UserFillInVideoMessageViewController>();
         form->setDelegate(listener);
         form->setLocalVideoPath(movie.string());
@@ -154,7 +152,10 @@ TEST_F(UploadForm, TheDescriptionTakesFortyUnitsAndCountsWhatIsLeft) {
 TEST_F(UploadForm, TheSendIsOneMultipartPostWithItsFieldsInOrderThenVideoAndCover) {
     const auto movie = pickedMovie();
     auto form = present(movie);
-    answer("Video.php", 1, {});
+    // Held until the request is checked: the button stays off while the upload is under way.
+    server().setReply(
+        path("Video.php"), "1",
+        testing_support::FakeReply::json({{"code", 200}, {"data", core::Json::object()}}).held());
     fillIn(*form);
     std::weak_ptr<UserFillInVideoMessageViewController> gone = form;
     ASSERT_TRUE(person.tap("上传"));
@@ -179,6 +180,8 @@ TEST_F(UploadForm, TheSendIsOneMultipartPostWithItsFieldsInOrderThenVideoAndCove
     const auto cover = ui::Image::decode(request.files[1].bytes);
     ASSERT_TRUE(cover);
     EXPECT_EQ(cover->pixelWidth(), 96);
+    ASSERT_TRUE(server().waitForHeld(1));
+    server().releaseHeld();
 
     // "code" 200: done, the list hears of it, the picked movie goes, the form too.
     EXPECT_TRUE(person.expect("alert \"上传完成\""));

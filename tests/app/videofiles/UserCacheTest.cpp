@@ -36,12 +36,7 @@ class UserCache : public video_test::VideoScreens {
     }
     // The cache screen pushed on the "我" tab, as the personal centre's menu opens it.
     std::shared_ptr<UserCacheViewController> open() {
-        tabs = showTabs();
-        tabs->setSelectedIndex(3);
-        // The personal centre loads its record first, under its overlay.
-        EXPECT_TRUE(waitForSent("User.php", 9));
-        settle();
-        harness.runFor(1);
+        tabs = showCentreTab();
         auto screen = std::dynamic_pointer_cast<UserCacheViewController>(
             ui::ClassRegistry::shared().create("UserCacheViewController"));
         EXPECT_TRUE(screen);

@@ -27,12 +27,7 @@ core::Json video(const std::string& id, const std::string& title) {
 class UserVideos : public video_test::VideoScreens {
   protected:
     std::shared_ptr<UserUploadVideoViewController> open(const std::string& uid = {}) {
-        tabs = showTabs();
-        tabs->setSelectedIndex(3);
-        // The personal centre loads its record first, under its overlay.
-        EXPECT_TRUE(waitForSent("User.php", 9));
-        settle();
-        harness.runFor(1);
+        tabs = showCentreTab();
         auto screen = ui::make<UserUploadVideoViewController>();
         screen->setUid(uid);
         BasisViewController::hideTabbar(screen);
