@@ -149,8 +149,10 @@ class HttpClient {
     static constexpr size_t kMaxHeaderBytes = 256 << 10;
     // An error page in place of a stream is kept up to this size; the transfer stops there.
     static constexpr size_t kMaxErrorBody = 64 << 10;
-    // Body bytes waiting for a stream queue before the transfer pauses.
-    static constexpr size_t kMaxQueuedStreamBytes = 1 << 20;
+    // Body bytes waiting for a stream queue before the transfer pauses. Each pause and resume
+    // waits for both threads to be scheduled: on a busy machine a 1 MiB bound paused often
+    // enough to cost a download a quarter of its throughput.
+    static constexpr size_t kMaxQueuedStreamBytes = 8 << 20;
 
     struct Options {
         // Connections at once to one host; more requests wait for a free one. A paused transfer
