@@ -312,7 +312,7 @@ void sendToggle(BBSCommentTableCell& cell, core::Json fields, bool CommentReplyG
         "Article.php", std::move(fields),
         [group, pending, apply = std::move(apply), weakCell, weakRoot](const core::Json& reply) {
             (*group).*pending = false;
-            if (forum::succeeded(reply)) {
+            if (replySucceeded(reply)) {
                 apply(*group);
                 auto shown = weakCell.lock();
                 if (shown && shown->group() == group) {

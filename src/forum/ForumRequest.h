@@ -13,21 +13,6 @@
 
 namespace forum {
 
-// Whether a reply's "code" is 200 (a number or its decimal text).
-inline bool succeeded(const core::Json& reply) {
-    if (!reply.is_object()) {
-        return false;
-    }
-    const auto code = reply.find("code");
-    if (code == reply.end()) {
-        return false;
-    }
-    if (code->is_number_integer() || code->is_number_unsigned()) {
-        return code->get<long long>() == 200;
-    }
-    return code->is_string() && code->get_ref<const std::string&>() == "200";
-}
-
 // What a forum screen does with every reply: `done` on "code" 200; any other reply shows the
 // request layer's fixed text for it (responseCreateAlert) and a transport failure its message
 // (createAlertforMessage), changing nothing. `after` runs after either, whatever came. The
@@ -39,7 +24,7 @@ struct Outcome {
                                           std::function<void(Screen&)> after = {}) {
         return core::weakCallback(
             screen, [done = std::move(done), after](Screen& self, const core::Json& reply) {
-                if (succeeded(reply)) {
+                if (replySucceeded(reply)) {
                     if (done) {
                         done(self, reply);
                     }

@@ -107,6 +107,20 @@ long long replyCode(const core::Json& reply) {
     return code == reply.end() ? 0 : core::integerValue(*code);
 }
 
+bool replySucceeded(const core::Json& reply) {
+    if (!reply.is_object()) {
+        return false;
+    }
+    const auto code = reply.find("code");
+    if (code == reply.end()) {
+        return false;
+    }
+    if (code->is_number_integer() || code->is_number_unsigned()) {
+        return code->get<long long>() == kReplySuccess;
+    }
+    return code->is_string() && code->get_ref<const std::string&>() == "200";
+}
+
 std::string RequestServerAddress() {
     const std::string stored = core::Settings::shared().get("server");
     std::string_view setting = core::trimmed(stored);

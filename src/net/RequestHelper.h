@@ -20,6 +20,8 @@ class Window;
 long long replyCode(const core::Json& reply);
 // The "code" of a reply that succeeded.
 inline constexpr long long kReplySuccess = 200;
+// Whether a reply succeeded: its "code" is 200, as a whole number or as its decimal text.
+bool replySucceeded(const core::Json& reply);
 
 // The server's address (scheme, host and port) from the setting "server" (TORNIVO_SERVER, the
 // host's --server), without a trailing "/"; "http://" is put in front of an address without a

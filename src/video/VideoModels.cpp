@@ -66,15 +66,6 @@ core::Json SkillVideoModel::toJson() const {
     return {{"vId", vId}, {"vCover", vCover}, {"vTitle", vTitle}, {"uName", uName}};
 }
 
-bool replySucceeded(const core::Json& reply) {
-    if (!reply.is_object()) {
-        return false;
-    }
-    const auto code = reply.find("code");
-    return code != reply.end() && (code->is_number() || code->is_string()) &&
-           core::integerValue(*code) == 200 && core::valueText(*code) == "200";
-}
-
 core::Json replyArray(const core::Json& reply, const char* key) {
     if (!reply.is_object()) {
         return core::Json::array();

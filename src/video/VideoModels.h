@@ -46,7 +46,5 @@ std::string modelText(const core::Json& object, const char* key);
 // A yes/no member: true, a non-zero number, or the text "1" or "true".
 bool modelFlag(const core::Json& object, const char* key);
 
-// Whether a reply's "code" is 200 (a number or its text).
-bool replySucceeded(const core::Json& reply);
 // The array "data".KEY of a reply; an empty array when it is missing or not an array.
 core::Json replyArray(const core::Json& reply, const char* key);
