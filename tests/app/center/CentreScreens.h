@@ -27,20 +27,7 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 // A forum post entry as the lists' replies carry it.
 inline core::Json postEntry(const std::string& id, const std::string& title,
                             const std::string& author = "3", int stars = 5, bool focused = true) {
-    return {{"artId", id},
-            {"uId", author},
-            {"uName", "螺纹王师傅"},
-            {"uIcon", ""},
-            {"artTitle", title},
-            {"artPicURL", "{}"},
-            {"artSummary", "摘要"},
-            {"artViewCount", "9"},
-            {"artIsFocused", focused},
-            {"alreadyStarred", false},
-            {"artStarCount", std::to_string(stars)},
-            {"artCommentCount", "2"},
-            {"artCreateTime", "2020-01-01 08:00:00"},
-            {"artIsu", core::Json::array()}};
+    return forum_test::postEntry(id, title, stars, author, focused);
 }
 
 // Counts the notifications of the centre posted while it lives.

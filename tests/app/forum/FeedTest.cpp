@@ -21,24 +21,6 @@ namespace {
 
 using testing::ElementsAre;
 
-core::Json postEntry(const std::string& id, const std::string& title, int stars = 5,
-                     const std::string& author = "3", bool focused = false) {
-    return {{"artId", id},
-            {"uId", author},
-            {"uName", "螺纹王师傅"},
-            {"uIcon", ""},
-            {"artTitle", title},
-            {"artPicURL", "{}"},
-            {"artSummary", "摘要"},
-            {"artViewCount", "9"},
-            {"artIsFocused", focused},
-            {"alreadyStarred", false},
-            {"artStarCount", std::to_string(stars)},
-            {"artCommentCount", "2"},
-            {"artCreateTime", "2020-01-01 08:00:00"},
-            {"artIsu", core::Json::array()}};
-}
-
 core::Json page(std::vector<core::Json> posts) {
     return ok({{"articles", std::move(posts)}});
 }

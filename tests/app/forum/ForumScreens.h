@@ -31,6 +31,25 @@ inline core::Json refused() {
     return {{"code", 500}, {"msg", "FAIL"}, {"data", core::Json::object()}};
 }
 
+// A post of a list reply as the server sends it.
+inline core::Json postEntry(const std::string& id, const std::string& title, int stars = 5,
+                            const std::string& author = "3", bool focused = false) {
+    return {{"artId", id},
+            {"uId", author},
+            {"uName", "螺纹王师傅"},
+            {"uIcon", ""},
+            {"artTitle", title},
+            {"artPicURL", "{}"},
+            {"artSummary", "摘要"},
+            {"artViewCount", "9"},
+            {"artIsFocused", focused},
+            {"alreadyStarred", false},
+            {"artStarCount", std::to_string(stars)},
+            {"artCommentCount", "2"},
+            {"artCreateTime", "2020-01-01 08:00:00"},
+            {"artIsu", core::Json::array()}};
+}
+
 // The app's screens on the fake server, the signed-in user "7" and a driver.
 class ForumScreens : public shell_test::ShellScreens {
   protected:
