@@ -1,6 +1,7 @@
 #include "video/MoreVideoCommentsViewController.h"
 
 #include "base/Pubilc.h"
+#include "base/ScreenRequest.h"
 #include "base/UIViewController+Extension.h"
 #include "net/RequestHelper.h"
 #include "platform/core/Weak.h"
@@ -34,19 +35,12 @@ void MoreVideoCommentsViewController::requestVideoComments() {
                          {"vId", videoID_},
                          {"timeFlg", Pubilc::getCurrentTime()},
                          {"offset", 0}};
-    RequestHelper::shareInstance().postUrl(
-        "Video.php", fields,
-        core::weakCallback(this,
-                           [](MoreVideoCommentsViewController& screen, const core::Json& reply) {
-                               if (!replySucceeded(reply)) {
-                                   return responseCreateAlert(screen, reply);
-                               }
-                               screen.tableDataSoureMArray_ = replyArray(reply, "commentAndReply");
-                               screen.moreCommentsTable_->reloadData();
-                           }),
-        core::weakCallback(
-            this, [](MoreVideoCommentsViewController& screen, int,
-                     const std::string& message) { createAlertforMessage(screen, message); }),
+    screen_request::post<MoreVideoCommentsViewController>(
+        this, "Video.php", fields,
+        [](MoreVideoCommentsViewController& screen, const core::Json& reply) {
+            screen.tableDataSoureMArray_ = replyArray(reply, "commentAndReply");
+            screen.moreCommentsTable_->reloadData();
+        },
         false);
 }
 

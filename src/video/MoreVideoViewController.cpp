@@ -1,6 +1,7 @@
 #include "video/MoreVideoViewController.h"
 
 #include "base/Pubilc.h"
+#include "base/ScreenRequest.h"
 #include "base/TableRefreshFooter.h"
 #include "base/TableRefreshHeader.h"
 #include "base/UIViewController+Extension.h"
@@ -55,27 +56,19 @@ void MoreVideoViewController::requestData(std::int64_t page) {
                          {"uId", UserInfo::shareInstance().uID()},
                          {"timeFlg", Pubilc::getCurrentTime()},
                          {"offset", page}};
-    RequestHelper::shareInstance().postUrl(
-        "Video.php", fields,
-        core::weakCallback(this,
-                           [page](MoreVideoViewController& screen, const core::Json& reply) {
-                               if (!replySucceeded(reply)) {
-                                   return responseCreateAlert(screen, reply);
-                               }
-                               auto videos = replyArray(reply, "issuesVideo");
-                               if (page == 0) {
-                                   screen.videoSourceArray_ = std::move(videos);
-                               } else {
-                                   for (auto& video : videos) {
-                                       screen.videoSourceArray_.push_back(std::move(video));
-                                   }
-                               }
-                               screen.collectionView_->reloadData();
-                           }),
-        core::weakCallback(this,
-                           [](MoreVideoViewController& screen, int, const std::string& message) {
-                               createAlertforMessage(screen, message);
-                           }),
+    screen_request::post<MoreVideoViewController>(
+        this, "Video.php", fields,
+        [page](MoreVideoViewController& screen, const core::Json& reply) {
+            auto videos = replyArray(reply, "issuesVideo");
+            if (page == 0) {
+                screen.videoSourceArray_ = std::move(videos);
+            } else {
+                for (auto& video : videos) {
+                    screen.videoSourceArray_.push_back(std::move(video));
+                }
+            }
+            screen.collectionView_->reloadData();
+        },
         false);
     svc::endRefreshing(*collectionView_);
 }

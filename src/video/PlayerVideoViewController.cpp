@@ -5,6 +5,7 @@
 
 #include "base/PopupHelper.h"
 #include "base/Pubilc.h"
+#include "base/ScreenRequest.h"
 #include "base/UIViewController+Extension.h"
 #include "net/RequestHelper.h"
 #include "platform/core/RunLoop.h"
@@ -257,36 +258,27 @@ void PlayerVideoViewController::viewDidLayoutSubviews() {
 
 void PlayerVideoViewController::loadVideoDescMsg() {
     core::Json fields = {{"type", 9}, {"uId", UserInfo::shareInstance().uID()}, {"vId", videoID_}};
-    RequestHelper::shareInstance().postUrl(
-        "Video.php", fields,
-        core::weakCallback(
-            this,
-            [](PlayerVideoViewController& screen, const core::Json& reply) {
-                if (!replySucceeded(reply)) {
-                    return responseCreateAlert(screen, reply);
-                }
-                const auto& data = reply["data"];
-                screen.model_ = VideoDescModel::fromJson(
-                    data.is_object() ? data.value("videoDetail", core::Json::object())
-                                     : core::Json::object());
-                screen.suitCollectionView_->reloadData();
-                screen.playerView_->setVideoURL(Pubilc::URLEncodedString(screen.model_->vURL));
-                screen.playerView_->autoPlayTheVideo();
+    screen_request::post<PlayerVideoViewController>(
+        this, "Video.php", fields,
+        [](PlayerVideoViewController& screen, const core::Json& reply) {
+            const auto& data = reply["data"];
+            screen.model_ = VideoDescModel::fromJson(
+                data.is_object() ? data.value("videoDetail", core::Json::object())
+                                 : core::Json::object());
+            screen.suitCollectionView_->reloadData();
+            screen.playerView_->setVideoURL(Pubilc::URLEncodedString(screen.model_->vURL));
+            screen.playerView_->autoPlayTheVideo();
 
-                const auto status = net::Reachability::shared().currentReachabilityStatus();
-                if (status == net::NetworkStatus::NotReachable) {
-                    screen.networkObserver_.reset();
-                    return createAlertforMessage(screen, kNoNetwork);
-                }
-                screen.networkObserver_ = core::NotificationCenter::defaultCenter().addObserver(
-                    net::Reachability::kChangedNotification,
-                    core::weakCallback(&screen, &PlayerVideoViewController::changeNetwork));
-                screen.checkNetwork(status);
-            }),
-        core::weakCallback(this,
-                           [](PlayerVideoViewController& screen, int, const std::string& message) {
-                               createAlertforMessage(screen, message);
-                           }),
+            const auto status = net::Reachability::shared().currentReachabilityStatus();
+            if (status == net::NetworkStatus::NotReachable) {
+                screen.networkObserver_.reset();
+                return createAlertforMessage(screen, kNoNetwork);
+            }
+            screen.networkObserver_ = core::NotificationCenter::defaultCenter().addObserver(
+                net::Reachability::kChangedNotification,
+                core::weakCallback(&screen, &PlayerVideoViewController::changeNetwork));
+            screen.checkNetwork(status);
+        },
         true);
 }
 
@@ -296,23 +288,14 @@ void PlayerVideoViewController::requestMoreVideo() {
                          {"vIsuId", isuId_},
                          {"timeFlg", Pubilc::getCurrentTime()},
                          {"offset", 0}};
-    RequestHelper::shareInstance().postUrl(
-        "Video.php", fields,
-        core::weakCallback(this,
-                           [](PlayerVideoViewController& screen, const core::Json& reply) {
-                               if (!replySucceeded(reply)) {
-                                   return responseCreateAlert(screen, reply);
-                               }
-                               for (const auto& item : replyArray(reply, "issuesVideo")) {
-                                   screen.moreVideoArray_.push_back(
-                                       SkillVideoModel::fromJson(item));
-                               }
-                               screen.suitCollectionView_->reloadData();
-                           }),
-        core::weakCallback(this,
-                           [](PlayerVideoViewController& screen, int, const std::string& message) {
-                               createAlertforMessage(screen, message);
-                           }),
+    screen_request::post<PlayerVideoViewController>(
+        this, "Video.php", fields,
+        [](PlayerVideoViewController& screen, const core::Json& reply) {
+            for (const auto& item : replyArray(reply, "issuesVideo")) {
+                screen.moreVideoArray_.push_back(SkillVideoModel::fromJson(item));
+            }
+            screen.suitCollectionView_->reloadData();
+        },
         false);
 }
 
@@ -322,20 +305,12 @@ void PlayerVideoViewController::requestVideoComments() {
                          {"vId", videoID_},
                          {"timeFlg", Pubilc::getCurrentTime()},
                          {"offset", 0}};
-    RequestHelper::shareInstance().postUrl(
-        "Video.php", fields,
-        core::weakCallback(this,
-                           [](PlayerVideoViewController& screen, const core::Json& reply) {
-                               if (!replySucceeded(reply)) {
-                                   return responseCreateAlert(screen, reply);
-                               }
-                               screen.tableDataSoureMArray_ = replyArray(reply, "commentAndReply");
-                               screen.popupCommentTable_->reloadData();
-                           }),
-        core::weakCallback(this,
-                           [](PlayerVideoViewController& screen, int, const std::string& message) {
-                               createAlertforMessage(screen, message);
-                           }),
+    screen_request::post<PlayerVideoViewController>(
+        this, "Video.php", fields,
+        [](PlayerVideoViewController& screen, const core::Json& reply) {
+            screen.tableDataSoureMArray_ = replyArray(reply, "commentAndReply");
+            screen.popupCommentTable_->reloadData();
+        },
         false);
 }
 
@@ -571,38 +546,29 @@ void PlayerVideoViewController::concerndoc(const std::shared_ptr<ui::Button>& bu
     core::Json fields = {
         {"type", 7}, {"uId", UserInfo::shareInstance().uID()}, {"vUId", model_->uId}};
     std::weak_ptr<ui::Button> weakButton = button;
-    RequestHelper::shareInstance().postUrl(
-        "Video.php", fields,
-        core::weakCallback(
-            this,
-            [weakButton](PlayerVideoViewController& screen, const core::Json& reply) {
-                if (!replySucceeded(reply)) {
-                    return responseCreateAlert(screen, reply);
-                }
-                core::NotificationCenter::defaultCenter().post(kRequestUserCenterData);
-                auto tapped = weakButton.lock();
-                if (!tapped || !screen.model_) {
-                    return;
-                }
-                tapped->setSelected(!tapped->isSelected());
-                screen.model_->alreadyFollow = tapped->isSelected();
-                long long count = core::integerValue(screen.model_->followCount);
-                if (tapped->isSelected()) {
-                    ++count;
-                    screen.showSuccess(kSubscribed);
-                } else {
-                    --count;
-                }
-                screen.model_->followCount = std::to_string(count);
-                if (screen.headerView_) {
-                    screen.headerView_->DOCFansNumberLabel()->setText(screen.model_->followCount +
-                                                                      "粉丝");
-                }
-            }),
-        core::weakCallback(this,
-                           [](PlayerVideoViewController& screen, int, const std::string& message) {
-                               createAlertforMessage(screen, message);
-                           }),
+    screen_request::post<PlayerVideoViewController>(
+        this, "Video.php", fields,
+        [weakButton](PlayerVideoViewController& screen, const core::Json&) {
+            core::NotificationCenter::defaultCenter().post(kRequestUserCenterData);
+            auto tapped = weakButton.lock();
+            if (!tapped || !screen.model_) {
+                return;
+            }
+            tapped->setSelected(!tapped->isSelected());
+            screen.model_->alreadyFollow = tapped->isSelected();
+            long long count = core::integerValue(screen.model_->followCount);
+            if (tapped->isSelected()) {
+                ++count;
+                screen.showSuccess(kSubscribed);
+            } else {
+                --count;
+            }
+            screen.model_->followCount = std::to_string(count);
+            if (screen.headerView_) {
+                screen.headerView_->DOCFansNumberLabel()->setText(screen.model_->followCount +
+                                                                  "粉丝");
+            }
+        },
         false);
 }
 
@@ -684,19 +650,9 @@ void PlayerVideoViewController::sendComment(const std::string& text) {
                          {"uId", UserInfo::shareInstance().uID()},
                          {"vId", videoID_},
                          {"vComContent", text}};
-    RequestHelper::shareInstance().postUrl(
-        "Video.php", fields,
-        core::weakCallback(this,
-                           [](PlayerVideoViewController& screen, const core::Json& reply) {
-                               if (!replySucceeded(reply)) {
-                                   return responseCreateAlert(screen, reply);
-                               }
-                               screen.commentSent(true);
-                           }),
-        core::weakCallback(this,
-                           [](PlayerVideoViewController& screen, int, const std::string& message) {
-                               createAlertforMessage(screen, message);
-                           }),
+    screen_request::post<PlayerVideoViewController>(
+        this, "Video.php", fields,
+        [](PlayerVideoViewController& screen, const core::Json&) { screen.commentSent(true); },
         false);
 }
 
@@ -709,19 +665,9 @@ void PlayerVideoViewController::sendReply(const std::string& text, const std::st
                          {"vComRUId", commentForuid},
                          {"vComRRUId", UserInfo::shareInstance().uID()},
                          {"vComRContent", text}};
-    RequestHelper::shareInstance().postUrl(
-        "Video.php", fields,
-        core::weakCallback(this,
-                           [](PlayerVideoViewController& screen, const core::Json& reply) {
-                               if (!replySucceeded(reply)) {
-                                   return responseCreateAlert(screen, reply);
-                               }
-                               screen.commentSent(false);
-                           }),
-        core::weakCallback(this,
-                           [](PlayerVideoViewController& screen, int, const std::string& message) {
-                               createAlertforMessage(screen, message);
-                           }),
+    screen_request::post<PlayerVideoViewController>(
+        this, "Video.php", fields,
+        [](PlayerVideoViewController& screen, const core::Json&) { screen.commentSent(false); },
         false);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/Pubilc.h"
+#include "base/ScreenRequest.h"
 #include "base/UIViewController+Extension.h"
 #include "net/RequestHelper.h"
 #include "platform/core/Weak.h"
@@ -41,18 +42,11 @@ void SelectVideoSkillViewController::viewDidLoad() {
 }
 
 void SelectVideoSkillViewController::getUserTags() {
-    RequestHelper::shareInstance().postUrl(
-        "Issue.php", core::Json{{"type", 1}},
-        core::weakCallback(this,
-                           [](SelectVideoSkillViewController& screen, const core::Json& reply) {
-                               if (!replySucceeded(reply)) {
-                                   return responseCreateAlert(screen, reply);
-                               }
-                               screen.addTagBtn(replyArray(reply, "issues"));
-                           }),
-        core::weakCallback(
-            this, [](SelectVideoSkillViewController& screen, int,
-                     const std::string& message) { createAlertforMessage(screen, message); }),
+    screen_request::post<SelectVideoSkillViewController>(
+        this, "Issue.php", core::Json{{"type", 1}},
+        [](SelectVideoSkillViewController& screen, const core::Json& reply) {
+            screen.addTagBtn(replyArray(reply, "issues"));
+        },
         true);
 }
 

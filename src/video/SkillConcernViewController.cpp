@@ -1,6 +1,7 @@
 #include "video/SkillConcernViewController.h"
 
 #include "base/Pubilc.h"
+#include "base/ScreenRequest.h"
 #include "base/TableRefreshFooter.h"
 #include "base/TableRefreshHeader.h"
 #include "base/UIViewController+Extension.h"
@@ -66,27 +67,19 @@ void SkillConcernViewController::requeesetData(std::int64_t page) {
                          {"uId", UserInfo::shareInstance().uID()},
                          {"timeFlg", Pubilc::getCurrentTime()},
                          {"offset", page}};
-    RequestHelper::shareInstance().postUrl(
-        "User.php", fields,
-        core::weakCallback(this,
-                           [page](SkillConcernViewController& screen, const core::Json& reply) {
-                               if (!replySucceeded(reply)) {
-                                   return responseCreateAlert(screen, reply);
-                               }
-                               auto list = replyArray(reply, "videoUserFollowList");
-                               if (page == 0) {
-                                   screen.dataArray_ = std::move(list);
-                               } else {
-                                   for (auto& entry : list) {
-                                       screen.dataArray_.push_back(std::move(entry));
-                                   }
-                               }
-                               screen.concernCollectionView_->reloadData();
-                           }),
-        core::weakCallback(this,
-                           [](SkillConcernViewController& screen, int, const std::string& message) {
-                               createAlertforMessage(screen, message);
-                           }),
+    screen_request::post<SkillConcernViewController>(
+        this, "User.php", fields,
+        [page](SkillConcernViewController& screen, const core::Json& reply) {
+            auto list = replyArray(reply, "videoUserFollowList");
+            if (page == 0) {
+                screen.dataArray_ = std::move(list);
+            } else {
+                for (auto& entry : list) {
+                    screen.dataArray_.push_back(std::move(entry));
+                }
+            }
+            screen.concernCollectionView_->reloadData();
+        },
         false);
     svc::endRefreshing(*concernCollectionView_);
 }

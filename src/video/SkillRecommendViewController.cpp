@@ -1,5 +1,6 @@
 #include "video/SkillRecommendViewController.h"
 
+#include "base/ScreenRequest.h"
 #include "base/TableRefreshFooter.h"
 #include "base/TableRefreshHeader.h"
 #include "base/UIViewController+Extension.h"
@@ -75,19 +76,12 @@ void SkillRecommendViewController::addTableRefresh() {
 
 void SkillRecommendViewController::requeesetData() {
     core::Json fields = {{"type", 5}, {"uId", UserInfo::shareInstance().uID()}};
-    RequestHelper::shareInstance().postUrl(
-        "Video.php", fields,
-        core::weakCallback(this,
-                           [](SkillRecommendViewController& screen, const core::Json& reply) {
-                               if (!replySucceeded(reply)) {
-                                   return responseCreateAlert(screen, reply);
-                               }
-                               screen.videoSourceArray_ = replyArray(reply, "videoList");
-                               screen.containerCollectionView_->reloadData();
-                           }),
-        core::weakCallback(
-            this, [](SkillRecommendViewController& screen, int,
-                     const std::string& message) { createAlertforMessage(screen, message); }),
+    screen_request::post<SkillRecommendViewController>(
+        this, "Video.php", fields,
+        [](SkillRecommendViewController& screen, const core::Json& reply) {
+            screen.videoSourceArray_ = replyArray(reply, "videoList");
+            screen.containerCollectionView_->reloadData();
+        },
         false);
     if (auto header = svc::refreshHeader(*containerCollectionView_)) {
         header->endRefreshing();

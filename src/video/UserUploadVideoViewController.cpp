@@ -4,6 +4,7 @@
 
 #include "app/BasisNavigationController.h"
 #include "base/Pubilc.h"
+#include "base/ScreenRequest.h"
 #include "base/TableRefreshFooter.h"
 #include "base/TableRefreshHeader.h"
 #include "base/UIViewController+Extension.h"
@@ -85,24 +86,17 @@ void UserUploadVideoViewController::requestData(std::int64_t page) {
     }
     fields["timeFlg"] = Pubilc::getCurrentTime();
     fields["offset"] = page;
-    RequestHelper::shareInstance().postUrl(
-        "Video.php", fields,
-        core::weakCallback(this,
-                           [page](UserUploadVideoViewController& screen, const core::Json& reply) {
-                               if (!replySucceeded(reply)) {
-                                   return responseCreateAlert(screen, reply);
-                               }
-                               if (page == 0) {
-                                   screen.rows_.clear();
-                               }
-                               for (const auto& item : replyArray(reply, "userVideo")) {
-                                   screen.rows_.push_back(UserUploadVideoModel::fromJson(item));
-                               }
-                               screen.uploadTable_->reloadData();
-                           }),
-        core::weakCallback(
-            this, [](UserUploadVideoViewController& screen, int,
-                     const std::string& message) { createAlertforMessage(screen, message); }),
+    screen_request::post<UserUploadVideoViewController>(
+        this, "Video.php", fields,
+        [page](UserUploadVideoViewController& screen, const core::Json& reply) {
+            if (page == 0) {
+                screen.rows_.clear();
+            }
+            for (const auto& item : replyArray(reply, "userVideo")) {
+                screen.rows_.push_back(UserUploadVideoModel::fromJson(item));
+            }
+            screen.uploadTable_->reloadData();
+        },
         false);
     if (uploadTable_) {
         svc::endRefreshing(*uploadTable_);
@@ -164,29 +158,20 @@ void UserUploadVideoViewController::deleteVideo(const std::string& vId) {
     core::Json fields = {{"type", 2},
                          {"uId", UserInfo::shareInstance().uID()},
                          {"vIds", Pubilc::willObjectToJSONString(core::Json::array({vId}))}};
-    RequestHelper::shareInstance().postUrl(
-        "Video.php", fields,
-        core::weakCallback(this,
-                           [vId](UserUploadVideoViewController& screen, const core::Json& reply) {
-                               if (!replySucceeded(reply)) {
-                                   return responseCreateAlert(screen, reply);
-                               }
-                               // The list may have changed while the request was out.
-                               const auto it = std::find_if(
-                                   screen.rows_.begin(), screen.rows_.end(),
-                                   [&vId](const auto& video) { return video.vId == vId; });
-                               if (it == screen.rows_.end()) {
-                                   return;
-                               }
-                               const int row = static_cast<int>(it - screen.rows_.begin());
-                               screen.rows_.erase(it);
-                               screen.uploadTable_->deleteRowsAtIndexPaths(
-                                   {ui::IndexPath::forRow(row, 0)},
-                                   ui::TableViewRowAnimation::Bottom);
-                           }),
-        core::weakCallback(
-            this, [](UserUploadVideoViewController& screen, int,
-                     const std::string& message) { createAlertforMessage(screen, message); }),
+    screen_request::post<UserUploadVideoViewController>(
+        this, "Video.php", fields,
+        [vId](UserUploadVideoViewController& screen, const core::Json&) {
+            // The list may have changed while the request was out.
+            const auto it = std::find_if(screen.rows_.begin(), screen.rows_.end(),
+                                         [&vId](const auto& video) { return video.vId == vId; });
+            if (it == screen.rows_.end()) {
+                return;
+            }
+            const int row = static_cast<int>(it - screen.rows_.begin());
+            screen.rows_.erase(it);
+            screen.uploadTable_->deleteRowsAtIndexPaths({ui::IndexPath::forRow(row, 0)},
+                                                        ui::TableViewRowAnimation::Bottom);
+        },
         false);
 }
 

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "base/UIViewController+Extension.h"
+#include "net/RequestHelper.h"
+#include "platform/core/Json.h"
+#include "platform/core/Weak.h"
+
+namespace screen_request {
+
+// What a screen does with every reply: `done` on "code" 200; any other reply shows the
+// request layer's fixed text for it (responseCreateAlert) and a transport failure its message
+// (createAlertforMessage), changing nothing. `after` runs after either, whatever came. The
+// callbacks hold the screen weakly: a reply that comes after it has gone does nothing.
+struct Outcome {
+    template <class Screen>
+    static RequestHelper::Success success(Screen* screen,
+                                          std::function<void(Screen&, const core::Json&)> done,
+                                          std::function<void(Screen&)> after = {}) {
+        return core::weakCallback(
+            screen, [done = std::move(done), after](Screen& self, const core::Json& reply) {
+                if (replySucceeded(reply)) {
+                    if (done) {
+                        done(self, reply);
+                    }
+                } else {
+                    responseCreateAlert(self, reply);
+                }
+                if (after) {
+                    after(self);
+                }
+            });
+    }
+
+    template <class Screen>
+    static RequestHelper::Failure failure(Screen* screen, std::function<void(Screen&)> after = {}) {
+        return core::weakCallback(
+            screen, [after = std::move(after)](Screen& self, int, const std::string& message) {
+                createAlertforMessage(self, message);
+                if (after) {
+                    after(self);
+                }
+            });
+    }
+};
+
+// Posts `fields` to `endpoint` for a screen, the replies handled as Outcome says.
+template <class Screen>
+void post(Screen* screen, std::string_view endpoint, core::Json fields,
+          std::function<void(Screen&, const core::Json&)> done, bool showHUD = false,
+          std::function<void(Screen&)> after = {}) {
+    RequestHelper::shareInstance().postUrl(endpoint, std::move(fields),
+                                           Outcome::success<Screen>(screen, std::move(done), after),
+                                           Outcome::failure<Screen>(screen, after), showHUD);
+}
+
+}  // namespace screen_request
