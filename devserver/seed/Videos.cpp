@@ -41,8 +41,8 @@ struct Made {
     double duration = 0;
 };
 
-// Encoding is the slow part of a seed: the same spec gives the same bytes, so each is made once
-// per process (tests start many servers).
+// Encoding is the slow part of a seed: the same movie description gives the same bytes, so each is
+// made once per process (tests start many servers).
 const Made* makeMovie(const std::filesystem::path& scratch, const media::DemoMovieSpec& spec) {
     static std::mutex mutex;
     static std::map<std::pair<double, double>, Made> made;

@@ -28,7 +28,7 @@ struct DemoMovieSpec {
 // Writes a short real movie of a moving test pattern: colour bars scrolling left by the width of
 // the picture every two seconds, a white square bouncing along the bottom, and across the top the
 // picture's number (from 0) as 12 blocks, most significant first, white for 1 and black for 0.
-// Stereo sound at 44.1 kHz carries the sine tone. The same spec gives the same bytes. A file
+// Stereo sound at 44.1 kHz carries the sine tone. The same description gives the same bytes. A file
 // already at `path` is replaced. Returns false when it cannot; then `error`, when given, says why.
 bool writeDemoMovie(const std::filesystem::path& path, const DemoMovieSpec& spec,
                     std::string* error = nullptr);

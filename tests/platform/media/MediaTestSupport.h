@@ -16,7 +16,7 @@ inline std::string fileContents(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// The bytes of a demo movie, made once per spec for the whole test program.
+// The bytes of a demo movie, made once per movie description for the whole test program.
 inline const std::string& demoMovieBytes(const media::DemoMovieSpec& spec) {
     static testing_support::TempDir dir;
     static std::map<std::string, std::string> made;
