@@ -1,7 +1,5 @@
 #include "support/Harness.h"
 
-#include "account/SmsResendCountdown.h"
-#include "base/PopupHelper.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
@@ -19,18 +17,21 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TouchDispatch.h"
-#include "store/PYDBManage.h"
-#include "store/UserInfo.h"
-#include "video/DownloadManager.h"
 
 namespace testing_support {
 
+namespace {
+void (*appSingletonsReset)() = nullptr;
+}  // namespace
+
+void setAppSingletonsReset(void (*reset)()) {
+    appSingletonsReset = reset;
+}
+
 void resetAppSingletons() {
-    UserInfo::resetForTests();
-    PYDBManage::resetForTests();
-    PopupHelper::sharedInstance().resetForTests();
-    SmsResendCountdown::resetForTests();
-    DownloadManager::sharedInstance().reset();
+    if (appSingletonsReset) {
+        appSingletonsReset();
+    }
 }
 
 namespace {

@@ -9,8 +9,11 @@
 
 namespace testing_support {
 
-// Forgets the app's singletons, so the next use loads them from the current home.
+// Forgets the app's singletons, so the next use loads them from the current home: the reset that
+// the app's test support installed (support/AppWorld.cpp), or nothing in a platform test.
 void resetAppSingletons();
+// Installs that reset.
+void setAppSingletonsReset(void (*reset)());
 
 // A clean world for one test: a temporary home (Documents/, Library/...), the shipped resources,
 // a manual clock installed as the app's clock, an empty main run loop, fresh user defaults and
