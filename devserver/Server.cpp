@@ -29,6 +29,8 @@ constexpr std::size_t kMaxFormParts = 1024;
 constexpr std::size_t kFileChunkBytes = 64 * 1024;
 // Distinct ranges answered in one reply; a request for more gets the whole file.
 constexpr std::size_t kMaxRanges = 16;
+// About what each part of a multipart reply adds (its boundary and headers).
+constexpr std::size_t kRangePartFraming = 128;
 
 std::string page(const char* title, const char* body) {
     return std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + title +
@@ -55,9 +57,9 @@ const char* contentTypeOf(const std::filesystem::path& path) {
 // Bounds the ranges asked for by the file's length and merges those that overlap or touch, in
 // order: a last byte past the end becomes the end, a suffix longer than the file the whole file,
 // and a range that cannot be satisfied (it starts past the end) is dropped. False when none is
-// left. More than kMaxRanges distinct ranges are answered with the whole file. So a reply never
-// holds more than the file, however many ranges are asked for (the library would send each as it
-// comes, and announce a length past the end).
+// left. More than kMaxRanges distinct ranges, or parts that would take more than the file, are
+// answered with the whole file. So a reply never holds more than the file, however many ranges
+// are asked for (the library would send each as it comes, and announce a length past the end).
 bool boundRanges(httplib::Ranges& ranges, std::size_t size) {
     if (ranges.empty()) {
         return true;
@@ -85,7 +87,13 @@ bool boundRanges(httplib::Ranges& ranges, std::size_t size) {
             merged.push_back(range);
         }
     }
-    if (merged.size() > kMaxRanges) {
+    // Parts whose framing would make the reply larger than the file: the file instead.
+    std::size_t answered = 0;
+    for (const auto& [first, last] : merged) {
+        answered += static_cast<std::size_t>(last - first + 1) +
+                    (merged.size() > 1 ? kRangePartFraming : 0);
+    }
+    if (merged.size() > kMaxRanges || answered > size) {
         merged.clear();
     }
     ranges = std::move(merged);

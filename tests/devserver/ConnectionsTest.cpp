@@ -103,6 +103,18 @@ TEST_F(Connections, SlowAndIdleClientsDoNotStallAnotherClient) {
     EXPECT_LT(took, 1.0);
 }
 
+TEST_F(Connections, AFormOfTooManyPartsIsRefusedUnread) {
+    httplib::MultipartFormDataItems items = {{"type", "16", "", ""}};
+    for (int i = 0; i < 1100; ++i) {
+        items.push_back({"p" + std::to_string(i), "x", "", ""});
+    }
+    const auto reply = client_->Post("/tornivoApp/api/User.php", items);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 400);
+    items.resize(1000);
+    EXPECT_EQ(client_->Post("/tornivoApp/api/User.php", items)->status, 200) << "answered";
+}
+
 class ShortLimits : public LocalServer {
   protected:
     ShortLimits()

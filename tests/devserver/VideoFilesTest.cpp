@@ -94,6 +94,13 @@ TEST_F(VideoFiles, AStoredFileIsServedWholeOrInRangesBoundedByItsLength) {
         EXPECT_TRUE(reply->body == bytes) << reply->body.size() << " bytes";
     }
 
+    // Parts that would outweigh a small file: the file.
+    const std::string small = numbered(300);
+    const auto few = client.Get(storeBytes("small.mp4", small), {{"Range", "bytes=0-0,9-9,99-99"}});
+    ASSERT_TRUE(few);
+    EXPECT_EQ(few->status, 200);
+    EXPECT_TRUE(few->body == small);
+
     const auto empty = get(storeBytes("empty.mp4", ""));
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->status, 200);
