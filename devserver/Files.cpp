@@ -136,16 +136,15 @@ void removeStoredFile(Store& store, std::string_view stored) {
 }
 
 std::optional<std::filesystem::path> storedPath(const Store& store, std::string_view stored) {
-    // FOLDER/NAME.EXT with names as storeFile makes them: nothing that could climb out.
+    // [FOLDER/]NAME.EXT with names as storeFile and the seeds make them: nothing that could climb
+    // out.
     const auto slash = stored.find('/');
-    if (slash == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const auto folder = stored.substr(0, slash);
-    const auto file = stored.substr(slash + 1);
+    const bool inFolder = slash != std::string_view::npos;
+    const auto folder = inFolder ? stored.substr(0, slash) : std::string_view();
+    const auto file = inFolder ? stored.substr(slash + 1) : stored;
     const auto dot = file.rfind('.');
-    if (dot == std::string_view::npos || !safeName(folder) || !safeName(file.substr(0, dot)) ||
-        !safeName(file.substr(dot + 1))) {
+    if (dot == std::string_view::npos || (inFolder && !safeName(folder)) ||
+        !safeName(file.substr(0, dot)) || !safeName(file.substr(dot + 1))) {
         return std::nullopt;
     }
     return store.filesDir() / std::string(folder) / std::string(file);

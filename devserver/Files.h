@@ -33,7 +33,8 @@ std::optional<std::string> storeFile(Store& store, std::string_view folder, std:
 // Removes a file that storeFile made; outside addresses and "" are left alone.
 void removeStoredFile(Store& store, std::string_view stored);
 
-// The path of a stored name inside the files folder, or nothing when the name could leave it.
+// The path of a stored name (FOLDER/NAME.EXT, or NAME.EXT at the top) inside the files folder, or
+// nothing when the name could leave it.
 std::optional<std::filesystem::path> storedPath(const Store& store, std::string_view stored);
 
 // A PNG of 8-bit RGB pixels (row after row, 3 bytes a pixel), for the seed's pictures.

@@ -1,14 +1,18 @@
 #include "devserver/Log.h"
 
 #include <fcntl.h>
+#include <spdlog/logger.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <string>
 
 namespace devserver {
 
-Log::Log(const std::filesystem::path& file, std::FILE* echo)
+Log::Log(const std::filesystem::path& file, std::FILE* echo, LogRotation rotation)
     : echo_(echo), wantsFile_(!file.empty()) {
     if (!wantsFile_) {
         return;
@@ -17,20 +21,28 @@ Log::Log(const std::filesystem::path& file, std::FILE* echo)
     if (file.has_parent_path()) {
         std::filesystem::create_directories(file.parent_path(), ec);
     }
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        file_ = ::fdopen(fd, "a");
-        if (!file_) {
+    spdlog::file_event_handlers events;
+    // Each new file is made owner-only before the sink opens it.
+    events.before_open = [](const spdlog::filename_t& name) {
+        const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) {
             ::close(fd);
         }
+    };
+    try {
+        auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
+            file.string(), std::max<std::size_t>(rotation.fileBytes, 1), rotation.keptFiles, false,
+            events);
+        file_ = std::make_shared<spdlog::logger>("devserver", std::move(sink));
+        // Lines come stamped; every line is on disk at once (tests and people read the file).
+        file_->set_pattern("%v");
+        file_->flush_on(spdlog::level::trace);
+    } catch (const spdlog::spdlog_ex&) {
+        file_.reset();
     }
 }
 
-Log::~Log() {
-    if (file_) {
-        std::fclose(file_);
-    }
-}
+Log::~Log() = default;
 
 void Log::line(std::string_view text) {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -38,13 +50,17 @@ void Log::line(std::string_view text) {
     localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    std::string stamped = std::string(stamp) + " ";
+    stamped.append(text);
 
     std::lock_guard lock(mutex_);
-    for (std::FILE* out : {file_, echo_}) {
-        if (out) {
-            std::fprintf(out, "%s %.*s\n", stamp, static_cast<int>(text.size()), text.data());
-            std::fflush(out);
-        }
+    if (file_) {
+        file_->log(spdlog::level::info, spdlog::string_view_t(stamped.data(), stamped.size()));
+    }
+    if (echo_) {
+        stamped += '\n';
+        std::fwrite(stamped.data(), 1, stamped.size(), echo_);
+        std::fflush(echo_);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "devserver/Files.h"
+#include "devserver/HttpServer.h"
 #include "devserver/Pages.h"
 #include "devserver/Request.h"
 #include "devserver/Seed.h"
@@ -22,8 +23,14 @@ namespace {
 
 // Uploads (avatars, post pictures, a video of a few minutes) with room for the form around them.
 constexpr std::size_t kMaxRequestBytes = 64 * 1024 * 1024;
+// Parts of one multipart request (a post has a few pictures and fields).
+constexpr std::size_t kMaxFormParts = 1024;
 // A stored file goes out in pieces of this size.
 constexpr std::size_t kFileChunkBytes = 64 * 1024;
+// Distinct ranges answered in one reply; a request for more gets the whole file.
+constexpr std::size_t kMaxRanges = 16;
+// About what each part of a multipart reply adds (its boundary and headers).
+constexpr std::size_t kRangePartFraming = 128;
 
 std::string page(const char* title, const char* body) {
     return std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + title +
@@ -47,26 +54,98 @@ const char* contentTypeOf(const std::filesystem::path& path) {
     return "application/octet-stream";
 }
 
-// Bounds the ranges asked for by the file's length: a last byte past the end becomes the end, a
-// suffix longer than the file the whole file. False when one cannot be satisfied (it starts past
-// the end, or ends before it starts). The library applies ranges as they come and would announce
-// a length past the end.
+// Bounds the ranges asked for by the file's length and merges those that overlap or touch, in
+// order: a last byte past the end becomes the end, a suffix longer than the file the whole file,
+// and a range that cannot be satisfied (it starts past the end) is dropped. False when none is
+// left. More than kMaxRanges distinct ranges, or parts that would take more than the file, are
+// answered with the whole file. So a reply never holds more than the file, however many ranges
+// are asked for (the library would send each as it comes, and announce a length past the end).
 bool boundRanges(httplib::Ranges& ranges, std::size_t size) {
+    if (ranges.empty()) {
+        return true;
+    }
     const auto length = static_cast<ssize_t>(size);
-    for (auto& [first, last] : ranges) {
+    httplib::Ranges bounded;
+    for (const auto& [first, last] : ranges) {
         if (first < 0) {
-            if (last <= 0) {
-                return false;
+            if (last > 0 && length > 0) {
+                bounded.emplace_back(std::max<ssize_t>(length - last, 0), length - 1);
             }
-            last = std::min(last, length);
+        } else if (first < length && (last < 0 || last >= first)) {
+            bounded.emplace_back(first, last < 0 ? length - 1 : std::min(last, length - 1));
+        }
+    }
+    if (bounded.empty()) {
+        return false;
+    }
+    std::sort(bounded.begin(), bounded.end());
+    httplib::Ranges merged;
+    for (const auto& range : bounded) {
+        if (!merged.empty() && range.first <= merged.back().second + 1) {
+            merged.back().second = std::max(merged.back().second, range.second);
         } else {
-            if (first >= length || (last >= 0 && last < first)) {
-                return false;
-            }
-            if (last >= length) {
-                last = length - 1;
+            merged.push_back(range);
+        }
+    }
+    // Parts whose framing would make the reply larger than the file: the file instead.
+    std::size_t answered = 0;
+    for (const auto& [first, last] : merged) {
+        answered += static_cast<std::size_t>(last - first + 1) +
+                    (merged.size() > 1 ? kRangePartFraming : 0);
+    }
+    if (merged.size() > kMaxRanges || answered > size) {
+        merged.clear();
+    }
+    ranges = std::move(merged);
+    return true;
+}
+
+// The form of an API request: the query's fields, then the url-encoded body's or the multipart
+// parts (text parts as fields, the others as files). Read here because the library refuses a
+// url-encoded body past 8 KiB (a shared program is often longer); the server's payload limit
+// still bounds every body. False when the body could not be read (the reply's status is set).
+bool readForm(const httplib::Request& http, const httplib::ContentReader& reader,
+              std::vector<std::pair<std::string, std::string>>& fields,
+              std::vector<UploadedFile>& files) {
+    fields.assign(http.params.begin(), http.params.end());
+    if (http.is_multipart_form_data()) {
+        std::vector<httplib::MultipartFormData> parts;
+        const bool read = reader(
+            [&parts](const httplib::MultipartFormData& part) {
+                if (parts.size() >= kMaxFormParts) {
+                    return false;
+                }
+                parts.push_back(part);
+                return true;
+            },
+            [&parts](const char* data, std::size_t n) {
+                parts.back().content.append(data, n);
+                return true;
+            });
+        if (!read) {
+            return false;
+        }
+        for (auto& part : parts) {
+            if (part.filename.empty()) {
+                fields.emplace_back(std::move(part.name), std::move(part.content));
+            } else {
+                files.push_back({std::move(part.name), std::move(part.filename),
+                                 std::move(part.content_type), std::move(part.content)});
             }
         }
+        return true;
+    }
+    std::string body;
+    if (!reader([&body](const char* data, std::size_t n) {
+            body.append(data, n);
+            return true;
+        })) {
+        return false;
+    }
+    if (http.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded")) {
+        httplib::Params params;
+        httplib::detail::parse_query_text(body, params);
+        fields.insert(fields.end(), params.begin(), params.end());
     }
     return true;
 }
@@ -111,7 +190,7 @@ Server::Server(ServerOptions options, const Router& router, std::unique_ptr<Stor
       log_(options_.logFile, options_.echo ? stdout : nullptr),
       store_(std::move(store)),
       services_{*store_, log_, options_.clock, options_.passwordHashing, options_.qqTokenKey},
-      http_(std::make_unique<httplib::Server>()) {
+      http_(std::make_unique<HttpServer>(options_.connections)) {
     http_->set_payload_max_length(kMaxRequestBytes);
     http_->set_tcp_nodelay(true);
     routes();
@@ -120,10 +199,10 @@ Server::Server(ServerOptions options, const Router& router, std::unique_ptr<Stor
 Server::~Server() = default;
 
 void Server::routes() {
-    http_->Post(R"(/tornivoApp/api/([^/]*))",
-                [this](const httplib::Request& request, httplib::Response& response) {
-                    answerApi(request, response);
-                });
+    http_->Post(
+        R"(/tornivoApp/api/([^/]*))",
+        [this](const httplib::Request& request, httplib::Response& response,
+               const httplib::ContentReader& reader) { answerApi(request, response, reader); });
     http_->Get("/ds/123/zcsm.html", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(page("用户协议",
                                   "<p>欢迎使用 Tornivo。注册即表示你同意遵守社区规范：分享真实的"
@@ -163,15 +242,13 @@ void Server::routes() {
                });
 }
 
-void Server::answerApi(const httplib::Request& http, httplib::Response& response) {
-    std::vector<std::pair<std::string, std::string>> fields(http.params.begin(), http.params.end());
+void Server::answerApi(const httplib::Request& http, httplib::Response& response,
+                       const httplib::ContentReader& reader) {
+    std::vector<std::pair<std::string, std::string>> fields;
     std::vector<UploadedFile> files;
-    for (const auto& [name, part] : http.files) {
-        if (part.filename.empty()) {
-            fields.emplace_back(name, part.content);
-        } else {
-            files.push_back({name, part.filename, part.content_type, part.content});
-        }
+    if (!readForm(http, reader, fields, files)) {
+        log_.line(http.matches[1].str() + ": the request's body was refused");
+        return;
     }
     Request request(http.matches[1].str(), std::move(fields), std::move(files), services_,
                     baseUrlFor(http));

@@ -5,12 +5,14 @@
 #include <mutex>
 #include <string>
 
+#include "devserver/ConnectionLimits.h"
 #include "devserver/Log.h"
 #include "devserver/Router.h"
 #include "devserver/Services.h"
 #include "devserver/Store.h"
 
 namespace httplib {
+class ContentReader;
 class Server;
 struct Request;
 struct Response;
@@ -24,6 +26,8 @@ struct ServerOptions {
     std::filesystem::path logFile{};
     // Whether log lines also go to stdout.
     bool echo = true;
+    LogRotation logRotation{};
+    ConnectionLimits connections{};
     std::shared_ptr<const core::Clock> clock = std::make_shared<core::SystemClock>();
     PasswordHashing passwordHashing = PasswordHashing::Interactive;
     std::string qqTokenKey{};
@@ -62,7 +66,8 @@ class Server {
   private:
     Server(ServerOptions options, const Router& router, std::unique_ptr<Store> store);
     void routes();
-    void answerApi(const httplib::Request& request, httplib::Response& response);
+    void answerApi(const httplib::Request& request, httplib::Response& response,
+                   const httplib::ContentReader& reader);
     void answerFile(const httplib::Request& request, httplib::Response& response);
     std::string baseUrlFor(const httplib::Request& request) const;
 

@@ -11,6 +11,7 @@
 #include "devserver/Store.h"
 #include "devserver/Times.h"
 #include "devserver/Videos.h"
+#include "platform/core/Files.h"
 #include "platform/media/FrameImage.h"
 #include "platform/media/MovieInfo.h"
 
@@ -22,6 +23,8 @@ constexpr std::size_t kMaxTitleLength = 60;
 constexpr std::size_t kMaxDescribeLength = 40;
 // When the cover frame is taken from the movie.
 constexpr double kCoverSeconds = 0.1;
+// An upload sent again within this time (a retry after a lost reply) is not stored twice.
+constexpr double kRepeatSeconds = 10 * 60;
 
 // A one-line text of 1 to `limit` units that is not only blanks.
 bool isShortText(std::string_view text, std::size_t limit, bool multiline = false) {
@@ -51,9 +54,28 @@ std::optional<std::string> coverOf(const std::filesystem::path& movie) {
     return encodePng(frame->width, frame->height, rgb);
 }
 
+// The user's video of the same title and the very same movie stored within kRepeatSeconds.
+std::optional<std::int64_t> repeatedUpload(Store& store, std::int64_t userId,
+                                           const std::string& title, std::string_view movie,
+                                           double now) {
+    auto rows = store.db().executeQuery(
+        "select id, file from videos where user_id = ? and title = ? and size = ? and "
+        "created_at >= ? order by id",
+        {userId, title, static_cast<std::int64_t>(movie.size()), now - kRepeatSeconds});
+    while (rows.next()) {
+        const auto path = storedPath(store, rows.text("file").value_or(""));
+        const auto stored = path ? core::readFile(*path) : std::nullopt;
+        if (stored && *stored == movie) {
+            return rows.integer("id");
+        }
+    }
+    return std::nullopt;
+}
+
 // Type 1: a new video of the caller: the multipart parts "video" (an MP4 movie with a picture)
 // and "cover" (a PNG or JPEG; a frame of the movie when it is missing or not a picture), and the
-// fields "vTitle", "vDescribe" and "vIsuId" (a skill tag).
+// fields "vTitle", "vDescribe" and "vIsuId" (a skill tag). The same movie and title again soon
+// is answered with the first one's id.
 Reply uploadVideo(Request& request) {
     auto& store = request.store();
     const std::string title = request.text("vTitle");
@@ -63,6 +85,10 @@ Reply uploadVideo(Request& request) {
     if (!isShortText(title, kMaxTitleLength) || !isShortText(describe, kMaxDescribeLength, true) ||
         !tag || !tagExists(store, *tag) || !movie || movie->bytes.empty()) {
         return Reply::fail();
+    }
+    if (const auto first =
+            repeatedUpload(store, request.callerId(), title, movie->bytes, request.now())) {
+        return Reply::ok({{"vId", std::to_string(*first)}});
     }
     const auto file = storeFile(store, "videos", "u", "mp4", movie->bytes);
     const auto path = file ? storedPath(store, *file) : std::nullopt;

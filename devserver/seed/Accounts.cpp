@@ -10,6 +10,7 @@
 #include "devserver/Seed.h"
 #include "devserver/Store.h"
 #include "devserver/seed/DemoAccount.h"
+#include "platform/core/Files.h"
 
 namespace devserver {
 namespace {
@@ -131,6 +132,15 @@ bool seedAccounts(Services& services) {
 }
 
 const SeedRegistration kAccountsSeed("accounts", 20, seedAccounts);
+
+// The avatar of the QQ account of the person at the terminal: tornivo gives its address as
+// SERVER/files/qq-avatar.png.
+bool seedQQAvatar(Services& services) {
+    return core::writeFileAtomically(services.store.filesDir() / "qq-avatar.png",
+                                     drawAvatar({18, 183, 245}, {255, 255, 255}));
+}
+
+const SeedRegistration kQQAvatarSeed("qq-avatar", 20, seedQQAvatar);
 
 }  // namespace
 }  // namespace devserver

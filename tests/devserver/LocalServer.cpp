@@ -8,11 +8,12 @@
 
 namespace devserver_test {
 
-LocalServer::LocalServer() {
+LocalServer::LocalServer(devserver::ConnectionLimits connections) {
     std::string error;
     server_ = devserver::Server::create({.dataDir = dataDir(),
                                          .logFile = temp_.path() / "server.log",
                                          .echo = false,
+                                         .connections = connections,
                                          .clock = clock_,
                                          .passwordHashing = devserver::PasswordHashing::Fast,
                                          .qqTokenKey = kQQKey},

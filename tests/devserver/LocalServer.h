@@ -24,7 +24,7 @@ inline constexpr const char* kPassword = "lathe-2024";
 // password hashes and a QQ key, and an HTTP client for it.
 class LocalServer : public ::testing::Test {
   public:
-    LocalServer();
+    explicit LocalServer(devserver::ConnectionLimits connections = {});
     ~LocalServer() override;
 
     // A form post to /tornivoApp/api/SCRIPT; the decoded reply (null when there was none).

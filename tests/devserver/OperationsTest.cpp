@@ -252,6 +252,21 @@ TEST_F(OperationsTest, QQSignInNeedsTheTokenOfTheQQSignIn) {
     EXPECT_EQ(second["data"]["userId"], first["data"]["userId"]);
 }
 
+TEST_F(OperationsTest, TheTerminalsQQAccountHasItsAvatarOnTheServer) {
+    const auto avatar = get("/files/qq-avatar.png");
+    ASSERT_TRUE(avatar);
+    EXPECT_EQ(avatar->status, 200);
+    EXPECT_EQ(avatar->get_header_value("Content-Type"), "image/png");
+    const auto picture = devserver::checkPicture(avatar->body);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 120);
+    // Only names at the top of the files folder, never beside it.
+    for (const char* path :
+         {"/files/devserver.db", "/files/..png", "/files/.png", "/files/%2e%2e/devserver.db"}) {
+        EXPECT_EQ(get(path)->status, 404) << path;
+    }
+}
+
 TEST_F(OperationsTest, FeedbackIsStoredWithItsSenderAndTime) {
     const auto me = registerUser(kPhone);
     const Fields base = {{"type", "20"},

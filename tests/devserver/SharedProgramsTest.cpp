@@ -63,6 +63,20 @@ TEST_F(Sharing, AnEmptyProgramIsSharedButNotAnEmptyOrUnprintableTitle) {
     EXPECT_EQ(share("公制蜗杆", std::string("bad \xff byte"))["code"], 500);
 }
 
+TEST_F(Sharing, AProgramOfTensOfThousandsOfLinesShares) {
+    // About 1.4 MB, far past the 8 KiB of a form body that the HTTP library reads on its own.
+    std::string source;
+    for (int line = 1; line <= 54'000; ++line) {
+        source += "N" + std::to_string(line) + " G1 X" + std::to_string(line % 40) + ".25 Z-" +
+                  std::to_string(line % 300) + ".5 F0.12\n";
+    }
+    const auto reply = share("宏程序 长螺纹", source);
+    ASSERT_EQ(reply["code"], 200) << reply;
+    const auto page = get(reply["data"]["shareURL"].get<std::string>());
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->body.find("N54000 G1 X0.25 Z-0.5 F0.12\n</pre>"), std::string::npos);
+}
+
 TEST_F(Sharing, OnlyTheSignedInCallerShares) {
     const auto elsewhere = post("User.php", {{"type", "16"},
                                              {"uId", id},

@@ -55,6 +55,11 @@ TEST_F(VideoFiles, AStoredFileIsServedWholeOrInRangesBoundedByItsLength) {
         {"bytes=-999999", 206, "bytes 0-299999/300000", bytes},
         {"bytes=300000-", 416, "bytes */300000", ""},
         {"bytes=99999999-", 416, "bytes */300000", ""},
+        // Ranges that overlap or touch are answered as one; one past the end is left out.
+        {"bytes=0-9,5-19", 206, "bytes 0-19/300000", bytes.substr(0, 20)},
+        {"bytes=20-29,10-19", 206, "bytes 10-29/300000", bytes.substr(10, 20)},
+        {"bytes=-100,299000-", 206, "bytes 299000-299999/300000", bytes.substr(299'000)},
+        {"bytes=0-9,300000-", 206, "bytes 0-9/300000", bytes.substr(0, 10)},
     };
     httplib::Client client(server_->baseUrl());
     for (const auto& c : cases) {
@@ -65,6 +70,36 @@ TEST_F(VideoFiles, AStoredFileIsServedWholeOrInRangesBoundedByItsLength) {
         EXPECT_EQ(reply->get_header_value("Content-Range"), c.contentRange);
         EXPECT_EQ(reply->body, c.body);
     }
+
+    // Distinct ranges come as parts of one reply.
+    const auto parts = client.Get(path, {{"Range", "bytes=0-9,100-109"}});
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->status, 206);
+    EXPECT_TRUE(parts->get_header_value("Content-Type").starts_with("multipart/byteranges"));
+    EXPECT_NE(parts->body.find(bytes.substr(100, 10)), std::string::npos);
+    EXPECT_LT(parts->body.size(), 1000u);
+
+    // Hundreds of ranges never make a reply larger than the file: overlapping ones merge, and
+    // too many distinct ones get the whole file.
+    std::string overlapping = "bytes=0-";
+    std::string distinct = "bytes=0-0";
+    for (int i = 1; i < 700; ++i) {
+        overlapping += "," + std::to_string(i) + "-";
+        distinct += "," + std::to_string(i * 2) + "-" + std::to_string(i * 2);
+    }
+    for (const auto& [range, status] : {std::pair{overlapping, 206}, std::pair{distinct, 200}}) {
+        const auto reply = client.Get(path, {{"Range", range}});
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, status);
+        EXPECT_TRUE(reply->body == bytes) << reply->body.size() << " bytes";
+    }
+
+    // Parts that would outweigh a small file: the file.
+    const std::string small = numbered(300);
+    const auto few = client.Get(storeBytes("small.mp4", small), {{"Range", "bytes=0-0,9-9,99-99"}});
+    ASSERT_TRUE(few);
+    EXPECT_EQ(few->status, 200);
+    EXPECT_TRUE(few->body == small);
 
     const auto empty = get(storeBytes("empty.mp4", ""));
     ASSERT_TRUE(empty);
@@ -217,6 +252,31 @@ TEST_F(VideoUploads, AnUploadThatIsNotWhatTheFormSendsStoresNothing) {
     EXPECT_TRUE(list(owner)["data"]["userVideo"].empty());
     // Signed out: refused before anything is read.
     EXPECT_EQ(upload({owner.id, "retired"}, good, movie, std::nullopt)["code"], 501);
+}
+
+TEST_F(VideoUploads, TheSameMovieAndTitleSentAgainWithinTenMinutesIsStoredOnce) {
+    const std::string first = uploadMovie(owner, "车外圆")["data"]["vId"];
+    EXPECT_EQ(uploadMovie(owner, "车外圆")["data"]["vId"], first);
+    EXPECT_EQ(list(owner)["data"]["userVideo"].size(), 1u);
+    EXPECT_EQ(storedVideos(), 1u);
+
+    // Another title, another movie, another user, or later: a video of its own.
+    const auto other = registerUser("13800000012", "车工小赵");
+    const Uploader second{std::to_string(other["userId"].get<long long>()), other["accessCode"]};
+    const auto otherMovie =
+        media_testing::demoMovieBytes({.width = 96, .height = 64, .seconds = 1.0, .frameRate = 10});
+    std::vector<core::Json> ids = {
+        uploadMovie(owner, "车外圆 二")["data"]["vId"],
+        upload(owner, {{"vTitle", "车外圆"}, {"vDescribe", "一刀到底"}, {"vIsuId", "1"}},
+               otherMovie, std::nullopt)["data"]["vId"],
+        uploadMovie(second, "车外圆")["data"]["vId"],
+    };
+    clock_->advance(10 * 60 + 1);
+    ids.push_back(uploadMovie(owner, "车外圆")["data"]["vId"]);
+    for (const auto& id : ids) {
+        EXPECT_TRUE(id.is_string() && id != first) << id;
+    }
+    EXPECT_EQ(storedVideos(), 5u);
 }
 
 TEST_F(VideoUploads, AnotherUsersListIsReadOnlyAndOnlyTheOwnerDeletes) {
