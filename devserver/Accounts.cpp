@@ -62,21 +62,14 @@ std::optional<User> findByQQ(Store& store, std::string_view openId) {
 }
 
 std::optional<std::int64_t> create(Services& services, const NewUser& user) {
-    std::optional<std::string> hash;
-    if (!user.password.empty()) {
-        hash = secrets::hashPassword(user.password, services.passwordHashing);
-        if (!hash) {
-            return std::nullopt;
-        }
-    }
     const auto optionalText = [](const std::string& text) {
         return text.empty() ? std::optional<std::string>() : std::optional<std::string>(text);
     };
     const auto result = services.store.db().executeUpdate(
         "insert into users(phone, qq_openid, password_hash, name, sex, icon, push_id, "
         "device_type, created_at) values(?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {optionalText(user.phone), optionalText(user.qqOpenId), hash, user.name, user.sex,
-         user.icon, user.pushId, user.deviceType, services.now()});
+        {optionalText(user.phone), optionalText(user.qqOpenId), optionalText(user.passwordHash),
+         user.name, user.sex, user.icon, user.pushId, user.deviceType, services.now()});
     if (!changedOne(result)) {
         return std::nullopt;
     }
@@ -102,10 +95,13 @@ bool setPhone(Store& store, std::int64_t id, std::string_view phone) {
         store.db().executeUpdate("update users set phone = ? where id = ?", {phone, id}));
 }
 
-bool setPassword(Services& services, std::int64_t id, std::string_view password) {
-    const auto hash = secrets::hashPassword(password, services.passwordHashing);
-    return hash && changedOne(services.store.db().executeUpdate(
-                       "update users set password_hash = ? where id = ?", {*hash, id}));
+bool setPassword(Store& store, std::int64_t id, std::string_view passwordHash,
+                 std::string_view keptCode) {
+    auto& db = store.db();
+    return changedOne(db.executeUpdate("update users set password_hash = ? where id = ?",
+                                       {passwordHash, id})) &&
+           db.executeUpdate("delete from access_codes where user_id = ? and code_hash != ?",
+                            {id, keptCode.empty() ? "" : secrets::lookupHash(keptCode)});
 }
 
 bool setPush(Store& store, std::int64_t id, std::string_view pushId, int deviceType) {
@@ -136,29 +132,75 @@ std::optional<std::string> replaceAvatar(Store& store, const User& user, std::st
     return stored;
 }
 
+std::optional<std::string> hashPassword(const Request& request, std::string_view password) {
+    std::optional<std::string> hash;
+    request.withoutStore(
+        [&] { hash = secrets::hashPassword(password, request.services().passwordHashing); });
+    return hash;
+}
+
+PasswordCheck checkPassword(const Request& request, const User& user, std::string_view password) {
+    auto& services = request.services();
+    const std::string& address = request.clientAddress();
+    if (!limits::within(services, kFailedSignInsPerAccount, user.phone) ||
+        !limits::within(services, kFailedSignInsPerAddress, address)) {
+        return PasswordCheck::Limited;
+    }
+    bool right = false;
+    request.withoutStore([&] { right = secrets::verifyPassword(user.passwordHash, password); });
+    if (!right) {
+        static_cast<void>(limits::count(services, kFailedSignInsPerAccount, user.phone));
+        static_cast<void>(limits::count(services, kFailedSignInsPerAddress, address));
+        return PasswordCheck::Wrong;
+    }
+    // The password may have changed while the lock was let go.
+    const auto current = find(services.store, user.id);
+    if (!current || current->passwordHash != user.passwordHash) {
+        return PasswordCheck::Wrong;
+    }
+    limits::forget(services, kFailedSignInsPerAccount, user.phone);
+    return PasswordCheck::Right;
+}
+
 std::optional<std::string> issueAccessCode(Services& services, std::int64_t userId) {
     std::string code = secrets::randomHex(32);
     const auto result = services.store.db().executeUpdate(
-        "insert into access_codes(user_id, code_hash, issued_at) values(?, ?, ?) "
+        "insert into access_codes(user_id, code_hash, issued_at, used_at) values(?, ?, ?, ?) "
         "on conflict(user_id) do update set code_hash = excluded.code_hash, "
-        "issued_at = excluded.issued_at",
-        {userId, secrets::lookupHash(code), services.now()});
+        "issued_at = excluded.issued_at, used_at = excluded.used_at",
+        {userId, secrets::lookupHash(code), services.now(), services.now()});
     if (!result.ok) {
         return std::nullopt;
     }
     return code;
 }
 
-std::optional<std::int64_t> userForAccessCode(Store& store, std::string_view code) {
+std::optional<std::int64_t> userForAccessCode(Services& services, std::string_view code) {
     if (code.empty()) {
         return std::nullopt;
     }
-    auto rows = store.db().executeQuery("select user_id from access_codes where code_hash = ?",
-                                        {secrets::lookupHash(code)});
+    auto& db = services.store.db();
+    const std::string hash = secrets::lookupHash(code);
+    auto rows =
+        db.executeQuery("select user_id, used_at from access_codes where code_hash = ?", {hash});
     if (!rows.next()) {
         return std::nullopt;
     }
-    return rows.integer("user_id");
+    const auto userId = rows.integer("user_id");
+    const double usedAt = rows.real("used_at");
+    rows.close();
+    const double now = services.now();
+    if (now - usedAt >= kAccessCodeIdleLifetime) {
+        static_cast<void>(db.executeUpdate("delete from access_codes where code_hash = ?", {hash}));
+        return std::nullopt;
+    }
+    // The use is written down at most once an hour, not on every request.
+    constexpr double kUseRecordedEvery = 60 * 60;
+    if (now - usedAt >= kUseRecordedEvery) {
+        static_cast<void>(db.executeUpdate(
+            "update access_codes set used_at = ? where code_hash = ?", {now, hash}));
+    }
+    return userId;
 }
 
 std::vector<std::string> tagNames(Store& store, std::int64_t userId) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "devserver/Limits.h"
 #include "devserver/Services.h"
 #include "platform/core/Json.h"
 
@@ -24,6 +25,15 @@ constexpr int kQQAccount = 1003;
 constexpr std::size_t kMaxNickNameLength = 20;  // characters
 constexpr std::size_t kMinPasswordLength = 6;   // UTF-16 units, as the app counts
 constexpr std::size_t kMaxPasswordLength = 16;
+
+// Wrong passwords are bounded per account and per client address (which may be shared by many).
+constexpr limits::Limit kFailedSignInsPerAccount{"failed sign-ins to", 10, 15 * 60,
+                                                 "10 in 15 minutes"};
+constexpr limits::Limit kFailedSignInsPerAddress{"failed sign-ins from", 30, 15 * 60,
+                                                 "30 in 15 minutes"};
+// An access code unused this long (seconds) is retired; the app's sign-out tells the server
+// nothing.
+constexpr double kAccessCodeIdleLifetime = 30 * 24 * 60 * 60;
 
 struct User {
     std::int64_t id = 0;
@@ -50,7 +60,7 @@ std::optional<User> findByQQ(Store& store, std::string_view openId);
 struct NewUser {
     std::string phone{};
     std::string qqOpenId{};
-    std::string password{};  // hashed here; empty for a QQ account
+    std::string passwordHash{};  // from hashPassword; empty for a QQ account
     std::string name{};
     int sex = 0;
     std::string icon{};
@@ -64,7 +74,11 @@ bool setName(Store& store, std::int64_t id, std::string_view name);
 bool setSex(Store& store, std::int64_t id, int sex);
 bool setIcon(Store& store, std::int64_t id, std::string_view icon);
 bool setPhone(Store& store, std::int64_t id, std::string_view phone);
-bool setPassword(Services& services, std::int64_t id, std::string_view password);
+// A new password hash (from hashPassword). It retires the user's access code, so that a sign-in
+// made with the old password ends, unless that code is `keptCode`: the code of the signed-in
+// request that changed the password.
+bool setPassword(Store& store, std::int64_t id, std::string_view passwordHash,
+                 std::string_view keptCode);
 bool setPush(Store& store, std::int64_t id, std::string_view pushId, int deviceType);
 // A push identifier or device name as the client sends it: printable, at most 128 characters.
 bool isValidPushId(std::string_view pushId);
@@ -73,11 +87,23 @@ bool isValidPushId(std::string_view pushId);
 // replaces. The stored name, or nothing when the file is no picture or cannot be stored.
 std::optional<std::string> replaceAvatar(Store& store, const User& user, std::string_view bytes);
 
+// The hash of a password, made with the store's lock let go (Request::withoutStore); nothing
+// when it cannot be made. Never called inside a transaction.
+std::optional<std::string> hashPassword(const Request& request, std::string_view password);
+
+enum class PasswordCheck { Right, Wrong, Limited };
+// Checks a phone account's password from the request's client. Limited, without a try, once the
+// account or the address has reached its bound of failures (kFailedSignInsPerAccount,
+// kFailedSignInsPerAddress); a wrong password counts against both, a right one clears the
+// account's count. The hash is checked with the store's lock let go; Right only when the password
+// is still the account's afterwards. Never called inside a transaction.
+PasswordCheck checkPassword(const Request& request, const User& user, std::string_view password);
+
 // Issues a new random access code for the user and retires the previous one. Only its hash is
 // kept; the code itself goes to the client once.
 std::optional<std::string> issueAccessCode(Services& services, std::int64_t userId);
-// The user whose live access code this is.
-std::optional<std::int64_t> userForAccessCode(Store& store, std::string_view code);
+// The user whose live access code this is. A code unused for kAccessCodeIdleLifetime is retired.
+std::optional<std::int64_t> userForAccessCode(Services& services, std::string_view code);
 
 // The user's skill tag names, in the order chosen.
 std::vector<std::string> tagNames(Store& store, std::int64_t userId);

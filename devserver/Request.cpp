@@ -7,12 +7,14 @@
 namespace devserver {
 
 Request::Request(std::string script, std::vector<std::pair<std::string, std::string>> fields,
-                 std::vector<UploadedFile> files, Services& services, std::string baseUrl)
+                 std::vector<UploadedFile> files, Services& services, std::string baseUrl,
+                 std::string clientAddress)
     : script_(std::move(script)),
       fields_(std::move(fields)),
       files_(std::move(files)),
       services_(services),
-      baseUrl_(std::move(baseUrl)) {}
+      baseUrl_(std::move(baseUrl)),
+      clientAddress_(std::move(clientAddress)) {}
 
 std::optional<int> Request::type() const {
     const auto value = integer("type");
@@ -68,6 +70,21 @@ std::vector<const UploadedFile*> Request::files(std::string_view field) const {
         }
     }
     return found;
+}
+
+void Request::withoutStore(const std::function<void()>& work) const {
+    if (!storeLock_ || !storeLock_->owns_lock()) {
+        work();
+        return;
+    }
+    storeLock_->unlock();
+    try {
+        work();
+    } catch (...) {
+        storeLock_->lock();
+        throw;
+    }
+    storeLock_->lock();
 }
 
 Store& Request::store() const {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +26,8 @@ struct UploadedFile {
 class Request {
   public:
     Request(std::string script, std::vector<std::pair<std::string, std::string>> fields,
-            std::vector<UploadedFile> files, Services& services, std::string baseUrl);
+            std::vector<UploadedFile> files, Services& services, std::string baseUrl,
+            std::string clientAddress = {});
 
     const std::string& script() const { return script_; }
     // The "type" field; nothing when it is missing or not a whole number.
@@ -48,6 +51,17 @@ class Request {
     Store& store() const;
     double now() const { return services_.now(); }
 
+    // The peer's IP address, which the limits and SMS checks are bound to.
+    const std::string& clientAddress() const { return clientAddress_; }
+
+    // The lock that keeps the store to one request at a time, held while the handler runs (none
+    // outside the server).
+    void setStoreLock(std::unique_lock<std::mutex>* lock) { storeLock_ = lock; }
+    // Runs slow work that needs no store (password hashing) with that lock let go, so that other
+    // requests go on meanwhile; what was read from the store before may have changed after. Never
+    // called inside a transaction.
+    void withoutStore(const std::function<void()>& work) const;
+
     // "http://HOST:PORT", the address the server answers on.
     const std::string& baseUrl() const { return baseUrl_; }
     // The address of a stored file ("avatars/3-1a2b.png" -> BASE/files/avatars/3-1a2b.png); an
@@ -60,6 +74,8 @@ class Request {
     std::vector<UploadedFile> files_;
     Services& services_;
     std::string baseUrl_;
+    std::string clientAddress_;
+    std::unique_lock<std::mutex>* storeLock_ = nullptr;
     std::int64_t callerId_ = 0;
 };
 

@@ -49,7 +49,7 @@ Reply Router::dispatch(Request& request) const {
     }
     if (operation->access == Access::SignedIn) {
         const auto caller =
-            accounts::userForAccessCode(request.store(), request.text("access_code"));
+            accounts::userForAccessCode(request.services(), request.text("access_code"));
         if (!caller) {
             return Reply::signedOut();
         }

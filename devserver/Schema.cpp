@@ -216,6 +216,27 @@ create table search_history(
     primary key(user_id, kind, keyword)
 );
 )sql"},
+        {"bounded-checks", R"sql(
+-- What the limits count: codes sent to a number, failed code checks and sign-ins.
+create table limit_events(
+    events text not null,
+    subject text not null,  -- the number, address or account counted
+    at real not null
+);
+create index limit_events_by_subject on limit_events(events, subject, at);
+create index limit_events_by_time on limit_events(at);
+-- A confirmed check counts only for the client address that made it.
+drop table verified_phones;
+create table verified_phones(
+    phone text not null,
+    address text not null,
+    expires_at real not null,
+    primary key(phone, address)
+);
+-- An access code unused for a while expires.
+alter table access_codes add column used_at real not null default 0;
+update access_codes set used_at = issued_at;
+)sql"},
     };
     return steps;
 }

@@ -251,11 +251,12 @@ void Server::answerApi(const httplib::Request& http, httplib::Response& response
         return;
     }
     Request request(http.matches[1].str(), std::move(fields), std::move(files), services_,
-                    baseUrlFor(http));
+                    baseUrlFor(http), http.remote_addr);
 
     Reply reply;
     {
-        std::lock_guard lock(storeMutex_);
+        std::unique_lock lock(storeMutex_);
+        request.setStoreLock(&lock);
         try {
             reply = router_.dispatch(request);
         } catch (const std::exception& e) {

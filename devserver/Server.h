@@ -79,7 +79,8 @@ class Server {
     std::unique_ptr<httplib::Server> http_;
     std::string host_;
     int port_ = 0;
-    // The store is used by one request at a time.
+    // The store is used by one request at a time; a handler lets it go while it hashes a password
+    // (Request::withoutStore).
     std::mutex storeMutex_;
 };
 

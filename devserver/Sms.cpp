@@ -9,9 +9,21 @@ namespace devserver::sms {
 namespace {
 
 // Codes are few (a million), so their hash only keeps them out of sight in the data file; the
-// tries limit is what protects them.
+// tries and the limits are what protect them.
 std::string codeHash(std::string_view phone, std::string_view code) {
     return secrets::lookupHash(std::string(phone) + ":" + std::string(code));
+}
+
+std::string sendKey(std::string_view phone, Purpose purpose) {
+    const char* name = purpose == Purpose::Registration ? "registration"
+                       : purpose == Purpose::Password   ? "password"
+                                                        : "new number";
+    return std::string(name) + " " + std::string(phone);
+}
+
+CheckResult failed(Services& services, std::string_view address, CheckResult result) {
+    static_cast<void>(limits::count(services, kFailedChecksPerAddress, address));
+    return result;
 }
 
 }  // namespace
@@ -20,26 +32,38 @@ std::string logLine(std::string_view phone, std::string_view code) {
     return "sms to " + std::string(phone) + ": " + std::string(code) + " (valid for 10 minutes)";
 }
 
-bool send(Services& services, std::string_view phone) {
+bool send(Services& services, std::string_view phone, Purpose purpose) {
+    const std::string key = sendKey(phone, purpose);
+    if (!limits::within(services, kSendsPerMinute, key) ||
+        !limits::within(services, kSendsPerHour, key)) {
+        return false;
+    }
+    auto& db = services.store.db();
     const std::string code = secrets::randomDigits(kCodeDigits);
-    const auto stored = services.store.db().executeUpdate(
-        "insert into sms_codes(phone, code_hash, expires_at, failed_tries) values(?, ?, ?, 0) "
-        "on conflict(phone) do update set code_hash = excluded.code_hash, "
-        "expires_at = excluded.expires_at, failed_tries = 0",
-        {phone, codeHash(phone, code), services.now() + kCodeLifetime});
-    if (!stored) {
+    sql::Transaction tx(db);
+    if (!tx || !limits::count(services, kSendsPerMinute, key) ||
+        !db.executeUpdate(
+            "insert into sms_codes(phone, code_hash, expires_at, failed_tries) values(?, ?, ?, 0) "
+            "on conflict(phone) do update set code_hash = excluded.code_hash, "
+            "expires_at = excluded.expires_at, failed_tries = 0",
+            {phone, codeHash(phone, code), services.now() + kCodeLifetime}) ||
+        !tx.commit()) {
         return false;
     }
     services.log.line(logLine(phone, code));
     return true;
 }
 
-CheckResult check(Services& services, std::string_view phone, std::string_view code) {
+CheckResult check(Services& services, std::string_view phone, std::string_view code,
+                  std::string_view address) {
+    if (!limits::within(services, kFailedChecksPerAddress, address)) {
+        return CheckResult::Limited;
+    }
     auto& db = services.store.db();
     auto rows = db.executeQuery(
         "select code_hash, expires_at, failed_tries from sms_codes where phone = ?", {phone});
     if (!rows.next()) {
-        return CheckResult::NoCode;
+        return failed(services, address, CheckResult::NoCode);
     }
     const std::string hash = rows.text("code_hash").value_or("");
     const double expiresAt = rows.real("expires_at");
@@ -49,7 +73,7 @@ CheckResult check(Services& services, std::string_view phone, std::string_view c
     if (services.now() >= expiresAt || failedTries >= kMaxTries) {
         // A dead code answers NoCode whether or not its row could be removed.
         static_cast<void>(db.executeUpdate("delete from sms_codes where phone = ?", {phone}));
-        return CheckResult::NoCode;
+        return failed(services, address, CheckResult::NoCode);
     }
     if (!secrets::equalSecrets(hash, codeHash(phone, code))) {
         // A try that cannot be counted voids the code, so tries are never free.
@@ -58,30 +82,28 @@ CheckResult check(Services& services, std::string_view phone, std::string_view c
                 "update sms_codes set failed_tries = failed_tries + 1 where phone = ?", {phone})) {
             static_cast<void>(db.executeUpdate("delete from sms_codes where phone = ?", {phone}));
         }
-        return CheckResult::Wrong;
+        return failed(services, address, CheckResult::Wrong);
     }
-    sql::Transaction tx(db);
-    if (!tx || !db.executeUpdate("delete from sms_codes where phone = ?", {phone}) ||
-        !db.executeUpdate("insert into verified_phones(phone, expires_at) values(?, ?) "
-                          "on conflict(phone) do update set expires_at = excluded.expires_at",
-                          {phone, services.now() + kVerifiedLifetime}) ||
-        !tx.commit()) {
+    if (!db.executeUpdate("insert into verified_phones(phone, address, expires_at) values(?, ?, ?) "
+                          "on conflict(phone, address) do update set expires_at = "
+                          "excluded.expires_at",
+                          {phone, address, services.now() + kVerifiedLifetime})) {
         return CheckResult::Wrong;
     }
     return CheckResult::Confirmed;
 }
 
-bool isVerified(Services& services, std::string_view phone) {
+bool isVerified(Services& services, std::string_view phone, std::string_view address) {
     auto rows = services.store.db().executeQuery(
-        "select 1 from verified_phones where phone = ? and expires_at > ?",
-        {phone, services.now()});
+        "select 1 from verified_phones where phone = ? and address = ? and expires_at > ?",
+        {phone, address, services.now()});
     return rows.next();
 }
 
 bool consumeVerification(Services& services, std::string_view phone) {
-    return services.store.db()
-        .executeUpdate("delete from verified_phones where phone = ?", {phone})
-        .ok;
+    auto& db = services.store.db();
+    return db.executeUpdate("delete from verified_phones where phone = ?", {phone}).ok &&
+           db.executeUpdate("delete from sms_codes where phone = ?", {phone}).ok;
 }
 
 }  // namespace devserver::sms

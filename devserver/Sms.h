@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "devserver/Limits.h"
 #include "devserver/Services.h"
 
 namespace devserver::sms {
@@ -12,18 +13,34 @@ constexpr double kCodeLifetime = 10 * 60;      // seconds
 constexpr int kMaxTries = 5;                   // wrong codes before a code is void
 constexpr double kVerifiedLifetime = 10 * 60;  // seconds a confirmed phone stays verified
 
+// A new code replaces the last one and its count of wrong tries, so codes are bounded per number
+// and purpose; failed checks are bounded per client address.
+constexpr limits::Limit kSendsPerMinute{"sms codes sent for", 1, 60, "1 a minute"};
+constexpr limits::Limit kSendsPerHour{"sms codes sent for", 10, 60 * 60, "10 an hour"};
+constexpr limits::Limit kFailedChecksPerAddress{"failed sms checks from", 30, 60 * 60,
+                                                "30 an hour"};
+
+// What a code is asked for.
+enum class Purpose { Registration, Password, NewNumber };
+
 // "Sends" a new code to the phone: it replaces any earlier one and is written to the log as
-// "sms to PHONE: CODE". False when it cannot be stored.
-bool send(Services& services, std::string_view phone);
+// "sms to PHONE: CODE". False when a bound of kSendsPerMinute or kSendsPerHour for the phone and
+// purpose is reached, or it cannot be stored.
+bool send(Services& services, std::string_view phone, Purpose purpose);
 
-enum class CheckResult { Confirmed, Wrong, NoCode };
-// Checks a typed code. A right code is used up and marks the phone verified; a wrong one counts
-// as a try, and the fifth wrong try voids the code. An expired or void code, or none, is NoCode.
-CheckResult check(Services& services, std::string_view phone, std::string_view code);
+enum class CheckResult { Confirmed, Wrong, NoCode, Limited };
+// Checks a typed code from a client address. A right code marks the phone verified for that
+// address; the code stays checkable until the guarded request succeeds (consumeVerification) or
+// it expires. A wrong one counts as a try, and the fifth wrong try voids the code. An expired or
+// void code, or none, is NoCode. Every failed check counts against the address; past
+// kFailedChecksPerAddress each check is Limited, right codes too.
+CheckResult check(Services& services, std::string_view phone, std::string_view code,
+                  std::string_view address);
 
-// Whether the phone was verified within kVerifiedLifetime and not used since.
-bool isVerified(Services& services, std::string_view phone);
-// Uses the verification up: the next guarded request needs a new check.
+// Whether the phone was verified from the address within kVerifiedLifetime and not used since.
+bool isVerified(Services& services, std::string_view phone, std::string_view address);
+// Uses up the phone's code and every verification of it: the next guarded request needs a new
+// code.
 bool consumeVerification(Services& services, std::string_view phone);
 
 // The log line that carries the code (the e2e tests read it).

@@ -28,12 +28,15 @@ Reply signedIn(Request& request, std::int64_t userId, sql::Transaction* tx = nul
 }
 
 // Type 1: registration (multipart, the avatar in "uIcon"). The phone must have been verified by
-// an SMS check just before; the registration uses that check up.
+// an SMS check from the same client just before; the registration uses that check up.
 Reply registerUser(Request& request) {
     auto& services = request.services();
     auto& store = request.store();
     const std::string phone = request.text("uMark");
-    if (!isMobileNumber(phone) || !sms::isVerified(services, phone)) {
+    const auto verified = [&] {
+        return isMobileNumber(phone) && sms::isVerified(services, phone, request.clientAddress());
+    };
+    if (!verified()) {
         return Reply::fail();
     }
     if (accounts::findByPhone(store, phone)) {
@@ -48,13 +51,18 @@ Reply registerUser(Request& request) {
         !accounts::isValidPushId(pushId) || (avatar && !checkPicture(avatar->bytes))) {
         return Reply::fail();
     }
+    // Another request may have used the check while the password was hashed.
+    const auto hash = accounts::hashPassword(request, password);
+    if (!hash || !verified()) {
+        return Reply::fail();
+    }
 
     sql::Transaction tx(store.db());
     const auto id =
         tx ? accounts::create(
                  services,
                  {.phone = phone,
-                  .password = password,
+                  .passwordHash = *hash,
                   .name = name,
                   .pushId = pushId,
                   .deviceType = static_cast<int>(request.integer("uDeviceType").value_or(0))})
@@ -75,7 +83,8 @@ Reply registerUser(Request& request) {
     return reply;
 }
 
-// Type 2: sign in with phone and password.
+// Type 2: sign in with phone and password. Past a bound of wrong passwords it answers as for a
+// wrong one.
 Reply signIn(Request& request) {
     const std::string phone = request.text("uMark");
     if (!isMobileNumber(phone)) {
@@ -85,7 +94,8 @@ Reply signIn(Request& request) {
     if (!user) {
         return Reply::notExist();
     }
-    if (!secrets::verifyPassword(user->passwordHash, request.text("uPsd"))) {
+    if (accounts::checkPassword(request, *user, request.text("uPsd")) !=
+        accounts::PasswordCheck::Right) {
         return Reply::fail();
     }
     return signedIn(request, user->id);

@@ -45,15 +45,21 @@ Reply changeSex(Request& request) {
 }
 
 // Type 4: move the account to "newUMark". The old number and the password must be the
-// account's, and the new number must have been verified by an SMS check just before.
+// account's (wrong passwords count as failed sign-ins), and the new number must have been
+// verified by an SMS check from the same client just before.
 Reply changePhone(Request& request) {
     auto& services = request.services();
     auto& store = request.store();
     const auto user = accounts::find(store, request.callerId());
     const std::string newPhone = request.text("newUMark");
-    if (!user || user->isQQ() || request.text("uMark") != user->phone ||
-        !secrets::verifyPassword(user->passwordHash, request.text("uPsd")) ||
-        !isMobileNumber(newPhone) || !sms::isVerified(services, newPhone)) {
+    const auto verified = [&] {
+        return isMobileNumber(newPhone) &&
+               sms::isVerified(services, newPhone, request.clientAddress());
+    };
+    if (!user || user->isQQ() || request.text("uMark") != user->phone || !verified() ||
+        accounts::checkPassword(request, *user, request.text("uPsd")) !=
+            accounts::PasswordCheck::Right ||
+        !verified()) {
         return Reply::fail();
     }
     if (accounts::findByPhone(store, newPhone)) {
@@ -68,12 +74,17 @@ Reply changePhone(Request& request) {
     return changed ? Reply::ok(accounts::record(request, *changed)) : Reply::fail();
 }
 
-// Type 7: a new password for "uMark", after an SMS check of that number. The reset and the
-// change send the same fields; the check is the proof, so any access code is ignored.
+// Type 7: a new password for "uMark", after an SMS check of that number from the same client.
+// The reset and the change send the same fields; the check is the proof, so the access code
+// proves nothing. The new password retires the account's access code, unless the request
+// carries it (a change from the signed-in app keeps that sign-in).
 Reply resetPassword(Request& request) {
     auto& services = request.services();
     const std::string phone = request.text("uMark");
-    if (!isMobileNumber(phone) || !sms::isVerified(services, phone)) {
+    const auto verified = [&] {
+        return isMobileNumber(phone) && sms::isVerified(services, phone, request.clientAddress());
+    };
+    if (!verified()) {
         return Reply::fail();
     }
     const auto user = accounts::findByPhone(request.store(), phone);
@@ -81,9 +92,16 @@ Reply resetPassword(Request& request) {
         return Reply::notExist();
     }
     const std::string password = request.text("uPsd");
+    if (!accounts::isValidPassword(password)) {
+        return Reply::fail();
+    }
+    const auto hash = accounts::hashPassword(request, password);
+    if (!hash || !verified()) {
+        return Reply::fail();
+    }
     sql::Transaction tx(request.store().db());
-    if (!accounts::isValidPassword(password) || !tx ||
-        !accounts::setPassword(services, user->id, password) ||
+    if (!tx ||
+        !accounts::setPassword(request.store(), user->id, *hash, request.text("access_code")) ||
         !sms::consumeVerification(services, phone) || !tx.commit()) {
         return Reply::fail();
     }

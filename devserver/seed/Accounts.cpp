@@ -117,11 +117,13 @@ bool seedAccounts(Services& services) {
     };
     auto& store = services.store;
     for (const auto& seed : users) {
-        const auto id = accounts::create(
-            services, {.phone = seed.phone,
-                       .password = seed.password ? seed.password : secrets::randomHex(12),
-                       .name = seed.name,
-                       .sex = seed.sex});
+        const auto hash = secrets::hashPassword(
+            seed.password ? seed.password : secrets::randomHex(12), services.passwordHashing);
+        const auto id = hash ? accounts::create(services, {.phone = seed.phone,
+                                                           .passwordHash = *hash,
+                                                           .name = seed.name,
+                                                           .sex = seed.sex})
+                             : std::nullopt;
         const auto user = id ? accounts::find(store, *id) : std::nullopt;
         if (!user || !accounts::setTags(store, *id, tagIds(store, seed.tags)) ||
             !accounts::replaceAvatar(store, *user, drawAvatar(seed.background, seed.chuck))) {

@@ -1,5 +1,9 @@
 #include "LocalServer.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <regex>
 
 #include "devserver/Files.h"
@@ -35,9 +39,20 @@ LocalServer::~LocalServer() {
     }
 }
 
-core::Json LocalServer::post(const std::string& script, const Fields& fields) {
+core::Json LocalServer::post(const std::string& script, const Fields& fields,
+                             const std::string& fromAddress) {
     httplib::Params params(fields.begin(), fields.end());
-    const auto result = client_->Post("/tornivoApp/api/" + script, params);
+    std::unique_ptr<httplib::Client> other;
+    if (!fromAddress.empty()) {
+        other = std::make_unique<httplib::Client>(server_->baseUrl());
+        other->set_socket_options([fromAddress](int socket) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            inet_pton(AF_INET, fromAddress.c_str(), &local.sin_addr);
+            EXPECT_EQ(bind(socket, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+        });
+    }
+    const auto result = (other ? *other : *client_).Post("/tornivoApp/api/" + script, params);
     if (!result || result->status != 200) {
         return nullptr;
     }
@@ -76,11 +91,12 @@ std::string LocalServer::lastSmsCode(const std::string& phone) const {
     return code;
 }
 
-void LocalServer::verifyPhone(const std::string& phone) {
-    ASSERT_EQ(post("MessageCode.php", {{"type", "1"}, {"pNum", phone}})["code"], 200);
-    ASSERT_EQ(post("MessageCode.php",
-                   {{"type", "2"}, {"pNum", phone}, {"msgCode", lastSmsCode(phone)}})["code"],
-              200);
+void LocalServer::verifyPhone(const std::string& phone, const std::string& fromAddress) {
+    ASSERT_EQ(post("MessageCode.php", {{"type", "1"}, {"pNum", phone}}, fromAddress)["code"], 200);
+    ASSERT_EQ(
+        post("MessageCode.php", {{"type", "2"}, {"pNum", phone}, {"msgCode", lastSmsCode(phone)}},
+             fromAddress)["code"],
+        200);
 }
 
 core::Json LocalServer::registerUser(const std::string& phone, const std::string& name) {

@@ -27,8 +27,10 @@ class LocalServer : public ::testing::Test {
     explicit LocalServer(devserver::ConnectionLimits connections = {});
     ~LocalServer() override;
 
-    // A form post to /tornivoApp/api/SCRIPT; the decoded reply (null when there was none).
-    core::Json post(const std::string& script, const Fields& fields);
+    // A form post to /tornivoApp/api/SCRIPT; the decoded reply (null when there was none). With
+    // `fromAddress` ("127.0.0.2") it comes from that loopback address instead of 127.0.0.1.
+    core::Json post(const std::string& script, const Fields& fields,
+                    const std::string& fromAddress = "");
     // The same as multipart, with one file part under `fileField` when `fileBytes` is given.
     core::Json upload(const std::string& script, const Fields& fields, const std::string& fileField,
                       const std::string& fileBytes);
@@ -36,8 +38,9 @@ class LocalServer : public ::testing::Test {
 
     // The last SMS code the log shows for the phone ("" when none).
     std::string lastSmsCode(const std::string& phone) const;
-    // Asks for a code and confirms it, so one guarded request may follow.
-    void verifyPhone(const std::string& phone);
+    // Asks for a code and confirms it (from `fromAddress`, see post), so one guarded request may
+    // follow.
+    void verifyPhone(const std::string& phone, const std::string& fromAddress = "");
     // Registers a phone account (code check included); its user record with "accessCode".
     core::Json registerUser(const std::string& phone, const std::string& name = "车工新人");
     // Signs in; the reply's data ("accessCode" among it).

@@ -56,10 +56,13 @@ TEST_F(AppAgainstServerTest, ASignInElsewhereForcesTheAppOut) {
 }
 
 TEST_F(AppAgainstServerTest, SmsCodesAreReadFromTheServerLogInOrder) {
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(server.post("MessageCode.php", {{"type", "1"}, {"pNum", "13800001111"}})["code"],
-                  200);
-    }
+    // A registration code, then a code for a new number: one number gets at most one code a
+    // minute for each purpose.
+    ASSERT_EQ(server.post("MessageCode.php",
+                          {{"type", "1"}, {"pNum", "13800001111"}, {"REG", "vorrel"}})["code"],
+              200);
+    ASSERT_EQ(server.post("MessageCode.php", {{"type", "1"}, {"pNum", "13800001111"}})["code"],
+              200);
     const std::string first = server.waitForSmsCode("13800001111");
     const std::string second = server.waitForSmsCode("13800001111");
     ASSERT_EQ(first.size(), 6u) << server.log();

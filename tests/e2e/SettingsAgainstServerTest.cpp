@@ -121,5 +121,26 @@ TEST_F(SettingsAgainstServerTest, TheDemoUserChangesProfileNumberAndPasswordAndS
     EXPECT_NE(moved["data"]["uIcon"], user["uIcon"]);
 }
 
+// The screen checks the code again before each confirm, so a refused change must leave the code
+// checkable: after a mistyped password the corrected try goes through without a new code.
+TEST_F(SettingsAgainstServerTest, AMistypedPasswordInThePhoneChangeKeepsTheCode) {
+    ASSERT_FALSE(signInDemo(server, home.path()).is_null()) << server.output();
+    AppProcess app({.serverUrl = server.baseUrl(), .home = home.path()});
+    ASSERT_TRUE(app.started()) << app.output();
+    run(app, {"tap 我", "open UserSettingViewController", "tap 更换", "expect nav \"更换手机号\"",
+              std::string("fill #101 ") + devserver::demo::kPhone, "fill #102 wrong-pass",
+              std::string("fill #103 ") + kNewPhone, "tap 获取"});
+    const std::string code = server.waitForSmsCode(kNewPhone);
+    ASSERT_EQ(code.size(), 6u) << server.log();
+    run(app, {"wait 1", "fill #104 " + code, "tap 确认更换"});
+    EXPECT_TRUE(server.waitForLog("User.php type 4: 500")) << server.log();
+    run(app, {"expect alert \"请求参数不正确\"", "tap 确定",
+              std::string("fill #102 ") + devserver::demo::kPassword, "tap 确认更换"});
+    answered(app, "User.php type 4");
+    run(app, {"expect nav \"更换手机号\"", "back",
+              std::string("expect row \"手机号\" \"") + kNewPhone + "\""});
+    EXPECT_EQ(app.quit(), 0) << app.output();
+}
+
 }  // namespace
 }  // namespace testing_support
