@@ -5,19 +5,24 @@ set -euo pipefail
 build=$1
 shift
 
-# The QQ stand-in's tokens are checked by the local server against the same key: one made for
-# this build folder (owner-only), unless the environment gives one.
-if [ -z "${TORNIVO_SHARE_QQ_APPKEY:-}" ]; then
-    keyfile="$build/qq-app.key"
-    if [ ! -s "$keyfile" ]; then
-        (umask 077 && od -An -N16 -tx1 /dev/urandom | tr -d ' \n' >"$keyfile")
+# A secret of a stand-in for this build folder (owner-only, kept between runs), unless the
+# environment gives one: make_secret VARIABLE FILE.
+make_secret() {
+    if [ -z "${!1:-}" ]; then
+        if [ ! -s "$2" ]; then
+            (umask 077 && od -An -N16 -tx1 /dev/urandom | tr -d ' \n' >"$2")
+        fi
+        printf -v "$1" '%s' "$(cat "$2")"
+        export "$1"
     fi
-    TORNIVO_SHARE_QQ_APPKEY=$(cat "$keyfile")
-    export TORNIVO_SHARE_QQ_APPKEY
-fi
-# The stand-ins' identifiers for a local run (not secrets): the share service and the QQ app.
+}
+# The QQ stand-in's tokens are checked by the local server against the same key.
+make_secret TORNIVO_SHARE_QQ_APPKEY "$build/qq-app.key"
+make_secret TORNIVO_SHARE_WECHAT_APPSECRET "$build/wechat-app.secret"
+# The stand-ins' identifiers for a local run (not secrets): the share service and its apps.
 export TORNIVO_ANALYTICS_APPKEY=${TORNIVO_ANALYTICS_APPKEY:-local-analytics}
 export TORNIVO_SHARE_QQ_APPID=${TORNIVO_SHARE_QQ_APPID:-local-qq-app}
+export TORNIVO_SHARE_WECHAT_APPID=${TORNIVO_SHARE_WECHAT_APPID:-local-wechat-app}
 
 server_pid=
 if ! printf '%s\n' "$@" | grep -q -- '^--server$'; then

@@ -48,6 +48,22 @@ void Player::setRate(double rate) {
     }
 }
 
+Player::Playback Player::playback() const {
+    if (!owns()) {
+        return Playback::Paused;
+    }
+    if (item_->status() == PlayerItemStatus::Failed) {
+        return Playback::Failed;
+    }
+    if (item_->ended_) {
+        return Playback::Ended;
+    }
+    if (item_->rate() <= 0) {
+        return Playback::Paused;
+    }
+    return item_->moving() ? Playback::Playing : Playback::Waiting;
+}
+
 double Player::currentTime() const {
     return owns() ? item_->currentTime() : 0;
 }

@@ -14,6 +14,15 @@ class Player {
   public:
     using SeekCompletion = std::function<void(bool finished)>;
 
+    // What the player is doing with its item, as a person watching would tell it.
+    enum class Playback {
+        Failed,   // the item could not be played
+        Waiting,  // asked to play, and held up: the movie is opening or its data is late
+        Playing,  // the play position moves
+        Paused,   // asked not to play (or nothing to play)
+        Ended,    // stopped at the movie's end
+    };
+
     // Takes `item` as its current item (none when null); the item starts loading.
     explicit Player(std::shared_ptr<PlayerItem> item = nullptr);
     ~Player();  // the item stops playing and keeps loading while someone else holds it
@@ -29,6 +38,8 @@ class Player {
     void setRate(double rate);  // negative rates count as 0
     void play() { setRate(1); }
     void pause() { setRate(0); }
+
+    Playback playback() const;
 
     // The current item's play position in seconds; 0 without an item.
     double currentTime() const;

@@ -172,7 +172,9 @@ void RefreshComponent::didMoveToSuperview() {
         std::static_pointer_cast<const void>(shared_from_this()),
         [this, scrollView](ui::GestureRecognizer& pan) {
             using S = ui::GestureRecognizer::State;
-            if (pan.state() == S::Ended || pan.state() == S::Cancelled) {
+            if (pan.state() == S::Began) {
+                dragDidBegin(*scrollView);
+            } else if (pan.state() == S::Ended || pan.state() == S::Cancelled) {
                 dragDidEnd(*scrollView);
             }
         });
@@ -370,6 +372,7 @@ void RefreshFooter::detach(ui::ScrollView& scrollView) {
 
 void RefreshFooter::offsetDidChange(ui::ScrollView& scrollView) {
     placeAt(scrollView.contentSize().height);
+    noteDrag(scrollView);
     const double y = scrollView.contentOffset().y;
     const double lastY = std::exchange(lastOffsetY_, y);
     if (state() != RefreshState::Idle || !automatic_ || isHidden()) {
@@ -380,11 +383,23 @@ void RefreshFooter::offsetDidChange(ui::ScrollView& scrollView) {
     // Scrolling down until the whole footer shows.
     if (inset.top + contentHeight > scrollView.bounds().height() && y > lastY &&
         y >= contentHeight + inset.bottom - scrollView.bounds().height()) {
-        beginRefreshing();
+        beginAutomatically(scrollView);
+    }
+}
+
+void RefreshFooter::dragDidBegin(ui::ScrollView& scrollView) {
+    noteDrag(scrollView);
+}
+
+void RefreshFooter::noteDrag(const ui::ScrollView& scrollView) {
+    if (scrollView.isDragging() && !inDrag_) {
+        inDrag_ = true;
+        startedThisDrag_ = false;
     }
 }
 
 void RefreshFooter::dragDidEnd(ui::ScrollView& scrollView) {
+    inDrag_ = false;
     if (state() != RefreshState::Idle || !automatic_ || isHidden()) {
         return;
     }
@@ -392,8 +407,16 @@ void RefreshFooter::dragDidEnd(ui::ScrollView& scrollView) {
     const auto inset = scrollView.contentInset();
     if (inset.top + scrollView.contentSize().height <= scrollView.bounds().height() &&
         scrollView.contentOffset().y > -inset.top) {
-        beginRefreshing();
+        beginAutomatically(scrollView);
     }
+}
+
+void RefreshFooter::beginAutomatically(const ui::ScrollView& scrollView) {
+    const bool byFinger = inDrag_ || scrollView.isDecelerating();
+    if (byFinger && std::exchange(startedThisDrag_, true)) {
+        return;
+    }
+    beginRefreshing();
 }
 
 void RefreshFooter::beginRefreshing() {

@@ -67,6 +67,8 @@ class RefreshComponent : public ui::View {
     virtual void attach(ui::ScrollView& scrollView) = 0;
     virtual void detach(ui::ScrollView& scrollView) = 0;
     virtual void offsetDidChange(ui::ScrollView& scrollView) = 0;
+    // A finger began to drag the list.
+    virtual void dragDidBegin(ui::ScrollView&) {}
     // The finger that dragged the list lifted (or the drag was cancelled).
     virtual void dragDidEnd(ui::ScrollView& scrollView) = 0;
 
@@ -126,6 +128,10 @@ class RefreshHeader : public RefreshComponent {
 // The pull-up control below a list's content that starts refreshing by itself when a person
 // scrolls the list to its end (content shorter than the list: when the list is pushed up and let
 // go). Its height is added to the scroll view's bottom inset while it is shown.
+//
+// It starts at most once per drag (the drag and the deceleration after it): lists end the
+// refreshing as soon as their request is out, and every later step of the same swipe would
+// otherwise ask for another page. Scrolling from code starts it whenever it reaches the end.
 class RefreshFooter : public RefreshComponent {
   public:
     static constexpr double kHeight = 44;
@@ -151,15 +157,23 @@ class RefreshFooter : public RefreshComponent {
     void attach(ui::ScrollView& scrollView) override;
     void detach(ui::ScrollView& scrollView) override;
     void offsetDidChange(ui::ScrollView& scrollView) override;
+    void dragDidBegin(ui::ScrollView& scrollView) override;
     void dragDidEnd(ui::ScrollView& scrollView) override;
     void showState() override;
 
   private:
     void setInsetAdded(bool added);
+    // A drag has begun when the scroll view first reports one (its own pan handling moves the
+    // content before this control hears of the pan).
+    void noteDrag(const ui::ScrollView& scrollView);
+    // Begins, unless the drag (or its deceleration) that moved the list already began it.
+    void beginAutomatically(const ui::ScrollView& scrollView);
     bool automatic_ = true;
     bool refreshingTitleHidden_ = false;
     bool insetAdded_ = false;
     double lastOffsetY_ = 0;
+    bool inDrag_ = false;
+    bool startedThisDrag_ = false;
 };
 
 // A scroll view's header and footer, one of each: setting one replaces the one before, none

@@ -31,18 +31,21 @@ std::shared_ptr<ui::Button> buttonOf(ui::Control& sender) {
     return std::static_pointer_cast<ui::Button>(sender.shared_from_this());
 }
 
-const char* stateName(CTPPlayerState state) {
-    switch (state) {
-        case CTPPlayerStateFailed:
+// The status line's word: what the media player does, not the screen's own state, which
+// follows the original's rules and may lag behind it (a pause from the host, a replay).
+const char* playbackName(media::Player::Playback playback) {
+    using P = media::Player::Playback;
+    switch (playback) {
+        case P::Failed:
             return "failed";
-        case CTPPlayerStateBuffering:
+        case P::Waiting:
             return "buffering";
-        case CTPPlayerStatePlaying:
+        case P::Playing:
             return "playing";
-        case CTPPlayerStateStopped:
-            return "ended";
-        case CTPPlayerStatePause:
+        case P::Paused:
             return "paused";
+        case P::Ended:
+            return "ended";
     }
     return "";
 }
@@ -968,10 +971,10 @@ void CTPPlayerView::describe(ui::ScreenWriter& out, const ui::ScreenPlace& at) c
         return out.container(*this, at);
     }
     std::string line = ui::kindLine("player", *this) + " \"画面\"";
-    if (!item_) {
+    if (!item_ || !player_) {
         line += videoURL_.empty() ? " empty" : " ready to start";
     } else {
-        line += std::string(" ") + stateName(state_) + " " +
+        line += std::string(" ") + playbackName(player_->playback()) + " " +
                 minutesAndSeconds(wholeSeconds(item_->currentTime())) + " / " +
                 minutesAndSeconds(wholeSeconds(durationSeconds()));
     }

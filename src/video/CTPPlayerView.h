@@ -193,7 +193,8 @@ class CTPPlayerView : public ui::View, public ui::GestureRecognizerDelegate {
     size_t pendingDelayedSteps() const;
 
     void layoutSubviews() override;
-    // `player "画面" playing 00:12 / 01:00`, with [locked] and [full screen].
+    // `player "画面" playing 00:12 / 01:00`, with [locked] and [full screen]; the word is the
+    // media player's (failed, buffering, playing, paused, ended).
     void describe(ui::ScreenWriter& out, const ui::ScreenPlace& at) const override;
 
   private:

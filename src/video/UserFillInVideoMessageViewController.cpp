@@ -440,7 +440,7 @@ void UserFillInVideoMessageViewController::startUpload() {
 
 void UserFillInVideoMessageViewController::uploadEnded(const net::Result& result) {
     if (result.failure == net::Failure::Cancelled) {
-        return;  // suspended or cancelled here: what follows is decided there
+        return;  // cancelled by a new send, which carries on from here
     }
     uploadTask_ = 0;
     if (result.ok()) {
@@ -463,22 +463,22 @@ void UserFillInVideoMessageViewController::checkNetwork(net::NetworkStatus statu
     if (!sendRequested_) {
         return;
     }
+    auto& client = net::HttpClient::shared();
     switch (status) {
         case net::NetworkStatus::ReachableViaWWAN:
-            // No movie over mobile data: the transfer stops and waits for Wi-Fi.
-            if (uploadTask_ != 0) {
-                net::HttpClient::shared().cancel(std::exchange(uploadTask_, 0));
+            // No movie over mobile data: the transfer waits, its connection kept, for Wi-Fi.
+            if (uploadTask_ != 0 && !suspended_) {
+                client.pause(uploadTask_);
                 suspended_ = true;
             }
             break;
         case net::NetworkStatus::NotReachable:
             createAlertforMessage(*this, std::string(kNoNetwork));
-            cancelUpload();
-            finishUpload();
             break;
         case net::NetworkStatus::ReachableViaWiFi:
             if (suspended_) {
-                startUpload();
+                suspended_ = false;
+                client.resume(uploadTask_);
             }
             break;
     }

@@ -33,9 +33,11 @@ class FillInVideoDelegate {
 // a photo) as the form's own multipart POST to "Video.php". Presented as the root of a navigation
 // controller of its own; it closes when the send starts and outlives that until the upload ends.
 //
-// The send waits for the export. While it runs, mobile data suspends it (the transfer stops),
-// Wi-Fi sends it again, and losing the network cancels it with "没有网络!". Only "code" 200
-// reports "上传完成"; then the movie, if the app made it, is removed.
+// The send waits for the export. While it runs, mobile data pauses the transfer and Wi-Fi
+// resumes that same transfer (sending it anew could store the movie twice); losing the network
+// shows "没有网络!" and leaves the transfer to finish or fail by itself. The time-out counts
+// from the send, paused or not, so an upload never resumed still ends and lets the form go. Only
+// "code" 200 reports "上传完成"; then the movie, if the app made it, is removed.
 class UserFillInVideoMessageViewController : public BasisViewController,
                                              public ui::TextViewDelegate,
                                              public svc::ImagePickerControllerDelegate,
@@ -98,7 +100,7 @@ class UserFillInVideoMessageViewController : public BasisViewController,
     void encodeToMP4(const std::string& path);
     // The export is in place: its bytes become videoData and the file goes.
     void convertFinish();
-    // What the network now is, during an upload: 1 suspends it, 2 resumes it, 0 cancels it.
+    // What the network now is, during an upload: 1 pauses it, 2 resumes it, 0 warns.
     void checkNetwork(net::NetworkStatus status);
 
     // SelectVideoSkillViewControllerDelegate.
@@ -136,7 +138,6 @@ class UserFillInVideoMessageViewController : public BasisViewController,
 
   private:
     void exportEnded();
-    // Sends the upload (again, after a suspension).
     void startUpload();
     void uploadEnded(const net::Result& result);
     // The upload is over, whatever its end: the button works again, nothing is observed and the
@@ -165,7 +166,7 @@ class UserFillInVideoMessageViewController : public BasisViewController,
     std::shared_ptr<ui::TextField> skillTextField_;
     long long skid_ = 0;
 
-    // The send: asked for (waiting for the export), running or suspended.
+    // The send: asked for (waiting for the export), running or paused.
     bool sendRequested_ = false;
     net::HttpClient::RequestId uploadTask_ = 0;
     bool suspended_ = false;

@@ -95,7 +95,7 @@ TEST_F(SettingsAgainstServerTest, TheDemoUserChangesProfileNumberAndPasswordAndS
 
     // The caches, the about page, the questions, then out.
     run(app, {"tap 清理缓存", "expect alert \"缓存清除成功\"", "tap 确定", "tap 关于我们",
-              "expect label \"Tornivo\\nV 1.0\"", "back", "tap 常见问题", "expect 收不到验证码",
+              "expect label \"Tornivo\\nV 1.0.0\"", "back", "tap 常见问题", "expect 收不到验证码",
               "wait 2", "back"});
 
     // The password, with a code for the account's (new) number.

@@ -91,9 +91,11 @@ class About : public SettingsScreens {};
 
 TEST_F(About, TheLabelShowsTheBundlesShortVersion) {
     openSettings();
+    EXPECT_TRUE(shows("row \"当前版本\" \"V1.0.0\"")) << screen();
     ASSERT_TRUE(person.tap("关于我们"));
     EXPECT_TRUE(shows("nav \"关于我们\"\n")) << screen();
-    EXPECT_TRUE(shows("label \"Tornivo\\nV 1.0\"")) << screen();  // the shipped Info.json
+    // The shipped Info.json names the version the settings row shows.
+    EXPECT_TRUE(shows("label \"Tornivo\\nV 1.0.0\"")) << screen();
     ASSERT_TRUE(person.back());
 
     core::Bundle::main().setObjectForInfoDictionaryKey("1.2", core::Bundle::kShortVersionStringKey);

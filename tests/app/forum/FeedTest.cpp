@@ -108,6 +108,32 @@ TEST_F(Feed, PagesCountOnEvenWhenTheyComeBackEmptyAndAPullDownStartsAgain) {
     EXPECT_THAT(alertTitles(), ElementsAre("请求参数不正确"));
 }
 
+TEST_F(Feed, EachSwipeUpAtTheEndAsksForOnePage) {
+    std::vector<core::Json> posts;
+    for (int i = 1; i <= 8; ++i) {
+        posts.push_back(postEntry(std::to_string(i), "帖" + std::to_string(i)));
+    }
+    reply(kArticlePhp, 10, page(posts));
+    auto root = open();
+    reply(kArticlePhp, 10, page({}));
+    // Swipes until the list's end shows: from then on each one is one pull-up.
+    for (int i = 0; i < 10 && sent(kArticlePhp, 10).size() == 1; ++i) {
+        ASSERT_TRUE(driver.swipe(driver::SwipeDirection::Up));
+        settle();
+    }
+    ASSERT_EQ(sent(kArticlePhp, 10).size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(driver.swipe(driver::SwipeDirection::Up));
+        settle();
+    }
+    std::vector<std::string> offsets;
+    for (const auto& request : sent(kArticlePhp, 10)) {
+        offsets.push_back(request.field("offset"));
+    }
+    EXPECT_THAT(offsets, ElementsAre("0", "1", "2", "3"));
+    EXPECT_EQ(root->requestPageCount(), 3u);
+}
+
 TEST_F(Feed, AStarTogglesTheRowAndItsCount) {
     auto root = open();
     reply(kArticlePhp, 8, ok());

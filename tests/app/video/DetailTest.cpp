@@ -151,6 +151,25 @@ TEST_F(Detail, OnMobileDataItAsksBeforePlayingAndAgainWhenTheNetworkChanges) {
     EXPECT_TRUE(person.expect("alert \"没有网络!\""));
 }
 
+TEST_F(Detail, TheStatusLineSaysWhatThePlayerDoes) {
+    // Mobile data, and the question answered 取消: the movie waits at its start.
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWWAN);
+    auto screen = open();
+    ASSERT_TRUE(person.expect("alert \"使用运营商网络,确定观看?\""));
+    ASSERT_TRUE(person.tap("取消"));
+    EXPECT_TRUE(person.expect("player #300 \"画面\" paused 00:00 / 00:20"));
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    screen->playerView()->play();
+    EXPECT_TRUE(person.expect("player #300 \"画面\" playing"));
+
+    // All comments pause the movie; back on the detail it is still paused.
+    ASSERT_TRUE(person.tap("评论(5)"));
+    ASSERT_TRUE(person.tap("全部评论"));
+    harness.runFor(1);
+    ASSERT_TRUE(person.back());
+    EXPECT_TRUE(person.expect("player #300 \"画面\" paused"));
+}
+
 TEST_F(Detail, NobodySubscribesToThemselves) {
     auto own = detail();
     own["uId"] = "7";

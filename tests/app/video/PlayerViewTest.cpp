@@ -1,17 +1,20 @@
 // The player view's playback against real movies served by the fake server (and one in the
 // offline cache), on the manual clock.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 
 #include "PlayerFixture.h"
+#include "platform/driver/ScreenText.h"
 #include "platform/media/AudioSession.h"
 
 namespace video_test {
 namespace {
 
 using PlayerView = PlayerFixture;
+using ::testing::HasSubstr;
 
 TEST_F(PlayerView, ANetworkVideoBuffersThenPlaysWithItsRealDurationAndTimes) {
     start(serve("/v/a.mp4"));
@@ -170,6 +173,28 @@ TEST_F(PlayerView, AtTheEndTheOverlayDarkensAndRepeatPlaysFromTheStart) {
     ASSERT_TRUE(harness.runUntil([&] { return player->player()->rate() > 0; }));
     harness.runFor(1);
     EXPECT_NEAR(position(), 1, 0.6);
+}
+
+TEST_F(PlayerView, TheStatusLineSaysWhatThePlayerDoes) {
+    const auto status = [] {
+        const std::string text = driver::screenText();
+        const size_t at = text.find("player ");
+        return at == std::string::npos ? text : text.substr(at, text.find('\n', at) - at);
+    };
+    ASSERT_TRUE(startedAndLoaded(serve("/v/status.mp4")));
+    harness.runFor(1);
+    EXPECT_THAT(status(), HasSubstr("playing 00:01 / 00:04"));
+    player->pause();  // the host's pause leaves the screen's own state as it was
+    harness.runFor(1);
+    EXPECT_THAT(status(), HasSubstr("paused 00:01 / 00:04"));
+    player->play();
+    harness.runFor(3.5);
+    EXPECT_THAT(status(), HasSubstr("ended 00:04 / 00:04"));
+
+    tap(overlay().repeatBtn());
+    ASSERT_TRUE(harness.runUntil([&] { return player->player()->rate() > 0; }));
+    harness.runFor(1);
+    EXPECT_THAT(status(), HasSubstr("playing 00:01 / 00:04"));
 }
 
 TEST_F(PlayerView, LeavingTheForegroundPausesAndComingBackPlaysUnlessTheUserPaused) {

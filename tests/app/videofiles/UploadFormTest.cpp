@@ -245,7 +245,7 @@ TEST_F(UploadForm, ASendBeforeTheExportEndsWaitsForIt) {
     EXPECT_TRUE(person.expect("alert \"上传完成\""));
 }
 
-TEST_F(UploadForm, MobileDataSuspendsTheUploadWiFiSendsItAgainNoNetworkCancelsIt) {
+TEST_F(UploadForm, MobileDataPausesTheUploadAndWiFiResumesTheSameRequest) {
     const auto movie = pickedMovie();
     auto form = present(movie);
     server().setReply(path("Video.php"), "1",
@@ -256,43 +256,59 @@ TEST_F(UploadForm, MobileDataSuspendsTheUploadWiFiSendsItAgainNoNetworkCancelsIt
     auto& network = net::Reachability::shared();
     network.setStatus(net::NetworkStatus::ReachableViaWWAN);
     EXPECT_TRUE(form->isUploadSuspended());
-    EXPECT_FALSE(form->isUploading());
-    server().setReply(path("Video.php"), "1", testing_support::FakeReply::json({{"code", 200}}));
+    EXPECT_TRUE(form->isUploading());
     server().releaseHeld();
     settle();
-    EXPECT_FALSE(shows("上传完成")) << "the stopped transfer's reply is not heard";
+    EXPECT_FALSE(shows("上传完成")) << "a paused transfer takes in nothing";
     network.setStatus(net::NetworkStatus::ReachableViaWiFi);
-    EXPECT_TRUE(form->isUploading());
-    ASSERT_TRUE(waitForSent("Video.php", 1, 2));
+    EXPECT_FALSE(form->isUploadSuspended());
     EXPECT_TRUE(person.expect("alert \"上传完成\""));
+    EXPECT_EQ(uploads().size(), 1u) << "resumed, never sent again";
     EXPECT_EQ(listener->done, 1);
+    EXPECT_FALSE(std::filesystem::exists(movie));
     ASSERT_TRUE(person.tap("确定"));
+}
 
-    // Another upload loses the network: it is cancelled with the message, and the movie stays.
-    const auto again = pickedMovie();
-    form = present(again);
+TEST_F(UploadForm, LosingTheNetworkWarnsAndTheUploadEndsByItself) {
+    const auto movie = pickedMovie();
+    auto form = present(movie);
     server().setReply(path("Video.php"), "1",
                       testing_support::FakeReply::json({{"code", 200}}).held());
     fillIn(*form);
     std::weak_ptr<UserFillInVideoMessageViewController> gone = form;
     ASSERT_TRUE(person.tap("上传"));
     ASSERT_TRUE(server().waitForHeld(1));
-    network.setStatus(net::NetworkStatus::ReachableViaWWAN);
-    network.setStatus(net::NetworkStatus::NotReachable);
+    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
     EXPECT_TRUE(person.expect("alert \"没有网络!\""));
-    EXPECT_FALSE(form->isUploading());
-    EXPECT_FALSE(form->isUploadSuspended());
-    EXPECT_TRUE(form->uploadBtn()->isEnabled());
+    EXPECT_TRUE(form->isUploading());
+    EXPECT_FALSE(form->uploadBtn()->isEnabled());
+    ASSERT_TRUE(person.tap("确定"));
     form.reset();
-    network.setStatus(net::NetworkStatus::ReachableViaWiFi);
     server().releaseHeld();
-    settle();
-    EXPECT_EQ(uploads().size(), 3u) << "nothing sent again";
+    EXPECT_TRUE(person.expect("alert \"上传完成\""));
+    EXPECT_EQ(uploads().size(), 1u);
     EXPECT_EQ(listener->done, 1);
-    EXPECT_TRUE(std::filesystem::exists(again));
     ASSERT_TRUE(person.tap("确定"));
     harness.runFor(1);
     EXPECT_TRUE(gone.expired());
+}
+
+TEST_F(UploadForm, AnUploadNeverResumedEndsAtItsTimeOutAndLetsTheFormGo) {
+    auto form = present(pickedMovie());
+    server().setReply(path("Video.php"), "1",
+                      testing_support::FakeReply::json({{"code", 200}}).held());
+    fillIn(*form);
+    std::weak_ptr<UserFillInVideoMessageViewController> gone = form;
+    ASSERT_TRUE(person.tap("上传"));
+    ASSERT_TRUE(server().waitForHeld(1));
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWWAN);
+    form.reset();
+    harness.runFor(UserFillInVideoMessageViewController::kUploadTimeoutSeconds - 1);
+    EXPECT_FALSE(gone.expired()) << "a paused upload still waits for Wi-Fi";
+    harness.runFor(2);
+    EXPECT_TRUE(gone.expired());
+    EXPECT_EQ(listener->done, 0);
+    EXPECT_EQ(uploads().size(), 1u);
 }
 
 TEST_F(UploadForm, AMovieOutsideTheAppsFoldersIsNeverRemoved) {

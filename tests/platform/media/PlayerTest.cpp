@@ -168,6 +168,7 @@ TEST_F(PlayerTest, FailsForWhatItCannotPlay) {
         ASSERT_TRUE(runUntil([&] { return item->status() == PlayerItemStatus::Failed; }));
         EXPECT_FALSE(item->error().empty());
         EXPECT_EQ(watcher.statuses.back(), PlayerItemStatus::Failed);
+        EXPECT_EQ(player.playback(), Player::Playback::Failed);
 
         std::optional<bool> sought;
         player.seekToTime(1, [&](bool finished) { sought = finished; });
@@ -185,8 +186,11 @@ TEST_F(PlayerTest, ThePositionFollowsTheClockAtThePlayersRate) {
     player.play();
     harness.runFor(1);
     EXPECT_EQ(player.currentTime(), 0) << "waits until enough is loaded";
+    EXPECT_EQ(player.playback(), Player::Playback::Waiting);
     ASSERT_TRUE(ready(*item));
     ASSERT_TRUE(fullyLoaded(*item));
+    harness.runFor(0);
+    EXPECT_EQ(player.playback(), Player::Playback::Playing);
 
     const double start = harness.clock().now();
     harness.runFor(1.5);
@@ -195,6 +199,7 @@ TEST_F(PlayerTest, ThePositionFollowsTheClockAtThePlayersRate) {
     EXPECT_NEAR(item->currentTime(), 1.75, 1e-9);
     player.pause();
     EXPECT_EQ(player.rate(), 0);
+    EXPECT_EQ(player.playback(), Player::Playback::Paused);
     harness.runFor(1);
     EXPECT_NEAR(player.currentTime(), 1.75, 1e-9);
     player.setRate(2);
@@ -303,13 +308,16 @@ TEST_F(PlayerTest, PostsPlayToEndOnceAtTheRealEndAndPlaysAgainAfterASeek) {
     EXPECT_EQ(player.currentTime(), duration);
     EXPECT_EQ(player.rate(), 0);
 
+    EXPECT_EQ(player.playback(), Player::Playback::Ended);
     player.play();  // at the end: nothing more to play
     harness.runFor(1);
     EXPECT_EQ(watcher.endTimes.size(), 1u);
+    EXPECT_EQ(player.playback(), Player::Playback::Ended);
 
     bool sought = false;
     player.seekToTime(0, [&](bool finished) { sought = finished; });
     ASSERT_TRUE(runUntil([&] { return sought; }));
+    EXPECT_EQ(player.playback(), Player::Playback::Playing);
     harness.runFor(duration + 1);
     EXPECT_EQ(watcher.endTimes.size(), 2u);
 }
@@ -339,6 +347,7 @@ TEST_F(PlayerTest, AStalledServerEmptiesTheBufferUntilDataComesAgain) {
     EXPECT_EQ(watcher.likely.back(), false);
     EXPECT_TRUE(watcher.endTimes.empty());
     EXPECT_EQ(player.rate(), 1) << "still meant to play";
+    EXPECT_EQ(player.playback(), Player::Playback::Waiting);
 
     server.releaseHeld();
     ASSERT_TRUE(keepingUp(*item));

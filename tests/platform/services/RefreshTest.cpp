@@ -144,6 +144,36 @@ TEST_F(RefreshTest, TheFooterRefreshesWhenTheListIsScrolledToItsEnd) {
     EXPECT_EQ(list->contentInset().bottom, 0);
 }
 
+TEST_F(RefreshTest, TheFooterStartsOncePerDragEvenWhenEndedAtOnce) {
+    // As the lists do: the refreshing ends as soon as the page's request is out.
+    std::shared_ptr<svc::RefreshFooter> footer;
+    footer = ui::make<svc::RefreshFooter>([&] {
+        ++refreshes;
+        footer->endRefreshing();
+    });
+    svc::setRefreshFooter(*list, footer);
+    list->setContentOffset({0, 1300});  // near the end: 1444 shows the whole footer
+
+    // Swipes that cross the end in their first, middle or last step, and a fling beyond it.
+    ui::TouchDispatch::swipe(list, {100, 500}, {100, 100}, 0.3, 10);
+    harness.runFor(2);
+    EXPECT_EQ(refreshes, 1);
+    ui::TouchDispatch::swipe(list, {100, 500}, {100, 100}, 0.3, 10);
+    harness.runFor(2);
+    EXPECT_EQ(refreshes, 2);
+    ui::TouchDispatch::swipe(list, {100, 500}, {100, 100}, 0.05, 2);
+    harness.runFor(2);
+    EXPECT_EQ(refreshes, 3);
+
+    // Scrolling from code is no drag: each arrival at the end starts it.
+    for (int i = 0; i < 2; ++i) {
+        list->setContentOffset({0, 1000});
+        list->setContentOffset({0, 1444});
+        harness.runFor(0);
+    }
+    EXPECT_EQ(refreshes, 5);
+}
+
 TEST_F(RefreshTest, AShortListPushedUpAndLetGoRefreshesItsFooter) {
     list->setContentSize({375, 300});
     auto footer = ui::make<svc::RefreshFooter>(count);
