@@ -12,12 +12,14 @@
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
+#include <future>
 #include <limits>
 #include <ranges>
 #include <system_error>
 #include <utility>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Dispatch.h"
 #include "platform/core/Files.h"
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
@@ -275,7 +277,7 @@ struct DownloadManager::Task {
     bool deleted = false;  // its record was deleted: it writes nothing more
 };
 
-DownloadManager::DownloadManager() = default;
+DownloadManager::DownloadManager() : archiveQueue_(std::make_unique<core::DispatchQueue>()) {}
 DownloadManager::~DownloadManager() = default;
 
 DownloadManager& DownloadManager::sharedInstance() {
@@ -461,7 +463,18 @@ std::shared_ptr<DownloadManager::Task> DownloadManager::taskLocked(const std::st
 }
 
 void DownloadManager::saveLocked() const {
+    waitForArchive();  // an earlier copy must not land after this one
     save(copies(records_));
+}
+
+void DownloadManager::saveLaterLocked() const {
+    archiveQueue_->async([models = copies(records_)] { save(models); });
+}
+
+void DownloadManager::waitForArchive() const {
+    std::promise<void> written;
+    archiveQueue_->async([&written] { written.set_value(); });
+    written.get_future().wait();
 }
 
 std::shared_ptr<DownloadManager::Transfer> DownloadManager::newTransferLocked(Task& task) {
@@ -840,7 +853,8 @@ bool DownloadManager::responseReceived(Task& task, Transfer& transfer,
     record.model.totalLength = total;
     record.model.totalSize = DownloadModel::sizeText(static_cast<std::uint64_t>(total));
     appendOnce(downloading_, task.record);
-    saveLocked();
+    // Written beside the transfer: a synced write on a busy disk would hold up the bytes.
+    saveLaterLocked();
     return true;
 }
 
@@ -957,6 +971,7 @@ void DownloadManager::transferCompleted(const std::shared_ptr<Task>& task,
                                                              : std::optional(DownloadStateFailed);
     const auto stateBlock = record->state;
     lock.unlock();
+    waitForArchive();  // whoever hears the end finds the archive as the response left it
     if (state && stateBlock) {
         stateBlock(*state);
     }
@@ -986,4 +1001,5 @@ void DownloadManager::reset() {
     for (const auto& transfer : transfers) {
         transfer->closeFile();
     }
+    waitForArchive();
 }

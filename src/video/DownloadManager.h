@@ -14,6 +14,10 @@
 #include "platform/core/Json.h"
 #include "platform/net/HttpClient.h"
 
+namespace core {
+class DispatchQueue;
+}
+
 // What a download's state callback hears.
 enum DownloadState : int {
     DownloadStateStart = 0,
@@ -180,7 +184,10 @@ class DownloadManager {
     std::shared_ptr<Record> recordLocked(const std::string& url) const;
     bool completeLocked(const std::string& url) const;
     std::shared_ptr<Task> taskLocked(const std::string& url) const;
+    // Writes the archive now, or (for a transfer's response) on the archive queue, in order.
     void saveLocked() const;
+    void saveLaterLocked() const;
+    void waitForArchive() const;
     // A request for the rest of the task's file, as its transfer.
     std::shared_ptr<Transfer> newTransferLocked(Task& task);
     // Forgets the task; the transfer to cancel, when one runs.
@@ -213,6 +220,8 @@ class DownloadManager {
     std::uint64_t nextTaskNumber_ = 1;
     std::weak_ptr<DownloadDelegate> delegate_;
     std::int64_t unannouncedLengthLimit_ = kDefaultUnannouncedLengthLimit;
+    // Archive writes that would hold up a transfer; its tasks take no lock of the engine's.
+    std::unique_ptr<core::DispatchQueue> archiveQueue_;
 
     // Main thread: made on first use.
     std::unique_ptr<net::HttpClient> client_;
