@@ -34,9 +34,10 @@ constexpr std::uint64_t kGiB = kMiB * 1024;
 constexpr size_t kLongestExtension = 8;
 
 constexpr const char* kArchiveKind = "tornivo.downloads";
-// A download is read, and written, in pieces this large: a sixteenth of the system calls of
-// curl's 16 KiB.
-constexpr size_t kReceiveBufferBytes = 256 << 10;
+// A download is read, and written, in pieces this large: a quarter of the system calls of curl's
+// 16 KiB, and a piece still in the processor's cache when it is written (256 KiB ran a fifth
+// slower than bare curl on loopback).
+constexpr size_t kReceiveBufferBytes = 64 << 10;
 // Real seconds between two progress reports of a transfer: the screens need no more, and each
 // report costs the main loop a wake-up.
 constexpr double kReportInterval = 0.1;
