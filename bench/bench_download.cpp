@@ -4,8 +4,9 @@
 // Both sides ask for "bytes=0-" and write every byte to a file in the same folder with write(2);
 // the engine also goes through the main run loop, its write queue, the record, the archive and the
 // completion report. The process's peak memory over a download is shown for a 32 MB and the 256 MB
-// file: it must not grow with the file. The ratio must hold on an idle machine and on a loaded one
-// (run it again while a parallel build runs).
+// file: it must not grow with the file; and over an endless reply that announces no length, which
+// the engine cuts at its bound (set to 512 MiB here; 2 GiB by default). The ratio must hold on an
+// idle machine and with `--load` (one busy thread per core competing for the processor).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -24,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BusyLoad.h"
+#include "bench/LoopbackServer.h"
 #include "devserver/Router.h"
 #include "devserver/Server.h"
 #include "platform/core/Paths.h"
@@ -125,6 +128,25 @@ World& world() {
     return instance;
 }
 
+// A movie that never ends: a 200 with no length, streamed until the client goes.
+class EndlessServer {
+  public:
+    EndlessServer()
+        : loopback_([](httplib::Server& server) {
+              server.Get("/endless.mp4", [](const httplib::Request&, httplib::Response& res) {
+                  res.set_chunked_content_provider(
+                      "video/mp4",
+                      [block = std::string(256 << 10, 'x')](size_t, httplib::DataSink& sink) {
+                          return sink.write(block.data(), block.size());
+                      });
+              });
+          }) {}
+    std::string url() const { return loopback_.url("/endless.mp4"); }
+
+  private:
+    bench_support::LoopbackServer loopback_;
+};
+
 std::uintmax_t sizeOf(const std::filesystem::path& path) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
@@ -140,7 +162,7 @@ struct Memory {
 };
 
 Seconds engineDownload(const std::string& url, std::size_t expected, bool& ok,
-                       Memory* memory = nullptr) {
+                       Memory* memory = nullptr, int* endState = nullptr) {
     auto& engine = DownloadManager::sharedInstance();
     auto& loop = core::RunLoop::main();
     engine.deleteFile(url);
@@ -162,6 +184,9 @@ Seconds engineDownload(const std::string& url, std::size_t expected, bool& ok,
         memory->peakKiB = peakReset ? statusKiB("VmHWM") : -1;
     }
     ok = end == DownloadStateCompleted && sizeOf(*DownloadManager::cacheFilePath(url)) == expected;
+    if (endState) {
+        *endState = end;
+    }
     return t;
 }
 
@@ -258,6 +283,7 @@ BENCHMARK(Download256MB_EngineVsBareLibcurl)
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bench_support::BusyLoad load(argc, argv);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     core::RunLoop::main().bindToCurrentThread();
     world();
@@ -276,6 +302,19 @@ int main(int argc, char** argv) {
     bool bigOk = false;
     engineDownload(world().smallUrl, kSmallBytes, smallOk, &small);
     engineDownload(world().bigUrl, kBigBytes, bigOk, &big);
+    // The endless reply, cut at the bound: the engine fails it and keeps none of its bytes.
+    constexpr std::int64_t kEndlessBound = std::int64_t{512} << 20;
+    Memory endless;
+    int endlessState = -1;
+    bool unused = false;
+    {
+        const EndlessServer endlessServer;
+        DownloadManager::sharedInstance().setUnannouncedLengthLimit(kEndlessBound);
+        engineDownload(endlessServer.url(), 0, unused, &endless, &endlessState);
+        DownloadManager::sharedInstance().setUnannouncedLengthLimit(
+            DownloadManager::kDefaultUnannouncedLengthLimit);
+    }
+    const bool endlessCut = endlessState == DownloadStateFailed;
 
     const Seconds engine = median(engineTimes);
     const Seconds bare = median(bareTimes);
@@ -298,6 +337,17 @@ int main(int argc, char** argv) {
         "of a download:\n  32 MB file: %ld KiB -> %ld KiB\n  256 MB file: %ld KiB -> %ld KiB%s\n",
         small.beforeKiB, small.peakKiB, big.beforeKiB, big.peakKiB,
         smallOk && bigOk ? "" : " (a download failed)");
+    const long bigGrowth = big.peakKiB - small.peakKiB;
+    std::printf("  the 256 MB file's peak over the 32 MB file's: %ld KiB (target <= 8192) %s\n",
+                bigGrowth, small.peakKiB >= 0 && bigGrowth <= 8192 ? "ok" : "MISSED");
+    const long endlessGrowth = endless.peakKiB - endless.beforeKiB;
+    std::printf(
+        "  endless reply of no length, cut at %lld MiB: %ld KiB -> %ld KiB, %ld KiB above the "
+        "start "
+        "(target < 200 MiB) %s; %s\n",
+        static_cast<long long>(kEndlessBound >> 20), endless.beforeKiB, endless.peakKiB,
+        endlessGrowth, endless.peakKiB >= 0 && endlessGrowth < (200 << 10) ? "ok" : "MISSED",
+        endlessCut ? "cut and failed" : "NOT CUT");
     DownloadManager::sharedInstance().reset();
     return 0;
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BusyLoad.h"
 #include "devserver/Files.h"
 #include "devserver/Forum.h"
 #include "devserver/Request.h"
@@ -234,6 +235,7 @@ void scrollList(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bench_support::BusyLoad load(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

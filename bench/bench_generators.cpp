@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BusyLoad.h"
 #include "machining/MetricWorm.h"
 
 namespace {
@@ -125,6 +126,7 @@ class RatioReporter final : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bench_support::BusyLoad load(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BusyLoad.h"
 #include "bench/LoopbackServer.h"
 #include "platform/core/Json.h"
 #include "platform/core/RunLoop.h"
@@ -329,6 +330,7 @@ void printRatio(const char* what, const Samples& samples, double target, double 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bench_support::BusyLoad load(argc, argv);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     core::RunLoop::main().bindToCurrentThread();
     server();

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/BusyLoad.h"
 #include "machining/GeneratorScreens.h"
 #include "machining/LookCodeViewController.h"
 #include "machining/MetricWorm.h"
@@ -126,6 +127,7 @@ BENCHMARK(ScreenAgainstGeneratorAndWrite)
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bench_support::BusyLoad load(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -24,6 +24,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "bench/BusyLoad.h"
 #include "bench/LoopbackServer.h"
 #include "platform/core/RunLoop.h"
 #include "platform/media/DemoMovie.h"
@@ -166,6 +167,7 @@ BENCHMARK(OpenUntilReady_PlayerVsLibavformat)
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bench_support::BusyLoad load(argc, argv);
     core::RunLoop::main().bindToCurrentThread();
     avformat_network_init();
     server();

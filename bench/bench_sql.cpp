@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BusyLoad.h"
 #include "platform/sql/Database.h"
 
 namespace {
@@ -264,6 +265,7 @@ void printRatios() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bench_support::BusyLoad load(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -4,12 +4,17 @@
 //    cells it makes must be no more than fit on the screen plus a few (reuse), and a screen's
 //    cost must not grow with the list: the last screens cost what the first ones do (target
 //    ratio 1.5 at most), and a screen of a 1,000-video grid what one of a 100-video grid does.
-// 2. Opening a video until its player reports "ready to play", on loopback, against libavformat's
-//    own avformat_open_input + avformat_find_stream_info on the same address (target 1.5): the
-//    player view alone (its overlay, timer, recognisers and observers included), and the whole
-//    detail screen, whose detail request comes first (its related videos and comments go out
-//    alongside).
+// 2. Opening a video until its player reports "ready to play", on loopback: the player view alone
+//    (its overlay, timer, recognisers and observers included) against libavformat's own
+//    avformat_open_input + avformat_find_stream_info on the same address (target 1.5), and the
+//    whole detail screen, whose detail request comes first (its related videos and comments go
+//    out alongside), against the same sequence with the bare libraries: one libcurl form POST of
+//    the detail request, the movie's address read from its reply, then libavformat's open + probe
+//    (target 1.3).
+//
+// `--load` runs it all while one busy thread per core competes for the processor.
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 #include <unistd.h>
 
 extern "C" {
@@ -28,6 +33,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "bench/BusyLoad.h"
 #include "bench/LoopbackServer.h"
 #include "platform/core/Json.h"
 #include "platform/core/Paths.h"
@@ -235,6 +241,41 @@ bool bareOpen(const std::string& url, Seconds& took) {
     return ok;
 }
 
+size_t collect(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+// The detail screen's work with the bare libraries: the detail request as one libcurl form POST
+// (a handle of the whole run, so its connection is kept alive as the app's is), then the movie's
+// address from the reply opened and probed.
+bool bareDetailThenOpen(Seconds& took) {
+    static CURL* easy = curl_easy_init();
+    const std::string url = server().base() + "/tornivoApp/api/Video.php";
+    const auto start = Clock::now();
+    std::string reply;
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "type=9&uId=&vId=1");
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply);
+    if (curl_easy_perform(easy) != CURLE_OK) {
+        return false;
+    }
+    const auto json = core::parseJson(reply);
+    if (!json || !(*json)["data"]["videoDetail"]["vURL"].is_string()) {
+        return false;
+    }
+    const std::string movie = (*json)["data"]["videoDetail"]["vURL"].get<std::string>();
+    AVFormatContext* input = nullptr;
+    bool ok = avformat_open_input(&input, movie.c_str(), nullptr, nullptr) == 0 &&
+              avformat_find_stream_info(input, nullptr) >= 0;
+    took = since(start);
+    ok = ok && input->duration > 9.9 * AV_TIME_BASE;
+    avformat_close_input(&input);
+    return ok;
+}
+
 bool ready(const CTPPlayerView& player) {
     return player.playerItem() &&
            player.playerItem()->status() == media::PlayerItemStatus::ReadyToPlay;
@@ -268,8 +309,10 @@ bool detailScreenOpen(Seconds& took) {
 
 struct OpenFigures {
     std::vector<Seconds> bare;
+    std::vector<Seconds> bareDetail;  // the POST, then open + probe
     std::vector<Seconds> view;
     std::vector<Seconds> screen;
+    std::vector<double> screenRatios;  // per turn: the screen over its bare sequence
 };
 OpenFigures opens;
 
@@ -280,16 +323,20 @@ void OpenVideoUntilReady_ScreenVsLibavformat(benchmark::State& state) {
     int turn = 0;
     for (auto _ : state) {
         Seconds b = 0;
+        Seconds d = 0;
         Seconds v = 0;
         Seconds s = 0;
         bool ok = true;
-        for (int k = 0; k < 3; ++k) {
-            switch ((turn + k) % 3) {
+        for (int k = 0; k < 4; ++k) {
+            switch ((turn + k) % 4) {
                 case 0:
                     ok = bareOpen(url, b) && ok;
                     break;
                 case 1:
                     ok = playerViewOpen(url, v) && ok;
+                    break;
+                case 2:
+                    ok = bareDetailThenOpen(d) && ok;
                     break;
                 default:
                     ok = detailScreenOpen(s) && ok;
@@ -302,9 +349,11 @@ void OpenVideoUntilReady_ScreenVsLibavformat(benchmark::State& state) {
             break;
         }
         opens.bare.push_back(b);
+        opens.bareDetail.push_back(d);
         opens.view.push_back(v);
         opens.screen.push_back(s);
-        state.SetIterationTime(b + v + s);
+        opens.screenRatios.push_back(s / d);
+        state.SetIterationTime(b + d + v + s);
     }
 }
 BENCHMARK(OpenVideoUntilReady_ScreenVsLibavformat)
@@ -315,6 +364,7 @@ BENCHMARK(OpenVideoUntilReady_ScreenVsLibavformat)
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bench_support::BusyLoad load(argc, argv);
     const auto home = std::filesystem::temp_directory_path() /
                       ("tornivo-bench-videos-home-" + std::to_string(::getpid()));
     core::Paths::setHome(home);
@@ -347,8 +397,10 @@ int main(int argc, char** argv) {
         small > 0 && (first + last) / 2 / small <= 1.5 ? "ok" : "MISSED");
 
     const Seconds bare = median(opens.bare);
+    const Seconds bareDetail = median(opens.bareDetail);
     const Seconds view = median(opens.view);
     const Seconds screen = median(opens.screen);
+    const double screenRatio = median(opens.screenRatios);
     std::printf("Opening a video until ready, medians of %zu turns:\n", opens.bare.size());
     std::printf(
         "  player view vs open + find_stream_info:   %7.1f us vs %7.1f us, ratio %.3f "
@@ -356,10 +408,14 @@ int main(int argc, char** argv) {
         view * 1e6, bare * 1e6, bare > 0 ? view / bare : 0,
         bare > 0 && view / bare <= 1.5 ? "ok" : "MISSED");
     std::printf(
-        "  detail screen vs open + find_stream_info: %7.1f us vs %7.1f us, ratio %.3f "
-        "(target <= 1.50) %s\n",
-        screen * 1e6, bare * 1e6, bare > 0 ? screen / bare : 0,
-        bare > 0 && screen / bare <= 1.5 ? "ok" : "MISSED");
+        "  detail screen vs POST + open + probe:     %7.1f us vs %7.1f us, ratio %.3f "
+        "(target <= 1.30) %s\n",
+        screen * 1e6, bareDetail * 1e6, screenRatio,
+        screenRatio > 0 && screenRatio <= 1.3 ? "ok" : "MISSED");
+    std::printf(
+        "    (the ratio is the median of the turns' ratios; for information, the screen\n"
+        "    vs open + find_stream_info alone: ratio %.3f)\n",
+        bare > 0 ? screen / bare : 0);
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
     return 0;

@@ -111,6 +111,9 @@ struct PlayerItem::Shared {
     std::optional<double> reposition;
     unsigned requestedGeneration = 0;
 
+    // The main thread has taken the opening (the item is ready or failed): the reader reads on.
+    bool openTaken = false;
+
     // Reader -> main.
     bool opened = false;
     double duration = -1;  // negative: the container does not say
@@ -148,6 +151,15 @@ struct PlayerItem::Reader {
             s.opened = true;
             s.duration = duration;
         });
+        // "Ready" is the one hand-off of an opening: reading ahead now would take the core the
+        // main thread needs to hear it on a busy machine.
+        {
+            std::unique_lock lock(shared.mutex);
+            shared.wake.wait(lock, [&] { return shared.stop || shared.openTaken; });
+            if (shared.stop) {
+                return;
+            }
+        }
         for (;;) {
             std::optional<double> target;
             {
@@ -553,6 +565,7 @@ void PlayerItem::update() {
                 duration_ = shared_->duration;
             }
         }
+        shared_->openTaken = shared_->openTaken || shared_->opened;
         if (status_ != PlayerItemStatus::Failed && !shared_->failure.empty()) {
             status_ = PlayerItemStatus::Failed;
             error_ = shared_->failure;

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
@@ -33,9 +34,13 @@ constexpr std::uint64_t kGiB = kMiB * 1024;
 constexpr size_t kLongestExtension = 8;
 
 constexpr const char* kArchiveKind = "tornivo.downloads";
-// A download is read, and written, in pieces this large: on a busy machine the write queue is
-// woken sixteen times less often than with curl's 16 KiB.
-constexpr size_t kReceiveBufferBytes = 256 << 10;
+// A download is read, and written, in pieces this large: a quarter of the system calls of curl's
+// 16 KiB, and a piece still in the processor's cache when it is written (256 KiB ran a fifth
+// slower than bare curl on loopback).
+constexpr size_t kReceiveBufferBytes = 64 << 10;
+// Real seconds between two progress reports of a transfer: the screens need no more, and each
+// report costs the main loop a wake-up.
+constexpr double kReportInterval = 0.1;
 constexpr int kArchiveVersion = 1;
 
 // The extension of the address's last path component, letters and digits only, lower case; ""
@@ -102,6 +107,7 @@ std::optional<std::int64_t> parseCount(std::string_view text) {
 // range is well formed.
 struct ContentRange {
     std::int64_t first = 0;
+    std::int64_t last = 0;
     std::optional<std::int64_t> total;
 };
 std::optional<ContentRange> parseContentRange(std::string_view text) {
@@ -121,7 +127,7 @@ std::optional<ContentRange> parseContentRange(std::string_view text) {
     if (!first || !last || *last < *first) {
         return std::nullopt;
     }
-    ContentRange range{*first, std::nullopt};
+    ContentRange range{*first, *last, std::nullopt};
     if (const auto totalText = core::trimmed(text.substr(slash + 1)); totalText != "*") {
         range.total = parseCount(totalText);
         if (!range.total || *last >= *range.total) {
@@ -129,6 +135,11 @@ std::optional<ContentRange> parseContentRange(std::string_view text) {
         }
     }
     return range;
+}
+
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 bool writeAll(int fd, std::string_view data) {
@@ -222,8 +233,8 @@ struct DownloadManager::Record {
 };
 
 // One request of a task: the bytes from `offset` on. Its counts are the engine's state (under
-// the lock); its file descriptor belongs to the write queue, where the file is opened, written and
-// closed.
+// the lock, written only on the main loop); the rest belongs to the main loop, where the file is
+// opened, written and closed.
 struct DownloadManager::Transfer {
     // Set when made, then read only.
     std::int64_t offset = 0;  // the bytes on disk when it was asked for: its Range
@@ -234,8 +245,13 @@ struct DownloadManager::Transfer {
     std::int64_t written = 0;   // bytes the file has
     std::int64_t received = 0;  // bytes this request wrote
 
-    // Write queue.
+    // Main loop.
     int fd = -1;
+    std::int64_t first = 0;                // where the reply's bytes begin in the file
+    std::int64_t end = 0;                  // the file's length at the most the reply may bring
+    std::int64_t reported = -1;            // `written` at the last progress report
+    double lastReport = -kReportInterval;  // steady seconds
+    bool reportArmed = false;              // a timer reports once the rate allows
 
     void closeFile() {
         if (fd >= 0) {
@@ -259,15 +275,14 @@ struct DownloadManager::Task {
     // Lock.
     std::shared_ptr<Transfer> transfer;  // none while suspended
     bool suspended = false;
-    bool deleted = false;       // its record was deleted: it writes nothing more
-    bool reportQueued = false;  // a downloadResponse waits on the main loop
+    bool deleted = false;  // its record was deleted: it writes nothing more
 };
 
-DownloadManager::DownloadManager() = default;
+DownloadManager::DownloadManager() : archiveQueue_(std::make_unique<core::DispatchQueue>()) {}
 DownloadManager::~DownloadManager() = default;
 
 DownloadManager& DownloadManager::sharedInstance() {
-    // Never destroyed: transfers and the write queue may still run while the process exits.
+    // Never destroyed: its transfers may still run while the process exits.
     static auto* engine = new DownloadManager();
     return *engine;
 }
@@ -280,13 +295,6 @@ net::HttpClient& DownloadManager::client() {
             std::make_unique<net::HttpClient>(net::HttpClient::Options{.maxConnectionsPerHost = 0});
     }
     return *client_;
-}
-
-core::DispatchQueue& DownloadManager::writeQueue() {
-    if (!writeQueue_) {
-        writeQueue_ = std::make_shared<core::DispatchQueue>();
-    }
-    return *writeQueue_;
 }
 
 // ---- paths and the archive
@@ -456,7 +464,18 @@ std::shared_ptr<DownloadManager::Task> DownloadManager::taskLocked(const std::st
 }
 
 void DownloadManager::saveLocked() const {
+    waitForArchive();  // an earlier copy must not land after this one
     save(copies(records_));
+}
+
+void DownloadManager::saveLaterLocked() const {
+    archiveQueue_->async([models = copies(records_)] { save(models); });
+}
+
+void DownloadManager::waitForArchive() const {
+    std::promise<void> written;
+    archiveQueue_->async([&written] { written.set_value(); });
+    written.get_future().wait();
 }
 
 std::shared_ptr<DownloadManager::Transfer> DownloadManager::newTransferLocked(Task& task) {
@@ -541,20 +560,28 @@ void DownloadManager::send(const std::shared_ptr<Task>& task,
     char range[48];
     std::snprintf(range, sizeof range, "bytes=%" PRId64 "-", transfer->offset);
     net::Request request = net::Request::get(task->record->model.url, {{"Range", range}});
+    // No stream queue: the handlers write where curl hands over the bytes.
     request.onResponse = [this, task, transfer](const net::Response& response) {
         return responseReceived(*task, *transfer, response);
     };
     request.onData = [this, task, transfer](std::string_view data) {
-        return dataReceived(task, *transfer, data);
+        return dataReceived(task, transfer, data);
     };
-    writeQueue();
-    request.streamQueue = writeQueue_;
     request.receiveBufferBytes = kReceiveBufferBytes;
     const auto id = client().send(std::move(request), [this, task, transfer](net::Result result) {
         transferCompleted(task, transfer, result);
     });
     std::lock_guard lock(mutex_);
     transfer->request = id;
+}
+
+void DownloadManager::cancel(const std::shared_ptr<Transfer>& transfer) {
+    net::HttpClient::RequestId request = 0;
+    {
+        std::lock_guard lock(mutex_);
+        request = transfer->request;
+    }
+    client().cancel(request);
 }
 
 void DownloadManager::handle(const std::string& url) {
@@ -604,7 +631,7 @@ void DownloadManager::pause(const std::string& url) {
     const auto state = task->record->state;
     lock.unlock();
     if (stopped) {
-        client().cancel(stopped->request);
+        cancel(stopped);
     }
     if (state) {
         state(DownloadStateSuspended);
@@ -644,20 +671,20 @@ std::vector<std::string> DownloadManager::currentDownloads() const {
     return urls;
 }
 
-std::optional<net::HttpClient::RequestId> DownloadManager::endTaskLocked(
+std::shared_ptr<DownloadManager::Transfer> DownloadManager::endTaskLocked(
     const std::shared_ptr<Task>& task) {
     task->deleted = true;
     tasks_.erase(task->fileName);
     if (task->transfer) {
         // Its completion, Cancelled, reports Failed to the record's state callback.
-        return task->transfer->request;
+        return task->transfer;
     }
     // Suspended: no transfer will end, so the task ends here.
     sessionModels_.erase(task->number);
     if (auto state = task->record->state) {
-        writeQueue().async([state = std::move(state)] { state(DownloadStateFailed); });
+        core::RunLoop::main().post([state = std::move(state)] { state(DownloadStateFailed); });
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 void DownloadManager::deleteFile(const std::string& url) {
@@ -667,12 +694,12 @@ void DownloadManager::deleteFile(const std::string& url) {
     }
     std::unique_lock lock(mutex_);
     ensureLoaded();
-    std::optional<net::HttpClient::RequestId> request;
+    std::shared_ptr<Transfer> running;
     if (const auto task = taskLocked(url)) {
-        request = endTaskLocked(task);
+        running = endTaskLocked(task);
     }
-    // Under the lock: a response being taken on the write queue either opened the file before
-    // (its bytes then go to the removed file) or sees `deleted` and opens nothing.
+    // Under the lock: a response being taken either opened the file before (its bytes then go to
+    // the removed file) or sees `deleted` and opens nothing.
     std::error_code error;
     std::filesystem::remove(*path, error);
     const auto matches = [&url](const auto& record) { return record->model.url == url; };
@@ -681,18 +708,18 @@ void DownloadManager::deleteFile(const std::string& url) {
     std::erase_if(downloading_, matches);
     saveLocked();
     lock.unlock();
-    if (request) {
-        client().cancel(*request);
+    if (running) {
+        cancel(running);
     }
 }
 
 void DownloadManager::deleteAllFile() {
     std::unique_lock lock(mutex_);
     ensureLoaded();
-    std::vector<net::HttpClient::RequestId> requests;
+    std::vector<std::shared_ptr<Transfer>> running;
     for (const auto& task : std::map(tasks_) | std::views::values) {
-        if (const auto request = endTaskLocked(task)) {
-            requests.push_back(*request);
+        if (auto transfer = endTaskLocked(task)) {
+            running.push_back(std::move(transfer));
         }
     }
     records_.clear();
@@ -701,8 +728,8 @@ void DownloadManager::deleteAllFile() {
     std::error_code error;
     std::filesystem::remove_all(cacheDirectory(), error);
     lock.unlock();
-    for (const auto request : requests) {
-        client().cancel(request);
+    for (const auto& transfer : running) {
+        cancel(transfer);
     }
 }
 
@@ -762,14 +789,26 @@ void DownloadManager::setDelegate(std::weak_ptr<DownloadDelegate> delegate) {
     delegate_ = std::move(delegate);
 }
 
+std::int64_t DownloadManager::unannouncedLengthLimit() const {
+    std::lock_guard lock(mutex_);
+    return unannouncedLengthLimit_;
+}
+
+void DownloadManager::setUnannouncedLengthLimit(std::int64_t bytes) {
+    std::lock_guard lock(mutex_);
+    unannouncedLengthLimit_ = std::max<std::int64_t>(bytes, 0);
+}
+
 // ---- a transfer
 
 bool DownloadManager::responseReceived(Task& task, Transfer& transfer,
                                        const net::Response& response) {
     const auto* lengthHeader = response.header("Content-Length");
-    const std::int64_t length = lengthHeader ? parseCount(*lengthHeader).value_or(0) : 0;
+    const std::optional<std::int64_t> length =
+        lengthHeader ? parseCount(*lengthHeader) : std::nullopt;
     std::int64_t first = 0;
     std::int64_t total = 0;
+    std::optional<std::int64_t> end;  // the file's length once the reply is all in, if announced
     if (response.status == 206) {
         // Only the rest of the file this request asked for continues the bytes on disk.
         const auto* rangeHeader = response.header("Content-Range");
@@ -778,10 +817,15 @@ bool DownloadManager::responseReceived(Task& task, Transfer& transfer,
             return false;
         }
         first = transfer.offset;
-        total = range->total.value_or(transfer.offset + length);
+        total = range->total.value_or(transfer.offset + length.value_or(0));
+        end = range->last + 1;
+        if (length) {
+            end = std::min(*end, first + *length);
+        }
     } else if (response.status == 200) {
         // The whole file again: it replaces what is on disk.
-        total = length;
+        total = length.value_or(0);
+        end = length;
     } else {
         return false;
     }
@@ -803,38 +847,84 @@ bool DownloadManager::responseReceived(Task& task, Transfer& transfer,
         return false;
     }
     transfer.fd = fd;
+    transfer.first = first;
+    transfer.end = end.value_or(first + unannouncedLengthLimit_);
     transfer.written = first;
     Record& record = *task.record;
     record.model.totalLength = total;
     record.model.totalSize = DownloadModel::sizeText(static_cast<std::uint64_t>(total));
     appendOnce(downloading_, task.record);
-    saveLocked();
+    // Written beside the transfer: a synced write on a busy disk would hold up the bytes.
+    saveLaterLocked();
     return true;
 }
 
-bool DownloadManager::dataReceived(const std::shared_ptr<Task>& task, Transfer& transfer,
+bool DownloadManager::dataReceived(const std::shared_ptr<Task>& task,
+                                   const std::shared_ptr<Transfer>& transfer,
                                    std::string_view data) {
-    if (transfer.fd < 0 || !writeAll(transfer.fd, data)) {
+    if (transfer->fd < 0) {
         return false;
     }
+    // `written` changes only on the main loop: read here without the lock.
+    if (static_cast<std::int64_t>(data.size()) > transfer->end - transfer->written) {
+        // More than the headers announced (or than a reply of no announced length may bring):
+        // the reply is not the file it claims to be, and none of its bytes are kept.
+        [[maybe_unused]] const int truncated = ::ftruncate(transfer->fd, transfer->first);
+        std::lock_guard lock(mutex_);
+        transfer->written = transfer->first;
+        transfer->reported = transfer->first;  // nothing of it to report
+        return false;
+    }
+    if (!writeAll(transfer->fd, data)) {
+        return false;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        transfer->written += static_cast<std::int64_t>(data.size());
+        transfer->received += static_cast<std::int64_t>(data.size());
+    }
+    progressMade(task, transfer);
+    return true;
+}
+
+void DownloadManager::progressMade(const std::shared_ptr<Task>& task,
+                                   const std::shared_ptr<Transfer>& transfer) {
+    if (transfer->reportArmed) {
+        return;  // the bytes that arrive meanwhile are reported together
+    }
+    // Never inside the transfer's handler: the callbacks may pause or delete the download.
+    transfer->reportArmed = true;
+    const double wait = transfer->lastReport + kReportInterval - steadySeconds();
+    core::RunLoop::main().scheduleRealTime(std::max(0.0, wait), [this, task, transfer] {
+        transfer->reportArmed = false;
+        reportProgress(task, *transfer);
+    });
+}
+
+void DownloadManager::reportProgress(const std::shared_ptr<Task>& task, Transfer& transfer) {
     std::unique_lock lock(mutex_);
-    transfer.written += static_cast<std::int64_t>(data.size());
-    transfer.received += static_cast<std::int64_t>(data.size());
+    if (task->deleted || task->transfer.get() != &transfer ||
+        transfer.written == transfer.reported) {
+        return;
+    }
     const double elapsed = core::Clock::shared()->now() - transfer.startTime;
     // This request's bytes over its time: what the network gives now.
     const double rate = elapsed > 0 ? static_cast<double>(transfer.received) / elapsed : 0;
     const auto speed = static_cast<std::uint64_t>(
         std::min(rate, static_cast<double>(std::numeric_limits<std::int64_t>::max())));
-    if (speed == 0 || task->deleted) {
-        return true;
+    if (speed == 0) {
+        return;
     }
+    transfer.reported = transfer.written;
+    transfer.lastReport = steadySeconds();
     const std::int64_t written = transfer.written;
     const std::int64_t total = task->record->model.totalLength;
     const std::string totalSize = task->record->model.totalSize;
     const auto progress = task->record->progress;
     const auto state = task->record->state;
-    const bool report = !task->reportQueued && !delegate_.expired();
-    task->reportQueued = task->reportQueued || report;
+    const auto delegate = delegate_.lock();
+    const std::optional<DownloadModel> model =
+        delegate ? std::optional(task->record->model) : std::nullopt;
     lock.unlock();
 
     const std::int64_t left =
@@ -847,45 +937,21 @@ bool DownloadManager::dataReceived(const std::shared_ptr<Task>& task, Transfer& 
                  DownloadModel::speedText(speed), DownloadModel::remainingTimeText(left),
                  DownloadModel::sizeText(static_cast<std::uint64_t>(written)), totalSize);
     }
-    if (report) {
-        core::RunLoop::main().post([this, task] { reportResponse(*task); });
-    }
-    return true;
-}
-
-void DownloadManager::reportResponse(Task& task) {
-    std::unique_lock lock(mutex_);
-    task.reportQueued = false;
-    if (task.deleted) {
-        return;
-    }
-    const DownloadModel model = task.record->model;
-    const auto delegate = delegate_.lock();
-    lock.unlock();
     if (delegate) {
-        delegate->downloadResponse(model);
+        delegate->downloadResponse(*model);
     }
 }
 
 void DownloadManager::transferCompleted(const std::shared_ptr<Task>& task,
                                         const std::shared_ptr<Transfer>& transfer,
                                         const net::Result& result) {
-    // The file is closed on the write queue, after any handler still running.
-    const auto closeThen = [this, transfer](std::function<void()> then = {}) {
-        writeQueue().async([transfer, then = std::move(then)] {
-            transfer->closeFile();
-            if (then) {
-                then();
-            }
-        });
-    };
+    // The bytes since the last report, before the end is told.
+    reportProgress(task, *transfer);
+    transfer->closeFile();
     std::unique_lock lock(mutex_);
     const auto it = sessionModels_.find(task->number);
     if (it == sessionModels_.end() || it->second != task || task->transfer != transfer) {
-        // A transfer its task suspended, or one of a task that has ended (reset).
-        lock.unlock();
-        closeThen();
-        return;
+        return;  // a transfer its task suspended, or one of a task that has ended (reset)
     }
     sessionModels_.erase(it);
     task->transfer.reset();
@@ -906,11 +972,10 @@ void DownloadManager::transferCompleted(const std::shared_ptr<Task>& task,
                                                              : std::optional(DownloadStateFailed);
     const auto stateBlock = record->state;
     lock.unlock();
-    closeThen([state, stateBlock] {
-        if (state && stateBlock) {
-            stateBlock(*state);
-        }
-    });
+    waitForArchive();  // whoever hears the end finds the archive as the response left it
+    if (state && stateBlock) {
+        stateBlock(*state);
+    }
 }
 
 void DownloadManager::reset() {
@@ -929,20 +994,13 @@ void DownloadManager::reset() {
     downloaded_.clear();
     downloading_.clear();
     delegate_.reset();
+    unannouncedLengthLimit_ = kDefaultUnannouncedLengthLimit;
     lock.unlock();
     if (client_) {
         client_->reset();  // delivers no completion
     }
-    if (writeQueue_) {
-        // Handlers already running finish first; the files close behind them.
-        std::promise<void> drained;
-        writeQueue_->async([&drained, transfers = std::move(transfers)]() mutable {
-            for (const auto& transfer : transfers) {
-                transfer->closeFile();
-            }
-            transfers.clear();
-            drained.set_value();
-        });
-        drained.get_future().wait();
+    for (const auto& transfer : transfers) {
+        transfer->closeFile();
     }
+    waitForArchive();
 }

@@ -58,8 +58,8 @@ class DownloadModel {
     static std::string remainingTimeText(std::int64_t seconds);
 };
 
-// Told on the main loop after a download has received data (several chunks that arrive while a
-// report waits make one report), with a copy of the record.
+// Told on the main loop after a download has received data (at most ten times a second, and once
+// more at its end), with a copy of the record.
 class DownloadDelegate {
   public:
     virtual ~DownloadDelegate() = default;
@@ -71,12 +71,18 @@ class DownloadDelegate {
 // in "downloadDetail.data" beside the files) and reports progress and state.
 //
 // Threads. The screens call it on the main thread. Each download is a streamed GET of the
-// engine's own HTTP client; its bytes are written on the engine's write queue, where the
-// records' progress callbacks and the Start reports run. Suspended and Start from pause/start and
-// an immediate Completed run on the caller's thread; Completed and Failed at a task's end run on
-// the write queue; downloadResponse runs on the main loop. Receivers that touch the interface
-// move to the main loop themselves. Every record, list, task and the archive sit behind one lock;
-// callbacks are called outside it, so they may call the engine.
+// engine's own HTTP client on the main run loop, and each piece is written to the file where curl
+// hands it over, as a bare transfer does on its one thread: no piece of a file goes from thread
+// to thread. Everything else is told on the main loop, outside the transfer: the records'
+// progress callbacks, the Start reports and downloadResponse at most ten times a second (and once
+// more when a task ends), Completed and Failed at a task's end; Suspended and Start from
+// pause/start and an immediate Completed run on the caller's thread. Every record, list, task and
+// the archive sit behind one lock; callbacks are called outside it, so they may call the engine.
+//
+// Bounds. A reply is cut, its bytes dropped and its task failed once its body passes what its
+// headers announced (Content-Length, or the end of its Content-Range); a 200 that announces no
+// length is bounded by unannouncedLengthLimit(). A write that fails (a full disk) fails the task
+// and keeps the bytes written before, as any broken transfer does.
 //
 // Resumes. A request asks for "bytes=N-" with N the bytes on disk. Only a 206 whose
 // Content-Range starts at N appends; a 200 writes the file again from its first byte; any other
@@ -85,6 +91,7 @@ class DownloadManager {
   public:
     static constexpr const char* kCacheFolder = "CTPCache";
     static constexpr const char* kArchiveName = "downloadDetail.data";
+    static constexpr std::int64_t kDefaultUnannouncedLengthLimit = std::int64_t{2} << 30;
 
     enum class TaskState { None, Running, Suspended };
 
@@ -139,6 +146,10 @@ class DownloadManager {
     std::shared_ptr<DownloadDelegate> delegate() const;
     void setDelegate(std::weak_ptr<DownloadDelegate> delegate);
 
+    // The most bytes a reply that announces no length may bring (for the transfers sent after).
+    std::int64_t unannouncedLengthLimit() const;
+    void setUnannouncedLengthLimit(std::int64_t bytes);
+
     // The caches folder's "CTPCache", made when missing by createCacheDirectory.
     static std::filesystem::path cacheDirectory();
     static void createCacheDirectory();
@@ -173,22 +184,29 @@ class DownloadManager {
     std::shared_ptr<Record> recordLocked(const std::string& url) const;
     bool completeLocked(const std::string& url) const;
     std::shared_ptr<Task> taskLocked(const std::string& url) const;
+    // Writes the archive now, or (for a transfer's response) on the archive queue, in order.
     void saveLocked() const;
+    void saveLaterLocked() const;
+    void waitForArchive() const;
     // A request for the rest of the task's file, as its transfer.
     std::shared_ptr<Transfer> newTransferLocked(Task& task);
-    // Forgets the task; the request to cancel, when a transfer runs.
-    std::optional<net::HttpClient::RequestId> endTaskLocked(const std::shared_ptr<Task>& task);
+    // Forgets the task; the transfer to cancel, when one runs.
+    std::shared_ptr<Transfer> endTaskLocked(const std::shared_ptr<Task>& task);
 
-    net::HttpClient& client();
-    core::DispatchQueue& writeQueue();
-    void send(const std::shared_ptr<Task>& task, const std::shared_ptr<Transfer>& transfer);
-    // On the write queue.
-    bool responseReceived(Task& task, Transfer& transfer, const net::Response& response);
-    bool dataReceived(const std::shared_ptr<Task>& task, Transfer& transfer, std::string_view data);
     // On the main loop.
+    net::HttpClient& client();
+    void send(const std::shared_ptr<Task>& task, const std::shared_ptr<Transfer>& transfer);
+    void cancel(const std::shared_ptr<Transfer>& transfer);
+    // The transfer's handlers, inside it.
+    bool responseReceived(Task& task, Transfer& transfer, const net::Response& response);
+    bool dataReceived(const std::shared_ptr<Task>& task, const std::shared_ptr<Transfer>& transfer,
+                      std::string_view data);
+    // Arms a report on the loop, at once or when the rate allows one.
+    void progressMade(const std::shared_ptr<Task>& task, const std::shared_ptr<Transfer>& transfer);
+    // Outside the transfer.
+    void reportProgress(const std::shared_ptr<Task>& task, Transfer& transfer);
     void transferCompleted(const std::shared_ptr<Task>& task,
                            const std::shared_ptr<Transfer>& transfer, const net::Result& result);
-    void reportResponse(Task& task);
 
     mutable std::mutex mutex_;
     mutable bool loaded_ = false;
@@ -201,8 +219,10 @@ class DownloadManager {
     std::map<std::uint64_t, std::shared_ptr<Task>> sessionModels_;
     std::uint64_t nextTaskNumber_ = 1;
     std::weak_ptr<DownloadDelegate> delegate_;
+    std::int64_t unannouncedLengthLimit_ = kDefaultUnannouncedLengthLimit;
+    // Archive writes that would hold up a transfer; its tasks take no lock of the engine's.
+    std::unique_ptr<core::DispatchQueue> archiveQueue_;
 
     // Main thread: made on first use.
     std::unique_ptr<net::HttpClient> client_;
-    std::shared_ptr<core::DispatchQueue> writeQueue_;
 };

@@ -265,9 +265,10 @@ void PlayerVideoViewController::loadVideoDescMsg() {
             screen.model_ = VideoDescModel::fromJson(
                 data.is_object() ? data.value("videoDetail", core::Json::object())
                                  : core::Json::object());
-            screen.suitCollectionView_->reloadData();
+            // The movie opens first: its reader works while the header is laid out.
             screen.playerView_->setVideoURL(Pubilc::URLEncodedString(screen.model_->vURL));
             screen.playerView_->autoPlayTheVideo();
+            screen.suitCollectionView_->reloadData();
 
             const auto status = net::Reachability::shared().currentReachabilityStatus();
             if (status == net::NetworkStatus::NotReachable) {

@@ -55,7 +55,7 @@ inline DownloadModel recordOf(const std::string& url, std::int64_t total,
 }
 
 // Runs the main loop until `done` holds, looking again every few milliseconds: the engine's
-// write queue changes what `done` reads without waking the loop.
+// transfer thread changes what `done` reads without waking the loop.
 inline bool eventually(const std::function<bool()>& done, double seconds = 10) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < deadline) {

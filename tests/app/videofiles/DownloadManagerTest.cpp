@@ -185,6 +185,23 @@ TEST_F(Engine, ProgressReportsTheShareWrittenTheSpeedAndTheTimeLeft) {
     EXPECT_EQ(contents(fileOf(url)), bytes);
 }
 
+TEST_F(Engine, ProgressIsToldAtMostTenTimesASecondAndOnceMoreAtTheEnd) {
+    // About sixty pieces in a third of a second of real time.
+    const std::string bytes = pattern(1'000'000, 15);
+    server.serveSlowly("/v/rate.mp4", bytes, 16 << 10, 0.005);
+    const std::string url = server.url("/v/rate.mp4");
+    const auto start = std::chrono::steady_clock::now();
+    download(url);
+    harness.clock().advance(1);
+    ASSERT_TRUE(waitFor(DownloadStateCompleted));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::lock_guard lock(heard.mutex);
+    EXPECT_LE(static_cast<double>(heard.progress.size()), seconds * 10 + 2);
+    ASSERT_FALSE(heard.progress.empty());
+    EXPECT_DOUBLE_EQ(heard.progress.back().fraction, 1.0);
+}
+
 TEST_F(Engine, OnlyARangeThatContinuesTheFileIsAppendedAndOtherAnswersWriteNothing) {
     ScriptedHttpServer raw;
     const std::string onDisk = pattern(1000, 4);
@@ -234,6 +251,63 @@ TEST_F(Engine, OnlyARangeThatContinuesTheFileIsAppendedAndOtherAnswersWriteNothi
                   c.state == DownloadStateFailed ? 1 : 0);
         ASSERT_TRUE(waitForNoTask(url));
     }
+}
+
+TEST_F(Engine, AReplyPassingTheLengthItAnnouncedIsCutAndKeepsNoneOfItsBytes) {
+    ScriptedHttpServer raw;
+    const std::string onDisk = pattern(1000, 13);
+    const std::string more = pattern(5000, 14);
+    engine.setUnannouncedLengthLimit(3000);
+    struct Case {
+        const char* name;
+        std::string onDisk;
+        std::string reply;  // each ends by closing the connection
+        std::string file;   // what the file then holds
+        int state;
+    };
+    const Case cases[] = {
+        {"206 whose range ends long before its body", "",
+         "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/100\r\n\r\n" + more, "",
+         DownloadStateFailed},
+        {"206 resuming, whose body passes its range", onDisk,
+         "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 1000-1099/1100\r\n\r\n" + more,
+         onDisk, DownloadStateFailed},
+        {"206 whose length passes its range", "",
+         "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/5000\r\n"
+         "Content-Length: 5000\r\n\r\n" +
+             more,
+         "", DownloadStateFailed},
+        {"200 of no length past the bound", onDisk, "HTTP/1.1 200 OK\r\n\r\n" + more, "",
+         DownloadStateFailed},
+        {"200 of no length within the bound", "", "HTTP/1.1 200 OK\r\n\r\n" + more.substr(0, 3000),
+         more.substr(0, 3000), -1},
+        {"206 that ends where its range does", "",
+         "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/100\r\n\r\n" +
+             more.substr(0, 100),
+         more.substr(0, 100), DownloadStateCompleted},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string url = raw.url("/v/bound" + std::to_string(n++) + ".mp4");
+        if (!c.onDisk.empty()) {
+            writeFile(fileOf(url), c.onDisk);
+        }
+        raw.reply(c.reply);
+        Heard caseHeard;
+        engine.download(url, "12", core::Json("3"), "t", "", {}, caseHeard.stateBlock());
+        if (c.state >= 0) {
+            ASSERT_TRUE(eventually([&] { return caseHeard.heard(c.state); }));
+        }
+        ASSERT_TRUE(waitForNoTask(url));
+        EXPECT_EQ(contents(fileOf(url)), c.file);
+        EXPECT_EQ(engine.isCompletion(url), c.state == DownloadStateCompleted);
+        if (c.state != DownloadStateCompleted) {
+            EXPECT_FALSE(caseHeard.heard(DownloadStateCompleted));
+        }
+    }
+    engine.reset();
+    EXPECT_EQ(engine.unannouncedLengthLimit(), DownloadManager::kDefaultUnannouncedLengthLimit);
 }
 
 TEST_F(Engine, ATransferCutShortKeepsItsBytesAndTheNextRequestResumesFromThem) {
