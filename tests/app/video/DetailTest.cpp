@@ -328,10 +328,14 @@ TEST_F(Detail, BackOnThePlayerIsItsBackButtonOrSaysWhyThereIsNone) {
     EXPECT_EQ(application.interfaceOrientation(), ui::InterfaceOrientation::Portrait);
     EXPECT_EQ(stack(*tabs, BasisTabBarController::kSkillTab)->topViewController(), screen);
 
-    // Full screen with the bars faded out: no back button, and no back pan held sideways.
+    // Full screen, paused, with the bars faded out: no back button, and no back pan held
+    // sideways.
     ASSERT_TRUE(person.tap("fullscreen"));
+    harness.runFor(1);
+    ASSERT_TRUE(person.tap("pause"));
     screen->playerView()->hidecontrollerView();
-    harness.runFor(0.5);
+    harness.runFor(1);
+    ASSERT_EQ(screen->playerView()->controllerView()->backBtn()->alpha(), 0);
     const auto refused = person.execute("back");
     EXPECT_FALSE(refused);
     EXPECT_EQ(refused.message,
