@@ -16,7 +16,9 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/PickerView.h"
+#include "platform/ui/Responder.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TouchDispatch.h"
@@ -30,8 +32,13 @@ using ui::View;
 namespace {
 
 bool sameName(const std::string& name, const std::string& text) {
-    return name == text ||
-           (!core::trimmed(text).empty() && core::trimmed(name) == core::trimmed(text));
+    if (name == text ||
+        (!core::trimmed(text).empty() && core::trimmed(name) == core::trimmed(text))) {
+        return true;
+    }
+    // A picture name as the screen text prints it: <name>.
+    return text.size() > 2 && text.front() == '<' && text.back() == '>' &&
+           name == std::string_view(text).substr(1, text.size() - 2);
 }
 
 // The whole of `s` as a number, or none.
@@ -160,42 +167,75 @@ bool isTextInput(const View& view) {
     return dynamic_cast<const ui::TextInput*>(&view) != nullptr;
 }
 
-// Scrolls the nearest scroll view around `view` so that the view stands in sight above the
-// keyboard, as a person drags a form to reach a field. Returns whether anything moved.
-bool scrollIntoSight(View& view) {
-    ui::ScrollView* scroll = nullptr;
-    for (View* v = view.superviewPointer(); v; v = v->superviewPointer()) {
-        if (auto* s = dynamic_cast<ui::ScrollView*>(v); s && s->isScrollEnabled()) {
-            scroll = s;
-            break;
-        }
-    }
-    if (!scroll) {
-        return false;
-    }
-    Rect area = scroll->convertRect(scroll->bounds(), nullptr).intersection(ui::Screen::bounds());
+// The part of `area` a finger can reach above the keyboard while it shows.
+Rect aboveKeyboard(Rect area) {
     const auto& keyboard = ui::Keyboard::shared();
     if (keyboard.isVisible() && keyboard.frame().minY() < area.maxY()) {
         area = {area.x(), area.y(), area.width(),
                 std::max(0.0, keyboard.frame().minY() - area.y())};
     }
-    const Rect shown = view.convertRect(view.bounds(), nullptr);
-    double dy = 0;
-    if (shown.maxY() > area.maxY()) {
-        dy = shown.maxY() - area.maxY() + 8;
+    return area;
+}
+
+// A finger dragging from `from` to `to` and resting there before it lifts, so that the content
+// stops where the finger leaves it instead of decelerating on.
+void drag(Point from, Point to) {
+    constexpr int kSteps = 10;
+    ui::TouchDispatch::touchDown(from);
+    for (int i = 1; i <= kSteps; ++i) {
+        core::RunLoop::main().runFor(0.03);
+        ui::TouchDispatch::touchMove(
+            {from.x + (to.x - from.x) * i / kSteps, from.y + (to.y - from.y) * i / kSteps});
     }
-    if (shown.minY() - dy < area.minY()) {
-        dy = shown.minY() - area.minY() - 8;
+    core::RunLoop::main().runFor(0.15);
+    ui::TouchDispatch::touchMove(to);
+    ui::TouchDispatch::touchUp(to);
+}
+
+// Drags the form around `view` (the nearest scroll view that scrolls vertically and does not
+// page) until the view stands in sight above the keyboard, as a person reaches a field; a form
+// that puts the keyboard away on a drag does so. Returns whether the view is in sight.
+bool dragIntoSight(View& view) {
+    constexpr int kMaximumDrags = 20;
+    constexpr double kMargin = 8;
+    for (int attempt = 0; attempt < kMaximumDrags; ++attempt) {
+        ui::ScrollView* scroll = nullptr;
+        for (View* v = view.superviewPointer(); v && !scroll; v = v->superviewPointer()) {
+            auto* s = dynamic_cast<ui::ScrollView*>(v);
+            if (s && s->isScrollEnabled() && !s->isPagingEnabled() && s->canScrollVertically()) {
+                scroll = s;
+            }
+        }
+        if (!scroll) {
+            return false;
+        }
+        const Rect area = aboveKeyboard(
+            scroll->convertRect(scroll->bounds(), nullptr).intersection(ui::Screen::bounds()));
+        const Rect shown = view.convertRect(view.bounds(), nullptr);
+        if (area.height() <= 2 * kMargin) {
+            return false;
+        }
+        if (shown.minY() >= area.minY() && shown.maxY() <= area.maxY()) {
+            return true;
+        }
+        // How far the content must move up (positive) or down.
+        const double needed = shown.maxY() > area.maxY() ? shown.maxY() - area.maxY() + kMargin
+                                                         : shown.minY() - area.minY() - kMargin;
+        const double reach = area.height() * 0.6;
+        const double step = std::clamp(needed, -reach, reach);
+        const double x = area.minX() + area.width() / 4;
+        const double y =
+            step > 0 ? area.minY() + area.height() * 0.8 : area.minY() + area.height() * 0.2;
+        const Point before = scroll->contentOffset();
+        const bool keyboardShown = ui::Keyboard::shared().isVisible();
+        drag({x, y}, {x, y - step});
+        core::RunLoop::main().runFor(0.5);
+        if (scroll->contentOffset() == before &&
+            ui::Keyboard::shared().isVisible() == keyboardShown) {
+            return false;  // the form moves no further
+        }
     }
-    const Point offset = scroll->contentOffset();
-    const double y =
-        std::clamp(offset.y + dy, scroll->minimumContentOffset().y,
-                   std::max(scroll->minimumContentOffset().y, scroll->maximumContentOffset().y));
-    if (y == offset.y) {
-        return false;
-    }
-    scroll->setContentOffset({offset.x, y});
-    return true;
+    return false;
 }
 
 }  // namespace
@@ -599,11 +639,12 @@ Result Driver::fill(int tag, const std::string& text) {
     }
 
     if (!input->isFirstResponder()) {
-        // Bring it in sight when it is scrolled away or under the keyboard, then tap it.
+        // Drag the form to bring it in sight when it is scrolled away or under the keyboard,
+        // then tap it.
         const auto& keyboard = ui::Keyboard::shared();
         const ScreenNode* node = findInput(snapshot);
-        if ((!node || (keyboard.isVisible() && keyboard.frame().contains(node->rect.center()))) &&
-            scrollIntoSight(*input)) {
+        if (!node || (keyboard.isVisible() && keyboard.frame().contains(node->rect.center()))) {
+            dragIntoSight(*input);
             snapshot = ScreenSnapshot::capture();
             node = findInput(snapshot);
         }
@@ -708,8 +749,64 @@ Result Driver::select(int component, const std::string& row) {
                            core::quoted(picker->titleForRow(*index, component)));
 }
 
+std::optional<Result> Driver::swipeAboveKeyboard(SwipeDirection direction,
+                                                 std::optional<SwipeDirection> side) {
+    auto top = ui::Application::shared().topViewController();
+    if (!ui::Keyboard::shared().isVisible() || !top || !top->viewIfLoaded()) {
+        return std::nullopt;
+    }
+    // The finger runs over the screen above the keyboard, never over its keys: it drags the
+    // form (which may put the keyboard away) as a person's would.
+    const auto& view = top->viewIfLoaded();
+    const Rect area = aboveKeyboard(
+        view->convertRect(view->bounds(), nullptr).intersection(ui::Screen::bounds()));
+    if (area.height() < 40) {
+        return Result::failure("cannot swipe: the keyboard covers the screen");
+    }
+    double x = area.center().x;
+    if (side == SwipeDirection::Left) {
+        x = area.minX() + area.width() / 4;
+    } else if (side == SwipeDirection::Right) {
+        x = area.minX() + area.width() * 3 / 4;
+    }
+    const double inset = std::min(10.0, area.width() / 4);
+    const double y = area.center().y;
+    const double low = area.minY() + area.height() * 0.8;
+    const double high = area.minY() + area.height() * 0.2;
+    Point from;
+    Point to;
+    switch (direction) {
+        case SwipeDirection::Left:
+            from = {area.maxX() - inset, y};
+            to = {area.minX() + inset, y};
+            break;
+        case SwipeDirection::Right:
+            from = {area.minX() + inset, y};
+            to = {area.maxX() - inset, y};
+            break;
+        case SwipeDirection::Up:
+            from = {x, low};
+            to = {x, high};
+            break;
+        case SwipeDirection::Down:
+            from = {x, high};
+            to = {x, low};
+            break;
+    }
+    if (!ui::TouchDispatch::swipe(from, to, 0.25, 10)) {
+        return Result::failure("cannot swipe: nothing there takes touches");
+    }
+    settle(options_.swipeSettle);
+    return Result::success();
+}
+
 Result Driver::swipe(SwipeDirection direction, std::optional<int> tag,
                      std::optional<SwipeDirection> side) {
+    if (!tag) {
+        if (auto done = swipeAboveKeyboard(direction, side)) {
+            return *done;
+        }
+    }
     const auto snapshot = ScreenSnapshot::capture();
     Rect area;
     if (tag) {
@@ -765,36 +862,90 @@ Result Driver::swipe(SwipeDirection direction, std::optional<int> tag,
 
 Result Driver::back() {
     const auto snapshot = ScreenSnapshot::capture();
+    // The front-most screen: the navigation bar on screen belongs to its stack.
+    auto top = ui::Application::shared().topViewController();
     std::shared_ptr<ui::NavigationBar> bar;
     for (const auto& node : snapshot.nodes()) {
         if ((bar = std::dynamic_pointer_cast<ui::NavigationBar>(node.view.lock()))) {
             break;
         }
     }
-    if (!bar) {
-        return Result::failure("cannot go back: no navigation bar on screen");
+
+    // What a person taps to go back, first found first: the bar's back button, the bar's first
+    // left item where the screen puts its own there, the screen's own back control.
+    std::vector<std::pair<std::shared_ptr<View>, std::string>> controls;
+    if (bar && bar->showsBackButton()) {
+        controls.emplace_back(bar->backButton(), "the back button");
+    } else if (bar && !bar->leftItems().empty()) {
+        controls.emplace_back(bar->viewForItem(*bar->leftItems().front()), "the back button");
     }
-    std::shared_ptr<View> button;
-    if (bar->showsBackButton()) {
-        button = bar->backButton();
-    } else if (!bar->leftItems().empty()) {
-        button = bar->viewForItem(*bar->leftItems().front());
+    for (auto screen = top; screen; screen = screen->parentViewController()) {
+        if (auto own = screen->backControl()) {
+            controls.emplace_back(std::move(own), "the screen's back button");
+            break;
+        }
     }
-    const ScreenNode* node = button ? snapshot.nodeFor(button.get()) : nullptr;
-    if (!node || node->rect.isEmpty()) {
-        return Result::failure(button ? "cannot go back: the back button is hidden"
-                                      : "cannot go back: no back button on screen");
+    std::string why;
+    for (const auto& [control, name] : controls) {
+        const ScreenNode* node = control ? snapshot.nodeFor(control.get()) : nullptr;
+        ScreenTarget target;
+        target.view = control;
+        if (node && !node->rect.isEmpty()) {
+            target.rect = node->rect;
+        }
+        if (auto* c = dynamic_cast<ui::Control*>(control.get())) {
+            target.enabled = c->isEnabled();
+        }
+        std::optional<std::string> reason;
+        if (!control || target.rect.isEmpty()) {
+            reason =
+                snapshot.whyNotShown([raw = control.get()](const View& v) { return &v == raw; })
+                    .value_or("not on screen");
+        } else {
+            reason = blocked(snapshot, target, target.rect.center());
+        }
+        if (!reason) {
+            endEditingForBack();
+            return touch(Aim{target, target.rect.center()}, false);
+        }
+        if (why.empty()) {
+            why = name + " is " + *reason;
+        }
     }
-    ScreenTarget target;
-    target.view = button;
-    target.rect = node->rect;
-    if (auto* control = dynamic_cast<ui::Control*>(button.get())) {
-        target.enabled = control->isEnabled();
+
+    // The back pan from the left edge, where the stack has a screen to go back to and the pan
+    // would begin.
+    auto navigation = top ? top->navigationController() : nullptr;
+    if (!navigation || navigation->viewControllers().size() < 2) {
+        return Result::failure("cannot go back: " +
+                               (why.empty() ? std::string("no back button on screen")
+                                            : why + " and nothing is behind this screen"));
     }
-    if (auto reason = blocked(snapshot, target, node->rect.center())) {
-        return Result::failure("cannot go back: the back button is " + *reason);
+    auto pan = navigation->interactivePopGestureRecognizer();
+    auto delegate = pan ? pan->delegate() : nullptr;
+    if (!pan || !pan->isEnabled() || !navigation->shouldBeginInteractivePop() ||
+        (delegate && !delegate->gestureRecognizerShouldBegin(*pan))) {
+        return Result::failure("cannot go back: " + (why.empty() ? std::string() : why + ", and ") +
+                               "the back pan does not begin on this screen");
     }
-    return touch(Aim{target, node->rect.center()}, false);
+    endEditingForBack();
+    const Rect area = navigation->viewIfLoaded()
+                          ->convertRect(navigation->viewIfLoaded()->bounds(), nullptr)
+                          .intersection(ui::Screen::bounds());
+    const Point from{area.minX() + 2, area.center().y};
+    const Point to{area.maxX() - 10, area.center().y};
+    if (!ui::TouchDispatch::swipe(from, to, 0.25, 10)) {
+        return Result::failure("cannot go back: the back pan finds nothing that takes touches");
+    }
+    settle(options_.swipeSettle);
+    return Result::success();
+}
+
+void Driver::endEditingForBack() const {
+    // Going back puts the keyboard away first, as the back pan does when it begins.
+    if (auto* focused = ui::Responder::current()) {
+        focused->resignFirstResponder();
+    }
 }
 
 Result Driver::wait(double seconds) {

@@ -39,16 +39,23 @@ enum class SwipeDirection { Left, Right, Up, Down };
 //   tap #TAG                      the view with that tag
 //   hold TEXT | hold #TAG         a long press (0.6 s): selects text and shows the edit menu
 //   fill #TAG TEXT                focuses the field and replaces its text through its input
-//                                 view: the app's keypad (key by key) or the system keyboard
+//                                 view: the app's keypad (key by key) or the system keyboard;
+//                                 a field scrolled away or under the keyboard is reached as a
+//                                 person does: the finger drags its form, then taps it
 //   type TEXT                     enters TEXT into the focused field the same way ("\n": return)
 //   select COMPONENT ROW          spins the front-most picker's wheel to a row (a row number
 //                                 from 0, or the row's title)
 //   swipe left|right|up|down [#TAG] [left|right]   a finger across the screen or a view
 //                                 (paging, back swipe, scrolling, pull to refresh); with a side,
 //                                 an upward or downward finger runs along that half's middle
-//                                 (a player's volume and brightness)
-//   back                          the front-most navigation bar's back button, or, where the
-//                                 screen puts its own, its first left item
+//                                 (a player's volume and brightness); with the keyboard up the
+//                                 finger runs above it, over the form
+//   back                          one back action, the one a person has: the navigation bar's
+//                                 back button (or the first left item where the screen puts
+//                                 its own there), else the screen's own back control
+//                                 (ViewController::backControl), else the back pan from the
+//                                 left edge where the stack allows it; the keyboard goes first.
+//                                 Where none is possible it says why
 //   wait SECONDS                  lets the run loop run (0 to kMaximumWait seconds)
 //   expect TEXT                   fails unless TEXT occurs in the screen text
 //   network wifi|wwan|none        what net::Reachability reports
@@ -147,6 +154,10 @@ class Driver {
     // A tap, or with `longPress` a hold, on the view with `tag`.
     Result touchTag(int tag, bool longPress);
     Result enterText(const std::string& text);
+    void endEditingForBack() const;
+    // A swipe across the screen while the keyboard shows runs above it; none otherwise.
+    std::optional<Result> swipeAboveKeyboard(SwipeDirection direction,
+                                             std::optional<SwipeDirection> side);
     Result pressKey(const std::string& character);
     void settle(double seconds) const;
 

@@ -9,6 +9,7 @@
 #include "platform/ui/EditMenu.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/ViewController.h"
 
 namespace driver {
 
@@ -25,6 +26,13 @@ Rect screenRectOf(const View& view) {
 
 bool isShownItself(const View& view) {
     return !view.isHidden() && view.alpha() >= 0.01;
+}
+
+// A screen's own view that hides what lies under it: a page laid over another page.
+bool coversAsAPage(const View& view) {
+    const auto& background = view.backgroundColor();
+    return isShownItself(view) && view.alpha() >= 0.99 && background && background->alpha >= 0.99 &&
+           dynamic_cast<const ui::ViewController*>(view.owningResponder());
 }
 
 // The names a view's describer aims at, read without writing a line: a writer that keeps the
@@ -141,6 +149,17 @@ class SnapshotBuilder final : public ui::ScreenWriter {
     }
     // The view being read makes its own lines: it and its subtree gather into nothing.
     void standAlone() { gathering_ = nullptr; }
+    // Whether a page in front hides all of `visible`.
+    bool coveredByAPage(const Rect& visible) const {
+        for (const auto& cover : covers_) {
+            const Rect& r = cover;
+            if (r.minX() <= visible.minX() && r.minY() <= visible.minY() &&
+                visible.maxX() <= r.maxX() && visible.maxY() <= r.maxY()) {
+                return true;
+            }
+        }
+        return false;
+    }
     bool inRow() const { return gathering_ && !gathering_->keys; }
 
     void visitAlert(const ui::AlertController& alert);
@@ -153,6 +172,8 @@ class SnapshotBuilder final : public ui::ScreenWriter {
     bool inMainWindow_ = false;
     Gathering* gathering_ = nullptr;
     bool* readsFirst_ = nullptr;
+    // Pages in front of the view being read (later siblings of it or of its ancestors).
+    std::vector<Rect> covers_;
 };
 
 void SnapshotBuilder::build() {
@@ -207,6 +228,12 @@ bool SnapshotBuilder::read(const View& view, int depth, const Rect& clip) {
         return false;
     }
     const Rect visible = screenRectOf(view).intersection(clip);
+    if (!visible.isEmpty()) {
+        if (coveredByAPage(visible)) {
+            snapshot_.covered_.push_back(const_cast<View&>(view).weak_from_this());
+            return false;
+        }
+    }
     const ScreenPlace at{depth, visible, view.clipsToBounds() ? visible : clip,
                          gathering_ && gathering_->keys};
     bool first = false;
@@ -225,6 +252,13 @@ void SnapshotBuilder::visitSubviews(const View& view, int depth, const Rect& cli
     for (const auto& sub : view.subviews()) {
         children.push_back(sub.get());
     }
+    // Each child's pages in front: the pages among its later siblings.
+    std::vector<std::pair<const View*, Rect>> pages;
+    for (const View* child : children) {
+        if (coversAsAPage(*child)) {
+            pages.emplace_back(child, screenRectOf(*child).intersection(clip));
+        }
+    }
     if (order == SubviewOrder::Position) {
         std::stable_sort(children.begin(), children.end(), [](const View* a, const View* b) {
             if (a->frame().y() != b->frame().y()) {
@@ -234,9 +268,24 @@ void SnapshotBuilder::visitSubviews(const View& view, int depth, const Rect& cli
         });
     }
     size_t heads = out_->size();  // where the lines of a child that reads first go
+    const auto& subviews = view.subviews();
     for (const View* child : children) {
         const size_t before = out_->size();
-        if (read(*child, depth, clip)) {
+        const size_t outerCovers = covers_.size();
+        if (!pages.empty()) {
+            const auto self = std::find_if(subviews.begin(), subviews.end(),
+                                           [child](const auto& s) { return s.get() == child; });
+            for (const auto& [page, cover] : pages) {
+                const auto it = std::find_if(subviews.begin(), subviews.end(),
+                                             [page](const auto& s) { return s.get() == page; });
+                if (it > self) {
+                    covers_.push_back(cover);
+                }
+            }
+        }
+        const bool first = read(*child, depth, clip);
+        covers_.resize(outerCovers);
+        if (first) {
             std::rotate(out_->begin() + static_cast<long>(heads),
                         out_->begin() + static_cast<long>(before), out_->end());
             heads += out_->size() - before;
@@ -482,6 +531,13 @@ std::optional<std::string> ScreenSnapshot::whyNotShown(
             }
             if (v->alpha() < 0.01) {
                 return "transparent";
+            }
+        }
+        for (const View* v = found; v; v = v->superviewPointer()) {
+            for (const auto& covered : covered_) {
+                if (covered.lock().get() == v) {
+                    return std::string("covered by another page");
+                }
             }
         }
         const Rect shown = screenRectOf(*found);

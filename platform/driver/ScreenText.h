@@ -45,7 +45,8 @@ namespace driver {
 //   button "TITLE" <IMAGE>            a button: its title and/or picture
 //   field "TEXT" / field placeholder "TEXT"   a text field (secure text as dots)
 //   textview                          a text view; its visible lines indented as `| LINE`
-//   image <NAME>                      a picture from the resources
+//   image <NAME>                      a picture from the resources, or one without a name of
+//                                     its own (a photo, a download) by the view's label
 //   control "TEXT"                    a control of the app's own kind, by its accessibility label
 //   view "TEXT"                       any other view that has an accessibility label
 //   row "TEXT" <IMAGE> ...            a table row: the texts and pictures in the cell; its
@@ -58,10 +59,12 @@ namespace driver {
 //                                     indented under it)
 //   keyboard                          the system keyboard
 //   tab "TITLE"                       a tab bar button
-// Hidden views, views with alpha below 0.01, and views outside their clipping ancestors or off
-// the screen are left out. Containers without text of their own (plain views, scroll views,
-// tables) add no line; their contents take their place in the indentation. The text is
-// deterministic: the same screen gives the same text.
+// Hidden views, views with alpha below 0.01, views outside their clipping ancestors or off the
+// screen, and views that a page in front hides whole (a screen's opaque view laid over the views
+// before it, as a title switch lays a new page) are left out. A picture in a text shows as
+// <NAME> by its image's name or its attachment's, and a finger aims at it there. Containers without
+// text of their own (plain views, scroll views, tables) add no line; their contents take their
+// place in the indentation. The text is deterministic: the same screen gives the same text.
 //
 // For example, a form pushed from a list, its first field being filled on the app's keypad:
 //   nav "梯形螺纹"
@@ -106,6 +109,8 @@ class ScreenSnapshot {
     friend class SnapshotBuilder;
     std::vector<ScreenNode> nodes_;
     std::vector<std::shared_ptr<ui::View>> roots_;  // the roots read, front to back
+    // Views left out because a page in front hides them.
+    std::vector<std::weak_ptr<ui::View>> covered_;
 };
 
 // The screen text now.

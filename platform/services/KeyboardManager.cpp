@@ -6,6 +6,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 
 namespace svc {
@@ -31,6 +32,48 @@ std::shared_ptr<ui::View> screenViewHolding(const std::shared_ptr<ui::View>& vie
         child = parent;
     }
     return nullptr;
+}
+
+// The form's own scroll view around `view`: the nearest that scrolls vertically and does not
+// page (a pager's scroll means a page change to its owner, not a move within a form).
+ui::ScrollView* formScrollView(ui::View& view) {
+    for (ui::View* v = view.superviewPointer(); v; v = v->superviewPointer()) {
+        auto* scroll = dynamic_cast<ui::ScrollView*>(v);
+        if (scroll && scroll->isScrollEnabled() && !scroll->isPagingEnabled() &&
+            scroll->canScrollVertically()) {
+            return scroll;
+        }
+    }
+    return nullptr;
+}
+
+// Scrolls the field's form so that the field stands between the form's top and `bottom` (a
+// screen y); returns whether the form moved.
+bool scrollIntoSight(ui::View& field, double bottom) {
+    auto* scroll = formScrollView(field);
+    if (!scroll) {
+        return false;
+    }
+    const ui::Rect area = scroll->convertRect(scroll->bounds(), nullptr);
+    const double top = std::max(area.minY(), 0.0);
+    bottom = std::min(bottom, area.maxY());
+    const ui::Rect shown = field.convertRect(field.bounds(), nullptr);
+    double dy = 0;
+    if (shown.maxY() > bottom) {
+        dy = shown.maxY() - bottom;
+    }
+    if (shown.minY() - dy < top) {
+        dy = shown.minY() - top;
+    }
+    const ui::Point offset = scroll->contentOffset();
+    const double lowest = scroll->minimumContentOffset().y;
+    const double y =
+        std::clamp(offset.y + dy, lowest, std::max(lowest, scroll->maximumContentOffset().y));
+    if (y == offset.y) {
+        return false;
+    }
+    scroll->setContentOffset({offset.x, y});
+    return true;
 }
 
 }  // namespace
@@ -96,6 +139,9 @@ void KeyboardManager::lift(const ui::KeyboardInfo& info) {
     if (!screen) {
         return;
     }
+    // A field in a scrolling form comes into sight by the form's own scroll; the screen lifts
+    // only for what that cannot do.
+    scrollIntoSight(*field, info.frame.minY() - distance_);
     const ui::Rect onScreen = field->convertRect(field->bounds(), nullptr);
     const double covered = onScreen.maxY() + distance_ - info.frame.minY();
     const double lift = std::min(covered, onScreen.minY());

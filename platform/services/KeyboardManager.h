@@ -15,8 +15,10 @@ struct KeyboardInfo;
 namespace svc {
 
 // Keeps the focused text input above the keyboard. While enabled, when the keyboard is about to
-// show and would cover the focused field, the screen holding the field (the window's subview it
-// lies in: the root screen's view or a presented screen's) moves up just enough to leave
+// show (also for focus moving to another field with it up), a field in a scrolling form is
+// scrolled into sight by the form's own scroll view (the nearest that scrolls vertically and
+// does not page); when the field is still covered, the screen holding the field (the window's
+// subview it lies in: the root screen's view or a presented screen's) moves up just enough to leave
 // keyboardDistanceFromTextField points between them, never so far that the field's top leaves the
 // screen; it moves back when the keyboard hides or the manager is switched off. With
 // shouldResignOnTouchOutside a tap in the window outside any control ends the editing.

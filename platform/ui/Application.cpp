@@ -5,6 +5,7 @@
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/TouchDispatch.h"
 
 namespace ui {
@@ -230,8 +231,18 @@ std::vector<std::shared_ptr<View>> Application::rootsFrontToBack() const {
     if (auto layer = alertWindow()) {
         roots.push_back(layer);
     }
+    // The keyboard stands over the screens' window, under the alerts, sheets and popups above
+    // it: those show in front of it and take the touches there.
+    const auto main = screenWindow();
+    auto keyboard = Keyboard::shared().hostView();
     for (auto& w : windows()) {
+        if (w == main && keyboard) {
+            roots.push_back(std::move(keyboard));
+        }
         roots.push_back(std::move(w));
+    }
+    if (keyboard) {
+        roots.push_back(std::move(keyboard));
     }
     return roots;
 }

@@ -155,8 +155,9 @@ class Application {
     std::shared_ptr<Window> keyWindow() const;
     // The alert layer above every window while an alert is shown, else none.
     std::shared_ptr<Window> alertWindow() const;
-    // Everything that takes touches, front to back: the alert layer while an alert shows, then
-    // the shown windows.
+    // Everything that takes touches, front to back: the alert layer while an alert shows, the
+    // windows above the screens' window (popups), the keyboard while it shows, then the screens'
+    // window and those below it.
     std::vector<std::shared_ptr<View>> rootsFrontToBack() const;
     // What a finger at `point` (screen coordinates) touches: the keyboard while it shows, the
     // alert layer, then the windows front to back (the touch dispatch's roots).

@@ -43,11 +43,13 @@ std::string ImageView::accessibilityLabel() const {
 }
 
 void ImageView::describe(ScreenWriter& out, const ScreenPlace& at) const {
-    const std::string name = imageName();
+    // A picture without a resource name (a photo, a download) goes by the view's own label.
+    const std::string label = explicitLabel(*this);
+    const std::string name = imageName().empty() ? label : imageName();
     if (name.empty()) {
         return out.container(*this, at);
     }
-    out.text(*this, at, "image", picture(name), {name, explicitLabel(*this)});
+    out.text(*this, at, "image", picture(name), {name, label});
 }
 
 }  // namespace ui

@@ -59,15 +59,22 @@ std::string shownText(const AttributedString& text) {
     const auto& characters = text.characters();
     for (size_t i = 0; i < characters.size(); ++i) {
         if (characters[i] == kAttachmentCharacter) {
-            auto attachment = text.attachmentAt(i);
-            const std::string name =
-                attachment && attachment->image ? attachment->image->name() : std::string();
-            out += toUtf32(picture(name));
+            out += toUtf32(picture(attachmentName(text.attachmentAt(i).get())));
         } else {
             out += characters[i];
         }
     }
     return toUtf8(out);
+}
+
+std::string attachmentName(const TextAttachment* attachment) {
+    if (!attachment) {
+        return {};
+    }
+    if (attachment->image && !attachment->image->name().empty()) {
+        return attachment->image->name();
+    }
+    return attachment->name;
 }
 
 std::string explicitLabel(const View& view) {

@@ -12,6 +12,7 @@ namespace ui {
 
 class AttributedString;
 class View;
+struct TextAttachment;
 
 // The screen as text (read by the driver, see driver/ScreenText.h) is written by the views
 // themselves: each kind of view overrides View::describe, next to its own code, and tells the
@@ -144,6 +145,8 @@ void appendFlag(std::string& line, bool on, std::string_view flag);
 std::string screenNumber(double value);
 // The characters shown, with the pictures in the flow as <name>.
 std::string shownText(const AttributedString& text);
+// The name a picture in a text goes by: its image's resource name, else the attachment's own.
+std::string attachmentName(const TextAttachment* attachment);
 // The label set on the view itself (not the one its class derives from what it shows).
 std::string explicitLabel(const View& view);
 

@@ -59,6 +59,9 @@ struct ParagraphStyle {
 struct TextAttachment {
     std::shared_ptr<Image> image;
     Rect bounds;
+    // What the picture stands for where its image has no resource name (a downloaded picture):
+    // the screen text shows it and a finger aims at it by it.
+    std::string name;
 };
 
 inline constexpr char32_t kAttachmentCharacter = 0xFFFC;

@@ -497,6 +497,22 @@ void TextView::describe(ScreenWriter& out, const ScreenPlace& at) const {
                     .intersection(rect);
             ScreenWriter::aim(node, *this, word.isEmpty() ? rect : word, {paragraph.string()});
         }
+        // Each picture in the paragraph answers to its name where it stands.
+        for (const auto& l : local.lines()) {
+            for (size_t i = l.range.location; i < l.range.end() && i < characters.size(); ++i) {
+                if (characters[i] != kAttachmentCharacter) {
+                    continue;
+                }
+                const std::string name = attachmentName(text.attachmentAt(i).get());
+                const size_t k = i - l.range.location;
+                const Rect shownPicture = Rect{origin.x + l.x + l.edges[k], origin.y + it->y + l.y,
+                                               l.edges[k + 1] - l.edges[k], l.height}
+                                              .intersection(rect);
+                if (!name.empty() && !shownPicture.isEmpty()) {
+                    ScreenWriter::aim(node, *this, shownPicture, {name});
+                }
+            }
+        }
     }
     out.visitSubviews(*this, at.inner(), at.clip);
 }

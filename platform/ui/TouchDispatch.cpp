@@ -1,5 +1,7 @@
 #include "platform/ui/TouchDispatch.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <optional>
 
@@ -107,15 +109,17 @@ void TouchDispatch::setRootsProvider(RootsProvider provider) {
 
 std::vector<std::shared_ptr<View>> TouchDispatch::roots() {
     std::vector<std::shared_ptr<View>> out;
-    if (auto host = Keyboard::shared().hostView(); host && Keyboard::shared().isVisible()) {
-        out.push_back(host);
-    }
     if (rootsProvider) {
         for (auto& root : rootsProvider()) {
             if (root) {
                 out.push_back(std::move(root));
             }
         }
+    }
+    // In front, unless the provider placed it among its roots.
+    if (auto host = Keyboard::shared().hostView();
+        host && std::find(out.begin(), out.end(), host) == out.end()) {
+        out.insert(out.begin(), host);
     }
     return out;
 }

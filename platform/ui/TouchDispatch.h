@@ -11,8 +11,9 @@ namespace ui {
 
 // Delivers a finger's touches the way the platform does. Locations are screen (window)
 // coordinates. A touch goes to the front-most view under it: the roots are searched front to
-// back (the keyboard's input view first while it shows, then the roots the application
-// provides: alerts, popup windows, the main window), each by View::hitTest. The gesture
+// back (the roots the application provides: alerts, popup windows, the keyboard while it shows,
+// the main window; the keyboard first where the provider does not place it), each by
+// View::hitTest. The gesture
 // recognisers of the hit view and its ancestors (innermost first) see every touch before the
 // view; a recogniser that recognises cancels the view's touch (a button then sends TouchCancel
 // instead of TouchUpInside). A view that does not handle a touch passes it to its superview.

@@ -365,6 +365,11 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
         appearance_ = AppearanceState::Disappearing;
         lastAnimated_ = animated;
         viewWillDisappear(animated);
+        // A screen leaving the stack or covered by another screen ends the editing in it: the
+        // keyboard would type into a field nobody sees.
+        if (view_) {
+            view_->endEditing(true);
+        }
     }
     for (const auto& child : appearanceChildren()) {
         child->beginAppearanceTransition(appearing, animated);

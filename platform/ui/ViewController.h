@@ -187,13 +187,18 @@ class ViewController : public Responder, public SharedObject<ViewController> {
     virtual InterfaceOrientationMask supportedInterfaceOrientations() const;
     virtual bool shouldAutorotate() const;
 
+    // The back control the screen draws itself where it hides the navigation bar (a player's,
+    // a header's): what a person taps to go back from it. None by default.
+    virtual std::shared_ptr<View> backControl() const { return nullptr; }
+
     // The responder chain: the view's superview, else the parent, else the presenting screen.
     Responder* nextResponder() const override;
 
     // Appearance calls, as containers and windows drive them. Each is sent at most once per
     // change: appearing twice in a row calls viewWillAppear once. The state moves
     // Disappeared -> Appearing -> Appeared -> Disappearing -> Disappeared (or back to Appearing
-    // when a disappearance is cancelled). The children that show with this screen follow.
+    // when a disappearance is cancelled). The children that show with this screen follow. A
+    // screen beginning to disappear ends the editing in its view, after viewWillDisappear.
     void beginAppearanceTransition(bool appearing, bool animated);
     void endAppearanceTransition();
 

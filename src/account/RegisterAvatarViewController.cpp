@@ -20,6 +20,8 @@ void RegisterAvatarViewController::viewDidLoad() {
     userAvatarImage_ = ui::make<ui::ImageView>(ui::Rect{(width - 120) / 2, 40, 120, 120});
     userAvatarImage_->setTag(kAvatarTag);
     userAvatarImage_->setImageNamed("registerAvatar");
+    // The photo picked later has no name: the view's label names it on screen.
+    userAvatarImage_->setAccessibilityLabel("头像");
     userAvatarImage_->setContentMode(ui::ContentMode::AspectFill);
     userAvatarImage_->setBackgroundColor(ui::Color::white());
     Pubilc::cutRoundView(userAvatarImage_, 60);

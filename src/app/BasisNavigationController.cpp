@@ -29,6 +29,9 @@ void BasisNavigationController::viewDidLoad() {
     auto self = std::static_pointer_cast<BasisNavigationController>(shared_from_this());
     fullScreenPan_->setDelegate(std::shared_ptr<ui::GestureRecognizerDelegate>(self, this));
     view()->addGestureRecognizer(fullScreenPan_);
+    // The built-in edge swipe asks the same: no back pan on the player held sideways.
+    interactivePopGestureRecognizer()->setDelegate(
+        std::shared_ptr<ui::GestureRecognizerDelegate>(self, this));
 }
 
 bool BasisNavigationController::gestureRecognizerShouldBegin(ui::GestureRecognizer& recognizer) {

@@ -7,7 +7,7 @@
 
 // The navigation container of every tab, of the signed-out screens and of modally presented
 // screens: a white bar with black items and a 15-point title, no hairline, and a back swipe that
-// starts anywhere on the screen (the built-in edge swipe stays).
+// starts anywhere on the screen (the built-in edge swipe stays, under the same rule).
 class BasisNavigationController : public ui::NavigationController,
                                   public ui::GestureRecognizerDelegate {
   protected:

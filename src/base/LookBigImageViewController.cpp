@@ -40,6 +40,8 @@ void LookBigImageViewController::viewDidLoad() {
         page->setContentMode(ui::ContentMode::AspectFit);
         page->setBackgroundColor(ui::Color::black());
         page->setTag(kFirstPageTag + static_cast<int>(i));
+        // A downloaded picture has no name: the page goes by its place, as the counter shows it.
+        page->setAccessibilityLabel("图片" + std::to_string(i + 1) + "/" + std::to_string(count));
         page->setUserInteractionEnabled(true);
         if (const auto* image = std::get_if<std::shared_ptr<ui::Image>>(&imgURLArray_[i])) {
             page->setImage(*image);

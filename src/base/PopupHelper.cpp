@@ -43,6 +43,8 @@ void PopupHelper::dismissContentView() {
     }
     auto window = window_;
     auto view = contentView_;
+    // The keyboard goes down with the panel: nothing typed later may land in it unseen.
+    window->endEditing(true);
     const double height = ui::Screen::size().height;
     ui::View::animate(
         kAnimationSeconds,

@@ -20,8 +20,9 @@ class PopupHelper {
     // Shows the view at the bottom of a new key window; a view shown before goes at once with
     // its window.
     void showContentView(const std::shared_ptr<ui::View>& view);
-    // Slides the view out below the bottom edge; when that is over, its window goes and the
-    // window that was key before the popup is key again. Nothing shown: nothing happens.
+    // Ends the editing in the view and slides it out below the bottom edge; when that is over,
+    // its window goes and the window that was key before the popup is key again. Nothing shown:
+    // nothing happens.
     void dismissContentView();
 
     // The popup's window and view; none while nothing is shown.

@@ -35,6 +35,10 @@ class OtherUserCenterViewController : public BasisViewController,
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    // The header's own back button: the navigation bar is hidden here.
+    std::shared_ptr<ui::View> backControl() const override {
+        return header_ ? header_->popBtn() : nullptr;
+    }
 
     // The user's centre record, with the overlay; on 200 a new header with the user's tags.
     void requestData();

@@ -367,6 +367,7 @@ void NewBBSViewController::setAttributeStringWithImage(const std::shared_ptr<ui:
     auto attachment = std::make_shared<ui::TextAttachment>();
     attachment->image = image;
     attachment->bounds = {0, 10, w - 20, (w - 20) * size.height / size.width};
+    attachment->name = replaceName;
 
     auto body = descBBSTextView_->displayedText();
     const size_t at = std::min(descBBSTextView_->selectedRange().location, body.length());

@@ -229,6 +229,7 @@ RenderedPostBody renderPostBody(
         auto attachment = std::make_shared<ui::TextAttachment>();
         attachment->image = picture;
         attachment->bounds = {0, 10, w, h};
+        attachment->name = names[match.name];
         flush();
         auto placed = ui::AttributedString::withAttachment(std::move(attachment));
         ui::TextAttributes around = attributes;

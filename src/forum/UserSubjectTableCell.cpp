@@ -76,6 +76,9 @@ UserSubjectTableCell::UserSubjectTableCell(std::string reuseIdentifier)
         thumbnail->setContentMode(ui::ContentMode::AspectFill);
         thumbnail->setClipsToBounds(true);
         thumbnail->setUserInteractionEnabled(true);
+        // Downloaded pictures have no name of their own: each goes by its picture's name in the
+        // post, so a finger can open it from the screen text.
+        thumbnail->setAccessibilityLabel(ImagePlaceholder(i));
         bbsImgs_[i] = std::move(thumbnail);
     }
 

@@ -212,6 +212,13 @@ void PlayerVideoViewController::layoutCommentPanel() {
     sendCommentBtn_->setFrame({width - 70, 8, 60, 34});
 }
 
+std::shared_ptr<ui::View> PlayerVideoViewController::backControl() const {
+    if (!playerView_ || !playerView_->controllerView()) {
+        return nullptr;
+    }
+    return playerView_->controllerView()->backBtn();
+}
+
 void PlayerVideoViewController::setupPlayVideo() {
     playerView_->setPlaceholderImageName("loading_bgView");
     playerView_->setPlayerLayerGravity(1);

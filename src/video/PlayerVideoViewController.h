@@ -136,6 +136,8 @@ class PlayerVideoViewController : public BasisViewController,
 
     // ---- what the screen holds
     const std::shared_ptr<CTPPlayerView>& playerView() const { return playerView_; }
+    // The player's own back button: the navigation bar is hidden here.
+    std::shared_ptr<ui::View> backControl() const override;
     const std::shared_ptr<ui::CollectionView>& suitCollectionView() const {
         return suitCollectionView_;
     }

@@ -104,6 +104,8 @@ void UserFillInVideoMessageViewController::viewDidLoad() {
     videoFirstVideoImage_ = ui::make<ui::ImageView>(ui::Rect{15, 10, 128, 80});
     videoFirstVideoImage_->setContentMode(ui::ContentMode::AspectFit);
     videoFirstVideoImage_->setBackgroundColor(Pubilc::colorWithHexString("222630"));
+    // A frame of the movie or a picked photo: neither has a name, the label names it on screen.
+    videoFirstVideoImage_->setAccessibilityLabel("封面");
     view()->addSubview(videoFirstVideoImage_);
     fiximgBtn_ = ui::make<ui::Button>(ui::Rect{39, 64, 80, 22});
     fiximgBtn_->setTitle("更换封面");

@@ -72,7 +72,12 @@ TEST_F(ForumAgainstServerTest, ReadCommentReplyStarCollectFollowAndPublishWithPi
     run(app, "wait 1");  // the loading overlay fades
     run(app, std::string("tap ") + kFirstPost);
     run(app, "expect 不少新手车螺纹直接径向进刀");
-    run(app, "expect <>");
+    run(app, "expect <图片0>");
+    // A picture of the body opens the pager by its name.
+    run(app, "tap 图片0");
+    run(app, "expect label \"1/1\"");
+    run(app, "tap whiterCancel");
+    run(app, "expect 不少新手车螺纹直接径向进刀");
 
     // Star and follow the post (its buttons are under its body).
     scrollTo(app, "<bbsStar>");

@@ -221,6 +221,10 @@ TEST_F(AvatarStep, APickedPictureIsReducedShownAndHandedToTheTags) {
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->size(), (ui::Size{480, 288}));  // at most 480 wide
     EXPECT_FALSE(step3->imgData().empty());
+    // The photo shows where the picture stood, and a finger still reaches it.
+    EXPECT_NE(person.screen().find("<头像>"), std::string::npos) << person.screen();
+    EXPECT_TRUE(person.tap("头像"));
+    closeAlert("取消");
 
     ASSERT_TRUE(person.tap("下一步"));
     auto tags = top<RegisterAddTagViewController>();

@@ -328,7 +328,8 @@ TEST_F(OtherCentre, ItsRowsAndCountersAreThatUsersAndItGoesWhenPopped) {
             EXPECT_EQ(userid, "42") << opened->className();
             popAndSettle();
         }
-        tap(centre->tableHeaderView()->popBtn());
+        // `back` is the header's own back button: the navigation bar is hidden here.
+        ASSERT_TRUE(driver.execute("back"));
         harness.runFor(1);
         EXPECT_EQ(nav->viewControllers().size(), 1u);
     }

@@ -352,6 +352,32 @@ TEST_F(Detail, AReportIsSentAndSaysSoOnlyWhenAccepted) {
     EXPECT_THAT(alertTitles(), ElementsAre("举报成功!"));
 }
 
+TEST_F(Detail, TheSheetOpensAboveTheKeyboardAndLeavesTheFocus) {
+    auto detail = open(true);
+    ASSERT_TRUE(detail->commentTF()->isFirstResponder());
+    reply(kArticlePhp, 30, ok());
+    EXPECT_TRUE(driver.tap("shareiMG"));
+    const auto reported = driver.tap("举报");
+    ASSERT_TRUE(reported) << reported.message << "\n" << screenText();
+    ASSERT_TRUE(waitForSent(kArticlePhp, 30, 1));
+    EXPECT_TRUE(detail->commentTF()->isFirstResponder());
+}
+
+TEST_F(Detail, ThePicturesOfTheBodyOpenByTheirNames) {
+    auto detail = open();
+    ASSERT_TRUE(picturesIn(*detail));
+    harness.runFor(0.1);
+    EXPECT_TRUE(onScreen("<图片0>")) << screenText();
+    const auto tapped = driver.tap("图片0");
+    ASSERT_TRUE(tapped) << tapped.message << "\n" << screenText();
+    harness.runFor(0.5);
+    auto pager =
+        std::dynamic_pointer_cast<LookBigImageViewController>(detail->presentedViewController());
+    ASSERT_TRUE(pager);
+    EXPECT_EQ(std::get<std::shared_ptr<ui::Image>>(pager->imgURLArray()[0]),
+              detail->detailCell()->bbsDescTextView()->displayedText().attachmentAt(3)->image);
+}
+
 TEST_F(Detail, OnlyTheQZoneEntryOfTheSharePanelShares) {
     auto detail = open();
     EXPECT_TRUE(driver.tap("shareiMG"));

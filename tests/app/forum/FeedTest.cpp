@@ -221,6 +221,8 @@ TEST_F(Feed, EachSwitchTapLaysAFreshPageAndReleasesTheOneItCovers) {
     std::weak_ptr<ui::ViewController> first = root->page();
     ASSERT_TRUE(std::dynamic_pointer_cast<ExchangeConcernViewController>(first.lock()));
     EXPECT_TRUE(onScreen("关注的帖")) << screenText();
+    // The recommended rows lie under the followed page: a finger cannot reach them.
+    EXPECT_FALSE(onScreen("第一帖")) << screenText();
     const auto followed = sent(kArticlePhp, 12).at(0);
     EXPECT_EQ(followed.fields.size(), 4u);
     EXPECT_EQ(followed.field("offset"), "0");
@@ -306,7 +308,10 @@ TEST_F(Feed, AThumbnailOpensThePagerOnItsPicture) {
     auto cell = std::dynamic_pointer_cast<UserSubjectTableCell>(
         root->BBSTable()->cellForRowAtIndexPath({0, 0}));
     ASSERT_TRUE(cell);
-    tap(cell->bbsImgs()[2]);
+    // Each thumbnail shows by its picture's name, and a finger opens it by that name.
+    EXPECT_TRUE(onScreen("<图片0> <图片1> <图片2> <图片3>")) << screenText();
+    const auto tapped = driver.tap("<图片2>");
+    ASSERT_TRUE(tapped) << tapped.message;
     harness.runFor(0.5);
     auto pager = std::dynamic_pointer_cast<LookBigImageViewController>(
         navigation->presentedViewController());

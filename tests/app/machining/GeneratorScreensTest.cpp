@@ -144,6 +144,32 @@ TEST_F(GeneratorScreens, TheSwitchMovesBetweenTheOuterAndTheInnerPage) {
     EXPECT_TRUE(field(1001)->isFirstResponder());
 }
 
+TEST_F(GeneratorScreens, TheFocusMovesIntoSightAndTheFormIsReachedWithTheKeypadUp) {
+    openGenerator("矩形螺纹");
+    run("fill #101 1");
+    for (int i = 0; i < 9; ++i) {
+        run("tap 换行");
+    }
+    ASSERT_TRUE(field(110)->isFirstResponder());
+    // The form scrolled (not the pager, which would send the focus back to #101): #110 stands
+    // above the keypad.
+    const auto shown = field(110)->convertRect(field(110)->bounds(), nullptr);
+    EXPECT_LE(shown.maxY(), ui::Keyboard::shared().frame().minY());
+    EXPECT_TRUE(shows("field #110 placeholder")) << shownText();
+
+    // A swipe with the keypad up drags the form: the keypad goes and the button comes in reach.
+    run("swipe up");
+    EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+    EXPECT_TRUE(shows("button \"生成代码\"")) << shownText();
+
+    // fill reaches any field, the keypad up or not.
+    run("fill #110 3");
+    run("fill #101 2");
+    EXPECT_TRUE(field(101)->isFirstResponder());
+    EXPECT_EQ(field(101)->text(), "2");
+    EXPECT_EQ(field(110)->text(), "3");
+}
+
 TEST_F(GeneratorScreens, ADragShortOfTheInnerPageStaysOutside) {
     auto zero = openGenerator("矩形螺纹");
     zero->basisScrollView()->setContentOffset({300, 0});

@@ -253,6 +253,17 @@ TEST_F(Comments, TheKeyboardLiftsTheInputBarAndLetsItDownAgain) {
     EXPECT_EQ(screen->inputBarBottom(), 0);
 }
 
+TEST_F(Comments, AllCommentsEndTheEditingOfTheScreenTheyCover) {
+    auto screen = openPanel();
+    ASSERT_TRUE(person.tap("说点儿啥吧..."));
+    ASSERT_TRUE(ui::Keyboard::shared().isVisible());
+    ASSERT_TRUE(person.tap("全部评论"));
+    harness.runFor(1);
+    EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+    EXPECT_FALSE(person.type("lost"));  // nothing hidden takes the typing
+    EXPECT_TRUE(screen->commentTextFiled()->text().empty());
+}
+
 TEST_F(Comments, AllCommentsOpenOnAScreenOfTheirOwnWhereTapsDoNothing) {
     auto screen = openPanel();
     ASSERT_TRUE(person.tap("全部评论"));

@@ -334,6 +334,43 @@ TEST_F(Detail, FullScreenTurnsTheInterfaceAndTheLockHoldsIt) {
     EXPECT_FALSE(screen->isDirectionofScreen());
 }
 
+TEST_F(Detail, BackOnThePlayerIsItsBackButtonOrSaysWhyThereIsNone) {
+    auto screen = open();
+    ASSERT_TRUE(person.expect("player #300 \"画面\" playing"));
+    auto& application = ui::Application::shared();
+    ASSERT_TRUE(person.tap("fullscreen"));
+    ASSERT_TRUE(person.tap("unlock-nor"));
+
+    // Locked full screen: back unlocks and returns to portrait; the screen stays.
+    ASSERT_TRUE(person.execute("back"));
+    EXPECT_FALSE(CTPBrightnessView::sharedBrightnessView()->isLockScreen());
+    EXPECT_EQ(application.interfaceOrientation(), ui::InterfaceOrientation::Portrait);
+    EXPECT_EQ(stack(*tabs, BasisTabBarController::kSkillTab)->topViewController(), screen);
+
+    // Full screen, paused, with the bars faded out: no back button, and no back pan held
+    // sideways.
+    ASSERT_TRUE(person.tap("fullscreen"));
+    harness.runFor(1);
+    ASSERT_TRUE(person.tap("pause"));
+    screen->playerView()->hidecontrollerView();
+    harness.runFor(1);
+    ASSERT_EQ(screen->playerView()->controllerView()->backBtn()->alpha(), 0);
+    const auto refused = person.execute("back");
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.message,
+              "cannot go back: the screen's back button is transparent, and the back pan does "
+              "not begin on this screen");
+    EXPECT_EQ(stack(*tabs, BasisTabBarController::kSkillTab)->topViewController(), screen);
+
+    // Upright again: the back button leaves the screen.
+    ASSERT_TRUE(person.execute("turn portrait"));
+    screen->playerView()->animateShow();
+    harness.runFor(0.5);
+    ASSERT_TRUE(person.execute("back"));
+    harness.runFor(1);
+    EXPECT_NE(stack(*tabs, BasisTabBarController::kSkillTab)->topViewController(), screen);
+}
+
 TEST_F(Detail, APoppedDetailScreenGoesAwayWithItsPlayerAndEndsItsReads) {
     const std::string& bytes = media_testing::demoMovieBytes(kMovie);
     server().serveStalling("/v/12.mp4", bytes, bytes.size() / 2);

@@ -1,0 +1,277 @@
+// What a finger can reach: pages covered by pages, pictures by their names, the one back action a
+// person has, and the keyboard that neither hides a form nor outlives its screen.
+
+#include <gmock/gmock.h>
+
+#include "platform/driver/Driver.h"
+#include "platform/services/KeyboardManager.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/ScrollView.h"
+#include "support/Harness.h"
+#include "tests/platform/driver/FlowScreens.h"
+
+namespace {
+
+using driver::Driver;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class ReachTest : public testing_support::HarnessTest {
+  protected:
+    ReachTest() : driver_(options()) { driver_.addKeyAlias("\b", "kbDelete"); }
+    static Driver::Options options() {
+        Driver::Options o;
+        o.expectTimeout = 0;
+        return o;
+    }
+    std::string run(const std::string& command) {
+        auto result = driver_.execute(command);
+        EXPECT_TRUE(result.ok) << command << ": " << result.message;
+        return result.message;
+    }
+    std::string refuse(const std::string& command) {
+        auto result = driver_.execute(command);
+        EXPECT_FALSE(result.ok) << command << " went through";
+        return result.message;
+    }
+    std::string screen() const { return driver_.screen(); }
+
+    // Shows `root` in a navigation stack in a key window.
+    std::shared_ptr<ui::NavigationController> show(std::shared_ptr<ui::ViewController> root) {
+        auto stack = ui::make<ui::NavigationController>(std::move(root));
+        window_->setRootViewController(stack);
+        window_->makeKeyAndVisible();
+        return stack;
+    }
+
+    Driver driver_;
+    std::shared_ptr<ui::Window> window_ = ui::make<ui::Window>();
+};
+
+// A list whose switch lays a new page over it, as the tab roots' title switch does; a picture
+// button, a downloaded picture named by its label, and a text with a picture in it.
+class SwitchScreen : public ui::ViewController {
+  public:
+    int opened = 0;
+    std::string openedPicture;
+
+    void viewDidLoad() override {
+        setTitle("推荐");
+        view()->addSubview(flow::label("推荐的帖子", {20, 100, 200, 30}));
+        std::weak_ptr<ViewController> weak = weak_from_this();
+        auto arrow = flow::button("", {300, 100, 40, 40}, [weak] {
+            if (auto s = std::static_pointer_cast<SwitchScreen>(weak.lock())) {
+                s->cover();
+            }
+        });
+        arrow->setImage(ui::Image::named("arrowImg"));
+        view()->addSubview(arrow);
+
+        auto thumbnail = ui::make<ui::ImageView>(ui::Rect{20, 150, 80, 80});
+        thumbnail->setImage(ui::Image::filled({80, 80}, ui::Color::gray()));
+        thumbnail->setAccessibilityLabel("图片0");
+        thumbnail->setUserInteractionEnabled(true);
+        thumbnail->addGestureRecognizer(ui::make<ui::TapGestureRecognizer>([weak](auto&) {
+            if (auto s = std::static_pointer_cast<SwitchScreen>(weak.lock())) {
+                ++s->opened;
+            }
+        }));
+        view()->addSubview(thumbnail);
+
+        auto body = ui::make<ui::TextView>(ui::Rect{0, 250, 375, 200});
+        body->setEditable(false);
+        auto text = ui::AttributedString("正文");
+        auto attachment = std::make_shared<ui::TextAttachment>();
+        attachment->image = ui::Image::filled({100, 50}, ui::Color::gray());
+        attachment->bounds = {0, 0, 100, 50};
+        attachment->name = "图片1";
+        text.append(ui::AttributedString::withAttachment(attachment));
+        body->setAttributedText(text);
+        body->addGestureRecognizer(ui::make<ui::TapGestureRecognizer>([weak](auto& tap) {
+            auto s = std::static_pointer_cast<SwitchScreen>(weak.lock());
+            auto* textView = dynamic_cast<ui::TextView*>(tap.view().get());
+            if (!s || !textView) {
+                return;
+            }
+            const ui::Point at = tap.locationInView(textView);
+            const auto index =
+                textView->characterIndexAtPoint({at.x - textView->textContainerInset().left,
+                                                 at.y - textView->textContainerInset().top});
+            if (auto picture = textView->displayedText().attachmentAt(index)) {
+                s->openedPicture = picture->name;
+            }
+        }));
+        view()->addSubview(body);
+    }
+
+    // A new page over this screen's own view, as a child screen.
+    void cover() {
+        auto page = ui::make<ui::ViewController>();
+        page->view()->setFrame({0, 64, 375, 603});
+        page->view()->addSubview(flow::label("关注的帖子", {20, 100, 200, 30}));
+        addChildViewController(page);
+        view()->addSubview(page->view());
+        page->didMoveToParentViewController(this);
+    }
+};
+
+TEST_F(ReachTest, ACoveredPagePrintsNothingAndEveryPictureAnswersToItsPrintedName) {
+    auto screenOwner = ui::make<SwitchScreen>();
+    show(screenOwner);
+    const std::string before = screen();
+    EXPECT_THAT(before, HasSubstr("button <arrowImg>\n"));
+    EXPECT_THAT(before, HasSubstr("image <图片0>\n"));
+    EXPECT_THAT(before, HasSubstr("  | 正文<图片1>\n"));
+
+    // A downloaded picture and a picture inside a text open by the names the text prints.
+    run("tap 图片0");
+    run("tap <图片0>");
+    EXPECT_EQ(screenOwner->opened, 2);
+    run("tap <图片1>");
+    EXPECT_EQ(screenOwner->openedPicture, "图片1");
+
+    // A handle works with or without its angle brackets.
+    run("tap <arrowImg>");
+    EXPECT_THAT(screen(), HasSubstr("label \"关注的帖子\""));
+    EXPECT_THAT(screen(), Not(HasSubstr("推荐的帖子")));
+    EXPECT_THAT(screen(), Not(HasSubstr("arrowImg")));
+    EXPECT_EQ(refuse("tap arrowImg"), "cannot tap \"arrowImg\": covered by another page");
+    EXPECT_EQ(refuse("tap 图片0"), "cannot tap \"图片0\": covered by another page");
+}
+
+// A screen that hides the navigation bar and draws its own back button, as a player does; its
+// stack's back pan asks `panAllowed`.
+class OwnBackScreen : public ui::ViewController, public ui::GestureRecognizerDelegate {
+  public:
+    int backTaps = 0;
+    bool panAllowed = true;
+    std::shared_ptr<ui::Button> backButton;
+
+    void viewDidLoad() override {
+        std::weak_ptr<ViewController> weak = weak_from_this();
+        backButton = flow::button("", {7, 25, 40, 40}, [weak] {
+            if (auto s = std::static_pointer_cast<OwnBackScreen>(weak.lock())) {
+                ++s->backTaps;
+            }
+        });
+        backButton->setImage(ui::Image::named("back_full"));
+        view()->addSubview(backButton);
+        auto field = ui::make<ui::TextField>(ui::Rect{20, 300, 335, 30});
+        field->setTag(301);
+        view()->addSubview(field);
+    }
+    void viewWillAppear(bool animated) override {
+        ViewController::viewWillAppear(animated);
+        navigationController()->setNavigationBarHidden(true, false);
+        auto self = std::static_pointer_cast<OwnBackScreen>(shared_from_this());
+        navigationController()->interactivePopGestureRecognizer()->setDelegate(
+            std::shared_ptr<ui::GestureRecognizerDelegate>(self, this));
+    }
+    std::shared_ptr<ui::View> backControl() const override { return backButton; }
+    bool gestureRecognizerShouldBegin(ui::GestureRecognizer&) override { return panAllowed; }
+};
+
+TEST_F(ReachTest, BackIsTheOneBackActionAPersonHas) {
+    auto list = ui::make<flow::ListScreen>();
+    auto stack = show(list);
+    auto own = ui::make<OwnBackScreen>();
+    stack->pushViewController(own, false);
+    run("wait 0.5");
+
+    // The screen's own back control, and the keyboard goes first.
+    run("fill #301 abc");
+    run("back");
+    EXPECT_EQ(own->backTaps, 1);
+    EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+    EXPECT_EQ(stack->topViewController(), own);  // what the control does is the screen's
+
+    // Its back control faded out: the back pan, where the screen allows it.
+    own->backButton->setAlpha(0);
+    own->panAllowed = false;
+    EXPECT_EQ(refuse("back"),
+              "cannot go back: the screen's back button is transparent, and the back pan does "
+              "not begin on this screen");
+    own->panAllowed = true;
+    run("back");
+    EXPECT_EQ(stack->topViewController(), list);
+    EXPECT_EQ(own->backTaps, 1);
+    EXPECT_EQ(refuse("back"), "cannot go back: no back button on screen");
+}
+
+// A form taller than the screen on the app's keypad, which a drag puts away.
+class KeypadFormScreen : public flow::LongFormScreen {
+  public:
+    void viewDidLoad() override {
+        flow::LongFormScreen::viewDidLoad();
+        for (const auto& sub : view()->subviews()) {
+            if (auto form = std::dynamic_pointer_cast<ui::ScrollView>(sub)) {
+                form->setKeyboardDismissMode(ui::KeyboardDismissMode::OnDrag);
+                form_ = form;
+            }
+        }
+    }
+    std::shared_ptr<ui::ScrollView> form_;
+};
+
+TEST_F(ReachTest, TheKeypadNeitherHidesAFieldNorTakesTheFinger) {
+    auto form = ui::make<KeypadFormScreen>();
+    show(form);
+
+    // The keyboard-avoidance manager scrolls the form to the field the focus moves to.
+    svc::KeyboardManager::shared().setEnable(true);
+    run("fill #101 1");
+    for (int i = 0; i < 8; ++i) {
+        run("tap 换行");
+    }
+    const auto last = form->form_->viewWithTag(109);
+    EXPECT_TRUE(last->isFirstResponder());
+    EXPECT_LE(last->convertRect(last->bounds(), nullptr).maxY(),
+              ui::Keyboard::shared().frame().minY());
+    svc::KeyboardManager::shared().setEnable(false);
+
+    // A swipe with the keypad up drags the form: the keypad goes and the form scrolls.
+    run("fill #102 2");
+    const double offset = form->form_->contentOffset().y;
+    run("swipe up");
+    EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+    EXPECT_GT(form->form_->contentOffset().y, offset);
+
+    // fill reaches a field under the keypad the way a finger does.
+    run("fill #101 7");
+    run("fill #109 9");
+    run("expect field #109 \"9\" [focused]");
+    run("fill #101 8");
+    run("expect field #101 \"8\" [focused]");
+}
+
+TEST_F(ReachTest, ASheetShowsAboveTheKeyboardAndACoveringScreenEndsTheEditing) {
+    flow::App app;
+    run("tap 梯形螺纹");
+    auto stack =
+        std::static_pointer_cast<ui::NavigationController>(app.tabs->selectedViewController());
+    auto form = stack->topViewController();
+
+    // A sheet over the keypad takes the finger; the focus stays where it was.
+    run("fill #101 5");
+    auto sheet =
+        ui::make<ui::AlertController>("分享", std::nullopt, ui::AlertControllerStyle::ActionSheet);
+    bool shared = false;
+    sheet->addAction(ui::AlertAction::make("微信", ui::AlertActionStyle::Default,
+                                           [&](ui::AlertAction&) { shared = true; }));
+    form->presentViewController(sheet, true);
+    run("tap 微信");
+    EXPECT_TRUE(shared);
+    run("expect field #101 \"5\" [focused]");
+
+    // A screen pushed over the form ends its editing: typing goes nowhere unseen.
+    stack->pushViewController(ui::make<flow::ProgramScreen>(), true);
+    run("wait 0.5");
+    EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+    EXPECT_EQ(refuse("type 9"), "cannot type: nothing has the focus");
+    run("back");
+    run("expect field #101 \"5\"");
+}
+
+}  // namespace
