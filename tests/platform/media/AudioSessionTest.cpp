@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <cmath>
 #include <thread>
 
 #include "platform/core/NotificationCenter.h"
