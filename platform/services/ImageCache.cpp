@@ -125,6 +125,11 @@ void ImageCache::load(const std::string& url, Need need, Completion completion) 
     if (first) {
         it->second.need = need;
         readFromDisk(url, need);
+    } else if (it->second.need) {
+        // A download not yet decoded is decoded for every load waiting on it.
+        it->second.need = need ? ui::codec::Cover{std::max(it->second.need->width, need->width),
+                                                  std::max(it->second.need->height, need->height)}
+                               : need;
     }
 }
 

@@ -35,8 +35,8 @@ namespace svc {
 // A picture is decoded no larger than what it is shown in needs: a view's size on the screen
 // (the whole screen while the view has no size yet), or the size a caller names; it keeps its
 // size in points either way. A picture in memory answers a later need only when it covers it;
-// otherwise it is decoded again from the disk. Loads of one address share the first one's
-// decoding.
+// otherwise it is decoded again from the disk. Loads of one address share one decoding: a
+// download is decoded for all that wait on it, a file on the disk for the first.
 class ImageCache {
   public:
     enum class Source { None, Memory, Disk, Network };
@@ -90,7 +90,7 @@ class ImageCache {
 
     struct Load {
         std::vector<Completion> waiters;
-        Need need;                  // what the first one asked for
+        Need need;                  // what the waiters ask for
         std::uint64_t request = 0;  // the HTTP request, while it runs
     };
     struct Cached {

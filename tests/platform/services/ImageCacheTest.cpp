@@ -198,6 +198,19 @@ TEST_F(ImageCacheTest, DecodesForTheSizeShownAndAgainOnlyForALargerOne) {
     EXPECT_EQ(server.requestCount(), 1u);
     EXPECT_EQ(cache.memoryCost(), 400u * 400 * 4) << "one picture per address";
 
+    // Loads that meet on one download get it decoded for the largest of them.
+    server.serveBytes("/shared.png", png(400), "image/png");
+    auto row = ui::make<ui::ImageView>(ui::Rect{0, 0, 20, 20});
+    Answer forRow;
+    Answer forBody;
+    cache.setImage(row, server.url("/shared.png"), {}, forRow.completion());
+    cache.downloadImage(server.url("/shared.png"), forBody.completion(), ui::Size{100, 0});
+    ASSERT_TRUE(wait(forRow) && wait(forBody));
+    ASSERT_TRUE(forBody.image);
+    EXPECT_EQ(forBody.image->pixelWidth(), 200);
+    EXPECT_EQ(forRow.image, forBody.image);
+    EXPECT_EQ(server.requestCount(), 2u);
+
     // A view without a size yet is given no more than the screen needs.
     server.serveBytes("/tall.png", png(2000), "image/png");
     auto unsized = ui::make<ui::ImageView>();
