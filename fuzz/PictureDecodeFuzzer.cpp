@@ -100,6 +100,18 @@ void check(std::span<const std::uint8_t> data) {
         bitmap.rgba.size() != pixels * 4) {
         std::abort();
     }
+    // Decoded for a smaller need, the same picture comes out at the size asked, whole.
+    const codec::Cover cover{static_cast<std::uint32_t>(bitmap.width) / 3,
+                             static_cast<std::uint32_t>(bitmap.height) / 5};
+    const auto reduced = codec::decode(data, cover);
+    const auto size = codec::reducedSize(
+        {static_cast<std::uint32_t>(bitmap.width), static_cast<std::uint32_t>(bitmap.height)},
+        cover);
+    if (!reduced || reduced.bitmap.width != static_cast<int>(size.width) ||
+        reduced.bitmap.height != static_cast<int>(size.height) ||
+        reduced.bitmap.rgba.size() != std::uint64_t{size.width} * size.height * 4) {
+        std::abort();
+    }
     // Re-encoding costs more than decoding: small pictures only.
     if (pixels > 64 * 64) {
         return;

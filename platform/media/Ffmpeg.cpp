@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/core/Text.h"
+#include "platform/net/RedirectWalk.h"
 
 namespace media::ff {
 
@@ -12,6 +13,19 @@ namespace {
 
 int readFlag(void* opaque) {
     return static_cast<const std::atomic<bool>*>(opaque)->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+// libavformat asks before every read of its input, on the reading thread.
+int checkGuard(void* opaque) {
+    auto* guard = static_cast<ReadGuard*>(opaque);
+    if (guard->interrupt && guard->interrupt->load(std::memory_order_relaxed)) {
+        return 1;
+    }
+    if (guard->bytesRead() > guard->byteLimit) {
+        guard->overran = true;
+        return 1;
+    }
+    return 0;
 }
 
 bool headerIsEnough(const AVFormatContext* input) {
@@ -90,13 +104,23 @@ AVIOInterruptCB interruptOn(const std::atomic<bool>* flag) {
     return callback;
 }
 
-OpenResult openInput(const Address& address, const std::atomic<bool>* interrupt, Probe probe) {
-    initialise();
+std::int64_t ReadGuard::bytesRead() const {
+    return context && context->pb ? context->pb->bytes_read : 0;
+}
+
+namespace {
+
+// One address, no redirect followed: libavformat would follow any.
+OpenResult openOnce(const Address& address, const AVIOInterruptCB& callback, ReadGuard* guard,
+                    Probe probe) {
     AVFormatContext* context = avformat_alloc_context();
     if (!context) {
         return {nullptr, "out of memory"};
     }
-    context->interrupt_callback = interruptOn(interrupt);
+    context->interrupt_callback = callback;
+    if (guard) {
+        guard->context = context;
+    }
 
     AVDictionary* raw = nullptr;
     if (address.network) {
@@ -104,6 +128,7 @@ OpenResult openInput(const Address& address, const std::atomic<bool>* interrupt,
         av_dict_set(&raw, "tls_verify", "1", 0);
         av_dict_set(&raw, "rw_timeout", kNetworkTimeoutMicroseconds, 0);
         av_dict_set(&raw, "user_agent", "Tornivo", 0);
+        av_dict_set(&raw, "max_redirects", "0", 0);
     } else {
         av_dict_set(&raw, "protocol_whitelist", "file", 0);
     }
@@ -114,6 +139,9 @@ OpenResult openInput(const Address& address, const std::atomic<bool>* interrupt,
     int code = avformat_open_input(&context, address.url.c_str(), nullptr, &raw);
     options.reset(raw);
     if (code < 0) {
+        if (guard) {
+            guard->context = nullptr;
+        }
         return {nullptr, errorText(code)};
     }
     Input input(context);
@@ -122,9 +150,42 @@ OpenResult openInput(const Address& address, const std::atomic<bool>* interrupt,
     }
     code = avformat_find_stream_info(input.get(), nullptr);
     if (code < 0) {
+        if (guard) {
+            guard->context = nullptr;
+        }
         return {nullptr, errorText(code)};
     }
     return {std::move(input), {}};
+}
+
+OpenResult openFollowingRedirects(const Address& address, const std::atomic<bool>* interrupt,
+                                  const AVIOInterruptCB& callback, ReadGuard* guard, Probe probe) {
+    initialise();
+    OpenResult opened = openOnce(address, callback, guard, probe);
+    if (opened.input || !address.network || (interrupt && *interrupt) ||
+        (guard && guard->overran)) {
+        return opened;
+    }
+    // Perhaps a redirect: where the address leads, by the HTTP client's rule.
+    const auto walk = net::walkRedirects(address.url, net::Redirects::SameOriginOrHttps, interrupt);
+    if (walk.refused) {
+        return {nullptr, "the movie's address redirects where it may not lead: " + walk.target};
+    }
+    if (walk.url == address.url || (interrupt && *interrupt)) {
+        return opened;
+    }
+    return openOnce({walk.url, true}, callback, guard, probe);
+}
+
+}  // namespace
+
+OpenResult openInput(const Address& address, const std::atomic<bool>* interrupt, Probe probe) {
+    return openFollowingRedirects(address, interrupt, interruptOn(interrupt), nullptr, probe);
+}
+
+OpenResult openInput(const Address& address, ReadGuard& guard, Probe probe) {
+    return openFollowingRedirects(address, guard.interrupt, AVIOInterruptCB{checkGuard, &guard},
+                                  &guard, probe);
 }
 
 Output createOutput(const std::filesystem::path& path, const char* formatName, std::string& error) {

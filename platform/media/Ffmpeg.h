@@ -15,7 +15,9 @@ extern "C" {
 }
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -77,8 +79,9 @@ Address addressOf(const std::string& urlOrPath);
 
 // Opens an input for reading and reads its stream information. Only the protocols the address
 // needs are allowed (no address can make libavformat reach another protocol, a playlist's file or
-// a local device); TLS peers and host names are verified. `interrupt`, when given, stops a
-// blocking open or read at once when it becomes true.
+// a local device); TLS peers and host names are verified; redirects are followed as the HTTP
+// client follows a download's (to the same origin, or from https to https). `interrupt`, when
+// given, stops a blocking open or read at once when it becomes true.
 //
 // Probe::Full reads packets and decodes a few frames to learn every stream's parameters, as a
 // decoder needs them. Probe::HeaderWhenEnough stops at the container's header when it gives the
@@ -91,6 +94,19 @@ struct OpenResult {
 };
 OpenResult openInput(const Address& address, const std::atomic<bool>* interrupt = nullptr,
                      Probe probe = Probe::Full);
+
+// What stops an input's blocking reads, for a reader that bounds them: the flag, or more than
+// `byteLimit` bytes read from the input (what a hostile server's endless header would make the
+// demuxer hold). Outlives the input it guards.
+struct ReadGuard {
+    const std::atomic<bool>* interrupt = nullptr;
+    std::int64_t byteLimit = std::numeric_limits<std::int64_t>::max();
+    bool overran = false;                // the limit stopped a read
+    AVFormatContext* context = nullptr;  // the guarded input (set by openInput)
+
+    std::int64_t bytesRead() const;
+};
+OpenResult openInput(const Address& address, ReadGuard& guard, Probe probe);
 
 // An interrupt callback that reads an atomic flag.
 AVIOInterruptCB interruptOn(const std::atomic<bool>* flag);

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -27,6 +29,12 @@ constexpr double kSameTime = 1e-6;
 constexpr double kReadOnToSeekSeconds = 2.0;
 // The last packets of a whole movie end this close to its duration.
 constexpr double kEndSlackSeconds = 1.0;
+// What opening a movie may read: its header and the probe. An MP4's index for two hours takes a
+// few MiB; an endless one would grow the demuxer's tables with every byte.
+constexpr std::int64_t kMostOpeningBytes = 16 << 20;
+// What reading on may take without the loaded range moving on (interleaved streams lag each
+// other by far less).
+constexpr std::int64_t kMostBytesWithoutProgress = 16 << 20;
 
 const char* notificationName(PlayerItemKey key) {
     switch (key) {
@@ -133,7 +141,10 @@ struct PlayerItem::Reader {
     Shared& shared;
     const ff::Address address;
 
+    ff::ReadGuard guard{&shared.interrupt};  // before the input: it outlives it
     ff::Input input;
+    // Input bytes read when the loaded range last grew.
+    std::int64_t bytesAtProgress = 0;
     std::vector<int> tracked;  // stream indexes of the first video and audio streams
     double duration = -1;
     unsigned generation = 0;
@@ -227,7 +238,9 @@ struct PlayerItem::Reader {
     // is to end (stopped, or the failure reported).
     Opened open() {
         // Nothing is decoded: what the container's header says is enough when it says it all.
-        auto opened = ff::openInput(address, &shared.interrupt, ff::Probe::HeaderWhenEnough);
+        guard.overran = false;
+        guard.byteLimit = kMostOpeningBytes;
+        auto opened = ff::openInput(address, guard, ff::Probe::HeaderWhenEnough);
         if (!opened.input) {
             if (shared.stop) {
                 return Opened::No;
@@ -235,10 +248,16 @@ struct PlayerItem::Reader {
             if (shared.interrupt && repositionPending()) {
                 return Opened::Interrupted;
             }
-            fail(opened.error);
+            fail(guard.overran ? "the movie's header goes on past " +
+                                     std::to_string(kMostOpeningBytes >> 20) + " MiB"
+                               : opened.error);
             return Opened::No;
         }
         input = std::move(opened.input);
+        // Past the header the demuxer keeps nothing of what it reads but small indexes; the
+        // read-ahead bounds the rest.
+        guard.byteLimit = std::numeric_limits<std::int64_t>::max();
+        bytesAtProgress = guard.bytesRead();
         duration = ff::durationOf(input.get());
         tracked.clear();
         for (const AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
@@ -267,6 +286,7 @@ struct PlayerItem::Reader {
     // opened afresh first. False when the thread is to end.
     bool startAt(double seconds) {
         range.reset();
+        bytesAtProgress = guard.bytesRead();
         startedAt = seconds;
         atEnd = false;
         resumed = false;
@@ -332,6 +352,17 @@ struct PlayerItem::Reader {
         return av_seek_frame(input.get(), -1, timestamp, AVSEEK_FLAG_BACKWARD) >= 0;
     }
 
+    // A stream whose time stands still (packets without times, or all at one time) would be read
+    // without end: it fails once kMostBytesWithoutProgress have not moved the loaded range on.
+    bool stillProgressing() {
+        if (guard.bytesRead() - bytesAtProgress <= kMostBytesWithoutProgress) {
+            return true;
+        }
+        broken = true;
+        fail("the movie's data goes on without moving on in time");
+        return true;
+    }
+
     // Reads one packet and notes how far the movie is loaded. False when the thread is to end.
     bool readOne() {
         ff::Packet packet = ff::makePacket();
@@ -363,7 +394,7 @@ struct PlayerItem::Reader {
         }
         if (std::find(tracked.begin(), tracked.end(), packet->stream_index) == tracked.end() ||
             packet->pts == AV_NOPTS_VALUE) {
-            return true;
+            return stillProgressing();
         }
         const AVStream* stream = input->streams[packet->stream_index];
         const double start = ff::seconds(packet->pts, stream->time_base, input.get());
@@ -372,10 +403,11 @@ struct PlayerItem::Reader {
         const double from = std::max(0.0, range ? std::min(range->start, start) : start);
         const double to = std::max(readEnd(), end);
         if (range && range->start == from && range->end() >= to) {
-            return true;
+            return stillProgressing();
         }
         range = TimeRange{from, std::max(0.0, to - from)};
         resumed = false;
+        bytesAtProgress = guard.bytesRead();
         report([&](Shared& s) {
             if (s.generation == generation) {
                 s.loaded = range;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <future>
 #include <system_error>
 
@@ -50,7 +51,9 @@ void ImageCache::setImage(const std::shared_ptr<ui::ImageView>& view, const std:
         return;
     }
     const ui::ImageView* key = view.get();
-    if (auto image = imageFromMemory(url)) {
+    const ui::Size bounds = view->bounds().size;
+    const Need need = needOf(bounds.width > 0 && bounds.height > 0 ? bounds : ui::Screen::size());
+    if (auto image = inMemory(url, need)) {
         views_.erase(key);
         view->setImage(image);
         if (completion) {
@@ -62,20 +65,21 @@ void ImageCache::setImage(const std::shared_ptr<ui::ImageView>& view, const std:
     views_[key] = {view, ticket};
     view->setImage(placeholderName.empty() ? nullptr : ui::Image::named(placeholderName));
     std::weak_ptr<ui::ImageView> weak = view;
-    load(url, [this, key, weak, ticket, completion = std::move(completion)](
-                  std::shared_ptr<ui::Image> image, Source source) {
-        auto it = views_.find(key);
-        const bool latest = it != views_.end() && it->second.ticket == ticket;
-        if (latest) {
-            views_.erase(it);
-            if (auto target = weak.lock(); target && image) {
-                target->setImage(image);
-            }
-        }
-        if (completion) {
-            completion(std::move(image), source);
-        }
-    });
+    load(url, need,
+         [this, key, weak, ticket, completion = std::move(completion)](
+             std::shared_ptr<ui::Image> image, Source source) {
+             auto it = views_.find(key);
+             const bool latest = it != views_.end() && it->second.ticket == ticket;
+             if (latest) {
+                 views_.erase(it);
+                 if (auto target = weak.lock(); target && image) {
+                     target->setImage(image);
+                 }
+             }
+             if (completion) {
+                 completion(std::move(image), source);
+             }
+         });
 }
 
 void ImageCache::cancelImageLoad(const ui::ImageView* view) {
@@ -84,17 +88,30 @@ void ImageCache::cancelImageLoad(const ui::ImageView* view) {
 
 // ---- loading ----
 
-void ImageCache::downloadImage(const std::string& url, Completion completion) {
-    if (auto image = imageFromMemory(url)) {
+void ImageCache::downloadImage(const std::string& url, Completion completion,
+                               std::optional<ui::Size> shownIn) {
+    const Need need = needOf(shownIn);
+    if (auto image = inMemory(url, need)) {
         if (completion) {
             completion(image, Source::Memory);
         }
         return;
     }
-    load(url, std::move(completion));
+    load(url, need, std::move(completion));
 }
 
-void ImageCache::load(const std::string& url, Completion completion) {
+ImageCache::Need ImageCache::needOf(std::optional<ui::Size> shownIn) {
+    if (!shownIn) {
+        return std::nullopt;
+    }
+    auto pixels = [](double points) {
+        return static_cast<std::uint32_t>(
+            std::ceil(std::clamp(points * ui::Screen::kScale, 0.0, 1e6)));
+    };
+    return ui::codec::Cover{pixels(shownIn->width), pixels(shownIn->height)};
+}
+
+void ImageCache::load(const std::string& url, Need need, Completion completion) {
     if (!isWebAddress(url)) {
         core::RunLoop::main().post([generation = generation_.load(), completion] {
             if (completion && generation == shared().generation_) {
@@ -106,19 +123,25 @@ void ImageCache::load(const std::string& url, Completion completion) {
     auto [it, first] = loads_.try_emplace(url);
     it->second.waiters.push_back(std::move(completion));
     if (first) {
-        readFromDisk(url);
+        it->second.need = need;
+        readFromDisk(url, need);
+    } else if (it->second.need) {
+        // A download not yet decoded is decoded for every load waiting on it.
+        it->second.need = need ? ui::codec::Cover{std::max(it->second.need->width, need->width),
+                                                  std::max(it->second.need->height, need->height)}
+                               : need;
     }
 }
 
-void ImageCache::readFromDisk(const std::string& url) {
+void ImageCache::readFromDisk(const std::string& url, Need need) {
     const auto path = directory() / fileName(url);
     const std::uint64_t generation = generation_;
-    queue_.async([this, url, path, generation] {
+    queue_.async([this, url, path, need, generation] {
         std::shared_ptr<ui::Image> image;
         if (auto bytes = core::readFile(path)) {
-            image = ui::Image::decode(*bytes);
+            image = ui::Image::decode(*bytes, 1, need);
         }
-        core::RunLoop::main().post([this, url, generation, image = std::move(image)] {
+        core::RunLoop::main().post([this, url, need, generation, image = std::move(image)] {
             if (generation != generation_) {
                 return;
             }
@@ -167,13 +190,15 @@ void ImageCache::download(const std::string& url) {
 void ImageCache::decodeDownload(const std::string& url, std::shared_ptr<std::string> bytes) {
     const auto path = directory() / fileName(url);
     const std::uint64_t generation = generation_;
-    queue_.async([this, url, path, bytes, generation] {
-        auto image = ui::Image::decode(*bytes);
+    const auto it = loads_.find(url);
+    const Need need = it != loads_.end() ? it->second.need : std::nullopt;
+    queue_.async([this, url, path, bytes, need, generation] {
+        auto image = ui::Image::decode(*bytes, 1, need);
         // Only what decodes is kept; the file is written before anyone hears of the picture.
         if (image && generation == generation_) {
             core::writeFileAtomically(path, *bytes);
         }
-        core::RunLoop::main().post([this, url, generation, image = std::move(image)] {
+        core::RunLoop::main().post([this, url, need, generation, image = std::move(image)] {
             if (generation != generation_) {
                 return;
             }
@@ -205,6 +230,33 @@ std::shared_ptr<ui::Image> ImageCache::imageFromMemory(const std::string& url) {
     auto it = memory_.find(url);
     if (it == memory_.end()) {
         return nullptr;
+    }
+    recent_.splice(recent_.begin(), recent_, it->second.recent);
+    return it->second.image;
+}
+
+std::shared_ptr<ui::Image> ImageCache::imageFromMemory(const std::string& url, ui::Size shownIn) {
+    return inMemory(url, needOf(shownIn));
+}
+
+std::shared_ptr<ui::Image> ImageCache::inMemory(const std::string& url, const Need& need) {
+    auto it = memory_.find(url);
+    if (it == memory_.end()) {
+        return nullptr;
+    }
+    // A picture decoded whole covers anything; a reduced one what its pixels cover. Pictures
+    // from the network are decoded at one pixel a point, so their size in points is their
+    // whole size in pixels.
+    const ui::Image& image = *it->second.image;
+    if (image.scale() < 1) {
+        const ui::codec::PixelSize whole{
+            static_cast<std::uint32_t>(std::lround(image.size().width)),
+            static_cast<std::uint32_t>(std::lround(image.size().height))};
+        const auto wanted = need ? ui::codec::reducedSize(whole, *need) : whole;
+        if (static_cast<std::uint32_t>(image.pixelWidth()) < wanted.width ||
+            static_cast<std::uint32_t>(image.pixelHeight()) < wanted.height) {
+            return nullptr;
+        }
     }
     recent_.splice(recent_.begin(), recent_, it->second.recent);
     return it->second.image;

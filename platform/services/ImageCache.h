@@ -7,11 +7,14 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/core/Dispatch.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/ImageCodec.h"
 
 namespace ui {
 class Image;
@@ -28,13 +31,19 @@ namespace svc {
 // folder). Reading, decoding and writing happen on a background queue; every completion, and
 // every picture set on a view, comes on the main run loop. Loads of one address at once share
 // one download. A picture found in memory is answered at once, in the call.
+//
+// A picture is decoded no larger than what it is shown in needs: a view's size on the screen
+// (the whole screen while the view has no size yet), or the size a caller names; it keeps its
+// size in points either way. A picture in memory answers a later need only when it covers it;
+// otherwise it is decoded again from the disk. Loads of one address share one decoding: a
+// download is decoded for all that wait on it, a file on the disk for the first.
 class ImageCache {
   public:
     enum class Source { None, Memory, Disk, Network };
     // The picture, or none when it could not be loaded.
     using Completion = std::function<void(std::shared_ptr<ui::Image>, Source)>;
 
-    static constexpr size_t kDefaultMemoryLimit = 64u << 20;   // bytes of pixels
+    static constexpr size_t kDefaultMemoryLimit = 128u << 20;  // bytes of pixels
     static constexpr size_t kMaximumDownloadSize = 32u << 20;  // bytes of a picture's file
     static constexpr double kDownloadTimeout = 30;             // seconds
 
@@ -49,10 +58,14 @@ class ImageCache {
     // Forgets the view's pending address (its picture is left as it is).
     void cancelImageLoad(const ui::ImageView* view);
 
-    // Loads the picture at `url` from memory, disk or the network.
-    void downloadImage(const std::string& url, Completion completion);
+    // Loads the picture at `url` from memory, disk or the network: whole, or no larger than
+    // covering `shownIn` points on the screen needs (a zero side asks nothing of that side).
+    void downloadImage(const std::string& url, Completion completion,
+                       std::optional<ui::Size> shownIn = std::nullopt);
 
+    // The picture in memory, whatever its size; with `shownIn`, only when it covers that.
     std::shared_ptr<ui::Image> imageFromMemory(const std::string& url);
+    std::shared_ptr<ui::Image> imageFromMemory(const std::string& url, ui::Size shownIn);
     void clearMemory();
     // Empties the disk cache on the background queue; the completion runs on the main loop.
     void clearDisk(std::function<void()> completion = {});
@@ -72,8 +85,12 @@ class ImageCache {
   private:
     ImageCache() = default;
 
+    // Pixels to cover; none: the whole picture.
+    using Need = std::optional<ui::codec::Cover>;
+
     struct Load {
         std::vector<Completion> waiters;
+        Need need;                  // what the waiters ask for
         std::uint64_t request = 0;  // the HTTP request, while it runs
     };
     struct Cached {
@@ -86,8 +103,10 @@ class ImageCache {
         std::uint64_t ticket;
     };
 
-    void load(const std::string& url, Completion completion);
-    void readFromDisk(const std::string& url);
+    static Need needOf(std::optional<ui::Size> shownIn);
+    std::shared_ptr<ui::Image> inMemory(const std::string& url, const Need& need);
+    void load(const std::string& url, Need need, Completion completion);
+    void readFromDisk(const std::string& url, Need need);
     void download(const std::string& url);
     void decodeDownload(const std::string& url, std::shared_ptr<std::string> bytes);
     void finish(const std::string& url, std::shared_ptr<ui::Image> image, Source source);

@@ -127,6 +127,8 @@ struct Screen {
     static constexpr double kStatusBarHeight = 20;
     static constexpr double kNavigationBarHeight = 44;
     static constexpr double kTabBarHeight = 49;
+    // Pixels per point.
+    static constexpr double kScale = 2;
 };
 
 }  // namespace ui

@@ -66,24 +66,37 @@ std::shared_ptr<Image> Image::filled(Size size, const Color& color, double scale
     return fromPixels(w, h, std::move(rgba), scale);
 }
 
-std::shared_ptr<Image> Image::decode(const void* data, size_t size, double scale) {
+std::shared_ptr<Image> Image::decode(const void* data, size_t size, double scale,
+                                     std::optional<codec::Cover> cover) {
     if (!data) {
         return nullptr;
     }
-    auto decoded = codec::decode({static_cast<const std::uint8_t*>(data), size});
+    auto decoded = codec::decode({static_cast<const std::uint8_t*>(data), size}, cover);
     if (!decoded) {
         return nullptr;
     }
-    return fromPixels(decoded.bitmap.width, decoded.bitmap.height, std::move(decoded.bitmap.rgba),
-                      scale);
+    const auto& bitmap = decoded.bitmap;
+    if (scale <= 0) {
+        scale = 1;
+    }
+    // Fewer pixels, the same size in points (as near as whole pixels allow: the longer side
+    // gives the scale).
+    if (bitmap.fullWidth >= bitmap.fullHeight && bitmap.fullWidth > bitmap.width) {
+        scale *= static_cast<double>(bitmap.width) / bitmap.fullWidth;
+    } else if (bitmap.fullHeight > bitmap.fullWidth && bitmap.fullHeight > bitmap.height) {
+        scale *= static_cast<double>(bitmap.height) / bitmap.fullHeight;
+    }
+    return fromPixels(bitmap.width, bitmap.height, std::move(decoded.bitmap.rgba), scale);
 }
 
-std::shared_ptr<Image> Image::decode(const std::vector<std::uint8_t>& data, double scale) {
-    return decode(data.data(), data.size(), scale);
+std::shared_ptr<Image> Image::decode(const std::vector<std::uint8_t>& data, double scale,
+                                     std::optional<codec::Cover> cover) {
+    return decode(data.data(), data.size(), scale, cover);
 }
 
-std::shared_ptr<Image> Image::decode(std::string_view data, double scale) {
-    return decode(data.data(), data.size(), scale);
+std::shared_ptr<Image> Image::decode(std::string_view data, double scale,
+                                     std::optional<codec::Cover> cover) {
+    return decode(data.data(), data.size(), scale, cover);
 }
 
 std::shared_ptr<Image> Image::contentsOfFile(const std::filesystem::path& path) {

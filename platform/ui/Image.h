@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/ui/Geometry.h"
+#include "platform/ui/ImageCodec.h"
 
 namespace ui {
 
@@ -23,10 +25,14 @@ class Image {
     // A picture of `size` points filled with one colour.
     static std::shared_ptr<Image> filled(Size size, const Color& color, double scale = 1);
     // Decodes PNG or JPEG (see ImageCodec.h: nothing else, nothing damaged, nothing over the
-    // pixel budget); none when the data is not such a picture.
-    static std::shared_ptr<Image> decode(const void* data, size_t size, double scale = 1);
-    static std::shared_ptr<Image> decode(const std::vector<std::uint8_t>& data, double scale = 1);
-    static std::shared_ptr<Image> decode(std::string_view data, double scale = 1);
+    // pixel budget); none when the data is not such a picture. With `cover`, a larger picture
+    // gets only the pixels that covering needs, and keeps its size in points (a smaller scale).
+    static std::shared_ptr<Image> decode(const void* data, size_t size, double scale = 1,
+                                         std::optional<codec::Cover> cover = std::nullopt);
+    static std::shared_ptr<Image> decode(const std::vector<std::uint8_t>& data, double scale = 1,
+                                         std::optional<codec::Cover> cover = std::nullopt);
+    static std::shared_ptr<Image> decode(std::string_view data, double scale = 1,
+                                         std::optional<codec::Cover> cover = std::nullopt);
     // Reads and decodes a file; "@2x"/"@3x" before the extension sets the scale.
     static std::shared_ptr<Image> contentsOfFile(const std::filesystem::path& path);
     // A picture of the resources folder by name: "name" finds name.png, name@2x.png,

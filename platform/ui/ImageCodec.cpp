@@ -7,6 +7,7 @@
 // vectors) lives in the caller's frame, which a jump never skips; no C++ exception crosses the
 // libraries' C frames (the output callbacks catch bad_alloc and report it as a library error).
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +40,74 @@ bool append(std::vector<std::uint8_t>& out, const std::uint8_t* bytes, size_t si
 std::uint8_t overWhite(std::uint8_t channel, std::uint8_t alpha) {
     return static_cast<std::uint8_t>((channel * alpha + 255 * (255 - alpha) + 127) / 255);
 }
+
+// Shrinks a picture fed row by row, top to bottom, to a smaller size: each pixel of the result is
+// the average of the source pixels that fall on it. Lives in the decoders' callers' frames (see
+// the rules above); start() sizes everything before the first row.
+class Reducer {
+  public:
+    // `from` and `to` are non-empty and `to` is nowhere larger than `from`.
+    void start(PixelSize from, PixelSize to, Bitmap& out, bool wholePicture) {
+        from_ = from;
+        to_ = to;
+        out_ = &out;
+        columnOf_.resize(from.width);
+        widthOf_.assign(to.width, 0);
+        for (std::uint32_t x = 0; x < from.width; ++x) {
+            columnOf_[x] = static_cast<std::uint32_t>(std::uint64_t{x} * to.width / from.width);
+            ++widthOf_[columnOf_[x]];
+        }
+        sums_.assign(size_t{to.width} * 4, 0);
+        rows_.resize(size_t{from.width} * 4 * (wholePicture ? from.height : 1));
+        out.rgba.assign(size_t{to.width} * to.height * 4, 0);
+        row_ = 0;
+        rowsIn_ = 0;
+    }
+    // Room for one source row, or the whole picture when started so.
+    std::uint8_t* rows() { return rows_.data(); }
+
+    void add(const std::uint8_t* rgba) {
+        const auto target = targetRow(row_);
+        for (std::uint32_t x = 0; x < from_.width; ++x) {
+            std::uint64_t* sum = &sums_[size_t{columnOf_[x]} * 4];
+            for (int c = 0; c < 4; ++c) {
+                sum[c] += rgba[size_t{x} * 4 + c];
+            }
+        }
+        ++rowsIn_;
+        ++row_;
+        if (row_ == from_.height || targetRow(row_) != target) {
+            emit(target);
+        }
+    }
+
+  private:
+    std::uint32_t targetRow(std::uint32_t row) const {
+        return static_cast<std::uint32_t>(std::uint64_t{row} * to_.height / from_.height);
+    }
+    void emit(std::uint32_t target) {
+        std::uint8_t* out = out_->rgba.data() + size_t{target} * to_.width * 4;
+        for (std::uint32_t x = 0; x < to_.width; ++x) {
+            const std::uint64_t count = std::uint64_t{widthOf_[x]} * rowsIn_;
+            for (int c = 0; c < 4; ++c) {
+                std::uint64_t& sum = sums_[size_t{x} * 4 + c];
+                out[size_t{x} * 4 + c] = static_cast<std::uint8_t>((sum + count / 2) / count);
+                sum = 0;
+            }
+        }
+        rowsIn_ = 0;
+    }
+
+    PixelSize from_;
+    PixelSize to_;
+    Bitmap* out_ = nullptr;
+    std::vector<std::uint32_t> columnOf_;  // the result's column of each source column
+    std::vector<std::uint32_t> widthOf_;   // source columns on each of the result's
+    std::vector<std::uint64_t> sums_;
+    std::vector<std::uint8_t> rows_;
+    std::uint32_t row_ = 0;     // source rows fed so far
+    std::uint32_t rowsIn_ = 0;  // of them, those in the result's row being summed
+};
 
 // ---- PNG ----
 
@@ -113,7 +182,8 @@ class PngWriter {
     png_infop info_ = nullptr;
 };
 
-Refusal readPng(png_structp png, png_infop info, PngInput& input, Bitmap& out) {
+Refusal readPng(png_structp png, png_infop info, PngInput& input, const std::optional<Cover>& cover,
+                Reducer& reducer, Bitmap& out) {
     if (setjmp(png_jmpbuf(png))) {
         return Refusal::Damaged;
     }
@@ -147,27 +217,51 @@ Refusal readPng(png_structp png, png_infop info, PngInput& input, Bitmap& out) {
     if (png_get_rowbytes(png, info) != stride) {
         return Refusal::Damaged;
     }
-    out.rgba.resize(stride * height);
+    const PixelSize full{width, height};
+    const PixelSize size = cover ? reducedSize(full, *cover) : full;
+    std::uint8_t* pixels = nullptr;
+    if (size == full) {
+        out.rgba.resize(stride * height);
+        pixels = out.rgba.data();
+    } else {
+        // An interlaced picture is whole only after its last pass.
+        reducer.start(full, size, out, passes > 1);
+        pixels = reducer.rows();
+    }
     // An interlaced picture's passes each fill their own pixels of the same rows.
     for (int pass = 0; pass < passes; ++pass) {
         for (png_uint_32 y = 0; y < height; ++y) {
-            png_read_row(png, out.rgba.data() + y * stride, nullptr);
+            if (size == full || passes > 1) {
+                png_read_row(png, pixels + y * stride, nullptr);
+            } else {
+                png_read_row(png, pixels, nullptr);
+                reducer.add(pixels);
+            }
+        }
+    }
+    if (size != full && passes > 1) {
+        for (png_uint_32 y = 0; y < height; ++y) {
+            reducer.add(pixels + y * stride);
         }
     }
     // The rest of the file must be sound too: a truncated file is not taken for a whole one.
     png_read_end(png, nullptr);
-    out.width = static_cast<int>(width);
-    out.height = static_cast<int>(height);
+    out.width = static_cast<int>(size.width);
+    out.height = static_cast<int>(size.height);
+    out.fullWidth = static_cast<int>(width);
+    out.fullHeight = static_cast<int>(height);
     return Refusal::None;
 }
 
-Refusal decodePng(std::span<const std::uint8_t> data, Bitmap& out) {
+Refusal decodePng(std::span<const std::uint8_t> data, const std::optional<Cover>& cover,
+                  Bitmap& out) {
     PngReader reader;
     if (!reader.ready()) {
         return Refusal::Damaged;
     }
     PngInput input{data.data(), data.size(), 0};
-    return readPng(reader.png(), reader.info(), input, out);
+    Reducer reducer;
+    return readPng(reader.png(), reader.info(), input, cover, reducer, out);
 }
 
 bool writePng(png_structp png, png_infop info, int width, int height, const std::uint8_t* rgba,
@@ -228,7 +322,19 @@ struct JpegDecoder {
     JpegDecoder& operator=(const JpegDecoder&) = delete;
 };
 
-Refusal readJpeg(JpegDecoder& decoder, std::span<const std::uint8_t> data, Bitmap& out) {
+// The decoder's own reduction (1/2, 1/4 or 1/8) that still covers `size`.
+unsigned jpegScaleDenominator(PixelSize full, PixelSize size) {
+    for (unsigned denominator : {8u, 4u, 2u}) {
+        if ((full.width + denominator - 1) / denominator >= size.width &&
+            (full.height + denominator - 1) / denominator >= size.height) {
+            return denominator;
+        }
+    }
+    return 1;
+}
+
+Refusal readJpeg(JpegDecoder& decoder, std::span<const std::uint8_t> data,
+                 const std::optional<Cover>& cover, Reducer& reducer, Bitmap& out) {
     jpeg_decompress_struct& info = decoder.info;
     info.err = jpeg_std_error(&decoder.errors.manager);
     decoder.errors.manager.error_exit = jpegError;
@@ -253,28 +359,48 @@ Refusal readJpeg(JpegDecoder& decoder, std::span<const std::uint8_t> data, Bitma
         return Refusal::Unsupported;
     }
     info.out_color_space = JCS_EXT_RGBA;
+    const PixelSize full{info.image_width, info.image_height};
+    const PixelSize size = cover ? reducedSize(full, *cover) : full;
+    const unsigned denominator = jpegScaleDenominator(full, size);
+    info.scale_num = 1;
+    info.scale_denom = denominator;
     jpeg_start_decompress(&info);
-    if (info.output_components != 4 || info.output_width != info.image_width ||
-        info.output_height != info.image_height) {
+    const PixelSize scaled{(full.width + denominator - 1) / denominator,
+                           (full.height + denominator - 1) / denominator};
+    if (info.output_components != 4 || info.output_width != scaled.width ||
+        info.output_height != scaled.height) {
         return Refusal::Damaged;
     }
     const size_t stride = size_t{info.output_width} * 4;
-    out.rgba.resize(stride * info.output_height);
+    const bool reduce = scaled != size;
+    if (reduce) {
+        reducer.start(scaled, size, out, false);
+    } else {
+        out.rgba.resize(stride * info.output_height);
+    }
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = out.rgba.data() + size_t{info.output_scanline} * stride;
+        JSAMPROW row =
+            reduce ? reducer.rows() : out.rgba.data() + size_t{info.output_scanline} * stride;
         if (jpeg_read_scanlines(&info, &row, 1) != 1) {
             return Refusal::Damaged;
         }
+        if (reduce) {
+            reducer.add(row);
+        }
     }
     jpeg_finish_decompress(&info);
-    out.width = static_cast<int>(info.output_width);
-    out.height = static_cast<int>(info.output_height);
+    out.width = static_cast<int>(size.width);
+    out.height = static_cast<int>(size.height);
+    out.fullWidth = static_cast<int>(full.width);
+    out.fullHeight = static_cast<int>(full.height);
     return Refusal::None;
 }
 
-Refusal decodeJpeg(std::span<const std::uint8_t> data, Bitmap& out) {
+Refusal decodeJpeg(std::span<const std::uint8_t> data, const std::optional<Cover>& cover,
+                   Bitmap& out) {
     JpegDecoder decoder;
-    return readJpeg(decoder, data, out);
+    Reducer reducer;
+    return readJpeg(decoder, data, cover, reducer, out);
 }
 
 // Appends the compressed bytes to a vector through a buffer of its own.
@@ -384,15 +510,30 @@ Format formatOf(std::span<const std::uint8_t> data) {
     return Format::Unknown;
 }
 
-Decoded decode(std::span<const std::uint8_t> data) {
+PixelSize reducedSize(PixelSize full, Cover cover) {
+    if (full.width == 0 || full.height == 0 || (cover.width == 0 && cover.height == 0)) {
+        return full;
+    }
+    const double factor = std::max(static_cast<double>(cover.width) / full.width,
+                                   static_cast<double>(cover.height) / full.height);
+    if (factor >= 1) {
+        return full;
+    }
+    auto side = [factor](std::uint32_t length) {
+        return std::clamp(static_cast<std::uint32_t>(std::ceil(length * factor)), 1u, length);
+    };
+    return {side(full.width), side(full.height)};
+}
+
+Decoded decode(std::span<const std::uint8_t> data, std::optional<Cover> cover) {
     Decoded result;
     try {
         switch (formatOf(data)) {
             case Format::Png:
-                result.refusal = decodePng(data, result.bitmap);
+                result.refusal = decodePng(data, cover, result.bitmap);
                 break;
             case Format::Jpeg:
-                result.refusal = decodeJpeg(data, result.bitmap);
+                result.refusal = decodeJpeg(data, cover, result.bitmap);
                 break;
             case Format::Unknown:
                 result.refusal = Refusal::Unsupported;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -25,12 +26,30 @@ enum class Format { Unknown, Png, Jpeg };
 // What the first bytes say the data is.
 Format formatOf(std::span<const std::uint8_t> data);
 
-// RGBA pixels, 8 bits a channel, rows top to bottom: width * height * 4 bytes.
+// RGBA pixels, 8 bits a channel, rows top to bottom: width * height * 4 bytes. A picture decoded
+// at a reduced size keeps its own size in fullWidth x fullHeight.
 struct Bitmap {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba;
+    int fullWidth = 0;
+    int fullHeight = 0;
 };
+
+// What a picture is needed for: covering `width` x `height` pixels (a zero side asks nothing of
+// that side). A picture larger than that is decoded at the smallest size, in its own aspect,
+// that still covers it; a smaller one at its own size.
+struct Cover {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+struct PixelSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool operator==(const PixelSize&) const = default;
+};
+// The size a picture of `full` decodes to for `cover`.
+PixelSize reducedSize(PixelSize full, Cover cover);
 
 enum class Refusal {
     None,
@@ -45,7 +64,11 @@ struct Decoded {
     explicit operator bool() const { return refusal == Refusal::None; }
 };
 
-[[nodiscard]] Decoded decode(std::span<const std::uint8_t> data);
+// The whole picture, or with `cover` no more of it than covering needs (box-filtered; JPEG is
+// scaled by the decoder first, so the full picture is never held). The budget above applies to
+// the picture's own size either way.
+[[nodiscard]] Decoded decode(std::span<const std::uint8_t> data,
+                             std::optional<Cover> cover = std::nullopt);
 
 // 8-bit RGBA PNG, lossless. `rgba` holds width * height * 4 bytes. Empty when there is nothing
 // to encode or encoding failed.

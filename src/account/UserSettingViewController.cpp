@@ -16,6 +16,7 @@
 #include "platform/core/Weak.h"
 #include "platform/services/ImageCache.h"
 #include "platform/services/KeyboardManager.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "store/UserInfo.h"
@@ -78,8 +79,16 @@ void UserSettingViewController::viewWillDisappear(bool animated) {
 void UserSettingViewController::loginOutEvents() {
     auto& defaults = core::UserDefaults::standard();
     defaults.setObject("", "accesscode");
-    defaults.synchronize();
-    UserInfo::shareInstance().userLoginOut();
+    const bool codeCleared = defaults.synchronize();
+    // Signed out on screen whatever the disk says; what it refused is finished at the next
+    // launch, and the person is told so once.
+    const bool userDeleted = UserInfo::shareInstance().userLoginOut();
+    if (!codeCleared || !userDeleted) {
+        UserInfo::finishSignOutAtNextLaunch();
+        auto alert = ui::make<ui::AlertController>(kSignOutNotSavedMessage, std::nullopt);
+        alert->addAction(ui::AlertAction::make("确定"));
+        ui::Application::shared().presentAlert(alert, true, {});
+    }
 }
 
 void UserSettingViewController::viewDidLoad() {

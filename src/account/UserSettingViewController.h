@@ -30,6 +30,9 @@ class UserSettingViewController : public BasisViewController,
     // The app's page in the store, where people rate it.
     static constexpr const char* kStorePageURL = "https://store.tornivo.example/app/tornivo";
     static constexpr const char* kSignOutTitle = "退出登录";
+    // Told when the sign-out could not be written on this phone (a full disk).
+    static constexpr const char* kSignOutNotSavedMessage =
+        "登录信息未能从本机清除,将在下次启动时清除";
 
   protected:
     UserSettingViewController() = default;

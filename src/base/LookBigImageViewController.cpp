@@ -107,6 +107,22 @@ void LookBigImageViewController::downloadImg() {
     if (!page || !page->image() || page->image()->isPlaceholder()) {
         return;
     }
+    // A page shows its picture decoded for the screen; the album gets it whole.
+    const auto index = static_cast<size_t>(currentPage());
+    const auto* url =
+        index < imgURLArray_.size() ? std::get_if<std::string>(&imgURLArray_[index]) : nullptr;
+    if (url && page->image()->scale() < 1) {
+        svc::ImageCache::shared().downloadImage(
+            Pubilc::URLEncodedString(*url),
+            core::weakCallback(this, [shown = page->image()](LookBigImageViewController& self,
+                                                             std::shared_ptr<ui::Image> whole,
+                                                             svc::ImageCache::Source) {
+                svc::PhotoAlbum::shared().saveImage(
+                    whole ? whole : shown,
+                    core::weakCallback(&self, &LookBigImageViewController::imageDidFinishSaving));
+            }));
+        return;
+    }
     svc::PhotoAlbum::shared().saveImage(
         page->image(), core::weakCallback(this, &LookBigImageViewController::imageDidFinishSaving));
 }

@@ -387,13 +387,17 @@ ui::AttributedString ExchangeHomeDetailViewController::bodyText(const HomeDetail
     return replaceSymbolStringWithSymbol(names, post.artOriginText);
 }
 
+ui::Size ExchangeHomeDetailViewController::shownPictureSize() {
+    return {widestPostPicture(ui::Screen::size().width), 0};
+}
+
 void ExchangeHomeDetailViewController::takeCachedPictures(
     const std::vector<PostPicture>& pictures) {
     // The list's thumbnails have often brought them already.
     for (const auto& picture : pictures) {
         if (!downLoadImgArray_.contains(picture.url)) {
             if (auto image = svc::ImageCache::shared().imageFromMemory(
-                    Pubilc::URLEncodedString(picture.url))) {
+                    Pubilc::URLEncodedString(picture.url), shownPictureSize())) {
                 downLoadImgArray_[picture.url] = std::move(image);
             }
         }
@@ -457,8 +461,9 @@ void ExchangeHomeDetailViewController::loadPictures(const std::vector<PostPictur
         svc::ImageCache::shared().downloadImage(
             Pubilc::URLEncodedString(url),
             core::weakCallback(
-                this, [url](ExchangeHomeDetailViewController& self,
-                            std::shared_ptr<ui::Image> image, svc::ImageCache::Source) {
+                this,
+                [url](ExchangeHomeDetailViewController& self, std::shared_ptr<ui::Image> image,
+                      svc::ImageCache::Source) {
                     self.loading_.erase(url);
                     if (!image) {
                         return;
@@ -473,7 +478,8 @@ void ExchangeHomeDetailViewController::loadPictures(const std::vector<PostPictur
                         core::RunLoop::main().post(core::weakCallback(
                             &self, &ExchangeHomeDetailViewController::reloadPostRow));
                     }
-                }));
+                }),
+            shownPictureSize());
     }
 }
 

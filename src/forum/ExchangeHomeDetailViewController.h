@@ -165,6 +165,8 @@ class ExchangeHomeDetailViewController : public BasisViewController,
     void loadPictures(const std::vector<PostPicture>& pictures);
     // Takes the pictures the image cache holds in memory.
     void takeCachedPictures(const std::vector<PostPicture>& pictures);
+    // What the body's pictures are decoded for: their widest on this screen.
+    static ui::Size shownPictureSize();
     // Whether every picture of the post has arrived.
     bool allPicturesLoaded(const std::vector<PostPicture>& pictures) const;
     // What the body view shows: the rendered body once every picture is in, else the text.

@@ -212,7 +212,7 @@ RenderedPostBody renderPostBody(
             plain.clear();
         }
     };
-    const double widest = screenWidth - 50;
+    const double widest = widestPostPicture(screenWidth);
     size_t at = 0;
     for (const auto& match : findPictureNames(characters, wideNames)) {
         plain.append(characters, at, match.range.location - at);

@@ -70,6 +70,10 @@ struct RenderedPostBody {
 // the picture's width, at most `screenWidth` - 50, and h = w over its aspect; the picture sits 10
 // points above the baseline. The whole text is in the system font of 16, colour 4A4A4A, line
 // spacing 4. A name whose picture is missing, or has no width or height, stays as its text.
+// The widest a picture of the body is shown, in points.
+inline double widestPostPicture(double screenWidth) {
+    return screenWidth - 50;
+}
 RenderedPostBody renderPostBody(
     std::string_view text, const std::vector<std::string>& names,
     const std::function<std::shared_ptr<ui::Image>(size_t name)>& pictureFor, double screenWidth);

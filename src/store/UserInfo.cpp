@@ -1,10 +1,16 @@
 #include "store/UserInfo.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
 #include "base/Pubilc.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Paths.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/sql/Database.h"
 #include "store/PYDBManage.h"
 
@@ -12,6 +18,19 @@ namespace {
 
 std::mutex instanceMutex;
 std::unique_ptr<UserInfo> instance;
+
+std::filesystem::path pendingSignOutMark() {
+    return core::Paths::preferences() / "tornivo.sign-out-pending";
+}
+
+bool deleteStoredUser() {
+    PYDBManage::Session db;
+    if (!db) {
+        return false;
+    }
+    sql::Transaction transaction(*db);
+    return transaction && db->executeUpdate("delete from tbl_userdata") && transaction.commit();
+}
 
 }  // namespace
 
@@ -29,7 +48,35 @@ void UserInfo::resetForTests() {
 }
 
 UserInfo::UserInfo() {
-    selectFromData();
+    std::error_code error;
+    if (std::filesystem::exists(pendingSignOutMark(), error)) {
+        finishPendingSignOut();
+    } else {
+        selectFromData();
+    }
+}
+
+bool UserInfo::finishSignOutAtNextLaunch() {
+    std::error_code error;
+    std::filesystem::create_directories(pendingSignOutMark().parent_path(), error);
+    const int fd = ::open(pendingSignOutMark().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+void UserInfo::finishPendingSignOut() {
+    signOutInMemory();
+    auto& defaults = core::UserDefaults::standard();
+    defaults.setObject("", "accesscode");
+    const bool codeCleared = defaults.synchronize();
+    // Until both are written the mark stays, and each launch starts signed out.
+    if (deleteStoredUser() && codeCleared) {
+        std::error_code error;
+        std::filesystem::remove(pendingSignOutMark(), error);
+    }
 }
 
 void UserInfo::selectFromData() {
@@ -136,20 +183,10 @@ bool UserInfo::updateUserSex(long long sex) {
 }
 
 bool UserInfo::userLoginOut() {
-    {
-        PYDBManage::Session db;
-        if (!db) {
-            return false;
-        }
-        sql::Transaction transaction(*db);
-        if (!transaction || !db->executeUpdate("delete from tbl_userdata") ||
-            !transaction.commit()) {
-            return false;
-        }
-    }
+    const bool deleted = deleteStoredUser();
     signOutInMemory();
     postLoginNotifi();
-    return true;
+    return deleted;
 }
 
 std::string UserInfo::getUserSex(long long sex) {

@@ -44,9 +44,14 @@ class UserInfo {
     bool updateUserAvatar(std::string_view avatar);
     bool updateUserNickName(std::string_view nickName);
     bool updateUserSex(long long sex);
-    // Deletes the stored user; on success signs out in memory and posts "CheckUserLogin". The
+    // Deletes the stored user, signs out in memory and posts "CheckUserLogin": on screen the
+    // sign-out takes effect even when the delete fails, which the result tells (false). The
     // name, avatar, sex and phone number keep their old values until the next record.
     bool userLoginOut();
+    // For a sign-out that could not be written (a full disk): marks it, with an empty file that
+    // needs no room for data, so that the next launch empties the stored access code, deletes
+    // the stored user and starts signed out. False when even the mark cannot be made.
+    static bool finishSignOutAtNextLaunch();
     // Derives the properties from a record's JSON text.
     void initUserJson(std::string_view json);
     // "男" for 1, "女" for anything else.
@@ -65,6 +70,8 @@ class UserInfo {
   private:
     UserInfo();
     void signOutInMemory();
+    // At launch, after finishSignOutAtNextLaunch: what the sign-out could not write, written now.
+    void finishPendingSignOut();
 
     bool checkLogin_ = false;
     std::string uID_;

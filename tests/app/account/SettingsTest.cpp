@@ -1,4 +1,6 @@
 // The settings screen: its rows, the in-place changes, the screens it opens and the sign-out.
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 #include "platform/services/ImagePicker.h"
 #include "platform/services/KeyboardManager.h"
 #include "platform/ui/Image.h"
+#include "store/PYDBManage.h"
 
 namespace {
 
@@ -343,6 +346,49 @@ TEST_F(Settings, SigningOutEmptiesTheAccessCodeAndShowsTheWelcomePages) {
     EXPECT_EQ(server.requestCount(), 0u);
     // Written out at once: a new launch reads the empty code.
     harness.relaunch();
+    EXPECT_EQ(core::UserDefaults::standard().stringForKey("accesscode"), "");
+}
+
+// A full disk: neither the emptied code nor the deleted user can be written. The sign-out still
+// shows, says once that it is finished at the next launch, and is.
+TEST_F(Settings, ASignOutTheDiskRefusesIsShownToldAndFinishedAtTheNextLaunch) {
+    ASSERT_TRUE(settings);
+    const auto defaultsFile = core::UserDefaults::standard().file();
+    // A folder where the defaults' temporary file goes: the defaults cannot be written.
+    const auto blocker = defaultsFile.parent_path() /
+                         (defaultsFile.filename().string() + ".tmp-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(blocker / "full");
+    {
+        PYDBManage::Session db;
+        ASSERT_TRUE(
+            db->executeUpdate("create trigger refuse_delete before delete on "
+                              "tbl_userdata begin select raise(abort, 'full'); end"));
+    }
+    ASSERT_TRUE(person.swipe(driver::SwipeDirection::Up));
+    ASSERT_TRUE(person.tap("退出登录"));
+    harness.runFor(0.5);
+
+    EXPECT_FALSE(UserInfo::shareInstance().checkLogin());
+    EXPECT_TRUE(shows(UserSettingViewController::kSignOutNotSavedMessage)) << screen();
+    ASSERT_TRUE(person.tap("确定"));
+    harness.runFor(0.5);
+    EXPECT_FALSE(shows(UserSettingViewController::kSignOutNotSavedMessage)) << screen();
+    auto root = std::dynamic_pointer_cast<ui::NavigationController>(
+        delegate->window()->rootViewController());
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(std::dynamic_pointer_cast<SelectActionViewController>(root->topViewController()));
+
+    // Room again: the next launch empties the code and starts signed out, for good.
+    std::filesystem::remove_all(blocker);
+    {
+        PYDBManage::Session db;
+        ASSERT_TRUE(db->executeUpdate("drop trigger refuse_delete"));
+    }
+    harness.relaunch();
+    EXPECT_FALSE(UserInfo::shareInstance().checkLogin());
+    EXPECT_EQ(core::UserDefaults::standard().stringForKey("accesscode"), "");
+    harness.relaunch();
+    EXPECT_FALSE(UserInfo::shareInstance().checkLogin());
     EXPECT_EQ(core::UserDefaults::standard().stringForKey("accesscode"), "");
 }
 

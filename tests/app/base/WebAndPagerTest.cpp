@@ -226,6 +226,26 @@ TEST_F(Pager, LoadsAddressesAndSavesNothingBeforeThePictureArrives) {
     server.releaseHeld();
 }
 
+// A picture larger than the screen is shown decoded for the screen and saved whole.
+TEST_F(Pager, ShowsALargePictureForTheScreenAndSavesItWhole) {
+    FakeServer server;
+    const auto png = ui::Image::filled({2000, 3000}, ui::Color::rgb(10, 90, 200))->pngData();
+    server.serveBytes("/pics/large.png", std::string(png.begin(), png.end()), "image/png");
+    auto pager = present({server.url("/pics/large.png")}, 0);
+    ASSERT_TRUE(harness.runUntil([&] { return page(*pager, 1001)->image() != nullptr; }));
+    const auto shown = page(*pager, 1001)->image();
+    EXPECT_LT(shown->pixelHeight(), 3000);
+    // Its size in points, as near as whole pixels tell.
+    EXPECT_NEAR(shown->size().width, 2000, 1 / shown->scale());
+    EXPECT_NEAR(shown->size().height, 3000, 1 / shown->scale());
+
+    ASSERT_TRUE(person.tap("保存"));
+    ASSERT_TRUE(harness.runUntil([] { return !ui::Application::shared().alerts().empty(); }));
+    ASSERT_EQ(svc::PhotoAlbum::shared().savedImages().size(), 1u);
+    EXPECT_EQ(svc::PhotoAlbum::shared().savedImages()[0]->pixelWidth(), 2000);
+    EXPECT_EQ(svc::PhotoAlbum::shared().savedImages()[0]->pixelHeight(), 3000);
+}
+
 TEST_F(Pager, ATapOnAPictureOrTheCloseButtonClosesIt) {
     for (const char* target : {"whiterCancel", "picture"}) {
         SCOPED_TRACE(target);

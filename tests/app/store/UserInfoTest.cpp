@@ -4,6 +4,7 @@
 
 #include "base/Pubilc.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/sql/Database.h"
 #include "store/PYDBManage.h"
 #include "store/UserInfo.h"
@@ -144,15 +145,46 @@ TEST_F(UserInfoTest, AFailedWriteKeepsThePreviousUser) {
     EXPECT_EQ(user().uName(), "老王");
     EXPECT_EQ(logins + changes, 0);
 
-    run("create trigger refuse_delete before delete on tbl_userdata "
-        "begin select raise(abort, 'refused'); end");
-    EXPECT_FALSE(user().userLoginOut());
-    EXPECT_TRUE(user().checkLogin());
-    EXPECT_EQ(logins, 0);
-
     harness.relaunch();
     EXPECT_EQ(user().uID(), "42");
     EXPECT_EQ(user().uName(), "老王");
+}
+
+// A sign-out takes effect on screen even when the stored user cannot be deleted; a marked one is
+// finished at the next launch (the code emptied, the row deleted), which starts signed out until
+// it could write both.
+TEST_F(UserInfoTest, ASignOutTheDiskRefusesStillSignsOutAndAMarkedOneEndsAtTheNextLaunch) {
+    ASSERT_TRUE(user().userDataNeedUpdate(kRecord, true));
+    logins = 0;
+    run("create trigger refuse_delete before delete on tbl_userdata "
+        "begin select raise(abort, 'refused'); end");
+    EXPECT_FALSE(user().userLoginOut());
+    EXPECT_FALSE(user().checkLogin());
+    EXPECT_EQ(user().uID(), "");
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(storedRows(), 1);
+
+    // Unmarked (the forced sign-out), the stored user is back at the next launch.
+    harness.relaunch();
+    EXPECT_EQ(user().uID(), "42");
+
+    ASSERT_TRUE(UserInfo::finishSignOutAtNextLaunch());
+    core::UserDefaults::standard().setObject("ac1", "accesscode");
+    ASSERT_TRUE(core::UserDefaults::standard().synchronize());
+    harness.relaunch();
+    EXPECT_FALSE(user().checkLogin()) << "the delete still fails, the launch is signed out";
+    EXPECT_EQ(core::UserDefaults::standard().stringForKey("accesscode"), "");
+    EXPECT_EQ(storedRows(), 1);
+
+    run("drop trigger refuse_delete");
+    harness.relaunch();
+    EXPECT_FALSE(user().checkLogin());
+    EXPECT_EQ(storedRows(), 0);
+    // Done: a later sign-in is kept across launches again.
+    ASSERT_TRUE(user().userDataNeedUpdate(kRecord, true));
+    harness.relaunch();
+    EXPECT_EQ(user().uID(), "42");
+    EXPECT_EQ(logins, 2);
 }
 
 TEST_F(UserInfoTest, AStoredRecordThatIsNotAnObjectMeansNobodyIsSignedIn) {

@@ -12,6 +12,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "support/FakeServer.h"
 #include "support/Harness.h"
+#include "support/HostileServer.h"
 
 using media::DemoFormat;
 using media::DemoMovieSpec;
@@ -411,3 +412,66 @@ TEST_F(PlayerTest, GoingAwayInTheMiddleOfAReadReturnsAtOnce) {
 }
 
 }  // namespace
+
+// Redirects lead where every download's may: within the origin; never elsewhere, where nothing
+// is even asked.
+TEST_F(PlayerTest, FollowsRedirectsOnlyWithinTheOrigin) {
+    FakeServer elsewhere;
+    elsewhere.serveBytes("/a.mp4", media_testing::demoMovieBytes(kShort), "video/mp4");
+    serve("/videos/a.mp4", kShort);
+    server.setReply("/moved.mp4", FakeReply::redirect(302, server.url("/videos/a.mp4")));
+    server.setReply("/away.mp4", FakeReply::redirect(302, elsewhere.url("/a.mp4")));
+
+    const auto moved = PlayerItem::create(server.url("/moved.mp4"));
+    Player player(moved);
+    ASSERT_TRUE(ready(*moved)) << moved->error();
+    EXPECT_NEAR(moved->duration().value_or(0), 4.0, 0.05);
+
+    const auto away = PlayerItem::create(server.url("/away.mp4"));
+    Player other(away);
+    ASSERT_TRUE(runUntil([&] { return away->status() == PlayerItemStatus::Failed; }));
+    EXPECT_NE(away->error().find("redirect"), std::string::npos) << away->error();
+    EXPECT_EQ(elsewhere.requestCount(), 0u);
+}
+
+// A hostile server's endless answers: a header that never ends (an MP4 index table whose every
+// byte the demuxer keeps) and a body of nothing but zeros. Each fails after a bounded read
+// instead of reading, and holding, without end.
+TEST_F(PlayerTest, AnEndlessAnswerFailsAfterABoundedRead) {
+    auto box = [](const char* type, std::uint32_t size) {
+        std::string bytes;
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            bytes += static_cast<char>((size >> shift) & 0xFF);
+        }
+        return bytes + type;
+    };
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\n\r\n";
+    constexpr std::uint32_t kHuge = 0x7FFF0000;
+    std::string table = box("ftyp", 16) + "isom" + std::string("\0\0\2\0", 4) + box("moov", kHuge) +
+                        box("trak", kHuge - 8) + box("mdia", kHuge - 16) + box("minf", kHuge - 24) +
+                        box("stbl", kHuge - 32) + box("stts", kHuge - 40) +
+                        std::string("\0\0\0\0", 4) +
+                        std::string("\x0F\xFF\xFF\xF0", 4);  // 268 million entries
+    std::string entries;
+    for (int i = 0; i < 8192; ++i) {
+        entries += std::string("\0\0\0\1\0\0\0\1", 8);
+    }
+    const struct {
+        const char* what;
+        std::string head;
+        std::string filler;
+    } cases[] = {
+        {"an endless index", head + table, entries},
+        {"endless zeros", head, std::string(64 << 10, '\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::HostileServer hostile(c.head, c.filler);
+        const auto item = PlayerItem::create(hostile.url("/endless.mp4"));
+        Player player(item);
+        ASSERT_TRUE(runUntil([&] { return item->status() == PlayerItemStatus::Failed; }, 60));
+        EXPECT_FALSE(item->error().empty());
+        // What was read, and what the kernel's buffers took beyond it.
+        EXPECT_LT(hostile.fillerSent(), 48u << 20);
+    }
+}

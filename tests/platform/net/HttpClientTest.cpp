@@ -9,8 +9,8 @@
 #include <optional>
 #include <thread>
 
-#include "HostileServer.h"
 #include "platform/core/Dispatch.h"
+#include "support/HostileServer.h"
 
 #include "platform/core/RunLoop.h"
 #include "platform/net/Reachability.h"

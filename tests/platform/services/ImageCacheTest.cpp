@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <optional>
 
 #include "platform/services/ImageCache.h"
 #include "platform/services/Sha256.h"
@@ -156,6 +157,69 @@ TEST_F(ImageCacheTest, MemoryKeepsTheMostRecentlyUsedWithinItsLimit) {
     EXPECT_FALSE(cache.imageFromMemory(server.url("/b.png")));
     EXPECT_TRUE(cache.imageFromMemory(server.url("/c.png")));
     EXPECT_EQ(cache.memoryCost(), 2u * 8 * 8 * 4);
+}
+
+// A picture is decoded for what shows it, keeps its size in points, and is decoded again (from
+// the disk) only when a later need is larger than what memory holds.
+TEST_F(ImageCacheTest, DecodesForTheSizeShownAndAgainOnlyForALargerOne) {
+    server.serveBytes("/big.png", png(400), "image/png");
+    const auto url = server.url("/big.png");
+    auto thumbnail = ui::make<ui::ImageView>(ui::Rect{0, 0, 20, 20});
+    Answer small;
+    cache.setImage(thumbnail, url, {}, small.completion());
+    ASSERT_TRUE(wait(small));
+    ASSERT_TRUE(thumbnail->image());
+    EXPECT_EQ(thumbnail->image()->pixelWidth(), 40) << "20 points at 2 pixels a point";
+    EXPECT_EQ(thumbnail->image()->size(), (ui::Size{400, 400}));
+    EXPECT_EQ(cache.memoryCost(), 40u * 40 * 4);
+
+    const struct {
+        const char* what;
+        std::optional<ui::Size> shownIn;
+        Source source;
+        int pixels;
+    } steps[] = {
+        {"as small", ui::Size{10, 20}, Source::Memory, 40},
+        {"wider", ui::Size{100, 0}, Source::Disk, 200},
+        {"smaller again", ui::Size{20, 20}, Source::Memory, 200},
+        {"whole", std::nullopt, Source::Disk, 400},
+        {"any size then", ui::Size{150, 150}, Source::Memory, 400},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        Answer answer;
+        cache.downloadImage(url, answer.completion(), step.shownIn);
+        ASSERT_TRUE(wait(answer));
+        EXPECT_EQ(answer.source, step.source);
+        ASSERT_TRUE(answer.image);
+        EXPECT_EQ(answer.image->pixelWidth(), step.pixels);
+        EXPECT_EQ(answer.image->size(), (ui::Size{400, 400}));
+    }
+    EXPECT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(cache.memoryCost(), 400u * 400 * 4) << "one picture per address";
+
+    // Loads that meet on one download get it decoded for the largest of them.
+    server.serveBytes("/shared.png", png(400), "image/png");
+    auto row = ui::make<ui::ImageView>(ui::Rect{0, 0, 20, 20});
+    Answer forRow;
+    Answer forBody;
+    cache.setImage(row, server.url("/shared.png"), {}, forRow.completion());
+    cache.downloadImage(server.url("/shared.png"), forBody.completion(), ui::Size{100, 0});
+    ASSERT_TRUE(wait(forRow) && wait(forBody));
+    ASSERT_TRUE(forBody.image);
+    EXPECT_EQ(forBody.image->pixelWidth(), 200);
+    EXPECT_EQ(forRow.image, forBody.image);
+    EXPECT_EQ(server.requestCount(), 2u);
+
+    // A view without a size yet is given no more than the screen needs.
+    server.serveBytes("/tall.png", png(2000), "image/png");
+    auto unsized = ui::make<ui::ImageView>();
+    Answer screen;
+    cache.setImage(unsized, server.url("/tall.png"), {}, screen.completion());
+    ASSERT_TRUE(wait(screen));
+    ASSERT_TRUE(unsized->image());
+    EXPECT_EQ(unsized->image()->pixelHeight(),
+              static_cast<int>(ui::Screen::size().height * ui::Screen::kScale));
 }
 
 TEST_F(ImageCacheTest, ClearingTheDiskEmptiesTheFolderAndCompletesOnTheMainLoop) {

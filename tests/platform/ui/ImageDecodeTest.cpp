@@ -248,4 +248,94 @@ TEST(ImageDecode, PicturesOverThePixelBudgetAreRefusedFromTheirHeader) {
     EXPECT_EQ(panorama->pixelWidth(), 16384);
 }
 
+TEST(ImageDecode, ReducedSizeCoversWhatIsAskedInThePicturesAspect) {
+    using ui::codec::Cover;
+    using ui::codec::PixelSize;
+    const struct {
+        PixelSize full;
+        Cover cover;
+        PixelSize reduced;
+    } cases[] = {
+        {{4096, 4096}, {650, 0}, {650, 650}},
+        {{4096, 4096}, {160, 160}, {160, 160}},
+        {{4096, 1024}, {100, 400}, {1600, 400}},  // the height decides
+        {{4096, 1024}, {400, 100}, {400, 100}},
+        {{300, 200}, {650, 0}, {300, 200}},  // never larger than the picture
+        {{300, 200}, {0, 0}, {300, 200}},    // asks nothing
+        {{1, 4096}, {0, 10}, {1, 10}},       // a side never goes below one pixel
+        {{1000, 3}, {10, 0}, {10, 1}},
+    };
+    for (const auto& c : cases) {
+        const auto reduced = ui::codec::reducedSize(c.full, c.cover);
+        EXPECT_EQ(reduced, c.reduced)
+            << c.full.width << "x" << c.full.height << " for " << c.cover.width << "x"
+            << c.cover.height << ": " << reduced.width << "x" << reduced.height;
+    }
+}
+
+// Each reduced pixel is the average of the source pixels under it; the picture keeps its size in
+// points; the JPEG decoder's own scaling and our averaging meet at the asked size.
+TEST(ImageDecode, DecodesNoLargerThanItsCoverNeeds) {
+    // 64 x 32 in four flat quadrants, so that every reduced pixel lies within one.
+    const std::uint8_t colours[4][4] = {
+        {200, 10, 10, 255}, {10, 200, 10, 255}, {10, 10, 200, 128}, {250, 250, 250, 255}};
+    std::vector<std::uint8_t> rgba(64 * 32 * 4);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const auto* colour = colours[(y / 16) * 2 + x / 32];
+            std::copy(colour, colour + 4, rgba.begin() + (y * 64 + x) * 4);
+        }
+    }
+    const Bytes png = ui::Image::fromPixels(64, 32, rgba)->pngData();
+    const struct {
+        const char* name;
+        Bytes data;
+        ui::codec::Cover cover;
+        int width, height;
+        int tolerance;
+    } cases[] = {
+        {"PNG by four", png, {16, 0}, 16, 8, 0},
+        {"PNG by three and a bit", png, {0, 10}, 20, 10, 0},
+        {"JPEG by its decoder alone", quadrantsJpeg(1.0), {4, 4}, 4, 4, 8},
+        {"JPEG by its decoder and then averaged", quadrantsJpeg(1.0), {6, 0}, 6, 6, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto whole = ui::Image::decode(c.data);
+        const auto image = ui::Image::decode(c.data, 1, c.cover);
+        ASSERT_TRUE(whole && image);
+        EXPECT_EQ(image->pixelWidth(), c.width);
+        EXPECT_EQ(image->pixelHeight(), c.height);
+        EXPECT_NEAR(image->size().width, whole->size().width, 1e-9);
+        EXPECT_NEAR(image->size().height, whole->size().height, 0.5 / image->scale());
+        // The corners' colours, as the whole picture has them.
+        for (const auto& [x, y] :
+             {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
+            const auto expected =
+                whole->pixelAt(x * (whole->pixelWidth() - 1), y * (whole->pixelHeight() - 1));
+            const auto got = image->pixelAt(x * (c.width - 1), y * (c.height - 1));
+            EXPECT_NEAR(got.red * 255, expected.red * 255, c.tolerance);
+            EXPECT_NEAR(got.green * 255, expected.green * 255, c.tolerance);
+            EXPECT_NEAR(got.blue * 255, expected.blue * 255, c.tolerance);
+            EXPECT_NEAR(got.alpha * 255, expected.alpha * 255, c.tolerance);
+        }
+    }
+
+    // An interlaced picture is reduced once whole: 10, 20, 30 and 40 average to 25.
+    const auto interlaced = ui::Image::decode(pngFile({2, 2, 8, 0, {0, 10, 0, 20, 0, 30, 40}, 1}),
+                                              1, ui::codec::Cover{1, 1});
+    ASSERT_TRUE(interlaced);
+    EXPECT_EQ(interlaced->pixels(), (Bytes{25, 25, 25, 255}));
+
+    // A bomb within the budget comes out at the size asked for.
+    const auto bomb = ui::codec::decode(blackPng(4096, 4096), ui::codec::Cover{160, 160});
+    ASSERT_TRUE(bomb);
+    EXPECT_EQ(bomb.bitmap.width, 160);
+    EXPECT_EQ(bomb.bitmap.rgba.size(), 160u * 160 * 4);
+    EXPECT_EQ(bomb.bitmap.fullWidth, 4096);
+    // Over it, refused as ever.
+    EXPECT_EQ(ui::codec::decode(blackPng(16000, 16000), ui::codec::Cover{160, 160}).refusal,
+              Refusal::TooLarge);
+}
+
 }  // namespace
