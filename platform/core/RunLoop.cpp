@@ -462,6 +462,15 @@ std::vector<std::string> RunLoop::busyReasons() const {
     return reasons;
 }
 
+double RunLoop::nextWorkDeadline() const {
+    for (const auto& [key, timer] : timers_) {
+        if (timer.interval == 0 && timer.kind != TimerKind::Ambient) {
+            return key.first;
+        }
+    }
+    return kForever;
+}
+
 bool RunLoop::runUntilIdle(double limit) {
     auto clock = Clock::shared();
     auto* manual = dynamic_cast<ManualClock*>(clock.get());

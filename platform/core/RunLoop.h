@@ -141,6 +141,9 @@ class RunLoop {
     bool runUntilIdle(double limit);
     // The deadline of the next timer on the app's clock (any kind), or infinity.
     double nextDeadline() const { return nextTimerDeadline(); }
+    // The deadline of the next one-shot timer that is not Ambient (work that may change what
+    // shows: a popup going by itself), or infinity.
+    double nextWorkDeadline() const;
     // Any thread.
     void stop();
 

@@ -488,12 +488,31 @@ Result Driver::touch(const Aim& aim, bool longPress) {
 
 // ---- commands ----
 
+bool Driver::waitForCoverToGo(const std::string& why, double deadline) const {
+    if (!why.starts_with("covered by") || !options_.autoWait) {
+        return false;
+    }
+    auto& loop = core::RunLoop::main();
+    const double next = loop.nextWorkDeadline();
+    if (next > deadline) {
+        return false;
+    }
+    loop.runFor(std::max(0.0, next - core::Clock::shared()->now()));
+    (void)settle();
+    return true;
+}
+
 Result Driver::tap(const std::string& text, int occurrence) {
-    const auto snapshot = ScreenSnapshot::capture();
-    std::string why;
     const std::string what =
         core::quoted(text) + (occurrence > 0 ? "#" + std::to_string(occurrence) : std::string());
-    auto aim = aimAt(snapshot, text, occurrence, why);
+    // A cover that goes by itself (a popup on its timer) is waited for, up to the settle limit.
+    const double deadline = core::Clock::shared()->now() + options_.settleLimit;
+    std::optional<Aim> aim;
+    std::string why;
+    do {
+        why.clear();
+        aim = aimAt(ScreenSnapshot::capture(), text, occurrence, why);
+    } while (!aim && waitForCoverToGo(why, deadline));
     if (!aim) {
         return Result::failure("cannot tap " + what + ": " + why);
     }
@@ -509,9 +528,13 @@ Result Driver::tapTag(int tag) {
 }
 
 Result Driver::touchTag(int tag, bool longPress) {
-    const auto snapshot = ScreenSnapshot::capture();
+    const double deadline = core::Clock::shared()->now() + options_.settleLimit;
+    std::optional<Aim> aim;
     std::string why;
-    auto aim = aimAtTag(snapshot, tag, why);
+    do {
+        why.clear();
+        aim = aimAtTag(ScreenSnapshot::capture(), tag, why);
+    } while (!aim && waitForCoverToGo(why, deadline));
     if (!aim) {
         return Result::failure(std::string(longPress ? "cannot hold #" : "cannot tap #") +
                                std::to_string(tag) + ": " + why);

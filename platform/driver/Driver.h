@@ -86,7 +86,9 @@ struct SwipeStroke {
 //   help                          the commands, and the names that can be tapped here
 //
 // A tap refuses, in one line, what a finger could not do: "cannot tap "登录": covered by
-// alert "提示"", "... hidden", "... disabled", "... not on screen".
+// alert "提示"", "... hidden", "... disabled", "... not on screen". A cover that may go by itself
+// (work is due on the run loop, such as a popup's own time-out) is waited for first, up to the
+// settle limit.
 class Driver {
   public:
     // The longest `wait`: longer (or endless) waits are refused rather than hang a script.
@@ -170,6 +172,9 @@ class Driver {
     std::optional<std::string> blocked(const ScreenSnapshot& snapshot, const ScreenTarget& target,
                                        ui::Point point) const;
     Result touch(const Aim& aim, bool longPress);
+    // Lets app time pass to the next piece of work due before `deadline` when `why` says the
+    // target is covered (the cover may go by itself); false when there is none to wait for.
+    bool waitForCoverToGo(const std::string& why, double deadline) const;
     // A tap, or with `longPress` a hold, on the view with `tag`.
     Result touchTag(int tag, bool longPress);
     // The scroll view under a finger at `point` that scrolls vertically, and what of it shows

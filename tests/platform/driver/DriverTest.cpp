@@ -505,7 +505,11 @@ TEST_F(DriverTest, ARefusedTapNamesItsBlockerAsAPersonSeesIt) {
     auto overlay = ui::make<Overlay>(window.bounds());
     window.addSubview(overlay);
     EXPECT_EQ(refuse("tap 底部"), "cannot tap \"底部\": covered by the loading overlay");
-    overlay->removeFromSuperview();
+    // A cover that goes by itself is waited for.
+    const double before = harness.clock().now();
+    core::RunLoop::main().schedule(2, [&] { overlay->removeFromSuperview(); });
+    run("tap 底部");
+    EXPECT_NEAR(harness.clock().now() - before, 2, 0.01);
 
     // A view of no text of its own is named by what it holds.
     auto panel = ui::make<ui::View>(ui::Rect{0, 580, 375, 87});
