@@ -5,7 +5,10 @@
 #include <memory>
 #include <numbers>
 
+#include "platform/core/RunLoop.h"
+#include "platform/driver/Driver.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "support/Harness.h"
@@ -61,6 +64,26 @@ TEST_F(LodingHUDTest, ADarkBoxWithTheSpinnerAndCaptionInTheMiddleOfAClearOverlay
     for (ui::Point point : {ui::Point{1, 1}, ui::Point{187, 333}, ui::Point{374, 666}}) {
         EXPECT_TRUE(takesTouches(point)) << point.x << "," << point.y;
     }
+}
+
+// A tap it stops says so in a person's words; while it shows the app is busy, and once it has
+// faded a command goes through.
+TEST_F(LodingHUDTest, ATapItStopsNamesItAndCommandsWaitForItToGo) {
+    auto button = ui::make<ui::Button>(ui::Rect{20, 500, 100, 40});
+    button->setTitle("登录");
+    int taps = 0;
+    button->addTarget(ui::ControlEvent::TouchUpInside, [&](ui::Control&) { ++taps; });
+    window->rootViewController()->view()->addSubview(button);
+    driver::Driver person;
+    const auto refused = person.execute("tap 登录");
+    EXPECT_EQ(refused.message, "cannot tap \"登录\": covered by the loading overlay");
+    EXPECT_FALSE(core::RunLoop::main().isIdle());
+
+    hud->hide(true, 1.0);
+    const auto tapped = person.execute("tap 登录");
+    EXPECT_TRUE(tapped.ok) << tapped.message;
+    EXPECT_FALSE(isUp());
+    EXPECT_EQ(taps, 1);
 }
 
 TEST_F(LodingHUDTest, TheBoxIsCentredOnTheFramesMidpointTakenInTheOverlaysOwnCoordinates) {
