@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -32,7 +33,9 @@ namespace {
 constexpr const char* kTerminalQQOpenId = "5D0E3A9C71B24F68A0C4E2B7D19F3A60";
 
 int usage() {
-    std::fprintf(stderr, "usage: tornivo [--home DIR] [--server URL] [--script FILE]\n");
+    std::fprintf(stderr,
+                 "usage: tornivo [--home DIR] [--server URL] [--script FILE] "
+                 "[--settle-limit SECONDS]\n");
     return 2;
 }
 
@@ -110,6 +113,7 @@ class Console {
 
 int main(int argc, char** argv) {
     std::string script;
+    driver::Driver::Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
         if (i + 1 >= argc) {
@@ -122,6 +126,14 @@ int main(int argc, char** argv) {
             core::Settings::shared().set("server", value);
         } else if (flag == "--script") {
             script = value;
+        } else if (flag == "--settle-limit") {
+            // How long each command waits at most for the app to settle.
+            char* end = nullptr;
+            options.settleLimit = std::strtod(value.c_str(), &end);
+            if (end == value.c_str() || *end != '\0' || !(options.settleLimit >= 0) ||
+                options.settleLimit > driver::Driver::kMaximumWait) {
+                return usage();
+            }
         } else {
             return usage();
         }
@@ -162,9 +174,9 @@ int main(int argc, char** argv) {
             }
         });
 
-    driver::Driver driver;
+    driver::Driver driver(options);
     addOpenCommand(driver);
-    (void)driver.wait(0.5);  // the launch's transitions
+    (void)driver.settle();  // the launch's transitions
     int status = 0;
     if (!script.empty()) {
         const auto outcome = driver::Script::runFile(driver, script, &std::cout);

@@ -78,17 +78,18 @@ bool RunLoop::stopRequested() {
 
 // ---- timers
 
-RunLoop::TimerId RunLoop::schedule(double delay, Task task) {
+RunLoop::TimerId RunLoop::schedule(double delay, Task task, TimerKind kind) {
     assert(isLoopThread());
     const TimerId id = nextTimerId_++;
     const Key key{Clock::shared()->now() + (delay > 0 ? delay : 0), id};
-    timers_.emplace(key, Timer{0.0, std::move(task)});
+    timers_.emplace(key, Timer{0.0, std::move(task), kind});
+    animations_ += kind == TimerKind::Animation ? 1 : 0;
     timerKeys_.emplace(id, TimerKey{false, key});
     return id;
 }
 
-RunLoop::TimerId RunLoop::scheduleRepeating(double interval, Task task) {
-    const TimerId id = schedule(interval, std::move(task));
+RunLoop::TimerId RunLoop::scheduleRepeating(double interval, Task task, TimerKind kind) {
+    const TimerId id = schedule(interval, std::move(task), kind);
     timers_.at(timerKeys_.at(id).key).interval = interval > 1e-6 ? interval : 1e-6;
     return id;
 }
@@ -108,7 +109,12 @@ void RunLoop::cancel(TimerId id) {
     if (it == timerKeys_.end()) {
         return;
     }
-    (it->second.real ? realTimers_ : timers_).erase(it->second.key);
+    auto& timers = it->second.real ? realTimers_ : timers_;
+    if (const auto timer = timers.find(it->second.key);
+        timer != timers.end() && timer->second.kind == TimerKind::Animation) {
+        --animations_;
+    }
+    timers.erase(it->second.key);
     timerKeys_.erase(it);
 }
 
@@ -142,8 +148,10 @@ bool RunLoop::fireOneDueTimer() {
     if (timer.interval > 0) {
         // Re-armed before it runs, so the task may cancel itself.
         const Key key{now + timer.interval, id};
-        due->emplace(key, Timer{timer.interval, timer.task});
+        due->emplace(key, Timer{timer.interval, timer.task, timer.kind});
         timerKeys_.emplace(id, TimerKey{due == &realTimers_, key});
+    } else if (timer.kind == TimerKind::Animation) {
+        --animations_;
     }
     timer.task();
     return true;
@@ -386,6 +394,103 @@ void RunLoop::reset() {
     droppedTimers.swap(timers_);
     droppedRealTimers.swap(realTimers_);
     timerKeys_.clear();
+    animations_ = 0;
+}
+
+// ---- idleness
+
+RunLoop::BusyToken& RunLoop::BusyToken::operator=(BusyToken&& other) noexcept {
+    if (this != &other) {
+        reset();
+        id_ = std::exchange(other.id_, 0);
+    }
+    return *this;
+}
+
+void RunLoop::BusyToken::reset() {
+    if (id_ != 0) {
+        RunLoop::main().busy_.erase(std::exchange(id_, 0));
+    }
+}
+
+RunLoop::BusyToken RunLoop::beginBusy(std::string what) {
+    assert(isLoopThread());
+    const std::uint64_t id = nextBusyId_++;
+    busy_.emplace(id, std::move(what));
+    return BusyToken(id);
+}
+
+bool RunLoop::isIdle() const {
+    if (!busy_.empty() || animations_ != 0 || !ready_.empty() ||
+        hasPosted_.load(std::memory_order_acquire)) {
+        return false;
+    }
+    if (timers_.empty()) {
+        return true;
+    }
+    const double horizon = Clock::shared()->now() + kIdleHorizon;
+    for (auto it = timers_.begin(); it != timers_.end() && it->first.first <= horizon; ++it) {
+        if (it->second.interval == 0 && it->second.kind == TimerKind::Work) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> RunLoop::busyReasons() const {
+    std::vector<std::string> reasons;
+    for (const auto& [id, what] : busy_) {
+        reasons.push_back(what);
+    }
+    if (animations_ != 0) {
+        reasons.emplace_back(animations_ == 1 ? "an animation"
+                                              : std::to_string(animations_) + " animations");
+    }
+    if (!ready_.empty() || hasPosted_.load(std::memory_order_acquire)) {
+        reasons.emplace_back("posted work");
+    }
+    const double now = Clock::shared()->now();
+    for (auto it = timers_.begin(); it != timers_.end() && it->first.first <= now + kIdleHorizon;
+         ++it) {
+        if (it->second.interval == 0 && it->second.kind == TimerKind::Work) {
+            const long tenths = std::lround(std::max(0.0, it->first.first - now) * 10);
+            reasons.push_back("a timer due in " + std::to_string(tenths / 10) + "." +
+                              std::to_string(tenths % 10) + " s");
+            break;
+        }
+    }
+    return reasons;
+}
+
+bool RunLoop::runUntilIdle(double limit) {
+    auto clock = Clock::shared();
+    auto* manual = dynamic_cast<ManualClock*>(clock.get());
+    const double deadline = clock->now() + std::max(0.0, limit);
+    const double realDeadline = realNow() + std::max(0.0, limit);
+    for (;;) {
+        runOnce();
+        if (isIdle()) {
+            return true;
+        }
+        const double now = clock->now();
+        if (now >= deadline) {
+            return false;
+        }
+        if (!manual) {
+            waitForEvents(std::min({nextTimerDeadline() - now, deadline - now, realTimerWait()}));
+            continue;
+        }
+        // Replies come in real time: wait for them before moving the clock.
+        const double realLeft = realDeadline - realNow();
+        if (!busy_.empty() && realLeft > 0) {
+            waitForEvents(std::min(realLeft, realTimerWait()));
+            continue;
+        }
+        if (!ready_.empty() || hasPosted_.load(std::memory_order_acquire)) {
+            continue;
+        }
+        manual->advanceTo(std::min({nextTimerDeadline(), deadline, manual->nextTick()}));
+    }
 }
 
 // ---- owners

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -61,10 +62,18 @@ class RunLoop {
     // whose done() reads state that another thread changes without posting).
     void wakeUp();
 
+    // What a one-shot timer means for idleness (see isIdle()).
+    enum class TimerKind {
+        Work,       // busy once it is due within kIdleHorizon
+        Animation,  // an animation or transition: busy until it fires (or is cancelled)
+        Ambient,    // a tick of a clock or a media stream: never busy
+    };
+
     // Loop thread only. A one-shot timer after `delay` seconds, or a repeating one every
     // `interval` seconds (interval > 0). Returns an id for cancel(); ids are never 0.
-    TimerId schedule(double delay, Task task);
-    TimerId scheduleRepeating(double interval, Task task);
+    TimerId schedule(double delay, Task task, TimerKind kind = TimerKind::Work);
+    // A repeating timer is never busy unless it is an Animation's steps (a scroll running).
+    TimerId scheduleRepeating(double interval, Task task, TimerKind kind = TimerKind::Ambient);
     // Loop thread only. A one-shot timer after `delay` seconds of real (steady) time, whatever
     // the app's clock: for the time-outs of I/O libraries (libcurl's own timer), which must run
     // while a test's manual clock stands still. runOnce() fires it once due; runUntil() and
@@ -92,6 +101,46 @@ class RunLoop {
     bool runUntil(const std::function<bool()>& done, double timeoutSeconds = 10.0);
     // Runs until stop() (the host program's loop).
     void run();
+
+    // ---- idleness: whether the app has settled, so that a person (or a script) may act.
+    //
+    // Busy means: a task is posted; work the app waits on runs off the loop's timers (a
+    // BusyToken is held: a request in flight); an animation or transition is running; or a
+    // one-shot Work timer is due within kIdleHorizon (a tap waiting for a double tap, a popup
+    // about to go). Repeating timers, Ambient and real-time timers never count.
+    static constexpr double kIdleHorizon = 0.5;
+
+    // Held while work the app waits on is under way; released (destroyed or reset) when it
+    // ends. Loop thread only. `what` names it in busyReasons().
+    class BusyToken {
+      public:
+        BusyToken() = default;
+        BusyToken(BusyToken&& other) noexcept : id_(std::exchange(other.id_, 0)) {}
+        BusyToken& operator=(BusyToken&& other) noexcept;
+        BusyToken(const BusyToken&) = delete;
+        BusyToken& operator=(const BusyToken&) = delete;
+        ~BusyToken() { reset(); }
+        void reset();
+        bool isHeld() const { return id_ != 0; }
+
+      private:
+        friend class RunLoop;
+        explicit BusyToken(std::uint64_t id) : id_(id) {}
+        std::uint64_t id_ = 0;
+    };
+    [[nodiscard]] BusyToken beginBusy(std::string what);
+
+    bool isIdle() const;
+    // What keeps the loop busy now, in a few words each ("a request in flight", "an
+    // animation", "a timer due in 0.3 s"); empty when idle.
+    std::vector<std::string> busyReasons() const;
+    // Runs until idle or until `limit` seconds of app time have passed. On the system clock it
+    // waits in real time. On a manual clock it waits (real time, up to `limit` seconds) for work
+    // held by BusyTokens, which ends on other threads, and otherwise moves the clock to the next
+    // timer. Returns isIdle().
+    bool runUntilIdle(double limit);
+    // The deadline of the next timer on the app's clock (any kind), or infinity.
+    double nextDeadline() const { return nextTimerDeadline(); }
     // Any thread.
     void stop();
 
@@ -107,6 +156,7 @@ class RunLoop {
     struct Timer {
         double interval;  // 0 for one-shot
         Task task;
+        TimerKind kind = TimerKind::Work;
     };
     using Key = std::pair<double, TimerId>;  // deadline, id
     using Timers = std::map<Key, Timer>;
@@ -159,6 +209,10 @@ class RunLoop {
     std::vector<SourceId> polledIds_;  // the source of each entry of polled_
     bool polledStale_ = true;          // sources were added or removed since rebuildPolled()
     std::uint64_t turn_ = 0;           // polls so far
+
+    std::map<std::uint64_t, std::string> busy_;  // held BusyTokens and what they are
+    std::uint64_t nextBusyId_ = 1;
+    size_t animations_ = 0;  // Animation timers pending
 };
 
 // Owns a run-loop timer and cancels it when it goes away, so a timer dies with its owner.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 
+#include "platform/core/Clock.h"
 #include "platform/core/Json.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Text.h"
@@ -203,111 +205,140 @@ bool scrollIntoSight(View& view) {
 Driver::Driver() : Driver(Options{}) {}
 
 Driver::Driver(Options options) : options_(options) {
+    addBuiltInCommands();
     keyAliases_["."] = {"·"};
     keyAliases_["\b"] = {"⌫", "Delete", "delete"};
     keyAliases_["\n"] = {"Return", "return"};
     // What reachability reports, and a push arriving as the system delivers it (by the app's
     // state: in front or in the background). The host may replace either.
-    handlers_["network"] = [](const std::string& argument) {
-        const auto status = argument == "wifi"   ? net::NetworkStatus::ReachableViaWiFi
-                            : argument == "wwan" ? net::NetworkStatus::ReachableViaWWAN
-                                                 : net::NetworkStatus::NotReachable;
-        net::Reachability::shared().setStatus(status);
-        return Result::success();
-    };
-    handlers_["push"] = [](const std::string& argument) {
+    addCommand("network", "wifi|wwan|none", "what the network reachability reports",
+               [](const std::string& argument) {
+                   const auto status = argument == "wifi"   ? net::NetworkStatus::ReachableViaWiFi
+                                       : argument == "wwan" ? net::NetworkStatus::ReachableViaWWAN
+                                                            : net::NetworkStatus::NotReachable;
+                   net::Reachability::shared().setStatus(status);
+                   return Result::success();
+               });
+    addCommand("push", "JSON", "a push notification arrives", [](const std::string& argument) {
         if (!ui::Application::shared().isRegisteredForRemoteNotifications()) {
             return Result::failure("push: not delivered, the app has not registered for pushes");
         }
         svc::PushService::shared().deliverRemoteNotification(*core::parseJson(argument));
         return Result::success();
-    };
+    });
     // What the person does in the next QQ sign-in windows.
-    handlers_["qq"] = [](const std::string& argument) {
-        std::vector<std::string> words;
-        for (size_t at = 0; at < argument.size();) {
-            const size_t end = std::min(argument.find_first_of(" \t", at), argument.size());
-            if (end > at) {
-                words.push_back(argument.substr(at, end - at));
-            }
-            at = end + 1;
-        }
-        using Answer = svc::Share::LoginAnswer;
-        auto& share = svc::Share::shared();
-        if (words.size() == 4 && words[0] == "ok") {
-            share.setLoginAnswer("qq", Answer::success({words[1], words[2], words[3]}));
-        } else if (words.size() == 1 && words[0] == "cancel") {
-            share.setLoginAnswer("qq", Answer::cancelled());
-        } else if (words.size() == 1 && words[0] == "fail") {
-            share.setLoginAnswer("qq", Answer::failed());
-        } else {
-            return Result::failure("qq takes ok OPENID NAME AVATAR_URL, cancel or fail");
-        }
-        return Result::success();
-    };
+    addCommand("qq", "ok OPENID NAME AVATAR_URL | cancel | fail",
+               "what the person does in the next QQ sign-in", [](const std::string& argument) {
+                   std::vector<std::string> words;
+                   for (size_t at = 0; at < argument.size();) {
+                       const size_t end =
+                           std::min(argument.find_first_of(" \t", at), argument.size());
+                       if (end > at) {
+                           words.push_back(argument.substr(at, end - at));
+                       }
+                       at = end + 1;
+                   }
+                   using Answer = svc::Share::LoginAnswer;
+                   auto& share = svc::Share::shared();
+                   if (words.size() == 4 && words[0] == "ok") {
+                       share.setLoginAnswer("qq", Answer::success({words[1], words[2], words[3]}));
+                   } else if (words.size() == 1 && words[0] == "cancel") {
+                       share.setLoginAnswer("qq", Answer::cancelled());
+                   } else if (words.size() == 1 && words[0] == "fail") {
+                       share.setLoginAnswer("qq", Answer::failed());
+                   } else {
+                       return Result::failure("qq takes ok OPENID NAME AVATAR_URL, cancel or fail");
+                   }
+                   return Result::success();
+               });
     // The open photo or movie picker takes the file as a person's choice.
-    handlers_["pick"] = [this](const std::string& argument) {
-        auto text = parseTextArgument(argument);
-        if (auto why = svc::ImagePickerController::pickFile(text.quoted ? text.text : argument)) {
-            return Result::failure("pick: " + *why);
-        }
-        settle(options_.settle);
-        return Result::success();
-    };
+    addCommand("pick", "FILE", "answers the open photo or movie picker with the file",
+               [this](const std::string& argument) {
+                   auto text = parseTextArgument(argument);
+                   if (auto why = svc::ImagePickerController::pickFile(text.quoted ? text.text
+                                                                                   : argument)) {
+                       return Result::failure("pick: " + *why);
+                   }
+                   (void)settle();
+                   return Result::success();
+               });
     // The phone in a person's hand: turning it, the headphones, the home button.
-    handlers_["turn"] = [](const std::string& argument) {
-        static const std::pair<const char*, ui::DeviceOrientation> kOrientations[] = {
-            {"portrait", ui::DeviceOrientation::Portrait},
-            {"upside-down", ui::DeviceOrientation::PortraitUpsideDown},
-            {"landscape-left", ui::DeviceOrientation::LandscapeLeft},
-            {"landscape-right", ui::DeviceOrientation::LandscapeRight},
-            {"face-up", ui::DeviceOrientation::FaceUp},
-            {"face-down", ui::DeviceOrientation::FaceDown},
-        };
-        for (const auto& [name, orientation] : kOrientations) {
-            if (argument == name) {
-                ui::Device::current().setOrientation(orientation);
-                return Result::success();
+    addCommand(
+        "turn", "portrait|upside-down|landscape-left|landscape-right|face-up|face-down",
+        "the device turns", [](const std::string& argument) {
+            static const std::pair<const char*, ui::DeviceOrientation> kOrientations[] = {
+                {"portrait", ui::DeviceOrientation::Portrait},
+                {"upside-down", ui::DeviceOrientation::PortraitUpsideDown},
+                {"landscape-left", ui::DeviceOrientation::LandscapeLeft},
+                {"landscape-right", ui::DeviceOrientation::LandscapeRight},
+                {"face-up", ui::DeviceOrientation::FaceUp},
+                {"face-down", ui::DeviceOrientation::FaceDown},
+            };
+            for (const auto& [name, orientation] : kOrientations) {
+                if (argument == name) {
+                    ui::Device::current().setOrientation(orientation);
+                    return Result::success();
+                }
             }
-        }
-        return Result::failure(
-            "turn takes portrait, upside-down, landscape-left, landscape-right, face-up or "
-            "face-down");
-    };
-    handlers_["headphones"] = [](const std::string& argument) {
-        auto& session = media::AudioSession::shared();
-        if (argument == "in") {
-            session.plugHeadphones();
-        } else if (argument == "out") {
-            session.unplugHeadphones();
-        } else {
-            return Result::failure("headphones takes in or out");
-        }
-        return Result::success();
-    };
-    handlers_["app"] = [](const std::string& argument) {
-        auto& application = ui::Application::shared();
-        if (argument == "background") {
-            application.enterBackground();
-        } else if (argument == "foreground") {
-            application.enterForeground();
-        } else {
-            return Result::failure("app takes background or foreground");
-        }
-        return Result::success();
-    };
+            return Result::failure(
+                "turn takes portrait, upside-down, landscape-left, landscape-right, face-up or "
+                "face-down");
+        });
+    addCommand("headphones", "in|out", "headphones plugged in or pulled out",
+               [](const std::string& argument) {
+                   auto& session = media::AudioSession::shared();
+                   if (argument == "in") {
+                       session.plugHeadphones();
+                   } else if (argument == "out") {
+                       session.unplugHeadphones();
+                   } else {
+                       return Result::failure("headphones takes in or out");
+                   }
+                   return Result::success();
+               });
+    addCommand("app", "background|foreground", "the home button, and the app opened again",
+               [](const std::string& argument) {
+                   auto& application = ui::Application::shared();
+                   if (argument == "background") {
+                       application.enterBackground();
+                   } else if (argument == "foreground") {
+                       application.enterForeground();
+                   } else {
+                       return Result::failure("app takes background or foreground");
+                   }
+                   return Result::success();
+               });
+    // Present without a handler: a host that removes them has its say in the message.
+    for (auto& command : commands_) {
+        command.keptWithoutHandler =
+            command.name == "network" || command.name == "push" || command.name == "pick";
+    }
 }
 
-void Driver::setHandler(const std::string& command, Handler handler) {
+void Driver::setHandler(const std::string& command, Handler handler, std::string arguments,
+                        std::string summary) {
+    auto it = std::find_if(commands_.begin(), commands_.end(),
+                           [&](const Command& c) { return c.name == command; });
+    if (it != commands_.end()) {
+        it->handler = std::move(handler);
+        if (!arguments.empty() || !summary.empty()) {
+            it->arguments = std::move(arguments);
+            it->summary = std::move(summary);
+        }
+        if (!it->handler && !it->keptWithoutHandler) {
+            commands_.erase(it);
+        }
+        return;
+    }
     if (handler) {
-        handlers_[command] = std::move(handler);
-    } else {
-        handlers_.erase(command);
+        commands_.push_back(
+            {command, std::move(arguments), std::move(summary), std::move(handler)});
     }
 }
 
 bool Driver::hasHandler(const std::string& command) const {
-    return handlers_.count(command) > 0;
+    const Command* entry = findCommand(command);
+    return entry && entry->handler;
 }
 
 void Driver::addKeyAlias(const std::string& character, const std::string& alias) {
@@ -315,8 +346,13 @@ void Driver::addKeyAlias(const std::string& character, const std::string& alias)
     aliases.insert(aliases.begin(), alias);
 }
 
-void Driver::settle(double seconds) const {
-    core::RunLoop::main().runFor(seconds);
+bool Driver::settle() const {
+    auto& loop = core::RunLoop::main();
+    if (!options_.autoWait) {
+        loop.runOnce();
+        return loop.isIdle();
+    }
+    return loop.runUntilIdle(options_.settleLimit);
 }
 
 std::string Driver::screen() const {
@@ -436,7 +472,7 @@ std::optional<Driver::Aim> Driver::aimAtTag(const ScreenSnapshot& snapshot, int 
 Result Driver::touch(const Aim& aim, bool longPress) {
     if (aim.target.perform) {
         const bool done = aim.target.perform();
-        settle(options_.settle);
+        (void)settle();
         return done ? Result::success() : Result::failure("the menu item did nothing");
     }
     if (longPress) {
@@ -446,7 +482,7 @@ Result Driver::touch(const Aim& aim, bool longPress) {
     } else {
         ui::TouchDispatch::tap(aim.point);
     }
-    settle(options_.settle);
+    (void)settle();
     return Result::success();
 }
 
@@ -529,7 +565,7 @@ Result Driver::pressKey(const std::string& character) {
                 return Result::failure("cannot press " + core::quoted(name) + ": " + *reason);
             }
             ui::TouchDispatch::tap(target.rect.center());
-            settle(options_.keyPause);
+            core::RunLoop::main().runFor(options_.keyPause);
             return Result::success();
         }
     }
@@ -559,7 +595,7 @@ Result Driver::enterText(const std::string& text) {
             }
         }
     }
-    settle(options_.settle);
+    (void)settle();
     return Result::success();
 }
 
@@ -619,7 +655,7 @@ Result Driver::fill(int tag, const std::string& text) {
             return Result::failure("cannot fill " + what + ": " + *reason);
         }
         ui::TouchDispatch::tap(node->rect.center());
-        settle(options_.settle);
+        (void)settle();
         if (!input->isFirstResponder()) {
             return Result::failure("cannot fill " + what + ": it does not take the focus");
         }
@@ -703,13 +739,13 @@ Result Driver::select(int component, const std::string& row) {
                                std::to_string(rows) + " rows");
     }
     picker->spinToRow(*index, component);
-    settle(options_.settle);
+    (void)settle();
     return Result::success("wheel " + std::to_string(component) + " on " +
                            core::quoted(picker->titleForRow(*index, component)));
 }
 
 Result Driver::swipe(SwipeDirection direction, std::optional<int> tag,
-                     std::optional<SwipeDirection> side) {
+                     std::optional<SwipeDirection> side, SwipeStroke stroke) {
     const auto snapshot = ScreenSnapshot::capture();
     Rect area;
     if (tag) {
@@ -736,6 +772,12 @@ Result Driver::swipe(SwipeDirection direction, std::optional<int> tag,
     } else if (side == SwipeDirection::Right) {
         middle.x = area.minX() + area.width() * 3 / 4;
     }
+    const bool vertical = direction == SwipeDirection::Up || direction == SwipeDirection::Down;
+    if (vertical && !side) {
+        if (auto page = pageUnder(middle, area)) {
+            return scrollByPage(*page, direction == SwipeDirection::Up);
+        }
+    }
     Point from;
     Point to;
     switch (direction) {
@@ -756,10 +798,67 @@ Result Driver::swipe(SwipeDirection direction, std::optional<int> tag,
             to = {middle.x, area.minY() + area.height() * 0.8};
             break;
     }
-    if (!ui::TouchDispatch::swipe(from, to, 0.25, 10)) {
+    if (!vertical && (stroke.distance || stroke.fraction)) {
+        // A shorter stroke ends where it says, from the same start.
+        const double full = std::abs(to.x - from.x);
+        const double length = std::clamp(
+            stroke.distance ? *stroke.distance : *stroke.fraction * area.width(), 0.0, full);
+        to.x = from.x + (to.x > from.x ? length : -length);
+    }
+    const double seconds = stroke.seconds.value_or(0.25);
+    const int steps = std::clamp(static_cast<int>(std::lround(seconds / 0.025)), 10, 400);
+    if (!ui::TouchDispatch::swipe(from, to, seconds, steps)) {
         return Result::failure("cannot swipe: nothing there takes touches");
     }
-    settle(options_.swipeSettle);
+    (void)settle();
+    return Result::success();
+}
+
+std::optional<Driver::Page> Driver::pageUnder(Point point, const Rect& area) const {
+    for (auto v = ui::TouchDispatch::hitTest(point); v; v = v->superview()) {
+        auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(v);
+        if (!scroll || !scroll->isScrollEnabled() || !scroll->canScrollVertically()) {
+            continue;
+        }
+        Rect shown = scroll->convertRect(scroll->bounds(), nullptr).intersection(area);
+        const auto& keyboard = ui::Keyboard::shared();
+        if (keyboard.isVisible() && keyboard.frame().minY() < shown.maxY()) {
+            shown = {shown.x(), shown.y(), shown.width(),
+                     std::max(0.0, keyboard.frame().minY() - shown.y())};
+        }
+        if (shown.height() < 2 * ui::PanGestureRecognizer::kHysteresis) {
+            return std::nullopt;
+        }
+        return Page{scroll, shown};
+    }
+    return std::nullopt;
+}
+
+Result Driver::scrollByPage(const Page& page, bool up) {
+    // The finger travels one page of what shows and rests before it lifts: the content moves
+    // by that page and no further (a pull past the top still pulls to refresh).
+    const double x = page.shown.center().x;
+    const double low = page.shown.maxY() - 1;
+    const double high = page.shown.minY() + 1;
+    const double length = low - high;
+    const Point from{x, up ? low : high};
+    const Point to{x, up ? low - length : high + length};
+    auto& loop = core::RunLoop::main();
+    if (!ui::TouchDispatch::touchDown(from)) {
+        return Result::failure("cannot swipe: nothing there takes touches");
+    }
+    constexpr int kSteps = 10;
+    for (int i = 1; i <= kSteps && ui::TouchDispatch::isTouching(); ++i) {
+        loop.runFor(0.025);
+        const double f = static_cast<double>(i) / kSteps;
+        ui::TouchDispatch::touchMove({from.x, from.y + (to.y - from.y) * f});
+    }
+    if (ui::TouchDispatch::isTouching()) {
+        loop.runFor(0.15);  // longer than the velocity's window: the content does not fly on
+        ui::TouchDispatch::touchMove(to);
+        ui::TouchDispatch::touchUp(to);
+    }
+    (void)settle();
     return Result::success();
 }
 
@@ -811,10 +910,317 @@ Result Driver::expect(const std::string& text) {
         return Result::failure("expect takes a text");
     }
     auto present = [&] { return screenText().find(text) != std::string::npos; };
-    if (present() || core::RunLoop::main().runUntil(present, options_.expectTimeout)) {
-        return Result::success();
+    // Retried as the app goes on, until the settle limit of app time has passed (and, on a
+    // manual clock, the real time replies may take).
+    auto& loop = core::RunLoop::main();
+    auto clock = core::Clock::shared();
+    auto* manual = dynamic_cast<core::ManualClock*>(clock.get());
+    const double deadline = clock->now() + options_.settleLimit;
+    const auto realStart = std::chrono::steady_clock::now();
+    const double realLimit = manual ? options_.expectTimeout : options_.settleLimit;
+    for (;;) {
+        if (present()) {
+            return Result::success();
+        }
+        const double left = deadline - clock->now();
+        if (left <= 0) {
+            break;
+        }
+        if (!manual) {
+            (void)loop.runUntil(present, left);
+            continue;
+        }
+        const double realLeft =
+            realLimit -
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
+        if (loop.nextDeadline() <= deadline) {
+            loop.runFor(std::max(0.0, loop.nextDeadline() - clock->now()));
+        } else if (realLeft > 0) {
+            // Nothing due before the limit: only work from other threads can change the screen.
+            (void)loop.runUntil(present, std::min(realLeft, 0.05));
+        } else {
+            loop.runFor(left);  // the limit passes, as it would in real time
+        }
     }
     return Result::failure("expected " + core::quoted(text) + " on screen");
+}
+
+// ---- the command table ----
+
+namespace {
+
+std::optional<SwipeDirection> parseDirection(std::string_view word) {
+    if (word == "left") {
+        return SwipeDirection::Left;
+    }
+    if (word == "right") {
+        return SwipeDirection::Right;
+    }
+    if (word == "up") {
+        return SwipeDirection::Up;
+    }
+    if (word == "down") {
+        return SwipeDirection::Down;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string_view> wordsOf(std::string_view s) {
+    std::vector<std::string_view> words;
+    for (size_t at = 0; at < s.size();) {
+        const size_t end = std::min(s.find_first_of(" \t", at), s.size());
+        if (end > at) {
+            words.push_back(s.substr(at, end - at));
+        }
+        at = end + 1;
+    }
+    return words;
+}
+
+}  // namespace
+
+void Driver::addCommand(std::string name, std::string arguments, std::string summary,
+                        Handler handler) {
+    auto it = std::find_if(commands_.begin(), commands_.end(),
+                           [&](const Command& c) { return c.name == name; });
+    if (it == commands_.end()) {
+        commands_.push_back({std::move(name), std::move(arguments), std::move(summary), {}});
+        it = std::prev(commands_.end());
+    }
+    it->handler = std::move(handler);
+}
+
+void Driver::addBuiltInCommands() {
+    auto add = [this](std::string name, std::string arguments, std::string summary,
+                      Result (Driver::*run)(std::string_view)) {
+        addCommand(std::move(name), std::move(arguments), std::move(summary),
+                   [this, run](const std::string& arg) { return (this->*run)(arg); });
+    };
+    add("help", "", "this table, and the names that can be tapped on this screen",
+        &Driver::runHelp);
+    add("screen", "", "the screen text", &Driver::runScreen);
+    add("tap", "TEXT | TEXT#N | \"TEXT\" | #TAG",
+        "taps what shows TEXT (the N-th such), or the view with the tag", &Driver::runTap);
+    add("hold", "TEXT | #TAG", "a long press: selects text and shows the edit menu",
+        &Driver::runHold);
+    add("fill", "#TAG TEXT", "focuses the field and replaces its text, key by key",
+        &Driver::runFill);
+    add("type", "TEXT", "types into the focused field (\\n: return, \\b: delete)",
+        &Driver::runType);
+    add("select", "COMPONENT ROW", "spins the picker's wheel to a row (number or title)",
+        &Driver::runSelect);
+    add("swipe", "up|down [#TAG] [left|right] | left|right [#TAG] [DISTANCE|N%] [SECONDSs]",
+        "scrolls by a page at most, pulls to refresh, pages, goes back, seeks", &Driver::runSwipe);
+    add("back", "", "the navigation bar's back button", &Driver::runBack);
+    add("wait", "SECONDS", "lets exactly that much time pass (a movie playing)", &Driver::runWait);
+    add("expect", "TEXT", "fails unless TEXT shows before the settle limit passes",
+        &Driver::runExpect);
+    add("quit", "", "ends the session", &Driver::runQuit);
+}
+
+const Driver::Command* Driver::findCommand(std::string_view name) const {
+    const auto it = std::find_if(commands_.begin(), commands_.end(),
+                                 [&](const Command& c) { return c.name == name; });
+    return it == commands_.end() ? nullptr : &*it;
+}
+
+std::string Driver::help() const {
+    // A usage wider than the column puts its summary on a line of its own.
+    constexpr size_t kColumn = 32;
+    std::string out = "commands:\n";
+    for (const auto& c : commands_) {
+        const std::string usage = c.arguments.empty() ? c.name : c.name + " " + c.arguments;
+        const size_t width = ui::characterCount(usage);
+        out += "  " + usage +
+               (width < kColumn ? std::string(kColumn - width, ' ')
+                                : "\n" + std::string(kColumn + 2, ' ')) +
+               c.summary + "\n";
+    }
+    // What a finger can reach now, by the names `tap` takes.
+    const auto snapshot = ScreenSnapshot::capture();
+    std::vector<std::string> names;
+    std::vector<int> tags;
+    for (const auto& node : snapshot.nodes()) {
+        for (const auto& target : node.targets) {
+            std::string why;
+            if (target.name.empty() ||
+                std::find(names.begin(), names.end(), target.name) != names.end() ||
+                !aimAt(snapshot, target.name, 0, why)) {
+                continue;
+            }
+            names.push_back(target.name);
+        }
+        if (node.tag != 0 && std::find(tags.begin(), tags.end(), node.tag) == tags.end()) {
+            std::string why;
+            if (aimAtTag(snapshot, node.tag, why)) {
+                tags.push_back(node.tag);
+            }
+        }
+    }
+    out += "can be tapped here:";
+    for (const auto& name : names) {
+        out += " " + core::quoted(name);
+    }
+    for (int tag : tags) {
+        out += " #" + std::to_string(tag);
+    }
+    return out + "\n";
+}
+
+Result Driver::runHelp(std::string_view) {
+    return Result::success(help());
+}
+
+Result Driver::runScreen(std::string_view) {
+    return Result::success();
+}
+
+Result Driver::runQuit(std::string_view) {
+    quit_ = true;
+    return Result::success();
+}
+
+Result Driver::runBack(std::string_view) {
+    return back();
+}
+
+Result Driver::runTap(std::string_view arg) {
+    if (arg.empty()) {
+        return Result::failure("tap takes a text or #TAG");
+    }
+    if (auto tag = parseTag(arg)) {
+        return tapTag(*tag);
+    }
+    auto text = parseTextArgument(arg);
+    if (!text.valid) {
+        return Result::failure("tap: unclosed quote or bad #N in " +
+                               core::quoted(std::string(arg)));
+    }
+    if (!text.quoted) {
+        // TEXT#N, unless something is named with the #N itself.
+        const auto hash = text.text.rfind('#');
+        if (hash != std::string::npos && hash > 0) {
+            auto n = parseInt(std::string_view(text.text).substr(hash + 1));
+            bool literal = false;
+            const auto snapshot = ScreenSnapshot::capture();
+            for (const auto& node : snapshot.nodes()) {
+                for (const auto& target : node.targets) {
+                    literal = literal || sameName(target.name, text.text);
+                }
+            }
+            if (n && *n >= 1 && !literal) {
+                return tap(text.text.substr(0, hash), *n);
+            }
+        }
+    }
+    return tap(text.text, text.occurrence);
+}
+
+Result Driver::runHold(std::string_view arg) {
+    if (arg.empty()) {
+        return Result::failure("hold takes a text or #TAG");
+    }
+    if (auto tag = parseTag(arg)) {
+        return holdTag(*tag);
+    }
+    auto text = parseTextArgument(arg);
+    if (!text.valid) {
+        return Result::failure("hold: unclosed quote or bad #N in " +
+                               core::quoted(std::string(arg)));
+    }
+    return hold(text.text);
+}
+
+Result Driver::runFill(std::string_view arg) {
+    const auto gap = arg.find_first_of(" \t");
+    auto tag = parseTag(arg.substr(0, gap));
+    if (!tag) {
+        return Result::failure("fill takes #TAG and a text");
+    }
+    const std::string_view rest =
+        gap == std::string_view::npos ? std::string_view{} : core::trimmed(arg.substr(gap));
+    auto text = parseTextArgument(rest);
+    if (!text.valid) {
+        return Result::failure("fill: unclosed quote in " + core::quoted(std::string(rest)));
+    }
+    return fill(*tag, text.quoted ? text.text : unescape(rest));
+}
+
+Result Driver::runType(std::string_view arg) {
+    auto text = parseTextArgument(arg);
+    if (!text.valid) {
+        return Result::failure("type: unclosed quote in " + core::quoted(std::string(arg)));
+    }
+    return type(text.quoted ? text.text : unescape(arg));
+}
+
+Result Driver::runSelect(std::string_view arg) {
+    const auto gap = arg.find_first_of(" \t");
+    auto component = parseInt(arg.substr(0, gap));
+    if (!component || gap == std::string_view::npos) {
+        return Result::failure("select takes COMPONENT ROW");
+    }
+    auto row = parseTextArgument(core::trimmed(arg.substr(gap)));
+    return select(*component, row.text);
+}
+
+Result Driver::runSwipe(std::string_view arg) {
+    const auto words = wordsOf(arg);
+    std::optional<SwipeDirection> direction =
+        words.empty() ? std::nullopt : parseDirection(words[0]);
+    std::optional<int> tag;
+    std::optional<SwipeDirection> side;
+    SwipeStroke stroke;
+    size_t i = 1;
+    if (direction && i < words.size() && words[i].starts_with('#')) {
+        tag = parseTag(words[i++]);
+        if (!tag) {
+            direction.reset();
+        }
+    }
+    const bool vertical = direction == SwipeDirection::Up || direction == SwipeDirection::Down;
+    for (; direction && i < words.size(); ++i) {
+        const std::string_view word = words[i];
+        if (vertical && !side && (word == "left" || word == "right")) {
+            side = parseDirection(word);
+        } else if (!vertical && word.ends_with('s') && !stroke.seconds &&
+                   parseNumber<double>(word.substr(0, word.size() - 1))) {
+            stroke.seconds = parseNumber<double>(word.substr(0, word.size() - 1));
+            if (!(*stroke.seconds > 0 && *stroke.seconds <= 10)) {
+                direction.reset();
+            }
+        } else if (!vertical && word.ends_with('%') && !stroke.distance && !stroke.fraction &&
+                   parseNumber<double>(word.substr(0, word.size() - 1))) {
+            stroke.fraction = *parseNumber<double>(word.substr(0, word.size() - 1)) / 100;
+            if (!(*stroke.fraction > 0 && *stroke.fraction <= 1)) {
+                direction.reset();
+            }
+        } else if (!vertical && !stroke.distance && !stroke.fraction && parseNumber<double>(word)) {
+            stroke.distance = parseNumber<double>(word);
+            if (!(*stroke.distance > 0)) {
+                direction.reset();
+            }
+        } else {
+            direction.reset();
+        }
+    }
+    if (!direction) {
+        return Result::failure(
+            "swipe takes up or down, an optional #TAG and an optional side (left or right), or "
+            "left or right, an optional #TAG, an optional distance (points, or N% of the width) "
+            "and an optional time (SECONDSs)");
+    }
+    return swipe(*direction, tag, side, stroke);
+}
+
+Result Driver::runWait(std::string_view arg) {
+    auto seconds = parseNumber<double>(arg);
+    return seconds ? wait(*seconds) : Result::failure("wait takes a number of seconds");
+}
+
+Result Driver::runExpect(std::string_view arg) {
+    auto text = parseTextArgument(arg);
+    return expect(text.quoted ? text.text : std::string(arg));
 }
 
 Result Driver::execute(std::string_view rawLine) {
@@ -822,140 +1228,16 @@ Result Driver::execute(std::string_view rawLine) {
     if (line.empty() || line.front() == '#') {
         return Result::success();
     }
-    core::RunLoop::main().runOnce();
     const auto space = line.find_first_of(" \t");
     const std::string command(line.substr(0, space));
     const std::string_view arg =
         space == std::string_view::npos ? std::string_view{} : core::trimmed(line.substr(space));
-
-    if (command == "screen") {
-        return Result::success();
+    const Command* entry = findCommand(command);
+    if (!entry) {
+        return Result::failure("unknown command " + core::quoted(command) +
+                               " (help lists the commands)");
     }
-    if (command == "quit") {
-        quit_ = true;
-        return Result::success();
-    }
-    if (command == "back") {
-        return back();
-    }
-    if (command == "tap" || command == "hold") {
-        const bool isTap = command == "tap";
-        if (arg.empty()) {
-            return Result::failure(command + " takes a text or #TAG");
-        }
-        if (auto tag = parseTag(arg)) {
-            return isTap ? tapTag(*tag) : holdTag(*tag);
-        }
-        auto text = parseTextArgument(arg);
-        if (!text.valid) {
-            return Result::failure(command + ": unclosed quote or bad #N in " +
-                                   core::quoted(std::string(arg)));
-        }
-        if (!isTap) {
-            return hold(text.text);
-        }
-        if (!text.quoted) {
-            // TEXT#N, unless something is named with the #N itself.
-            const auto hash = text.text.rfind('#');
-            if (hash != std::string::npos && hash > 0) {
-                auto n = parseInt(std::string_view(text.text).substr(hash + 1));
-                bool literal = false;
-                const auto snapshot = ScreenSnapshot::capture();
-                for (const auto& node : snapshot.nodes()) {
-                    for (const auto& target : node.targets) {
-                        literal = literal || sameName(target.name, text.text);
-                    }
-                }
-                if (n && *n >= 1 && !literal) {
-                    return tap(text.text.substr(0, hash), *n);
-                }
-            }
-        }
-        return tap(text.text, text.occurrence);
-    }
-    if (command == "fill") {
-        const auto gap = arg.find_first_of(" \t");
-        auto tag = parseTag(arg.substr(0, gap));
-        if (!tag) {
-            return Result::failure("fill takes #TAG and a text");
-        }
-        const std::string_view rest =
-            gap == std::string_view::npos ? std::string_view{} : core::trimmed(arg.substr(gap));
-        auto text = parseTextArgument(rest);
-        if (!text.valid) {
-            return Result::failure("fill: unclosed quote in " + core::quoted(std::string(rest)));
-        }
-        return fill(*tag, text.quoted ? text.text : unescape(rest));
-    }
-    if (command == "type") {
-        auto text = parseTextArgument(arg);
-        if (!text.valid) {
-            return Result::failure("type: unclosed quote in " + core::quoted(std::string(arg)));
-        }
-        return type(text.quoted ? text.text : unescape(arg));
-    }
-    if (command == "select") {
-        const auto gap = arg.find_first_of(" \t");
-        auto component = parseInt(arg.substr(0, gap));
-        if (!component || gap == std::string_view::npos) {
-            return Result::failure("select takes COMPONENT ROW");
-        }
-        auto row = parseTextArgument(core::trimmed(arg.substr(gap)));
-        return select(*component, row.text);
-    }
-    if (command == "swipe") {
-        const auto gap = arg.find_first_of(" \t");
-        const std::string_view word = arg.substr(0, gap);
-        std::optional<SwipeDirection> direction;
-        if (word == "left") {
-            direction = SwipeDirection::Left;
-        } else if (word == "right") {
-            direction = SwipeDirection::Right;
-        } else if (word == "up") {
-            direction = SwipeDirection::Up;
-        } else if (word == "down") {
-            direction = SwipeDirection::Down;
-        }
-        std::optional<int> tag;
-        std::optional<SwipeDirection> side;
-        std::string_view rest =
-            gap == std::string_view::npos ? std::string_view{} : core::trimmed(arg.substr(gap));
-        if (rest.starts_with('#')) {
-            const auto end = rest.find_first_of(" \t");
-            tag = parseTag(rest.substr(0, end));
-            if (!tag) {
-                direction.reset();
-            }
-            rest = end == std::string_view::npos ? std::string_view{}
-                                                 : core::trimmed(rest.substr(end));
-        }
-        if (rest == "left") {
-            side = SwipeDirection::Left;
-        } else if (rest == "right") {
-            side = SwipeDirection::Right;
-        } else if (!rest.empty()) {
-            direction.reset();
-        }
-        if (side && direction != SwipeDirection::Up && direction != SwipeDirection::Down) {
-            direction.reset();
-        }
-        if (!direction) {
-            return Result::failure(
-                "swipe takes left, right, up or down, an optional #TAG and, going up or down, an "
-                "optional side (left or right)");
-        }
-        return swipe(*direction, tag, side);
-    }
-    if (command == "wait") {
-        auto seconds = parseNumber<double>(arg);
-        return seconds ? wait(*seconds) : Result::failure("wait takes a number of seconds");
-    }
-    if (command == "expect") {
-        auto text = parseTextArgument(arg);
-        return expect(text.quoted ? text.text : std::string(arg));
-    }
-
-    // Commands the host provides.
+    // Checked before the host's handler runs.
     if (command == "network" && arg != "wifi" && arg != "wwan" && arg != "none") {
         return Result::failure("network takes wifi, wwan or none");
     }
@@ -965,13 +1247,16 @@ Result Driver::execute(std::string_view rawLine) {
     if (command == "pick" && arg.empty()) {
         return Result::failure("pick takes a file");
     }
-    if (auto it = handlers_.find(command); it != handlers_.end()) {
-        return it->second(std::string(arg));
-    }
-    if (command == "network" || command == "push" || command == "pick") {
+    if (!entry->handler) {
         return Result::failure(command + ": nothing handles it here (no handler registered)");
     }
-    return Result::failure("unknown command " + core::quoted(command));
+    // A command acts on a settled app (`wait` alone lets exactly its time pass).
+    if (command != "wait") {
+        (void)settle();
+    } else {
+        core::RunLoop::main().runOnce();
+    }
+    return entry->handler(std::string(arg));
 }
 
 }  // namespace driver

@@ -9,6 +9,7 @@
 
 #include "platform/driver/ScreenText.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/ScrollView.h"
 
 namespace driver {
 
@@ -25,11 +26,23 @@ struct [[nodiscard]] Result {
 
 enum class SwipeDirection { Left, Right, Up, Down };
 
+// How far and how fast a sideways swipe goes: `distance` points, or `fraction` of the view's
+// width, in `seconds`; unset: across the view in 0.25 s.
+struct SwipeStroke {
+    std::optional<double> distance;
+    std::optional<double> fraction;
+    std::optional<double> seconds;
+};
+
 // Acts on the screen as a person would, through the same paths a finger takes: hit-testing from
-// the front, gesture recognisers, controls' events, table selection, the keyboard. Between steps
-// the main run loop runs for a person's pace, so animations and transitions complete: on a
-// manual clock (tests) that is virtual time and takes no real time; on the system clock (the
-// host) it is real time.
+// the front, gesture recognisers, controls' events, table selection, the keyboard.
+//
+// Auto-waiting: before each command and after each action the main run loop runs until the app
+// is idle (core::RunLoop::isIdle: no request it waits on in flight, no animation, transition or
+// loading overlay, no one-shot timer due within half a second), up to Options::settleLimit
+// seconds of app time. On a manual clock (tests) that is virtual time and takes no real time
+// beyond the replies'; on the system clock (the host) it is real time. A script therefore needs
+// no `wait` line except where time itself matters (a movie playing).
 //
 // The commands (execute() takes one line; the typed methods do the same):
 //   screen                        the screen text (see ScreenText.h)
@@ -43,14 +56,20 @@ enum class SwipeDirection { Left, Right, Up, Down };
 //   type TEXT                     enters TEXT into the focused field the same way ("\n": return)
 //   select COMPONENT ROW          spins the front-most picker's wheel to a row (a row number
 //                                 from 0, or the row's title)
-//   swipe left|right|up|down [#TAG] [left|right]   a finger across the screen or a view
-//                                 (paging, back swipe, scrolling, pull to refresh); with a side,
-//                                 an upward or downward finger runs along that half's middle
-//                                 (a player's volume and brightness)
+//   swipe up|down [#TAG] [left|right]
+//                                 scrolls the scroll view under the finger by one visible page
+//                                 at most (the finger stops before it lifts, so nothing flies
+//                                 past), or pulls to refresh; with a side, the finger runs along
+//                                 that half's middle (a player's volume and brightness)
+//   swipe left|right [#TAG] [DISTANCE] [SECONDSs]
+//                                 a finger across the screen or a view (paging, back swipe, a
+//                                 player's seek); DISTANCE in points ("80") or of the view's
+//                                 width ("30%"), in SECONDS ("1s"; 0.25 s unless given)
 //   back                          the front-most navigation bar's back button, or, where the
 //                                 screen puts its own, its first left item
-//   wait SECONDS                  lets the run loop run (0 to kMaximumWait seconds)
-//   expect TEXT                   fails unless TEXT occurs in the screen text
+//   wait SECONDS                  lets exactly that much time pass (0 to kMaximumWait seconds)
+//   expect TEXT                   fails unless TEXT occurs in the screen text within the
+//                                 settle limit
 //   network wifi|wwan|none        what net::Reachability reports
 //   push JSON                     a push payload, delivered by svc::PushService as the system
 //                                 does (in front while the app is active, else in the background)
@@ -64,6 +83,7 @@ enum class SwipeDirection { Left, Right, Up, Down };
 //   headphones in|out             headphones plugged in or pulled out (media::AudioSession)
 //   app background|foreground     the home button, and the app opened again
 //   quit                          ends the session (quitRequested())
+//   help                          the commands, and the names that can be tapped here
 //
 // A tap refuses, in one line, what a finger could not do: "cannot tap "登录": covered by
 // alert "提示"", "... hidden", "... disabled", "... not on screen".
@@ -73,17 +93,17 @@ class Driver {
     static constexpr double kMaximumWait = 3600;
 
     struct Options {
-        // Run-loop time after a tap, a key press sequence, back and select: covers a single tap
-        // that waits for a double tap (0.35 s) and the push, pop and modal animations.
-        double settle = 0.5;
+        // Auto-waiting (see above). Off, a command only runs what is due now: for measuring
+        // what the settling costs.
+        bool autoWait = true;
+        // The longest settle, and the longest `expect` retries, in seconds of app time.
+        double settleLimit = 10.0;
         // Between two keys of the app's keypad.
         double keyPause = 0.1;
-        // After a swipe: deceleration, paging and the interactive pop finish.
-        double swipeSettle = 1.0;
         // How long a long press holds.
         double holdDuration = 0.6;
-        // How long (real seconds) `expect` waits for work from other threads (replies) to reach
-        // the screen before it fails. Timers do not run meanwhile on a manual clock.
+        // On a manual clock, how long (real seconds) `expect` also waits for work from other
+        // threads to reach the screen before it fails.
         double expectTimeout = 3.0;
     };
 
@@ -114,16 +134,22 @@ class Driver {
     Result select(int component, const std::string& row);
     // With `side` (Left or Right), a vertical swipe runs along the middle of that half.
     Result swipe(SwipeDirection direction, std::optional<int> tag = std::nullopt,
-                 std::optional<SwipeDirection> side = std::nullopt);
+                 std::optional<SwipeDirection> side = std::nullopt, SwipeStroke stroke = {});
     Result back();
     Result wait(double seconds);
     Result expect(const std::string& text);
+    // Lets the app settle (the auto-wait); true when it is idle.
+    bool settle() const;
     bool quitRequested() const { return quit_; }
+    // The command table, then the names (and tags) a finger can reach on the screen now.
+    std::string help() const;
 
     // Commands provided by the host: a replacement for "network" (wifi|wwan|none), "push" (a
-    // JSON payload, checked before the handler runs) or "pick" (a file), or a command of its own.
-    // Replaces an earlier handler; an empty handler removes it.
-    void setHandler(const std::string& command, Handler handler);
+    // JSON payload, checked before the handler runs) or "pick" (a file), or a command of its own
+    // (with its arguments and one line for `help`). Replaces an earlier handler; an empty
+    // handler removes it.
+    void setHandler(const std::string& command, Handler handler, std::string arguments = {},
+                    std::string summary = {});
     bool hasHandler(const std::string& command) const;
 
     // Keys of the app's keypad that enter a character without a key of that title, or stand for
@@ -146,12 +172,43 @@ class Driver {
     Result touch(const Aim& aim, bool longPress);
     // A tap, or with `longPress` a hold, on the view with `tag`.
     Result touchTag(int tag, bool longPress);
+    // The scroll view under a finger at `point` that scrolls vertically, and what of it shows
+    // within `area` above the keyboard.
+    struct Page {
+        std::shared_ptr<ui::ScrollView> scroll;
+        ui::Rect shown;
+    };
+    std::optional<Page> pageUnder(ui::Point point, const ui::Rect& area) const;
+    Result scrollByPage(const Page& page, bool up);
     Result enterText(const std::string& text);
     Result pressKey(const std::string& character);
-    void settle(double seconds) const;
 
     Options options_;
-    std::map<std::string, Handler> handlers_;
+    // The commands, in the order `help` lists them; execute() dispatches from here.
+    struct Command {
+        std::string name;
+        std::string arguments;
+        std::string summary;
+        Handler handler;
+        bool keptWithoutHandler = false;
+    };
+    void addCommand(std::string name, std::string arguments, std::string summary, Handler handler);
+    void addBuiltInCommands();
+    const Command* findCommand(std::string_view name) const;
+    Result runHelp(std::string_view arg);
+    Result runScreen(std::string_view arg);
+    Result runQuit(std::string_view arg);
+    Result runBack(std::string_view arg);
+    Result runTap(std::string_view arg);
+    Result runHold(std::string_view arg);
+    Result runFill(std::string_view arg);
+    Result runType(std::string_view arg);
+    Result runSelect(std::string_view arg);
+    Result runSwipe(std::string_view arg);
+    Result runWait(std::string_view arg);
+    Result runExpect(std::string_view arg);
+
+    std::vector<Command> commands_;
     std::map<std::string, std::vector<std::string>> keyAliases_;
     bool quit_ = false;
 };

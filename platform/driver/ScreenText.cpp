@@ -27,6 +27,28 @@ bool isShownItself(const View& view) {
     return !view.isHidden() && view.alpha() >= 0.01;
 }
 
+// "the sheet "TITLE" (A, B)": a layer by its title and the names of its buttons.
+std::string layerName(std::string kind, const std::string& title,
+                      const std::vector<std::string>& buttons) {
+    if (!title.empty()) {
+        kind += " " + core::quoted(title);
+    }
+    std::vector<std::string> named;
+    for (const auto& button : buttons) {
+        if (!button.empty() && std::find(named.begin(), named.end(), button) == named.end()) {
+            named.push_back(button);
+        }
+    }
+    if (named.empty()) {
+        return kind;
+    }
+    std::string list;
+    for (const auto& name : named) {
+        list += (list.empty() ? "" : ", ") + name;
+    }
+    return kind + " (" + list + ")";
+}
+
 // The names a view's describer aims at, read without writing a line: a writer that keeps the
 // targets and goes no deeper than the view.
 class NameCollector final : public ui::ScreenWriter {
@@ -167,6 +189,10 @@ void SnapshotBuilder::build() {
         for (const auto& alert : app.alerts()) {
             visitAlert(*alert);
         }
+        // The layer's own dimming is the front-most alert's.
+        if (!snapshot_.layerNames_.empty()) {
+            snapshot_.layerNames_.emplace_back(layer.get(), snapshot_.layerNames_.front().second);
+        }
     }
 
     // Windows: the main one is the front-most with a screen in it; those in front are popups.
@@ -182,8 +208,16 @@ void SnapshotBuilder::build() {
             break;
         }
         const Rect shown = screenRectOf(*window).intersection(screen);
+        const size_t first = out_->size();
         add(0, "popup", window.get(), shown);
         visitSubviews(*window, 1, shown, SubviewOrder::Tree);
+        std::vector<std::string> names;
+        for (size_t i = first; i < out_->size(); ++i) {
+            for (const auto& target : (*out_)[i].targets) {
+                names.push_back(target.name);
+            }
+        }
+        snapshot_.layerNames_.emplace_back(window.get(), layerName("the popup", {}, names));
     }
 
     visitEditMenu();
@@ -332,7 +366,20 @@ void SnapshotBuilder::visitAlert(const ui::AlertController& alert) {
         line += " " + core::quoted(alert.title());
     }
     const Rect screen = ui::Screen::bounds();
-    add(0, std::move(line), root.get(), root ? screenRectOf(*root).intersection(screen) : Rect{});
+    add(0, line, root.get(), root ? screenRectOf(*root).intersection(screen) : Rect{});
+    if (root) {
+        std::vector<std::string> titles;
+        for (const auto& action : alert.actionsInDisplayOrder()) {
+            titles.push_back(action->title());
+        }
+        const bool sheet = alert.preferredStyle() == ui::AlertControllerStyle::ActionSheet;
+        // A titled alert is known by its title; a sheet, or an alert without one, by its buttons.
+        snapshot_.layerNames_.emplace_back(
+            root.get(), !sheet && alert.hasTitle()
+                            ? line
+                            : layerName(sheet ? "the sheet" : "the alert",
+                                        alert.hasTitle() ? alert.title() : std::string(), titles));
+    }
     if (alert.message()) {
         add(1, "message " + core::quoted(*alert.message()), alert.messageLabel().get(), {});
     }
@@ -376,6 +423,7 @@ void SnapshotBuilder::visitKeyboard() {
     snapshot_.roots_.push_back(host);
     const Rect visible = keyboard.frame().intersection(ui::Screen::bounds());
     const auto& input = keyboard.inputView();
+    snapshot_.layerNames_.emplace_back(host.get(), input ? "the keypad" : "the keyboard");
     if (!input) {
         add(0, "keyboard", host.get(), visible);
         return;
@@ -440,19 +488,31 @@ std::string ScreenSnapshot::describe(const View* view) const {
         return "nothing";
     }
     for (const View* v = view; v; v = v->superviewPointer()) {
+        if (auto name = v->coverName(); !name.empty()) {
+            return name;
+        }
+        for (const auto& [layer, name] : layerNames_) {
+            if (layer == v) {
+                return name;
+            }
+        }
+    }
+    for (const View* v = view; v; v = v->superviewPointer()) {
         for (const auto& node : nodes_) {
             if (!node.line.empty() && node.view.lock().get() == v) {
                 return node.line;
             }
         }
     }
-    const View* root = const_cast<View*>(view)->rootView();
-    auto& keyboard = ui::Keyboard::shared();
-    if (root == keyboard.hostView().get()) {
-        return keyboard.inputView() ? "keypad" : "keyboard";
+    // A view of no text of its own: named by the first thing shown inside it.
+    for (const auto& node : nodes_) {
+        auto shown = node.view.lock();
+        if (!node.line.empty() && shown && shown->isDescendantOf(view)) {
+            return "the view holding " + std::string(core::trimmed(node.line));
+        }
     }
     const Rect r = screenRectOf(*view);
-    return ui::kindLine("view", *view) + " at " + ui::screenNumber(r.x()) + "," +
+    return "an empty " + ui::kindLine("view", *view) + " at " + ui::screenNumber(r.x()) + "," +
            ui::screenNumber(r.y()) + " " + ui::screenNumber(r.width()) + "x" +
            ui::screenNumber(r.height());
 }

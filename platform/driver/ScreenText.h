@@ -93,8 +93,10 @@ class ScreenSnapshot {
     const ScreenNode* findTag(int tag) const;
     // The node that shows `view`, or none.
     const ScreenNode* nodeFor(const ui::View* view) const;
-    // What shows `view` on screen, for messages: the line of the nearest element that contains
-    // it (`button "确定"`), else where it is (`popup`, `keypad`, `view #3 at 0,64 375x100`).
+    // What shows `view` on screen, for messages, as a person would name it: the alert, sheet,
+    // popup, keypad or keyboard it belongs to ("the sheet (举报, 分享)", `alert "提示"`), the name
+    // a view gives itself (View::coverName: "the loading overlay"), else the line of the nearest
+    // element that contains it (`button "确定"`), else what it holds.
     std::string describe(const ui::View* view) const;
     // Why the first view that `matches` in the roots' trees is not on screen: "hidden",
     // "transparent", "scrolled out of sight", "outside its container", "off screen"; none when
@@ -106,6 +108,8 @@ class ScreenSnapshot {
     friend class SnapshotBuilder;
     std::vector<ScreenNode> nodes_;
     std::vector<std::shared_ptr<ui::View>> roots_;  // the roots read, front to back
+    // Person's names of the layers above the screen: alerts, sheets, popups, the keyboard.
+    std::vector<std::pair<const ui::View*, std::string>> layerNames_;
 };
 
 // The screen text now.

@@ -617,11 +617,14 @@ void PlayerItem::update() {
     if (moving()) {
         const double untilLimit = (limitOfPlay() - anchorPosition_) / rate_;
         timer_ = core::ScopedTimer(core::RunLoop::main().schedule(
-            std::max(0.0, std::min(untilLimit, kTickSeconds)), [weak = weak_from_this()] {
+            std::max(0.0, std::min(untilLimit, kTickSeconds)),
+            [weak = weak_from_this()] {
                 if (auto item = weak.lock()) {
                     item->update();
                 }
-            }));
+            },
+            // Playing is a stream, not work a person waits for.
+            core::RunLoop::TimerKind::Ambient));
     }
 
     // Observers last, in a fixed order; any of them may let the item go.

@@ -212,6 +212,8 @@ struct Transfer {
     std::shared_ptr<Stream> stream;    // handlers on a stream queue
     std::shared_ptr<core::DispatchQueue> streamQueue;
     std::optional<Result> outcome;  // the transfer has ended; the stream queue has not yet
+    // A reply the app waits on keeps the loop busy; downloads and uploads run in the background.
+    core::RunLoop::BusyToken busy;
 
     Response response;
     std::uint64_t uploadOffset = 0;
@@ -699,6 +701,9 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
             };
         }
         t.request = std::move(request);
+        if (!t.streamed() && !t.request.multipart) {
+            t.busy = loop.beginBusy("a request in flight");
+        }
         if (t.request.timeout > 0) {
             t.timer = loop.schedule(t.request.timeout,
                                     [weak = weak_from_this(), id, seconds = t.request.timeout] {

@@ -296,7 +296,8 @@ void RefreshHeader::beginRefreshing() {
     // Open the header, then refresh (as a pull does once the content has settled).
     scroll->setContentOffset({scroll->contentOffset().x, -scroll->contentInset().top}, true);
     pending_ = core::ScopedTimer(core::RunLoop::main().schedule(
-        ui::ScrollView::kAnimationDuration, core::weakCallback(this, &RefreshHeader::runCallback)));
+        ui::ScrollView::kAnimationDuration, core::weakCallback(this, &RefreshHeader::runCallback),
+        core::RunLoop::TimerKind::Animation));
 }
 
 void RefreshHeader::endRefreshing() {

@@ -1,8 +1,10 @@
 #include "platform/ui/ListView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ScreenDescription.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -304,6 +306,7 @@ void ListView<Cell>::tap(IndexPath ip) {
 template <class Cell>
 void ListView<Cell>::touchesBegan(const Touch& touch) {
     touched_ = indexPathAt(locationIn(touch));
+    touchStart_ = touch.location;
     if (touched_ && selectsOnTap()) {
         if (auto cell = visibleCell(*touched_)) {
             cell->setHighlighted(true);
@@ -312,7 +315,14 @@ void ListView<Cell>::touchesBegan(const Touch& touch) {
 }
 
 template <class Cell>
-void ListView<Cell>::touchesMoved(const Touch&) {}
+void ListView<Cell>::touchesMoved(const Touch& touch) {
+    // A finger that travels (a sideways swipe the list does not scroll with) is no tap.
+    if (touched_ &&
+        std::hypot(touch.location.x - touchStart_.x, touch.location.y - touchStart_.y) >=
+            PanGestureRecognizer::kHysteresis) {
+        touchesCancelled(touch);
+    }
+}
 
 template <class Cell>
 void ListView<Cell>::touchesEnded(const Touch& touch) {

@@ -162,6 +162,7 @@ class ListView : public ScrollView {
     bool layingOut_ = false;
     bool layoutAgain_ = false;
     std::optional<IndexPath> touched_;
+    Point touchStart_;  // in the window: a finger that moves away from it is not a tap
 };
 
 class TableViewCell;

@@ -26,10 +26,13 @@ class PendingTransition {
             return;
         }
         finish_ = std::move(finish);
-        timer_ = core::ScopedTimer(core::RunLoop::main().schedule(duration, [this] {
-            timer_ = core::ScopedTimer();
-            run();
-        }));
+        timer_ = core::ScopedTimer(core::RunLoop::main().schedule(
+            duration,
+            [this] {
+                timer_ = core::ScopedTimer();
+                run();
+            },
+            core::RunLoop::TimerKind::Animation));
     }
 
     // Ends a running transition at once (its steps run now).

@@ -290,35 +290,40 @@ void ScrollView::animateTo(Point target, double duration, AnimationKind kind) {
     animationTo_ = target;
     animationStep_ = 0;
     animationSteps_ = std::max(1, static_cast<int>(std::ceil(duration / kStepInterval - 1e-9)));
-    animation_ = core::ScopedTimer(core::RunLoop::main().scheduleRepeating(kStepInterval, [this] {
-        auto self = weak_from_this().lock();
-        ++animationStep_;
-        const double p = static_cast<double>(animationStep_) / animationSteps_;
-        const double f = animationKind_ == AnimationKind::Deceleration ? easeOut(p) : easeInOut(p);
-        const bool last = animationStep_ >= animationSteps_;
-        const Point o = last ? animationTo_
-                             : Point{animationFrom_.x + (animationTo_.x - animationFrom_.x) * f,
-                                     animationFrom_.y + (animationTo_.y - animationFrom_.y) * f};
-        const AnimationKind kindNow = animationKind_;
-        if (last) {
-            animation_.cancel();
-            animationKind_ = AnimationKind::None;
-        }
-        if (o != contentOffset()) {
-            setBounds({o, bounds().size});
-        }
-        if (!last) {
-            return;
-        }
-        if (kindNow == AnimationKind::Deceleration) {
-            decelerating_ = false;
-            if (auto d = delegate()) {
-                d->scrollViewDidEndDecelerating(*this);
+    animation_ = core::ScopedTimer(core::RunLoop::main().scheduleRepeating(
+        kStepInterval,
+        [this] {
+            auto self = weak_from_this().lock();
+            ++animationStep_;
+            const double p = static_cast<double>(animationStep_) / animationSteps_;
+            const double f =
+                animationKind_ == AnimationKind::Deceleration ? easeOut(p) : easeInOut(p);
+            const bool last = animationStep_ >= animationSteps_;
+            const Point o = last
+                                ? animationTo_
+                                : Point{animationFrom_.x + (animationTo_.x - animationFrom_.x) * f,
+                                        animationFrom_.y + (animationTo_.y - animationFrom_.y) * f};
+            const AnimationKind kindNow = animationKind_;
+            if (last) {
+                animation_.cancel();
+                animationKind_ = AnimationKind::None;
             }
-        } else if (auto d = delegate()) {
-            d->scrollViewDidEndScrollingAnimation(*this);
-        }
-    }));
+            if (o != contentOffset()) {
+                setBounds({o, bounds().size});
+            }
+            if (!last) {
+                return;
+            }
+            if (kindNow == AnimationKind::Deceleration) {
+                decelerating_ = false;
+                if (auto d = delegate()) {
+                    d->scrollViewDidEndDecelerating(*this);
+                }
+            } else if (auto d = delegate()) {
+                d->scrollViewDidEndScrollingAnimation(*this);
+            }
+        },
+        core::RunLoop::TimerKind::Animation));
 }
 
 void ScrollView::stopAnimation() {

@@ -304,8 +304,9 @@ void View::animate(double duration, const std::function<void()>& changes,
         changes();
     }
     if (completion) {
-        core::RunLoop::main().schedule(delay + duration,
-                                       [completion = std::move(completion)] { completion(true); });
+        core::RunLoop::main().schedule(
+            delay + duration, [completion = std::move(completion)] { completion(true); },
+            core::RunLoop::TimerKind::Animation);
     }
 }
 

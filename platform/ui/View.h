@@ -177,6 +177,9 @@ class View : public Responder, public SharedObject<View> {
     // overrides it next to its own code. A plain view shows its accessibility label (`view
     // "TEXT"`), else nothing of its own: its subviews take its place.
     virtual void describe(ScreenWriter& out, const ScreenPlace& at) const;
+    // What a person calls this view when it stands in a finger's way ("the loading overlay");
+    // empty: the driver names it by what it shows.
+    virtual std::string coverName() const { return {}; }
 
     // Animation as the platform does it here: `changes` sets the final values at once; the
     // completion runs after delay + duration on the main run loop, with true.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/core/RunLoop.h"
 #include "platform/ui/ImageView.h"
@@ -38,6 +39,8 @@ class LodingHUD : public ui::View {
     // it: one that is gone by then has nothing left to hide.
     void hide(bool hide, double afterDelay);
     void hideDelayed(bool hide) { this->hide(hide); }
+
+    std::string coverName() const override { return "the loading overlay"; }
 
     bool stopAnimation() const { return stopAnimation_; }
     const std::shared_ptr<ui::View>& contentView() const { return contentView_; }

@@ -118,6 +118,34 @@ TEST_F(Viewer, ALongProgramShowsItsFirstLines) {
     EXPECT_LT(lines, 60u);
 }
 
+// A swipe moves the program by what shows at most: no line is skipped on the way down.
+TEST_F(Viewer, ASwipeUpShowsTheLinesAfterThoseInSight) {
+    std::string program;
+    for (int i = 1; i <= 300; ++i) {
+        program += "N" + std::to_string(i) + "\n";
+    }
+    open("公制蜗杆", program);
+    auto shownLines = [&] {
+        std::vector<int> numbers;
+        const std::string text = shownText();
+        for (size_t at = text.find("  | N"); at != std::string::npos;
+             at = text.find("  | N", at + 1)) {
+            numbers.push_back(std::stoi(text.substr(at + 5)));
+        }
+        return numbers;
+    };
+    const auto first = shownLines();
+    ASSERT_GT(first.size(), 10u);
+    EXPECT_EQ(first.front(), 1);
+    run("swipe up");
+    const auto second = shownLines();
+    ASSERT_FALSE(second.empty());
+    EXPECT_GT(second.front(), first.front());
+    EXPECT_LE(second.front(), first.back() + 1);
+    run("swipe down");
+    EXPECT_EQ(shownLines(), first);
+}
+
 TEST_F(Viewer, ShareUploadsTheProgramAndShowsThePanelOnItsLink) {
     auto viewer = open(kName, kProgram);
     replyWithLink("http://share.example/p/1");

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -208,6 +210,82 @@ TEST_F(RunLoopTest, RealTimeTimersFireWhileTheManualClockStandsStill) {
 }
 
 #ifndef NDEBUG
+TEST_F(RunLoopTest, IdleMeansNoWorkDueSoonNoAnimationAndNoBusyToken) {
+    using Kind = RunLoop::TimerKind;
+    auto& loop = RunLoop::main();
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        bool idle;
+    } cases[] = {
+        {"nothing", [] {}, true},
+        {"a one-shot due within the horizon", [&] { loop.schedule(RunLoop::kIdleHorizon, [] {}); },
+         false},
+        {"a one-shot due later", [&] { loop.schedule(RunLoop::kIdleHorizon + 0.1, [] {}); }, true},
+        {"a repeating timer", [&] { loop.scheduleRepeating(0.1, [] {}); }, true},
+        {"an ambient tick",
+         [&] {
+             loop.schedule(
+                 0.1, [] {}, Kind::Ambient);
+         },
+         true},
+        {"a long animation",
+         [&] {
+             loop.schedule(
+                 5, [] {}, Kind::Animation);
+         },
+         false},
+        {"a posted task", [&] { loop.post([] {}); }, false},
+    };
+    for (const auto& c : cases) {
+        loop.reset();
+        c.arrange();
+        EXPECT_EQ(loop.isIdle(), c.idle) << c.what;
+    }
+
+    loop.reset();
+    auto token = loop.beginBusy("a request in flight");
+    EXPECT_FALSE(loop.isIdle());
+    EXPECT_EQ(loop.busyReasons(), std::vector<std::string>{"a request in flight"});
+    token.reset();
+    EXPECT_TRUE(loop.isIdle());
+
+    // A cancelled animation no longer counts.
+    const auto animation = loop.schedule(
+        5, [] {}, Kind::Animation);
+    loop.cancel(animation);
+    EXPECT_TRUE(loop.isIdle());
+}
+
+TEST_F(RunLoopTest, RunUntilIdleLetsDueWorkAndAnimationsFinishAndStopsAtItsLimit) {
+    using Kind = RunLoop::TimerKind;
+    auto& loop = RunLoop::main();
+    std::vector<std::string> fired;
+    // An animation whose end starts a short step: both run; the far timer does not.
+    loop.schedule(
+        1.0, [&] { loop.schedule(0.3, [&] { fired.push_back("step"); }); }, Kind::Animation);
+    loop.schedule(3.0, [&] { fired.push_back("far"); });
+    loop.scheduleRepeating(0.25, [] {});
+    EXPECT_TRUE(loop.runUntilIdle(10));
+    EXPECT_EQ(fired, std::vector<std::string>{"step"});
+    EXPECT_DOUBLE_EQ(harness.clock().now(), 1.3);
+
+    // Work that never ends is given up at the limit of app time.
+    std::function<void()> spin = [&] { loop.schedule(0.01, spin); };
+    spin();
+    EXPECT_FALSE(loop.runUntilIdle(2));
+    EXPECT_NEAR(harness.clock().now(), 3.3, 0.011);
+    loop.reset();
+
+    // Work held by a token ends on another thread: the clock waits for it.
+    auto token = std::make_shared<RunLoop::BusyToken>(loop.beginBusy("a reply"));
+    const double before = harness.clock().now();
+    std::thread replier([&] { loop.post([token] { token->reset(); }); });
+    EXPECT_TRUE(loop.runUntilIdle(10));
+    replier.join();
+    EXPECT_DOUBLE_EQ(harness.clock().now(), before);
+}
+
 TEST(RunLoopDeathTest, SchedulingOffTheLoopThreadIsCaught) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     core::RunLoop::main().bindToCurrentThread();

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/RunLoop.h"
 #include "platform/driver/Driver.h"
 #include "platform/driver/Script.h"
 #include "platform/media/AudioSession.h"
@@ -11,6 +12,7 @@
 #include "platform/services/Output.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/ScrollView.h"
 #include "support/Harness.h"
 #include "tests/platform/driver/FlowScreens.h"
 
@@ -193,18 +195,20 @@ TEST_F(DriverTest, RefusesInOneLineWhatAFingerCannotDo) {
         {"expect 圆弧螺纹", "expected \"圆弧螺纹\" on screen"},
         {"select 0 1", "cannot select: no picker on screen"},
         {"swipe sideways",
-         "swipe takes left, right, up or down, an optional #TAG and, going up "
-         "or down, an optional side (left or right)"},
+         "swipe takes up or down, an optional #TAG and an optional side (left or right), or "
+         "left or right, an optional #TAG, an optional distance (points, or N% of the width) "
+         "and an optional time (SECONDSs)"},
         {"swipe left #3 right",
-         "swipe takes left, right, up or down, an optional #TAG and, "
-         "going up or down, an optional side (left or right)"},
+         "swipe takes up or down, an optional #TAG and an optional side (left or right), or "
+         "left or right, an optional #TAG, an optional distance (points, or N% of the width) "
+         "and an optional time (SECONDSs)"},
         // Endless and absurd waits would hang the script.
         {"wait inf", "wait takes 0 to 3600 seconds, not inf"},
         {"wait 1e9", "wait takes 0 to 3600 seconds, not 1e+09"},
         {"wait -1", "wait takes 0 to 3600 seconds, not -1"},
         {"wait nan", "wait takes 0 to 3600 seconds, not nan"},
         {"wait soon", "wait takes a number of seconds"},
-        {"jump", "unknown command \"jump\""},
+        {"jump", "unknown command \"jump\" (help lists the commands)"},
     };
     for (const auto& [command, message] : cases) {
         EXPECT_EQ(refuse(command), message) << command;
@@ -424,6 +428,189 @@ TEST_F(DriverTest, AnUpwardSwipeRunsAlongTheHalfItIsGiven) {
     run("swipe up #77 right");
     run("swipe down #77");
     EXPECT_EQ(xs, (std::vector<double>{50, 150, 100}));
+}
+
+// ---- auto-waiting, blockers, scrolling, help ----
+
+std::shared_ptr<ui::Button> addButton(ui::View& to, const std::string& title, ui::Rect frame,
+                                      std::function<void()> onTap) {
+    auto button = ui::make<ui::Button>(frame);
+    button->setTitle(title);
+    button->addTarget(ui::ControlEvent::TouchUpInside,
+                      [onTap = std::move(onTap)](ui::Control&) { onTap(); });
+    to.addSubview(button);
+    return button;
+}
+
+TEST_F(DriverTest, CommandsWaitUntilTheAppIsIdleAndExpectRetriesUntilItsTextShows) {
+    flow::App app;
+    auto& window = *app.window;
+    // A two-second animation, whose end shows its result.
+    addButton(window, "开始", {20, 300, 100, 40}, [&] {
+        ui::View::animate(2.0, {}, [&](bool) {
+            window.addSubview(ui::make<ui::Label>(ui::Rect{20, 350, 100, 20}, "完成"));
+        });
+    });
+    // A result that comes on a timer well after the command.
+    addButton(window, "稍后", {140, 300, 100, 40}, [&] {
+        core::RunLoop::main().schedule(3.0, [&] {
+            window.addSubview(ui::make<ui::Label>(ui::Rect{140, 350, 100, 20}, "到了"));
+        });
+    });
+
+    const double start = harness.clock().now();
+    run("tap 开始");
+    EXPECT_THAT(screen(), HasSubstr("label \"完成\""));
+    EXPECT_NEAR(harness.clock().now() - start, 2.0, 0.01);
+
+    run("tap 稍后");
+    EXPECT_THAT(screen(), Not(HasSubstr("到了")));  // nothing is due soon: the tap is over
+    run("expect 到了");
+    EXPECT_NEAR(harness.clock().now() - start, 5.0, 0.01);
+
+    // `wait` lets exactly its time pass; an `expect` that never comes gives up at the limit.
+    run("wait 1.5");
+    EXPECT_NEAR(harness.clock().now() - start, 6.5, 1e-9);
+    driver_.options().settleLimit = 4;
+    EXPECT_EQ(refuse("expect 永远不来"), "expected \"永远不来\" on screen");
+    EXPECT_NEAR(harness.clock().now() - start, 10.5, 0.01);
+}
+
+// Takes every touch and calls itself what a person would.
+class Overlay : public ui::View {
+  protected:
+    using View::View;
+    std::string coverName() const override { return "the loading overlay"; }
+};
+
+TEST_F(DriverTest, ARefusedTapNamesItsBlockerAsAPersonSeesIt) {
+    flow::App app;
+    auto& window = *app.window;
+    addButton(window, "底部", {20, 600, 100, 40}, [] {});
+    auto field = ui::make<ui::TextField>(ui::Rect{20, 300, 200, 30});
+    field->setTag(5);
+    window.addSubview(field);
+
+    field->becomeFirstResponder();
+    core::RunLoop::main().runFor(1);
+    EXPECT_EQ(refuse("tap 底部"), "cannot tap \"底部\": covered by the keyboard");
+    field->resignFirstResponder();
+    field->setInputView(ui::make<ui::View>(ui::Rect{0, 0, 375, 216}));
+    field->becomeFirstResponder();
+    core::RunLoop::main().runFor(1);
+    EXPECT_EQ(refuse("tap 底部"), "cannot tap \"底部\": covered by the keypad");
+    field->resignFirstResponder();
+    core::RunLoop::main().runFor(1);
+
+    auto overlay = ui::make<Overlay>(window.bounds());
+    window.addSubview(overlay);
+    EXPECT_EQ(refuse("tap 底部"), "cannot tap \"底部\": covered by the loading overlay");
+    overlay->removeFromSuperview();
+
+    // A view of no text of its own is named by what it holds.
+    auto panel = ui::make<ui::View>(ui::Rect{0, 580, 375, 87});
+    panel->addSubview(ui::make<ui::Label>(ui::Rect{0, 0, 375, 20}, "公告"));
+    window.addSubview(panel);
+    EXPECT_EQ(refuse("tap 底部"),
+              "cannot tap \"底部\": covered by the view holding label \"公告\"");
+    panel->removeFromSuperview();
+
+    auto sheet = ui::make<ui::AlertController>(std::nullopt, std::nullopt,
+                                               ui::AlertControllerStyle::ActionSheet);
+    sheet->addAction(std::make_shared<ui::AlertAction>("举报", ui::AlertActionStyle::Default));
+    sheet->addAction(std::make_shared<ui::AlertAction>("分享", ui::AlertActionStyle::Default));
+    app.tabs->presentViewController(sheet, true);
+    EXPECT_EQ(refuse("tap 底部"), "cannot tap \"底部\": covered by the sheet (举报, 分享)");
+}
+
+TEST_F(DriverTest, AVerticalSwipeScrollsByOneVisiblePageAtMost) {
+    flow::App app;
+    auto scroll = ui::make<ui::ScrollView>(ui::Rect{0, 100, 375, 450});
+    for (int i = 0; i < 60; ++i) {
+        scroll->addSubview(
+            ui::make<ui::Label>(ui::Rect{0, i * 30.0, 375, 30}, "行 " + std::to_string(i + 1)));
+    }
+    scroll->setContentSize({375, 60 * 30.0});
+    app.window->addSubview(scroll);
+
+    run("swipe up");
+    const double page = scroll->contentOffset().y;
+    EXPECT_LE(page, 450);
+    EXPECT_GE(page, 440);
+    run("swipe up");
+    EXPECT_NEAR(scroll->contentOffset().y, 2 * page, 1);
+    run("swipe down");
+    EXPECT_NEAR(scroll->contentOffset().y, page, 1);
+}
+
+class CountedRows : public RatedRows, public ui::TableViewDelegate {
+  public:
+    int selected = 0;
+    void didSelectRowAtIndexPath(ui::TableView&, ui::IndexPath) override { ++selected; }
+};
+
+TEST_F(DriverTest, ASidewaysSwipeTakesADistanceOrATimeAndSelectsNoRow) {
+    flow::App app;
+    auto area = ui::make<ui::View>(ui::Rect{0, 100, 200, 200});
+    area->setTag(77);
+    std::vector<ui::Point> moved;
+    std::vector<double> speeds;
+    auto pan = ui::make<ui::PanGestureRecognizer>();
+    pan->addTarget([&](ui::GestureRecognizer& recognizer) {
+        auto& p = static_cast<ui::PanGestureRecognizer&>(recognizer);
+        if (p.state() == ui::GestureRecognizer::State::Ended) {
+            moved.push_back(p.translationInView(area.get()));
+            speeds.push_back(p.velocityInView(area.get()).x);
+        }
+    });
+    area->addGestureRecognizer(pan);
+    app.window->addSubview(area);
+    run("swipe right #77 50");
+    run("swipe left #77 30%");
+    run("swipe right #77 2s");
+    ASSERT_EQ(moved.size(), 3u);
+    EXPECT_DOUBLE_EQ(moved[0].x, 50);
+    EXPECT_DOUBLE_EQ(moved[1].x, -60);
+    EXPECT_DOUBLE_EQ(moved[2].x, 180);
+    EXPECT_NEAR(speeds[2], 90, 1);
+    for (const char* bad :
+         {"swipe right #77 0", "swipe left #77 150%", "swipe left #77 1s 2s", "swipe up #77 50"}) {
+        EXPECT_THAT(refuse(bad), HasSubstr("swipe takes")) << bad;
+    }
+
+    auto rows = std::make_shared<CountedRows>();
+    auto table = ui::make<ui::TableView>(ui::Rect{0, 350, 375, 44});
+    table->setTag(55);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    app.window->addSubview(table);
+    run("swipe left #55");
+    run("swipe right #55");
+    EXPECT_EQ(rows->selected, 0);
+    run("tap 好评");
+    EXPECT_EQ(rows->selected, 1);
+}
+
+TEST_F(DriverTest, HelpPrintsTheCommandTableAndWhatCanBeTappedHere) {
+    flow::App app;
+    const std::string help = run("help");
+    for (const char* line :
+         {"  tap TEXT | TEXT#N", "  expect TEXT", "  network wifi|wwan|none", "  help "}) {
+        EXPECT_THAT(help, HasSubstr(line));
+    }
+    EXPECT_THAT(help, HasSubstr("  select COMPONENT ROW            spins the picker's wheel"));
+    EXPECT_THAT(help, HasSubstr("  swipe up|down [#TAG] [left|right] | left|right [#TAG] "
+                                "[DISTANCE|N%] [SECONDSs]\n                                  "
+                                "scrolls by a page at most"));
+    // In the order of the screen text: the bar, the rows, the tabs ("加工库" is the bar's title
+    // and a tab).
+    EXPECT_THAT(help, HasSubstr("can be tapped here: \"加工库\" \"编辑\" \"矩形螺纹\" "
+                                "\"梯形螺纹\" \"圆弧螺纹\" \"消息\"\n"));
+    // The host's own commands join the table.
+    driver_.setHandler(
+        "open", [](const std::string&) { return driver::Result::success(); }, "CLASS",
+        "pushes a screen");
+    EXPECT_THAT(run("help"), HasSubstr("  open CLASS"));
 }
 
 }  // namespace
