@@ -67,7 +67,9 @@ struct SwipeStroke {
 //                                 width ("30%"), in SECONDS ("1s"; 0.25 s unless given)
 //   back                          the front-most navigation bar's back button, or, where the
 //                                 screen puts its own, its first left item
-//   wait SECONDS                  lets exactly that much time pass (0 to kMaximumWait seconds)
+//   wait SECONDS                  lets exactly that much time pass (0 to kMaximumWait seconds);
+//                                 on a manual clock, time stands still while a core::ClockHold
+//                                 is held (up to Options::expectTimeout real seconds)
 //   expect TEXT                   fails unless TEXT occurs in the screen text within the
 //                                 settle limit
 //   network wifi|wwan|none        what net::Reachability reports
