@@ -9,19 +9,29 @@ namespace {
 
 using VideosAgainstServerTest = SignedInAppTest;
 
+// The host runs on a manual clock: the movie plays on the app's time, which `wait` moves at
+// once (a minute's wait takes no minute).
+TEST_F(VideosAgainstServerTest, TheMoviePlaysOnTheAppsClock) {
+    ASSERT_TRUE(step("tap 技术流"));
+    ASSERT_TRUE(step("tap 车外圆的进刀与退刀"));
+    ASSERT_TRUE(step("expect player #300 \"画面\" playing 00:00 / 00:04"));
+    ASSERT_TRUE(step("wait 2"));
+    ASSERT_TRUE(step("expect player #300 \"画面\" playing 00:02 / 00:04"));
+    ASSERT_TRUE(step("wait 60"));
+    ASSERT_TRUE(step("expect player #300 \"画面\" ended 00:04 / 00:04"));
+}
+
 TEST_F(VideosAgainstServerTest, WatchCommentReplyFavouriteSubscribeAndFindTheUploader) {
     ASSERT_TRUE(step("tap 技术流"));
     ASSERT_TRUE(step("expect item \"车外圆的进刀与退刀\" \"数控小李\""));
     ASSERT_TRUE(step("expect label \"宏程序\""));
 
-    // The video plays with its real length to its end, on the app's clock: a minute's wait
-    // takes no minute.
+    // The video plays with its real length to its end.
     ASSERT_TRUE(step("tap 车外圆的进刀与退刀"));
     ASSERT_TRUE(step("expect label \"数控小李\""));
-    ASSERT_TRUE(step("expect player #300 \"画面\" playing 00:00 / 00:04"));
-    ASSERT_TRUE(step("wait 2"));
-    ASSERT_TRUE(step("expect player #300 \"画面\" playing 00:02 / 00:04"));
-    ASSERT_TRUE(step("wait 60"));
+    ASSERT_TRUE(step("expect player #300 \"画面\" playing"));
+    ASSERT_TRUE(step("expect 00:04"));
+    ASSERT_TRUE(step("wait 5"));
     ASSERT_TRUE(step("expect player #300 \"画面\" ended 00:04 / 00:04"));
     ASSERT_TRUE(step("expect repeat_video"));
 
