@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "app/AppDelegate.h"
 #include "host/OpenScreen.h"
 #include "net/RequestHelper.h"
+#include "platform/core/Clock.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
@@ -35,7 +37,7 @@ constexpr const char* kTerminalQQOpenId = "5D0E3A9C71B24F68A0C4E2B7D19F3A60";
 int usage() {
     std::fprintf(stderr,
                  "usage: tornivo [--home DIR] [--server URL] [--script FILE] "
-                 "[--settle-limit SECONDS]\n");
+                 "[--settle-limit SECONDS] [--manual-clock]\n");
     return 2;
 }
 
@@ -114,8 +116,15 @@ class Console {
 int main(int argc, char** argv) {
     std::string script;
     driver::Driver::Options options;
+    bool manualClock = false;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
+        if (flag == "--manual-clock") {
+            // For tests: app time moves only in `wait` and in the settle before a command, so a
+            // script runs as fast as its work and the same every time.
+            manualClock = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             return usage();
         }
@@ -149,6 +158,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (manualClock) {
+        core::Clock::setShared(std::make_shared<core::ManualClock>(core::SystemClock().wallTime()));
+    }
     core::RunLoop::main().bindToCurrentThread();
     // The person at the terminal has a QQ account: QQ sign-ins succeed with it until `qq cancel`
     // or `qq fail` says otherwise (its avatar's address is on the app's server).

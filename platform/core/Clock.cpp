@@ -7,6 +7,7 @@
 namespace core {
 
 namespace {
+int holdsHeld = 0;  // main thread only
 std::mutex sharedMutex;
 std::shared_ptr<Clock>& sharedSlot() {
     static std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
@@ -22,6 +23,24 @@ std::shared_ptr<Clock> Clock::shared() {
 void Clock::setShared(std::shared_ptr<Clock> clock) {
     std::lock_guard lock(sharedMutex);
     sharedSlot() = clock ? std::move(clock) : std::make_shared<SystemClock>();
+}
+
+void ClockHold::hold() {
+    if (!held_) {
+        held_ = true;
+        ++holdsHeld;
+    }
+}
+
+void ClockHold::release() {
+    if (held_) {
+        held_ = false;
+        --holdsHeld;
+    }
+}
+
+bool ClockHold::anyHeld() {
+    return holdsHeld > 0;
 }
 
 double SystemClock::now() const {

@@ -59,4 +59,26 @@ class ManualClock final : public Clock {
     std::vector<std::shared_ptr<Ticker>> tickers_;
 };
 
+// Held while another thread produces what the app's time should not outrun: a movie's reader
+// behind the play position. Time that is let pass for its own sake on a manual clock (the
+// driver's `wait`) stands still while a hold is held, up to a limit of real time, as a fast
+// machine's reads would take no time; the system clock heeds no hold. Main thread only.
+class ClockHold {
+  public:
+    ClockHold() = default;
+    ~ClockHold() { release(); }
+    ClockHold(const ClockHold&) = delete;
+    ClockHold& operator=(const ClockHold&) = delete;
+
+    void hold();
+    void release();
+    bool isHeld() const { return held_; }
+
+    // Whether any hold is held.
+    static bool anyHeld();
+
+  private:
+    bool held_ = false;
+};
+
 }  // namespace core

@@ -367,12 +367,14 @@ void RunLoop::run() {
         stopRequested_ = false;
     }
     auto clock = Clock::shared();
+    // A manual clock moves only when told (a command of the host's): its timers wait for that.
+    const bool manual = dynamic_cast<ManualClock*>(clock.get()) != nullptr;
     for (;;) {
         runPending();
         if (stopRequested()) {
             return;
         }
-        const double next = nextTimerDeadline();
+        const double next = manual ? kForever : nextTimerDeadline();
         const double wait = next == kForever ? kForever : std::max(0.0, next - clock->now());
         waitForEvents(std::min(wait, realTimerWait()));
     }

@@ -1075,8 +1075,32 @@ Result Driver::wait(double seconds) {
         return Result::failure("wait takes 0 to " + ui::screenNumber(kMaximumWait) +
                                " seconds, not " + ui::screenNumber(seconds));
     }
-    core::RunLoop::main().runFor(seconds);
-    return Result::success();
+    auto& loop = core::RunLoop::main();
+    auto clock = core::Clock::shared();
+    if (!dynamic_cast<core::ManualClock*>(clock.get())) {
+        loop.runFor(seconds);
+        return Result::success();
+    }
+    // On a manual clock the time moves timer by timer, and stands still while a hold is held
+    // (a movie's reader catching up), up to the real time `expect` would wait.
+    const double deadline = clock->now() + seconds;
+    const auto realStart = std::chrono::steady_clock::now();
+    for (;;) {
+        loop.runOnce();
+        const double realLeft =
+            options_.expectTimeout -
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
+        if (core::ClockHold::anyHeld() && realLeft > 0) {
+            (void)loop.runUntil([] { return !core::ClockHold::anyHeld(); },
+                                std::min(realLeft, 0.05));
+            continue;
+        }
+        const double now = clock->now();
+        if (now >= deadline) {
+            return Result::success();
+        }
+        loop.runFor(std::min(loop.nextDeadline(), deadline) - now);
+    }
 }
 
 Result Driver::expect(const std::string& text) {
@@ -1107,7 +1131,11 @@ Result Driver::expect(const std::string& text) {
         const double realLeft =
             realLimit -
             std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
-        if (loop.nextDeadline() <= deadline) {
+        if (core::ClockHold::anyHeld() && realLeft > 0) {
+            // Another thread's work comes first, as in `wait`.
+            (void)loop.runUntil([&] { return present() || !core::ClockHold::anyHeld(); },
+                                std::min(realLeft, 0.05));
+        } else if (loop.nextDeadline() <= deadline) {
             loop.runFor(std::max(0.0, loop.nextDeadline() - clock->now()));
         } else if (realLeft > 0) {
             // Nothing due before the limit: only work from other threads can change the screen.

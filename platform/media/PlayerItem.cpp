@@ -672,6 +672,13 @@ void PlayerItem::update() {
             core::RunLoop::TimerKind::Ambient));
     }
 
+    if (readerStarted_ && rate_ > 0 && !ended_ && status_ != PlayerItemStatus::Failed &&
+        (status_ == PlayerItemStatus::Unknown || waiting_)) {
+        readerHold_.hold();
+    } else {
+        readerHold_.release();
+    }
+
     // Observers last, in a fixed order; any of them may let the item go.
     const auto self = shared_from_this();
     if (status_ != announcedStatus) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Clock.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 
@@ -138,6 +139,9 @@ class PlayerItem : public std::enable_shared_from_this<PlayerItem> {
 
     bool updatePosted_ = false;
     core::ScopedTimer timer_;
+    // Held while the item is meant to play but waits for its reader (opening, or a buffer
+    // being filled), so that a manual clock's `wait` does not outrun the reads.
+    core::ClockHold readerHold_;
 
     std::shared_ptr<Shared> shared_;  // with the reader, under its own lock
     bool readerStarted_ = false;

@@ -11,8 +11,9 @@ namespace {
 
 class VideoFilesAgainstServerTest : public SignedInAppTest {
   protected:
-    // 40 KB a second: a seeded movie of about 80 KB takes two seconds.
-    VideoFilesAgainstServerTest() : SignedInAppTest({"--file-rate", "40"}) {}
+    // 40 KB a second: a seeded movie of about 80 KB takes two seconds, of real time: the app
+    // runs on the real clock.
+    VideoFilesAgainstServerTest() : SignedInAppTest({"--file-rate", "40"}, false) {}
 };
 
 TEST_F(VideoFilesAgainstServerTest, CacheAVideoWatchItsProgressAndPlayItWithoutTheNetwork) {

@@ -9,6 +9,18 @@ namespace {
 
 using VideosAgainstServerTest = SignedInAppTest;
 
+// The host runs on a manual clock: the movie plays on the app's time, which `wait` moves at
+// once (a minute's wait takes no minute).
+TEST_F(VideosAgainstServerTest, TheMoviePlaysOnTheAppsClock) {
+    ASSERT_TRUE(step("tap 技术流"));
+    ASSERT_TRUE(step("tap 车外圆的进刀与退刀"));
+    ASSERT_TRUE(step("expect player #300 \"画面\" playing 00:00 / 00:04"));
+    ASSERT_TRUE(step("wait 2"));
+    ASSERT_TRUE(step("expect player #300 \"画面\" playing 00:02 / 00:04"));
+    ASSERT_TRUE(step("wait 60"));
+    ASSERT_TRUE(step("expect player #300 \"画面\" ended 00:04 / 00:04"));
+}
+
 TEST_F(VideosAgainstServerTest, WatchCommentReplyFavouriteSubscribeAndFindTheUploader) {
     ASSERT_TRUE(step("tap 技术流"));
     ASSERT_TRUE(step("expect item \"车外圆的进刀与退刀\" \"数控小李\""));

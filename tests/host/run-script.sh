@@ -30,7 +30,7 @@ make_home() {
 
 host() {
     TORNIVO_PUSH_APPKEY=0123456789abcdef01234567 \
-        "$tornivo" --home "$1" --server http://127.0.0.1:9 "${@:2}"
+        "$tornivo" --home "$1" --server http://127.0.0.1:9 --manual-clock "${@:2}"
 }
 
 if [ "$runs" -eq 0 ]; then

@@ -56,6 +56,9 @@ AppProcess::AppProcess(Options options) {
     if (!options.serverUrl.empty()) {
         argv.insert(argv.end(), {"--server", options.serverUrl});
     }
+    if (options.manualClock) {
+        argv.emplace_back("--manual-clock");
+    }
     process_ = std::make_unique<ChildProcess>(argv, environment);
     if (process_->started()) {
         const size_t end = sync(kStartSeconds);

@@ -29,6 +29,10 @@ class AppProcess {
         // Settings as environment variables, over the defaults: service keys that make push
         // registration and the QQ stand-in work (the QQ key is kE2EQQAppKey).
         std::map<std::string, std::string> environment{};
+        // --manual-clock: app time moves only in `wait` and in each command's settle, so a test
+        // runs as fast as its work. Off where the app must see real time pass alongside the
+        // server (a transfer at the server's --file-rate).
+        bool manualClock = true;
     };
 
     // What one command did.

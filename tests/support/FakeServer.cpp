@@ -5,6 +5,7 @@
 #include <openssl/x509.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 
@@ -340,12 +341,22 @@ void FakeServer::await(const FakeReply& reply) {
     }
 }
 
+namespace {
+std::atomic<size_t> heldInAllServers{0};
+}  // namespace
+
+size_t FakeServer::heldEverywhere() {
+    return heldInAllServers.load();
+}
+
 bool FakeServer::hold(std::unique_lock<std::mutex>& lock) {
     ++held_;
+    ++heldInAllServers;
     changed_.notify_all();
     core::RunLoop::main().wakeUp();
     const unsigned release = releases_;
     changed_.wait(lock, [&] { return releases_ != release || stopping_; });
+    --heldInAllServers;
     --held_;
     return !stopping_;
 }

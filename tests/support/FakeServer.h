@@ -118,6 +118,8 @@ class FakeServer {
     size_t heldCount() const;
     bool waitForHeld(size_t count, double seconds = 10.0) const;
     void releaseHeld();
+    // The replies held by every fake server of the process.
+    static size_t heldEverywhere();
 
   private:
     struct Routes {

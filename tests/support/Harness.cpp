@@ -17,6 +17,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TouchDispatch.h"
+#include "support/FakeServer.h"
 
 namespace testing_support {
 
@@ -83,6 +84,16 @@ void Harness::relaunch() {
 
 void Harness::runFor(double seconds) {
     core::RunLoop::main().runFor(seconds);
+}
+
+bool Harness::runUntilIdle(double limit) {
+    auto& loop = core::RunLoop::main();
+    if (FakeServer::heldEverywhere() > 0) {
+        // A reply held on purpose keeps the app busy until its time-out: the rest gets a short
+        // real while, as in any test of a stalled peer.
+        return runUntil([&] { return loop.isIdle(); }, 0.3);
+    }
+    return loop.runUntilIdle(limit);
 }
 
 bool Harness::runUntil(const std::function<bool()>& done, double realSeconds) {

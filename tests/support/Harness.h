@@ -38,6 +38,12 @@ class Harness {
     void runFor(double seconds);
     // Runs the main loop until done() holds, waiting up to `realSeconds` for other threads.
     bool runUntil(const std::function<bool()>& done, double realSeconds = 10.0);
+    // Runs the main loop until the app is idle as the driver means it (core::RunLoop::isIdle: no
+    // reply it waits on in flight, no animation, no one-shot work due within half a second):
+    // the manual clock moves on through that work, and replies are waited for in real time, up
+    // to `limit` seconds of each. While a fake server holds a reply, it only runs the loop for a
+    // short real while (the held reply would end in its time-out). Returns whether it is idle.
+    bool runUntilIdle(double limit = 10.0);
 
   private:
     TempDir home_;

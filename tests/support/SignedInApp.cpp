@@ -16,15 +16,15 @@ nlohmann::json signInDemo(DevServerProcess& server, const std::filesystem::path&
     return user;
 }
 
-SignedInAppTest::SignedInAppTest(const std::vector<std::string>& serverArguments)
-    : server(serverArguments) {}
+SignedInAppTest::SignedInAppTest(const std::vector<std::string>& serverArguments, bool manualClock)
+    : server(serverArguments), manualClock_(manualClock) {}
 
 void SignedInAppTest::SetUp() {
     ASSERT_TRUE(server.started()) << server.output();
     user = signInDemo(server, home.path());
     ASSERT_FALSE(user.is_null()) << server.output();
-    app = std::make_unique<AppProcess>(
-        AppProcess::Options{.serverUrl = server.baseUrl(), .home = home.path()});
+    app = std::make_unique<AppProcess>(AppProcess::Options{
+        .serverUrl = server.baseUrl(), .home = home.path(), .manualClock = manualClock_});
     ASSERT_TRUE(app->started()) << app->output();
 }
 

@@ -23,7 +23,8 @@ nlohmann::json signInDemo(DevServerProcess& server, const std::filesystem::path&
 // `serverArguments`), the demo account signed in, the real app started on it.
 class SignedInAppTest : public ::testing::Test {
   protected:
-    explicit SignedInAppTest(const std::vector<std::string>& serverArguments = {});
+    explicit SignedInAppTest(const std::vector<std::string>& serverArguments = {},
+                             bool manualClock = true);
     void SetUp() override;
     void TearDown() override;
 
@@ -34,6 +35,9 @@ class SignedInAppTest : public ::testing::Test {
     TempDir home;
     nlohmann::json user;  // the demo account as signed in
     std::unique_ptr<AppProcess> app;
+
+  private:
+    bool manualClock_;
 };
 
 }  // namespace testing_support

@@ -94,14 +94,13 @@ class AccountScreens : public testing_support::HarnessTest {
         if (!harness.runUntil([&] { return server.requestCount() >= count; })) {
             return false;
         }
-        harness.runUntil([] { return false; }, 0.3);
+        harness.runUntilIdle();
         harness.runFor(0.6);  // the overlay's fade
         return true;
     }
-    // Lets real time pass for what must not happen.
-    void idle(double seconds = 0.3) {
-        harness.runUntil([] { return false; }, seconds);
-    }
+    // Lets the app settle, for what must not happen: a request it sent meanwhile has reached the
+    // server once the app is idle.
+    void idle() { harness.runUntilIdle(); }
 
     // The requests to a script, in order.
     std::vector<testing_support::RecordedRequest> requestsTo(const std::string& script) const {

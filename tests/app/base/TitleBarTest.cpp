@@ -42,7 +42,7 @@ class TitleBar : public ShellScreens {
     }
     // Lets the forum's first page come and its overlay go.
     void settleForum() {
-        harness.runUntil([] { return false; }, 0.3);
+        harness.runUntilIdle();
         harness.runFor(1);
     }
 

@@ -10,6 +10,7 @@
 #include "base/PopupHelper.h"
 #include "forum/ExchangeHomeDetailViewController.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/net/Reachability.h"
 #include "platform/services/Refresh.h"
 #include "platform/services/Share.h"
 #include "platform/ui/Image.h"
@@ -169,6 +170,11 @@ TEST_F(Detail, APictureThatDoesNotComeLeavesThePlainText) {
             .dump();
     auto detail = open();
     settle();
+    // Pictures come in the background: both requests have ended and the one picture is in.
+    ASSERT_TRUE(harness.runUntil([&] {
+        return net::NetworkActivityIndicator::shared().requestsInFlight() == 0 &&
+               !detail->downLoadImgArray().empty();
+    }));
     const auto& view = *detail->detailCell()->bbsDescTextView();
     EXPECT_FALSE(view.attributedText());
     EXPECT_EQ(view.text(), "先看图片0再看图片1完");

@@ -91,8 +91,8 @@ class ForumScreens : public shell_test::ShellScreens {
         return false;
     }
     // Lets the replies in flight arrive and the screens take them, and the loading overlay fade.
-    void settle(double seconds = 0.3) {
-        harness.runUntil([] { return false; }, seconds);
+    void settle() {
+        harness.runUntilIdle();
         harness.runFor(1);
     }
 

@@ -204,7 +204,7 @@ TEST_F(Comments, EmptyAndOverlongTextsAreRefusedAndStayInTheField) {
         if (c.alert) {
             EXPECT_TRUE(person.expect(std::string("alert \"") + c.alert + "\""));
             ASSERT_TRUE(person.tap("确定"));
-            settle(0.1);
+            settle();
             EXPECT_EQ(sent("Video.php", 10).size(), sentSoFar);
         } else {
             ASSERT_TRUE(waitForSent("Video.php", 10, ++sentSoFar));

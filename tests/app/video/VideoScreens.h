@@ -78,9 +78,7 @@ class VideoScreens : public shell_test::ShellScreens {
         return fields;
     }
     // Lets the replies reach the screens.
-    void settle(double realSeconds = 0.3) {
-        harness.runUntil([] { return false; }, realSeconds);
-    }
+    void settle() { harness.runUntilIdle(); }
 
     // The four tabs with "技术流" selected.
     std::shared_ptr<BasisTabBarController> showVideoTab() {

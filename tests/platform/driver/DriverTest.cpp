@@ -2,7 +2,9 @@
 
 #include <any>
 #include <sstream>
+#include <thread>
 
+#include "platform/core/Clock.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/driver/Driver.h"
@@ -474,6 +476,37 @@ TEST_F(DriverTest, CommandsWaitUntilTheAppIsIdleAndExpectRetriesUntilItsTextShow
     driver_.options().settleLimit = 4;
     EXPECT_EQ(refuse("expect 永远不来"), "expected \"永远不来\" on screen");
     EXPECT_NEAR(harness.clock().now() - start, 10.5, 0.01);
+}
+
+TEST_F(DriverTest, WaitOnAManualClockStandsStillWhileAHoldIsHeldUpToItsLimit) {
+    flow::App app;
+    auto& loop = core::RunLoop::main();
+    core::ClockHold hold;
+    std::vector<bool> heldAtTicks;
+    core::ScopedTimer ticks(
+        loop.scheduleRepeating(1, [&] { heldAtTicks.push_back(hold.isHeld()); }));
+
+    // Another thread's work ends, and time moves on only then.
+    driver_.options().expectTimeout = 10;
+    hold.hold();
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        loop.post([&] { hold.release(); });
+    });
+    double start = harness.clock().now();
+    run("wait 3");
+    reader.join();
+    EXPECT_NEAR(harness.clock().now() - start, 3, 1e-9);
+    EXPECT_EQ(heldAtTicks, std::vector<bool>(3, false));
+
+    // Work that never ends holds the clock no longer than the limit.
+    driver_.options().expectTimeout = 0.05;
+    heldAtTicks.clear();
+    hold.hold();
+    start = harness.clock().now();
+    run("wait 2");
+    EXPECT_NEAR(harness.clock().now() - start, 2, 1e-9);
+    EXPECT_EQ(heldAtTicks, std::vector<bool>(2, true));
 }
 
 // Takes every touch and calls itself what a person would.
