@@ -456,6 +456,7 @@ void PlayerItem::attach(const Player* player) {
     player_ = player;
     if (!readerStarted_) {
         readerStarted_ = true;
+        opening_ = core::RunLoop::main().beginBusy("a movie opening");
         ff::initialise();
         ReaderThreads::shared().start([shared = shared_, address = ff::addressOf(url_)] {
             Reader(*shared, address).run();
@@ -672,6 +673,9 @@ void PlayerItem::update() {
             core::RunLoop::TimerKind::Ambient));
     }
 
+    if (status_ != PlayerItemStatus::Unknown) {
+        opening_.reset();
+    }
     if (readerStarted_ && rate_ > 0 && !ended_ && status_ != PlayerItemStatus::Failed &&
         (status_ == PlayerItemStatus::Unknown || waiting_)) {
         readerHold_.hold();

@@ -43,7 +43,8 @@ tour() {
     done
     [ -n "$url" ] || { echo "the local server did not start" >&2; exit 1; }
     local status=0
-    "$tornivo" --home "$dir/home" --server "$url" --script "$script" >"$dir/out" 2>&1 || status=$?
+    "$tornivo" --manual-clock --home "$dir/home" --server "$url" --script "$script" >"$dir/out" 2>&1 ||
+        status=$?
     kill "$server_pid" 2>/dev/null || true
     wait "$server_pid" 2>/dev/null || true
     server_pid=
