@@ -27,6 +27,7 @@
 
 #include "bench/BusyLoad.h"
 #include "bench/LoopbackServer.h"
+#include "bench/Memory.h"
 #include "devserver/Router.h"
 #include "devserver/Server.h"
 #include "platform/core/Paths.h"
@@ -44,27 +45,6 @@ constexpr double kTarget = 0.90;
 
 Seconds since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// ---- memory, from /proc/self/status (kB)
-
-long statusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.starts_with(prefix)) {
-            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
-        }
-    }
-    return -1;
-}
-
-// Starts the peak (VmHWM) again from the present size; false where the kernel does not let us.
-bool resetPeak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    return static_cast<bool>(clear.flush());
 }
 
 // ---- the local server with two movies of random bytes
@@ -167,8 +147,8 @@ Seconds engineDownload(const std::string& url, std::size_t expected, bool& ok,
     auto& loop = core::RunLoop::main();
     engine.deleteFile(url);
     loop.runUntil([] { return false; }, 0.05);  // the deletion's leftovers
-    const bool peakReset = memory && resetPeak();
-    const long before = statusKiB("VmRSS");
+    const bool peakReset = memory && bench_support::resetPeak();
+    const long before = bench_support::statusKiB("VmRSS");
     std::atomic<int> end{-1};
     const auto start = Clock::now();
     engine.download(url, "1", core::Json("1"), "bench", "", {}, [&end](int state) {
@@ -181,7 +161,7 @@ Seconds engineDownload(const std::string& url, std::size_t expected, bool& ok,
     const Seconds t = since(start);
     if (memory) {
         memory->beforeKiB = before;
-        memory->peakKiB = peakReset ? statusKiB("VmHWM") : -1;
+        memory->peakKiB = peakReset ? bench_support::statusKiB("VmHWM") : -1;
     }
     ok = end == DownloadStateCompleted && sizeOf(*DownloadManager::cacheFilePath(url)) == expected;
     if (endState) {

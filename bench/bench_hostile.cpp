@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/LoopbackServer.h"
+#include "bench/Memory.h"
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
 #include "platform/media/Player.h"
@@ -30,31 +31,13 @@ namespace {
 
 constexpr double kTargetMiB = 200;
 
-long statusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.starts_with(prefix)) {
-            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
-        }
-    }
-    return -1;
-}
-
-bool resetPeak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    return static_cast<bool>(clear.flush());
-}
-
 // The peak above the size at the start, in MiB, of `work`.
 template <typename Work>
 double peakAboveIdleMiB(Work work) {
-    resetPeak();
-    const long idle = statusKiB("VmRSS");
+    bench_support::resetPeak();
+    const long idle = bench_support::statusKiB("VmRSS");
     work();
-    return static_cast<double>(statusKiB("VmHWM") - idle) / 1024;
+    return static_cast<double>(bench_support::statusKiB("VmHWM") - idle) / 1024;
 }
 
 std::string box(const char* type, std::uint32_t size) {

@@ -16,6 +16,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/ScrollView.h"
 #include "support/Harness.h"
+#include "tests/platform/driver/DriverFixture.h"
 #include "tests/platform/driver/FlowScreens.h"
 
 namespace {
@@ -37,28 +38,7 @@ class PushRecorder : public ui::ApplicationDelegate {
     }
 };
 
-class DriverTest : public testing_support::HarnessTest {
-  protected:
-    DriverTest() : driver_(options()) { driver_.addKeyAlias("\b", "kbDelete"); }
-    static Driver::Options options() {
-        Driver::Options o;
-        o.expectTimeout = 0;  // everything here happens on the main thread
-        return o;
-    }
-    std::string run(const std::string& command) {
-        auto result = driver_.execute(command);
-        EXPECT_TRUE(result.ok) << command << ": " << result.message;
-        return result.message;
-    }
-    std::string refuse(const std::string& command) {
-        auto result = driver_.execute(command);
-        EXPECT_FALSE(result.ok) << command << " went through";
-        return result.message;
-    }
-    std::string screen() const { return driver_.screen(); }
-
-    Driver driver_;
-};
+using DriverTest = DriverFixture;
 
 // The screen texts here document the format.
 TEST_F(DriverTest, DrivesTabsStacksAFormOnTheKeypadAPopupAlertsAndAModal) {

@@ -10,6 +10,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/ScrollView.h"
 #include "support/Harness.h"
+#include "tests/platform/driver/DriverFixture.h"
 #include "tests/platform/driver/FlowScreens.h"
 
 namespace {
@@ -18,26 +19,8 @@ using driver::Driver;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-class ReachTest : public testing_support::HarnessTest {
+class ReachTest : public DriverFixture {
   protected:
-    ReachTest() : driver_(options()) { driver_.addKeyAlias("\b", "kbDelete"); }
-    static Driver::Options options() {
-        Driver::Options o;
-        o.expectTimeout = 0;
-        return o;
-    }
-    std::string run(const std::string& command) {
-        auto result = driver_.execute(command);
-        EXPECT_TRUE(result.ok) << command << ": " << result.message;
-        return result.message;
-    }
-    std::string refuse(const std::string& command) {
-        auto result = driver_.execute(command);
-        EXPECT_FALSE(result.ok) << command << " went through";
-        return result.message;
-    }
-    std::string screen() const { return driver_.screen(); }
-
     // Shows `root` in a navigation stack in a key window.
     std::shared_ptr<ui::NavigationController> show(std::shared_ptr<ui::ViewController> root) {
         auto stack = ui::make<ui::NavigationController>(std::move(root));
@@ -46,7 +29,6 @@ class ReachTest : public testing_support::HarnessTest {
         return stack;
     }
 
-    Driver driver_;
     std::shared_ptr<ui::Window> window_ = ui::make<ui::Window>();
 };
 
