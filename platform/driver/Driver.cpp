@@ -1213,7 +1213,9 @@ void Driver::addBuiltInCommands() {
         &Driver::runSelect);
     add("swipe", "up|down [#TAG] [left|right] | left|right [#TAG] [DISTANCE|N%] [SECONDSs]",
         "scrolls by a page at most, pulls to refresh, pages, goes back, seeks", &Driver::runSwipe);
-    add("back", "", "the navigation bar's back button", &Driver::runBack);
+    add("back", "",
+        "goes back as a person does: the bar's back button, the screen's own, or the edge pan",
+        &Driver::runBack);
     add("wait", "SECONDS", "lets exactly that much time pass (a movie playing)", &Driver::runWait);
     add("expect", "TEXT", "fails unless TEXT shows before the settle limit passes",
         &Driver::runExpect);
