@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BusyLoad.h"
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
 #include "platform/driver/Driver.h"
@@ -103,6 +104,7 @@ BENCHMARK(SettleOnAgainstOff)->Unit(benchmark::kMillisecond)->UseManualTime()->M
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bench_support::BusyLoad load(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

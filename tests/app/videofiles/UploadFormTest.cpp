@@ -67,6 +67,17 @@ class UploadForm : public video_test::VideoScreens {
         ASSERT_TRUE(person.fill(UserFillInVideoMessageViewController::kDescriptionTag, "一刀到底"));
         form.selectSkill(std::string("数控车床"), 4);
     }
+    // A filled-in form whose upload has reached the server, which holds its reply.
+    std::shared_ptr<UserFillInVideoMessageViewController> uploadHeld(
+        const std::filesystem::path& movie) {
+        auto form = present(movie);
+        server().setReply(path("Video.php"), "1",
+                          testing_support::FakeReply::json({{"code", 200}}).held());
+        fillIn(*form);
+        EXPECT_TRUE(person.tap("上传"));
+        EXPECT_TRUE(server().waitForHeld(1));
+        return form;
+    }
     std::vector<testing_support::RecordedRequest> uploads() const { return sent("Video.php", 1); }
     // Whether the screen shows the text now (without waiting for it).
     bool shows(const std::string& text) const {
@@ -247,12 +258,7 @@ TEST_F(UploadForm, ASendBeforeTheExportEndsWaitsForIt) {
 
 TEST_F(UploadForm, MobileDataPausesTheUploadAndWiFiResumesTheSameRequest) {
     const auto movie = pickedMovie();
-    auto form = present(movie);
-    server().setReply(path("Video.php"), "1",
-                      testing_support::FakeReply::json({{"code", 200}}).held());
-    fillIn(*form);
-    ASSERT_TRUE(person.tap("上传"));
-    ASSERT_TRUE(server().waitForHeld(1));
+    auto form = uploadHeld(movie);
     auto& network = net::Reachability::shared();
     network.setStatus(net::NetworkStatus::ReachableViaWWAN);
     EXPECT_TRUE(form->isUploadSuspended());
@@ -271,13 +277,8 @@ TEST_F(UploadForm, MobileDataPausesTheUploadAndWiFiResumesTheSameRequest) {
 
 TEST_F(UploadForm, LosingTheNetworkWarnsAndTheUploadEndsByItself) {
     const auto movie = pickedMovie();
-    auto form = present(movie);
-    server().setReply(path("Video.php"), "1",
-                      testing_support::FakeReply::json({{"code", 200}}).held());
-    fillIn(*form);
+    auto form = uploadHeld(movie);
     std::weak_ptr<UserFillInVideoMessageViewController> gone = form;
-    ASSERT_TRUE(person.tap("上传"));
-    ASSERT_TRUE(server().waitForHeld(1));
     net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
     EXPECT_TRUE(person.expect("alert \"没有网络!\""));
     EXPECT_TRUE(form->isUploading());
@@ -294,13 +295,8 @@ TEST_F(UploadForm, LosingTheNetworkWarnsAndTheUploadEndsByItself) {
 }
 
 TEST_F(UploadForm, AnUploadNeverResumedEndsAtItsTimeOutAndLetsTheFormGo) {
-    auto form = present(pickedMovie());
-    server().setReply(path("Video.php"), "1",
-                      testing_support::FakeReply::json({{"code", 200}}).held());
-    fillIn(*form);
+    auto form = uploadHeld(pickedMovie());
     std::weak_ptr<UserFillInVideoMessageViewController> gone = form;
-    ASSERT_TRUE(person.tap("上传"));
-    ASSERT_TRUE(server().waitForHeld(1));
     net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWWAN);
     form.reset();
     harness.runFor(UserFillInVideoMessageViewController::kUploadTimeoutSeconds - 1);
