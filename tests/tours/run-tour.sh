@@ -32,6 +32,7 @@ export TORNIVO_PUSH_APPKEY=0123456789abcdef01234567
 tour() {
     local dir=$work/run$1
     mkdir -p "$dir/data" "$dir/home/Documents"
+    : >"$dir/server.out"  # read below before the server's shell may have opened it
     "$devserver" --port 0 --data "$dir/data" --log "$dir/server.log" >"$dir/server.out" 2>&1 &
     server_pid=$!
     local url=
