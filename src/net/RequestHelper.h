@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/Json.h"
+#include "protocol/Operations.h"
 
 namespace ui {
 class Image;
@@ -83,10 +84,10 @@ class RequestHelper {
 
     static RequestHelper& shareInstance();
 
-    // Posts the form fields, url-encoded, to the endpoint ("User.php"). Exactly one callback runs,
-    // once, on the main loop, except that a reply with "code" 501 runs neither: it shows
-    // kForcedSignOutMessage and signs the user out (the stored "accesscode" stays). With no
-    // network, failure(kNoNetwork) runs before this returns and nothing is sent. A transport
+    // Posts the form fields, url-encoded, to the endpoint (a script of the protocol table). Exactly
+    // one callback runs, once, on the main loop, except that a reply with "code" 501 runs neither:
+    // it shows kForcedSignOutMessage and signs the user out (the stored "accesscode" stays). With
+    // no network, failure(kNoNetwork) runs before this returns and nothing is sent. A transport
     // error, the 15-second time-out, an HTTP status outside 2xx, a content type other than JSON's
     // and HTML's, and a body that is not a JSON object give failure(kConnectionError,
     // kPostFailureMessage). A reply without "code" reaches success. A server address that
@@ -97,6 +98,17 @@ class RequestHelper {
     void postUrl(std::string_view endpoint, core::Json&& requestParameters, Success success,
                  Failure failure, bool showHUD) {
         postUrl(endpoint, requestParameters, std::move(success), std::move(failure), showHUD);
+    }
+
+    // Posts the form of an operation of the protocol table to its script, its "type" written into
+    // the fields, as postUrl(endpoint) does. The fields are the operation's own: a debug build
+    // stops at a field or a file part its entry does not name, or a field it always sends that is
+    // missing.
+    void postUrl(const protocol::Operation& operation, core::Json& requestParameters,
+                 Success success, Failure failure, bool showHUD);
+    void postUrl(const protocol::Operation& operation, core::Json&& requestParameters,
+                 Success success, Failure failure, bool showHUD) {
+        postUrl(operation, requestParameters, std::move(success), std::move(failure), showHUD);
     }
 
     // Posts the fields as multipart text parts, then each file in order as a part named
@@ -110,6 +122,17 @@ class RequestHelper {
                         core::Json&& requestParameters, std::vector<UploadFile> files,
                         Success uploadSuccess, Failure failure, bool showHUD) {
         uploadFilesUrl(endpoint, fileName, requestParameters, std::move(files),
+                       std::move(uploadSuccess), std::move(failure), showHUD);
+    }
+
+    // The upload of an operation of the protocol table, checked and typed as postUrl(operation).
+    void uploadFilesUrl(const protocol::Operation& operation, std::string_view fileName,
+                        core::Json& requestParameters, std::vector<UploadFile> files,
+                        Success uploadSuccess, Failure failure, bool showHUD);
+    void uploadFilesUrl(const protocol::Operation& operation, std::string_view fileName,
+                        core::Json&& requestParameters, std::vector<UploadFile> files,
+                        Success uploadSuccess, Failure failure, bool showHUD) {
+        uploadFilesUrl(operation, fileName, requestParameters, std::move(files),
                        std::move(uploadSuccess), std::move(failure), showHUD);
     }
 

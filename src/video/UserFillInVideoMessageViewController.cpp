@@ -412,7 +412,7 @@ net::MultipartBody UserFillInVideoMessageViewController::uploadBody() const {
     if (code && !Pubilc::isNullOrEmpty(*code)) {
         fields.emplace_back("access_code", *code);
     }
-    fields.emplace_back("type", "1");
+    fields.emplace_back(protocol::kTypeField, std::to_string(protocol::video::kUpload.type));
     fields.emplace_back("uId", UserInfo::shareInstance().uID());
     fields.emplace_back("vDescribe", videoDescTextView_->text());
     fields.emplace_back("vIsuId", std::to_string(skid_));
@@ -430,7 +430,8 @@ void UserFillInVideoMessageViewController::startUpload() {
         finishUpload();
         return;
     }
-    auto request = net::Request::multipartPost(RequestBaseUrl() + "Video.php", uploadBody());
+    auto request = net::Request::multipartPost(
+        RequestBaseUrl().append(protocol::video::kUpload.script), uploadBody());
     request.redirects = net::Redirects::None;  // the body carries the access code
     request.timeout = kUploadTimeoutSeconds;
     request.acceptedContentTypes = {"application/json", "text/json", "text/javascript",
