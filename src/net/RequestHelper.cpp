@@ -104,14 +104,11 @@ void typeForm(const protocol::Operation& operation, core::Json& parameters,
     for (const auto& [name, value] : parameters.items()) {
         names.push_back(name);
     }
-    std::vector<std::string_view> files;
+    std::vector<std::string> files;
     if (fileName) {
-        files.push_back(*fileName);
+        files.emplace_back(*fileName);
     }
-    if (const auto problem = protocol::formProblem(operation, names, files)) {
-        std::fprintf(stderr, "tornivo: %s\n", problem->c_str());
-        std::abort();
-    }
+    expectOperationForm(operation, names, files);
 #endif
     parameters[std::string(protocol::kTypeField)] = operation.type;
 }
@@ -222,6 +219,17 @@ std::optional<std::string> RequestServerProblem() {
     return "the server " + address +
            " is plain http, which would send the access code in the clear: use https://, or set "
            "allowInsecureHttp to 1";
+}
+
+void expectOperationForm([[maybe_unused]] const protocol::Operation& operation,
+                         [[maybe_unused]] const std::vector<std::string>& fields,
+                         [[maybe_unused]] const std::vector<std::string>& files) {
+#ifndef NDEBUG
+    if (const auto problem = protocol::formProblem(operation, fields, files)) {
+        std::fprintf(stderr, "tornivo: %s\n", problem->c_str());
+        std::abort();
+    }
+#endif
 }
 
 RequestHelper& RequestHelper::shareInstance() {

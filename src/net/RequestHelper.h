@@ -42,6 +42,14 @@ inline constexpr const char* kQuestionsPage = "ds/123/cjwt.html";
 // The address of such a page: the server address, "/" and the page.
 std::string ServerWebPage(std::string_view page);
 
+// Holds the names of a form's fields and file parts against its operation's entry (protocol::
+// formProblem): a debug build names the difference and stops, since every form the app sends is
+// its operation's own. The request layer checks the forms it sends; a screen that builds a form
+// itself checks it here.
+void expectOperationForm(const protocol::Operation& operation,
+                         const std::vector<std::string>& fields,
+                         const std::vector<std::string>& files);
+
 // The one request layer: every form post and picture upload to the server goes through it. It
 // checks the network, adds the stored access code, optionally covers the window with a LodingHUD,
 // posts, decodes the JSON reply and calls back on the main thread. It keeps no state between

@@ -419,8 +419,18 @@ net::MultipartBody UserFillInVideoMessageViewController::uploadBody() const {
     fields.emplace_back("vTitle", videoTitleTF_->text());
     // Sent in the order of their names.
     std::sort(fields.begin(), fields.end());
-    return net::MultipartBody(std::move(fields), {{"video", "mp4", "mp4", videoData_},
-                                                  {"cover", "png", "image/png", uploadCover_}});
+    std::vector<net::FilePart> files = {{"video", "mp4", "mp4", videoData_},
+                                        {"cover", "png", "image/png", uploadCover_}};
+    std::vector<std::string> fieldNames;
+    for (const auto& field : fields) {
+        fieldNames.push_back(field.first);
+    }
+    std::vector<std::string> fileNames;
+    for (const auto& file : files) {
+        fileNames.push_back(file.name);
+    }
+    expectOperationForm(protocol::video::kUpload, fieldNames, fileNames);
+    return net::MultipartBody(std::move(fields), std::move(files));
 }
 
 void UserFillInVideoMessageViewController::startUpload() {
