@@ -10,9 +10,8 @@
 
 namespace center {
 
-core::Json pageFields(int type, long long page, const std::string& otherUId) {
-    core::Json fields = {{"type", type},
-                         {"uId", UserInfo::shareInstance().uID()},
+core::Json pageFields(long long page, const std::string& otherUId) {
+    core::Json fields = {{"uId", UserInfo::shareInstance().uID()},
                          {"timeFlg", Pubilc::getCurrentTime()},
                          {"offset", page}};
     if (!otherUId.empty()) {

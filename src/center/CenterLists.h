@@ -17,9 +17,9 @@
 // filled.
 namespace center {
 
-// The fields of one page: "type", "uId" (the signed-in user), "timeFlg" (taken now), "offset"
-// (the page) and, when `otherUId` is not empty, "otherUId".
-core::Json pageFields(int type, long long page, const std::string& otherUId = {});
+// The fields of one page: "uId" (the signed-in user), "timeFlg" (taken now), "offset" (the page)
+// and, when `otherUId` is not empty, "otherUId".
+core::Json pageFields(long long page, const std::string& otherUId = {});
 
 // The list "data".KEY of a reply; an empty list when it is missing or not a list.
 core::Json replyList(const core::Json& reply, std::string_view key);

@@ -179,7 +179,7 @@ void MessageViewController::addBBSTableRefresh() {
 
 void MessageViewController::requeesetVideoData(long long page) {
     forum::post<MessageViewController>(
-        this, "User.php", center::pageFields(12, page),
+        this, protocol::user::kVideoMessages, center::pageFields(page),
         [page](MessageViewController& screen, const core::Json& reply) {
             center::takePage(screen.videoDataArray_, page,
                              center::replyList(reply, "videoPushData"));
@@ -190,7 +190,7 @@ void MessageViewController::requeesetVideoData(long long page) {
 
 void MessageViewController::requeesetBBSData(long long page) {
     forum::post<MessageViewController>(
-        this, "User.php", center::pageFields(13, page),
+        this, protocol::user::kPostMessages, center::pageFields(page),
         [page](MessageViewController& screen, const core::Json& reply) {
             center::takePage(screen.bbsDataArray_, page,
                              center::replyList(reply, "articlePushData"));
@@ -312,9 +312,8 @@ void MessageViewController::SendEvents() {
     const std::string me = UserInfo::shareInstance().uID();
     if (target.kind == MsgKindVideo) {
         forum::post<MessageViewController>(
-            this, "Video.php",
-            {{"type", 11},
-             {"vComId", target.commentId},
+            this, protocol::video::kReply,
+            {{"vComId", target.commentId},
              {"vComRId", target.repliedItem},
              {"vComRUId", target.repliedUser},
              {"vComRRUId", me},
@@ -322,9 +321,8 @@ void MessageViewController::SendEvents() {
             [](MessageViewController& screen, const core::Json&) { screen.replied(MsgKindVideo); });
     } else {
         forum::post<MessageViewController>(
-            this, "Article.php",
-            {{"type", 6},
-             {"artComId", target.commentId},
+            this, protocol::article::kReply,
+            {{"artComId", target.commentId},
              {"artComRId", target.repliedItem},
              {"artComRUId", target.repliedUser},
              {"artComRRUId", me},

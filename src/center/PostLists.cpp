@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/Notifications.h"
 #include "base/Pubilc.h"
 #include "base/TableRefreshHeader.h"
 #include "center/CenterLists.h"
@@ -84,7 +85,7 @@ void UserSubjectViewController::addTableRefresh() {
 
 void UserSubjectViewController::requestData(long long page) {
     forum::post<UserSubjectViewController>(
-        this, "Article.php", center::pageFields(22, page, isOwnList() ? "" : uid_),
+        this, protocol::article::kUserPosts, center::pageFields(page, isOwnList() ? "" : uid_),
         [page](UserSubjectViewController& screen, const core::Json& reply) {
             auto posts = ExchangeModel::modelsWithJSON(center::replyList(reply, "userArticleList"));
             if (page == 0) {
@@ -154,8 +155,8 @@ void UserSubjectViewController::didSelectRowAtIndexPath(ui::TableView& table,
 
 void UserSubjectViewController::clickStarEvents(const std::string& artId) {
     forum::post<UserSubjectViewController>(
-        this, "Article.php",
-        {{"type", 8}, {"uId", UserInfo::shareInstance().uID()}, {"artId", artId}},
+        this, protocol::article::kStarPost,
+        {{"uId", UserInfo::shareInstance().uID()}, {"artId", artId}},
         [artId](UserSubjectViewController& screen, const core::Json&) {
             if (auto post = forum::findPost(screen.rows_, artId)) {
                 forum::toggleStar(*post);
@@ -178,14 +179,14 @@ void UserSubjectViewController::clickConcernEvents(const std::string& artId,
         return;
     }
     forum::post<UserSubjectViewController>(
-        this, "Article.php",
-        {{"type", 11}, {"uId", UserInfo::shareInstance().uID()}, {"artId", artId}},
+        this, protocol::article::kFollowPost,
+        {{"uId", UserInfo::shareInstance().uID()}, {"artId", artId}},
         [artId](UserSubjectViewController& screen, const core::Json&) {
             if (auto post = forum::findPost(screen.rows_, artId)) {
                 post->artIsFocused = !post->artIsFocused;
                 forum::reloadPost(*screen.table_, screen.rows_, artId);
             }
-            core::NotificationCenter::defaultCenter().post(center::kRequestUserCenterData);
+            core::NotificationCenter::defaultCenter().post(notifications::kRequestUserCenterData);
         });
 }
 
@@ -208,15 +209,15 @@ void UserSubjectViewController::commitEditingStyle(ui::TableView&,
 
 void UserSubjectViewController::deletePost(const std::string& artId) {
     forum::post<UserSubjectViewController>(
-        this, "Article.php",
-        {{"type", 3}, {"uId", UserInfo::shareInstance().uID()}, {"artId", artId}},
+        this, protocol::article::kDelete,
+        {{"uId", UserInfo::shareInstance().uID()}, {"artId", artId}},
         [artId](UserSubjectViewController& screen, const core::Json&) {
             if (const auto row = forum::rowOfPost(screen.rows_, artId)) {
                 screen.rows_.erase(screen.rows_.begin() + *row);
                 screen.table_->deleteRowsAtIndexPaths({ui::IndexPath::forRow(*row, 0)},
                                                       ui::TableViewRowAnimation::Left);
             }
-            core::NotificationCenter::defaultCenter().post(center::kRefreshTableBbs);
+            core::NotificationCenter::defaultCenter().post(notifications::kRefreshTableBbs);
         },
         true);
 }
@@ -296,7 +297,7 @@ void UserAnswerViewController::addTableRefresh() {
 
 void UserAnswerViewController::requestData(long long page) {
     forum::post<UserAnswerViewController>(
-        this, "Article.php", center::pageFields(23, page, isOwnList() ? "" : uid_),
+        this, protocol::article::kUserComments, center::pageFields(page, isOwnList() ? "" : uid_),
         [page](UserAnswerViewController& screen, const core::Json& reply) {
             auto answers =
                 UserAnswerModel::modelsWithJSON(center::replyList(reply, "userArtAnswerList"));
@@ -346,8 +347,8 @@ void UserAnswerViewController::commitEditingStyle(ui::TableView&,
 
 void UserAnswerViewController::deleteAnswer(const std::string& artAnsId) {
     forum::post<UserAnswerViewController>(
-        this, "Article.php",
-        {{"type", 9}, {"uId", UserInfo::shareInstance().uID()}, {"artAnsId", artAnsId}},
+        this, protocol::article::kDeleteComment,
+        {{"uId", UserInfo::shareInstance().uID()}, {"artAnsId", artAnsId}},
         [artAnsId](UserAnswerViewController& screen, const core::Json&) {
             if (const auto row = rowOfAnswer(screen.rows_, artAnsId)) {
                 screen.rows_.erase(screen.rows_.begin() + *row);

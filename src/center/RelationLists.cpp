@@ -1,5 +1,6 @@
 #include "center/RelationLists.h"
 
+#include "base/Notifications.h"
 #include "base/Pubilc.h"
 #include "center/CenterLists.h"
 #include "center/OtherUserCenterViewController.h"
@@ -126,7 +127,7 @@ void UserConcernViewController::addTableRefresh() {
 
 void UserConcernViewController::requeesetData(long long page) {
     forum::post<UserConcernViewController>(
-        this, "User.php", center::pageFields(11, page, userid_),
+        this, protocol::user::kSubscribedUploaders, center::pageFields(page, userid_),
         [page](UserConcernViewController& screen, const core::Json& reply) {
             center::takePage(screen.dataArray_, page,
                              center::replyList(reply, "videoUserFollowList"));
@@ -171,11 +172,11 @@ void UserConcernViewController::commitEditingStyle(ui::TableView&,
 
 void UserConcernViewController::cancelSubscription(const std::string& uploaderId) {
     forum::post<UserConcernViewController>(
-        this, "Video.php",
-        {{"type", 7}, {"uId", UserInfo::shareInstance().uID()}, {"vUId", uploaderId}},
+        this, protocol::video::kToggleSubscription,
+        {{"uId", UserInfo::shareInstance().uID()}, {"vUId", uploaderId}},
         [uploaderId](UserConcernViewController& screen, const core::Json&) {
             center::removeRow(*screen.table_, screen.dataArray_, "uId", uploaderId);
-            core::NotificationCenter::defaultCenter().post(center::kRequestUserCenterData);
+            core::NotificationCenter::defaultCenter().post(notifications::kRequestUserCenterData);
         });
 }
 
@@ -214,7 +215,7 @@ void UserStarViewController::addTableRefresh() {
 
 void UserStarViewController::requeesetData(long long page) {
     forum::post<UserStarViewController>(
-        this, "Article.php", center::pageFields(12, page, userid_),
+        this, protocol::article::kFollowed, center::pageFields(page, userid_),
         [page](UserStarViewController& screen, const core::Json& reply) {
             forum::takePage(screen.dataArray_, static_cast<unsigned>(page), reply);
             screen.table_->reloadData();
@@ -282,8 +283,8 @@ void UserStarViewController::didSelectRowAtIndexPath(ui::TableView& table,
 
 void UserStarViewController::clickStarEvents(const std::string& artId) {
     forum::post<UserStarViewController>(
-        this, "Article.php",
-        {{"artId", artId}, {"uId", UserInfo::shareInstance().uID()}, {"type", 8}},
+        this, protocol::article::kStarPost,
+        {{"artId", artId}, {"uId", UserInfo::shareInstance().uID()}},
         [artId](UserStarViewController& screen, const core::Json&) {
             if (auto post = forum::findPost(screen.dataArray_, artId)) {
                 forum::toggleStar(*post);
@@ -298,12 +299,12 @@ void UserStarViewController::clickConcernEvents(const std::string& artId,
         return;  // one's own post is not followed
     }
     forum::post<UserStarViewController>(
-        this, "Article.php",
-        {{"artId", artId}, {"uId", UserInfo::shareInstance().uID()}, {"type", 11}},
+        this, protocol::article::kFollowPost,
+        {{"artId", artId}, {"uId", UserInfo::shareInstance().uID()}},
         [artId](UserStarViewController& screen, const core::Json&) {
             auto& center = core::NotificationCenter::defaultCenter();
-            center.post(center::kRequestUserCenterData);
-            center.post(center::kRefreshTableBbs);
+            center.post(notifications::kRequestUserCenterData);
+            center.post(notifications::kRefreshTableBbs);
             if (const auto row = forum::rowOfPost(screen.dataArray_, artId)) {
                 screen.dataArray_.erase(screen.dataArray_.begin() + *row);
                 screen.table_->reloadData();
@@ -338,8 +339,8 @@ void UserStarViewController::commitEditingStyle(ui::TableView&, ui::TableViewCel
 
 void UserStarViewController::stopFollowing(const std::string& artId) {
     forum::post<UserStarViewController>(
-        this, "Article.php",
-        {{"type", 11}, {"uId", UserInfo::shareInstance().uID()}, {"artId", artId}},
+        this, protocol::article::kFollowPost,
+        {{"uId", UserInfo::shareInstance().uID()}, {"artId", artId}},
         [artId](UserStarViewController& screen, const core::Json&) {
             if (const auto row = forum::rowOfPost(screen.dataArray_, artId)) {
                 screen.dataArray_.erase(screen.dataArray_.begin() + *row);
@@ -347,7 +348,7 @@ void UserStarViewController::stopFollowing(const std::string& artId) {
                                                       ui::TableViewRowAnimation::Left);
             }
             // The header is redrawn from the stored user; the counts are not asked for again.
-            core::NotificationCenter::defaultCenter().post(center::kChangeUserData);
+            core::NotificationCenter::defaultCenter().post(notifications::kChangeUserData);
         });
 }
 
@@ -382,7 +383,7 @@ void UserZhuisViewController::addTableRefresh() {
 
 void UserZhuisViewController::requeesetData(long long page) {
     forum::post<UserZhuisViewController>(
-        this, "User.php", center::pageFields(6, page, userid_),
+        this, protocol::user::kFollowers, center::pageFields(page, userid_),
         [page](UserZhuisViewController& screen, const core::Json& reply) {
             center::takePage(screen.dataArray_, page, center::replyList(reply, "followList"));
             screen.table_->reloadData();

@@ -181,7 +181,7 @@ void UserCollectViewController::scrollViewDidEndDecelerating(ui::ScrollView& scr
 
 void UserCollectViewController::requestVideoData(long long page) {
     forum::post<UserCollectViewController>(
-        this, "Video.php", center::pageFields(13, page),
+        this, protocol::video::kFavourites, center::pageFields(page),
         [page](UserCollectViewController& screen, const core::Json& reply) {
             center::takePage(screen.videoDataArray_, page,
                              center::replyList(reply, "collectVideoList"));
@@ -192,7 +192,7 @@ void UserCollectViewController::requestVideoData(long long page) {
 
 void UserCollectViewController::requestBBSData(long long page) {
     forum::post<UserCollectViewController>(
-        this, "Article.php", center::pageFields(19, page),
+        this, protocol::article::kFavourites, center::pageFields(page),
         [page](UserCollectViewController& screen, const core::Json& reply) {
             center::takePage(screen.bbsDataArray_, page,
                              center::replyList(reply, "collectArtComList"));
@@ -278,9 +278,8 @@ void UserCollectViewController::commitEditingStyle(ui::TableView& table,
 
 void UserCollectViewController::removeVideo(const core::Json& vId) {
     forum::post<UserCollectViewController>(
-        this, "Video.php",
-        {{"type", 15},
-         {"uId", UserInfo::shareInstance().uID()},
+        this, protocol::video::kRemoveFavourites,
+        {{"uId", UserInfo::shareInstance().uID()},
          {"vIds", center::jsonIdList(core::Json::array({vId}))}},
         [id = core::valueText(vId)](UserCollectViewController& screen, const core::Json&) {
             center::removeRow(*screen.videoTable_, screen.videoDataArray_, "vId", id);
@@ -289,9 +288,8 @@ void UserCollectViewController::removeVideo(const core::Json& vId) {
 
 void UserCollectViewController::removeComment(const core::Json& artComId) {
     forum::post<UserCollectViewController>(
-        this, "Article.php",
-        {{"type", 21},
-         {"uId", UserInfo::shareInstance().uID()},
+        this, protocol::article::kUncollect,
+        {{"uId", UserInfo::shareInstance().uID()},
          {"artComIds", center::jsonIdList(core::Json::array({artComId}))}},
         [id = core::valueText(artComId)](UserCollectViewController& screen, const core::Json&) {
             center::removeRow(*screen.bbsTable_, screen.bbsDataArray_, "artComId", id);

@@ -81,7 +81,7 @@ void UserRecordViewController::addTableRefresh() {
 
 void UserRecordViewController::requestData(long long page) {
     forum::post<UserRecordViewController>(
-        this, "User.php", center::pageFields(10, page),
+        this, protocol::user::kRecentViews, center::pageFields(page),
         [page](UserRecordViewController& screen, const core::Json& reply) {
             center::takePage(screen.rows_, page, center::replyList(reply, "recentViewList"));
             screen.table_->reloadData();
@@ -142,10 +142,8 @@ void UserRecordViewController::deleteAll() {
     marked_.clear();
     // The entries stay until the server has deleted them: a refused or failed delete keeps them.
     forum::post<UserRecordViewController>(
-        this, "User.php",
-        {{"type", 15},
-         {"uId", UserInfo::shareInstance().uID()},
-         {"recentIds", center::jsonIdList(ids)}},
+        this, protocol::user::kDeleteRecentViews,
+        {{"uId", UserInfo::shareInstance().uID()}, {"recentIds", center::jsonIdList(ids)}},
         [gone](UserRecordViewController& screen, const core::Json&) {
             std::erase_if(screen.rows_, [&gone](const core::Json& entry) {
                 return std::find(gone.begin(), gone.end(), center::entryText(entry, "recvId")) !=

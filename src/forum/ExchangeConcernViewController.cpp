@@ -1,5 +1,6 @@
 #include "forum/ExchangeConcernViewController.h"
 
+#include "base/Notifications.h"
 #include "base/TableRefreshFooter.h"
 #include "base/TableRefreshHeader.h"
 #include "forum/ExchangeHomeDetailViewController.h"
@@ -13,9 +14,6 @@
 
 namespace {
 
-constexpr int kFollowedPage = 12;
-constexpr int kStarToggle = 8;
-constexpr int kFollowToggle = 11;
 constexpr int kStarTagBase = 1001;
 constexpr int kRowTagBase = 101;
 
@@ -58,7 +56,7 @@ void ExchangeConcernViewController::addTableRefresh() {
 
 void ExchangeConcernViewController::requeesetData(unsigned page) {
     forum::post<ExchangeConcernViewController>(
-        this, "Article.php", forum::pageFields(kFollowedPage, page),
+        this, protocol::article::kFollowed, forum::pageFields(page),
         [page](ExchangeConcernViewController& self, const core::Json& reply) {
             forum::takePage(self.DataArray_, page, reply);
             self.table_->reloadData();
@@ -116,8 +114,8 @@ void ExchangeConcernViewController::didSelectRowAtIndexPath(ui::TableView& table
 
 void ExchangeConcernViewController::clickStarEvents(const std::string& bbsID) {
     forum::post<ExchangeConcernViewController>(
-        this, "Article.php",
-        {{"artId", bbsID}, {"uId", UserInfo::shareInstance().uID()}, {"type", kStarToggle}},
+        this, protocol::article::kStarPost,
+        {{"artId", bbsID}, {"uId", UserInfo::shareInstance().uID()}},
         [bbsID](ExchangeConcernViewController& self, const core::Json&) {
             if (auto post = forum::findPost(self.DataArray_, bbsID)) {
                 forum::toggleStar(*post);
@@ -145,8 +143,8 @@ void ExchangeConcernViewController::clickConcernEvents(const std::string& bbsID,
         return;
     }
     forum::post<ExchangeConcernViewController>(
-        this, "Article.php",
-        {{"artId", bbsID}, {"uId", UserInfo::shareInstance().uID()}, {"type", kFollowToggle}},
+        this, protocol::article::kFollowPost,
+        {{"artId", bbsID}, {"uId", UserInfo::shareInstance().uID()}},
         [bbsID](ExchangeConcernViewController& self, const core::Json&) {
             auto post = forum::findPost(self.DataArray_, bbsID);
             if (!post) {
@@ -159,8 +157,7 @@ void ExchangeConcernViewController::clickConcernEvents(const std::string& bbsID,
             }
             std::erase(self.DataArray_, post);
             self.table_->reloadData();
-            core::NotificationCenter::defaultCenter().post(
-                ExchangeRecommendViewController::kRequestUserCenterData);
+            core::NotificationCenter::defaultCenter().post(notifications::kRequestUserCenterData);
         });
 }
 

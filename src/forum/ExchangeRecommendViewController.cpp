@@ -1,6 +1,7 @@
 #include "forum/ExchangeRecommendViewController.h"
 
 #include "base/BasisWebViewController.h"
+#include "base/Notifications.h"
 #include "base/Pubilc.h"
 #include "base/TableRefreshFooter.h"
 #include "base/TableRefreshHeader.h"
@@ -14,9 +15,6 @@
 
 namespace {
 
-constexpr int kRecommendedPage = 10;
-constexpr int kStarToggle = 8;
-constexpr int kFollowToggle = 11;
 constexpr int kStarTagBase = 1001;
 constexpr int kRowTagBase = 101;
 
@@ -61,7 +59,7 @@ void ExchangeRecommendViewController::viewDidLoad() {
         core::weakCallback(this, &ExchangeRecommendViewController::clickNewBBSEvents));
 
     core::NotificationCenter::defaultCenter().addObserver(
-        std::weak_ptr<const void>(weak_from_this()), kRefreshTableBbs,
+        std::weak_ptr<const void>(weak_from_this()), notifications::kRefreshTableBbs,
         core::weakCallback(this, &ExchangeRecommendViewController::refreshTable));
 }
 
@@ -82,7 +80,7 @@ void ExchangeRecommendViewController::setTableforView() {
 
 void ExchangeRecommendViewController::setTableforViewData() {
     forum::post<ExchangeRecommendViewController>(
-        this, "Manage.php", {{"type", 3}},
+        this, protocol::manage::kBanner, {},
         [](ExchangeRecommendViewController& self, const core::Json& reply) {
             const auto entries = forum::replyData(reply).value("scrollImg", core::Json::array());
             self.imagesURLStrings_ = entries.is_array() ? entries : core::Json::array();
@@ -120,7 +118,7 @@ void ExchangeRecommendViewController::requeesetData(unsigned page) {
 
 void ExchangeRecommendViewController::sendPage(unsigned page, bool showHUD) {
     forum::post<ExchangeRecommendViewController>(
-        this, "Article.php", forum::pageFields(kRecommendedPage, page),
+        this, protocol::article::kRecommended, forum::pageFields(page),
         [page](ExchangeRecommendViewController& self, const core::Json& reply) {
             forum::takePage(self.tableDataArray_, page, reply);
             self.table_->reloadData();
@@ -194,8 +192,8 @@ void ExchangeRecommendViewController::didSelectRowAtIndexPath(ui::TableView& tab
 
 void ExchangeRecommendViewController::clickStarEvents(const std::string& bbsID) {
     forum::post<ExchangeRecommendViewController>(
-        this, "Article.php",
-        {{"artId", bbsID}, {"uId", UserInfo::shareInstance().uID()}, {"type", kStarToggle}},
+        this, protocol::article::kStarPost,
+        {{"artId", bbsID}, {"uId", UserInfo::shareInstance().uID()}},
         [bbsID](ExchangeRecommendViewController& self, const core::Json&) {
             if (auto post = forum::findPost(self.tableDataArray_, bbsID)) {
                 forum::toggleStar(*post);
@@ -224,8 +222,8 @@ void ExchangeRecommendViewController::clickConcernEvents(const std::string& bbsI
         return;
     }
     forum::post<ExchangeRecommendViewController>(
-        this, "Article.php",
-        {{"artId", bbsID}, {"uId", UserInfo::shareInstance().uID()}, {"type", kFollowToggle}},
+        this, protocol::article::kFollowPost,
+        {{"artId", bbsID}, {"uId", UserInfo::shareInstance().uID()}},
         [bbsID](ExchangeRecommendViewController& self, const core::Json&) {
             auto post = forum::findPost(self.tableDataArray_, bbsID);
             if (!post) {
@@ -238,7 +236,7 @@ void ExchangeRecommendViewController::clickConcernEvents(const std::string& bbsI
                     self.table_->cellForRowAtIndexPath(ui::IndexPath::forRow(*row, 0)))) {
                 cell->bbsConcernBtn()->setSelected(post->artIsFocused);
             }
-            core::NotificationCenter::defaultCenter().post(kRequestUserCenterData);
+            core::NotificationCenter::defaultCenter().post(notifications::kRequestUserCenterData);
         });
 }
 

@@ -24,9 +24,8 @@ std::optional<int> rowOfPost(const PostRecords& records, const std::string& artI
     return static_cast<int>(it - records.begin());
 }
 
-core::Json pageFields(int type, unsigned page) {
-    return {{"type", type},
-            {"uId", UserInfo::shareInstance().uID()},
+core::Json pageFields(unsigned page) {
+    return {{"uId", UserInfo::shareInstance().uID()},
             {"timeFlg", Pubilc::getCurrentTime()},
             {"offset", page}};
 }

@@ -24,9 +24,9 @@ using PostRecords = std::vector<std::shared_ptr<ExchangeModel>>;
 std::shared_ptr<ExchangeModel> findPost(const PostRecords& records, const std::string& artId);
 std::optional<int> rowOfPost(const PostRecords& records, const std::string& artId);
 
-// The fields of a list page: "type", "uId" (the signed-in user), "timeFlg" (taken now) and
-// "offset" (the page).
-core::Json pageFields(int type, unsigned page);
+// The fields of a list page: "uId" (the signed-in user), "timeFlg" (taken now) and "offset" (the
+// page).
+core::Json pageFields(unsigned page);
 
 // Page 0 replaces the list, any other page is appended.
 void takePage(PostRecords& records, unsigned page, const core::Json& reply);

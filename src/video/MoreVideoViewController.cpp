@@ -51,13 +51,12 @@ void MoreVideoViewController::addTableRefresh() {
 }
 
 void MoreVideoViewController::requestData(std::int64_t page) {
-    core::Json fields = {{"type", 6},
-                         {"vIsuId", isID_},
+    core::Json fields = {{"vIsuId", isID_},
                          {"uId", UserInfo::shareInstance().uID()},
                          {"timeFlg", Pubilc::getCurrentTime()},
                          {"offset", page}};
     screen_request::post<MoreVideoViewController>(
-        this, "Video.php", fields,
+        this, protocol::video::kCategory, fields,
         [page](MoreVideoViewController& screen, const core::Json& reply) {
             auto videos = replyArray(reply, "issuesVideo");
             if (page == 0) {

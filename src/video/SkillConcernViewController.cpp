@@ -63,12 +63,11 @@ void SkillConcernViewController::addTableRefresh() {
 }
 
 void SkillConcernViewController::requeesetData(std::int64_t page) {
-    core::Json fields = {{"type", 11},
-                         {"uId", UserInfo::shareInstance().uID()},
+    core::Json fields = {{"uId", UserInfo::shareInstance().uID()},
                          {"timeFlg", Pubilc::getCurrentTime()},
                          {"offset", page}};
     screen_request::post<SkillConcernViewController>(
-        this, "User.php", fields,
+        this, protocol::user::kSubscribedUploaders, fields,
         [page](SkillConcernViewController& screen, const core::Json& reply) {
             auto list = replyArray(reply, "videoUserFollowList");
             if (page == 0) {

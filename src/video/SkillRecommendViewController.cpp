@@ -75,9 +75,9 @@ void SkillRecommendViewController::addTableRefresh() {
 }
 
 void SkillRecommendViewController::requeesetData() {
-    core::Json fields = {{"type", 5}, {"uId", UserInfo::shareInstance().uID()}};
+    core::Json fields = {{"uId", UserInfo::shareInstance().uID()}};
     screen_request::post<SkillRecommendViewController>(
-        this, "Video.php", fields,
+        this, protocol::video::kRecommended, fields,
         [](SkillRecommendViewController& screen, const core::Json& reply) {
             screen.videoSourceArray_ = replyArray(reply, "videoList");
             screen.containerCollectionView_->reloadData();

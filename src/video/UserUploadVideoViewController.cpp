@@ -80,14 +80,14 @@ void UserUploadVideoViewController::addTableRefresh() {
 }
 
 void UserUploadVideoViewController::requestData(std::int64_t page) {
-    core::Json fields = {{"type", 3}, {"uId", UserInfo::shareInstance().uID()}};
+    core::Json fields = {{"uId", UserInfo::shareInstance().uID()}};
     if (!isOwnList()) {
         fields["otherUId"] = uid_;
     }
     fields["timeFlg"] = Pubilc::getCurrentTime();
     fields["offset"] = page;
     screen_request::post<UserUploadVideoViewController>(
-        this, "Video.php", fields,
+        this, protocol::video::kUserVideos, fields,
         [page](UserUploadVideoViewController& screen, const core::Json& reply) {
             if (page == 0) {
                 screen.rows_.clear();
@@ -155,11 +155,10 @@ void UserUploadVideoViewController::commitEditingStyle(ui::TableView&,
 }
 
 void UserUploadVideoViewController::deleteVideo(const std::string& vId) {
-    core::Json fields = {{"type", 2},
-                         {"uId", UserInfo::shareInstance().uID()},
+    core::Json fields = {{"uId", UserInfo::shareInstance().uID()},
                          {"vIds", Pubilc::willObjectToJSONString(core::Json::array({vId}))}};
     screen_request::post<UserUploadVideoViewController>(
-        this, "Video.php", fields,
+        this, protocol::video::kDeleteUploads, fields,
         [vId](UserUploadVideoViewController& screen, const core::Json&) {
             // The list may have changed while the request was out.
             const auto it = std::find_if(screen.rows_.begin(), screen.rows_.end(),
