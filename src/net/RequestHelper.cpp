@@ -17,6 +17,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
+#include "store/ServiceSlot.h"
 #include "store/UserInfo.h"
 
 namespace {
@@ -199,8 +200,8 @@ std::optional<std::string> RequestServerProblem() {
 }
 
 RequestHelper& RequestHelper::shareInstance() {
-    static RequestHelper instance;
-    return instance;
+    return serviceSlot<RequestHelper>.get(
+        "RequestHelper", [] { return std::shared_ptr<RequestHelper>(new RequestHelper()); });
 }
 
 std::string RequestHelper::returnRequestUrl(std::string_view endpoint) const {

@@ -81,6 +81,7 @@ class RequestHelper {
     // a few pictures gets far longer than a form post.
     static constexpr double kUploadTimeoutSeconds = 120;
 
+    // The current app context's request layer, made on first use.
     static RequestHelper& shareInstance();
 
     // Posts the form fields, url-encoded, to the endpoint ("User.php"). Exactly one callback runs,
