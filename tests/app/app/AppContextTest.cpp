@@ -23,31 +23,41 @@ class AppContextEnd : public testing_support::HarnessTest {
 };
 
 TEST_F(AppContextEnd, ADownloadRunningWhenItsContextEndsStopsSilentlyAndStaysForTheNextLaunch) {
-    server.serveStalling("/v/s.mp4", std::string(400'000, 'x'), 120'000);
+    // A chunk every 0.02 s, a progress report at most every 0.1 s: after a chunk that follows a
+    // report, the next report waits on the run loop when the context ends.
+    server.serveSlowly("/v/s.mp4", std::string(400'000, 'x'), 4'000, 0.02);
     const std::string url = server.url("/v/s.mp4");
     const auto file = *DownloadManager::cacheFilePath(url);
-    std::atomic<int> reports{0};
+    const auto onDisk = [&file] {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(file, error);
+        return error ? 0 : size;
+    };
+    std::atomic<int> progressed{0};
+    std::atomic<int> states{0};
     DownloadManager::sharedInstance().download(
         url, "12", core::Json("3"), "车外圆", "",
-        [&reports](double, const std::string&, const std::string&, const std::string&,
-                   const std::string&) { ++reports; },
-        [&reports](int) { ++reports; });
-    ASSERT_TRUE(server.waitForHeld(1));
-    ASSERT_TRUE(harness.runUntil([&] {
-        std::error_code error;
-        return std::filesystem::file_size(file, error) == 120'000;
-    }));
+        [&progressed](double, const std::string&, const std::string&, const std::string&,
+                      const std::string&) { ++progressed; },
+        [&states](int) { ++states; });
+    harness.clock().advance(1);  // the speed a report shows needs time to have passed
+    ASSERT_TRUE(harness.runUntil([&] { return progressed.load() >= 1; }));
+    const auto reported = onDisk();
+    ASSERT_TRUE(harness.runUntil([&] { return onDisk() > reported; }));
 
     harness.relaunch();
-    const int heard = reports.load();
-    server.releaseHeld();
-    harness.runUntil([] { return false; }, 0.3);  // a progress report would have come by now
-    EXPECT_EQ(reports.load(), heard);
+    const int heardProgress = progressed.load();
+    const int heardStates = states.load();
+    const auto kept = onDisk();
+    harness.runUntil([] { return false; }, 0.3);
+    // Nothing is reported once its context has ended.
+    EXPECT_EQ(progressed.load(), heardProgress);
+    EXPECT_EQ(states.load(), heardStates);
+    EXPECT_EQ(onDisk(), kept);
 
     auto& next = DownloadManager::sharedInstance();
     EXPECT_EQ(next.taskState(url), DownloadManager::TaskState::None);
-    EXPECT_EQ(std::filesystem::file_size(file), 120'000u);
-    EXPECT_DOUBLE_EQ(next.progress(url), 0.3);
+    EXPECT_DOUBLE_EQ(next.progress(url), static_cast<double>(kept) / 400'000);
 }
 
 TEST_F(AppContextEnd, APopupSlidingOutWhenItsContextEndsLeavesTheNextOnesPopupAlone) {
