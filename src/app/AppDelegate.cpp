@@ -5,6 +5,7 @@
 #include "account/SelectActionViewController.h"
 #include "app/BasisNavigationController.h"
 #include "app/BasisTabBarController.h"
+#include "app/LayerHooks.h"
 #include "app/ScreenClasses.h"
 #include "base/AddTitleViewController.h"
 #include "base/BasisViewController.h"
@@ -48,6 +49,7 @@ std::shared_ptr<AppDelegate> AppDelegate::current() {
 }
 
 bool AppDelegate::didFinishLaunching(const core::Json& options) {
+    installLayerHooks();
     registerScreenClasses();
     auto& application = ui::Application::shared();
     application.setStatusBarStyle(ui::StatusBarStyle::Default);

@@ -1,6 +1,7 @@
 // Linked into the app's test programs (as object files): the harness forgets the app's singletons
 // between tests and on a relaunch.
 #include "account/SmsResendCountdown.h"
+#include "app/LayerHooks.h"
 #include "base/PopupHelper.h"
 #include "store/PYDBManage.h"
 #include "store/UserInfo.h"
@@ -16,6 +17,8 @@ void resetApp() {
     PopupHelper::sharedInstance().resetForTests();
     SmsResendCountdown::resetForTests();
     DownloadManager::sharedInstance().reset();
+    // What the app connects at launch, for the tests that show screens without launching it.
+    installLayerHooks();
 }
 
 [[maybe_unused]] const bool installed = (setAppSingletonsReset(&resetApp), true);
