@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/BusyLoad.h"
-#include "machining/MetricWorm.h"
+#include "machining/generators/MetricWorm.h"
 
 namespace {
 

@@ -19,9 +19,10 @@ void ClassRegistry::registerClass(const std::string& name, const std::string& di
     entries_[name] = {directBase, std::move(factory)};
 }
 
-std::shared_ptr<ViewController> ClassRegistry::create(const std::string& name) const {
+std::shared_ptr<ViewController> ClassRegistry::create(const std::string& name,
+                                                      const core::Json& parameters) const {
     const auto it = entries_.find(name);
-    return it == entries_.end() ? nullptr : it->second.factory();
+    return it == entries_.end() ? nullptr : it->second.factory(parameters);
 }
 
 std::optional<std::string> ClassRegistry::directBaseClass(const std::string& name) const {

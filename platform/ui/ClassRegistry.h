@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/Json.h"
 #include "platform/ui/Make.h"
 
 namespace ui {
@@ -13,10 +14,13 @@ namespace ui {
 class ViewController;
 
 // Screens by class name, for the places that open a screen named in data (menu rows, type
-// lists). Each entry knows its direct base class, which answers "is the direct base X".
+// lists) or one they may not include. Each entry knows its direct base class, which answers "is
+// the direct base X", and makes its screen from the parameters the screen takes.
 class ClassRegistry {
   public:
-    using Factory = std::function<std::shared_ptr<ViewController>()>;
+    // Makes a screen from its parameters: a JSON object whose keys the registering code names;
+    // a key it does not know is ignored, a missing one leaves the screen's default.
+    using Factory = std::function<std::shared_ptr<ViewController>(const core::Json& parameters)>;
 
     static ClassRegistry& shared();
 
@@ -25,12 +29,13 @@ class ClassRegistry {
     void registerClass(const std::string& name, const std::string& directBase, Factory factory);
     template <class Screen>
     void registerClass(const std::string& name, const std::string& directBase) {
-        registerClass(name, directBase, [] { return ui::make<Screen>(); });
+        registerClass(name, directBase, [](const core::Json&) { return ui::make<Screen>(); });
     }
 
     bool contains(const std::string& name) const { return entries_.count(name) != 0; }
-    // A new screen of the named class, or none for an unknown name.
-    [[nodiscard]] std::shared_ptr<ViewController> create(const std::string& name) const;
+    // A new screen of the named class, made from the parameters, or none for an unknown name.
+    [[nodiscard]] std::shared_ptr<ViewController> create(
+        const std::string& name, const core::Json& parameters = core::Json::object()) const;
     std::optional<std::string> directBaseClass(const std::string& name) const;
     bool isDirectBase(const std::string& name, const std::string& base) const;
     // Whether `name` is `ancestor` or derives from it through the registered bases.

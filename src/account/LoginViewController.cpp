@@ -4,7 +4,6 @@
 #include "account/ForgetPwdViewController.h"
 #include "account/OtherLoginManager.h"
 #include "account/SignIn.h"
-#include "app/AppDelegate.h"
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
 #include "net/RequestHelper.h"
@@ -109,7 +108,5 @@ void LoginViewController::handleLoginReply(ui::ViewController* screen, const cor
         return;
     }
     storeAccessCode(data);
-    if (auto app = AppDelegate::current()) {
-        app->uploadPushDeviceRegisterid();
-    }
+    uploadPushRegistration();
 }

@@ -4,7 +4,6 @@
 
 #include "account/RegisterAddTagViewController.h"
 #include "account/SignIn.h"
-#include "app/AppDelegate.h"
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
 #include "net/RequestHelper.h"
@@ -75,8 +74,6 @@ void OtherLoginManager::handleQQReply(ui::ViewController* screen, const core::Js
     }
     storeAccessCode(data);
     if (stored) {
-        if (auto app = AppDelegate::current()) {
-            app->uploadPushDeviceRegisterid();
-        }
+        uploadPushRegistration();
     }
 }

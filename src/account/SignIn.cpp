@@ -1,6 +1,7 @@
 #include "account/SignIn.h"
 
-#include "app/AppDelegate.h"
+#include <utility>
+
 #include "platform/core/UserDefaults.h"
 #include "platform/services/Analytics.h"
 #include "store/UserInfo.h"
@@ -27,6 +28,23 @@ void storeAccessCode(const core::Json& record) {
 
 std::string pushRegistrationId() {
     return core::UserDefaults::standard().stringForKey(PushRegistrationIdKey).value_or("");
+}
+
+namespace {
+std::function<void()>& installedPushRegistrationUpload() {
+    static std::function<void()> upload;
+    return upload;
+}
+}  // namespace
+
+void setPushRegistrationUpload(std::function<void()> upload) {
+    installedPushRegistrationUpload() = std::move(upload);
+}
+
+void uploadPushRegistration() {
+    if (const auto& upload = installedPushRegistrationUpload()) {
+        upload();
+    }
 }
 
 bool boolValue(const core::Json& value) {

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/core/Json.h"
 
 // What the sign-in, QQ sign-in, registration and tag-picker replies share.
+
+// The user-defaults key under which the application delegate keeps the push service's
+// registration identifier; the sign-in and registration requests send it as "uJGCommonRegId".
+inline constexpr const char* PushRegistrationIdKey = "pushRegistrationId";
 
 // Analytics provider names of a sign-in.
 inline constexpr const char* kProviderPhone = "Tornivo";
@@ -19,6 +24,11 @@ bool signInUser(const core::Json& record, const std::string& provider);
 void storeAccessCode(const core::Json& record);
 // The push registration identifier the application delegate keeps, or "".
 std::string pushRegistrationId();
+// What a successful sign-in does last, once its access code is stored: the application delegate's
+// uploadPushDeviceRegisterid, which the app installs at launch (this folder does not include the
+// app). Nothing while none is installed.
+void setPushRegistrationUpload(std::function<void()> upload);
+void uploadPushRegistration();
 // A reply value read as a boolean, as the platform reads one: true, a non-zero number, or a text
 // starting with "Y", "y", "T", "t" or a digit 1 to 9 (after blanks and one sign).
 bool boolValue(const core::Json& value);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "account/OtherLoginManager.h"
+#include "app/LayerHooks.h"
 #include "base/PopupHelper.h"
 #include "net/RequestHelper.h"
 #include "store/PYDBManage.h"
@@ -36,6 +37,8 @@ AppContext::AppContext() {
     serviceSlot<OtherLoginManager>.install(&qqSignIn_);
     serviceSlot<SmsResendCountdown::Running>.install(&countdowns_);
     serviceSlot<DownloadManager>.install(&downloads_);
+    // Screens may be shown before (or without) a launch: the layers are connected from the start.
+    installLayerHooks();
 }
 
 AppContext::~AppContext() {

@@ -18,6 +18,8 @@ class UserInfo;
 // current context through the service's slot (store/ServiceSlot.h), and each ends with the context.
 // The platform's own objects are not among them.
 //
+// Its start also connects the lower folders to the higher ones (installLayerHooks).
+//
 // One context is current at a time, from its construction to its destruction: a program makes
 // one for its whole run (host/main.cpp), a test one for each launch of the app. Main thread.
 class AppContext {

@@ -3,14 +3,11 @@
 #include <memory>
 #include <string>
 
+#include "account/SignIn.h"  // PushRegistrationIdKey
 #include "platform/core/NotificationCenter.h"
 #include "platform/services/PushService.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
-
-// The user-defaults key of the push service's registration identifier, which the sign-in and
-// registration requests send as "uJGCommonRegId".
-inline constexpr const char* PushRegistrationIdKey = "pushRegistrationId";
 
 // The application delegate: owns the one window, configures the outside services at launch,
 // swaps the root screen on every sign-in change ("CheckUserLogin"), stores received pushes for

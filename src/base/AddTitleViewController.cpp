@@ -1,9 +1,7 @@
 #include "base/AddTitleViewController.h"
 
-#include "app/BasisNavigationController.h"
 #include "base/Notifications.h"
-#include "center/MessageViewController.h"
-#include "center/SearchViewController.h"
+#include "base/ScreenNavigation.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/core/Weak.h"
@@ -76,19 +74,16 @@ void AddTitleViewController::changeVC(const std::shared_ptr<ui::Button>& button)
 }
 
 void AddTitleViewController::clickSearchToPushEvents() {
-    auto search = ui::make<SearchViewController>();
-    std::weak_ptr<ui::ViewController> weakSelf = weak_from_this();
-    search->setPushVcSearType(core::weakCallback(search, [weakSelf](SearchViewController& target) {
-        if (auto self = std::static_pointer_cast<AddTitleViewController>(weakSelf.lock())) {
-            target.setType(self->vcType());
-        }
-    }));
-    auto navigation = ui::make<BasisNavigationController>(search);
-    presentViewController(navigation, true);
+    auto search = ScreenNavigation::makeScreen(ScreenNavigation::kSearch,
+                                               {{ScreenNavigation::kTypeParameter, vcType()}});
+    if (!search) {
+        return;
+    }
+    presentViewController(ScreenNavigation::makeNavigation(search), true);
 }
 
 void AddTitleViewController::clickLookMessageToPushEvents() {
-    auto message = ui::make<MessageViewController>();
+    auto message = ScreenNavigation::makeScreen(ScreenNavigation::kMessageCentre);
     hideTabbar(message);
     if (navTitleView_) {
         navTitleView_->removeFromSuperview();
@@ -97,7 +92,7 @@ void AddTitleViewController::clickLookMessageToPushEvents() {
     auto& defaults = core::UserDefaults::standard();
     defaults.setObject("0", BasisNavigationTitleView::kTipsKey);
     defaults.synchronize();
-    if (auto navigation = navigationController()) {
+    if (auto navigation = navigationController(); navigation && message) {
         navigation->pushViewController(message, true);
     }
 }

@@ -3,7 +3,21 @@
 #include <numbers>
 
 #include "base/Pubilc.h"
+#include "net/RequestHelper.h"
 #include "platform/core/Weak.h"
+#include "platform/ui/Window.h"
+
+void LodingHUD::coverRequests() {
+    RequestHelper::setWindowCover([](ui::Window& window) -> std::function<void()> {
+        auto hud = ui::make<LodingHUD>(window);
+        window.addSubview(hud);
+        return [weakHud = std::weak_ptr<LodingHUD>(hud)] {
+            if (auto overlay = weakHud.lock()) {
+                overlay->hide(true);
+            }
+        };
+    });
+}
 
 LodingHUD::LodingHUD(ui::Rect frame) : ui::View(frame) {
     contentView_ = ui::make<ui::View>(ui::Rect{0, 0, 120, 90});

@@ -26,6 +26,10 @@ class LodingHUD : public ui::View {
     explicit LodingHUD(const ui::View& view) : LodingHUD(view.frame()) {}
 
   public:
+    // Makes the request layer cover the window with an overlay for each request that asks for
+    // one, hidden (hide(true)) when the request has called back. Run once at launch.
+    static void coverRequests();
+
     // One rotation step: turns the picture to angle × π/360 radians; endAnimation follows when
     // the step is over.
     void startAnimation();

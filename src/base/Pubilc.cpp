@@ -11,6 +11,7 @@
 #include "platform/services/ImageCache.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/View.h"
+#include "store/EmptyText.h"
 
 namespace {
 
@@ -99,11 +100,11 @@ std::optional<std::time_t> parseLocalTime(std::string_view text) {
 }  // namespace
 
 bool Pubilc::isNullOrEmpty(const core::Json& value) {
-    return !value.is_string() || isNullOrEmpty(value.get_ref<const std::string&>());
+    return isNullOrEmptyValue(value);
 }
 
 bool Pubilc::isNullOrEmpty(std::string_view text) {
-    return text == "(null)" || text.find_first_not_of(' ') == std::string_view::npos;
+    return isNullOrEmptyText(text);
 }
 
 std::string Pubilc::URLEncodedString(std::string_view text) {

@@ -4,7 +4,7 @@
 
 #include "base/BasisViewController.h"
 #include "base/Pubilc.h"
-#include "center/OtherUserCenterViewController.h"
+#include "base/ScreenNavigation.h"
 #include "platform/services/Share.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
@@ -114,12 +114,12 @@ void pushUserCenter(ui::ViewController& screen, const core::Json& userId) {
         return;
     }
     auto navigation = screen.navigationController();
-    auto center = ui::make<OtherUserCenterViewController>();
-    center->setUseriD(id);
+    auto center = ScreenNavigation::makeScreen(ScreenNavigation::kOtherUserCenter,
+                                               {{ScreenNavigation::kUserIdParameter, id}});
     if (navigation && navigation->viewControllers().size() == 1) {
         BasisViewController::hideTabbar(center);
     }
-    if (navigation) {
+    if (navigation && center) {
         navigation->pushViewController(center, true);
     }
 }

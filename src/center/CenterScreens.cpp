@@ -1,5 +1,6 @@
 #include "center/CenterScreens.h"
 
+#include "base/ScreenNavigation.h"
 #include "center/MessageViewController.h"
 #include "center/MyPersonalCenterViewController.h"
 #include "center/OtherUserCenterViewController.h"
@@ -8,15 +9,36 @@
 #include "center/SearchViewController.h"
 #include "center/UserCollectViewController.h"
 #include "center/UserRecordViewController.h"
+#include "platform/core/Weak.h"
 #include "platform/ui/ClassRegistry.h"
 
 void registerCenterScreens(ui::ClassRegistry& registry) {
     registry.registerClass<MyPersonalCenterViewController>("MyPersonalCenterViewController",
                                                            "BasisViewController");
-    registry.registerClass<OtherUserCenterViewController>("OtherUserCenterViewController",
-                                                          "BasisViewController");
-    registry.registerClass<SearchViewController>("SearchViewController", "BasisViewController");
-    registry.registerClass<MessageViewController>("MessageViewController", "BasisViewController");
+    // The three that other areas and base open through ScreenNavigation.
+    registry.registerClass(
+        ScreenNavigation::kOtherUserCenter, "BasisViewController",
+        [](const core::Json& parameters) {
+            auto centre = ui::make<OtherUserCenterViewController>();
+            if (const auto id = parameters.find(ScreenNavigation::kUserIdParameter);
+                id != parameters.end()) {
+                centre->setUseriD(core::valueText(*id));
+            }
+            return centre;
+        });
+    registry.registerClass(
+        ScreenNavigation::kSearch, "BasisViewController", [](const core::Json& parameters) {
+            auto search = ui::make<SearchViewController>();
+            const auto type = parameters.find(ScreenNavigation::kTypeParameter);
+            if (type != parameters.end()) {
+                const int kind = static_cast<int>(core::integerValue(*type));
+                search->setPushVcSearType(core::weakCallback(
+                    search, [kind](SearchViewController& target) { target.setType(kind); }));
+            }
+            return search;
+        });
+    registry.registerClass<MessageViewController>(ScreenNavigation::kMessageCentre,
+                                                  "BasisViewController");
     registry.registerClass<UserSubjectViewController>("UserSubjectViewController",
                                                       "BasisViewController");
     registry.registerClass<UserAnswerViewController>("UserAnswerViewController",

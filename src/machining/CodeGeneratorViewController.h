@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/BasisViewController.h"
-#include "machining/Catalogue.h"
 #include "machining/CodeTableView.h"
+#include "machining/generators/Catalogue.h"
 #include "platform/core/Files.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PickerView.h"

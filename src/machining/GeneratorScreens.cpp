@@ -1,6 +1,6 @@
 #include "machining/GeneratorScreens.h"
 
-#include "machining/ProgramText.h"
+#include "machining/generators/ProgramText.h"
 
 IndexPathRowZeroViewController::IndexPathRowZeroViewController()
     : CodeGeneratorViewController({

@@ -9,8 +9,6 @@
 #include <optional>
 #include <utility>
 
-#include "base/LodingHUD.h"
-#include "base/Pubilc.h"
 #include "platform/core/Settings.h"
 #include "platform/core/Text.h"
 #include "platform/core/UserDefaults.h"
@@ -19,6 +17,8 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Window.h"
+#include "store/EmptyText.h"
 #include "store/ServiceSlot.h"
 #include "store/UserInfo.h"
 
@@ -27,10 +27,16 @@ namespace {
 const std::vector<std::string> kAcceptedContentTypes = {"application/json", "text/json",
                                                         "text/javascript", "text/html"};
 
+RequestHelper::WindowCover& installedWindowCover() {
+    static RequestHelper::WindowCover cover;
+    return cover;
+}
+
 // What every request does before it is sent: the network check, the access code and the overlay.
 struct Prepared {
     net::FormFields fields;
-    std::weak_ptr<LodingHUD> hud;
+    // Takes the overlay away again; empty when nothing covers the window.
+    std::function<void()> uncover;
 };
 
 std::optional<Prepared> prepare(core::Json& parameters, const RequestHelper::Failure& failure,
@@ -51,7 +57,7 @@ std::optional<Prepared> prepare(core::Json& parameters, const RequestHelper::Fai
         parameters = core::Json::object();
     }
     const core::Json code = core::UserDefaults::standard().objectForKey("accesscode");
-    if (!Pubilc::isNullOrEmpty(code)) {
+    if (!isNullOrEmptyValue(code)) {
         parameters["access_code"] = code;
     }
 
@@ -59,22 +65,20 @@ std::optional<Prepared> prepare(core::Json& parameters, const RequestHelper::Fai
     for (const auto& [name, value] : parameters.items()) {
         prepared.fields.emplace_back(name, core::valueText(value));
     }
-    if (showHUD) {
+    if (showHUD && installedWindowCover()) {
         auto& application = ui::Application::shared();
         auto window = application.screenWindow();
         if (!window) {
             window = application.keyWindow();
         }
         if (window) {
-            auto hud = ui::make<LodingHUD>(*window);
-            window->addSubview(hud);
-            prepared.hud = hud;
+            prepared.uncover = installedWindowCover()(*window);
         }
     }
     return prepared;
 }
 
-void send(net::Request request, double timeout, std::weak_ptr<LodingHUD> hud,
+void send(net::Request request, double timeout, std::function<void()> uncover,
           std::function<void(const core::Json* reply)> finish) {
     request.timeout = timeout;
     // The form carries the access code: it goes to the server it was meant for or nowhere.
@@ -83,12 +87,13 @@ void send(net::Request request, double timeout, std::weak_ptr<LodingHUD> hud,
     request.acceptedContentTypes = kAcceptedContentTypes;
     request.decodeJson = true;
     net::HttpClient::shared().send(
-        std::move(request), [hud = std::move(hud), finish = std::move(finish)](net::Result result) {
+        std::move(request),
+        [uncover = std::move(uncover), finish = std::move(finish)](net::Result result) {
             // Every reply is an object with "code"; other JSON is as unusable as no JSON.
             const bool usable = result.ok() && result.response.json.is_object();
             finish(usable ? &result.response.json : nullptr);
-            if (auto overlay = hud.lock()) {
-                overlay->hide(true);
+            if (uncover) {
+                uncover();
             }
         });
 }
@@ -238,6 +243,10 @@ RequestHelper& RequestHelper::shareInstance() {
         "RequestHelper", [] { return std::shared_ptr<RequestHelper>(new RequestHelper()); });
 }
 
+void RequestHelper::setWindowCover(WindowCover cover) {
+    installedWindowCover() = std::move(cover);
+}
+
 std::string RequestHelper::returnRequestUrl(std::string_view endpoint) const {
     return RequestBaseUrl().append(endpoint);
 }
@@ -253,7 +262,7 @@ void RequestHelper::postUrl(std::string_view endpoint, core::Json& requestParame
         return;
     }
     send(net::Request::formPost(returnRequestUrl(endpoint), prepared->fields), kPostTimeoutSeconds,
-         std::move(prepared->hud),
+         std::move(prepared->uncover),
          [success = std::move(success), failure = std::move(failure)](const core::Json* reply) {
              if (!reply) {
                  if (failure) {
@@ -296,7 +305,7 @@ void RequestHelper::uploadFilesUrl(std::string_view endpoint, std::string_view f
     send(net::Request::multipartPost(
              returnRequestUrl(endpoint),
              net::MultipartBody(std::move(prepared->fields), std::move(parts))),
-         kUploadTimeoutSeconds, std::move(prepared->hud),
+         kUploadTimeoutSeconds, std::move(prepared->uncover),
          [success = std::move(uploadSuccess),
           failure = std::move(failure)](const core::Json* reply) {
              if (!reply) {

@@ -61,9 +61,10 @@ void expectOperationForm(const protocol::Operation& operation,
 // (or not an object at all) counts as none and becomes an empty object. The layer writes
 // "access_code" into the caller's object, so the caller sees it afterwards.
 //
-// The overlay goes on the application's main window: ui::Application's screenWindow() (the
-// front-most window with a root screen, which is the window the application delegate shows; a
-// popup's own window has no root screen), else its key window. With no window shown, no overlay.
+// The overlay (base's LodingHUD, which the app installs at launch through setWindowCover) goes on
+// the application's main window: ui::Application's screenWindow() (the front-most window with a
+// root screen, which is the window the application delegate shows; a popup's own window has no
+// root screen), else its key window. With no window shown, no overlay.
 class RequestHelper {
   public:
     // Takes the whole decoded reply, a JSON object; the caller tests its "code".
@@ -92,6 +93,12 @@ class RequestHelper {
 
     // The current app context's request layer, made on first use.
     static RequestHelper& shareInstance();
+
+    // Covers the window while a request that asks for it (showHUD) runs, and returns what takes
+    // the cover away: that runs once, when the request has called back. Installed at launch by
+    // the layer that owns the overlay; with none installed, nothing covers the window.
+    using WindowCover = std::function<std::function<void()>(ui::Window& window)>;
+    static void setWindowCover(WindowCover cover);
 
     // Posts the form fields, url-encoded, to the endpoint (a script of the protocol table). Exactly
     // one callback runs, once, on the main loop, except that a reply with "code" 501 runs neither:

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "base/Pubilc.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Paths.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/sql/Database.h"
+#include "store/EmptyText.h"
 #include "store/PYDBManage.h"
 #include "store/ServiceSlot.h"
 
@@ -149,7 +149,7 @@ bool UserInfo::updateUserAvatar(std::string_view avatar) {
         return false;
     }
     core::Json record = *uUserDict_;
-    record["uIcon"] = Pubilc::isNullOrEmpty(avatar) ? std::string() : std::string(avatar);
+    record["uIcon"] = isNullOrEmptyText(avatar) ? std::string() : std::string(avatar);
     return userDataNeedUpdate(record, false);
 }
 
@@ -158,7 +158,7 @@ bool UserInfo::updateUserNickName(std::string_view nickName) {
         return false;
     }
     core::Json record = *uUserDict_;
-    record["uName"] = Pubilc::isNullOrEmpty(nickName) ? std::string() : std::string(nickName);
+    record["uName"] = isNullOrEmptyText(nickName) ? std::string() : std::string(nickName);
     return userDataNeedUpdate(record, false);
 }
 

@@ -40,7 +40,7 @@ class UserInfo {
     // or cannot be stored.
     bool userDataNeedUpdate(const core::Json& record, bool loadNotifi);
     // Change one field of the stored record and store it again as a profile change. False while
-    // signed out. An avatar or nickname that Pubilc::isNullOrEmpty calls empty is stored as "".
+    // signed out. An avatar or nickname that isNullOrEmptyText calls empty is stored as "".
     bool updateUserAvatar(std::string_view avatar);
     bool updateUserNickName(std::string_view nickName);
     bool updateUserSex(long long sex);

@@ -23,10 +23,6 @@ std::string minutesAndSeconds(long seconds) {
     return text;
 }
 
-long wholeSeconds(double seconds) {
-    return std::isfinite(seconds) ? static_cast<long>(seconds) : 0;
-}
-
 std::shared_ptr<ui::Button> buttonOf(ui::Control& sender) {
     return std::static_pointer_cast<ui::Button>(sender.shared_from_this());
 }
@@ -51,6 +47,10 @@ const char* playbackName(media::Player::Playback playback) {
 }
 
 }  // namespace
+
+long CTPPlayerView::wholeSeconds(double seconds) {
+    return std::isfinite(seconds) ? static_cast<long>(seconds) : 0;
+}
 
 CTPPlayerView::CTPPlayerView(ui::Rect frame) : ui::View(frame) {
     overlay_ = ui::make<CTPPlayerControllerView>(bounds());
@@ -218,16 +218,6 @@ void CTPPlayerView::addNotifications() {
                         });
     }));
     listeningRotating();
-}
-
-void CTPPlayerView::listeningRotating() {
-    if (!generatingOrientation_) {
-        ui::Device::current().beginGeneratingDeviceOrientationNotifications();
-        generatingOrientation_ = true;
-    }
-    orientationObserver_ = core::NotificationCenter::defaultCenter().addObserver(
-        ui::kDeviceOrientationDidChangeNotification,
-        core::weakCallback(this, &CTPPlayerView::onDeviceOrientationChange));
 }
 
 // ---- building and tearing down ----
@@ -769,173 +759,6 @@ void CTPPlayerView::autoFadeOutControlBar() {
 void CTPPlayerView::cancelAutoFadeOutControlBar() {
     invalidateTimer();
     fadeOut_.cancel();
-}
-
-// ---- pans ----
-
-bool CTPPlayerView::gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer&,
-                                                        const ui::Touch& touch) {
-    const ui::Point point = overlay_->locationIn(touch);
-    if (point.y > bounds().height() - kBottomBarZone) {
-        return false;
-    }
-    return !playDidEnd_;
-}
-
-void CTPPlayerView::panDirection(ui::GestureRecognizer& recognizer) {
-    auto& pan = static_cast<ui::PanGestureRecognizer&>(recognizer);
-    const ui::Point location = pan.locationInView(this);
-    const ui::Point velocity = pan.velocityInView(this);
-    using State = ui::GestureRecognizer::State;
-    switch (pan.state()) {
-        case State::Began: {
-            const double vx = std::abs(velocity.x);
-            const double vy = std::abs(velocity.y);
-            if (vx > vy) {
-                overlay_->horizontalLabel()->setHidden(false);
-                panDirection_ = PanDirectionHorizontalMoved;
-                sumTime_ = static_cast<double>(player_ ? wholeSeconds(player_->currentTime()) : 0);
-                pause();
-                holdTimer();
-            } else if (vx < vy) {
-                panDirection_ = PanDirectionVerticalMoved;
-                isVolume_ = location.x > bounds().width() / 2;
-            }
-            break;
-        }
-        case State::Changed:
-            if (panDirection_ == PanDirectionHorizontalMoved) {
-                horizontalMoved(velocity.x);
-            } else {
-                verticalMoved(velocity.y);
-            }
-            break;
-        case State::Ended:
-            if (panDirection_ == PanDirectionHorizontalMoved) {
-                play();
-                fireTimerNow();
-                hideHorizontalLabelLater();
-                overlay_->startBtn()->setSelected(true);
-                isPauseByUser_ = false;
-                seekToTime(wholeSeconds(sumTime_));
-                sumTime_ = 0;
-            } else {
-                isVolume_ = false;
-                hideHorizontalLabelLater();
-            }
-            break;
-        default:
-            break;
-    }
-}
-
-void CTPPlayerView::horizontalMoved(double vx) {
-    const std::string arrow = vx < 0 ? "<<" : vx > 0 ? ">>" : "";
-    sumTime_ += vx / 200;
-    // A duration not known yet clamps at 0 only.
-    const double duration = durationSeconds();
-    if (item_ && item_->duration() && sumTime_ > duration) {
-        sumTime_ = duration;
-    }
-    if (sumTime_ < 0) {
-        sumTime_ = 0;
-    }
-    overlay_->horizontalLabel()->setText(arrow + " " +
-                                         durationStringWithTime(wholeSeconds(sumTime_)) + " / " +
-                                         durationStringWithTime(wholeSeconds(duration)));
-}
-
-void CTPPlayerView::verticalMoved(double vy) {
-    const double step = vy / -10000;
-    if (isVolume_) {
-        if (volumeSlider_) {
-            volumeSlider_->setValue(volumeSlider_->value() + step);
-            media::SystemVolume::shared().setVolume(volumeSlider_->value());
-        }
-    } else {
-        auto& application = ui::Application::shared();
-        application.setScreenBrightness(application.screenBrightness() + step);
-    }
-}
-
-// ---- orientation, full screen, lock, back ----
-
-void CTPPlayerView::onDeviceOrientationChange() {
-    if (isLocked_) {
-        isFullScreen_ = true;
-    } else {
-        switch (ui::Device::current().orientation()) {
-            case ui::DeviceOrientation::Portrait:
-                overlay_->fullScreenBtn()->setSelected(false);
-                overlay_->setBackGeometry({.top = 5, .leading = 7, .side = 40});
-                isFullScreen_ = false;
-                break;
-            case ui::DeviceOrientation::PortraitUpsideDown:
-            case ui::DeviceOrientation::LandscapeLeft:
-            case ui::DeviceOrientation::LandscapeRight:
-                overlay_->fullScreenBtn()->setSelected(true);
-                overlay_->setBackGeometry({.top = 20, .leading = 7, .side = 40});
-                isFullScreen_ = true;
-                break;
-            default:
-                break;
-        }
-    }
-    overlay_->lockBtn()->setHidden(!isFullScreen_);
-}
-
-void CTPPlayerView::interfaceOrientation(int orientation) {
-    auto& device = ui::Device::current();
-    const auto wanted = static_cast<ui::DeviceOrientation>(orientation);
-    if (device.orientation() == wanted) {
-        // Held so already while the lock kept the interface: it follows now.
-        ui::Application::shared().attemptRotationToDeviceOrientation();
-        return;
-    }
-    device.setOrientation(wanted);
-}
-
-void CTPPlayerView::fullScreenAction(const std::shared_ptr<ui::Button>&) {
-    if (isLocked_) {
-        unLockTheScreen();
-        return;
-    }
-    const auto& shared = CTPBrightnessView::sharedBrightnessView();
-    const auto device = ui::Device::current().orientation();
-    const bool toLandscape =
-        device == ui::DeviceOrientation::Portrait ||
-        (device != ui::DeviceOrientation::PortraitUpsideDown && !isFullScreen_);
-    shared->setIsAllowLandscape(toLandscape);
-    interfaceOrientation(toLandscape ? static_cast<int>(ui::DeviceOrientation::LandscapeLeft)
-                                     : static_cast<int>(ui::DeviceOrientation::Portrait));
-}
-
-void CTPPlayerView::lockScreenAction(const std::shared_ptr<ui::Button>& button) {
-    button->setSelected(!button->isSelected());
-    isLocked_ = button->isSelected();
-    CTPBrightnessView::sharedBrightnessView()->setIsLockScreen(isLocked_);
-}
-
-void CTPPlayerView::unLockTheScreen() {
-    CTPBrightnessView::sharedBrightnessView()->setIsLockScreen(false);
-    overlay_->lockBtn()->setSelected(false);
-    isLocked_ = false;
-    interfaceOrientation(static_cast<int>(ui::DeviceOrientation::Portrait));
-}
-
-void CTPPlayerView::backButtonAction() {
-    if (isLocked_) {
-        unLockTheScreen();
-    } else if (isFullScreen_) {
-        interfaceOrientation(static_cast<int>(ui::DeviceOrientation::Portrait));
-    } else {
-        invalidateTimer();
-        pause();
-        if (goBackBlock_) {
-            auto goBack = goBackBlock_;  // the block may let this view go
-            goBack();
-        }
-    }
 }
 
 // ---- layout and the screen text ----

@@ -140,19 +140,23 @@ class CTPPlayerView : public ui::View, public ui::GestureRecognizerDelegate {
     // The overlay's download button: nothing.
     void downloadVideo() {}
 
-    // ---- gestures, bars, full screen and lock
+    // ---- taps and the bars
     void tapAction(ui::GestureRecognizer& recognizer);
     void doubleTapAction(ui::GestureRecognizer& recognizer);
-    void panDirection(ui::GestureRecognizer& recognizer);
-    void horizontalMoved(double vx);
-    void verticalMoved(double vy);
-    bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer& recognizer,
-                                             const ui::Touch& touch) override;
     void animateShow();
     void hidecontrollerView();
     void autoFadeOutControlBar();
     // Stops the progress timer and the pending hiding of the bars.
     void cancelAutoFadeOutControlBar();
+
+    // ---- pans (CTPPlayerViewPan.cpp)
+    void panDirection(ui::GestureRecognizer& recognizer);
+    void horizontalMoved(double vx);
+    void verticalMoved(double vy);
+    bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer& recognizer,
+                                             const ui::Touch& touch) override;
+
+    // ---- orientation, full screen, lock and back (CTPPlayerViewFullScreen.cpp)
     void onDeviceOrientationChange();
     // Asks the device for an orientation (the platform's numbers).
     void interfaceOrientation(int orientation);
@@ -198,6 +202,8 @@ class CTPPlayerView : public ui::View, public ui::GestureRecognizerDelegate {
     void describe(ui::ScreenWriter& out, const ui::ScreenPlace& at) const override;
 
   private:
+    // Whole seconds of a time; 0 for one that is not finite.
+    static long wholeSeconds(double seconds);
     void setPlayerItem(std::shared_ptr<media::PlayerItem> item);
     void observeItem(media::PlayerItemKey key);
     void statusDidChange();

@@ -12,21 +12,19 @@
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
-#include <future>
 #include <limits>
 #include <ranges>
 #include <system_error>
 #include <utility>
 
 #include "platform/core/Clock.h"
-#include "platform/core/Dispatch.h"
-#include "platform/core/Files.h"
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Text.h"
 #include "platform/core/Weak.h"
 #include "platform/services/Sha256.h"
 #include "store/ServiceSlot.h"
+#include "video/DownloadRecordArchive.h"
 
 namespace {
 
@@ -35,7 +33,6 @@ constexpr std::uint64_t kMiB = kKiB * 1024;
 constexpr std::uint64_t kGiB = kMiB * 1024;
 constexpr size_t kLongestExtension = 8;
 
-constexpr const char* kArchiveKind = "tornivo.downloads";
 // A download is read, and written, in pieces this large: a quarter of the system calls of curl's
 // 16 KiB, and a piece still in the processor's cache when it is written (256 KiB ran a fifth
 // slower than bare curl on loopback).
@@ -43,7 +40,6 @@ constexpr size_t kReceiveBufferBytes = 64 << 10;
 // Real seconds between two progress reports of a transfer: the screens need no more, and each
 // report costs the main loop a wake-up.
 constexpr double kReportInterval = 0.1;
-constexpr int kArchiveVersion = 1;
 
 // The extension of the address's last path component, letters and digits only, lower case; ""
 // when it has none or anything else.
@@ -280,7 +276,7 @@ struct DownloadManager::Task {
     bool deleted = false;  // its record was deleted: it writes nothing more
 };
 
-DownloadManager::DownloadManager() : archiveQueue_(std::make_unique<core::DispatchQueue>()) {}
+DownloadManager::DownloadManager() = default;
 DownloadManager::~DownloadManager() {
     reset();
 }
@@ -334,72 +330,19 @@ std::optional<std::filesystem::path> DownloadManager::cacheFilePath(const std::s
 }
 
 std::string DownloadManager::encodeArchive(const std::vector<DownloadModel>& models) {
-    nlohmann::ordered_json records = nlohmann::ordered_json::array();
-    for (const auto& model : models) {
-        nlohmann::ordered_json record;
-        record["url"] = model.url;
-        record["fileName"] = model.fileName;
-        record["totalLength"] = model.totalLength;
-        record["totalSize"] = model.totalSize;
-        record["fileTitle"] = model.fileTitle;
-        record["videoAvatarURL"] = model.videoAvatarURL;
-        record["vID"] = model.vID;
-        record["isid"] = model.isid;
-        records.push_back(std::move(record));
-    }
-    nlohmann::ordered_json root;
-    root["archive"] = kArchiveKind;
-    root["version"] = kArchiveVersion;
-    root["root"] = std::move(records);
-    return root.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return DownloadRecordArchive::encode(models);
 }
 
 std::optional<std::vector<DownloadModel>> DownloadManager::decodeArchive(std::string_view data) {
-    const auto root = core::parseJson(data);
-    if (!root || !root->is_object() || root->value("archive", "") != kArchiveKind ||
-        core::wholeNumber(root->value("version", core::Json())) != kArchiveVersion ||
-        !root->contains("root") || !(*root)["root"].is_array()) {
-        return std::nullopt;
-    }
-    const auto text = [](const core::Json& record, const char* key) {
-        const auto it = record.find(key);
-        return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
-    std::vector<DownloadModel> models;
-    for (const auto& record : (*root)["root"]) {
-        if (!record.is_object()) {
-            return std::nullopt;
-        }
-        DownloadModel model;
-        model.url = text(record, "url");
-        model.fileName = text(record, "fileName");
-        model.totalSize = text(record, "totalSize");
-        model.fileTitle = text(record, "fileTitle");
-        model.videoAvatarURL = text(record, "videoAvatarURL");
-        model.vID = text(record, "vID");
-        model.isid = text(record, "isid");
-        const auto total = core::wholeNumber(record.value("totalLength", core::Json()));
-        model.totalLength = total && *total > 0 ? *total : 0;
-        if (!model.url.empty()) {
-            models.push_back(std::move(model));
-        }
-    }
-    return models;
+    return DownloadRecordArchive::decode(data);
 }
 
 bool DownloadManager::save(const std::vector<DownloadModel>& models) {
-    createCacheDirectory();
-    return core::writeFileAtomically(archivePath(), encodeArchive(models));
+    return DownloadRecordArchive::writeFile(archivePath(), models);
 }
 
 std::optional<std::vector<DownloadModel>> DownloadManager::getSessionModels() {
-    std::error_code error;
-    if (!std::filesystem::exists(archivePath(), error)) {
-        return std::nullopt;
-    }
-    const auto data = core::readFile(archivePath());
-    auto models = data ? decodeArchive(*data) : std::nullopt;
-    return models ? std::move(*models) : std::vector<DownloadModel>{};
+    return DownloadRecordArchive::readFile(archivePath());
 }
 
 // ---- state under the lock
@@ -467,18 +410,15 @@ std::shared_ptr<DownloadManager::Task> DownloadManager::taskLocked(const std::st
 }
 
 void DownloadManager::saveLocked() const {
-    waitForArchive();  // an earlier copy must not land after this one
-    save(copies(records_));
+    archive_.write(archivePath(), copies(records_));
 }
 
 void DownloadManager::saveLaterLocked() const {
-    archiveQueue_->async([models = copies(records_)] { save(models); });
+    archive_.writeLater(archivePath(), copies(records_));
 }
 
 void DownloadManager::waitForArchive() const {
-    std::promise<void> written;
-    archiveQueue_->async([&written] { written.set_value(); });
-    written.get_future().wait();
+    archive_.waitForWrites();
 }
 
 std::shared_ptr<DownloadManager::Transfer> DownloadManager::newTransferLocked(Task& task) {

@@ -13,10 +13,7 @@
 
 #include "platform/core/Json.h"
 #include "platform/net/HttpClient.h"
-
-namespace core {
-class DispatchQueue;
-}
+#include "video/DownloadRecordArchive.h"
 
 // What a download's state callback hears.
 enum DownloadState : int {
@@ -163,8 +160,9 @@ class DownloadManager : public std::enable_shared_from_this<DownloadManager> {
     static std::optional<std::filesystem::path> cacheFilePath(const std::string& url);
     static std::filesystem::path archivePath();
 
-    // The archive: written whole and atomically; read back as the list of records, none when the
-    // file does not exist and an empty list when it cannot be read.
+    // The archive at archivePath() (DownloadRecordArchive): written whole and atomically; read
+    // back as the list of records, none when the file does not exist and an empty list when it
+    // cannot be read.
     static bool save(const std::vector<DownloadModel>& models);
     static std::optional<std::vector<DownloadModel>> getSessionModels();
     static std::string encodeArchive(const std::vector<DownloadModel>& models);
@@ -223,8 +221,8 @@ class DownloadManager : public std::enable_shared_from_this<DownloadManager> {
     std::uint64_t nextTaskNumber_ = 1;
     std::weak_ptr<DownloadDelegate> delegate_;
     std::int64_t unannouncedLengthLimit_ = kDefaultUnannouncedLengthLimit;
-    // Archive writes that would hold up a transfer; its tasks take no lock of the engine's.
-    std::unique_ptr<core::DispatchQueue> archiveQueue_;
+    // The records on disk; writes that would hold up a transfer go on its own queue.
+    DownloadRecordArchive archive_;
 
     // Main thread: made on first use.
     std::unique_ptr<net::HttpClient> client_;

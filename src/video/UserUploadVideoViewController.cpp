@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/BasisNavigationController.h"
 #include "base/Pubilc.h"
+#include "base/ScreenNavigation.h"
 #include "base/ScreenRequest.h"
 #include "base/TableRefreshFooter.h"
 #include "base/TableRefreshHeader.h"
@@ -238,6 +238,6 @@ void UserUploadVideoViewController::imagePickerControllerDidFinishPickingMediaWi
                 std::shared_ptr<FillInVideoDelegate>(screen.shared_from_this(), &screen));
             // Handed over directly: no shared setting in between that another movie could replace.
             form->setLocalVideoPath(screen.movFilePath_);
-            screen.presentViewController(ui::make<BasisNavigationController>(form), true);
+            screen.presentViewController(ScreenNavigation::makeNavigation(form), true);
         }));
 }

@@ -5,7 +5,7 @@
 
 #include <regex>
 
-#include "machining/MetricWorm.h"
+#include "machining/generators/MetricWorm.h"
 #include "platform/core/Files.h"
 #include "support/AppProcess.h"
 #include "support/DevServerProcess.h"

@@ -1,4 +1,4 @@
-#include "machining/ArcThread.h"
+#include "machining/generators/ArcThread.h"
 
 #include <gtest/gtest.h>
 

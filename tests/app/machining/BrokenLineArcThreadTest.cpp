@@ -1,4 +1,4 @@
-#include "machining/BrokenLineArcThread.h"
+#include "machining/generators/BrokenLineArcThread.h"
 
 #include <gtest/gtest.h>
 

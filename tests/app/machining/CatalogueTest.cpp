@@ -1,4 +1,4 @@
-#include "machining/Catalogue.h"
+#include "machining/generators/Catalogue.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "machining/Generator.h"
+#include "machining/generators/Generator.h"
 
 namespace machining::testing {
 

@@ -1,4 +1,4 @@
-#include "machining/MetricWorm.h"
+#include "machining/generators/MetricWorm.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

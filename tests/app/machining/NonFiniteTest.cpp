@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "machining/ArcThread.h"
-#include "machining/BrokenLineArcThread.h"
-#include "machining/Catalogue.h"
-#include "machining/EnvelopingWorm.h"
-#include "machining/MetricWorm.h"
-#include "machining/RectangularThread.h"
-#include "machining/TrapezoidalThread.h"
-#include "machining/VariablePitchThread.h"
+#include "machining/generators/ArcThread.h"
+#include "machining/generators/BrokenLineArcThread.h"
+#include "machining/generators/Catalogue.h"
+#include "machining/generators/EnvelopingWorm.h"
+#include "machining/generators/MetricWorm.h"
+#include "machining/generators/RectangularThread.h"
+#include "machining/generators/TrapezoidalThread.h"
+#include "machining/generators/VariablePitchThread.h"
 #include "tests/app/machining/GeneratorRun.h"
 
 namespace machining::testing {

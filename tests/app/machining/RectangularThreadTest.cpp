@@ -1,4 +1,4 @@
-#include "machining/RectangularThread.h"
+#include "machining/generators/RectangularThread.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "GeneratorRun.h"
-#include "machining/TrapezoidalThread.h"
+#include "machining/generators/TrapezoidalThread.h"
 
 #include <gtest/gtest.h>
 

@@ -41,6 +41,35 @@ TEST_F(RegistryTest, ScreensAreMadeByNameAndKnowTheirDirectBase) {
     EXPECT_EQ(registry.directBaseClass("NoSuchScreen"), std::nullopt);
 }
 
+// A screen opened by name with the parameter it takes.
+class UserScreen : public TitledScreen {
+  public:
+    std::string className() const override { return "UserScreen"; }
+    std::string userId = "none";
+};
+
+TEST_F(RegistryTest, AScreenIsMadeFromTheParametersItsFactoryReads) {
+    auto& registry = ui::ClassRegistry::shared();
+    registry.registerClass("UserScreen", "TitledScreen", [](const core::Json& parameters) {
+        auto screen = ui::make<UserScreen>();
+        if (const auto id = parameters.find("userId"); id != parameters.end()) {
+            screen->userId = core::valueText(*id);
+        }
+        return screen;
+    });
+    registry.registerClass<TitledScreen>("TitledScreen", "BaseScreen");
+
+    const auto made = std::dynamic_pointer_cast<UserScreen>(
+        registry.create("UserScreen", {{"userId", "12"}, {"unknown", 1}}));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->userId, "12");
+    const auto plain = std::dynamic_pointer_cast<UserScreen>(registry.create("UserScreen"));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->userId, "none");
+    // A screen that takes no parameters ignores them.
+    EXPECT_TRUE(registry.create("TitledScreen", {{"userId", "12"}}));
+}
+
 // A screen whose own action copies its text, as a code viewer's edit-menu item does.
 class CopyingScreen : public ui::ViewController {
   public:

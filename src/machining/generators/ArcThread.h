@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "machining/Generator.h"
-#include "machining/ProgramText.h"
+#include "machining/generators/Generator.h"
+#include "machining/generators/ProgramText.h"
 
 // The arc-profile thread: a groove shaped as a circular arc, turned with a round-nosed tool by
 // threading passes whose start points sweep the arc while its centre steps inward in X.

@@ -1,4 +1,4 @@
-#include "machining/Generator.h"
+#include "machining/generators/Generator.h"
 
 #include <cmath>
 

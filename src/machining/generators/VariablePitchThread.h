@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "machining/Generator.h"
+#include "machining/generators/Generator.h"
 
 // The rectangular variable-pitch thread ("矩形变螺距螺纹"): every revolution is one G32 move whose
 // length equals its lead, the lead growing by a fixed increment from turn to turn. Two pages,

@@ -1,10 +1,10 @@
-#include "machining/ArcThread.h"
+#include "machining/generators/ArcThread.h"
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "machining/ClampedRun.h"
+#include "machining/generators/ClampedRun.h"
 
 namespace machining {
 

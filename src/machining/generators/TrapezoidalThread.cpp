@@ -1,10 +1,10 @@
-#include "machining/TrapezoidalThread.h"
+#include "machining/generators/TrapezoidalThread.h"
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "machining/Generator.h"
+#include "machining/generators/Generator.h"
 
 namespace machining {
 

@@ -1,4 +1,4 @@
-#include "machining/ProgramText.h"
+#include "machining/generators/ProgramText.h"
 
 #include <charconv>
 #include <cmath>

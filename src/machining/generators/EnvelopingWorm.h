@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "machining/Generator.h"
+#include "machining/generators/Generator.h"
 
 // The double-enveloping (hourglass) worm ("二次包络蜗杆"): each depth level cuts both flanks of
 // the tooth space with a threading infeed and a clockwise arc about the wheel's centre. One page

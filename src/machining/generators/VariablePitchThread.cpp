@@ -1,4 +1,4 @@
-#include "machining/VariablePitchThread.h"
+#include "machining/generators/VariablePitchThread.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "machining/RectangularThread.h"
+#include "machining/generators/RectangularThread.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "machining/ClampedRun.h"
-#include "machining/Generator.h"
+#include "machining/generators/ClampedRun.h"
+#include "machining/generators/Generator.h"
 
 namespace machining {
 

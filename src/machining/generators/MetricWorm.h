@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "machining/Generator.h"
+#include "machining/generators/Generator.h"
 
 // The metric worm ("公制蜗杆"): a tooth space of 20-degree flanks cut level by level from the tip
 // diameter to the root, each level from the centre line out to either flank, for every start.

@@ -3,7 +3,7 @@
 #include <span>
 #include <string_view>
 
-#include "machining/Generator.h"
+#include "machining/generators/Generator.h"
 
 namespace machining {
 

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "machining/Generator.h"
-#include "machining/ProgramText.h"
+#include "machining/generators/Generator.h"
+#include "machining/generators/ProgramText.h"
 
 // The rectangular (square-groove) thread: an outer page and an inner page, each with a G-code
 // program that writes every pass out and a macro program that leaves the passes to the

@@ -1,4 +1,4 @@
-#include "machining/EnvelopingWorm.h"
+#include "machining/generators/EnvelopingWorm.h"
 
 #include <algorithm>
 #include <cmath>

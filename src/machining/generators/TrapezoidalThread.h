@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "machining/Generator.h"
-#include "machining/ProgramText.h"
+#include "machining/generators/Generator.h"
+#include "machining/generators/ProgramText.h"
 
 // The metric trapezoidal thread (30 degree profile): G-code and macro programs for the screw
 // (outer page, fields 101 + row) and the nut (inner page, fields 1001 + row).

@@ -1,4 +1,4 @@
-#include "machining/MetricWorm.h"
+#include "machining/generators/MetricWorm.h"
 
 #include <cmath>
 #include <string>

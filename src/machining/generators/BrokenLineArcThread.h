@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "machining/Generator.h"
-#include "machining/ProgramText.h"
+#include "machining/generators/Generator.h"
+#include "machining/generators/ProgramText.h"
 
 // The arc-profile thread cut along a broken line: each pass is a chain of incremental threading
 // moves, two half-pitch segments and two 0.01 steps per turn of the helix. One page, fields

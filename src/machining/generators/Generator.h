@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "machining/ProgramText.h"
+#include "machining/generators/ProgramText.h"
 
 namespace machining {
 

@@ -1,10 +1,10 @@
-#include "machining/BrokenLineArcThread.h"
+#include "machining/generators/BrokenLineArcThread.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "machining/Generator.h"
+#include "machining/generators/Generator.h"
 
 namespace machining {
 

@@ -1,0 +1,23 @@
+#include "app/LayerHooks.h"
+
+#include <memory>
+#include <utility>
+
+#include "account/SignIn.h"
+#include "app/AppDelegate.h"
+#include "app/BasisNavigationController.h"
+#include "base/LodingHUD.h"
+#include "base/ScreenNavigation.h"
+
+void installLayerHooks() {
+    LodingHUD::coverRequests();
+    ScreenNavigation::setNavigationContainer(
+        [](std::shared_ptr<ui::ViewController> root) -> std::shared_ptr<ui::NavigationController> {
+            return ui::make<BasisNavigationController>(std::move(root));
+        });
+    setPushRegistrationUpload([] {
+        if (auto app = AppDelegate::current()) {
+            app->uploadPushDeviceRegisterid();
+        }
+    });
+}
