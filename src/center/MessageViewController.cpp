@@ -6,7 +6,6 @@
 #include "forum/ForumRequest.h"
 #include "platform/core/Weak.h"
 #include "platform/services/KeyboardManager.h"
-#include "platform/services/Refresh.h"
 #include "platform/ui/Keyboard.h"
 #include "store/UserInfo.h"
 
@@ -19,10 +18,6 @@ const core::Json& member(const core::Json& object, const char* key) {
     }
     const auto it = object.find(key);
     return it == object.end() ? kNone : *it;
-}
-
-std::string messageIdOf(const core::Json& message) {
-    return center::entryText(member(message, "comInfo"), "id");
 }
 
 std::shared_ptr<ui::Label> badge(const ui::Rect& frame, const char* text) {
@@ -38,6 +33,10 @@ std::shared_ptr<ui::Label> badge(const ui::Rect& frame, const char* text) {
 }
 
 }  // namespace
+
+std::string messageIdOf(const core::Json& message) {
+    return center::entryText(member(message, "comInfo"), "id");
+}
 
 MsgReplyTarget MsgReplyTarget::of(int kind, const core::Json& message) {
     const auto& list = member(message, "comReplyList");
@@ -116,12 +115,14 @@ void MessageViewController::viewDidLoad() {
     Pubilc::cutRoundView(tfSuperView_, 18);
     Pubilc::cutRoundView(sendBtn_, 18);
 
-    requestBBSPageCount_ = 0;
+    bbsDataArray_.attach(weak_from_this(), bbsTable_,
+                         [this](long long page) { requeesetBBSData(page); });
     addBBSTableRefresh();
-    requeesetBBSData(0);
-    requestvideoPageCount_ = 0;
+    bbsDataArray_.pullDown();
+    videoDataArray_.attach(weak_from_this(), videoTable_,
+                           [this](long long page) { requeesetVideoData(page); });
     addVideoTableRefresh();
-    requeesetVideoData(0);
+    videoDataArray_.pullDown();
 }
 
 void MessageViewController::viewWillAppear(bool animated) {
@@ -154,49 +155,33 @@ void MessageViewController::setNavBar() {
 }
 
 void MessageViewController::addVideoTableRefresh() {
-    center::addRefresh(*videoTable_,
-                       core::weakCallback(this,
-                                          [](MessageViewController& screen) {
-                                              screen.requestvideoPageCount_ = 0;
-                                              screen.requeesetVideoData(0);
-                                          }),
-                       core::weakCallback(this, [](MessageViewController& screen) {
-                           screen.requeesetVideoData(++screen.requestvideoPageCount_);
-                       }));
+    videoDataArray_.addRefresh();
 }
 
 void MessageViewController::addBBSTableRefresh() {
-    center::addRefresh(*bbsTable_,
-                       core::weakCallback(this,
-                                          [](MessageViewController& screen) {
-                                              screen.requestBBSPageCount_ = 0;
-                                              screen.requeesetBBSData(0);
-                                          }),
-                       core::weakCallback(this, [](MessageViewController& screen) {
-                           screen.requeesetBBSData(++screen.requestBBSPageCount_);
-                       }));
+    bbsDataArray_.addRefresh();
 }
 
 void MessageViewController::requeesetVideoData(long long page) {
     forum::post<MessageViewController>(
-        this, "User.php", center::pageFields(12, page),
+        this, "User.php", PagedListPager::pageFields(12, page),
         [page](MessageViewController& screen, const core::Json& reply) {
-            center::takePage(screen.videoDataArray_, page,
-                             center::replyList(reply, "videoPushData"));
-            screen.videoTable_->reloadData();
+            screen.videoDataArray_.showPage(page, center::replyEntries(reply, "videoPushData"));
         });
-    svc::endRefreshing(*videoTable_);
+    videoDataArray_.requested();
 }
 
 void MessageViewController::requeesetBBSData(long long page) {
     forum::post<MessageViewController>(
-        this, "User.php", center::pageFields(13, page),
+        this, "User.php", PagedListPager::pageFields(13, page),
         [page](MessageViewController& screen, const core::Json& reply) {
-            center::takePage(screen.bbsDataArray_, page,
-                             center::replyList(reply, "articlePushData"));
-            screen.bbsTable_->reloadData();
+            screen.bbsDataArray_.showPage(page, center::replyEntries(reply, "articlePushData"));
         });
-    svc::endRefreshing(*bbsTable_);
+    bbsDataArray_.requested();
+}
+
+center::Entries& MessageViewController::list(int kind) {
+    return kind == MsgKindVideo ? videoDataArray_ : bbsDataArray_;
 }
 
 void MessageViewController::segmentValueChanged() {
@@ -222,8 +207,7 @@ int MessageViewController::numberOfRowsInSection(ui::TableView& table, int) {
 std::shared_ptr<ui::TableViewCell> MessageViewController::cellForRowAtIndexPath(
     ui::TableView& table, ui::IndexPath indexPath) {
     const bool videos = &table == videoTable_.get();
-    const auto& message =
-        (videos ? videoDataArray_ : bbsDataArray_)[static_cast<size_t>(indexPath.row)];
+    const auto& message = list(videos ? MsgKindVideo : MsgKindBBS).at(indexPath.row);
     auto cell = std::static_pointer_cast<MsgTableCell>(
         table.dequeueReusableCellWithIdentifier(MsgTableCell::kReuseIdentifier));
     msgCell_ = cell;
@@ -244,10 +228,8 @@ std::shared_ptr<ui::TableViewCell> MessageViewController::cellForRowAtIndexPath(
 
 std::optional<double> MessageViewController::heightForRowAtIndexPath(ui::TableView& table,
                                                                      ui::IndexPath indexPath) {
-    const bool videos = &table == videoTable_.get();
-    const auto& list = videos ? videoDataArray_ : bbsDataArray_;
-    return MsgTableCell::calcCellHeight(videos ? MsgKindVideo : MsgKindBBS,
-                                        list[static_cast<size_t>(indexPath.row)]);
+    const int kind = &table == videoTable_.get() ? MsgKindVideo : MsgKindBBS;
+    return MsgTableCell::calcCellHeight(kind, list(kind).at(indexPath.row));
 }
 
 void MessageViewController::didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) {
@@ -263,14 +245,7 @@ void MessageViewController::replyBBSComment(const std::string& messageId) {
 }
 
 void MessageViewController::prepareReply(int kind, const std::string& messageId) {
-    const auto& list = kind == MsgKindVideo ? videoDataArray_ : bbsDataArray_;
-    const core::Json* message = nullptr;
-    for (const auto& entry : list) {
-        if (messageIdOf(entry) == messageId) {
-            message = &entry;
-            break;
-        }
-    }
+    const core::Json* message = list(kind).find(messageId);
     if (!message) {
         return;  // the list was reloaded without it meanwhile
     }
@@ -338,9 +313,5 @@ void MessageViewController::replied(int kind) {
     commentTF_->setText("");
     view()->endEditing(true);
     // The tab's first page again; its page number keeps its value.
-    if (kind == MsgKindVideo) {
-        requeesetVideoData(0);
-    } else {
-        requeesetBBSData(0);
-    }
+    list(kind).reload();
 }

@@ -10,7 +10,6 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Weak.h"
 #include "platform/services/ImageCache.h"
-#include "platform/services/Refresh.h"
 #include "store/UserInfo.h"
 
 namespace {
@@ -97,13 +96,13 @@ std::string UserConcernViewController::title() const {
 
 void UserConcernViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
-    pageCount_ = 0;
     table_ = center::makeTable(*this, view()->bounds());
     table_->setRowHeight(kUserRowHeight);
     table_->registerClass<UserConcernTableCell>(UserConcernTableCell::kReuseIdentifier);
     view()->addSubview(table_);
+    dataArray_.attach(weak_from_this(), table_, [this](long long page) { requeesetData(page); });
     addTableRefresh();
-    requeesetData(0);
+    dataArray_.pullDown();
     if (userid_.empty()) {
         setBaseItemWithObject(std::string(center::kEdit),
                               core::weakCallback(this, [](UserConcernViewController& screen) {
@@ -113,26 +112,16 @@ void UserConcernViewController::viewDidLoad() {
 }
 
 void UserConcernViewController::addTableRefresh() {
-    center::addRefresh(*table_,
-                       core::weakCallback(this,
-                                          [](UserConcernViewController& screen) {
-                                              screen.pageCount_ = 0;
-                                              screen.requeesetData(0);
-                                          }),
-                       core::weakCallback(this, [](UserConcernViewController& screen) {
-                           screen.requeesetData(++screen.pageCount_);
-                       }));
+    dataArray_.addRefresh();
 }
 
 void UserConcernViewController::requeesetData(long long page) {
     forum::post<UserConcernViewController>(
-        this, "User.php", center::pageFields(11, page, userid_),
+        this, "User.php", PagedListPager::pageFields(11, page, userid_),
         [page](UserConcernViewController& screen, const core::Json& reply) {
-            center::takePage(screen.dataArray_, page,
-                             center::replyList(reply, "videoUserFollowList"));
-            screen.table_->reloadData();
+            screen.dataArray_.showPage(page, center::replyEntries(reply, "videoUserFollowList"));
         });
-    svc::endRefreshing(*table_);
+    dataArray_.requested();
 }
 
 int UserConcernViewController::numberOfRowsInSection(ui::TableView&, int) {
@@ -143,12 +132,12 @@ std::shared_ptr<ui::TableViewCell> UserConcernViewController::cellForRowAtIndexP
     ui::TableView& table, ui::IndexPath indexPath) {
     auto cell = std::static_pointer_cast<UserConcernTableCell>(
         table.dequeueReusableCellWithIdentifier(UserConcernTableCell::kReuseIdentifier));
-    cell->fill(dataArray_[static_cast<size_t>(indexPath.row)]);
+    cell->fill(dataArray_.at(indexPath.row));
     return cell;
 }
 
 void UserConcernViewController::didSelectRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath) {
-    openUserCentre(*this, center::entryText(dataArray_[static_cast<size_t>(indexPath.row)], "uId"));
+    openUserCentre(*this, center::entryText(dataArray_.at(indexPath.row), "uId"));
 }
 
 bool UserConcernViewController::canEditRowAtIndexPath(ui::TableView&, ui::IndexPath) {
@@ -164,8 +153,7 @@ void UserConcernViewController::commitEditingStyle(ui::TableView&,
                                                    ui::TableViewCellEditingStyle style,
                                                    ui::IndexPath indexPath) {
     if (style == ui::TableViewCellEditingStyle::Delete && userid_.empty()) {
-        cancelSubscription(
-            center::entryText(dataArray_[static_cast<size_t>(indexPath.row)], "uId"));
+        cancelSubscription(center::entryText(dataArray_.at(indexPath.row), "uId"));
     }
 }
 
@@ -174,7 +162,7 @@ void UserConcernViewController::cancelSubscription(const std::string& uploaderId
         this, "Video.php",
         {{"type", 7}, {"uId", UserInfo::shareInstance().uID()}, {"vUId", uploaderId}},
         [uploaderId](UserConcernViewController& screen, const core::Json&) {
-            center::removeRow(*screen.table_, screen.dataArray_, "uId", uploaderId);
+            screen.dataArray_.deleteRecord(uploaderId);
             core::NotificationCenter::defaultCenter().post(center::kRequestUserCenterData);
         });
 }
@@ -187,11 +175,11 @@ std::string UserStarViewController::title() const {
 
 void UserStarViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
-    pageCount_ = 0;
     table_ = center::makeTable(*this, view()->bounds());
     view()->addSubview(table_);
+    dataArray_.attach(weak_from_this(), table_, [this](long long page) { requeesetData(page); });
     addTableRefresh();
-    requeesetData(0);
+    dataArray_.pullDown();
     if (userid_.empty()) {
         setBaseItemWithObject(std::string(center::kEdit),
                               core::weakCallback(this, [](UserStarViewController& screen) {
@@ -201,25 +189,16 @@ void UserStarViewController::viewDidLoad() {
 }
 
 void UserStarViewController::addTableRefresh() {
-    center::addRefresh(*table_,
-                       core::weakCallback(this,
-                                          [](UserStarViewController& screen) {
-                                              screen.pageCount_ = 0;
-                                              screen.requeesetData(0);
-                                          }),
-                       core::weakCallback(this, [](UserStarViewController& screen) {
-                           screen.requeesetData(++screen.pageCount_);
-                       }));
+    dataArray_.addRefresh();
 }
 
 void UserStarViewController::requeesetData(long long page) {
     forum::post<UserStarViewController>(
-        this, "Article.php", center::pageFields(12, page, userid_),
+        this, "Article.php", PagedListPager::pageFields(12, page, userid_),
         [page](UserStarViewController& screen, const core::Json& reply) {
-            forum::takePage(screen.dataArray_, static_cast<unsigned>(page), reply);
-            screen.table_->reloadData();
+            screen.dataArray_.showPage(page, forum::postsOf(reply));
         });
-    svc::endRefreshing(*table_);
+    dataArray_.requested();
 }
 
 int UserStarViewController::numberOfRowsInSection(ui::TableView&, int) {
@@ -228,7 +207,7 @@ int UserStarViewController::numberOfRowsInSection(ui::TableView&, int) {
 
 std::shared_ptr<ui::TableViewCell> UserStarViewController::cellForRowAtIndexPath(
     ui::TableView& table, ui::IndexPath indexPath) {
-    const auto& post = dataArray_[static_cast<size_t>(indexPath.row)];
+    const auto& post = dataArray_.at(indexPath.row);
     auto cell = std::dynamic_pointer_cast<UserSubjectTableCell>(
         table.dequeueReusableCellWithIdentifier(UserSubjectTableCell::kReuseIdentifier));
     if (!cell) {
@@ -239,41 +218,20 @@ std::shared_ptr<ui::TableViewCell> UserStarViewController::cellForRowAtIndexPath
     cell->setRootViewController(shared_from_this());
     cell->parseData(*post);
     if (userid_.empty()) {
-        const auto screen = shared_from_this();
-        const std::weak_ptr<UserStarViewController> weak =
-            std::static_pointer_cast<UserStarViewController>(screen);
-        const std::string artId = post->artId;
-        const std::string author = post->uId;
-        const std::string title = post->artTitle;
-        forum::wireButton(*cell->bbsStarBtn(), screen, indexPath.row + 1001, [weak, artId] {
-            if (auto self = weak.lock()) {
-                self->clickStarEvents(artId);
-            }
-        });
-        forum::wireButton(*cell->bbsConcernBtn(), screen, indexPath.row + 101,
-                          [weak, artId, author] {
-                              if (auto self = weak.lock()) {
-                                  self->clickConcernEvents(artId, author);
-                              }
-                          });
-        forum::wireButton(*cell->bbsCommentBtn(), screen, 0, [weak, artId, title] {
-            if (auto self = weak.lock()) {
-                self->clickCommentEvents(artId, title);
-            }
-        });
+        forum::wirePostRow(this, *cell, *post, indexPath.row, 0);
     }
     return cell;
 }
 
 std::optional<double> UserStarViewController::heightForRowAtIndexPath(ui::TableView&,
                                                                       ui::IndexPath indexPath) {
-    return UserSubjectTableCell::calcCellHeight(*dataArray_[static_cast<size_t>(indexPath.row)]);
+    return UserSubjectTableCell::calcCellHeight(*dataArray_.at(indexPath.row));
 }
 
 void UserStarViewController::didSelectRowAtIndexPath(ui::TableView& table,
                                                      ui::IndexPath indexPath) {
     table.deselectRowAtIndexPath(indexPath, true);
-    const auto& post = dataArray_[static_cast<size_t>(indexPath.row)];
+    const auto& post = dataArray_.at(indexPath.row);
     auto detail = ui::make<ExchangeHomeDetailViewController>();
     detail->setBbsID(post->artId);
     detail->setTitlePrefix(post->artTitle);
@@ -281,43 +239,26 @@ void UserStarViewController::didSelectRowAtIndexPath(ui::TableView& table,
 }
 
 void UserStarViewController::clickStarEvents(const std::string& artId) {
-    forum::post<UserStarViewController>(
-        this, "Article.php",
-        {{"artId", artId}, {"uId", UserInfo::shareInstance().uID()}, {"type", 8}},
-        [artId](UserStarViewController& screen, const core::Json&) {
-            if (auto post = forum::findPost(screen.dataArray_, artId)) {
-                forum::toggleStar(*post);
-                forum::reloadPost(*screen.table_, screen.dataArray_, artId);
-            }
-        });
+    forum::starPost(this, dataArray_, artId);
 }
 
 void UserStarViewController::clickConcernEvents(const std::string& artId,
                                                 const std::string& authorId) {
-    if (authorId == UserInfo::shareInstance().uID()) {
-        return;  // one's own post is not followed
-    }
-    forum::post<UserStarViewController>(
-        this, "Article.php",
-        {{"artId", artId}, {"uId", UserInfo::shareInstance().uID()}, {"type", 11}},
-        [artId](UserStarViewController& screen, const core::Json&) {
+    forum::followPost<UserStarViewController>(
+        this, dataArray_, artId, authorId, [artId](UserStarViewController& screen, ExchangeModel*) {
             auto& center = core::NotificationCenter::defaultCenter();
             center.post(center::kRequestUserCenterData);
             center.post(center::kRefreshTableBbs);
-            if (const auto row = forum::rowOfPost(screen.dataArray_, artId)) {
-                screen.dataArray_.erase(screen.dataArray_.begin() + *row);
-                screen.table_->reloadData();
+            // Whichever way the follow went, the post leaves the list.
+            if (screen.dataArray_.erase(artId)) {
+                screen.dataArray_.reloadData();
             }
         });
 }
 
 void UserStarViewController::clickCommentEvents(const std::string& artId,
                                                 const std::string& artTitle) {
-    auto detail = ui::make<ExchangeHomeDetailViewController>();
-    detail->setBbsID(artId);
-    detail->setTitlePrefix(artTitle);
-    detail->setIsBecomeFister(true);
-    center::push(*this, detail);
+    forum::openComments(*this, artId, artTitle);
 }
 
 bool UserStarViewController::canEditRowAtIndexPath(ui::TableView&, ui::IndexPath) {
@@ -332,7 +273,7 @@ std::string UserStarViewController::titleForDeleteConfirmationButtonForRowAtInde
 void UserStarViewController::commitEditingStyle(ui::TableView&, ui::TableViewCellEditingStyle style,
                                                 ui::IndexPath indexPath) {
     if (style == ui::TableViewCellEditingStyle::Delete && userid_.empty()) {
-        stopFollowing(dataArray_[static_cast<size_t>(indexPath.row)]->artId);
+        stopFollowing(dataArray_.at(indexPath.row)->artId);
     }
 }
 
@@ -341,11 +282,7 @@ void UserStarViewController::stopFollowing(const std::string& artId) {
         this, "Article.php",
         {{"type", 11}, {"uId", UserInfo::shareInstance().uID()}, {"artId", artId}},
         [artId](UserStarViewController& screen, const core::Json&) {
-            if (const auto row = forum::rowOfPost(screen.dataArray_, artId)) {
-                screen.dataArray_.erase(screen.dataArray_.begin() + *row);
-                screen.table_->deleteRowsAtIndexPaths({ui::IndexPath::forRow(*row, 0)},
-                                                      ui::TableViewRowAnimation::Left);
-            }
+            screen.dataArray_.deleteRecord(artId);
             // The header is redrawn from the stored user; the counts are not asked for again.
             core::NotificationCenter::defaultCenter().post(center::kChangeUserData);
         });
@@ -359,35 +296,26 @@ std::string UserZhuisViewController::title() const {
 
 void UserZhuisViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
-    pageCount_ = 0;
     table_ = center::makeTable(*this, view()->bounds());
     table_->setRowHeight(kUserRowHeight);
     table_->registerClass<UserZhuisTableCell>(UserZhuisTableCell::kReuseIdentifier);
     view()->addSubview(table_);
+    dataArray_.attach(weak_from_this(), table_, [this](long long page) { requeesetData(page); });
     addTableRefresh();
-    requeesetData(0);
+    dataArray_.pullDown();
 }
 
 void UserZhuisViewController::addTableRefresh() {
-    center::addRefresh(*table_,
-                       core::weakCallback(this,
-                                          [](UserZhuisViewController& screen) {
-                                              screen.pageCount_ = 0;
-                                              screen.requeesetData(0);
-                                          }),
-                       core::weakCallback(this, [](UserZhuisViewController& screen) {
-                           screen.requeesetData(++screen.pageCount_);
-                       }));
+    dataArray_.addRefresh();
 }
 
 void UserZhuisViewController::requeesetData(long long page) {
     forum::post<UserZhuisViewController>(
-        this, "User.php", center::pageFields(6, page, userid_),
+        this, "User.php", PagedListPager::pageFields(6, page, userid_),
         [page](UserZhuisViewController& screen, const core::Json& reply) {
-            center::takePage(screen.dataArray_, page, center::replyList(reply, "followList"));
-            screen.table_->reloadData();
+            screen.dataArray_.showPage(page, center::replyEntries(reply, "followList"));
         });
-    svc::endRefreshing(*table_);
+    dataArray_.requested();
 }
 
 int UserZhuisViewController::numberOfRowsInSection(ui::TableView&, int) {
@@ -398,13 +326,12 @@ std::shared_ptr<ui::TableViewCell> UserZhuisViewController::cellForRowAtIndexPat
     ui::TableView& table, ui::IndexPath indexPath) {
     auto cell = std::static_pointer_cast<UserZhuisTableCell>(
         table.dequeueReusableCellWithIdentifier(UserZhuisTableCell::kReuseIdentifier));
-    cell->fill(dataArray_[static_cast<size_t>(indexPath.row)]);
+    cell->fill(dataArray_.at(indexPath.row));
     return cell;
 }
 
 void UserZhuisViewController::didSelectRowAtIndexPath(ui::TableView& table,
                                                       ui::IndexPath indexPath) {
     table.deselectRowAtIndexPath(indexPath, true);
-    openUserCentre(*this,
-                   center::entryText(dataArray_[static_cast<size_t>(indexPath.row)], "folUId"));
+    openUserCentre(*this, center::entryText(dataArray_.at(indexPath.row), "folUId"));
 }

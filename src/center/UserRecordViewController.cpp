@@ -7,7 +7,6 @@
 #include "center/UserCollectViewController.h"
 #include "forum/ForumRequest.h"
 #include "platform/core/Weak.h"
-#include "platform/services/Refresh.h"
 #include "platform/ui/BarItems.h"
 #include "store/UserInfo.h"
 
@@ -37,7 +36,7 @@ void UserRecordViewController::viewDidLoad() {
     table_->setRowHeight(UserCollectBBSTableCell::kRowHeight);
     table_->registerClass<UserCollectBBSTableCell>(kCellIdentifier);
     view()->addSubview(table_);
-    requestPageCount_ = 0;
+    rows_.attach(weak_from_this(), table_, [this](long long page) { requestData(page); });
     addTableRefresh();
 
     editBtn_ = barButton({0, 0, 35, 44}, center::kEdit, ui::Color::black());
@@ -68,25 +67,16 @@ void UserRecordViewController::viewDidLoad() {
 }
 
 void UserRecordViewController::addTableRefresh() {
-    center::addRefresh(*table_,
-                       core::weakCallback(this,
-                                          [](UserRecordViewController& screen) {
-                                              screen.requestPageCount_ = 0;
-                                              screen.requestData(0);
-                                          }),
-                       core::weakCallback(this, [](UserRecordViewController& screen) {
-                           screen.requestData(++screen.requestPageCount_);
-                       }));
+    rows_.addRefresh();
 }
 
 void UserRecordViewController::requestData(long long page) {
     forum::post<UserRecordViewController>(
-        this, "User.php", center::pageFields(10, page),
+        this, "User.php", PagedListPager::pageFields(10, page),
         [page](UserRecordViewController& screen, const core::Json& reply) {
-            center::takePage(screen.rows_, page, center::replyList(reply, "recentViewList"));
-            screen.table_->reloadData();
+            screen.rows_.showPage(page, center::replyEntries(reply, "recentViewList"));
         });
-    svc::endRefreshing(*table_);
+    rows_.requested();
 }
 
 void UserRecordViewController::userClickEditEvents() {
@@ -105,8 +95,7 @@ void UserRecordViewController::userClickEditEvents() {
         bar->setFrame({frame.x(), height - kBarHeight - 64, frame.width(), frame.height()});
     });
     otherBtn_->setHidden(false);
-    // Nothing pages while entries are being marked.
-    center::removeRefresh(*table_);
+    rows_.setEditing(true);
 }
 
 void UserRecordViewController::leaveEditing() {
@@ -119,7 +108,7 @@ void UserRecordViewController::leaveEditing() {
         bar->setFrame({frame.x(), height, frame.width(), frame.height()});
     });
     otherBtn_->setHidden(true);
-    addTableRefresh();
+    rows_.setEditing(false);
 }
 
 void UserRecordViewController::selectAll() {
@@ -128,7 +117,7 @@ void UserRecordViewController::selectAll() {
         table_->selectRowAtIndexPath(ui::IndexPath::forRow(row, 0), true,
                                      ui::TableViewScrollPosition::Top);
     }
-    marked_ = rows_;
+    marked_ = rows_.records();
 }
 
 void UserRecordViewController::deleteAll() {
@@ -147,7 +136,7 @@ void UserRecordViewController::deleteAll() {
          {"uId", UserInfo::shareInstance().uID()},
          {"recentIds", center::jsonIdList(ids)}},
         [gone](UserRecordViewController& screen, const core::Json&) {
-            std::erase_if(screen.rows_, [&gone](const core::Json& entry) {
+            std::erase_if(screen.rows_.records(), [&gone](const core::Json& entry) {
                 return std::find(gone.begin(), gone.end(), center::entryText(entry, "recvId")) !=
                        gone.end();
             });
@@ -163,7 +152,7 @@ std::shared_ptr<ui::TableViewCell> UserRecordViewController::cellForRowAtIndexPa
     ui::TableView& table, ui::IndexPath indexPath) {
     auto cell = std::static_pointer_cast<UserCollectBBSTableCell>(
         table.dequeueReusableCellWithIdentifier(kCellIdentifier));
-    const auto& entry = rows_[static_cast<size_t>(indexPath.row)];
+    const auto& entry = rows_.at(indexPath.row);
     cell->collect_BBSTitleLabel()->setText(center::entryText(entry, "recvTitle"));
     cell->collect_BBSDescLabel()->setText(center::entryText(entry, "recvDescribe"));
     const bool video = entry.is_object() && entry.contains("recvType") &&
@@ -177,7 +166,7 @@ void UserRecordViewController::didSelectRowAtIndexPath(ui::TableView& table,
     if (!table.isEditing()) {
         return table.deselectRowAtIndexPath(indexPath, true);
     }
-    marked_.push_back(rows_[static_cast<size_t>(indexPath.row)]);
+    marked_.push_back(rows_.at(indexPath.row));
 }
 
 void UserRecordViewController::didDeselectRowAtIndexPath(ui::TableView& table,
@@ -185,7 +174,7 @@ void UserRecordViewController::didDeselectRowAtIndexPath(ui::TableView& table,
     if (!table.isEditing()) {
         return;
     }
-    const auto& entry = rows_[static_cast<size_t>(indexPath.row)];
+    const auto& entry = rows_.at(indexPath.row);
     const auto it = std::find(marked_.begin(), marked_.end(), entry);
     if (it != marked_.end()) {
         marked_.erase(it);

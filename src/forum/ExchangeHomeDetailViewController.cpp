@@ -4,8 +4,6 @@
 #include "base/LookBigImageViewController.h"
 #include "base/PopupHelper.h"
 #include "base/Pubilc.h"
-#include "base/TableRefreshFooter.h"
-#include "base/TableRefreshHeader.h"
 #include "base/UIViewController+Extension.h"
 #include "forum/ExchangeRecommendViewController.h"
 #include "forum/ForumRequest.h"
@@ -64,8 +62,8 @@ void ExchangeHomeDetailViewController::viewDidLoad() {
     setBaseItemWithObject(ui::Image::named("shareiMG"),
                           core::weakCallback(this, &ExchangeHomeDetailViewController::showMenu));
 
-    requestPageCount_ = 0;
-    requestData(0);
+    answerlistData_.attach(weak_from_this(), table_, [this](unsigned page) { requestData(page); });
+    answerlistData_.pullDown();
     addTableRefresh();
 
     keyboardShows_ = core::NotificationCenter::defaultCenter().addObserver(
@@ -192,16 +190,7 @@ void ExchangeHomeDetailViewController::keyboardWillBeHidden() {
 // MARK: - Pages
 
 void ExchangeHomeDetailViewController::addTableRefresh() {
-    svc::setRefreshHeader(*table_, ui::make<TableRefreshHeader>(core::weakCallback(
-                                       this, [](ExchangeHomeDetailViewController& self) {
-                                           self.requestPageCount_ = 0;
-                                           self.requestData(0);
-                                       })));
-    svc::setRefreshFooter(*table_, ui::make<TableRefreshFooter>(core::weakCallback(
-                                       this, [](ExchangeHomeDetailViewController& self) {
-                                           ++self.requestPageCount_;
-                                           self.requestData(self.requestPageCount_);
-                                       })));
+    answerlistData_.addRefresh();
 }
 
 void ExchangeHomeDetailViewController::requestData(unsigned page) {
@@ -231,15 +220,9 @@ void ExchangeHomeDetailViewController::requestData(unsigned page) {
                     }
                 }
             }
-            if (page == 0) {
-                self.answerlistData_ = std::move(groups);
-            } else {
-                self.answerlistData_.insert(self.answerlistData_.end(), groups.begin(),
-                                            groups.end());
-            }
-            self.table_->reloadData();
+            self.answerlistData_.showPage(page, std::move(groups));
         });
-    svc::endRefreshing(*table_);
+    answerlistData_.requested();
 }
 
 // MARK: - Table
@@ -290,7 +273,7 @@ std::shared_ptr<ui::TableViewCell> ExchangeHomeDetailViewController::cellForRowA
         cell = BBSCommentTableCell::cell();
     }
     commentCell_ = cell;
-    cell->parseData(answerlistData_.at(static_cast<size_t>(indexPath.row)));
+    cell->parseData(answerlistData_.at(indexPath.row));
     cell->setDelegate(self);
     cell->setRootViewController(self);
     return cell;
@@ -301,8 +284,7 @@ std::optional<double> ExchangeHomeDetailViewController::heightForRowAtIndexPath(
     if (indexPath.section == 0) {
         return calcCellHeight(*titleArray_.front());
     }
-    return BBSCommentTableCell::calcCellHeight(
-        *answerlistData_.at(static_cast<size_t>(indexPath.row)));
+    return BBSCommentTableCell::calcCellHeight(*answerlistData_.at(indexPath.row));
 }
 
 std::optional<double> ExchangeHomeDetailViewController::heightForHeaderInSection(ui::TableView&,
@@ -657,8 +639,8 @@ void ExchangeHomeDetailViewController::sendComment(int type, const std::string& 
             if (self.commentTF_->text() == text) {
                 self.commentTF_->setText("");
             }
-            self.requestPageCount_ = 0;
-            self.requestData(0);
+            // The comments from their first page again.
+            self.answerlistData_.reload();
         },
         false,
         [](ExchangeHomeDetailViewController& self) {
