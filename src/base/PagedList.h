@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ScreenRequest.h"
 #include "platform/core/Json.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
@@ -152,6 +153,24 @@ class PagedList : public PagedListPager {
     void showPage(Page page, Records records) {
         takePage(page, std::move(records));
         reloadData();
+    }
+
+    // A screen's request for page `page`: `fields` go to `endpoint`; on "code" 200 the records
+    // `recordsOf` reads from the reply are shown (showPage), any other reply or a failure is
+    // handled as screen_request says and leaves the list and its page number as they are. The
+    // controls stop as soon as the request is handed over.
+    template <class Screen>
+    void requestPage(Screen* screen, std::string_view endpoint, Page page, core::Json fields,
+                     std::function<Records(const core::Json& reply)> recordsOf,
+                     bool showHUD = false) {
+        // The reply comes only while the screen, and so its list, lives.
+        screen_request::post<Screen>(
+            screen, endpoint, std::move(fields),
+            [this, page, recordsOf = std::move(recordsOf)](Screen&, const core::Json& reply) {
+                showPage(page, recordsOf(reply));
+            },
+            showHUD);
+        requested();
     }
 
     std::optional<int> rowOf(const std::string& id) const {

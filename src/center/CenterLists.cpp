@@ -28,6 +28,18 @@ std::string jsonIdList(const core::Json& ids) {
     return Pubilc::willObjectToJSONString(ids.is_array() ? ids : core::Json::array());
 }
 
+void showTabPage(const ui::SegmentedControl& tabs, ui::ScrollView& pages) {
+    pages.setContentOffset({tabs.selectedSegmentIndex() * pages.frame().width(), 0}, false);
+}
+
+void followTabPage(ui::SegmentedControl& tabs, const ui::ScrollView& pages,
+                   const ui::ScrollView& scrolled) {
+    if (&scrolled != &pages) {
+        return;
+    }
+    tabs.setSelectedSegmentIndex(static_cast<int>(pages.contentOffset().x / pages.frame().width()));
+}
+
 void push(ui::ViewController& from, const std::shared_ptr<ui::ViewController>& screen) {
     BasisViewController::hideTabbar(screen);
     if (auto navigation = from.navigationController()) {

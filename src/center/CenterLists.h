@@ -10,6 +10,8 @@
 
 #include "base/PagedList.h"
 #include "platform/core/Json.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
@@ -27,6 +29,10 @@ inline Entries::IdOf byKey(std::string idKey) {
 core::Json replyList(const core::Json& reply, std::string_view key);
 // The same, as the records of a page.
 std::vector<core::Json> replyEntries(const core::Json& reply, std::string_view key);
+// What reads a page's records from the list "data".KEY of its reply.
+inline std::function<std::vector<core::Json>(const core::Json&)> entriesAt(std::string key) {
+    return [key = std::move(key)](const core::Json& reply) { return replyEntries(reply, key); };
+}
 
 // A JsonIdList: the pretty-printed JSON text of an array of ids.
 std::string jsonIdList(const core::Json& ids);
@@ -49,6 +55,32 @@ std::shared_ptr<ui::TableView> makeTable(Screen& screen, const ui::Rect& frame) 
     table->setBackgroundColor(ui::Color::clear());
     return table;
 }
+
+// The two lists side by side that a segmented switch flips between (the message centre's and the
+// favourites' tabs): a paging scroll view over the whole screen, two screens wide, whose delegate
+// is the screen (held weakly), added to the screen's view.
+template <class Screen>
+std::shared_ptr<ui::ScrollView> makeTabPages(Screen& screen) {
+    const double width = ui::Screen::size().width;
+    const double height = ui::Screen::size().height;
+    auto pages = ui::make<ui::ScrollView>(ui::Rect{0, 0, width, height});
+    pages->setContentSize({2 * width, height});
+    pages->setPagingEnabled(true);
+    pages->setBounces(true);
+    pages->setShowsHorizontalScrollIndicator(true);
+    pages->setShowsVerticalScrollIndicator(true);
+    pages->setBackgroundColor(ui::Color::clear());
+    const auto self = std::static_pointer_cast<Screen>(screen.shared_from_this());
+    pages->setDelegate(std::shared_ptr<ui::ScrollViewDelegate>(self, &screen));
+    screen.view()->addSubview(pages);
+    return pages;
+}
+// The scroll view shows the list the switch names.
+void showTabPage(const ui::SegmentedControl& tabs, ui::ScrollView& pages);
+// The switch names the list the scroll view came to rest on; another scroll view (a table's own
+// scrolling) leaves it alone.
+void followTabPage(ui::SegmentedControl& tabs, const ui::ScrollView& pages,
+                   const ui::ScrollView& scrolled);
 
 // Pushes `screen` on the navigation stack of `from`, animated, marked to hide the tab bar.
 void push(ui::ViewController& from, const std::shared_ptr<ui::ViewController>& screen);

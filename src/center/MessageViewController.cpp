@@ -60,16 +60,7 @@ void MessageViewController::viewDidLoad() {
     const double width = ui::Screen::size().width;
     const double height = ui::Screen::size().height;
 
-    basisView_ = ui::make<ui::ScrollView>(ui::Rect{0, 0, width, height});
-    basisView_->setContentSize({2 * width, height});
-    basisView_->setPagingEnabled(true);
-    basisView_->setBounces(true);
-    basisView_->setShowsHorizontalScrollIndicator(true);
-    basisView_->setShowsVerticalScrollIndicator(true);
-    basisView_->setBackgroundColor(ui::Color::clear());
-    const auto self = std::static_pointer_cast<MessageViewController>(shared_from_this());
-    basisView_->setDelegate(std::shared_ptr<ui::ScrollViewDelegate>(self, this));
-    view()->addSubview(basisView_);
+    basisView_ = center::makeTabPages(*this);
     videoTable_ = center::makeTable(*this, {0, 0, width, height});
     bbsTable_ = center::makeTable(*this, {width, 0, width, height});
     for (const auto& table : {videoTable_, bbsTable_}) {
@@ -163,21 +154,13 @@ void MessageViewController::addBBSTableRefresh() {
 }
 
 void MessageViewController::requeesetVideoData(long long page) {
-    forum::post<MessageViewController>(
-        this, "User.php", PagedListPager::pageFields(12, page),
-        [page](MessageViewController& screen, const core::Json& reply) {
-            screen.videoDataArray_.showPage(page, center::replyEntries(reply, "videoPushData"));
-        });
-    videoDataArray_.requested();
+    videoDataArray_.requestPage(this, "User.php", page, PagedListPager::pageFields(12, page),
+                                center::entriesAt("videoPushData"));
 }
 
 void MessageViewController::requeesetBBSData(long long page) {
-    forum::post<MessageViewController>(
-        this, "User.php", PagedListPager::pageFields(13, page),
-        [page](MessageViewController& screen, const core::Json& reply) {
-            screen.bbsDataArray_.showPage(page, center::replyEntries(reply, "articlePushData"));
-        });
-    bbsDataArray_.requested();
+    bbsDataArray_.requestPage(this, "User.php", page, PagedListPager::pageFields(13, page),
+                              center::entriesAt("articlePushData"));
 }
 
 center::Entries& MessageViewController::list(int kind) {
@@ -185,18 +168,13 @@ center::Entries& MessageViewController::list(int kind) {
 }
 
 void MessageViewController::segmentValueChanged() {
-    basisView_->setContentOffset(
-        {barSegmented_->selectedSegmentIndex() * basisView_->frame().width(), 0}, false);
+    center::showTabPage(*barSegmented_, *basisView_);
     bbsTable_->reloadData();
     videoTable_->reloadData();
 }
 
 void MessageViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
-    if (&scrollView != basisView_.get()) {
-        return;
-    }
-    barSegmented_->setSelectedSegmentIndex(
-        static_cast<int>(scrollView.contentOffset().x / scrollView.frame().width()));
+    center::followTabPage(*barSegmented_, *basisView_, scrollView);
 }
 
 int MessageViewController::numberOfRowsInSection(ui::TableView& table, int) {

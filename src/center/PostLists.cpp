@@ -61,13 +61,11 @@ void UserSubjectViewController::addTableRefresh() {
 }
 
 void UserSubjectViewController::requestData(long long page) {
-    forum::post<UserSubjectViewController>(
-        this, "Article.php", PagedListPager::pageFields(22, page, isOwnList() ? "" : uid_),
-        [page](UserSubjectViewController& screen, const core::Json& reply) {
-            screen.rows_.showPage(
-                page, ExchangeModel::modelsWithJSON(center::replyList(reply, "userArticleList")));
+    rows_.requestPage(
+        this, "Article.php", page, PagedListPager::pageFields(22, page, isOwnList() ? "" : uid_),
+        [](const core::Json& reply) {
+            return ExchangeModel::modelsWithJSON(center::replyList(reply, "userArticleList"));
         });
-    rows_.requested();
 }
 
 int UserSubjectViewController::numberOfRowsInSection(ui::TableView&, int) {
@@ -217,13 +215,11 @@ void UserAnswerViewController::addTableRefresh() {
 }
 
 void UserAnswerViewController::requestData(long long page) {
-    forum::post<UserAnswerViewController>(
-        this, "Article.php", PagedListPager::pageFields(23, page, isOwnList() ? "" : uid_),
-        [page](UserAnswerViewController& screen, const core::Json& reply) {
-            screen.rows_.showPage(page, UserAnswerModel::modelsWithJSON(
-                                            center::replyList(reply, "userArtAnswerList")));
+    rows_.requestPage(
+        this, "Article.php", page, PagedListPager::pageFields(23, page, isOwnList() ? "" : uid_),
+        [](const core::Json& reply) {
+            return UserAnswerModel::modelsWithJSON(center::replyList(reply, "userArtAnswerList"));
         });
-    rows_.requested();
 }
 
 int UserAnswerViewController::numberOfRowsInSection(ui::TableView&, int) {

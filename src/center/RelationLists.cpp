@@ -116,12 +116,8 @@ void UserConcernViewController::addTableRefresh() {
 }
 
 void UserConcernViewController::requeesetData(long long page) {
-    forum::post<UserConcernViewController>(
-        this, "User.php", PagedListPager::pageFields(11, page, userid_),
-        [page](UserConcernViewController& screen, const core::Json& reply) {
-            screen.dataArray_.showPage(page, center::replyEntries(reply, "videoUserFollowList"));
-        });
-    dataArray_.requested();
+    dataArray_.requestPage(this, "User.php", page, PagedListPager::pageFields(11, page, userid_),
+                           center::entriesAt("videoUserFollowList"));
 }
 
 int UserConcernViewController::numberOfRowsInSection(ui::TableView&, int) {
@@ -193,12 +189,8 @@ void UserStarViewController::addTableRefresh() {
 }
 
 void UserStarViewController::requeesetData(long long page) {
-    forum::post<UserStarViewController>(
-        this, "Article.php", PagedListPager::pageFields(12, page, userid_),
-        [page](UserStarViewController& screen, const core::Json& reply) {
-            screen.dataArray_.showPage(page, forum::postsOf(reply));
-        });
-    dataArray_.requested();
+    dataArray_.requestPage(this, "Article.php", page, PagedListPager::pageFields(12, page, userid_),
+                           forum::postsOf);
 }
 
 int UserStarViewController::numberOfRowsInSection(ui::TableView&, int) {
@@ -310,12 +302,8 @@ void UserZhuisViewController::addTableRefresh() {
 }
 
 void UserZhuisViewController::requeesetData(long long page) {
-    forum::post<UserZhuisViewController>(
-        this, "User.php", PagedListPager::pageFields(6, page, userid_),
-        [page](UserZhuisViewController& screen, const core::Json& reply) {
-            screen.dataArray_.showPage(page, center::replyEntries(reply, "followList"));
-        });
-    dataArray_.requested();
+    dataArray_.requestPage(this, "User.php", page, PagedListPager::pageFields(6, page, userid_),
+                           center::entriesAt("followList"));
 }
 
 int UserZhuisViewController::numberOfRowsInSection(ui::TableView&, int) {

@@ -116,16 +116,7 @@ void UserCollectViewController::viewDidLoad() {
     Pubilc::setBorderRaidus(15, 1, ui::Color::black(), barSegmented_);
     navigationItem().setTitleView(barSegmented_);
 
-    basisView_ = ui::make<ui::ScrollView>(ui::Rect{0, 0, width, height});
-    basisView_->setContentSize({2 * width, height});
-    basisView_->setPagingEnabled(true);
-    basisView_->setBounces(true);
-    basisView_->setShowsHorizontalScrollIndicator(true);
-    basisView_->setShowsVerticalScrollIndicator(true);
-    basisView_->setBackgroundColor(ui::Color::clear());
-    const auto self = std::static_pointer_cast<UserCollectViewController>(shared_from_this());
-    basisView_->setDelegate(std::shared_ptr<ui::ScrollViewDelegate>(self, this));
-    view()->addSubview(basisView_);
+    basisView_ = center::makeTabPages(*this);
 
     videoTable_ = center::makeTable(*this, {0, 8, width, height});
     videoTable_->setRowHeight(UserCollectVideoTableCell::kRowHeight);
@@ -152,34 +143,21 @@ void UserCollectViewController::viewDidLoad() {
 }
 
 void UserCollectViewController::segmentValueChanged() {
-    basisView_->setContentOffset(
-        {barSegmented_->selectedSegmentIndex() * basisView_->frame().width(), 0}, false);
+    center::showTabPage(*barSegmented_, *basisView_);
 }
 
 void UserCollectViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
-    if (&scrollView != basisView_.get()) {
-        return;  // the tables' own scrolling leaves the switch alone
-    }
-    barSegmented_->setSelectedSegmentIndex(
-        static_cast<int>(scrollView.contentOffset().x / scrollView.frame().width()));
+    center::followTabPage(*barSegmented_, *basisView_, scrollView);
 }
 
 void UserCollectViewController::requestVideoData(long long page) {
-    forum::post<UserCollectViewController>(
-        this, "Video.php", PagedListPager::pageFields(13, page),
-        [page](UserCollectViewController& screen, const core::Json& reply) {
-            screen.videoDataArray_.showPage(page, center::replyEntries(reply, "collectVideoList"));
-        });
-    videoDataArray_.requested();
+    videoDataArray_.requestPage(this, "Video.php", page, PagedListPager::pageFields(13, page),
+                                center::entriesAt("collectVideoList"));
 }
 
 void UserCollectViewController::requestBBSData(long long page) {
-    forum::post<UserCollectViewController>(
-        this, "Article.php", PagedListPager::pageFields(19, page),
-        [page](UserCollectViewController& screen, const core::Json& reply) {
-            screen.bbsDataArray_.showPage(page, center::replyEntries(reply, "collectArtComList"));
-        });
-    bbsDataArray_.requested();
+    bbsDataArray_.requestPage(this, "Article.php", page, PagedListPager::pageFields(19, page),
+                              center::entriesAt("collectArtComList"));
 }
 
 void UserCollectViewController::userClickEditEvents() {

@@ -10,22 +10,6 @@
 #include "platform/ui/BarItems.h"
 #include "store/UserInfo.h"
 
-namespace {
-
-std::shared_ptr<ui::Button> barButton(const ui::Rect& frame, const char* title,
-                                      const ui::Color& color) {
-    auto button = ui::make<ui::Button>(frame);
-    button->setBackgroundColor(ui::Color::clear());
-    button->setTitle(title);
-    button->setTitleColor(color);
-    button->titleLabel()->setFont(ui::Font::system(15));
-    button->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
-    button->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
-    return button;
-}
-
-}  // namespace
-
 void UserRecordViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
     setAnalyticsKeyWordsText(kTitle);
@@ -39,10 +23,12 @@ void UserRecordViewController::viewDidLoad() {
     rows_.attach(weak_from_this(), table_, [this](long long page) { requestData(page); });
     addTableRefresh();
 
-    editBtn_ = barButton({0, 0, 35, 44}, center::kEdit, ui::Color::black());
+    editBtn_ = textBarButton({0, 0, 35, 44}, center::kEdit, ui::Color::black());
+    editBtn_->setBackgroundColor(ui::Color::clear());
     editBtn_->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
                         core::weakCallback(this, &UserRecordViewController::userClickEditEvents));
-    otherBtn_ = barButton({0, 0, 60, 44}, "全选", Pubilc::colorWithHexString("FF3344"));
+    otherBtn_ = textBarButton({0, 0, 60, 44}, "全选", Pubilc::colorWithHexString("FF3344"));
+    otherBtn_->setBackgroundColor(ui::Color::clear());
     otherBtn_->setHidden(true);
     otherBtn_->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
                          core::weakCallback(this, &UserRecordViewController::selectAll));
@@ -71,12 +57,8 @@ void UserRecordViewController::addTableRefresh() {
 }
 
 void UserRecordViewController::requestData(long long page) {
-    forum::post<UserRecordViewController>(
-        this, "User.php", PagedListPager::pageFields(10, page),
-        [page](UserRecordViewController& screen, const core::Json& reply) {
-            screen.rows_.showPage(page, center::replyEntries(reply, "recentViewList"));
-        });
-    rows_.requested();
+    rows_.requestPage(this, "User.php", page, PagedListPager::pageFields(10, page),
+                      center::entriesAt("recentViewList"));
 }
 
 void UserRecordViewController::userClickEditEvents() {

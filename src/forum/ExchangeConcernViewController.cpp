@@ -40,12 +40,8 @@ void ExchangeConcernViewController::addTableRefresh() {
 }
 
 void ExchangeConcernViewController::requeesetData(unsigned page) {
-    forum::post<ExchangeConcernViewController>(
-        this, "Article.php", PagedListPager::pageFields(kFollowedPage, page),
-        [page](ExchangeConcernViewController& self, const core::Json& reply) {
-            self.DataArray_.showPage(page, forum::postsOf(reply));
-        });
-    DataArray_.requested();
+    DataArray_.requestPage(this, "Article.php", page,
+                           PagedListPager::pageFields(kFollowedPage, page), forum::postsOf);
 }
 
 int ExchangeConcernViewController::numberOfRowsInSection(ui::TableView&, int) {

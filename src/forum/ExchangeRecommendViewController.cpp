@@ -103,13 +103,9 @@ void ExchangeRecommendViewController::requeesetData(unsigned page) {
 }
 
 void ExchangeRecommendViewController::sendPage(unsigned page, bool showHUD) {
-    forum::post<ExchangeRecommendViewController>(
-        this, "Article.php", PagedListPager::pageFields(kRecommendedPage, page),
-        [page](ExchangeRecommendViewController& self, const core::Json& reply) {
-            self.tableDataArray_.showPage(page, forum::postsOf(reply));
-        },
-        showHUD);
-    tableDataArray_.requested();
+    tableDataArray_.requestPage(this, "Article.php", page,
+                                PagedListPager::pageFields(kRecommendedPage, page), forum::postsOf,
+                                showHUD);
 }
 
 void ExchangeRecommendViewController::refreshTable() {

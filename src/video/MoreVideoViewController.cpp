@@ -40,13 +40,9 @@ void MoreVideoViewController::addTableRefresh() {
 void MoreVideoViewController::requestData(std::int64_t page) {
     core::Json fields = PagedListPager::pageFields(6, page);
     fields["vIsuId"] = isID_;
-    screen_request::post<MoreVideoViewController>(
-        this, "Video.php", fields,
-        [page](MoreVideoViewController& screen, const core::Json& reply) {
-            screen.videoSourceArray_.showPage(page, replyRecords(reply, "issuesVideo"));
-        },
-        false);
-    videoSourceArray_.requested();
+    videoSourceArray_.requestPage(this, "Video.php", page, fields, [](const core::Json& reply) {
+        return replyRecords(reply, "issuesVideo");
+    });
 }
 
 int MoreVideoViewController::numberOfItemsInSection(ui::CollectionView&, int) {

@@ -48,13 +48,9 @@ void SkillConcernViewController::addTableRefresh() {
 }
 
 void SkillConcernViewController::requeesetData(std::int64_t page) {
-    screen_request::post<SkillConcernViewController>(
-        this, "User.php", PagedListPager::pageFields(11, page),
-        [page](SkillConcernViewController& screen, const core::Json& reply) {
-            screen.dataArray_.showPage(page, replyRecords(reply, "videoUserFollowList"));
-        },
-        false);
-    dataArray_.requested();
+    dataArray_.requestPage(
+        this, "User.php", page, PagedListPager::pageFields(11, page),
+        [](const core::Json& reply) { return replyRecords(reply, "videoUserFollowList"); });
 }
 
 int SkillConcernViewController::numberOfItemsInSection(ui::CollectionView&, int) {

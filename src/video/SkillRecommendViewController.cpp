@@ -73,13 +73,9 @@ void SkillRecommendViewController::addTableRefresh() {
 
 void SkillRecommendViewController::requeesetData() {
     core::Json fields = {{"type", 5}, {"uId", UserInfo::shareInstance().uID()}};
-    screen_request::post<SkillRecommendViewController>(
-        this, "Video.php", fields,
-        [](SkillRecommendViewController& screen, const core::Json& reply) {
-            screen.videoSourceArray_.showPage(0, replyRecords(reply, "videoList"));
-        },
-        false);
-    videoSourceArray_.requested();
+    videoSourceArray_.requestPage(this, "Video.php", 0, fields, [](const core::Json& reply) {
+        return replyRecords(reply, "videoList");
+    });
 }
 
 void SkillRecommendViewController::changeVC(const std::shared_ptr<ui::Button>& button) {

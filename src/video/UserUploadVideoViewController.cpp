@@ -70,17 +70,15 @@ void UserUploadVideoViewController::addTableRefresh() {
 }
 
 void UserUploadVideoViewController::requestData(std::int64_t page) {
-    screen_request::post<UserUploadVideoViewController>(
-        this, "Video.php", PagedListPager::pageFields(3, page, isOwnList() ? "" : uid_),
-        [page](UserUploadVideoViewController& screen, const core::Json& reply) {
-            std::vector<UserUploadVideoModel> videos;
-            for (const auto& item : replyArray(reply, "userVideo")) {
-                videos.push_back(UserUploadVideoModel::fromJson(item));
-            }
-            screen.rows_.showPage(page, std::move(videos));
-        },
-        false);
-    rows_.requested();
+    rows_.requestPage(this, "Video.php", page,
+                      PagedListPager::pageFields(3, page, isOwnList() ? "" : uid_),
+                      [](const core::Json& reply) {
+                          std::vector<UserUploadVideoModel> videos;
+                          for (const auto& item : replyArray(reply, "userVideo")) {
+                              videos.push_back(UserUploadVideoModel::fromJson(item));
+                          }
+                          return videos;
+                      });
 }
 
 void UserUploadVideoViewController::uploadVideoDone() {
