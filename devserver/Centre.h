@@ -52,8 +52,8 @@ bool saveKeyword(Store& store, std::int64_t userId, Kind kind, const std::string
 // One page of keywords, the last searched first.
 core::Json keywords(Store& store, std::int64_t userId, Kind kind, std::int64_t page);
 bool clearKeywords(Store& store, std::int64_t userId, Kind kind);
-// The search history's operations for one kind, as "Article.php" (posts) and "Video.php" (videos)
-// answer them: the keyword "sechHKeyword" saved, one page listed ("history"), the history
+// The search history's operations for one kind, as the article script (posts) and the video script
+// (videos) answer them: the keyword "sechHKeyword" saved, one page listed ("history"), the history
 // emptied.
 Handler saveKeywordOperation(Kind kind);
 Handler listKeywordsOperation(Kind kind);

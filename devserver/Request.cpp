@@ -1,6 +1,8 @@
 #include "devserver/Request.h"
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 
 #include "devserver/Store.h"
 
@@ -16,6 +18,19 @@ Request::Request(std::string script, std::vector<std::pair<std::string, std::str
       baseUrl_(std::move(baseUrl)),
       clientAddress_(std::move(clientAddress)) {}
 
+void Request::expectDeclared([[maybe_unused]] std::string_view field) const {
+#ifndef NDEBUG
+    if (operation_ && !protocol::declares(*operation_, field)) {
+        std::fprintf(stderr,
+                     "tornivo-devserver: %s type %d reads the field \"%.*s\", which its entry "
+                     "does not name\n",
+                     script_.c_str(), operation_->type, static_cast<int>(field.size()),
+                     field.data());
+        std::abort();
+    }
+#endif
+}
+
 std::optional<int> Request::type() const {
     const auto value = integer("type");
     if (!value || *value < INT32_MIN || *value > INT32_MAX) {
@@ -25,6 +40,7 @@ std::optional<int> Request::type() const {
 }
 
 bool Request::has(std::string_view field) const {
+    expectDeclared(field);
     for (const auto& [name, value] : fields_) {
         if (name == field) {
             return true;
@@ -34,6 +50,7 @@ bool Request::has(std::string_view field) const {
 }
 
 std::string Request::text(std::string_view field) const {
+    expectDeclared(field);
     for (const auto& [name, value] : fields_) {
         if (name == field) {
             return value;
@@ -54,6 +71,7 @@ std::optional<long long> Request::integer(std::string_view field) const {
 }
 
 const UploadedFile* Request::file(std::string_view field) const {
+    expectDeclared(field);
     for (const auto& file : files_) {
         if (file.field == field) {
             return &file;
@@ -63,6 +81,7 @@ const UploadedFile* Request::file(std::string_view field) const {
 }
 
 std::vector<const UploadedFile*> Request::files(std::string_view field) const {
+    expectDeclared(field);
     std::vector<const UploadedFile*> found;
     for (const auto& file : files_) {
         if (file.field == field) {

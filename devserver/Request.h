@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "devserver/Services.h"
+#include "protocol/Operations.h"
 
 namespace devserver {
 
@@ -43,6 +44,12 @@ class Request {
     // Every file part under that field name, in the order they came.
     std::vector<const UploadedFile*> files(std::string_view field) const;
 
+    // The entry of the protocol table the request was dispatched as (null before, and for a
+    // request made outside the router). A handler reads only the fields its entry names: a debug
+    // build stops at any other.
+    const protocol::Operation* operation() const { return operation_; }
+    void setOperation(const protocol::Operation* operation) { operation_ = operation; }
+
     // The signed-in user who sent the request (0 for Public operations, where nobody is resolved).
     std::int64_t callerId() const { return callerId_; }
     void setCallerId(std::int64_t id) { callerId_ = id; }
@@ -69,6 +76,8 @@ class Request {
     std::string fileUrl(std::string_view stored) const;
 
   private:
+    void expectDeclared(std::string_view field) const;
+
     std::string script_;
     std::vector<std::pair<std::string, std::string>> fields_;
     std::vector<UploadedFile> files_;
@@ -77,6 +86,7 @@ class Request {
     std::string clientAddress_;
     std::unique_lock<std::mutex>* storeLock_ = nullptr;
     std::int64_t callerId_ = 0;
+    const protocol::Operation* operation_ = nullptr;
 };
 
 }  // namespace devserver

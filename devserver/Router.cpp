@@ -21,18 +21,24 @@ const Router& Router::builtIn() {
     return registry();
 }
 
-void Router::add(const std::string& script, std::vector<Operation> operations) {
-    auto& types = scripts_[script];
+void Router::add(std::vector<Operation> operations) {
     for (auto& operation : operations) {
-        if (!operation.handler || !types.emplace(operation.type, std::move(operation)).second) {
+        const protocol::Operation* entry = operation.entry;
+        if (!entry) {
+            std::fprintf(stderr, "tornivo-devserver: an operation without its entry\n");
+            std::abort();
+        }
+        const std::string script(entry->script);
+        if (!operation.handler ||
+            !scripts_[script].emplace(entry->type, std::move(operation)).second) {
             std::fprintf(stderr, "tornivo-devserver: %s type %d registered twice or empty\n",
-                         script.c_str(), operation.type);
+                         script.c_str(), entry->type);
             std::abort();
         }
     }
 }
 
-const Operation* Router::find(const std::string& script, int type) const {
+const Operation* Router::find(std::string_view script, int type) const {
     const auto types = scripts_.find(script);
     if (types == scripts_.end()) {
         return nullptr;
@@ -47,24 +53,25 @@ Reply Router::dispatch(Request& request) const {
     if (!operation) {
         return Reply::fail();
     }
-    if (operation->access == Access::SignedIn) {
+    const protocol::Operation& entry = *operation->entry;
+    request.setOperation(&entry);
+    if (entry.access == Access::SignedIn) {
         const auto caller =
             accounts::userForAccessCode(request.services(), request.text("access_code"));
         if (!caller) {
             return Reply::signedOut();
         }
         request.setCallerId(*caller);
-        if (operation->callerField && request.has(operation->callerField) &&
-            request.text(operation->callerField) != std::to_string(*caller)) {
+        if (!entry.caller.empty() && request.has(entry.caller) &&
+            request.text(entry.caller) != std::to_string(*caller)) {
             return Reply::fail();
         }
     }
     return operation->handler(request);
 }
 
-ScriptRegistration::ScriptRegistration(const std::string& script,
-                                       std::vector<Operation> operations) {
-    registry().add(script, std::move(operations));
+ScriptRegistration::ScriptRegistration(std::vector<Operation> operations) {
+    registry().add(std::move(operations));
 }
 
 }  // namespace devserver

@@ -60,7 +60,7 @@ create table seeds_applied(
 );
 )sql"},
         {"shared-programs", R"sql(
--- Programs shared from the program viewer ("User.php" type 16), each served as a page under its
+-- Programs shared from the program viewer (`user::kShareProgram`), each served as a page under its
 -- random token.
 create table shared_programs(
     id integer primary key,

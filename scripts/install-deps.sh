@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build pkg-config g++ make
+    cmake ninja-build pkg-config g++ make lld
     libsqlite3-dev sqlite3 libcurl4-openssl-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev libstb-dev locales
     libsodium-dev zlib1g-dev libspdlog-dev

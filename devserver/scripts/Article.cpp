@@ -1,4 +1,4 @@
-// "Article.php": the forum's posts, their comments and replies, stars, follows, favourites of
+// The article script: the forum's posts, their comments and replies, stars, follows, favourites of
 // comments and reports.
 #include <set>
 
@@ -156,7 +156,7 @@ Reply detail(Request& request) {
     if (page == 0 &&
         (!request.store().db().executeUpdate(
              "update articles set view_count = view_count + 1 where id = ?", {*articleId}) ||
-         // The caller's browsing history ("User.php" type 10) keeps the post.
+         // The caller's browsing history (`user::kRecentViews`) keeps the post.
          !centre::recordView(request.store(), request.callerId(), centre::Kind::Post, *articleId,
                              request.now()))) {
         return Reply::fail();
@@ -349,25 +349,20 @@ Reply report(Request& request) {
     return Reply::ok();
 }
 
-const ScriptRegistration kArticleScript(
-    "Article.php",
-    {
-        {.type = 1, .access = Access::SignedIn, .callerField = "uId", .handler = publish},
-        {.type = 5, .access = Access::SignedIn, .callerField = "uId", .handler = comment},
-        {.type = 6, .access = Access::SignedIn, .callerField = "artComRRUId", .handler = reply},
-        {.type = 7, .access = Access::SignedIn, .callerField = "uId", .handler = detail},
-        {.type = 8, .access = Access::SignedIn, .callerField = "uId", .handler = starPost},
-        {.type = 9,
-         .access = Access::SignedIn,
-         .callerField = "uId",
-         .handler = starOrDeleteComment},
-        {.type = 10, .access = Access::SignedIn, .callerField = "uId", .handler = listRecommended},
-        {.type = 11, .access = Access::SignedIn, .callerField = "uId", .handler = followPost},
-        {.type = 12, .access = Access::SignedIn, .callerField = "uId", .handler = listFollowed},
-        {.type = 20, .access = Access::SignedIn, .callerField = "uId", .handler = collect},
-        {.type = 21, .access = Access::SignedIn, .callerField = "uId", .handler = uncollect},
-        {.type = 30, .access = Access::SignedIn, .callerField = "uId", .handler = report},
-    });
+const ScriptRegistration kArticleScript({
+    {&protocol::article::kPublish, publish},
+    {&protocol::article::kComment, comment},
+    {&protocol::article::kReply, reply},
+    {&protocol::article::kDetail, detail},
+    {&protocol::article::kStarPost, starPost},
+    {&protocol::article::kStarOrDeleteComment, starOrDeleteComment},
+    {&protocol::article::kRecommended, listRecommended},
+    {&protocol::article::kFollowPost, followPost},
+    {&protocol::article::kFollowed, listFollowed},
+    {&protocol::article::kCollect, collect},
+    {&protocol::article::kUncollect, uncollect},
+    {&protocol::article::kReport, report},
+});
 
 }  // namespace
 }  // namespace devserver

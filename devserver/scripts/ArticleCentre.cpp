@@ -1,5 +1,5 @@
-// "Article.php" of the personal centre and the search: a user's posts and comments, deleting an
-// own post, the favourite comments, and the search over posts with its history.
+// The article script of the personal centre and the search: a user's posts and comments, deleting
+// an own post, the favourite comments, and the search over posts with its history.
 #include "devserver/Centre.h"
 #include "devserver/Checks.h"
 #include "devserver/Files.h"
@@ -136,30 +136,16 @@ Reply searchPosts(Request& request) {
                                                         .page = static_cast<int>(*page)})}});
 }
 
-const ScriptRegistration kArticleCentreScript(
-    "Article.php",
-    {
-        {.type = 3, .access = Access::SignedIn, .callerField = "uId", .handler = deletePost},
-        {.type = 15,
-         .access = Access::SignedIn,
-         .callerField = "uId",
-         .handler = centre::saveKeywordOperation(centre::Kind::Post)},
-        {.type = 16,
-         .access = Access::SignedIn,
-         .callerField = "uId",
-         .handler = centre::listKeywordsOperation(centre::Kind::Post)},
-        {.type = 17,
-         .access = Access::SignedIn,
-         .callerField = "uId",
-         .handler = centre::clearKeywordsOperation(centre::Kind::Post)},
-        {.type = 18, .access = Access::SignedIn, .callerField = "uId", .handler = searchPosts},
-        {.type = 19,
-         .access = Access::SignedIn,
-         .callerField = "uId",
-         .handler = listFavouriteComments},
-        {.type = 22, .access = Access::SignedIn, .callerField = "uId", .handler = listUserPosts},
-        {.type = 23, .access = Access::SignedIn, .callerField = "uId", .handler = listUserComments},
-    });
+const ScriptRegistration kArticleCentreScript({
+    {&protocol::article::kDelete, deletePost},
+    {&protocol::article::kSaveKeyword, centre::saveKeywordOperation(centre::Kind::Post)},
+    {&protocol::article::kKeywords, centre::listKeywordsOperation(centre::Kind::Post)},
+    {&protocol::article::kClearKeywords, centre::clearKeywordsOperation(centre::Kind::Post)},
+    {&protocol::article::kSearch, searchPosts},
+    {&protocol::article::kFavourites, listFavouriteComments},
+    {&protocol::article::kUserPosts, listUserPosts},
+    {&protocol::article::kUserComments, listUserComments},
+});
 
 }  // namespace
 }  // namespace devserver

@@ -1,4 +1,4 @@
-// "Feedback.php": messages from the settings' feedback form, kept with their sender and time.
+// The feedback script: messages from the settings' feedback form, kept with their sender and time.
 #include "devserver/Checks.h"
 #include "devserver/Request.h"
 #include "devserver/Router.h"
@@ -29,11 +29,9 @@ Reply sendFeedback(Request& request) {
     return stored ? Reply::ok() : Reply::fail();
 }
 
-const ScriptRegistration kFeedbackScript(
-    "Feedback.php",
-    {
-        {.type = 20, .access = Access::SignedIn, .callerField = "ssUId", .handler = sendFeedback},
-    });
+const ScriptRegistration kFeedbackScript({
+    {&protocol::feedback::kSend, sendFeedback},
+});
 
 }  // namespace
 }  // namespace devserver

@@ -1,4 +1,4 @@
-// "Issue.php": the skill tags (the server's skill categories).
+// The skill-tag script: the skill tags (the server's skill categories).
 #include "devserver/Accounts.h"
 #include "devserver/Request.h"
 #include "devserver/Router.h"
@@ -33,12 +33,10 @@ Reply saveUserTags(Request& request) {
     return Reply::ok();
 }
 
-const ScriptRegistration kIssueScript(
-    "Issue.php",
-    {
-        {.type = 1, .access = Access::Public, .handler = listTags},
-        {.type = 3, .access = Access::SignedIn, .callerField = "uId", .handler = saveUserTags},
-    });
+const ScriptRegistration kIssueScript({
+    {&protocol::issue::kTags, listTags},
+    {&protocol::issue::kSaveUserTags, saveUserTags},
+});
 
 }  // namespace
 }  // namespace devserver

@@ -1,5 +1,5 @@
-// "Login.php": registration, sign-in and QQ sign-in. All three are sent signed out, so any access
-// code they carry is ignored; each success issues a new access code and retires the old one.
+// The login script: registration, sign-in and QQ sign-in. All three are sent signed out, so any
+// access code they carry is ignored; each success issues a new access code and retires the old one.
 #include "devserver/Accounts.h"
 #include "devserver/Checks.h"
 #include "devserver/Files.h"
@@ -152,12 +152,11 @@ Reply qqSignIn(Request& request) {
     return reply;
 }
 
-const ScriptRegistration kLoginScript(
-    "Login.php", {
-                     {.type = 1, .access = Access::Public, .handler = registerUser},
-                     {.type = 2, .access = Access::Public, .handler = signIn},
-                     {.type = 3, .access = Access::Public, .handler = qqSignIn},
-                 });
+const ScriptRegistration kLoginScript({
+    {&protocol::login::kRegister, registerUser},
+    {&protocol::login::kSignIn, signIn},
+    {&protocol::login::kQQSignIn, qqSignIn},
+});
 
 }  // namespace
 }  // namespace devserver

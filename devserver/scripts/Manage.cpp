@@ -1,4 +1,5 @@
-// "Manage.php": what the people who run the forum put up, the banner over the recommended posts.
+// The manage script: what the people who run the forum put up, the banner over the recommended
+// posts.
 #include "devserver/Request.h"
 #include "devserver/Router.h"
 #include "devserver/Store.h"
@@ -22,10 +23,9 @@ Reply banner(Request& request) {
     return Reply::ok({{"scrollImg", std::move(entries)}});
 }
 
-const ScriptRegistration kManageScript(
-    "Manage.php", {
-                      {.type = 3, .access = Access::SignedIn, .handler = banner},
-                  });
+const ScriptRegistration kManageScript({
+    {&protocol::manage::kBanner, banner},
+});
 
 }  // namespace
 }  // namespace devserver

@@ -1,4 +1,4 @@
-// "MessageCode.php": SMS codes. Both operations are sent signed out (registration, password
+// The SMS code script: SMS codes. Both operations are sent signed out (registration, password
 // reset) as well as signed in (phone change); the phone is the only identity they know.
 #include "devserver/Accounts.h"
 #include "devserver/Checks.h"
@@ -35,11 +35,10 @@ Reply checkCode(Request& request) {
     return result == sms::CheckResult::Confirmed ? Reply::ok() : Reply::fail();
 }
 
-const ScriptRegistration kMessageCodeScript(
-    "MessageCode.php", {
-                           {.type = 1, .access = Access::Public, .handler = sendCode},
-                           {.type = 2, .access = Access::Public, .handler = checkCode},
-                       });
+const ScriptRegistration kMessageCodeScript({
+    {&protocol::message_code::kSend, sendCode},
+    {&protocol::message_code::kCheck, checkCode},
+});
 
 }  // namespace
 }  // namespace devserver

@@ -1,4 +1,4 @@
-// "User.php" type 16: a program shared from the program viewer, and the page that shows it.
+// `user::kShareProgram`: a program shared from the program viewer, and the page that shows it.
 #include "devserver/Checks.h"
 #include "devserver/Pages.h"
 #include "devserver/Request.h"
@@ -47,11 +47,9 @@ PageReply sharedProgramPage(Services& services, const std::string& token) {
     return {.body = htmlPage(title, "<pre>" + escapeHtml(source) + "</pre>")};
 }
 
-const ScriptRegistration kSharedProgramsScript(
-    "User.php",
-    {
-        {.type = 16, .access = Access::SignedIn, .callerField = "uId", .handler = shareProgram},
-    });
+const ScriptRegistration kSharedProgramsScript({
+    {&protocol::user::kShareProgram, shareProgram},
+});
 
 const PageRegistration kSharedProgramPage(R"(/share/program/([0-9a-f]{32}))", sharedProgramPage);
 

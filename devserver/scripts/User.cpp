@@ -1,4 +1,5 @@
-// "User.php": the signed-in user's own profile, and the password reset a signed-out person sends.
+// The user script: the signed-in user's own profile, and the password reset a signed-out person
+// sends.
 #include "devserver/Accounts.h"
 #include "devserver/Checks.h"
 #include "devserver/Request.h"
@@ -119,16 +120,14 @@ Reply registerPush(Request& request) {
     return Reply::ok();
 }
 
-const ScriptRegistration kUserScript(
-    "User.php",
-    {
-        {.type = 1, .access = Access::SignedIn, .callerField = "uId", .handler = changeAvatar},
-        {.type = 2, .access = Access::SignedIn, .callerField = "uId", .handler = changeNickName},
-        {.type = 3, .access = Access::SignedIn, .callerField = "uId", .handler = changeSex},
-        {.type = 4, .access = Access::SignedIn, .callerField = "uId", .handler = changePhone},
-        {.type = 7, .access = Access::Public, .handler = resetPassword},
-        {.type = 14, .access = Access::SignedIn, .callerField = "uId", .handler = registerPush},
-    });
+const ScriptRegistration kUserScript({
+    {&protocol::user::kChangeAvatar, changeAvatar},
+    {&protocol::user::kChangeNickName, changeNickName},
+    {&protocol::user::kChangeSex, changeSex},
+    {&protocol::user::kChangePhone, changePhone},
+    {&protocol::user::kResetPassword, resetPassword},
+    {&protocol::user::kRegisterPush, registerPush},
+});
 
 }  // namespace
 }  // namespace devserver

@@ -1,4 +1,4 @@
-// "User.php" of the personal centre: a user's centre record and counts, following a user, the
+// The user script of the personal centre: a user's centre record and counts, following a user, the
 // followers, the browsing history and the messages addressed to the user.
 #include "devserver/Accounts.h"
 #include "devserver/Centre.h"
@@ -164,20 +164,15 @@ Reply postMessages(Request& request) {
                        centre::messages(request, request.callerId(), centre::Kind::Post, *page)}});
 }
 
-const ScriptRegistration kUserCentreScript(
-    "User.php",
-    {
-        {.type = 5, .access = Access::SignedIn, .callerField = "uId", .handler = followUser},
-        {.type = 6, .access = Access::SignedIn, .callerField = "uId", .handler = listFollowers},
-        {.type = 9, .access = Access::SignedIn, .callerField = "uId", .handler = centreRecord},
-        {.type = 10, .access = Access::SignedIn, .callerField = "uId", .handler = listRecentViews},
-        {.type = 12, .access = Access::SignedIn, .callerField = "uId", .handler = videoMessages},
-        {.type = 13, .access = Access::SignedIn, .callerField = "uId", .handler = postMessages},
-        {.type = 15,
-         .access = Access::SignedIn,
-         .callerField = "uId",
-         .handler = deleteRecentViews},
-    });
+const ScriptRegistration kUserCentreScript({
+    {&protocol::user::kFollowUser, followUser},
+    {&protocol::user::kFollowers, listFollowers},
+    {&protocol::user::kCentreRecord, centreRecord},
+    {&protocol::user::kRecentViews, listRecentViews},
+    {&protocol::user::kVideoMessages, videoMessages},
+    {&protocol::user::kPostMessages, postMessages},
+    {&protocol::user::kDeleteRecentViews, deleteRecentViews},
+});
 
 }  // namespace
 }  // namespace devserver

@@ -1,5 +1,5 @@
-// "Video.php": the skill videos as the video tab, the detail screen and its comments read them;
-// subscriptions to uploaders and favourites.
+// The video script: the skill videos as the video tab, the detail screen and its comments read
+// them; subscriptions to uploaders and favourites.
 #include <cstdio>
 
 #include "devserver/Accounts.h"
@@ -164,7 +164,7 @@ Reply videoDetail(Request& request) {
                         {request.callerId(), uploader->id});
     const bool following = subscription.next();
     subscription.close();
-    // The caller's browsing history ("User.php" type 10) keeps the video.
+    // The caller's browsing history (`user::kRecentViews`) keeps the video.
     if (!centre::recordView(store, request.callerId(), centre::Kind::Video, video->id,
                             request.now())) {
         return Reply::fail();
@@ -290,22 +290,17 @@ Reply listComments(Request& request) {
     return Reply::ok({{"commentAndReply", std::move(groups)}});
 }
 
-const ScriptRegistration kVideoScript(
-    "Video.php",
-    {
-        {.type = 5, .access = Access::SignedIn, .callerField = "uId", .handler = listRecommended},
-        {.type = 6, .access = Access::SignedIn, .callerField = "uId", .handler = listCategory},
-        {.type = 7,
-         .access = Access::SignedIn,
-         .callerField = "uId",
-         .handler = toggleSubscription},
-        {.type = 8, .access = Access::SignedIn, .callerField = "uId", .handler = addFavourite},
-        {.type = 9, .access = Access::SignedIn, .callerField = "uId", .handler = videoDetail},
-        {.type = 10, .access = Access::SignedIn, .callerField = "uId", .handler = addComment},
-        {.type = 11, .access = Access::SignedIn, .callerField = "vComRRUId", .handler = addReply},
-        {.type = 12, .access = Access::SignedIn, .callerField = "uId", .handler = listComments},
-        {.type = 15, .access = Access::SignedIn, .callerField = "uId", .handler = removeFavourites},
-    });
+const ScriptRegistration kVideoScript({
+    {&protocol::video::kRecommended, listRecommended},
+    {&protocol::video::kCategory, listCategory},
+    {&protocol::video::kToggleSubscription, toggleSubscription},
+    {&protocol::video::kAddFavourite, addFavourite},
+    {&protocol::video::kDetail, videoDetail},
+    {&protocol::video::kComment, addComment},
+    {&protocol::video::kReply, addReply},
+    {&protocol::video::kComments, listComments},
+    {&protocol::video::kRemoveFavourites, removeFavourites},
+});
 
 }  // namespace
 }  // namespace devserver

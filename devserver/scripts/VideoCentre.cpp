@@ -1,4 +1,4 @@
-// "Video.php" of the personal centre and the search: the favourite videos, and the search over
+// The video script of the personal centre and the search: the favourite videos, and the search over
 // videos with its history.
 #include <cmath>
 
@@ -77,27 +77,13 @@ Reply searchVideos(Request& request) {
     return Reply::ok({{"searchResult", std::move(list)}});
 }
 
-const ScriptRegistration kVideoCentreScript(
-    "Video.php",
-    {
-        {.type = 13,
-         .access = Access::SignedIn,
-         .callerField = "uId",
-         .handler = listFavouriteVideos},
-        {.type = 16,
-         .access = Access::SignedIn,
-         .callerField = "uId",
-         .handler = centre::saveKeywordOperation(centre::Kind::Video)},
-        {.type = 17,
-         .access = Access::SignedIn,
-         .callerField = "uId",
-         .handler = centre::listKeywordsOperation(centre::Kind::Video)},
-        {.type = 18,
-         .access = Access::SignedIn,
-         .callerField = "uId",
-         .handler = centre::clearKeywordsOperation(centre::Kind::Video)},
-        {.type = 19, .access = Access::SignedIn, .callerField = "uId", .handler = searchVideos},
-    });
+const ScriptRegistration kVideoCentreScript({
+    {&protocol::video::kFavourites, listFavouriteVideos},
+    {&protocol::video::kSaveKeyword, centre::saveKeywordOperation(centre::Kind::Video)},
+    {&protocol::video::kKeywords, centre::listKeywordsOperation(centre::Kind::Video)},
+    {&protocol::video::kClearKeywords, centre::clearKeywordsOperation(centre::Kind::Video)},
+    {&protocol::video::kSearch, searchVideos},
+});
 
 }  // namespace
 }  // namespace devserver

@@ -1,5 +1,5 @@
-// "User.php" type 11: the uploaders the caller (or another user) subscribes to, each with their
-// latest video.
+// `user::kSubscribedUploaders`: the uploaders the caller (or another user) subscribes to, each with
+// their latest video.
 #include "devserver/Centre.h"
 #include "devserver/Request.h"
 #include "devserver/Router.h"
@@ -56,12 +56,9 @@ Reply listSubscribedUploaders(Request& request) {
     return Reply::ok({{"videoUserFollowList", std::move(list)}});
 }
 
-const ScriptRegistration kSubscribedUploaders("User.php", {
-                                                              {.type = 11,
-                                                               .access = Access::SignedIn,
-                                                               .callerField = "uId",
-                                                               .handler = listSubscribedUploaders},
-                                                          });
+const ScriptRegistration kSubscribedUploaders({
+    {&protocol::user::kSubscribedUploaders, listSubscribedUploaders},
+});
 
 }  // namespace
 }  // namespace devserver

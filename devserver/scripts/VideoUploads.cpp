@@ -1,5 +1,5 @@
-// "Video.php" 1, 2 and 3: a user's own videos: the upload (the movie, its cover and its fields),
-// the deletion of one's own videos, and a user's list of them.
+// The video script's types 1, 2 and 3: a user's own videos: the upload (the movie, its cover and
+// its fields), the deletion of one's own videos, and a user's list of them.
 #include <cstdio>
 #include <vector>
 
@@ -230,13 +230,11 @@ Reply listUserVideos(Request& request) {
     return Reply::ok({{"userVideo", std::move(items)}});
 }
 
-const ScriptRegistration kVideoUploadsScript(
-    "Video.php",
-    {
-        {.type = 1, .access = Access::SignedIn, .callerField = "uId", .handler = uploadVideo},
-        {.type = 2, .access = Access::SignedIn, .callerField = "uId", .handler = deleteVideos},
-        {.type = 3, .access = Access::SignedIn, .callerField = "uId", .handler = listUserVideos},
-    });
+const ScriptRegistration kVideoUploadsScript({
+    {&protocol::video::kUpload, uploadVideo},
+    {&protocol::video::kDeleteUploads, deleteVideos},
+    {&protocol::video::kUserVideos, listUserVideos},
+});
 
 }  // namespace
 }  // namespace devserver

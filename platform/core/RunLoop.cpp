@@ -477,7 +477,8 @@ bool RunLoop::runUntilIdle(double limit) {
     auto clock = Clock::shared();
     auto* manual = dynamic_cast<ManualClock*>(clock.get());
     const double deadline = clock->now() + std::max(0.0, limit);
-    const double realDeadline = realNow() + std::max(0.0, limit);
+    double realDeadline = realNow() + std::max(0.0, limit);
+    bool heldSeen = false;
     for (;;) {
         runOnce();
         if (isIdle()) {
@@ -492,6 +493,10 @@ bool RunLoop::runUntilIdle(double limit) {
             continue;
         }
         // Replies come in real time: wait for them before moving the clock.
+        if (!heldSeen && repliesHeld_ && repliesHeld_()) {
+            heldSeen = true;
+            realDeadline = std::min(realDeadline, realNow() + kHeldReplyWait);
+        }
         const double realLeft = realDeadline - realNow();
         if (!busy_.empty() && realLeft > 0) {
             waitForEvents(std::min(realLeft, realTimerWait()));

@@ -139,6 +139,11 @@ class RunLoop {
     // held by BusyTokens, which ends on other threads, and otherwise moves the clock to the next
     // timer. Returns isIdle().
     bool runUntilIdle(double limit);
+    // Tests whose peer holds a reply on purpose say so through `held` (true while one is held):
+    // runUntilIdle then waits for replies only kHeldReplyWait real seconds before it moves the
+    // clock on, since the held reply comes only when the test releases it.
+    static constexpr double kHeldReplyWait = 0.3;
+    void setRepliesHeld(std::function<bool()> held) { repliesHeld_ = std::move(held); }
     // The deadline of the next timer on the app's clock (any kind), or infinity.
     double nextDeadline() const { return nextTimerDeadline(); }
     // The deadline of the next one-shot timer that is not Ambient (work that may change what
@@ -214,6 +219,7 @@ class RunLoop {
     std::uint64_t turn_ = 0;           // polls so far
 
     std::map<std::uint64_t, std::string> busy_;  // held BusyTokens and what they are
+    std::function<bool()> repliesHeld_;
     std::uint64_t nextBusyId_ = 1;
     size_t animations_ = 0;  // Animation timers pending
 };

@@ -673,7 +673,10 @@ void PlayerItem::update() {
             core::RunLoop::TimerKind::Ambient));
     }
 
-    if (status_ != PlayerItemStatus::Unknown) {
+    // Opening lasts until the movie can play on from where it stands (its first fill), so a
+    // screen read right after it opens never catches a moment of buffering.
+    if (status_ == PlayerItemStatus::Failed ||
+        (status_ == PlayerItemStatus::ReadyToPlay && (likelyToKeepUp_ || ended_))) {
         opening_.reset();
     }
     if (readerStarted_ && rate_ > 0 && !ended_ && status_ != PlayerItemStatus::Failed &&

@@ -142,8 +142,9 @@ class PlayerItem : public std::enable_shared_from_this<PlayerItem> {
     // Held while the item is meant to play but waits for its reader (opening, or a buffer
     // being filled), so that a manual clock's `wait` does not outrun the reads.
     core::ClockHold readerHold_;
-    // Held from the start of the reader until the movie is ready or failed: a person waits for
-    // a movie to open as for a reply (the stream that follows never counts as busy).
+    // Held from the start of the reader until the movie is ready with enough loaded to play on
+    // (or failed): a person waits for a movie to open as for a reply (the stream that follows
+    // never counts as busy).
     core::RunLoop::BusyToken opening_;
 
     std::shared_ptr<Shared> shared_;  // with the reader, under its own lock

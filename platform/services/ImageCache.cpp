@@ -124,6 +124,7 @@ void ImageCache::load(const std::string& url, Need need, Completion completion) 
     it->second.waiters.push_back(std::move(completion));
     if (first) {
         it->second.need = need;
+        it->second.busy = core::RunLoop::main().beginBusy("a picture loading");
         readFromDisk(url, need);
     } else if (it->second.need) {
         // A download not yet decoded is decoded for every load waiting on it.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/Dispatch.h"
+#include "platform/core/RunLoop.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/ImageCodec.h"
 
@@ -92,6 +93,8 @@ class ImageCache {
         std::vector<Completion> waiters;
         Need need;                  // what the waiters ask for
         std::uint64_t request = 0;  // the HTTP request, while it runs
+        // A picture on its way is something a person waits for: read, downloaded or decoded.
+        core::RunLoop::BusyToken busy;
     };
     struct Cached {
         std::shared_ptr<ui::Image> image;

@@ -78,7 +78,7 @@ void ForgetPwdViewController::sendNewPassword(const std::string& phone,
                                               const std::string& password) {
     std::weak_ptr<ui::ViewController> screen = weak_from_this();
     RequestHelper::shareInstance().postUrl(
-        "User.php", {{"type", 7}, {"uMark", phone}, {"uPsd", password}},
+        protocol::user::kResetPassword, {{"uMark", phone}, {"uPsd", password}},
         [screen](const core::Json& reply) {
             auto shown = screen.lock();
             if (!shown) {

@@ -31,7 +31,7 @@ class ForgetPwdViewController : public BasisViewController {
     void setPwdType(int type) { pwdType_ = type; }
 
     void viewDidLoad() override;
-    // The checks in order, the code check, then User.php type 7.
+    // The checks in order, the code check, then `user::kResetPassword`.
     void datermineEvents();
     // Checks the number, asks for a code and starts the countdown on the button.
     void sendCodeEvents(ui::Button& sender);

@@ -87,7 +87,7 @@ void LoginViewController::clickLoginEvents() {
     }
     std::weak_ptr<ui::ViewController> screen = weak_from_this();
     RequestHelper::shareInstance().postUrl(
-        "Login.php", {{"type", 2}, {"uMark", phone}, {"uPsd", userPwdTF_->text()}},
+        protocol::login::kSignIn, {{"uMark", phone}, {"uPsd", userPwdTF_->text()}},
         [screen](const core::Json& reply) { handleLoginReply(screen.lock().get(), reply); },
         [screen](int, const std::string& message) {
             if (auto shown = screen.lock()) {

@@ -28,10 +28,10 @@ class LoginViewController : public BasisViewController {
 
     void userSelectQQLoginEvents();
     void forGetPasswordEvents();
-    // Checks the number ("请填写手机号", "手机号格式不正确!") and sends Login.php type 2.
+    // Checks the number ("请填写手机号", "手机号格式不正确!") and sends `login::kSignIn`.
     void clickLoginEvents();
 
-    // The reply of Login.php type 2: signed in on "code" 200, else the sign-in's own messages.
+    // The reply of `login::kSignIn`: signed in on "code" 200, else the sign-in's own messages.
     static void handleLoginReply(ui::ViewController* screen, const core::Json& reply);
 
     const std::shared_ptr<ui::TextField>& userPhoneTF() const { return userPhoneTF_; }

@@ -31,9 +31,8 @@ void OtherLoginManager::qqLogin(ui::ViewController& screen) {
                 return;
             }
             RequestHelper::shareInstance().postUrl(
-                "Login.php",
-                {{"type", 3},
-                 {"uType", kQQAccountType},
+                protocol::login::kQQSignIn,
+                {{"uType", kQQAccountType},
                  {"uMark", account->uid},
                  {"uName", account->name},
                  {"uIcon", account->iconURL},

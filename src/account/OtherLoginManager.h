@@ -4,7 +4,7 @@
 #include "platform/ui/ViewController.h"
 
 // The QQ sign-in for the sign-in and registration screens: the QQ window of the share service,
-// then Login.php type 3 with the QQ account and the access token QQ issued ("accessToken", which
+// then `login::kQQSignIn` with the QQ account and the access token QQ issued ("accessToken", which
 // the server checks). An account with skill tags is signed in; a first QQ sign-in goes on to the
 // tag picker, which finishes it. Alerts show on the calling screen. One per process; it keeps
 // nothing between sign-ins.
@@ -16,7 +16,7 @@ class OtherLoginManager {
     static OtherLoginManager& sharedInstance();
 
     void qqLogin(ui::ViewController& screen);
-    // The reply of Login.php type 3 for the screen that started the sign-in.
+    // The reply of `login::kQQSignIn` for the screen that started the sign-in.
     static void handleQQReply(ui::ViewController* screen, const core::Json& reply);
 
     OtherLoginManager(const OtherLoginManager&) = delete;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "account/SignIn.h"
+#include "base/Notifications.h"
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
 #include "net/RequestHelper.h"
@@ -97,7 +98,7 @@ void RegisterAddTagViewController::getUserTags() {
     std::weak_ptr<RegisterAddTagViewController> screen =
         std::static_pointer_cast<RegisterAddTagViewController>(shared_from_this());
     RequestHelper::shareInstance().postUrl(
-        "Issue.php", {{"type", 1}},
+        protocol::issue::kTags, {},
         [screen](const core::Json& reply) {
             auto shown = screen.lock();
             if (!shown) {
@@ -205,7 +206,7 @@ void RegisterAddTagViewController::saveTags(const std::string& userId, const std
     std::weak_ptr<RegisterAddTagViewController> screen =
         std::static_pointer_cast<RegisterAddTagViewController>(shared_from_this());
     RequestHelper::shareInstance().postUrl(
-        "Issue.php", {{"type", 3}, {"uId", userId}, {"isuIds", isuIds}},
+        protocol::issue::kSaveUserTags, {{"uId", userId}, {"isuIds", isuIds}},
         [screen](const core::Json& reply) {
             auto shown = screen.lock();
             if (!shown) {
@@ -216,7 +217,7 @@ void RegisterAddTagViewController::saveTags(const std::string& userId, const std
             } else if (shown->operationType_ == TagOperationOtherLogin) {
                 signInUser(shown->userDict_, getUserSource(shown->loginType_));
             } else {
-                core::NotificationCenter::defaultCenter().post(kRefreshTableBbs);
+                core::NotificationCenter::defaultCenter().post(notifications::kRefreshTableBbs);
                 if (auto delegate = shown->delegate()) {
                     delegate->uploadSuccessTags(shown->selectSkillNameArray_);
                 }
@@ -231,9 +232,8 @@ void RegisterAddTagViewController::saveTags(const std::string& userId, const std
 void RegisterAddTagViewController::registerUser(const std::string& isuIds) {
     std::weak_ptr<ui::ViewController> screen = weak_from_this();
     RequestHelper::shareInstance().uploadFilesUrl(
-        "Login.php", "uIcon",
-        {{"type", 1},
-         {"uMark", userPhoneNumber_},
+        protocol::login::kRegister, "uIcon",
+        {{"uMark", userPhoneNumber_},
          {"uPsd", userPwd_},
          {"uName", userNickName_},
          {"isuIds", isuIds},

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/BasisViewController.h"
+#include "base/Notifications.h"
 #include "platform/core/Json.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -24,7 +25,7 @@ class uploadUserTagsDelegate {
     virtual void uploadSuccessTags(const std::vector<std::string>& tags) = 0;
 };
 
-// The skill-tag picker: the server's skill categories (Issue.php type 1) as capsule buttons in
+// The skill-tag picker: the server's skill categories (`issue::kTags`) as capsule buttons in
 // wrapped rows, each tap toggling one; "done" needs at least one and then, by operationType,
 // saves the signed-in user's tags (and pops), registers the new user with the avatar, or saves a
 // first QQ account's tags and signs it in. The personal centre opens it for an edit:
@@ -40,7 +41,7 @@ class uploadUserTagsDelegate {
 // After a saved edit it posts "refreshTable_bbs", tells the delegate and pops itself.
 class RegisterAddTagViewController : public BasisViewController {
   public:
-    static constexpr const char* kRefreshTableBbs = "refreshTable_bbs";
+    static constexpr const char* kRefreshTableBbs = notifications::kRefreshTableBbs;
     static constexpr double kFirstRowTop = 166;
     static constexpr double kRowPitch = 48;
     static constexpr double kButtonHeight = 36;
@@ -85,7 +86,7 @@ class RegisterAddTagViewController : public BasisViewController {
     void viewDidLayoutSubviews() override;
 
     void clickDoneEvents();
-    // Issue.php type 1, then the buttons.
+    // `issue::kTags`, then the buttons.
     void getUserTags();
     // One button per category ({"isuId", "isuName"}) in wrapped rows on a screen W wide: rows 36
     // high and 48 apart from 166 down, 15 from the left, 10 between buttons; a row takes the next

@@ -1,6 +1,7 @@
 #include "account/SelectActionViewController.h"
 
 #include <algorithm>
+#include <string>
 
 #include "account/LoginViewController.h"
 #include "account/RegisterViewController.h"
@@ -57,6 +58,10 @@ void SelectActionViewController::buildInterface() {
     for (int i = 0; i < kPages; ++i) {
         auto dot = ui::make<ui::Button>();
         dot->setBackgroundColor(ui::Color::white());
+        // The dots carry no title; the screen reader and the terminal name them by page, the
+        // current one selected.
+        dot->setAccessibilityLabel("第" + std::to_string(i + 1) + "页");
+        dot->setSelected(i == 0);
         pageButtons_.push_back(dot);
         pageWidths_.push_back(kDotWidth);
         view()->addSubview(dot);
@@ -143,6 +148,7 @@ void SelectActionViewController::scrollViewDidEndDecelerating(ui::ScrollView& sc
     const auto page = static_cast<size_t>(std::max(0.0, scrollView.contentOffset().x / width));
     for (size_t i = 0; i < pageButtons_.size(); ++i) {
         pageButtons_[i]->setBackgroundColor(ui::Color::white());
+        pageButtons_[i]->setSelected(i == page);
         pageWidths_[i] = kDotWidth;
     }
     if (page < pageButtons_.size()) {

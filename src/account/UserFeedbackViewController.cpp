@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr const char* kFeedbackScript = "Feedback.php";
-constexpr int kSendFeedback = 20;
-
 constexpr double kSide = 15;
 constexpr double kTextHeight = 200;
 constexpr double kTextCorner = 10;
@@ -47,9 +44,8 @@ void UserFeedbackViewController::submitEvents() {
     std::weak_ptr<UserFeedbackViewController> screen =
         std::static_pointer_cast<UserFeedbackViewController>(shared_from_this());
     RequestHelper::shareInstance().postUrl(
-        kFeedbackScript,
-        {{"type", kSendFeedback},
-         {"ssUId", UserInfo::shareInstance().uID()},
+        protocol::feedback::kSend,
+        {{"ssUId", UserInfo::shareInstance().uID()},
          {"ssTitle", ""},
          {"ssContent", descTextView_->text()},
          {"ssHideName", 0}},

@@ -7,7 +7,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/TextView.h"
 
-// "吐槽信箱": a free text from the signed-in user to the server ("Feedback.php" type 20), sent as
+// "吐槽信箱": a free text from the signed-in user to the server (`feedback::kSend`), sent as
 // typed, also when empty. A success empties the text; a refusal or a failure keeps it.
 class UserFeedbackViewController : public BasisViewController {
   public:

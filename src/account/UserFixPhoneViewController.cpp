@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr const char* kUserScript = "User.php";
-constexpr int kChangePhone = 4;
-
 constexpr const char* kNoPassword = "请填写密码验证!";
 constexpr const char* kBadOldPhone = "旧手机号格式不正确!";
 constexpr const char* kBadNewPhone = "新手机号格式不正确!";
@@ -94,9 +91,8 @@ void UserFixPhoneViewController::changePhone(const std::weak_ptr<ui::ViewControl
                                              const std::string& newPhone,
                                              const std::string& password) {
     RequestHelper::shareInstance().postUrl(
-        kUserScript,
-        {{"type", kChangePhone},
-         {"uId", UserInfo::shareInstance().uID()},
+        protocol::user::kChangePhone,
+        {{"uId", UserInfo::shareInstance().uID()},
          {"uMark", oldPhone},
          {"newUMark", newPhone},
          {"uPsd", password}},

@@ -9,7 +9,7 @@
 
 // Moves the signed-in user's account to a new mobile number ("更换手机号"): the old number (#101),
 // the account password (#102), the new number (#103) and the SMS code sent to the new number
-// (#104, with its "获取" button). After the code check, "User.php" type 4; the record it answers
+// (#104, with its "获取" button). After the code check, `user::kChangePhone`; the record it answers
 // replaces the stored user ("ChangeUserData"), and the screen stays open without a message.
 class UserFixPhoneViewController : public BasisViewController {
   public:
@@ -41,7 +41,7 @@ class UserFixPhoneViewController : public BasisViewController {
     const std::shared_ptr<ui::Button>& fixBtn() const { return fixBtn_; }
 
   private:
-    // "User.php" type 4; its failures show on the screen while it is there.
+    // `user::kChangePhone`; its failures show on the screen while it is there.
     static void changePhone(const std::weak_ptr<ui::ViewController>& screen,
                             const std::string& oldPhone, const std::string& newPhone,
                             const std::string& password);

@@ -9,6 +9,7 @@
 #include "account/UserFeedbackViewController.h"
 #include "account/UserFixPhoneViewController.h"
 #include "base/BasisWebViewController.h"
+#include "base/Notifications.h"
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
 #include "net/RequestHelper.h"
@@ -22,11 +23,6 @@
 #include "store/UserInfo.h"
 
 namespace {
-
-constexpr const char* kUserScript = "User.php";
-constexpr int kNewAvatar = 1;
-constexpr int kNewNickName = 2;
-constexpr int kNewSex = 3;
 
 constexpr double kRowHeight = 51;
 constexpr double kSectionHeaderHeight = 6;
@@ -126,7 +122,8 @@ void UserSettingViewController::viewDidLoad() {
     view()->addSubview(userSetTable_);
 
     userChanged_ = core::NotificationCenter::defaultCenter().addObserver(
-        UserInfo::kChangeUserData, core::weakCallback(this, [](UserSettingViewController& screen) {
+        notifications::kChangeUserData,
+        core::weakCallback(this, [](UserSettingViewController& screen) {
             if (screen.userSetTable_) {
                 screen.userSetTable_->reloadData();
             }
@@ -294,7 +291,7 @@ void UserSettingViewController::uploadAvatar(const std::shared_ptr<ui::Image>& p
     std::weak_ptr<UserSettingViewController> screen =
         std::static_pointer_cast<UserSettingViewController>(shared_from_this());
     RequestHelper::shareInstance().uploadFilesUrl(
-        kUserScript, "uIcon", {{"type", kNewAvatar}, {"uId", UserInfo::shareInstance().uID()}},
+        protocol::user::kChangeAvatar, "uIcon", {{"uId", UserInfo::shareInstance().uID()}},
         {picture},
         [screen, picture](const core::Json& reply) {
             const auto shown = screen.lock();
@@ -320,8 +317,8 @@ void UserSettingViewController::uploadAvatar(const std::shared_ptr<ui::Image>& p
 void UserSettingViewController::sendNickName(const std::string& name) {
     std::weak_ptr<ui::ViewController> screen = weak_from_this();
     RequestHelper::shareInstance().postUrl(
-        kUserScript,
-        {{"type", kNewNickName}, {"uId", UserInfo::shareInstance().uID()}, {"uName", name}},
+        protocol::user::kChangeNickName,
+        {{"uId", UserInfo::shareInstance().uID()}, {"uName", name}},
         [screen, name](const core::Json& reply) {
             if (replyCode(reply) == kReplySuccess) {
                 UserInfo::shareInstance().updateUserNickName(name);
@@ -342,7 +339,7 @@ void UserSettingViewController::userSelectSex(ui::Button& sender, bool first) {
     std::weak_ptr<UserSettingViewController> screen =
         std::static_pointer_cast<UserSettingViewController>(shared_from_this());
     RequestHelper::shareInstance().postUrl(
-        kUserScript, {{"type", kNewSex}, {"uId", UserInfo::shareInstance().uID()}, {"uSex", sex}},
+        protocol::user::kChangeSex, {{"uId", UserInfo::shareInstance().uID()}, {"uSex", sex}},
         [screen, sex, tag](const core::Json& reply) {
             const auto shown = screen.lock();
             if (replyCode(reply) != kReplySuccess) {

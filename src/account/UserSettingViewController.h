@@ -13,9 +13,10 @@
 #include "platform/ui/TextField.h"
 
 // The signed-in user's settings ("设置"), opened by class name from the personal centre's menu:
-// avatar, nickname and sex changed in place ("User.php" types 1, 2 and 3), the phone number
-// (change of number) and "修改密码" rows of a phone account, "清理缓存", "吐槽信箱", "常见问题",
-// "关于我们", the version, the store page, and "退出登录" in the table's footer.
+// avatar, nickname and sex changed in place (`user::kChangeAvatar`, `kChangeNickName` and
+// `kChangeSex`), the phone number (change of number) and "修改密码" rows of a phone account,
+// "清理缓存", "吐槽信箱", "常见问题", "关于我们", the version, the store page, and "退出登录" in
+// the table's footer.
 //
 // The rows follow the signed-in user: they are built again whenever the screen comes back and on
 // "ChangeUserData", so a number changed on the screen it opens shows at once.

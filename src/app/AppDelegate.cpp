@@ -8,6 +8,7 @@
 #include "app/ScreenClasses.h"
 #include "base/AddTitleViewController.h"
 #include "base/BasisViewController.h"
+#include "base/Notifications.h"
 #include "base/Pubilc.h"
 #include "center/MessageViewController.h"
 #include "net/RequestHelper.h"
@@ -68,7 +69,7 @@ bool AppDelegate::didFinishLaunching(const core::Json& options) {
     push.setup(options, setting("push.appKey"), "App Stroe", true);
 
     loginObserver_ = core::NotificationCenter::defaultCenter().addObserver(
-        UserInfo::kCheckUserLogin, core::weakCallback(this, &AppDelegate::checkUserLoginInfo));
+        notifications::kCheckUserLogin, core::weakCallback(this, &AppDelegate::checkUserLoginInfo));
     checkUserLoginInfo();
 
     const auto payload = options.find(ui::kLaunchOptionsRemoteNotificationKey);
@@ -139,10 +140,10 @@ void AppDelegate::uploadPushDeviceRegisterid() {
     if (Pubilc::isNullOrEmpty(uid) || Pubilc::isNullOrEmpty(registrationId)) {
         return;
     }
-    core::Json fields = {
-        {"type", 14}, {"uId", uid}, {"uJGCommonRegId", registrationId}, {"uDeviceType", 1}};
+    core::Json fields = {{"uId", uid}, {"uJGCommonRegId", registrationId}, {"uDeviceType", 1}};
     RequestHelper::shareInstance().postUrl(
-        "User.php", fields, [](const core::Json&) {}, [](long long, const std::string&) {}, false);
+        protocol::user::kRegisterPush, fields, [](const core::Json&) {},
+        [](long long, const std::string&) {}, false);
 }
 
 void AppDelegate::didReceiveRemoteNotification(

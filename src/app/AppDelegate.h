@@ -48,7 +48,7 @@ class AppDelegate : public ui::ApplicationDelegate,
 
     // Builds a fresh root for the sign-in state under a 0.25 s push from the right.
     void checkUserLoginInfo();
-    // Sends the push registration identifier for the signed-in user ("User.php" type 14).
+    // Sends the push registration identifier for the signed-in user (`user::kRegisterPush`).
     void uploadPushDeviceRegisterid();
     // Opens the message centre on the selected tab after a tap on a push.
     void userClickAPNS(const core::Json& payload);

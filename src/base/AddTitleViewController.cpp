@@ -1,6 +1,7 @@
 #include "base/AddTitleViewController.h"
 
 #include "app/BasisNavigationController.h"
+#include "base/Notifications.h"
 #include "center/MessageViewController.h"
 #include "center/SearchViewController.h"
 #include "platform/core/NotificationCenter.h"
@@ -103,7 +104,7 @@ void AddTitleViewController::clickLookMessageToPushEvents() {
 
 void AddTitleViewController::registerNewsApns() {
     core::NotificationCenter::defaultCenter().addObserver(
-        std::weak_ptr<const void>(weak_from_this()), DBInfo::kReceivePushMsg,
+        std::weak_ptr<const void>(weak_from_this()), notifications::kReceivePushMsg,
         core::weakCallback(this, &AddTitleViewController::settingDebg));
 }
 

@@ -1,5 +1,6 @@
 #include "base/CcTapGesture.h"
 
+#include "base/Notifications.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextView.h"
@@ -51,6 +52,6 @@ void CcTapGesture::touchesBegan(const ui::Touch& touch) {
     textAttachment_ = text.attachmentAt(index);
     if (textAttachment_ && textAttachment_->image) {
         cImages_ = textAttachment_->image;
-        core::NotificationCenter::defaultCenter().post(kOpenBigImage, cImages_);
+        core::NotificationCenter::defaultCenter().post(notifications::kOpenBigImage, cImages_);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "base/Notifications.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -18,7 +19,7 @@
 //     &Detail::openText)));
 class CcTapGesture : public ui::TapGestureRecognizer {
   public:
-    static constexpr const char* kOpenBigImage = "OPENBIGIMAGE";
+    static constexpr const char* kOpenBigImage = notifications::kOpenBigImage;
 
   protected:
     // initWithTarget:action: — the action runs on a recognised tap.

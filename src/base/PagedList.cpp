@@ -17,9 +17,8 @@ std::string jsonRecordText(const core::Json& record, std::string_view key) {
     return core::valueText(*value);
 }
 
-core::Json PagedListPager::pageFields(int type, long long page, const std::string& otherUId) {
-    core::Json fields = {{"type", type},
-                         {"uId", UserInfo::shareInstance().uID()},
+core::Json PagedListPager::pageFields(long long page, const std::string& otherUId) {
+    core::Json fields = {{"uId", UserInfo::shareInstance().uID()},
                          {"timeFlg", Pubilc::getCurrentTime()},
                          {"offset", page}};
     if (!otherUId.empty()) {

@@ -14,6 +14,7 @@
 #include "platform/core/Json.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
+#include "protocol/Operations.h"
 
 // The text of a JSON record's member as the lists read it: a text, a number's decimal text, ""
 // for anything missing, null or not a single value.
@@ -43,9 +44,10 @@ class PagedListPager {
     PagedListPager(const PagedListPager&) = delete;
     PagedListPager& operator=(const PagedListPager&) = delete;
 
-    // The fields of a page request: "type", "uId" (the signed-in user), "timeFlg" (taken now),
-    // "offset" (the page) and, when `otherUId` is not empty, "otherUId" (whose list it is).
-    static core::Json pageFields(int type, long long page, const std::string& otherUId = {});
+    // The fields of a page request: "uId" (the signed-in user), "timeFlg" (taken now), "offset"
+    // (the page) and, when `otherUId` is not empty, "otherUId" (whose list it is). The request
+    // layer adds the operation's "type".
+    static core::Json pageFields(long long page, const std::string& otherUId = {});
 
     // The list view whose controls page the list, and the screen's request for one page. The
     // view may come later than the request (setView) or never.
@@ -155,17 +157,17 @@ class PagedList : public PagedListPager {
         reloadData();
     }
 
-    // A screen's request for page `page`: `fields` go to `endpoint`; on "code" 200 the records
-    // `recordsOf` reads from the reply are shown (showPage), any other reply or a failure is
-    // handled as screen_request says and leaves the list and its page number as they are. The
+    // A screen's request for page `page`: `fields` are sent as `operation`; on "code" 200 the
+    // records `recordsOf` reads from the reply are shown (showPage), any other reply or a failure
+    // is handled as screen_request says and leaves the list and its page number as they are. The
     // controls stop as soon as the request is handed over.
     template <class Screen>
-    void requestPage(Screen* screen, std::string_view endpoint, Page page, core::Json fields,
-                     std::function<Records(const core::Json& reply)> recordsOf,
+    void requestPage(Screen* screen, const protocol::Operation& operation, Page page,
+                     core::Json fields, std::function<Records(const core::Json& reply)> recordsOf,
                      bool showHUD = false) {
         // The reply comes only while the screen, and so its list, lives.
         screen_request::post<Screen>(
-            screen, endpoint, std::move(fields),
+            screen, operation, std::move(fields),
             [this, page, recordsOf = std::move(recordsOf)](Screen&, const core::Json& reply) {
                 showPage(page, recordsOf(reply));
             },

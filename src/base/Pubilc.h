@@ -99,14 +99,14 @@ class Pubilc {
     // before the disk is empty. Cached videos, the database and the programs stay.
     static bool clearCache();
 
-    // Asks the server to send an SMS code to the number ("MessageCode.php" type 1 under the
+    // Asks the server to send an SMS code to the number (`message_code::kSend` under the
     // loading overlay; "REG" goes along when the registration flag is not isNullOrEmpty). Only a
     // failure shows, on the screen if it is still there: a refused reply through
     // responseCreateAlert, a transport failure through createAlertforMessage. Neither argument is
     // checked: the screens check the number first, the server decides.
     static void sendSMSCode(const std::string& phone, ui::ViewController& viewController,
                             const std::optional<std::string>& settingREG);
-    // Asks the server whether the code is right for the number ("MessageCode.php" type 2). Only
+    // Asks the server whether the code is right for the number (`message_code::kCheck`). Only
     // when it answers "code" 200 does vaildMethod run, once, with true; failures show as for
     // sendSMSCode and leave the screen as it was.
     static void validSMSCode(const std::string& phone, const std::string& smsCode,

@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr const char* kMessageCode = "MessageCode.php";
-constexpr int kSendCode = 1;
-constexpr int kCheckCode = 2;
-
 // The failure callback of both requests: the message on the screen, if it is still there.
 RequestHelper::Failure showFailureOn(std::weak_ptr<ui::ViewController> screen) {
     return [screen = std::move(screen)](int, const std::string& message) {
@@ -26,13 +22,13 @@ RequestHelper::Failure showFailureOn(std::weak_ptr<ui::ViewController> screen) {
 
 void Pubilc::sendSMSCode(const std::string& phone, ui::ViewController& viewController,
                          const std::optional<std::string>& settingREG) {
-    core::Json fields = {{"type", kSendCode}, {"pNum", phone}};
+    core::Json fields = {{"pNum", phone}};
     if (!isNullOrEmpty(settingREG)) {
         fields["REG"] = *settingREG;
     }
     std::weak_ptr<ui::ViewController> screen = viewController.weak_from_this();
     RequestHelper::shareInstance().postUrl(
-        kMessageCode, std::move(fields),
+        protocol::message_code::kSend, std::move(fields),
         [screen](const core::Json& reply) {
             auto shown = screen.lock();
             if (shown && replyCode(reply) != kReplySuccess) {
@@ -47,7 +43,7 @@ void Pubilc::validSMSCode(const std::string& phone, const std::string& smsCode,
                           ui::ViewController& viewController) {
     std::weak_ptr<ui::ViewController> screen = viewController.weak_from_this();
     RequestHelper::shareInstance().postUrl(
-        kMessageCode, {{"type", kCheckCode}, {"pNum", phone}, {"msgCode", smsCode}},
+        protocol::message_code::kCheck, {{"pNum", phone}, {"msgCode", smsCode}},
         [screen, confirmed = std::move(vaildMethod)](const core::Json& reply) {
             if (replyCode(reply) == kReplySuccess) {
                 if (confirmed) {

@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "base/UIViewController+Extension.h"
@@ -48,12 +47,12 @@ struct Outcome {
     }
 };
 
-// Posts `fields` to `endpoint` for a screen, the replies handled as Outcome says.
+// Posts `fields` as `operation` for a screen, the replies handled as Outcome says.
 template <class Screen>
-void post(Screen* screen, std::string_view endpoint, core::Json fields,
+void post(Screen* screen, const protocol::Operation& operation, core::Json fields,
           std::function<void(Screen&, const core::Json&)> done, bool showHUD = false,
           std::function<void(Screen&)> after = {}) {
-    RequestHelper::shareInstance().postUrl(endpoint, std::move(fields),
+    RequestHelper::shareInstance().postUrl(operation, std::move(fields),
                                            Outcome::success<Screen>(screen, std::move(done), after),
                                            Outcome::failure<Screen>(screen, after), showHUD);
 }

@@ -154,12 +154,14 @@ void MessageViewController::addBBSTableRefresh() {
 }
 
 void MessageViewController::requeesetVideoData(long long page) {
-    videoDataArray_.requestPage(this, "User.php", page, PagedListPager::pageFields(12, page),
+    videoDataArray_.requestPage(this, protocol::user::kVideoMessages, page,
+                                PagedListPager::pageFields(page),
                                 center::entriesAt("videoPushData"));
 }
 
 void MessageViewController::requeesetBBSData(long long page) {
-    bbsDataArray_.requestPage(this, "User.php", page, PagedListPager::pageFields(13, page),
+    bbsDataArray_.requestPage(this, protocol::user::kPostMessages, page,
+                              PagedListPager::pageFields(page),
                               center::entriesAt("articlePushData"));
 }
 
@@ -265,9 +267,8 @@ void MessageViewController::SendEvents() {
     const std::string me = UserInfo::shareInstance().uID();
     if (target.kind == MsgKindVideo) {
         forum::post<MessageViewController>(
-            this, "Video.php",
-            {{"type", 11},
-             {"vComId", target.commentId},
+            this, protocol::video::kReply,
+            {{"vComId", target.commentId},
              {"vComRId", target.repliedItem},
              {"vComRUId", target.repliedUser},
              {"vComRRUId", me},
@@ -275,9 +276,8 @@ void MessageViewController::SendEvents() {
             [](MessageViewController& screen, const core::Json&) { screen.replied(MsgKindVideo); });
     } else {
         forum::post<MessageViewController>(
-            this, "Article.php",
-            {{"type", 6},
-             {"artComId", target.commentId},
+            this, protocol::article::kReply,
+            {{"artComId", target.commentId},
              {"artComRId", target.repliedItem},
              {"artComRUId", target.repliedUser},
              {"artComRRUId", me},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/Notifications.h"
 #include "base/Pubilc.h"
 #include "center/CenterLists.h"
 #include "center/RelationLists.h"
@@ -88,10 +89,11 @@ void MyPersonalCenterViewController::viewDidLoad() {
 
     auto& center = core::NotificationCenter::defaultCenter();
     center.addObserver(
-        std::weak_ptr<const void>(weak_from_this()), center::kChangeUserData,
+        std::weak_ptr<const void>(weak_from_this()), notifications::kChangeUserData,
         core::weakCallback(this, &MyPersonalCenterViewController::loadTableHeaderSource));
     addViewForTableHeaderView({});
-    center.addObserver(std::weak_ptr<const void>(weak_from_this()), center::kRequestUserCenterData,
+    center.addObserver(std::weak_ptr<const void>(weak_from_this()),
+                       notifications::kRequestUserCenterData,
                        core::weakCallback(this, &MyPersonalCenterViewController::reloadUserAction));
     requestData();
 }
@@ -112,7 +114,7 @@ void MyPersonalCenterViewController::viewWillDisappear(bool animated) {
 
 void MyPersonalCenterViewController::requestData() {
     forum::post<MyPersonalCenterViewController>(
-        this, "User.php", {{"type", 9}, {"uId", UserInfo::shareInstance().uID()}},
+        this, protocol::user::kCentreRecord, {{"uId", UserInfo::shareInstance().uID()}},
         [](MyPersonalCenterViewController& screen, const core::Json& reply) {
             screen.userTagsArray_ = center::tagNamesOf(reply);
             screen.addViewForTableHeaderView(screen.userTagsArray_);
@@ -127,7 +129,7 @@ void MyPersonalCenterViewController::requestData() {
 
 void MyPersonalCenterViewController::reloadUserAction() {
     forum::post<MyPersonalCenterViewController>(
-        this, "User.php", {{"type", 9}, {"uId", UserInfo::shareInstance().uID()}},
+        this, protocol::user::kCentreRecord, {{"uId", UserInfo::shareInstance().uID()}},
         [](MyPersonalCenterViewController& screen, const core::Json& reply) {
             screen.response_ = center::centreRecordOf(reply);
             center::showCounts(*screen.header_, center::countsOf(screen.response_));

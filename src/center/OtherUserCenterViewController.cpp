@@ -71,8 +71,8 @@ void OtherUserCenterViewController::viewWillDisappear(bool animated) {
 
 void OtherUserCenterViewController::requestData() {
     forum::post<OtherUserCenterViewController>(
-        this, "User.php",
-        {{"type", 9}, {"uId", UserInfo::shareInstance().uID()}, {"otherUId", useriD_}},
+        this, protocol::user::kCentreRecord,
+        {{"uId", UserInfo::shareInstance().uID()}, {"otherUId", useriD_}},
         [](OtherUserCenterViewController& screen, const core::Json& reply) {
             screen.addViewForTableHeaderView(center::tagNamesOf(reply));
             screen.response_ = center::centreRecordOf(reply);
@@ -138,8 +138,8 @@ void OtherUserCenterViewController::lookZhuiS() {
 
 void OtherUserCenterViewController::userZhuisuserEvents() {
     forum::post<OtherUserCenterViewController>(
-        this, "User.php",
-        {{"folUId", useriD_}, {"type", 5}, {"uId", UserInfo::shareInstance().uID()}},
+        this, protocol::user::kFollowUser,
+        {{"folUId", useriD_}, {"uId", UserInfo::shareInstance().uID()}},
         [](OtherUserCenterViewController& screen, const core::Json&) {
             createAlertforMessage(screen, std::string(kFollowed));
         });

@@ -48,7 +48,7 @@ class OtherUserCenterViewController : public BasisViewController,
     void lookConcern();
     void lookStar();
     void lookZhuiS();
-    // The follow button: "User.php" type 5; "追随成功!" on 200, nothing else changes.
+    // The follow button: `user::kFollowUser`; "追随成功!" on 200, nothing else changes.
     void userZhuisuserEvents();
     void popViewController();
 

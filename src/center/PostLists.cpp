@@ -1,5 +1,6 @@
 #include "center/PostLists.h"
 
+#include "base/Notifications.h"
 #include "base/Pubilc.h"
 #include "center/CenterLists.h"
 #include "center/UserCenterParts.h"
@@ -62,8 +63,8 @@ void UserSubjectViewController::addTableRefresh() {
 
 void UserSubjectViewController::requestData(long long page) {
     rows_.requestPage(
-        this, "Article.php", page, PagedListPager::pageFields(22, page, isOwnList() ? "" : uid_),
-        [](const core::Json& reply) {
+        this, protocol::article::kUserPosts, page,
+        PagedListPager::pageFields(page, isOwnList() ? "" : uid_), [](const core::Json& reply) {
             return ExchangeModel::modelsWithJSON(center::replyList(reply, "userArticleList"));
         });
 }
@@ -117,7 +118,7 @@ void UserSubjectViewController::clickConcernEvents(const std::string& artId,
             if (post) {
                 screen.rows_.reloadRecord(artId);
             }
-            core::NotificationCenter::defaultCenter().post(center::kRequestUserCenterData);
+            core::NotificationCenter::defaultCenter().post(notifications::kRequestUserCenterData);
         });
 }
 
@@ -140,11 +141,11 @@ void UserSubjectViewController::commitEditingStyle(ui::TableView&,
 
 void UserSubjectViewController::deletePost(const std::string& artId) {
     forum::post<UserSubjectViewController>(
-        this, "Article.php",
-        {{"type", 3}, {"uId", UserInfo::shareInstance().uID()}, {"artId", artId}},
+        this, protocol::article::kDelete,
+        {{"uId", UserInfo::shareInstance().uID()}, {"artId", artId}},
         [artId](UserSubjectViewController& screen, const core::Json&) {
             screen.rows_.deleteRecord(artId);
-            core::NotificationCenter::defaultCenter().post(center::kRefreshTableBbs);
+            core::NotificationCenter::defaultCenter().post(notifications::kRefreshTableBbs);
         },
         true);
 }
@@ -216,8 +217,8 @@ void UserAnswerViewController::addTableRefresh() {
 
 void UserAnswerViewController::requestData(long long page) {
     rows_.requestPage(
-        this, "Article.php", page, PagedListPager::pageFields(23, page, isOwnList() ? "" : uid_),
-        [](const core::Json& reply) {
+        this, protocol::article::kUserComments, page,
+        PagedListPager::pageFields(page, isOwnList() ? "" : uid_), [](const core::Json& reply) {
             return UserAnswerModel::modelsWithJSON(center::replyList(reply, "userArtAnswerList"));
         });
 }
@@ -258,8 +259,8 @@ void UserAnswerViewController::commitEditingStyle(ui::TableView&,
 
 void UserAnswerViewController::deleteAnswer(const std::string& artAnsId) {
     forum::post<UserAnswerViewController>(
-        this, "Article.php",
-        {{"type", 9}, {"uId", UserInfo::shareInstance().uID()}, {"artAnsId", artAnsId}},
+        this, protocol::article::kDeleteComment,
+        {{"uId", UserInfo::shareInstance().uID()}, {"artAnsId", artAnsId}},
         [artAnsId](UserAnswerViewController& screen, const core::Json&) {
             screen.rows_.deleteRecord(artAnsId);
         });

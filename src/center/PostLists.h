@@ -15,7 +15,7 @@
 // A user's posts and a user's comments on posts, page by page: the signed-in user's own (no
 // uid), where entries can be deleted, or another user's (setUid).
 
-// The posts a user published ("Article.php" type 22, "userArticleList"), in the forum's post
+// The posts a user published (`article::kUserPosts`, "userArticleList"), in the forum's post
 // rows, with their star, comment and follow buttons. It reloads from page 0 whenever it comes on
 // screen.
 class UserSubjectViewController : public BasisViewController,
@@ -95,7 +95,7 @@ class UserAnswerTableCell : public ui::TableViewCell {
     std::shared_ptr<ui::Label> timeLabel_;
 };
 
-// The comments a user wrote on posts ("Article.php" type 23, "userArtAnswerList").
+// The comments a user wrote on posts (`article::kUserComments`, "userArtAnswerList").
 class UserAnswerViewController : public BasisViewController,
                                  public ui::TableViewDataSource,
                                  public ui::TableViewDelegate {

@@ -1,5 +1,6 @@
 #include "center/RelationLists.h"
 
+#include "base/Notifications.h"
 #include "base/Pubilc.h"
 #include "center/CenterLists.h"
 #include "center/OtherUserCenterViewController.h"
@@ -116,7 +117,8 @@ void UserConcernViewController::addTableRefresh() {
 }
 
 void UserConcernViewController::requeesetData(long long page) {
-    dataArray_.requestPage(this, "User.php", page, PagedListPager::pageFields(11, page, userid_),
+    dataArray_.requestPage(this, protocol::user::kSubscribedUploaders, page,
+                           PagedListPager::pageFields(page, userid_),
                            center::entriesAt("videoUserFollowList"));
 }
 
@@ -155,11 +157,11 @@ void UserConcernViewController::commitEditingStyle(ui::TableView&,
 
 void UserConcernViewController::cancelSubscription(const std::string& uploaderId) {
     forum::post<UserConcernViewController>(
-        this, "Video.php",
-        {{"type", 7}, {"uId", UserInfo::shareInstance().uID()}, {"vUId", uploaderId}},
+        this, protocol::video::kToggleSubscription,
+        {{"uId", UserInfo::shareInstance().uID()}, {"vUId", uploaderId}},
         [uploaderId](UserConcernViewController& screen, const core::Json&) {
             screen.dataArray_.deleteRecord(uploaderId);
-            core::NotificationCenter::defaultCenter().post(center::kRequestUserCenterData);
+            core::NotificationCenter::defaultCenter().post(notifications::kRequestUserCenterData);
         });
 }
 
@@ -189,8 +191,8 @@ void UserStarViewController::addTableRefresh() {
 }
 
 void UserStarViewController::requeesetData(long long page) {
-    dataArray_.requestPage(this, "Article.php", page, PagedListPager::pageFields(12, page, userid_),
-                           forum::postsOf);
+    dataArray_.requestPage(this, protocol::article::kFollowed, page,
+                           PagedListPager::pageFields(page, userid_), forum::postsOf);
 }
 
 int UserStarViewController::numberOfRowsInSection(ui::TableView&, int) {
@@ -239,8 +241,8 @@ void UserStarViewController::clickConcernEvents(const std::string& artId,
     forum::followPost<UserStarViewController>(
         this, dataArray_, artId, authorId, [artId](UserStarViewController& screen, ExchangeModel*) {
             auto& center = core::NotificationCenter::defaultCenter();
-            center.post(center::kRequestUserCenterData);
-            center.post(center::kRefreshTableBbs);
+            center.post(notifications::kRequestUserCenterData);
+            center.post(notifications::kRefreshTableBbs);
             // Whichever way the follow went, the post leaves the list.
             if (screen.dataArray_.erase(artId)) {
                 screen.dataArray_.reloadData();
@@ -271,12 +273,12 @@ void UserStarViewController::commitEditingStyle(ui::TableView&, ui::TableViewCel
 
 void UserStarViewController::stopFollowing(const std::string& artId) {
     forum::post<UserStarViewController>(
-        this, "Article.php",
-        {{"type", 11}, {"uId", UserInfo::shareInstance().uID()}, {"artId", artId}},
+        this, protocol::article::kFollowPost,
+        {{"uId", UserInfo::shareInstance().uID()}, {"artId", artId}},
         [artId](UserStarViewController& screen, const core::Json&) {
             screen.dataArray_.deleteRecord(artId);
             // The header is redrawn from the stored user; the counts are not asked for again.
-            core::NotificationCenter::defaultCenter().post(center::kChangeUserData);
+            core::NotificationCenter::defaultCenter().post(notifications::kChangeUserData);
         });
 }
 
@@ -302,7 +304,8 @@ void UserZhuisViewController::addTableRefresh() {
 }
 
 void UserZhuisViewController::requeesetData(long long page) {
-    dataArray_.requestPage(this, "User.php", page, PagedListPager::pageFields(6, page, userid_),
+    dataArray_.requestPage(this, protocol::user::kFollowers, page,
+                           PagedListPager::pageFields(page, userid_),
                            center::entriesAt("followList"));
 }
 

@@ -67,7 +67,7 @@ class UserConcernTableCell : public ui::TableViewCell {
     std::shared_ptr<ui::Label> actionNameLabel_;
 };
 
-// The uploaders a user subscribes to ("User.php" type 11, "videoUserFollowList").
+// The uploaders a user subscribes to (`user::kSubscribedUploaders`, "videoUserFollowList").
 class UserConcernViewController : public BasisViewController,
                                   public ui::TableViewDataSource,
                                   public ui::TableViewDelegate {
@@ -111,7 +111,7 @@ class UserConcernViewController : public BasisViewController,
     center::Entries dataArray_{{}, center::byKey("uId")};
 };
 
-// The posts a user follows ("Article.php" type 12, "articles"), in the forum's post rows. In the
+// The posts a user follows (`article::kFollowed`, "articles"), in the forum's post rows. In the
 // own list a row's star and follow buttons star and stop following the post.
 class UserStarViewController : public BasisViewController,
                                public ui::TableViewDataSource,
@@ -164,7 +164,7 @@ class UserStarViewController : public BasisViewController,
     std::shared_ptr<UserSubjectTableCell> bbsCell_;
 };
 
-// The users who follow a user ("User.php" type 6, "followList").
+// The users who follow a user (`user::kFollowers`, "followList").
 class UserZhuisViewController : public BasisViewController,
                                 public ui::TableViewDataSource,
                                 public ui::TableViewDelegate {

@@ -138,28 +138,27 @@ void SearchViewController::showResults(bool results) {
 }
 
 void SearchViewController::loadSearData(long long page) {
-    core::Json fields = {{"type", operation(16, 17)},
-                         {"uId", UserInfo::shareInstance().uID()},
+    core::Json fields = {{"uId", UserInfo::shareInstance().uID()},
                          {"timeFlg", Pubilc::getCurrentTime()},
                          {"offset", page}};
-    forum::post<SearchViewController>(this, script(), std::move(fields),
-                                      [](SearchViewController& screen, const core::Json& reply) {
-                                          const auto list = center::replyList(reply, "history");
-                                          screen.history_.assign(list.begin(), list.end());
-                                          screen.historyTable_->reloadData();
-                                      });
+    forum::post<SearchViewController>(
+        this, operation(protocol::article::kKeywords, protocol::video::kKeywords),
+        std::move(fields), [](SearchViewController& screen, const core::Json& reply) {
+            const auto list = center::replyList(reply, "history");
+            screen.history_.assign(list.begin(), list.end());
+            screen.historyTable_->reloadData();
+        });
 }
 
 void SearchViewController::searingEvents(long long page, const std::string& keyword) {
     endEditing();
     showResults(true);
-    core::Json fields = {{"type", operation(18, 19)},
-                         {"uId", UserInfo::shareInstance().uID()},
+    core::Json fields = {{"uId", UserInfo::shareInstance().uID()},
                          {"sechKeyword", keyword},
                          {"timeFlg", Pubilc::getCurrentTime()},
                          {"offset", page}};
     forum::post<SearchViewController>(
-        this, script(), std::move(fields),
+        this, operation(protocol::article::kSearch, protocol::video::kSearch), std::move(fields),
         [](SearchViewController& screen, const core::Json& reply) {
             const auto list = center::replyList(reply, "searchResult");
             screen.results_.assign(list.begin(), list.end());
@@ -174,11 +173,9 @@ bool SearchViewController::textFieldShouldReturn(ui::TextField& textField) {
     }
     endEditing();
     const std::string keyword = textField.text();
-    forum::post<SearchViewController>(this, script(),
-                                      {{"type", operation(15, 16)},
-                                       {"uId", UserInfo::shareInstance().uID()},
-                                       {"sechHKeyword", keyword}},
-                                      {});
+    forum::post<SearchViewController>(
+        this, operation(protocol::article::kSaveKeyword, protocol::video::kSaveKeyword),
+        {{"uId", UserInfo::shareInstance().uID()}, {"sechHKeyword", keyword}}, {});
     // The search goes at once, without waiting for the save.
     searingEvents(searingPageCount_, keyword);
     return true;
@@ -188,7 +185,8 @@ void SearchViewController::cleanAllHistoryEvents() {
     // A local table that cannot be emptied does not stop the server's history from going.
     SearchHistoryInfo::clearSearchHistory();
     forum::post<SearchViewController>(
-        this, script(), {{"type", operation(17, 18)}, {"uId", UserInfo::shareInstance().uID()}},
+        this, operation(protocol::article::kClearKeywords, protocol::video::kClearKeywords),
+        {{"uId", UserInfo::shareInstance().uID()}},
         [](SearchViewController& screen, const core::Json&) {
             screen.history_.clear();
             screen.historyTable_->reloadData();

@@ -11,6 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "protocol/Operations.h"
 
 // The search over videos or posts, presented modally in its own navigation container from a
 // tab root's title bar, with the kind of content of the root that opened it. It shows the
@@ -22,7 +23,8 @@ class SearchViewController : public BasisViewController,
                              public ui::TableViewDelegate,
                              public ui::TextFieldDelegate {
   public:
-    // The kinds searched: posts ("Article.php") for 102, videos ("Video.php") for anything else.
+    // The kinds searched: posts (the `article` operations) for 102, videos (the `video` ones) for
+    // anything else.
     static constexpr int kSearchPosts = 102;
     static constexpr const char* kAnalyticsName = "搜索";
     static constexpr const char* kHistoryCellIdentifier = "historyCellID";
@@ -77,11 +79,10 @@ class SearchViewController : public BasisViewController,
     const std::vector<core::Json>& searResultArray() const { return results_; }
 
   private:
-    // The script of the kind searched.
-    const char* script() const { return searchesPosts() ? "Article.php" : "Video.php"; }
-    // The operation of the kind searched: posts' type or videos' type.
-    int operation(int postsType, int videosType) const {
-        return searchesPosts() ? postsType : videosType;
+    // The operation of the kind searched: the posts' or the videos'.
+    const protocol::Operation& operation(const protocol::Operation& posts,
+                                         const protocol::Operation& videos) const {
+        return searchesPosts() ? posts : videos;
     }
     void showResults(bool results);
     // Ends editing on the screen's view and on the keyword field in the navigation bar.

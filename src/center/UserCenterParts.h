@@ -14,12 +14,6 @@
 // counters' lists and the centre record's reply.
 namespace center {
 
-// Notifications the own centre observes.
-inline constexpr const char* kRequestUserCenterData = "requestUserCenterData";
-inline constexpr const char* kChangeUserData = "ChangeUserData";
-// Posted after a post was published or deleted: the forum's recommended list refreshes.
-inline constexpr const char* kRefreshTableBbs = "refreshTable_bbs";
-
 // The tag names of a centre reply: "isuName" of every entry of "data"."userIssues", in order.
 std::vector<std::string> tagNamesOf(const core::Json& reply);
 // "data"."userCenterInfo" of a centre reply, or an empty object.

@@ -151,12 +151,14 @@ void UserCollectViewController::scrollViewDidEndDecelerating(ui::ScrollView& scr
 }
 
 void UserCollectViewController::requestVideoData(long long page) {
-    videoDataArray_.requestPage(this, "Video.php", page, PagedListPager::pageFields(13, page),
+    videoDataArray_.requestPage(this, protocol::video::kFavourites, page,
+                                PagedListPager::pageFields(page),
                                 center::entriesAt("collectVideoList"));
 }
 
 void UserCollectViewController::requestBBSData(long long page) {
-    bbsDataArray_.requestPage(this, "Article.php", page, PagedListPager::pageFields(19, page),
+    bbsDataArray_.requestPage(this, protocol::article::kFavourites, page,
+                              PagedListPager::pageFields(page),
                               center::entriesAt("collectArtComList"));
 }
 
@@ -236,9 +238,8 @@ void UserCollectViewController::commitEditingStyle(ui::TableView& table,
 
 void UserCollectViewController::removeVideo(const core::Json& vId) {
     forum::post<UserCollectViewController>(
-        this, "Video.php",
-        {{"type", 15},
-         {"uId", UserInfo::shareInstance().uID()},
+        this, protocol::video::kRemoveFavourites,
+        {{"uId", UserInfo::shareInstance().uID()},
          {"vIds", center::jsonIdList(core::Json::array({vId}))}},
         [id = core::valueText(vId)](UserCollectViewController& screen, const core::Json&) {
             screen.videoDataArray_.deleteRecord(id);
@@ -247,9 +248,8 @@ void UserCollectViewController::removeVideo(const core::Json& vId) {
 
 void UserCollectViewController::removeComment(const core::Json& artComId) {
     forum::post<UserCollectViewController>(
-        this, "Article.php",
-        {{"type", 21},
-         {"uId", UserInfo::shareInstance().uID()},
+        this, protocol::article::kUncollect,
+        {{"uId", UserInfo::shareInstance().uID()},
          {"artComIds", center::jsonIdList(core::Json::array({artComId}))}},
         [id = core::valueText(artComId)](UserCollectViewController& screen, const core::Json&) {
             screen.bbsDataArray_.deleteRecord(id);

@@ -57,7 +57,7 @@ void UserRecordViewController::addTableRefresh() {
 }
 
 void UserRecordViewController::requestData(long long page) {
-    rows_.requestPage(this, "User.php", page, PagedListPager::pageFields(10, page),
+    rows_.requestPage(this, protocol::user::kRecentViews, page, PagedListPager::pageFields(page),
                       center::entriesAt("recentViewList"));
 }
 
@@ -113,10 +113,8 @@ void UserRecordViewController::deleteAll() {
     marked_.clear();
     // The entries stay until the server has deleted them: a refused or failed delete keeps them.
     forum::post<UserRecordViewController>(
-        this, "User.php",
-        {{"type", 15},
-         {"uId", UserInfo::shareInstance().uID()},
-         {"recentIds", center::jsonIdList(ids)}},
+        this, protocol::user::kDeleteRecentViews,
+        {{"uId", UserInfo::shareInstance().uID()}, {"recentIds", center::jsonIdList(ids)}},
         [gone](UserRecordViewController& screen, const core::Json&) {
             std::erase_if(screen.rows_.records(), [&gone](const core::Json& entry) {
                 return std::find(gone.begin(), gone.end(), center::entryText(entry, "recvId")) !=

@@ -23,10 +23,6 @@ constexpr double kBottom = 15.5;
 // The gap between the text view (its measure + 4 high) and the buttons, before reply lines.
 constexpr double kButtonTopMargin = kRepliesGap - 4 + kButtonGap;
 
-constexpr int kCommentStar = 9;
-constexpr int kCollect = 20;
-constexpr int kUncollect = 21;
-
 ui::Font textFont() {
     return ui::Font::system(16);
 }
@@ -298,8 +294,8 @@ namespace {
 // Sends one toggle of a comment for the cell. The group is held until the reply comes, so the
 // toggle lands in the group the screen holds even when the cell shows another one by then; the
 // cell and its screen are held weakly.
-void sendToggle(BBSCommentTableCell& cell, core::Json fields, bool CommentReplyGroup::*pending,
-                std::function<void(CommentReplyGroup&)> apply) {
+void sendToggle(BBSCommentTableCell& cell, const protocol::Operation& operation, core::Json fields,
+                bool CommentReplyGroup::*pending, std::function<void(CommentReplyGroup&)> apply) {
     auto group = cell.group();
     if (!group || (*group).*pending) {
         return;
@@ -309,7 +305,7 @@ void sendToggle(BBSCommentTableCell& cell, core::Json fields, bool CommentReplyG
         std::static_pointer_cast<BBSCommentTableCell>(cell.shared_from_this());
     std::weak_ptr<ui::ViewController> weakRoot = cell.rootViewController();
     RequestHelper::shareInstance().postUrl(
-        "Article.php", std::move(fields),
+        operation, std::move(fields),
         [group, pending, apply = std::move(apply), weakCell, weakRoot](const core::Json& reply) {
             (*group).*pending = false;
             if (replySucceeded(reply)) {
@@ -338,15 +334,15 @@ void BBSCommentTableCell::clickStarEvents() {
         return;
     }
     const std::string id = forum::textField(group_->comment(), "id");
-    sendToggle(
-        *this, {{"artComId", id}, {"uId", UserInfo::shareInstance().uID()}, {"type", kCommentStar}},
-        &CommentReplyGroup::starPending, [](CommentReplyGroup& group) {
-            core::Json& comment = group.mutableComment();
-            const bool starred = !forum::boolField(comment, "alreadyStarred");
-            comment["alreadyStarred"] = starred;
-            comment["artComStarCount"] =
-                forum::countPlus(forum::textField(comment, "artComStarCount"), starred ? 1 : -1);
-        });
+    sendToggle(*this, protocol::article::kStarComment,
+               {{"artComId", id}, {"uId", UserInfo::shareInstance().uID()}},
+               &CommentReplyGroup::starPending, [](CommentReplyGroup& group) {
+                   core::Json& comment = group.mutableComment();
+                   const bool starred = !forum::boolField(comment, "alreadyStarred");
+                   comment["alreadyStarred"] = starred;
+                   comment["artComStarCount"] = forum::countPlus(
+                       forum::textField(comment, "artComStarCount"), starred ? 1 : -1);
+               });
 }
 
 void BBSCommentTableCell::clickCollectionEvents() {
@@ -355,13 +351,14 @@ void BBSCommentTableCell::clickCollectionEvents() {
     }
     const std::string id = forum::textField(group_->comment(), "id");
     const std::string user = UserInfo::shareInstance().uID();
+    const bool collected = bbsCollectionBtn_->isSelected();
+    const auto& operation = collected ? protocol::article::kUncollect : protocol::article::kCollect;
     core::Json fields =
-        bbsCollectionBtn_->isSelected()
+        collected
             ? core::Json{{"uId", user},
-                         {"artComIds", Pubilc::willObjectToJSONString(core::Json::array({id}))},
-                         {"type", kUncollect}}
-            : core::Json{{"artComId", id}, {"uId", user}, {"type", kCollect}};
-    sendToggle(*this, std::move(fields), &CommentReplyGroup::collectPending,
+                         {"artComIds", Pubilc::willObjectToJSONString(core::Json::array({id}))}}
+            : core::Json{{"artComId", id}, {"uId", user}};
+    sendToggle(*this, operation, std::move(fields), &CommentReplyGroup::collectPending,
                [](CommentReplyGroup& group) {
                    core::Json& comment = group.mutableComment();
                    comment["artComIsCollected"] = !forum::boolField(comment, "artComIsCollected");

@@ -79,7 +79,7 @@ class BBSCommentTableCell : public ui::TableViewCell {
     void replyLevel2Comment(size_t reply);
     void pushUserCenterAvatar();
     void pushUserCenterName();
-    // Star or un-star the comment ("Article.php" type 9).
+    // Star or un-star the comment (`article::kStarOrDeleteComment`).
     void clickStarEvents();
     // Collect (type 20) or un-collect (type 21, the id as a one-element JSON list).
     void clickCollectionEvents();

@@ -1,17 +1,12 @@
 #include "forum/ExchangeConcernViewController.h"
 
+#include "base/Notifications.h"
 #include "forum/ExchangeHomeDetailViewController.h"
 #include "forum/ExchangeRecommendViewController.h"
 #include "forum/ForumRequest.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Weak.h"
 #include "platform/ui/NavigationController.h"
-
-namespace {
-
-constexpr int kFollowedPage = 12;
-
-}  // namespace
 
 void ExchangeConcernViewController::viewDidLoad() {
     AddTitleViewController::viewDidLoad();
@@ -40,8 +35,8 @@ void ExchangeConcernViewController::addTableRefresh() {
 }
 
 void ExchangeConcernViewController::requeesetData(unsigned page) {
-    DataArray_.requestPage(this, "Article.php", page,
-                           PagedListPager::pageFields(kFollowedPage, page), forum::postsOf);
+    DataArray_.requestPage(this, protocol::article::kFollowed, page,
+                           PagedListPager::pageFields(page), forum::postsOf);
 }
 
 int ExchangeConcernViewController::numberOfRowsInSection(ui::TableView&, int) {
@@ -101,8 +96,7 @@ void ExchangeConcernViewController::clickConcernEvents(const std::string& bbsID,
             }
             self.DataArray_.erase(bbsID);
             self.DataArray_.reloadData();
-            core::NotificationCenter::defaultCenter().post(
-                ExchangeRecommendViewController::kRequestUserCenterData);
+            core::NotificationCenter::defaultCenter().post(notifications::kRequestUserCenterData);
         });
 }
 

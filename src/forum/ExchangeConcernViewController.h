@@ -20,7 +20,7 @@ class ExchangeConcernViewController : public AddTitleViewController,
 
     void viewDidLoad() override;
 
-    // One page ("Article.php" type 12) without the overlay; the refresh controls end as soon as
+    // One page (`article::kFollowed`) without the overlay; the refresh controls end as soon as
     // it is sent.
     void requeesetData(unsigned page);
     void addTableRefresh();

@@ -2,6 +2,7 @@
 
 #include "base/CcTapGesture.h"
 #include "base/LookBigImageViewController.h"
+#include "base/Notifications.h"
 #include "base/PopupHelper.h"
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
@@ -20,12 +21,6 @@
 
 namespace {
 
-constexpr int kDetailPage = 7;
-constexpr int kNewComment = 5;
-constexpr int kReply = 6;
-constexpr int kStarToggle = 8;
-constexpr int kFollowToggle = 11;
-constexpr int kReportPost = 30;
 constexpr double kMargin = 15;
 
 // The share panel's fixed invitation: it does not depend on the post.
@@ -195,9 +190,8 @@ void ExchangeHomeDetailViewController::addTableRefresh() {
 
 void ExchangeHomeDetailViewController::requestData(unsigned page) {
     forum::post<ExchangeHomeDetailViewController>(
-        this, "Article.php",
-        {{"type", kDetailPage},
-         {"uId", UserInfo::shareInstance().uID()},
+        this, protocol::article::kDetail,
+        {{"uId", UserInfo::shareInstance().uID()},
          {"artId", bbsID_},
          {"timeFlg", Pubilc::getCurrentTime()},
          {"offset", page}},
@@ -261,7 +255,7 @@ std::shared_ptr<ui::TableViewCell> ExchangeHomeDetailViewController::cellForRowA
         }
         if (!observingPictures_) {
             openBigImage_ = core::NotificationCenter::defaultCenter().addObserver(
-                CcTapGesture::kOpenBigImage,
+                notifications::kOpenBigImage,
                 core::weakCallback(this, &ExchangeHomeDetailViewController::openBigImage));
             observingPictures_ = true;
         }
@@ -506,8 +500,8 @@ void ExchangeHomeDetailViewController::scrollViewWillBeginDragging(ui::ScrollVie
 
 void ExchangeHomeDetailViewController::starEvents() {
     forum::post<ExchangeHomeDetailViewController>(
-        this, "Article.php",
-        {{"artId", bbsID_}, {"uId", UserInfo::shareInstance().uID()}, {"type", kStarToggle}},
+        this, protocol::article::kStarPost,
+        {{"artId", bbsID_}, {"uId", UserInfo::shareInstance().uID()}},
         [](ExchangeHomeDetailViewController& self, const core::Json&) {
             if (self.titleArray_.empty()) {
                 return;
@@ -527,8 +521,8 @@ void ExchangeHomeDetailViewController::concernEvents() {
         return;
     }
     forum::post<ExchangeHomeDetailViewController>(
-        this, "Article.php",
-        {{"artId", bbsID_}, {"uId", UserInfo::shareInstance().uID()}, {"type", kFollowToggle}},
+        this, protocol::article::kFollowPost,
+        {{"artId", bbsID_}, {"uId", UserInfo::shareInstance().uID()}},
         [](ExchangeHomeDetailViewController& self, const core::Json&) {
             if (self.titleArray_.empty()) {
                 return;
@@ -541,8 +535,7 @@ void ExchangeHomeDetailViewController::concernEvents() {
             if (auto delegate = self.deletate_.lock()) {
                 delegate->operationConcernSuccess(post.artIsFocused, self.bbsID_);
             }
-            core::NotificationCenter::defaultCenter().post(
-                ExchangeRecommendViewController::kRequestUserCenterData);
+            core::NotificationCenter::defaultCenter().post(notifications::kRequestUserCenterData);
         });
 }
 
@@ -562,8 +555,8 @@ void ExchangeHomeDetailViewController::showMenu() {
 
 void ExchangeHomeDetailViewController::report() {
     forum::post<ExchangeHomeDetailViewController>(
-        this, "Article.php",
-        {{"artId", bbsID_}, {"uId", UserInfo::shareInstance().uID()}, {"type", kReportPost}},
+        this, protocol::article::kReport,
+        {{"artId", bbsID_}, {"uId", UserInfo::shareInstance().uID()}},
         [](ExchangeHomeDetailViewController& self, const core::Json&) {
             createAlertforMessage(self, std::string(kReported));
         });
@@ -620,21 +613,20 @@ void ExchangeHomeDetailViewController::clickCommentEvents() {
 
 void ExchangeHomeDetailViewController::sendComment(int type, const std::string& text) {
     const std::string user = UserInfo::shareInstance().uID();
-    core::Json fields =
-        type == CommentTypeReply
-            ? core::Json{{"type", kReply},
-                         {"artComId", commentid_},
-                         {"artComRRUId", user},
-                         {"artComRId", commentFormid_},
-                         {"artComRUId", commentuid_},
-                         {"artComRContent", text}}
-            : core::Json{
-                  {"type", kNewComment}, {"uId", user}, {"artId", bbsID_}, {"artComContent", text}};
+    const bool reply = type == CommentTypeReply;
+    const auto& operation = reply ? protocol::article::kReply : protocol::article::kComment;
+    core::Json fields = reply
+                            ? core::Json{{"artComId", commentid_},
+                                         {"artComRRUId", user},
+                                         {"artComRId", commentFormid_},
+                                         {"artComRUId", commentuid_},
+                                         {"artComRContent", text}}
+                            : core::Json{{"uId", user}, {"artId", bbsID_}, {"artComContent", text}};
     // One at a time: the button waits for the reply, and the text stays until it is accepted.
     sending_ = true;
     commentBtn_->setEnabled(false);
     forum::post<ExchangeHomeDetailViewController>(
-        this, "Article.php", std::move(fields),
+        this, operation, std::move(fields),
         [text](ExchangeHomeDetailViewController& self, const core::Json&) {
             if (self.commentTF_->text() == text) {
                 self.commentTF_->setText("");

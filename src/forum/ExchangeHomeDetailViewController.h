@@ -85,7 +85,7 @@ class ExchangeHomeDetailViewController : public BasisViewController,
     void viewWillDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
-    // One page of the post and its comments ("Article.php" type 7); page 0 replaces them.
+    // One page of the post and its comments (`article::kDetail`); page 0 replaces them.
     void requestData(unsigned page);
     void addTableRefresh();
 

@@ -23,9 +23,9 @@ core::Json listField(const core::Json& entry, std::string_view key);
 
 }  // namespace forum
 
-// One forum post as the post lists receive it ("articles" of "Article.php" types 10 and 12,
-// "userArticleList" of type 22). The lists own their records and change alreadyStarred,
-// artStarCount and artIsFocused in place after a star or a follow.
+// One forum post as the post lists receive it ("articles" of `article::kRecommended` and
+// `kFollowed`, "userArticleList" of type 22). The lists own their records and change
+// alreadyStarred, artStarCount and artIsFocused in place after a star or a follow.
 class ExchangeModel {
   public:
     std::string artId;            // the post, sent back as "artId" by every operation on it
@@ -56,7 +56,7 @@ class ExchangeModel {
     std::string tagsText() const;
 };
 
-// One of a user's comments on posts ("userArtAnswerList" of "Article.php" type 23). All text.
+// One of a user's comments on posts ("userArtAnswerList" of `article::kUserComments`). All text.
 class UserAnswerModel {
   public:
     std::string artTitle;  // the post that was commented on
@@ -74,8 +74,8 @@ class UserAnswerModel {
     static std::vector<std::shared_ptr<UserAnswerModel>> modelsWithJSON(const core::Json& list);
 };
 
-// The post as the detail reply delivers it ("data" → "artComReply" → "article" of "Article.php"
-// type 7): the list record's fields with the whole body.
+// The post as the detail reply delivers it ("data" → "artComReply" → "article" of
+// `article::kDetail`): the list record's fields with the whole body.
 class HomeDetailTitleModel {
   public:
     std::string artId;

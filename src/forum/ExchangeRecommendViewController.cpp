@@ -1,18 +1,13 @@
 #include "forum/ExchangeRecommendViewController.h"
 
 #include "base/BasisWebViewController.h"
+#include "base/Notifications.h"
 #include "base/Pubilc.h"
 #include "forum/ExchangeConcernViewController.h"
 #include "forum/ForumRequest.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Weak.h"
 #include "platform/ui/NavigationController.h"
-
-namespace {
-
-constexpr int kRecommendedPage = 10;
-
-}  // namespace
 
 std::shared_ptr<ui::Button> makeWriteButton(ui::View& list) {
     const ui::Rect bounds = list.bounds();
@@ -54,7 +49,7 @@ void ExchangeRecommendViewController::viewDidLoad() {
         core::weakCallback(this, &ExchangeRecommendViewController::clickNewBBSEvents));
 
     core::NotificationCenter::defaultCenter().addObserver(
-        std::weak_ptr<const void>(weak_from_this()), kRefreshTableBbs,
+        std::weak_ptr<const void>(weak_from_this()), notifications::kRefreshTableBbs,
         core::weakCallback(this, &ExchangeRecommendViewController::refreshTable));
 }
 
@@ -75,7 +70,7 @@ void ExchangeRecommendViewController::setTableforView() {
 
 void ExchangeRecommendViewController::setTableforViewData() {
     forum::post<ExchangeRecommendViewController>(
-        this, "Manage.php", {{"type", 3}},
+        this, protocol::manage::kBanner, {},
         [](ExchangeRecommendViewController& self, const core::Json& reply) {
             const auto entries = forum::replyData(reply).value("scrollImg", core::Json::array());
             self.imagesURLStrings_ = entries.is_array() ? entries : core::Json::array();
@@ -103,9 +98,8 @@ void ExchangeRecommendViewController::requeesetData(unsigned page) {
 }
 
 void ExchangeRecommendViewController::sendPage(unsigned page, bool showHUD) {
-    tableDataArray_.requestPage(this, "Article.php", page,
-                                PagedListPager::pageFields(kRecommendedPage, page), forum::postsOf,
-                                showHUD);
+    tableDataArray_.requestPage(this, protocol::article::kRecommended, page,
+                                PagedListPager::pageFields(page), forum::postsOf, showHUD);
 }
 
 void ExchangeRecommendViewController::refreshTable() {
@@ -173,7 +167,7 @@ void ExchangeRecommendViewController::clickConcernEvents(const std::string& bbsI
                     self.table_->cellForRowAtIndexPath(ui::IndexPath::forRow(*row, 0)))) {
                 cell->bbsConcernBtn()->setSelected(post->artIsFocused);
             }
-            core::NotificationCenter::defaultCenter().post(kRequestUserCenterData);
+            core::NotificationCenter::defaultCenter().post(notifications::kRequestUserCenterData);
         });
 }
 

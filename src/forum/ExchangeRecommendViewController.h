@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/AddTitleViewController.h"
+#include "base/Notifications.h"
 #include "forum/ExchangeHomeDetailViewController.h"
 #include "forum/PostList.h"
 #include "platform/core/Json.h"
@@ -21,9 +22,9 @@ class ExchangeRecommendViewController : public AddTitleViewController,
                                         public BBSDetailDelegate {
   public:
     // Posted when the recommended list should load again from its first page.
-    static constexpr const char* kRefreshTableBbs = "refreshTable_bbs";
+    static constexpr const char* kRefreshTableBbs = notifications::kRefreshTableBbs;
     // Posted after a follow: the personal centre reloads its counts.
-    static constexpr const char* kRequestUserCenterData = "requestUserCenterData";
+    static constexpr const char* kRequestUserCenterData = notifications::kRequestUserCenterData;
     // The banner's height and the carousel's frame inside it.
     static constexpr double kBannerHeight = 158;
 
@@ -39,7 +40,7 @@ class ExchangeRecommendViewController : public AddTitleViewController,
     void requestData();
     // One page without the overlay; the refresh controls end as soon as it is sent.
     void requeesetData(unsigned page);
-    // The banner over the list, and its entries ("Manage.php" type 3).
+    // The banner over the list, and its entries (`manage::kBanner`).
     void setTableforView();
     void setTableforViewData();
     void addTableRefresh();

@@ -1,5 +1,6 @@
 #include "forum/NewBBSViewController.h"
 
+#include "base/Notifications.h"
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
 #include "forum/ExchangeRecommendViewController.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr double kMargin = 15;
 constexpr double kBarsHeight = 64;
-constexpr int kPublish = 1;
 
 ui::TextAttributes bodyAttributes() {
     ui::TextAttributes attributes;
@@ -403,8 +403,7 @@ void NewBBSViewController::userClickPushlied() {
         createAlertforMessage(*this, std::string(kNoTags));
         return;
     }
-    core::Json fields = {
-        {"type", kPublish}, {"uId", UserInfo::shareInstance().uID()}, {"artTitle", title}};
+    core::Json fields = {{"uId", UserInfo::shareInstance().uID()}, {"artTitle", title}};
     photos_.clear();
     if (!imgTagsArray_.empty()) {
         auto composed = composePostBody(body);
@@ -418,13 +417,12 @@ void NewBBSViewController::userClickPushlied() {
 
     std::vector<RequestHelper::UploadFile> files(photos_.begin(), photos_.end());
     RequestHelper::shareInstance().uploadFilesUrl(
-        "Article.php", "artPics[]", std::move(fields), std::move(files),
+        protocol::article::kPublish, "artPics[]", std::move(fields), std::move(files),
         forum::Outcome::success<NewBBSViewController>(
             this,
             [](NewBBSViewController& self, const core::Json&) {
                 self.view()->endEditing(true);
-                core::NotificationCenter::defaultCenter().post(
-                    ExchangeRecommendViewController::kRefreshTableBbs);
+                core::NotificationCenter::defaultCenter().post(notifications::kRefreshTableBbs);
                 if (auto navigation = self.navigationController()) {
                     navigation->popViewController(true);
                 }

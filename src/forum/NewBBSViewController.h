@@ -15,7 +15,7 @@
 // A new forum post: a title of at most 25 units, a body of 10 to 400 units with pictures placed
 // between the words (a picture counts as one unit; units are UTF-16, as the platform counts
 // text), and one or two skill tags from the tag picker. Publishing sends everything in one
-// multipart upload ("Article.php" type 1, the pictures as "artPics[]"), tells the forum lists to
+// multipart upload (`article::kPublish`, the pictures as "artPics[]"), tells the forum lists to
 // refresh and closes the screen; a failed upload keeps everything for another try.
 class NewBBSViewController : public BasisViewController,
                              public ui::TextViewDelegate,

@@ -84,23 +84,18 @@ void wirePostRow(Screen* screen, UserSubjectTableCell& cell, const ExchangeModel
                    screen, [id, author](Screen& list) { list.clickConcernEvents(id, author); }));
 }
 
-// The operations of a post row ("Article.php").
-inline constexpr int kStarToggle = 8;
-inline constexpr int kFollowToggle = 11;
-
 // A row's star button: once the server has toggled the star, the record's star and count follow
 // and its row is drawn again (if the list still holds it).
 template <class Screen, class Page>
 void starPost(Screen* screen, PostPages<Page>& posts, const std::string& artId) {
-    post<Screen>(
-        screen, "Article.php",
-        {{"artId", artId}, {"uId", UserInfo::shareInstance().uID()}, {"type", kStarToggle}},
-        [&posts, artId](Screen&, const core::Json&) {
-            if (auto* record = posts.find(artId)) {
-                toggleStar(**record);
-                posts.reloadRecord(artId);
-            }
-        });
+    post<Screen>(screen, protocol::article::kStarPost,
+                 {{"artId", artId}, {"uId", UserInfo::shareInstance().uID()}},
+                 [&posts, artId](Screen&, const core::Json&) {
+                     if (auto* record = posts.find(artId)) {
+                         toggleStar(**record);
+                         posts.reloadRecord(artId);
+                     }
+                 });
 }
 
 // A row's follow button; one's own post is not followed. Once the server has toggled the follow,
@@ -113,17 +108,16 @@ void followPost(Screen* screen, PostPages<Page>& posts, const std::string& artId
     if (authorId == UserInfo::shareInstance().uID()) {
         return;
     }
-    post<Screen>(
-        screen, "Article.php",
-        {{"artId", artId}, {"uId", UserInfo::shareInstance().uID()}, {"type", kFollowToggle}},
-        [&posts, artId, followed = std::move(followed)](Screen& list, const core::Json&) {
-            auto* record = posts.find(artId);
-            ExchangeModel* found = record ? record->get() : nullptr;
-            if (found) {
-                found->artIsFocused = !found->artIsFocused;
-            }
-            followed(list, found);
-        });
+    post<Screen>(screen, protocol::article::kFollowPost,
+                 {{"artId", artId}, {"uId", UserInfo::shareInstance().uID()}},
+                 [&posts, artId, followed = std::move(followed)](Screen& list, const core::Json&) {
+                     auto* record = posts.find(artId);
+                     ExchangeModel* found = record ? record->get() : nullptr;
+                     if (found) {
+                         found->artIsFocused = !found->artIsFocused;
+                     }
+                     followed(list, found);
+                 });
 }
 
 // A row's comment button: the post opens with its comment field focused; `index` is the row it

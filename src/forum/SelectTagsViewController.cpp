@@ -75,7 +75,7 @@ void SelectTagsViewController::viewWillDisappear(bool animated) {
 
 void SelectTagsViewController::getUserTags() {
     forum::post<SelectTagsViewController>(
-        this, "Issue.php", {{"type", 1}},
+        this, protocol::issue::kTags, {},
         [](SelectTagsViewController& self, const core::Json& reply) {
             self.addTagBtn(forum::replyData(reply).value("issues", core::Json::array()));
         },

@@ -50,7 +50,7 @@ class SelectTagsViewController : public BasisViewController {
         alreadySelected_ = std::move(names);
     }
 
-    // "Issue.php" type 1, with the loading overlay.
+    // `issue::kTags`, with the loading overlay.
     void getUserTags();
     // One button per category ("isuId", "isuName"), in order, placed by layoutTags.
     void addTagBtn(const core::Json& issues);

@@ -95,12 +95,12 @@ void LookCodeViewController::copyToClipboard() {
 }
 
 void LookCodeViewController::clickShareCode() {
-    core::Json fields = {{"type", kShareProgramType},
-                         {"uId", UserInfo::shareInstance().uID()},
+    core::Json fields = {{"uId", UserInfo::shareInstance().uID()},
                          {"msTitle", fileName_},
                          {"msSource", textview_->text()}};
     RequestHelper::shareInstance().postUrl(
-        "User.php", std::move(fields), core::weakCallback(this, &LookCodeViewController::uploaded),
+        protocol::user::kShareProgram, std::move(fields),
+        core::weakCallback(this, &LookCodeViewController::uploaded),
         core::weakCallback(this, &LookCodeViewController::uploadFailed), true);
 }
 

@@ -10,13 +10,12 @@
 
 // "查看代码": one generated program, read from Documents/MACROCODE/NAME.txt when the screen loads,
 // as selectable read-only text. The edit menu's own item "粘贴到剪切板" copies the whole program;
-// the share button uploads it ("User.php" type 16) and, once the server answers with its link,
+// the share button uploads it (`user::kShareProgram`) and, once the server answers with its link,
 // shows the share panel (QQ, WeChat, cancel) in the popup presenter.
 class LookCodeViewController : public BasisViewController {
   public:
     static constexpr const char* kCopyAction = "copyToClipboard";
     static constexpr const char* kCopyTitle = "粘贴到剪切板";
-    static constexpr int kShareProgramType = 16;
 
   protected:
     LookCodeViewController() = default;

@@ -4,6 +4,8 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
@@ -88,6 +90,27 @@ void send(net::Request request, double timeout, std::weak_ptr<LodingHUD> hud,
                 overlay->hide(true);
             }
         });
+}
+
+// Writes the operation's "type" into the fields. A form that is not the operation's own is a
+// programming error: a debug build names it and stops.
+void typeForm(const protocol::Operation& operation, core::Json& parameters,
+              std::optional<std::string_view> fileName = std::nullopt) {
+    if (!parameters.is_object()) {
+        parameters = core::Json::object();
+    }
+#ifndef NDEBUG
+    std::vector<std::string> names;
+    for (const auto& [name, value] : parameters.items()) {
+        names.push_back(name);
+    }
+    std::vector<std::string> files;
+    if (fileName) {
+        files.emplace_back(*fileName);
+    }
+    expectOperationForm(operation, names, files);
+#endif
+    parameters[std::string(protocol::kTypeField)] = operation.type;
 }
 
 void forcedSignOut() {
@@ -198,6 +221,17 @@ std::optional<std::string> RequestServerProblem() {
            "allowInsecureHttp to 1";
 }
 
+void expectOperationForm([[maybe_unused]] const protocol::Operation& operation,
+                         [[maybe_unused]] const std::vector<std::string>& fields,
+                         [[maybe_unused]] const std::vector<std::string>& files) {
+#ifndef NDEBUG
+    if (const auto problem = protocol::formProblem(operation, fields, files)) {
+        std::fprintf(stderr, "tornivo: %s\n", problem->c_str());
+        std::abort();
+    }
+#endif
+}
+
 RequestHelper& RequestHelper::shareInstance() {
     static RequestHelper instance;
     return instance;
@@ -272,4 +306,18 @@ void RequestHelper::uploadFilesUrl(std::string_view endpoint, std::string_view f
                  success(*reply);
              }
          });
+}
+
+void RequestHelper::postUrl(const protocol::Operation& operation, core::Json& requestParameters,
+                            Success success, Failure failure, bool showHUD) {
+    typeForm(operation, requestParameters);
+    postUrl(operation.script, requestParameters, std::move(success), std::move(failure), showHUD);
+}
+
+void RequestHelper::uploadFilesUrl(const protocol::Operation& operation, std::string_view fileName,
+                                   core::Json& requestParameters, std::vector<UploadFile> files,
+                                   Success uploadSuccess, Failure failure, bool showHUD) {
+    typeForm(operation, requestParameters, fileName);
+    uploadFilesUrl(operation.script, fileName, requestParameters, std::move(files),
+                   std::move(uploadSuccess), std::move(failure), showHUD);
 }

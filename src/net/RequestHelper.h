@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/Json.h"
+#include "protocol/Operations.h"
 
 namespace ui {
 class Image;
@@ -40,6 +41,14 @@ inline constexpr const char* kUserAgreementPage = "ds/123/zcsm.html";
 inline constexpr const char* kQuestionsPage = "ds/123/cjwt.html";
 // The address of such a page: the server address, "/" and the page.
 std::string ServerWebPage(std::string_view page);
+
+// Holds the names of a form's fields and file parts against its operation's entry (protocol::
+// formProblem): a debug build names the difference and stops, since every form the app sends is
+// its operation's own. The request layer checks the forms it sends; a screen that builds a form
+// itself checks it here.
+void expectOperationForm(const protocol::Operation& operation,
+                         const std::vector<std::string>& fields,
+                         const std::vector<std::string>& files);
 
 // The one request layer: every form post and picture upload to the server goes through it. It
 // checks the network, adds the stored access code, optionally covers the window with a LodingHUD,
@@ -83,10 +92,10 @@ class RequestHelper {
 
     static RequestHelper& shareInstance();
 
-    // Posts the form fields, url-encoded, to the endpoint ("User.php"). Exactly one callback runs,
-    // once, on the main loop, except that a reply with "code" 501 runs neither: it shows
-    // kForcedSignOutMessage and signs the user out (the stored "accesscode" stays). With no
-    // network, failure(kNoNetwork) runs before this returns and nothing is sent. A transport
+    // Posts the form fields, url-encoded, to the endpoint (a script of the protocol table). Exactly
+    // one callback runs, once, on the main loop, except that a reply with "code" 501 runs neither:
+    // it shows kForcedSignOutMessage and signs the user out (the stored "accesscode" stays). With
+    // no network, failure(kNoNetwork) runs before this returns and nothing is sent. A transport
     // error, the 15-second time-out, an HTTP status outside 2xx, a content type other than JSON's
     // and HTML's, and a body that is not a JSON object give failure(kConnectionError,
     // kPostFailureMessage). A reply without "code" reaches success. A server address that
@@ -97,6 +106,17 @@ class RequestHelper {
     void postUrl(std::string_view endpoint, core::Json&& requestParameters, Success success,
                  Failure failure, bool showHUD) {
         postUrl(endpoint, requestParameters, std::move(success), std::move(failure), showHUD);
+    }
+
+    // Posts the form of an operation of the protocol table to its script, its "type" written into
+    // the fields, as postUrl(endpoint) does. The fields are the operation's own: a debug build
+    // stops at a field or a file part its entry does not name, or a field it always sends that is
+    // missing.
+    void postUrl(const protocol::Operation& operation, core::Json& requestParameters,
+                 Success success, Failure failure, bool showHUD);
+    void postUrl(const protocol::Operation& operation, core::Json&& requestParameters,
+                 Success success, Failure failure, bool showHUD) {
+        postUrl(operation, requestParameters, std::move(success), std::move(failure), showHUD);
     }
 
     // Posts the fields as multipart text parts, then each file in order as a part named
@@ -110,6 +130,17 @@ class RequestHelper {
                         core::Json&& requestParameters, std::vector<UploadFile> files,
                         Success uploadSuccess, Failure failure, bool showHUD) {
         uploadFilesUrl(endpoint, fileName, requestParameters, std::move(files),
+                       std::move(uploadSuccess), std::move(failure), showHUD);
+    }
+
+    // The upload of an operation of the protocol table, checked and typed as postUrl(operation).
+    void uploadFilesUrl(const protocol::Operation& operation, std::string_view fileName,
+                        core::Json& requestParameters, std::vector<UploadFile> files,
+                        Success uploadSuccess, Failure failure, bool showHUD);
+    void uploadFilesUrl(const protocol::Operation& operation, std::string_view fileName,
+                        core::Json&& requestParameters, std::vector<UploadFile> files,
+                        Success uploadSuccess, Failure failure, bool showHUD) {
+        uploadFilesUrl(operation, fileName, requestParameters, std::move(files),
                        std::move(uploadSuccess), std::move(failure), showHUD);
     }
 

@@ -30,13 +30,12 @@ void MoreVideoCommentsViewController::viewDidLayoutSubviews() {
 }
 
 void MoreVideoCommentsViewController::requestVideoComments() {
-    core::Json fields = {{"type", 12},
-                         {"uId", UserInfo::shareInstance().uID()},
+    core::Json fields = {{"uId", UserInfo::shareInstance().uID()},
                          {"vId", videoID_},
                          {"timeFlg", Pubilc::getCurrentTime()},
                          {"offset", 0}};
     screen_request::post<MoreVideoCommentsViewController>(
-        this, "Video.php", fields,
+        this, protocol::video::kComments, fields,
         [](MoreVideoCommentsViewController& screen, const core::Json& reply) {
             screen.tableDataSoureMArray_ = replyArray(reply, "commentAndReply");
             screen.moreCommentsTable_->reloadData();

@@ -28,7 +28,7 @@ class MoreVideoCommentsViewController : public BasisViewController,
 
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
-    // "Video.php" type 12, page 0.
+    // `video::kComments`, page 0.
     void requestVideoComments();
 
     int numberOfRowsInSection(ui::TableView& tableView, int section) override;

@@ -38,11 +38,11 @@ void MoreVideoViewController::addTableRefresh() {
 }
 
 void MoreVideoViewController::requestData(std::int64_t page) {
-    core::Json fields = PagedListPager::pageFields(6, page);
+    core::Json fields = PagedListPager::pageFields(page);
     fields["vIsuId"] = isID_;
-    videoSourceArray_.requestPage(this, "Video.php", page, fields, [](const core::Json& reply) {
-        return replyRecords(reply, "issuesVideo");
-    });
+    videoSourceArray_.requestPage(
+        this, protocol::video::kCategory, page, fields,
+        [](const core::Json& reply) { return replyRecords(reply, "issuesVideo"); });
 }
 
 int MoreVideoViewController::numberOfItemsInSection(ui::CollectionView&, int) {

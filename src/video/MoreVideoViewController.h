@@ -30,7 +30,7 @@ class MoreVideoViewController : public BasisViewController,
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
 
-    // "Video.php" type 6 for page `page`: page 0 replaces the list, later pages add to it.
+    // `video::kCategory` for page `page`: page 0 replaces the list, later pages add to it.
     void requestData(std::int64_t page);
     void addTableRefresh();
 

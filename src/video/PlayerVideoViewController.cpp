@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <any>
 
+#include "base/Notifications.h"
 #include "base/PopupHelper.h"
 #include "base/Pubilc.h"
 #include "base/ScreenRequest.h"
@@ -264,9 +265,9 @@ void PlayerVideoViewController::viewDidLayoutSubviews() {
 }
 
 void PlayerVideoViewController::loadVideoDescMsg() {
-    core::Json fields = {{"type", 9}, {"uId", UserInfo::shareInstance().uID()}, {"vId", videoID_}};
+    core::Json fields = {{"uId", UserInfo::shareInstance().uID()}, {"vId", videoID_}};
     screen_request::post<PlayerVideoViewController>(
-        this, "Video.php", fields,
+        this, protocol::video::kDetail, fields,
         [](PlayerVideoViewController& screen, const core::Json& reply) {
             const auto& data = reply["data"];
             screen.model_ = VideoDescModel::fromJson(
@@ -291,13 +292,12 @@ void PlayerVideoViewController::loadVideoDescMsg() {
 }
 
 void PlayerVideoViewController::requestMoreVideo() {
-    core::Json fields = {{"type", 6},
-                         {"uId", UserInfo::shareInstance().uID()},
+    core::Json fields = {{"uId", UserInfo::shareInstance().uID()},
                          {"vIsuId", isuId_},
                          {"timeFlg", Pubilc::getCurrentTime()},
                          {"offset", 0}};
     screen_request::post<PlayerVideoViewController>(
-        this, "Video.php", fields,
+        this, protocol::video::kCategory, fields,
         [](PlayerVideoViewController& screen, const core::Json& reply) {
             for (const auto& item : replyArray(reply, "issuesVideo")) {
                 screen.moreVideoArray_.push_back(SkillVideoModel::fromJson(item));
@@ -308,13 +308,12 @@ void PlayerVideoViewController::requestMoreVideo() {
 }
 
 void PlayerVideoViewController::requestVideoComments() {
-    core::Json fields = {{"type", 12},
-                         {"uId", UserInfo::shareInstance().uID()},
+    core::Json fields = {{"uId", UserInfo::shareInstance().uID()},
                          {"vId", videoID_},
                          {"timeFlg", Pubilc::getCurrentTime()},
                          {"offset", 0}};
     screen_request::post<PlayerVideoViewController>(
-        this, "Video.php", fields,
+        this, protocol::video::kComments, fields,
         [](PlayerVideoViewController& screen, const core::Json& reply) {
             screen.tableDataSoureMArray_ = replyArray(reply, "commentAndReply");
             screen.popupCommentTable_->reloadData();
@@ -508,17 +507,18 @@ void PlayerVideoViewController::collectionEvents(const std::shared_ptr<ui::Butto
     if (model_) {
         model_->alreadyCollect = !before;
     }
+    const auto& operation =
+        before ? protocol::video::kRemoveFavourites : protocol::video::kAddFavourite;
     core::Json fields;
     if (!before) {
-        fields = {{"type", 8}, {"uId", UserInfo::shareInstance().uID()}, {"vId", videoID_}};
+        fields = {{"uId", UserInfo::shareInstance().uID()}, {"vId", videoID_}};
     } else {
-        fields = {{"type", 15},
-                  {"uId", UserInfo::shareInstance().uID()},
+        fields = {{"uId", UserInfo::shareInstance().uID()},
                   {"vIds", Pubilc::willObjectToJSONString(core::Json::array({videoID_}))}};
     }
     // A toggle the server did not take is undone, so the star tells the truth.
     RequestHelper::shareInstance().postUrl(
-        "Video.php", fields,
+        operation, fields,
         core::weakCallback(this,
                            [before](PlayerVideoViewController& screen, const core::Json& reply) {
                                if (!replySucceeded(reply)) {
@@ -551,13 +551,12 @@ void PlayerVideoViewController::concerndoc(const std::shared_ptr<ui::Button>& bu
     if (UserInfo::shareInstance().uID() == model_->uId) {
         return createAlertforMessage(*this, kSelfSubscription);
     }
-    core::Json fields = {
-        {"type", 7}, {"uId", UserInfo::shareInstance().uID()}, {"vUId", model_->uId}};
+    core::Json fields = {{"uId", UserInfo::shareInstance().uID()}, {"vUId", model_->uId}};
     std::weak_ptr<ui::Button> weakButton = button;
     screen_request::post<PlayerVideoViewController>(
-        this, "Video.php", fields,
+        this, protocol::video::kToggleSubscription, fields,
         [weakButton](PlayerVideoViewController& screen, const core::Json&) {
-            core::NotificationCenter::defaultCenter().post(kRequestUserCenterData);
+            core::NotificationCenter::defaultCenter().post(notifications::kRequestUserCenterData);
             auto tapped = weakButton.lock();
             if (!tapped || !screen.model_) {
                 return;
@@ -654,12 +653,10 @@ void PlayerVideoViewController::commentEventsType(int type, const std::string& c
 }
 
 void PlayerVideoViewController::sendComment(const std::string& text) {
-    core::Json fields = {{"type", 10},
-                         {"uId", UserInfo::shareInstance().uID()},
-                         {"vId", videoID_},
-                         {"vComContent", text}};
+    core::Json fields = {
+        {"uId", UserInfo::shareInstance().uID()}, {"vId", videoID_}, {"vComContent", text}};
     screen_request::post<PlayerVideoViewController>(
-        this, "Video.php", fields,
+        this, protocol::video::kComment, fields,
         [](PlayerVideoViewController& screen, const core::Json&) { screen.commentSent(true); },
         false);
 }
@@ -667,14 +664,13 @@ void PlayerVideoViewController::sendComment(const std::string& text) {
 void PlayerVideoViewController::sendReply(const std::string& text, const std::string& formID,
                                           const std::string& commentID,
                                           const std::string& commentForuid) {
-    core::Json fields = {{"type", 11},
-                         {"vComId", commentID},
+    core::Json fields = {{"vComId", commentID},
                          {"vComRId", formID},
                          {"vComRUId", commentForuid},
                          {"vComRRUId", UserInfo::shareInstance().uID()},
                          {"vComRContent", text}};
     screen_request::post<PlayerVideoViewController>(
-        this, "Video.php", fields,
+        this, protocol::video::kReply, fields,
         [](PlayerVideoViewController& screen, const core::Json&) { screen.commentSent(false); },
         false);
 }

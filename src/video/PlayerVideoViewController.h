@@ -6,6 +6,7 @@
 
 #include "base/BasisViewController.h"
 #include "base/CommentType.h"
+#include "base/Notifications.h"
 #include "platform/core/Json.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/net/Reachability.h"
@@ -56,7 +57,7 @@ class PlayerVideoViewController : public BasisViewController,
     static constexpr int kCommentFieldTag = 401;
     static constexpr int kCommentTableTag = 402;
     // The requestUserCenterData notification, after a subscribe toggle.
-    static constexpr const char* kRequestUserCenterData = "requestUserCenterData";
+    static constexpr const char* kRequestUserCenterData = notifications::kRequestUserCenterData;
 
   protected:
     PlayerVideoViewController() = default;
@@ -82,11 +83,11 @@ class PlayerVideoViewController : public BasisViewController,
 
     // ---- the load
     void setupPlayVideo();
-    // "Video.php" type 9, with the loading overlay: the header and the player's address.
+    // `video::kDetail`, with the loading overlay: the header and the player's address.
     void loadVideoDescMsg();
-    // "Video.php" type 6, page 0: the related videos.
+    // `video::kCategory`, page 0: the related videos.
     void requestMoreVideo();
-    // "Video.php" type 12, page 0: the comments of the panel.
+    // `video::kComments`, page 0: the comments of the panel.
     void requestVideoComments();
 
     // ---- the network

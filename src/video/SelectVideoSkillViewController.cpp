@@ -43,7 +43,7 @@ void SelectVideoSkillViewController::viewDidLoad() {
 
 void SelectVideoSkillViewController::getUserTags() {
     screen_request::post<SelectVideoSkillViewController>(
-        this, "Issue.php", core::Json{{"type", 1}},
+        this, protocol::issue::kTags, {},
         [](SelectVideoSkillViewController& screen, const core::Json& reply) {
             screen.addTagBtn(replyArray(reply, "issues"));
         },

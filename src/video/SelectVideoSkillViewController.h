@@ -44,7 +44,7 @@ class SelectVideoSkillViewController : public BasisViewController {
         delegate_ = std::move(delegate);
     }
 
-    // "Issue.php" type 1, with the loading overlay.
+    // `issue::kTags`, with the loading overlay.
     void getUserTags();
     // One button per category ("isuId", "isuName") in their order, placed by layoutTags.
     void addTagBtn(const core::Json& issues);

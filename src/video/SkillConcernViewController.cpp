@@ -49,7 +49,7 @@ void SkillConcernViewController::addTableRefresh() {
 
 void SkillConcernViewController::requeesetData(std::int64_t page) {
     dataArray_.requestPage(
-        this, "User.php", page, PagedListPager::pageFields(11, page),
+        this, protocol::user::kSubscribedUploaders, page, PagedListPager::pageFields(page),
         [](const core::Json& reply) { return replyRecords(reply, "videoUserFollowList"); });
 }
 

@@ -31,7 +31,8 @@ class SkillConcernViewController : public AddTitleViewController,
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
 
-    // "User.php" type 11 for page `page`: page 0 replaces the list, later pages add to it.
+    // `user::kSubscribedUploaders` for page `page`: page 0 replaces the list, later pages add to
+    // it.
     void requeesetData(std::int64_t page);
     void addTableRefresh();
 

@@ -72,10 +72,10 @@ void SkillRecommendViewController::addTableRefresh() {
 }
 
 void SkillRecommendViewController::requeesetData() {
-    core::Json fields = {{"type", 5}, {"uId", UserInfo::shareInstance().uID()}};
-    videoSourceArray_.requestPage(this, "Video.php", 0, fields, [](const core::Json& reply) {
-        return replyRecords(reply, "videoList");
-    });
+    core::Json fields = {{"uId", UserInfo::shareInstance().uID()}};
+    videoSourceArray_.requestPage(
+        this, protocol::video::kRecommended, 0, fields,
+        [](const core::Json& reply) { return replyRecords(reply, "videoList"); });
 }
 
 void SkillRecommendViewController::changeVC(const std::shared_ptr<ui::Button>& button) {

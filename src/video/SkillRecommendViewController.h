@@ -24,7 +24,7 @@ class SkillRecommendViewController : public AddTitleViewController,
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
 
-    // "Video.php" type 5: the groups replace the grid.
+    // `video::kRecommended`: the groups replace the grid.
     void requeesetData();
     void addTableRefresh();
     // "推荐" lays a new recommended page over this screen, "订阅" a subscribed-uploaders page;

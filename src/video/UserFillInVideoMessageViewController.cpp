@@ -412,15 +412,25 @@ net::MultipartBody UserFillInVideoMessageViewController::uploadBody() const {
     if (code && !Pubilc::isNullOrEmpty(*code)) {
         fields.emplace_back("access_code", *code);
     }
-    fields.emplace_back("type", "1");
+    fields.emplace_back(protocol::kTypeField, std::to_string(protocol::video::kUpload.type));
     fields.emplace_back("uId", UserInfo::shareInstance().uID());
     fields.emplace_back("vDescribe", videoDescTextView_->text());
     fields.emplace_back("vIsuId", std::to_string(skid_));
     fields.emplace_back("vTitle", videoTitleTF_->text());
     // Sent in the order of their names.
     std::sort(fields.begin(), fields.end());
-    return net::MultipartBody(std::move(fields), {{"video", "mp4", "mp4", videoData_},
-                                                  {"cover", "png", "image/png", uploadCover_}});
+    std::vector<net::FilePart> files = {{"video", "mp4", "mp4", videoData_},
+                                        {"cover", "png", "image/png", uploadCover_}};
+    std::vector<std::string> fieldNames;
+    for (const auto& field : fields) {
+        fieldNames.push_back(field.first);
+    }
+    std::vector<std::string> fileNames;
+    for (const auto& file : files) {
+        fileNames.push_back(file.name);
+    }
+    expectOperationForm(protocol::video::kUpload, fieldNames, fileNames);
+    return net::MultipartBody(std::move(fields), std::move(files));
 }
 
 void UserFillInVideoMessageViewController::startUpload() {
@@ -430,7 +440,8 @@ void UserFillInVideoMessageViewController::startUpload() {
         finishUpload();
         return;
     }
-    auto request = net::Request::multipartPost(RequestBaseUrl() + "Video.php", uploadBody());
+    auto request = net::Request::multipartPost(
+        RequestBaseUrl().append(protocol::video::kUpload.script), uploadBody());
     request.redirects = net::Redirects::None;  // the body carries the access code
     request.timeout = kUploadTimeoutSeconds;
     request.acceptedContentTypes = {"application/json", "text/json", "text/javascript",

@@ -30,8 +30,9 @@ class FillInVideoDelegate {
 
 // "完善视频信息": a movie just recorded or picked, made into "output.mp4" and sent with a title,
 // a description of at most 40 characters, a skill category and a cover (a frame of the movie, or
-// a photo) as the form's own multipart POST to "Video.php". Presented as the root of a navigation
-// controller of its own; it closes when the send starts and outlives that until the upload ends.
+// a photo) as the form's own multipart POST (`video::kUpload`). Presented as the root of a
+// navigation controller of its own; it closes when the send starts and outlives that until the
+// upload ends.
 //
 // The send waits for the export. While it runs, mobile data pauses the transfer and Wi-Fi
 // resumes that same transfer (sending it anew could store the movie twice); losing the network

@@ -9,7 +9,7 @@
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/TableViewCell.h"
 
-// One video of a user's uploads, an item of "data"."userVideo" of "Video.php" type 3 (every
+// One video of a user's uploads, an item of "data"."userVideo" of `video::kUserVideos` (every
 // field a text; numbers as their text).
 struct UserUploadVideoModel {
     std::string vId;

@@ -70,8 +70,8 @@ void UserUploadVideoViewController::addTableRefresh() {
 }
 
 void UserUploadVideoViewController::requestData(std::int64_t page) {
-    rows_.requestPage(this, "Video.php", page,
-                      PagedListPager::pageFields(3, page, isOwnList() ? "" : uid_),
+    rows_.requestPage(this, protocol::video::kUserVideos, page,
+                      PagedListPager::pageFields(page, isOwnList() ? "" : uid_),
                       [](const core::Json& reply) {
                           std::vector<UserUploadVideoModel> videos;
                           for (const auto& item : replyArray(reply, "userVideo")) {
@@ -133,11 +133,10 @@ void UserUploadVideoViewController::commitEditingStyle(ui::TableView&,
 }
 
 void UserUploadVideoViewController::deleteVideo(const std::string& vId) {
-    core::Json fields = {{"type", 2},
-                         {"uId", UserInfo::shareInstance().uID()},
+    core::Json fields = {{"uId", UserInfo::shareInstance().uID()},
                          {"vIds", Pubilc::willObjectToJSONString(core::Json::array({vId}))}};
     screen_request::post<UserUploadVideoViewController>(
-        this, "Video.php", fields,
+        this, protocol::video::kDeleteUploads, fields,
         [vId](UserUploadVideoViewController& screen, const core::Json&) {
             // The list may have changed while the request was out.
             if (const auto row = screen.rows_.erase(vId)) {

@@ -43,7 +43,7 @@ class UserUploadVideoViewController : public BasisViewController,
     void setUid(std::string uid) { uid_ = std::move(uid); }
     const std::string& movFilePath() const { return movFilePath_; }
 
-    // One page of the list ("Video.php" type 3): page 0 replaces it, later pages add to it.
+    // One page of the list (`video::kUserVideos`): page 0 replaces it, later pages add to it.
     void requestData(std::int64_t page);
     // The pull-down and pull-up controls (nothing attaches them: the list shows page 0).
     void addTableRefresh();

@@ -5,7 +5,7 @@
 
 #include "platform/core/Json.h"
 
-// A video's detail, as "Video.php" type 9 answers it in "data"."videoDetail": each field takes
+// A video's detail, as `video::kDetail` answers it in "data"."videoDetail": each field takes
 // the value of the key of its name (numbers as their text); other keys are left out.
 struct VideoDescModel {
     std::string vId;
@@ -28,7 +28,7 @@ struct VideoDescModel {
     static VideoDescModel fromJson(const core::Json& object);
 };
 
-// One related video (an element of "data"."issuesVideo" of "Video.php" type 6).
+// One related video (an element of "data"."issuesVideo" of `video::kCategory`).
 struct SkillVideoModel {
     std::string vId;
     std::string vCover;

@@ -66,11 +66,15 @@ Harness::Harness() : clock_(std::make_shared<core::ManualClock>()) {
     core::Paths::setHome(home_.path());
     core::Paths::setResources(TORNIVO_TEST_RESOURCES_DIR);
     core::Clock::setShared(clock_);
+    // A reply a fake server holds on purpose comes only when the test releases it: the driver's
+    // settle need not wait for it in real time.
+    core::RunLoop::main().setRepliesHeld([] { return FakeServer::heldEverywhere() > 0; });
     resetWorld();
 }
 
 Harness::~Harness() {
     resetWorld();
+    core::RunLoop::main().setRepliesHeld({});
     core::Clock::setShared(nullptr);
     core::Paths::setHome({});
     core::Paths::setResources({});

@@ -2,7 +2,7 @@
 # Runs a tour: the tornivo host on a script against a tornivo-devserver of its own (any free
 # port), each with fresh data and a fresh home. With --runs N the tour runs N times, each on a
 # fresh server and home, and every run must print the same once relative ages ("3分钟前"), view
-# counts, the banner's page and a playing movie's slider and clock are masked.
+# counts, the banner's page and a playing movie's slider, clock and read share are masked.
 # Usage: run-tour.sh TORNIVO DEVSERVER SCRIPT [--runs N]
 set -euo pipefail
 tornivo=$1 devserver=$2 script=$3
@@ -32,6 +32,7 @@ export TORNIVO_PUSH_APPKEY=0123456789abcdef01234567
 tour() {
     local dir=$work/run$1
     mkdir -p "$dir/data" "$dir/home/Documents"
+    : >"$dir/server.out"  # read below before the server's shell may have opened it
     "$devserver" --port 0 --data "$dir/data" --log "$dir/server.log" >"$dir/server.out" 2>&1 &
     server_pid=$!
     local url=
@@ -55,12 +56,14 @@ tour() {
     fi
 }
 
-# Relative ages, view counts, the page a banner has turned to on its own clock and where a playing
-# movie's slider and clock stand differ between runs by nature.
+# Relative ages, view counts, the page a banner has turned to on its own clock, where a playing
+# movie's slider and clock stand and how much of it has been read (a stream at the file's rate)
+# differ between runs by nature.
 masked() {
     sed -E -e 's/[0-9]+(秒|分钟|小时|天)前/N\1前/g' -e 's/"  [0-9]+" <watchNumber>/"  N" <watchNumber>/g' \
         -e 's/^( *)banner [0-9]+\/([0-9]+) "[^"]*"/\1banner N\/\2/' \
-        -e 's/^(    slider) [0-9.]+$/\1 N/' -e 's/^(    label) "[0-9]{2}:[0-9]{2}"$/\1 "MM:SS"/' "$1"
+        -e 's/^(    slider) [0-9.]+$/\1 N/' -e 's/^(    label) "[0-9]{2}:[0-9]{2}"$/\1 "MM:SS"/' \
+        -e 's/^(    progress) [0-9.]+$/\1 N/' "$1"
 }
 
 for i in $(seq 1 "$runs"); do

@@ -98,6 +98,8 @@ TEST_F(Welcome, TheDotsFollowThePageAndTheButtonsLeadOn) {
     ASSERT_TRUE(person.swipe(driver::SwipeDirection::Left));
     EXPECT_EQ(dots(), "10W 10W 20B ");
     EXPECT_TRUE(person.expect("image <wecome2>"));
+    // The dots print by page, the current one selected (untitled buttons tell a person nothing).
+    EXPECT_TRUE(person.expect("button \"第1页\"\nbutton \"第2页\"\nbutton \"第3页\" [selected]"));
     ASSERT_TRUE(person.swipe(driver::SwipeDirection::Right));
     ASSERT_TRUE(person.swipe(driver::SwipeDirection::Right));
     EXPECT_EQ(dots(), "20B 10W 10W ");

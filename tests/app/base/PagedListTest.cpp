@@ -6,8 +6,12 @@
 
 #include "app/base/ShellScreens.h"
 #include "base/PagedList.h"
+#include "platform/core/Settings.h"
 #include "platform/services/Refresh.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/ViewController.h"
+#include "protocol/Operations.h"
+#include "support/FakeServer.h"
 
 namespace {
 
@@ -162,14 +166,45 @@ TEST_F(PagedListTest, ControlsThatOutliveTheirScreenDoNothing) {
     EXPECT_EQ(requests, 0);
 }
 
-TEST_F(PagedListTest, APageRequestNamesTheSignedInUserThePageAndWhoseListItIs) {
-    const auto own = PagedListPager::pageFields(12, 3);
-    EXPECT_EQ(own["type"], 12);
-    EXPECT_EQ(own["uId"], "7");
-    EXPECT_EQ(own["offset"], 3);
-    EXPECT_TRUE(own["timeFlg"].is_string());
-    EXPECT_FALSE(own.contains("otherUId"));
-    EXPECT_EQ(PagedListPager::pageFields(6, 0, "42")["otherUId"], "42");
+// A screen whose list asks the server for its pages.
+class PagingScreen : public ui::ViewController {
+  public:
+    Entries list{{}, Entries::byKey("id")};
+};
+
+TEST_F(PagedListTest, APageRequestNamesItsOperationTheSignedInUserThePageAndWhoseListItIs) {
+    testing_support::FakeServer server;
+    core::Settings::shared().set("server", server.baseUrl());
+    server.setReply("/tornivoApp/api/User.php",
+                    testing_support::FakeReply::json(
+                        {{"code", 200}, {"data", {{"list", core::Json::array({{{"id", 5}}})}}}}));
+    auto screen = ui::make<PagingScreen>();
+    const auto page = [&](const protocol::Operation& operation, long long number,
+                          const std::string& otherUId) {
+        server.forgetRequests();
+        screen->list.takePage(0, {});
+        screen->list.requestPage(screen.get(), operation, number,
+                                 PagedListPager::pageFields(number, otherUId),
+                                 [](const core::Json& reply) {
+                                     const auto& list = reply.at("data").at("list");
+                                     return std::vector<core::Json>(list.begin(), list.end());
+                                 });
+        EXPECT_TRUE(harness.runUntil([&] { return !screen->list.empty(); }));
+        return server.lastRequest();
+    };
+
+    const auto own = page(protocol::user::kVideoMessages, 3, "");
+    EXPECT_EQ(own.path, "/tornivoApp/api/User.php");
+    EXPECT_EQ(own.field("type"), "12");
+    EXPECT_EQ(own.field("uId"), "7");
+    EXPECT_EQ(own.field("offset"), "3");
+    EXPECT_FALSE(own.field("timeFlg").empty());
+    EXPECT_FALSE(own.hasField("otherUId"));
+    EXPECT_EQ(screen->list.records(), (std::vector<core::Json>{{{"id", 5}}}));
+
+    const auto other = page(protocol::user::kFollowers, 0, "42");
+    EXPECT_EQ(other.field("type"), "6");
+    EXPECT_EQ(other.field("otherUId"), "42");
 }
 
 }  // namespace

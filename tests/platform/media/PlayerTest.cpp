@@ -10,6 +10,7 @@
 
 #include "MediaTestSupport.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/RunLoop.h"
 #include "support/FakeServer.h"
 #include "support/Harness.h"
 #include "support/HostileServer.h"
@@ -178,6 +179,22 @@ TEST_F(PlayerTest, FailsForWhatItCannotPlay) {
         harness.runFor(5);
         EXPECT_LT(player.currentTime(), 2.5) << item->error();
         EXPECT_TRUE(watcher.endTimes.empty());
+    }
+}
+
+// Opening a movie is work a person waits for, up to the moment it can play on: settling after a
+// play never leaves it buffering at its start, over HTTP or from a file, nor busy once it plays.
+TEST_F(PlayerTest, OpeningKeepsTheAppBusyUntilTheMovieCanPlayOn) {
+    for (const auto& address : {serve("/videos/a.mp4", kShort), local("a.mp4", kShort)}) {
+        SCOPED_TRACE(address);
+        const auto item = PlayerItem::create(address);
+        Player player(item);
+        player.play();
+        EXPECT_FALSE(core::RunLoop::main().isIdle());
+        ASSERT_TRUE(harness.runUntilIdle());
+        EXPECT_EQ(item->status(), PlayerItemStatus::ReadyToPlay);
+        EXPECT_TRUE(item->playbackLikelyToKeepUp());
+        EXPECT_EQ(player.playback(), Player::Playback::Playing);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/core/RunLoop.h"
 #include "platform/services/ImageCache.h"
 #include "platform/services/Sha256.h"
 #include "platform/ui/Image.h"
@@ -83,6 +84,25 @@ TEST_F(ImageCacheTest, ComesFromTheNetworkThenFromMemoryThenFromDisk) {
     ASSERT_TRUE(wait(again));
     EXPECT_EQ(again.source, Source::Disk);
     EXPECT_EQ(server.requestCount(), 1u);
+}
+
+// A person waits for a picture as for a reply: settling (the driver's and the tests') ends only
+// once it shows, whether it comes from the network, is decoded after its download or is read
+// from the disk, and a failed load ends it too.
+TEST_F(ImageCacheTest, APictureOnItsWayKeepsTheAppBusyUntilItShows) {
+    server.serveBytes("/pics/a.png", png(64), "image/png");
+    server.serveBytes("/pics/bad.png", "not a picture", "image/png");
+    auto& loop = core::RunLoop::main();
+    for (const char* path : {"/pics/a.png", "/pics/a.png", "/pics/bad.png"}) {
+        SCOPED_TRACE(path);
+        cache.clearMemory();  // the second load of a.png comes from the disk
+        auto view = ui::make<ui::ImageView>();
+        cache.setImage(view, server.url(path), "placeImage");
+        EXPECT_FALSE(loop.isIdle());
+        ASSERT_TRUE(harness.runUntilIdle());
+        EXPECT_EQ(view->imageName().empty(), std::string(path) == "/pics/a.png");
+    }
+    EXPECT_EQ(server.requestCount(), 2u);
 }
 
 TEST_F(ImageCacheTest, AFailedLoadKeepsThePlaceholderAndCachesNothing) {
