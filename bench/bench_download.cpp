@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/AppContext.h"
 #include "bench/BusyLoad.h"
 #include "bench/LoopbackServer.h"
 #include "bench/Memory.h"
@@ -266,6 +267,7 @@ int main(int argc, char** argv) {
     const bench_support::BusyLoad load(argc, argv);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     core::RunLoop::main().bindToCurrentThread();
+    const AppContext app;
     world();
     // Warm the page cache and the connections once on each side.
     bool ok = false;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppContext.h"
 #include "bench/BusyLoad.h"
 #include "devserver/Files.h"
 #include "devserver/Forum.h"
@@ -236,6 +237,7 @@ void scrollList(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     const bench_support::BusyLoad load(argc, argv);
+    const AppContext app;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

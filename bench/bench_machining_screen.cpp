@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/AppContext.h"
 #include "bench/BusyLoad.h"
 #include "machining/GeneratorScreens.h"
 #include "machining/LookCodeViewController.h"
@@ -128,6 +129,7 @@ BENCHMARK(ScreenAgainstGeneratorAndWrite)
 
 int main(int argc, char** argv) {
     const bench_support::BusyLoad load(argc, argv);
+    const AppContext app;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

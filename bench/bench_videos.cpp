@@ -33,6 +33,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "app/AppContext.h"
 #include "bench/BusyLoad.h"
 #include "bench/LoopbackServer.h"
 #include "platform/core/Json.h"
@@ -369,6 +370,7 @@ int main(int argc, char** argv) {
                       ("tornivo-bench-videos-home-" + std::to_string(::getpid()));
     core::Paths::setHome(home);
     core::RunLoop::main().bindToCurrentThread();
+    auto app = std::make_unique<AppContext>();
     avformat_network_init();
     core::Settings::shared().set("server", server().base());
 
@@ -376,6 +378,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     ui::Application::shared().reset();
+    app.reset();
     core::RunLoop::main().reset();
 
     const Seconds first = median(grids.firstScreens);

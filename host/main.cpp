@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "app/AppContext.h"
 #include "app/AppDelegate.h"
 #include "host/OpenScreen.h"
 #include "net/RequestHelper.h"
@@ -167,6 +168,8 @@ int main(int argc, char** argv) {
     svc::Share::shared().setLoginAnswer(
         "qq", svc::Share::LoginAnswer::success(
                   {kTerminalQQOpenId, "QQ车友", RequestServerAddress() + "/files/qq-avatar.png"}));
+    // The app's own services, for the whole run.
+    auto app = std::make_unique<AppContext>();
     auto& application = ui::Application::shared();
     application.setDelegate(ui::make<AppDelegate>());
     application.launch();
@@ -203,6 +206,7 @@ int main(int argc, char** argv) {
     // The screens go while the clock, the run loop and the services they use still exist (a
     // player lets go of its movie through them).
     application.reset();
+    app.reset();
     core::RunLoop::main().reset();
     return status;
 }

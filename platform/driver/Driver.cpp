@@ -1082,13 +1082,14 @@ Result Driver::wait(double seconds) {
         return Result::success();
     }
     // On a manual clock the time moves timer by timer, and stands still while a hold is held
-    // (a movie's reader catching up), up to the real time `expect` would wait.
+    // (a movie's reader catching up), up to the real time a settle waits for a reply: a reader
+    // on a busy machine may need more than `expect`'s few seconds, a dead one ends the wait.
     const double deadline = clock->now() + seconds;
     const auto realStart = std::chrono::steady_clock::now();
     for (;;) {
         loop.runOnce();
         const double realLeft =
-            options_.expectTimeout -
+            options_.settleLimit -
             std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
         if (core::ClockHold::anyHeld() && realLeft > 0) {
             (void)loop.runUntil([] { return !core::ClockHold::anyHeld(); },

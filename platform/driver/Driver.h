@@ -76,7 +76,7 @@ struct SwipeStroke {
 //                                 Where none is possible it says why
 //   wait SECONDS                  lets exactly that much time pass (0 to kMaximumWait seconds);
 //                                 on a manual clock, time stands still while a core::ClockHold
-//                                 is held (up to Options::expectTimeout real seconds)
+//                                 is held (up to Options::settleLimit real seconds)
 //   expect TEXT                   fails unless TEXT occurs in the screen text within the
 //                                 settle limit
 //   network wifi|wwan|none        what net::Reachability reports

@@ -10,10 +10,12 @@
 #include "net/RequestHelper.h"
 #include "platform/services/Share.h"
 #include "platform/ui/NavigationController.h"
+#include "store/ServiceSlot.h"
 
 OtherLoginManager& OtherLoginManager::sharedInstance() {
-    static OtherLoginManager manager;
-    return manager;
+    return serviceSlot<OtherLoginManager>.get("OtherLoginManager", [] {
+        return std::shared_ptr<OtherLoginManager>(new OtherLoginManager());
+    });
 }
 
 void OtherLoginManager::qqLogin(ui::ViewController& screen) {

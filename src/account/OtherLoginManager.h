@@ -6,13 +6,14 @@
 // The QQ sign-in for the sign-in and registration screens: the QQ window of the share service,
 // then `login::kQQSignIn` with the QQ account and the access token QQ issued ("accessToken", which
 // the server checks). An account with skill tags is signed in; a first QQ sign-in goes on to the
-// tag picker, which finishes it. Alerts show on the calling screen. One per process; it keeps
+// tag picker, which finishes it. Alerts show on the calling screen. One per app context; it keeps
 // nothing between sign-ins.
 class OtherLoginManager {
   public:
     static constexpr int kQQAccountType = 1003;
     static constexpr int kLoginTypeQQ = 101;
 
+    // The current app context's manager, made on first use.
     static OtherLoginManager& sharedInstance();
 
     void qqLogin(ui::ViewController& screen);

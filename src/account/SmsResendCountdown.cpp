@@ -8,6 +8,7 @@
 
 #include "platform/core/Dispatch.h"
 #include "platform/core/RunLoop.h"
+#include "store/ServiceSlot.h"
 
 namespace {
 
@@ -25,9 +26,19 @@ struct Run {
     std::unique_ptr<core::BackgroundTimer> timer;
 };
 
+}  // namespace
+
+class SmsResendCountdown::Running {
+  public:
+    std::vector<std::shared_ptr<Run>> runs;
+};
+
+namespace {
+
 std::vector<std::shared_ptr<Run>>& running() {
-    static std::vector<std::shared_ptr<Run>> runs;
-    return runs;
+    return serviceSlot<SmsResendCountdown::Running>
+        .get("SmsResendCountdown", [] { return std::make_shared<SmsResendCountdown::Running>(); })
+        .runs;
 }
 
 // The button's title for a counter of 1 or more: the counter modulo 60 in two digits, "00" being
@@ -112,8 +123,4 @@ bool SmsResendCountdown::isRunning(const ui::Button& button) {
 
 std::size_t SmsResendCountdown::runningCount() {
     return running().size();
-}
-
-void SmsResendCountdown::resetForTests() {
-    running().clear();
 }

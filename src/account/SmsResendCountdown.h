@@ -22,8 +22,8 @@ class SmsResendCountdown {
     // Countdowns running now.
     static std::size_t runningCount();
 
-    // For tests only: stops every countdown as a new process starts without any.
-    static void resetForTests();
+    // The countdowns that run, which the app context owns: they end with it.
+    class Running;
 
     SmsResendCountdown() = delete;
 };

@@ -1,10 +1,12 @@
 #include "base/PopupHelper.h"
 
+#include "platform/core/Weak.h"
 #include "platform/ui/Application.h"
+#include "store/ServiceSlot.h"
 
 PopupHelper& PopupHelper::sharedInstance() {
-    static PopupHelper helper;
-    return helper;
+    return serviceSlot<PopupHelper>.get(
+        "PopupHelper", [] { return std::shared_ptr<PopupHelper>(new PopupHelper()); });
 }
 
 void PopupHelper::showContentView(const std::shared_ptr<ui::View>& view) {
@@ -56,21 +58,17 @@ void PopupHelper::dismissContentView() {
                 view->setFrame(hidden);
             }
         },
-        [this, window](bool) {
+        // A presenter whose app context has ended has nothing left to take away.
+        core::weakCallback(this, [window](PopupHelper& helper, bool) {
             // A popup shown since then has a window of its own, which stays.
-            if (window_ != window) {
+            if (helper.window_ != window) {
                 return;
             }
-            window_.reset();
-            contentView_.reset();
-            if (auto previous = previousKeyWindow_.lock(); previous && previous->isVisible()) {
+            helper.window_.reset();
+            helper.contentView_.reset();
+            if (auto previous = helper.previousKeyWindow_.lock();
+                previous && previous->isVisible()) {
                 previous->makeKeyWindow();
             }
-        });
-}
-
-void PopupHelper::resetForTests() {
-    window_.reset();
-    contentView_.reset();
-    previousKeyWindow_.reset();
+        }));
 }

@@ -10,11 +10,12 @@
 // (its x, width and height stay) and keeps its own reference to it and to what it wires into it.
 // There is no dismissal by a tap on the background: the view's own buttons call
 // dismissContentView. Main thread only.
-class PopupHelper {
+class PopupHelper : public std::enable_shared_from_this<PopupHelper> {
   public:
     static constexpr double kAnimationSeconds = 0.25;
     static constexpr double kBackdropAlpha = 0.6;
 
+    // The current app context's presenter, made on first use.
     static PopupHelper& sharedInstance();
 
     // Shows the view at the bottom of a new key window; a view shown before goes at once with
@@ -28,9 +29,6 @@ class PopupHelper {
     // The popup's window and view; none while nothing is shown.
     const std::shared_ptr<ui::Window>& window() const { return window_; }
     const std::shared_ptr<ui::View>& contentView() const { return contentView_; }
-
-    // For tests only: forgets what is shown at once, as a new process starts with nothing.
-    void resetForTests();
 
     PopupHelper(const PopupHelper&) = delete;
     PopupHelper& operator=(const PopupHelper&) = delete;

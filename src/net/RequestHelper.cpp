@@ -19,6 +19,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
+#include "store/ServiceSlot.h"
 #include "store/UserInfo.h"
 
 namespace {
@@ -233,8 +234,8 @@ void expectOperationForm([[maybe_unused]] const protocol::Operation& operation,
 }
 
 RequestHelper& RequestHelper::shareInstance() {
-    static RequestHelper instance;
-    return instance;
+    return serviceSlot<RequestHelper>.get(
+        "RequestHelper", [] { return std::shared_ptr<RequestHelper>(new RequestHelper()); });
 }
 
 std::string RequestHelper::returnRequestUrl(std::string_view endpoint) const {

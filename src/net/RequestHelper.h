@@ -90,6 +90,7 @@ class RequestHelper {
     // a few pictures gets far longer than a form post.
     static constexpr double kUploadTimeoutSeconds = 120;
 
+    // The current app context's request layer, made on first use.
     static RequestHelper& shareInstance();
 
     // Posts the form fields, url-encoded, to the endpoint (a script of the protocol table). Exactly

@@ -7,16 +7,16 @@
 
 #include "platform/core/Files.h"
 #include "platform/core/Paths.h"
+#include "store/ServiceSlot.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The shared object, made inside the first startDB of a launch. Lock order: a manager's lock may be
-// held while sharedMutex is taken (a nested startDB), never the other way round, so nothing locks a
-// manager under sharedMutex.
+// Held while the working file is prepared and the current context's manager is made, inside the
+// first startDB of a launch. Lock order: a manager's lock may be held while sharedMutex is taken (a
+// nested startDB), never the other way round, so nothing locks a manager under sharedMutex.
 std::mutex sharedMutex;
-std::unique_ptr<PYDBManage> sharedManager;
 // The manager whose lock this thread holds, and how many levels of it, so that endDB releases only
 // a lock that startDB took, without asking sharedMutex which manager that was.
 thread_local PYDBManage* heldManager = nullptr;
@@ -49,14 +49,13 @@ sql::Database* PYDBManage::startDB() {
         if (!prepareDB()) {
             return nullptr;
         }
-        if (!sharedManager) {
-            auto made = std::make_unique<PYDBManage>();
+        manager = &serviceSlot<PYDBManage>.get("PYDBManage", [] {
+            auto made = std::make_shared<PYDBManage>();
             if (updateDB(made->mDB)) {
-                made = std::make_unique<PYDBManage>();  // on the fresh copy
+                made = std::make_shared<PYDBManage>();  // on the fresh copy
             }
-            sharedManager = std::move(made);
-        }
-        manager = sharedManager.get();
+            return made;
+        });
     }
     manager->mLock.lock();
     if (!manager->mDB.isOpen() && !manager->mDB.open()) {
@@ -178,11 +177,4 @@ bool PYDBManage::updateDB(sql::Database& db) {
     }
     prepareDB();
     return true;
-}
-
-void PYDBManage::resetForTests() {
-    std::lock_guard guard(sharedMutex);
-    sharedManager.reset();
-    heldManager = nullptr;
-    heldLevels = 0;
 }

@@ -10,8 +10,9 @@
 #include "platform/sql/Database.h"
 
 // The one connection to the local database "Tornivo.db" in Documents/ and the recursive lock that
-// serialises its use. The working file is a copy of the one shipped among the resources; a working
-// file of another schema version is thrown away and copied again on the first use of a launch.
+// serialises its use; the current app context owns it, from the first startDB on. The working file
+// is a copy of the one shipped among the resources; a working file of another schema version is
+// thrown away and copied again on the first use of a launch.
 //
 // Use it through a Session, which pairs startDB and endDB:
 //
@@ -64,10 +65,6 @@ class PYDBManage {
       private:
         sql::Database* db_;
     };
-
-    // For tests only: forgets the shared object and closes its connection, so the next startDB
-    // starts as a new launch does (in the current home). Never while a session is open.
-    static void resetForTests();
 
     PYDBManage();  // initDataBase
     PYDBManage(const PYDBManage&) = delete;

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 
 #include "base/Pubilc.h"
 #include "platform/core/NotificationCenter.h"
@@ -13,11 +12,9 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/sql/Database.h"
 #include "store/PYDBManage.h"
+#include "store/ServiceSlot.h"
 
 namespace {
-
-std::mutex instanceMutex;
-std::unique_ptr<UserInfo> instance;
 
 std::filesystem::path pendingSignOutMark() {
     return core::Paths::preferences() / "tornivo.sign-out-pending";
@@ -35,16 +32,8 @@ bool deleteStoredUser() {
 }  // namespace
 
 UserInfo& UserInfo::shareInstance() {
-    std::lock_guard guard(instanceMutex);
-    if (!instance) {
-        instance.reset(new UserInfo());
-    }
-    return *instance;
-}
-
-void UserInfo::resetForTests() {
-    std::lock_guard guard(instanceMutex);
-    instance.reset();
+    return serviceSlot<UserInfo>.get("UserInfo",
+                                     [] { return std::shared_ptr<UserInfo>(new UserInfo()); });
 }
 
 UserInfo::UserInfo() {

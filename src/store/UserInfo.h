@@ -16,7 +16,7 @@ class UserInfo {
     // Posted after a record was stored with the load flag false (a profile change).
     static constexpr const char* kChangeUserData = "ChangeUserData";
 
-    // The one object; made on first use, which loads the stored user.
+    // The current app context's object; made on first use, which loads the stored user.
     static UserInfo& shareInstance();
 
     bool checkLogin() const { return checkLogin_; }
@@ -59,10 +59,6 @@ class UserInfo {
 
     void postLoginNotifi();
     void postChangeUserData();
-
-    // For tests only: forgets the one object, so the next shareInstance loads the stored user
-    // again as a new launch does.
-    static void resetForTests();
 
     UserInfo(const UserInfo&) = delete;
     UserInfo& operator=(const UserInfo&) = delete;

@@ -24,7 +24,9 @@
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Text.h"
+#include "platform/core/Weak.h"
 #include "platform/services/Sha256.h"
+#include "store/ServiceSlot.h"
 
 namespace {
 
@@ -279,12 +281,13 @@ struct DownloadManager::Task {
 };
 
 DownloadManager::DownloadManager() : archiveQueue_(std::make_unique<core::DispatchQueue>()) {}
-DownloadManager::~DownloadManager() = default;
+DownloadManager::~DownloadManager() {
+    reset();
+}
 
 DownloadManager& DownloadManager::sharedInstance() {
-    // Never destroyed: its transfers may still run while the process exits.
-    static auto* engine = new DownloadManager();
-    return *engine;
+    return serviceSlot<DownloadManager>.get(
+        "DownloadManager", [] { return std::shared_ptr<DownloadManager>(new DownloadManager()); });
 }
 
 net::HttpClient& DownloadManager::client() {
@@ -895,10 +898,11 @@ void DownloadManager::progressMade(const std::shared_ptr<Task>& task,
     // Never inside the transfer's handler: the callbacks may pause or delete the download.
     transfer->reportArmed = true;
     const double wait = transfer->lastReport + kReportInterval - steadySeconds();
-    core::RunLoop::main().scheduleRealTime(std::max(0.0, wait), [this, task, transfer] {
-        transfer->reportArmed = false;
-        reportProgress(task, *transfer);
-    });
+    core::RunLoop::main().scheduleRealTime(
+        std::max(0.0, wait), core::weakCallback(this, [task, transfer](DownloadManager& engine) {
+            transfer->reportArmed = false;
+            engine.reportProgress(task, *transfer);
+        }));
 }
 
 void DownloadManager::reportProgress(const std::shared_ptr<Task>& task, Transfer& transfer) {

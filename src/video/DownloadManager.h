@@ -87,7 +87,7 @@ class DownloadDelegate {
 // Resumes. A request asks for "bytes=N-" with N the bytes on disk. Only a 206 whose
 // Content-Range starts at N appends; a 200 writes the file again from its first byte; any other
 // answer fails the task and writes nothing.
-class DownloadManager {
+class DownloadManager : public std::enable_shared_from_this<DownloadManager> {
   public:
     static constexpr const char* kCacheFolder = "CTPCache";
     static constexpr const char* kArchiveName = "downloadDetail.data";
@@ -95,7 +95,11 @@ class DownloadManager {
 
     enum class TaskState { None, Running, Suspended };
 
+    // The current app context's engine, made on first use.
     static DownloadManager& sharedInstance();
+    // With its app context: every transfer stops without a report, as at reset; the files and the
+    // archive stay.
+    ~DownloadManager();
     DownloadManager(const DownloadManager&) = delete;
     DownloadManager& operator=(const DownloadManager&) = delete;
 
@@ -177,7 +181,6 @@ class DownloadManager {
     struct Task;
 
     DownloadManager();
-    ~DownloadManager();
 
     // All of these with mutex_ held.
     void ensureLoaded() const;

@@ -1,24 +1,26 @@
-// Linked into the app's test programs (as object files): the harness forgets the app's singletons
-// between tests and on a relaunch.
-#include "account/SmsResendCountdown.h"
-#include "base/PopupHelper.h"
-#include "store/PYDBManage.h"
-#include "store/UserInfo.h"
+// Linked into the app's test programs (as object files): the harness gives each test, and each
+// relaunch in it, an app context of its own.
+#include <memory>
+
+#include "app/AppContext.h"
 #include "support/Harness.h"
-#include "video/DownloadManager.h"
 
 namespace testing_support {
 namespace {
 
-void resetApp() {
-    UserInfo::resetForTests();
-    PYDBManage::resetForTests();
-    PopupHelper::sharedInstance().resetForTests();
-    SmsResendCountdown::resetForTests();
-    DownloadManager::sharedInstance().reset();
+std::unique_ptr<AppContext> context;
+
+void endContext() {
+    context.reset();
 }
 
-[[maybe_unused]] const bool installed = (setAppSingletonsReset(&resetApp), true);
+void startContext() {
+    endContext();
+    context = std::make_unique<AppContext>();
+}
+
+[[maybe_unused]] const bool installed =
+    (setAppContextHooks({.start = &startContext, .end = &endContext}), true);
 
 }  // namespace
 }  // namespace testing_support

@@ -22,22 +22,30 @@
 namespace testing_support {
 
 namespace {
-void (*appSingletonsReset)() = nullptr;
-}  // namespace
 
-void setAppSingletonsReset(void (*reset)()) {
-    appSingletonsReset = reset;
+AppContextHooks appContext;
+
+void startAppContext() {
+    if (appContext.start) {
+        appContext.start();
+    }
 }
 
-void resetAppSingletons() {
-    if (appSingletonsReset) {
-        appSingletonsReset();
+void endAppContext() {
+    if (appContext.end) {
+        appContext.end();
     }
+}
+
+}  // namespace
+
+void setAppContextHooks(AppContextHooks hooks) {
+    appContext = hooks;
 }
 
 namespace {
 void resetWorld() {
-    resetAppSingletons();
+    endAppContext();
     svc::resetServices();
     svc::setOutput(nullptr);
     media::AudioSession::shared().reset();
@@ -70,6 +78,7 @@ Harness::Harness() : clock_(std::make_shared<core::ManualClock>()) {
     // settle need not wait for it in real time.
     core::RunLoop::main().setRepliesHeld([] { return FakeServer::heldEverywhere() > 0; });
     resetWorld();
+    startAppContext();
 }
 
 Harness::~Harness() {
@@ -81,9 +90,10 @@ Harness::~Harness() {
 }
 
 void Harness::relaunch() {
-    resetAppSingletons();
+    endAppContext();
     svc::resetServices();
     core::UserDefaults::resetStandard();
+    startAppContext();
 }
 
 void Harness::runFor(double seconds) {

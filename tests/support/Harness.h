@@ -9,16 +9,19 @@
 
 namespace testing_support {
 
-// Forgets the app's singletons, so the next use loads them from the current home: the reset that
-// the app's test support installed (support/AppWorld.cpp), or nothing in a platform test.
-void resetAppSingletons();
-// Installs that reset.
-void setAppSingletonsReset(void (*reset)());
+// What starts a fresh app context (the app's own services, each made again on first use, from
+// the current home) and what ends the current one: the app's test support installs both
+// (support/AppWorld.cpp); a platform test has neither.
+struct AppContextHooks {
+    void (*start)() = nullptr;
+    void (*end)() = nullptr;
+};
+void setAppContextHooks(AppContextHooks hooks);
 
 // A clean world for one test: a temporary home (Documents/, Library/...), the shipped resources,
 // a manual clock installed as the app's clock, an empty main run loop, fresh user defaults and
-// settings, the network reachable through Wi-Fi and the activity indicator off. Everything is put
-// back when the test ends.
+// settings, the network reachable through Wi-Fi, the activity indicator off and a fresh app
+// context. Everything is put back when the test ends.
 class Harness {
   public:
     Harness();
@@ -29,9 +32,9 @@ class Harness {
     core::ManualClock& clock() { return *clock_; }
     const std::filesystem::path& home() const { return home_.path(); }
 
-    // As if the app were quit and started again in the same home: the app's singletons (the
-    // signed-in user, the database connection), the service stand-ins and the user defaults are
-    // read afresh.
+    // As if the app were quit and started again in the same home: a new app context (the
+    // signed-in user, the database connection ...), and the service stand-ins and the user
+    // defaults read afresh. References to the old context's services are no longer valid.
     void relaunch();
 
     // Lets virtual time pass on the main run loop (timers and background ticks fire in order).

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/AppContext.h"
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
 #include "video/DownloadManager.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     core::Paths::setHome(argv[1]);
+    const AppContext app;
     auto& loop = core::RunLoop::main();
     loop.bindToCurrentThread();
     std::atomic<int> end{-1};

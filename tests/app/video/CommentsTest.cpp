@@ -1,6 +1,7 @@
 // Comments and replies: the rows and their heights, picking what to answer, the checks before a
 // send, the two requests, and the all-comments screen.
 #include "VideoScreens.h"
+#include "base/PopupHelper.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Text.h"
 #include "video/CTPPlayerView.h"

@@ -89,7 +89,10 @@ class Detail : public VideoScreens {
 
 TEST_F(Detail, LoadsTheVideoItsRelatedVideosAndCommentsAndFillsTheHeader) {
     auto screen = open();
-    ASSERT_TRUE(waitForSent("Video.php", 12));
+    // The three requests go out together and may arrive in any order.
+    for (const int type : {9, 6, 12}) {
+        ASSERT_TRUE(waitForSent("Video.php", type)) << type;
+    }
     EXPECT_THAT(fieldsOf(sent("Video.php", 9)[0]),
                 UnorderedElementsAre(Pair("type", "9"), Pair("uId", "7"), Pair("vId", "12")));
     EXPECT_THAT(fieldsOf(sent("Video.php", 6)[0]),

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/base/ShellScreens.h"
-#include "base/PopupHelper.h"
 #include "platform/core/Settings.h"
 #include "platform/driver/Driver.h"
 #include "platform/services/PopupPresenter.h"
@@ -32,11 +31,9 @@ class VideoScreens : public shell_test::ShellScreens {
         }
         core::Settings::shared().set("server", videoTabServer.baseUrl());
         DownloadManager::sharedInstance().reset();
-        PopupHelper::sharedInstance().resetForTests();
         svc::PopupPresenter::shared().reset();
     }
     ~VideoScreens() override {
-        PopupHelper::sharedInstance().resetForTests();
         svc::PopupPresenter::shared().reset();
         DownloadManager::sharedInstance().reset();
     }

@@ -70,7 +70,8 @@ struct Heard {
 
 class Engine : public testing_support::HarnessTest {
   protected:
-    ~Engine() override { engine.reset(); }
+    // The engine of the app context current now (a test may have relaunched the app).
+    ~Engine() override { DownloadManager::sharedInstance().reset(); }
 
     void download(const std::string& url, std::string title = "车外圆") {
         engine.download(url, "12", core::Json("3"), title, "http://127.0.0.1/cover.png",
@@ -419,14 +420,15 @@ TEST_F(Engine, AfterARestartTheRecordsSortByTheirFilesAndNothingRuns) {
     ASSERT_TRUE(DownloadManager::save(
         {recordOf(partial, 1000), recordOf(finished, 800), recordOf(unknown, 0)}));
     harness.relaunch();
+    auto& restarted = DownloadManager::sharedInstance();
 
-    EXPECT_EQ(urlsOf(engine.downloadingArray()), (std::vector<std::string>{partial, unknown}));
-    EXPECT_EQ(urlsOf(engine.downloadedArray()), std::vector<std::string>{finished});
-    EXPECT_TRUE(engine.currentDownloads().empty());
-    EXPECT_TRUE(engine.isCompletion(finished));
-    EXPECT_FALSE(engine.isCompletion(unknown)) << "a total of 0 is never complete";
-    EXPECT_DOUBLE_EQ(engine.progress(partial), 0.5);
-    const auto all = engine.sessionModelsArray();
+    EXPECT_EQ(urlsOf(restarted.downloadingArray()), (std::vector<std::string>{partial, unknown}));
+    EXPECT_EQ(urlsOf(restarted.downloadedArray()), std::vector<std::string>{finished});
+    EXPECT_TRUE(restarted.currentDownloads().empty());
+    EXPECT_TRUE(restarted.isCompletion(finished));
+    EXPECT_FALSE(restarted.isCompletion(unknown)) << "a total of 0 is never complete";
+    EXPECT_DOUBLE_EQ(restarted.progress(partial), 0.5);
+    const auto all = restarted.sessionModelsArray();
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0].fileTitle, "车外圆");
     EXPECT_EQ(all[0].totalSize, "1000.00 B");
@@ -434,7 +436,7 @@ TEST_F(Engine, AfterARestartTheRecordsSortByTheirFilesAndNothingRuns) {
     // A damaged archive, like a missing one, gives no records.
     ASSERT_TRUE(core::writeFileAtomically(DownloadManager::archivePath(), "{\"root\": [1"));
     harness.relaunch();
-    EXPECT_TRUE(engine.sessionModelsArray().empty());
+    EXPECT_TRUE(DownloadManager::sharedInstance().sessionModelsArray().empty());
 }
 
 TEST_F(Engine, AFileWithoutARecordIsResumedAsItsAddresssOwn) {

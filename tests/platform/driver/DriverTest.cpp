@@ -467,7 +467,7 @@ TEST_F(DriverTest, WaitOnAManualClockStandsStillWhileAHoldIsHeldUpToItsLimit) {
         loop.scheduleRepeating(1, [&] { heldAtTicks.push_back(hold.isHeld()); }));
 
     // Another thread's work ends, and time moves on only then.
-    driver_.options().expectTimeout = 10;
+    driver_.options().settleLimit = 10;
     hold.hold();
     std::thread reader([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -480,7 +480,7 @@ TEST_F(DriverTest, WaitOnAManualClockStandsStillWhileAHoldIsHeldUpToItsLimit) {
     EXPECT_EQ(heldAtTicks, std::vector<bool>(3, false));
 
     // Work that never ends holds the clock no longer than the limit.
-    driver_.options().expectTimeout = 0.05;
+    driver_.options().settleLimit = 0.05;
     heldAtTicks.clear();
     hold.hold();
     start = harness.clock().now();

@@ -1,0 +1,52 @@
+#include "app/AppContext.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "account/OtherLoginManager.h"
+#include "base/PopupHelper.h"
+#include "net/RequestHelper.h"
+#include "store/PYDBManage.h"
+#include "store/ServiceSlot.h"
+#include "store/UserInfo.h"
+#include "video/DownloadManager.h"
+
+namespace {
+
+const AppContext* current = nullptr;
+
+template <class T>
+void end(std::shared_ptr<T>& service) {
+    serviceSlot<T>.install(nullptr);
+    service.reset();
+}
+
+}  // namespace
+
+AppContext::AppContext() {
+    if (current) {
+        std::fprintf(stderr, "an app context is made while another one is current\n");
+        std::abort();
+    }
+    current = this;
+    serviceSlot<PYDBManage>.install(&database_);
+    serviceSlot<UserInfo>.install(&userInfo_);
+    serviceSlot<RequestHelper>.install(&requests_);
+    serviceSlot<PopupHelper>.install(&popups_);
+    serviceSlot<OtherLoginManager>.install(&qqSignIn_);
+    serviceSlot<SmsResendCountdown::Running>.install(&countdowns_);
+    serviceSlot<DownloadManager>.install(&downloads_);
+}
+
+AppContext::~AppContext() {
+    // Each in turn, the database last: a service may use those after it while it goes, and none
+    // that has gone is made again.
+    end(downloads_);
+    end(countdowns_);
+    end(qqSignIn_);
+    end(popups_);
+    end(requests_);
+    end(userInfo_);
+    end(database_);
+    current = nullptr;
+}
