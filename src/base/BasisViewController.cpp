@@ -107,6 +107,18 @@ void BasisViewController::baseHandle() {
     }
 }
 
+std::shared_ptr<ui::Button> BasisViewController::textBarButton(const ui::Rect& frame,
+                                                               const std::string& title,
+                                                               const ui::Color& color) {
+    auto button = ui::make<ui::Button>(frame);
+    button->setTitle(title);
+    button->setTitleColor(color);
+    button->titleLabel()->setFont(ui::Font::system(15));
+    button->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
+    button->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
+    return button;
+}
+
 void BasisViewController::hideTabbar(const std::shared_ptr<ui::ViewController>& screen) {
     if (screen) {
         screen->setHidesBottomBarWhenPushed(true);

@@ -52,6 +52,11 @@ class BasisViewController : public ui::ViewController {
 
     // Marks `screen` to hide the tab bar while it is on the stack; call it before pushing.
     static void hideTabbar(const std::shared_ptr<ui::ViewController>& screen);
+    // A bar button of the lists that mark rows to delete ("编辑", "全选"): its title in 15-point
+    // `color`, at the right of `frame`, centred in height.
+    static std::shared_ptr<ui::Button> textBarButton(const ui::Rect& frame,
+                                                     const std::string& title,
+                                                     const ui::Color& color);
 
     bool hiddenBackBtn() const { return hiddenBackBtn_; }
     void setHiddenBackBtn(bool hidden) { hiddenBackBtn_ = hidden; }

@@ -8,45 +8,40 @@
 #include <string_view>
 #include <vector>
 
+#include "base/PagedList.h"
 #include "platform/core/Json.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
-// What the personal centre's lists share: their page requests, their refresh controls, and rows
-// found by the record's own id when a reply comes, never by where the row stood when it was
-// filled.
+// What the personal centre's lists share besides their paging (base/PagedList): the entries of
+// a reply, their texts, and their tables.
 namespace center {
 
-// The fields of one page: "uId" (the signed-in user), "timeFlg" (taken now), "offset" (the page)
-// and, when `otherUId` is not empty, "otherUId".
-core::Json pageFields(long long page, const std::string& otherUId = {});
+// A paged list of the centre's JSON entries, found by the text of their member `idKey`.
+using Entries = PagedList<core::Json, long long>;
+inline Entries::IdOf byKey(std::string idKey) {
+    return Entries::byKey(std::move(idKey));
+}
 
 // The list "data".KEY of a reply; an empty list when it is missing or not a list.
 core::Json replyList(const core::Json& reply, std::string_view key);
-
-// Page 0 replaces the entries, any later page is appended to them.
-void takePage(std::vector<core::Json>& entries, long long page, const core::Json& list);
+// The same, as the records of a page.
+std::vector<core::Json> replyEntries(const core::Json& reply, std::string_view key);
+// What reads a page's records from the list "data".KEY of its reply.
+inline std::function<std::vector<core::Json>(const core::Json&)> entriesAt(std::string key) {
+    return [key = std::move(key)](const core::Json& reply) { return replyEntries(reply, key); };
+}
 
 // A JsonIdList: the pretty-printed JSON text of an array of ids.
 std::string jsonIdList(const core::Json& ids);
 
-// The pull-down control (`pullDown`) and the pull-up control (`pullUp`) on the table; each
-// callback is the screen's, held weakly by the caller.
-void addRefresh(ui::TableView& table, std::function<void()> pullDown, std::function<void()> pullUp);
-// Takes both controls off the table.
-void removeRefresh(ui::TableView& table);
-
-// The row of the entry whose `key` reads `id` (as valueText reads it), if the list holds it.
-std::optional<int> rowOf(const std::vector<core::Json>& entries, std::string_view key,
-                         const std::string& id);
 // The text of an entry's member as a record takes it: a text, a number's decimal text, "" for
 // anything missing or null.
-std::string entryText(const core::Json& entry, std::string_view key);
-
-// Removes the entry whose `key` reads `id` and deletes its row (slid to the left); nothing when
-// the list no longer holds it. Whether it was there.
-bool removeRow(ui::TableView& table, std::vector<core::Json>& entries, std::string_view key,
-               const std::string& id);
+inline std::string entryText(const core::Json& entry, std::string_view key) {
+    return jsonRecordText(entry, key);
+}
 
 // A plain table over `frame` whose data source and delegate are the screen (held weakly), without
 // separator lines, on a clear background.
@@ -60,6 +55,32 @@ std::shared_ptr<ui::TableView> makeTable(Screen& screen, const ui::Rect& frame) 
     table->setBackgroundColor(ui::Color::clear());
     return table;
 }
+
+// The two lists side by side that a segmented switch flips between (the message centre's and the
+// favourites' tabs): a paging scroll view over the whole screen, two screens wide, whose delegate
+// is the screen (held weakly), added to the screen's view.
+template <class Screen>
+std::shared_ptr<ui::ScrollView> makeTabPages(Screen& screen) {
+    const double width = ui::Screen::size().width;
+    const double height = ui::Screen::size().height;
+    auto pages = ui::make<ui::ScrollView>(ui::Rect{0, 0, width, height});
+    pages->setContentSize({2 * width, height});
+    pages->setPagingEnabled(true);
+    pages->setBounces(true);
+    pages->setShowsHorizontalScrollIndicator(true);
+    pages->setShowsVerticalScrollIndicator(true);
+    pages->setBackgroundColor(ui::Color::clear());
+    const auto self = std::static_pointer_cast<Screen>(screen.shared_from_this());
+    pages->setDelegate(std::shared_ptr<ui::ScrollViewDelegate>(self, &screen));
+    screen.view()->addSubview(pages);
+    return pages;
+}
+// The scroll view shows the list the switch names.
+void showTabPage(const ui::SegmentedControl& tabs, ui::ScrollView& pages);
+// The switch names the list the scroll view came to rest on; another scroll view (a table's own
+// scrolling) leaves it alone.
+void followTabPage(ui::SegmentedControl& tabs, const ui::ScrollView& pages,
+                   const ui::ScrollView& scrolled);
 
 // Pushes `screen` on the navigation stack of `from`, animated, marked to hide the tab bar.
 void push(ui::ViewController& from, const std::shared_ptr<ui::ViewController>& screen);

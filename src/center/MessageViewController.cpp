@@ -6,7 +6,6 @@
 #include "forum/ForumRequest.h"
 #include "platform/core/Weak.h"
 #include "platform/services/KeyboardManager.h"
-#include "platform/services/Refresh.h"
 #include "platform/ui/Keyboard.h"
 #include "store/UserInfo.h"
 
@@ -19,10 +18,6 @@ const core::Json& member(const core::Json& object, const char* key) {
     }
     const auto it = object.find(key);
     return it == object.end() ? kNone : *it;
-}
-
-std::string messageIdOf(const core::Json& message) {
-    return center::entryText(member(message, "comInfo"), "id");
 }
 
 std::shared_ptr<ui::Label> badge(const ui::Rect& frame, const char* text) {
@@ -38,6 +33,10 @@ std::shared_ptr<ui::Label> badge(const ui::Rect& frame, const char* text) {
 }
 
 }  // namespace
+
+std::string messageIdOf(const core::Json& message) {
+    return center::entryText(member(message, "comInfo"), "id");
+}
 
 MsgReplyTarget MsgReplyTarget::of(int kind, const core::Json& message) {
     const auto& list = member(message, "comReplyList");
@@ -61,16 +60,7 @@ void MessageViewController::viewDidLoad() {
     const double width = ui::Screen::size().width;
     const double height = ui::Screen::size().height;
 
-    basisView_ = ui::make<ui::ScrollView>(ui::Rect{0, 0, width, height});
-    basisView_->setContentSize({2 * width, height});
-    basisView_->setPagingEnabled(true);
-    basisView_->setBounces(true);
-    basisView_->setShowsHorizontalScrollIndicator(true);
-    basisView_->setShowsVerticalScrollIndicator(true);
-    basisView_->setBackgroundColor(ui::Color::clear());
-    const auto self = std::static_pointer_cast<MessageViewController>(shared_from_this());
-    basisView_->setDelegate(std::shared_ptr<ui::ScrollViewDelegate>(self, this));
-    view()->addSubview(basisView_);
+    basisView_ = center::makeTabPages(*this);
     videoTable_ = center::makeTable(*this, {0, 0, width, height});
     bbsTable_ = center::makeTable(*this, {width, 0, width, height});
     for (const auto& table : {videoTable_, bbsTable_}) {
@@ -116,12 +106,14 @@ void MessageViewController::viewDidLoad() {
     Pubilc::cutRoundView(tfSuperView_, 18);
     Pubilc::cutRoundView(sendBtn_, 18);
 
-    requestBBSPageCount_ = 0;
+    bbsDataArray_.attach(weak_from_this(), bbsTable_,
+                         [this](long long page) { requeesetBBSData(page); });
     addBBSTableRefresh();
-    requeesetBBSData(0);
-    requestvideoPageCount_ = 0;
+    bbsDataArray_.pullDown();
+    videoDataArray_.attach(weak_from_this(), videoTable_,
+                           [this](long long page) { requeesetVideoData(page); });
     addVideoTableRefresh();
-    requeesetVideoData(0);
+    videoDataArray_.pullDown();
 }
 
 void MessageViewController::viewWillAppear(bool animated) {
@@ -154,64 +146,37 @@ void MessageViewController::setNavBar() {
 }
 
 void MessageViewController::addVideoTableRefresh() {
-    center::addRefresh(*videoTable_,
-                       core::weakCallback(this,
-                                          [](MessageViewController& screen) {
-                                              screen.requestvideoPageCount_ = 0;
-                                              screen.requeesetVideoData(0);
-                                          }),
-                       core::weakCallback(this, [](MessageViewController& screen) {
-                           screen.requeesetVideoData(++screen.requestvideoPageCount_);
-                       }));
+    videoDataArray_.addRefresh();
 }
 
 void MessageViewController::addBBSTableRefresh() {
-    center::addRefresh(*bbsTable_,
-                       core::weakCallback(this,
-                                          [](MessageViewController& screen) {
-                                              screen.requestBBSPageCount_ = 0;
-                                              screen.requeesetBBSData(0);
-                                          }),
-                       core::weakCallback(this, [](MessageViewController& screen) {
-                           screen.requeesetBBSData(++screen.requestBBSPageCount_);
-                       }));
+    bbsDataArray_.addRefresh();
 }
 
 void MessageViewController::requeesetVideoData(long long page) {
-    forum::post<MessageViewController>(
-        this, protocol::user::kVideoMessages, center::pageFields(page),
-        [page](MessageViewController& screen, const core::Json& reply) {
-            center::takePage(screen.videoDataArray_, page,
-                             center::replyList(reply, "videoPushData"));
-            screen.videoTable_->reloadData();
-        });
-    svc::endRefreshing(*videoTable_);
+    videoDataArray_.requestPage(this, protocol::user::kVideoMessages, page,
+                                PagedListPager::pageFields(page),
+                                center::entriesAt("videoPushData"));
 }
 
 void MessageViewController::requeesetBBSData(long long page) {
-    forum::post<MessageViewController>(
-        this, protocol::user::kPostMessages, center::pageFields(page),
-        [page](MessageViewController& screen, const core::Json& reply) {
-            center::takePage(screen.bbsDataArray_, page,
-                             center::replyList(reply, "articlePushData"));
-            screen.bbsTable_->reloadData();
-        });
-    svc::endRefreshing(*bbsTable_);
+    bbsDataArray_.requestPage(this, protocol::user::kPostMessages, page,
+                              PagedListPager::pageFields(page),
+                              center::entriesAt("articlePushData"));
+}
+
+center::Entries& MessageViewController::list(int kind) {
+    return kind == MsgKindVideo ? videoDataArray_ : bbsDataArray_;
 }
 
 void MessageViewController::segmentValueChanged() {
-    basisView_->setContentOffset(
-        {barSegmented_->selectedSegmentIndex() * basisView_->frame().width(), 0}, false);
+    center::showTabPage(*barSegmented_, *basisView_);
     bbsTable_->reloadData();
     videoTable_->reloadData();
 }
 
 void MessageViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
-    if (&scrollView != basisView_.get()) {
-        return;
-    }
-    barSegmented_->setSelectedSegmentIndex(
-        static_cast<int>(scrollView.contentOffset().x / scrollView.frame().width()));
+    center::followTabPage(*barSegmented_, *basisView_, scrollView);
 }
 
 int MessageViewController::numberOfRowsInSection(ui::TableView& table, int) {
@@ -222,8 +187,7 @@ int MessageViewController::numberOfRowsInSection(ui::TableView& table, int) {
 std::shared_ptr<ui::TableViewCell> MessageViewController::cellForRowAtIndexPath(
     ui::TableView& table, ui::IndexPath indexPath) {
     const bool videos = &table == videoTable_.get();
-    const auto& message =
-        (videos ? videoDataArray_ : bbsDataArray_)[static_cast<size_t>(indexPath.row)];
+    const auto& message = list(videos ? MsgKindVideo : MsgKindBBS).at(indexPath.row);
     auto cell = std::static_pointer_cast<MsgTableCell>(
         table.dequeueReusableCellWithIdentifier(MsgTableCell::kReuseIdentifier));
     msgCell_ = cell;
@@ -244,10 +208,8 @@ std::shared_ptr<ui::TableViewCell> MessageViewController::cellForRowAtIndexPath(
 
 std::optional<double> MessageViewController::heightForRowAtIndexPath(ui::TableView& table,
                                                                      ui::IndexPath indexPath) {
-    const bool videos = &table == videoTable_.get();
-    const auto& list = videos ? videoDataArray_ : bbsDataArray_;
-    return MsgTableCell::calcCellHeight(videos ? MsgKindVideo : MsgKindBBS,
-                                        list[static_cast<size_t>(indexPath.row)]);
+    const int kind = &table == videoTable_.get() ? MsgKindVideo : MsgKindBBS;
+    return MsgTableCell::calcCellHeight(kind, list(kind).at(indexPath.row));
 }
 
 void MessageViewController::didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) {
@@ -263,14 +225,7 @@ void MessageViewController::replyBBSComment(const std::string& messageId) {
 }
 
 void MessageViewController::prepareReply(int kind, const std::string& messageId) {
-    const auto& list = kind == MsgKindVideo ? videoDataArray_ : bbsDataArray_;
-    const core::Json* message = nullptr;
-    for (const auto& entry : list) {
-        if (messageIdOf(entry) == messageId) {
-            message = &entry;
-            break;
-        }
-    }
+    const core::Json* message = list(kind).find(messageId);
     if (!message) {
         return;  // the list was reloaded without it meanwhile
     }
@@ -336,9 +291,5 @@ void MessageViewController::replied(int kind) {
     commentTF_->setText("");
     view()->endEditing(true);
     // The tab's first page again; its page number keeps its value.
-    if (kind == MsgKindVideo) {
-        requeesetVideoData(0);
-    } else {
-        requeesetBBSData(0);
-    }
+    list(kind).reload();
 }

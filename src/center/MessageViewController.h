@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/BasisViewController.h"
+#include "center/CenterLists.h"
 #include "center/MsgTableCell.h"
 #include "platform/core/Json.h"
 #include "platform/core/NotificationCenter.h"
@@ -29,6 +30,9 @@ struct MsgReplyTarget {
     // The thread's first reply when it has one, else its comment.
     static MsgReplyTarget of(int kind, const core::Json& message);
 };
+
+// A message's id: "comInfo" -> "id".
+std::string messageIdOf(const core::Json& message);
 
 // The message centre: the comments and replies other users addressed to the signed-in user, in
 // two tabs, "技术流" (videos) and "机械圈" (posts), each a paged list of threads. A row's reply
@@ -79,10 +83,10 @@ class MessageViewController : public BasisViewController,
     const std::shared_ptr<ui::TableView>& bbsTable() const { return bbsTable_; }
     const std::shared_ptr<ui::Label>& videoDebgLabel() const { return videoDebgLabel_; }
     const std::shared_ptr<ui::Label>& bbsDebgLabel() const { return bbsDebgLabel_; }
-    const std::vector<core::Json>& videoDataArray() const { return videoDataArray_; }
-    const std::vector<core::Json>& bbsDataArray() const { return bbsDataArray_; }
-    long long requestvideoPageCount() const { return requestvideoPageCount_; }
-    long long requestBBSPageCount() const { return requestBBSPageCount_; }
+    const std::vector<core::Json>& videoDataArray() const { return videoDataArray_.records(); }
+    const std::vector<core::Json>& bbsDataArray() const { return bbsDataArray_.records(); }
+    long long requestvideoPageCount() const { return videoDataArray_.pageCount(); }
+    long long requestBBSPageCount() const { return bbsDataArray_.pageCount(); }
     double kbHeight() const { return kbHeight_; }
     const std::optional<MsgReplyTarget>& replyTarget() const { return target_; }
     const std::shared_ptr<ui::View>& buttomView() const { return buttomView_; }
@@ -96,6 +100,7 @@ class MessageViewController : public BasisViewController,
     void willKBHide();
     void setNavBar();
     void replied(int kind);
+    center::Entries& list(int kind);
 
     std::shared_ptr<ui::SegmentedControl> barSegmented_;
     std::shared_ptr<ui::ScrollView> basisView_;
@@ -103,10 +108,10 @@ class MessageViewController : public BasisViewController,
     std::shared_ptr<ui::TableView> bbsTable_;
     std::shared_ptr<ui::Label> videoDebgLabel_;
     std::shared_ptr<ui::Label> bbsDebgLabel_;
-    long long requestvideoPageCount_ = 0;
-    long long requestBBSPageCount_ = 0;
-    std::vector<core::Json> videoDataArray_;
-    std::vector<core::Json> bbsDataArray_;
+    // A tab reloaded after a reply keeps its page number. The threads are found by
+    // "comInfo" -> "id".
+    center::Entries videoDataArray_{{.keepPageOnReload = true}, messageIdOf};
+    center::Entries bbsDataArray_{{.keepPageOnReload = true}, messageIdOf};
     std::shared_ptr<MsgTableCell> msgCell_;
     double kbHeight_ = 0;
     std::optional<MsgReplyTarget> target_;

@@ -1,10 +1,7 @@
 #include "center/PostLists.h"
 
-#include <algorithm>
-
 #include "base/Notifications.h"
 #include "base/Pubilc.h"
-#include "base/TableRefreshHeader.h"
 #include "center/CenterLists.h"
 #include "center/UserCenterParts.h"
 #include "forum/ExchangeHomeDetailViewController.h"
@@ -12,7 +9,6 @@
 #include "forum/PostList.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Weak.h"
-#include "platform/services/Refresh.h"
 #include "platform/ui/NavigationController.h"
 #include "store/UserInfo.h"
 
@@ -24,14 +20,6 @@ std::shared_ptr<ExchangeHomeDetailViewController> postDetail(const std::string& 
     detail->setBbsID(artId);
     detail->setTitlePrefix(artTitle);
     return detail;
-}
-
-// The comment list's records are found by their own id when a reply comes.
-std::optional<int> rowOfAnswer(const std::vector<std::shared_ptr<UserAnswerModel>>& rows,
-                               const std::string& artAnsId) {
-    const auto it = std::find_if(rows.begin(), rows.end(),
-                                 [&](const auto& answer) { return answer->artAnsId == artAnsId; });
-    return it == rows.end() ? std::nullopt : std::optional(static_cast<int>(it - rows.begin()));
 }
 
 }  // namespace
@@ -58,44 +46,27 @@ void UserSubjectViewController::viewDidLoad() {
                                   screen.table_->setEditing(!screen.table_->isEditing(), false);
                               }));
     }
-    requestPageCount_ = 0;
-    requestData(0);
+    rows_.attach(weak_from_this(), table_, [this](long long page) { requestData(page); });
+    rows_.pullDown();
 }
 
 void UserSubjectViewController::viewWillAppear(bool animated) {
     BasisViewController::viewWillAppear(animated);
     // Every time the list comes on screen (back from a post too) it starts again from page 0.
     addTableRefresh();
-    if (auto header = svc::refreshHeader(*table_)) {
-        header->beginRefreshing();
-    }
+    rows_.beginPullDown();
 }
 
 void UserSubjectViewController::addTableRefresh() {
-    center::addRefresh(*table_,
-                       core::weakCallback(this,
-                                          [](UserSubjectViewController& screen) {
-                                              screen.requestPageCount_ = 0;
-                                              screen.requestData(0);
-                                          }),
-                       core::weakCallback(this, [](UserSubjectViewController& screen) {
-                           screen.requestData(++screen.requestPageCount_);
-                       }));
+    rows_.addRefresh();
 }
 
 void UserSubjectViewController::requestData(long long page) {
-    forum::post<UserSubjectViewController>(
-        this, protocol::article::kUserPosts, center::pageFields(page, isOwnList() ? "" : uid_),
-        [page](UserSubjectViewController& screen, const core::Json& reply) {
-            auto posts = ExchangeModel::modelsWithJSON(center::replyList(reply, "userArticleList"));
-            if (page == 0) {
-                screen.rows_ = std::move(posts);
-            } else {
-                screen.rows_.insert(screen.rows_.end(), posts.begin(), posts.end());
-            }
-            screen.table_->reloadData();
+    rows_.requestPage(
+        this, protocol::article::kUserPosts, page,
+        PagedListPager::pageFields(page, isOwnList() ? "" : uid_), [](const core::Json& reply) {
+            return ExchangeModel::modelsWithJSON(center::replyList(reply, "userArticleList"));
         });
-    svc::endRefreshing(*table_);
 }
 
 int UserSubjectViewController::numberOfRowsInSection(ui::TableView&, int) {
@@ -104,48 +75,21 @@ int UserSubjectViewController::numberOfRowsInSection(ui::TableView&, int) {
 
 std::shared_ptr<ui::TableViewCell> UserSubjectViewController::cellForRowAtIndexPath(
     ui::TableView& table, ui::IndexPath indexPath) {
-    const auto& post = rows_[static_cast<size_t>(indexPath.row)];
-    auto cell = std::dynamic_pointer_cast<UserSubjectTableCell>(
-        table.dequeueReusableCellWithIdentifier("subjectCellID"));
-    if (!cell) {
-        cell = UserSubjectTableCell::cell("subjectCellID");
-    }
-    const auto screen = shared_from_this();
-    cell->setRootViewController(screen);
-    cell->parseData(*post);
-
-    const std::weak_ptr<UserSubjectViewController> weak =
-        std::static_pointer_cast<UserSubjectViewController>(screen);
-    const std::string artId = post->artId;
-    const std::string title = post->artTitle;
-    const std::string author = post->uId;
-    forum::wireButton(*cell->bbsStarBtn(), screen, indexPath.row + 1001, [weak, artId] {
-        if (auto self = weak.lock()) {
-            self->clickStarEvents(artId);
-        }
-    });
-    forum::wireButton(*cell->bbsCommentBtn(), screen, 0, [weak, artId, title] {
-        if (auto self = weak.lock()) {
-            self->clickCommentEvents(artId, title);
-        }
-    });
-    forum::wireButton(*cell->bbsConcernBtn(), screen, indexPath.row + 101, [weak, artId, author] {
-        if (auto self = weak.lock()) {
-            self->clickConcernEvents(artId, author);
-        }
-    });
+    const auto& post = *rows_.at(indexPath.row);
+    auto cell = forum::postCell(table, shared_from_this(), post, "subjectCellID");
+    forum::wirePostRow(this, *cell, post, indexPath.row, 0);
     return cell;
 }
 
 std::optional<double> UserSubjectViewController::heightForRowAtIndexPath(ui::TableView&,
                                                                          ui::IndexPath indexPath) {
-    return UserSubjectTableCell::calcCellHeight(*rows_[static_cast<size_t>(indexPath.row)]);
+    return UserSubjectTableCell::calcCellHeight(*rows_.at(indexPath.row));
 }
 
 void UserSubjectViewController::didSelectRowAtIndexPath(ui::TableView& table,
                                                         ui::IndexPath indexPath) {
     table.deselectRowAtIndexPath(indexPath, true);
-    const auto& post = rows_[static_cast<size_t>(indexPath.row)];
+    const auto& post = rows_.at(indexPath.row);
     auto detail = postDetail(post->artId, post->artTitle);
     detail->setUid(post->uId);
     if (auto navigation = navigationController()) {
@@ -154,37 +98,25 @@ void UserSubjectViewController::didSelectRowAtIndexPath(ui::TableView& table,
 }
 
 void UserSubjectViewController::clickStarEvents(const std::string& artId) {
-    forum::post<UserSubjectViewController>(
-        this, protocol::article::kStarPost,
-        {{"uId", UserInfo::shareInstance().uID()}, {"artId", artId}},
-        [artId](UserSubjectViewController& screen, const core::Json&) {
-            if (auto post = forum::findPost(screen.rows_, artId)) {
-                forum::toggleStar(*post);
-                forum::reloadPost(*screen.table_, screen.rows_, artId);
-            }
-        });
+    forum::starPost(this, rows_, artId);
 }
 
 void UserSubjectViewController::clickCommentEvents(const std::string& artId,
                                                    const std::string& artTitle) {
-    auto detail = postDetail(artId, artTitle);
-    detail->setIsBecomeFister(true);
-    center::push(*this, detail);
+    forum::openComments(*this, artId, artTitle);
 }
 
 void UserSubjectViewController::clickConcernEvents(const std::string& artId,
                                                    const std::string& authorId) {
-    // The own list's follow button does nothing, nor does that of one's own post.
-    if (isOwnList() || authorId == UserInfo::shareInstance().uID()) {
+    // The own list's follow button does nothing.
+    if (isOwnList()) {
         return;
     }
-    forum::post<UserSubjectViewController>(
-        this, protocol::article::kFollowPost,
-        {{"uId", UserInfo::shareInstance().uID()}, {"artId", artId}},
-        [artId](UserSubjectViewController& screen, const core::Json&) {
-            if (auto post = forum::findPost(screen.rows_, artId)) {
-                post->artIsFocused = !post->artIsFocused;
-                forum::reloadPost(*screen.table_, screen.rows_, artId);
+    forum::followPost<UserSubjectViewController>(
+        this, rows_, artId, authorId,
+        [artId](UserSubjectViewController& screen, ExchangeModel* post) {
+            if (post) {
+                screen.rows_.reloadRecord(artId);
             }
             core::NotificationCenter::defaultCenter().post(notifications::kRequestUserCenterData);
         });
@@ -203,7 +135,7 @@ void UserSubjectViewController::commitEditingStyle(ui::TableView&,
                                                    ui::TableViewCellEditingStyle style,
                                                    ui::IndexPath indexPath) {
     if (style == ui::TableViewCellEditingStyle::Delete && isOwnList()) {
-        deletePost(rows_[static_cast<size_t>(indexPath.row)]->artId);
+        deletePost(rows_.at(indexPath.row)->artId);
     }
 }
 
@@ -212,11 +144,7 @@ void UserSubjectViewController::deletePost(const std::string& artId) {
         this, protocol::article::kDelete,
         {{"uId", UserInfo::shareInstance().uID()}, {"artId", artId}},
         [artId](UserSubjectViewController& screen, const core::Json&) {
-            if (const auto row = forum::rowOfPost(screen.rows_, artId)) {
-                screen.rows_.erase(screen.rows_.begin() + *row);
-                screen.table_->deleteRowsAtIndexPaths({ui::IndexPath::forRow(*row, 0)},
-                                                      ui::TableViewRowAnimation::Left);
-            }
+            screen.rows_.deleteRecord(artId);
             core::NotificationCenter::defaultCenter().post(notifications::kRefreshTableBbs);
         },
         true);
@@ -278,37 +206,21 @@ void UserAnswerViewController::viewDidLoad() {
                                   screen.table_->setEditing(!screen.table_->isEditing(), false);
                               }));
     }
-    requestPageCount_ = 0;
-    requestData(0);
+    rows_.attach(weak_from_this(), table_, [this](long long page) { requestData(page); });
+    rows_.pullDown();
     addTableRefresh();
 }
 
 void UserAnswerViewController::addTableRefresh() {
-    center::addRefresh(*table_,
-                       core::weakCallback(this,
-                                          [](UserAnswerViewController& screen) {
-                                              screen.requestPageCount_ = 0;
-                                              screen.requestData(0);
-                                          }),
-                       core::weakCallback(this, [](UserAnswerViewController& screen) {
-                           screen.requestData(++screen.requestPageCount_);
-                       }));
+    rows_.addRefresh();
 }
 
 void UserAnswerViewController::requestData(long long page) {
-    forum::post<UserAnswerViewController>(
-        this, protocol::article::kUserComments, center::pageFields(page, isOwnList() ? "" : uid_),
-        [page](UserAnswerViewController& screen, const core::Json& reply) {
-            auto answers =
-                UserAnswerModel::modelsWithJSON(center::replyList(reply, "userArtAnswerList"));
-            if (page == 0) {
-                screen.rows_ = std::move(answers);
-            } else {
-                screen.rows_.insert(screen.rows_.end(), answers.begin(), answers.end());
-            }
-            screen.table_->reloadData();
+    rows_.requestPage(
+        this, protocol::article::kUserComments, page,
+        PagedListPager::pageFields(page, isOwnList() ? "" : uid_), [](const core::Json& reply) {
+            return UserAnswerModel::modelsWithJSON(center::replyList(reply, "userArtAnswerList"));
         });
-    svc::endRefreshing(*table_);
 }
 
 int UserAnswerViewController::numberOfRowsInSection(ui::TableView&, int) {
@@ -319,7 +231,7 @@ std::shared_ptr<ui::TableViewCell> UserAnswerViewController::cellForRowAtIndexPa
     ui::TableView& table, ui::IndexPath indexPath) {
     auto cell = std::static_pointer_cast<UserAnswerTableCell>(
         table.dequeueReusableCellWithIdentifier(UserAnswerTableCell::kReuseIdentifier));
-    cell->parseData(*rows_[static_cast<size_t>(indexPath.row)]);
+    cell->parseData(*rows_.at(indexPath.row));
     return cell;
 }
 
@@ -341,7 +253,7 @@ void UserAnswerViewController::commitEditingStyle(ui::TableView&,
                                                   ui::TableViewCellEditingStyle style,
                                                   ui::IndexPath indexPath) {
     if (style == ui::TableViewCellEditingStyle::Delete && isOwnList()) {
-        deleteAnswer(rows_[static_cast<size_t>(indexPath.row)]->artAnsId);
+        deleteAnswer(rows_.at(indexPath.row)->artAnsId);
     }
 }
 
@@ -350,10 +262,6 @@ void UserAnswerViewController::deleteAnswer(const std::string& artAnsId) {
         this, protocol::article::kDeleteComment,
         {{"uId", UserInfo::shareInstance().uID()}, {"artAnsId", artAnsId}},
         [artAnsId](UserAnswerViewController& screen, const core::Json&) {
-            if (const auto row = rowOfAnswer(screen.rows_, artAnsId)) {
-                screen.rows_.erase(screen.rows_.begin() + *row);
-                screen.table_->deleteRowsAtIndexPaths({ui::IndexPath::forRow(*row, 0)},
-                                                      ui::TableViewRowAnimation::Left);
-            }
+            screen.rows_.deleteRecord(artAnsId);
         });
 }

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "base/BasisViewController.h"
+#include "base/PagedList.h"
 #include "forum/ExchangeModel.h"
+#include "forum/PostList.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -55,8 +57,10 @@ class UserSubjectViewController : public BasisViewController,
                             ui::IndexPath indexPath) override;
 
     const std::shared_ptr<ui::TableView>& subjectTable() const { return table_; }
-    const std::vector<std::shared_ptr<ExchangeModel>>& tableDataArray() const { return rows_; }
-    long long requestPageCount() const { return requestPageCount_; }
+    const std::vector<std::shared_ptr<ExchangeModel>>& tableDataArray() const {
+        return rows_.records();
+    }
+    long long requestPageCount() const { return rows_.pageCount(); }
 
   private:
     bool isOwnList() const;
@@ -64,8 +68,7 @@ class UserSubjectViewController : public BasisViewController,
 
     std::string uid_;
     std::shared_ptr<ui::TableView> table_;
-    std::vector<std::shared_ptr<ExchangeModel>> rows_;
-    long long requestPageCount_ = 0;
+    forum::PostPages<long long> rows_;
 };
 
 // A row of the comment list: the comment's text, the post it was written on and its age.
@@ -124,8 +127,10 @@ class UserAnswerViewController : public BasisViewController,
                             ui::IndexPath indexPath) override;
 
     const std::shared_ptr<ui::TableView>& answerTable() const { return table_; }
-    const std::vector<std::shared_ptr<UserAnswerModel>>& tableDataArray() const { return rows_; }
-    long long requestPageCount() const { return requestPageCount_; }
+    const std::vector<std::shared_ptr<UserAnswerModel>>& tableDataArray() const {
+        return rows_.records();
+    }
+    long long requestPageCount() const { return rows_.pageCount(); }
 
   private:
     bool isOwnList() const;
@@ -133,6 +138,7 @@ class UserAnswerViewController : public BasisViewController,
 
     std::string uid_;
     std::shared_ptr<ui::TableView> table_;
-    std::vector<std::shared_ptr<UserAnswerModel>> rows_;
-    long long requestPageCount_ = 0;
+    // Found by "artAnsId".
+    PagedList<std::shared_ptr<UserAnswerModel>, long long> rows_{
+        {}, [](const std::shared_ptr<UserAnswerModel>& answer) { return answer->artAnsId; }};
 };

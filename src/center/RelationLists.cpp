@@ -11,7 +11,6 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Weak.h"
 #include "platform/services/ImageCache.h"
-#include "platform/services/Refresh.h"
 #include "store/UserInfo.h"
 
 namespace {
@@ -98,13 +97,13 @@ std::string UserConcernViewController::title() const {
 
 void UserConcernViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
-    pageCount_ = 0;
     table_ = center::makeTable(*this, view()->bounds());
     table_->setRowHeight(kUserRowHeight);
     table_->registerClass<UserConcernTableCell>(UserConcernTableCell::kReuseIdentifier);
     view()->addSubview(table_);
+    dataArray_.attach(weak_from_this(), table_, [this](long long page) { requeesetData(page); });
     addTableRefresh();
-    requeesetData(0);
+    dataArray_.pullDown();
     if (userid_.empty()) {
         setBaseItemWithObject(std::string(center::kEdit),
                               core::weakCallback(this, [](UserConcernViewController& screen) {
@@ -114,26 +113,13 @@ void UserConcernViewController::viewDidLoad() {
 }
 
 void UserConcernViewController::addTableRefresh() {
-    center::addRefresh(*table_,
-                       core::weakCallback(this,
-                                          [](UserConcernViewController& screen) {
-                                              screen.pageCount_ = 0;
-                                              screen.requeesetData(0);
-                                          }),
-                       core::weakCallback(this, [](UserConcernViewController& screen) {
-                           screen.requeesetData(++screen.pageCount_);
-                       }));
+    dataArray_.addRefresh();
 }
 
 void UserConcernViewController::requeesetData(long long page) {
-    forum::post<UserConcernViewController>(
-        this, protocol::user::kSubscribedUploaders, center::pageFields(page, userid_),
-        [page](UserConcernViewController& screen, const core::Json& reply) {
-            center::takePage(screen.dataArray_, page,
-                             center::replyList(reply, "videoUserFollowList"));
-            screen.table_->reloadData();
-        });
-    svc::endRefreshing(*table_);
+    dataArray_.requestPage(this, protocol::user::kSubscribedUploaders, page,
+                           PagedListPager::pageFields(page, userid_),
+                           center::entriesAt("videoUserFollowList"));
 }
 
 int UserConcernViewController::numberOfRowsInSection(ui::TableView&, int) {
@@ -144,12 +130,12 @@ std::shared_ptr<ui::TableViewCell> UserConcernViewController::cellForRowAtIndexP
     ui::TableView& table, ui::IndexPath indexPath) {
     auto cell = std::static_pointer_cast<UserConcernTableCell>(
         table.dequeueReusableCellWithIdentifier(UserConcernTableCell::kReuseIdentifier));
-    cell->fill(dataArray_[static_cast<size_t>(indexPath.row)]);
+    cell->fill(dataArray_.at(indexPath.row));
     return cell;
 }
 
 void UserConcernViewController::didSelectRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath) {
-    openUserCentre(*this, center::entryText(dataArray_[static_cast<size_t>(indexPath.row)], "uId"));
+    openUserCentre(*this, center::entryText(dataArray_.at(indexPath.row), "uId"));
 }
 
 bool UserConcernViewController::canEditRowAtIndexPath(ui::TableView&, ui::IndexPath) {
@@ -165,8 +151,7 @@ void UserConcernViewController::commitEditingStyle(ui::TableView&,
                                                    ui::TableViewCellEditingStyle style,
                                                    ui::IndexPath indexPath) {
     if (style == ui::TableViewCellEditingStyle::Delete && userid_.empty()) {
-        cancelSubscription(
-            center::entryText(dataArray_[static_cast<size_t>(indexPath.row)], "uId"));
+        cancelSubscription(center::entryText(dataArray_.at(indexPath.row), "uId"));
     }
 }
 
@@ -175,7 +160,7 @@ void UserConcernViewController::cancelSubscription(const std::string& uploaderId
         this, protocol::video::kToggleSubscription,
         {{"uId", UserInfo::shareInstance().uID()}, {"vUId", uploaderId}},
         [uploaderId](UserConcernViewController& screen, const core::Json&) {
-            center::removeRow(*screen.table_, screen.dataArray_, "uId", uploaderId);
+            screen.dataArray_.deleteRecord(uploaderId);
             core::NotificationCenter::defaultCenter().post(notifications::kRequestUserCenterData);
         });
 }
@@ -188,11 +173,11 @@ std::string UserStarViewController::title() const {
 
 void UserStarViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
-    pageCount_ = 0;
     table_ = center::makeTable(*this, view()->bounds());
     view()->addSubview(table_);
+    dataArray_.attach(weak_from_this(), table_, [this](long long page) { requeesetData(page); });
     addTableRefresh();
-    requeesetData(0);
+    dataArray_.pullDown();
     if (userid_.empty()) {
         setBaseItemWithObject(std::string(center::kEdit),
                               core::weakCallback(this, [](UserStarViewController& screen) {
@@ -202,25 +187,12 @@ void UserStarViewController::viewDidLoad() {
 }
 
 void UserStarViewController::addTableRefresh() {
-    center::addRefresh(*table_,
-                       core::weakCallback(this,
-                                          [](UserStarViewController& screen) {
-                                              screen.pageCount_ = 0;
-                                              screen.requeesetData(0);
-                                          }),
-                       core::weakCallback(this, [](UserStarViewController& screen) {
-                           screen.requeesetData(++screen.pageCount_);
-                       }));
+    dataArray_.addRefresh();
 }
 
 void UserStarViewController::requeesetData(long long page) {
-    forum::post<UserStarViewController>(
-        this, protocol::article::kFollowed, center::pageFields(page, userid_),
-        [page](UserStarViewController& screen, const core::Json& reply) {
-            forum::takePage(screen.dataArray_, static_cast<unsigned>(page), reply);
-            screen.table_->reloadData();
-        });
-    svc::endRefreshing(*table_);
+    dataArray_.requestPage(this, protocol::article::kFollowed, page,
+                           PagedListPager::pageFields(page, userid_), forum::postsOf);
 }
 
 int UserStarViewController::numberOfRowsInSection(ui::TableView&, int) {
@@ -229,7 +201,7 @@ int UserStarViewController::numberOfRowsInSection(ui::TableView&, int) {
 
 std::shared_ptr<ui::TableViewCell> UserStarViewController::cellForRowAtIndexPath(
     ui::TableView& table, ui::IndexPath indexPath) {
-    const auto& post = dataArray_[static_cast<size_t>(indexPath.row)];
+    const auto& post = dataArray_.at(indexPath.row);
     auto cell = std::dynamic_pointer_cast<UserSubjectTableCell>(
         table.dequeueReusableCellWithIdentifier(UserSubjectTableCell::kReuseIdentifier));
     if (!cell) {
@@ -240,41 +212,20 @@ std::shared_ptr<ui::TableViewCell> UserStarViewController::cellForRowAtIndexPath
     cell->setRootViewController(shared_from_this());
     cell->parseData(*post);
     if (userid_.empty()) {
-        const auto screen = shared_from_this();
-        const std::weak_ptr<UserStarViewController> weak =
-            std::static_pointer_cast<UserStarViewController>(screen);
-        const std::string artId = post->artId;
-        const std::string author = post->uId;
-        const std::string title = post->artTitle;
-        forum::wireButton(*cell->bbsStarBtn(), screen, indexPath.row + 1001, [weak, artId] {
-            if (auto self = weak.lock()) {
-                self->clickStarEvents(artId);
-            }
-        });
-        forum::wireButton(*cell->bbsConcernBtn(), screen, indexPath.row + 101,
-                          [weak, artId, author] {
-                              if (auto self = weak.lock()) {
-                                  self->clickConcernEvents(artId, author);
-                              }
-                          });
-        forum::wireButton(*cell->bbsCommentBtn(), screen, 0, [weak, artId, title] {
-            if (auto self = weak.lock()) {
-                self->clickCommentEvents(artId, title);
-            }
-        });
+        forum::wirePostRow(this, *cell, *post, indexPath.row, 0);
     }
     return cell;
 }
 
 std::optional<double> UserStarViewController::heightForRowAtIndexPath(ui::TableView&,
                                                                       ui::IndexPath indexPath) {
-    return UserSubjectTableCell::calcCellHeight(*dataArray_[static_cast<size_t>(indexPath.row)]);
+    return UserSubjectTableCell::calcCellHeight(*dataArray_.at(indexPath.row));
 }
 
 void UserStarViewController::didSelectRowAtIndexPath(ui::TableView& table,
                                                      ui::IndexPath indexPath) {
     table.deselectRowAtIndexPath(indexPath, true);
-    const auto& post = dataArray_[static_cast<size_t>(indexPath.row)];
+    const auto& post = dataArray_.at(indexPath.row);
     auto detail = ui::make<ExchangeHomeDetailViewController>();
     detail->setBbsID(post->artId);
     detail->setTitlePrefix(post->artTitle);
@@ -282,43 +233,26 @@ void UserStarViewController::didSelectRowAtIndexPath(ui::TableView& table,
 }
 
 void UserStarViewController::clickStarEvents(const std::string& artId) {
-    forum::post<UserStarViewController>(
-        this, protocol::article::kStarPost,
-        {{"artId", artId}, {"uId", UserInfo::shareInstance().uID()}},
-        [artId](UserStarViewController& screen, const core::Json&) {
-            if (auto post = forum::findPost(screen.dataArray_, artId)) {
-                forum::toggleStar(*post);
-                forum::reloadPost(*screen.table_, screen.dataArray_, artId);
-            }
-        });
+    forum::starPost(this, dataArray_, artId);
 }
 
 void UserStarViewController::clickConcernEvents(const std::string& artId,
                                                 const std::string& authorId) {
-    if (authorId == UserInfo::shareInstance().uID()) {
-        return;  // one's own post is not followed
-    }
-    forum::post<UserStarViewController>(
-        this, protocol::article::kFollowPost,
-        {{"artId", artId}, {"uId", UserInfo::shareInstance().uID()}},
-        [artId](UserStarViewController& screen, const core::Json&) {
+    forum::followPost<UserStarViewController>(
+        this, dataArray_, artId, authorId, [artId](UserStarViewController& screen, ExchangeModel*) {
             auto& center = core::NotificationCenter::defaultCenter();
             center.post(notifications::kRequestUserCenterData);
             center.post(notifications::kRefreshTableBbs);
-            if (const auto row = forum::rowOfPost(screen.dataArray_, artId)) {
-                screen.dataArray_.erase(screen.dataArray_.begin() + *row);
-                screen.table_->reloadData();
+            // Whichever way the follow went, the post leaves the list.
+            if (screen.dataArray_.erase(artId)) {
+                screen.dataArray_.reloadData();
             }
         });
 }
 
 void UserStarViewController::clickCommentEvents(const std::string& artId,
                                                 const std::string& artTitle) {
-    auto detail = ui::make<ExchangeHomeDetailViewController>();
-    detail->setBbsID(artId);
-    detail->setTitlePrefix(artTitle);
-    detail->setIsBecomeFister(true);
-    center::push(*this, detail);
+    forum::openComments(*this, artId, artTitle);
 }
 
 bool UserStarViewController::canEditRowAtIndexPath(ui::TableView&, ui::IndexPath) {
@@ -333,7 +267,7 @@ std::string UserStarViewController::titleForDeleteConfirmationButtonForRowAtInde
 void UserStarViewController::commitEditingStyle(ui::TableView&, ui::TableViewCellEditingStyle style,
                                                 ui::IndexPath indexPath) {
     if (style == ui::TableViewCellEditingStyle::Delete && userid_.empty()) {
-        stopFollowing(dataArray_[static_cast<size_t>(indexPath.row)]->artId);
+        stopFollowing(dataArray_.at(indexPath.row)->artId);
     }
 }
 
@@ -342,11 +276,7 @@ void UserStarViewController::stopFollowing(const std::string& artId) {
         this, protocol::article::kFollowPost,
         {{"uId", UserInfo::shareInstance().uID()}, {"artId", artId}},
         [artId](UserStarViewController& screen, const core::Json&) {
-            if (const auto row = forum::rowOfPost(screen.dataArray_, artId)) {
-                screen.dataArray_.erase(screen.dataArray_.begin() + *row);
-                screen.table_->deleteRowsAtIndexPaths({ui::IndexPath::forRow(*row, 0)},
-                                                      ui::TableViewRowAnimation::Left);
-            }
+            screen.dataArray_.deleteRecord(artId);
             // The header is redrawn from the stored user; the counts are not asked for again.
             core::NotificationCenter::defaultCenter().post(notifications::kChangeUserData);
         });
@@ -360,35 +290,23 @@ std::string UserZhuisViewController::title() const {
 
 void UserZhuisViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
-    pageCount_ = 0;
     table_ = center::makeTable(*this, view()->bounds());
     table_->setRowHeight(kUserRowHeight);
     table_->registerClass<UserZhuisTableCell>(UserZhuisTableCell::kReuseIdentifier);
     view()->addSubview(table_);
+    dataArray_.attach(weak_from_this(), table_, [this](long long page) { requeesetData(page); });
     addTableRefresh();
-    requeesetData(0);
+    dataArray_.pullDown();
 }
 
 void UserZhuisViewController::addTableRefresh() {
-    center::addRefresh(*table_,
-                       core::weakCallback(this,
-                                          [](UserZhuisViewController& screen) {
-                                              screen.pageCount_ = 0;
-                                              screen.requeesetData(0);
-                                          }),
-                       core::weakCallback(this, [](UserZhuisViewController& screen) {
-                           screen.requeesetData(++screen.pageCount_);
-                       }));
+    dataArray_.addRefresh();
 }
 
 void UserZhuisViewController::requeesetData(long long page) {
-    forum::post<UserZhuisViewController>(
-        this, protocol::user::kFollowers, center::pageFields(page, userid_),
-        [page](UserZhuisViewController& screen, const core::Json& reply) {
-            center::takePage(screen.dataArray_, page, center::replyList(reply, "followList"));
-            screen.table_->reloadData();
-        });
-    svc::endRefreshing(*table_);
+    dataArray_.requestPage(this, protocol::user::kFollowers, page,
+                           PagedListPager::pageFields(page, userid_),
+                           center::entriesAt("followList"));
 }
 
 int UserZhuisViewController::numberOfRowsInSection(ui::TableView&, int) {
@@ -399,13 +317,12 @@ std::shared_ptr<ui::TableViewCell> UserZhuisViewController::cellForRowAtIndexPat
     ui::TableView& table, ui::IndexPath indexPath) {
     auto cell = std::static_pointer_cast<UserZhuisTableCell>(
         table.dequeueReusableCellWithIdentifier(UserZhuisTableCell::kReuseIdentifier));
-    cell->fill(dataArray_[static_cast<size_t>(indexPath.row)]);
+    cell->fill(dataArray_.at(indexPath.row));
     return cell;
 }
 
 void UserZhuisViewController::didSelectRowAtIndexPath(ui::TableView& table,
                                                       ui::IndexPath indexPath) {
     table.deselectRowAtIndexPath(indexPath, true);
-    openUserCentre(*this,
-                   center::entryText(dataArray_[static_cast<size_t>(indexPath.row)], "folUId"));
+    openUserCentre(*this, center::entryText(dataArray_.at(indexPath.row), "folUId"));
 }

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "base/BasisViewController.h"
+#include "center/CenterLists.h"
 #include "forum/ExchangeModel.h"
+#include "forum/PostList.h"
 #include "forum/UserSubjectTableCell.h"
 #include "platform/core/Json.h"
 #include "platform/ui/ImageView.h"
@@ -97,8 +99,8 @@ class UserConcernViewController : public BasisViewController,
                             ui::IndexPath indexPath) override;
 
     const std::shared_ptr<ui::TableView>& table() const { return table_; }
-    const std::vector<core::Json>& dataArray() const { return dataArray_; }
-    long long pageCount() const { return pageCount_; }
+    const std::vector<core::Json>& dataArray() const { return dataArray_.records(); }
+    long long pageCount() const { return dataArray_.pageCount(); }
 
   private:
     // Ends the subscription to the uploader; the row goes once the server agrees.
@@ -106,8 +108,7 @@ class UserConcernViewController : public BasisViewController,
 
     std::string userid_;
     std::shared_ptr<ui::TableView> table_;
-    std::vector<core::Json> dataArray_;
-    long long pageCount_ = 0;
+    center::Entries dataArray_{{}, center::byKey("uId")};
 };
 
 // The posts a user follows (`article::kFollowed`, "articles"), in the forum's post rows. In the
@@ -148,8 +149,10 @@ class UserStarViewController : public BasisViewController,
                             ui::IndexPath indexPath) override;
 
     const std::shared_ptr<ui::TableView>& table() const { return table_; }
-    const std::vector<std::shared_ptr<ExchangeModel>>& dataArray() const { return dataArray_; }
-    long long pageCount() const { return pageCount_; }
+    const std::vector<std::shared_ptr<ExchangeModel>>& dataArray() const {
+        return dataArray_.records();
+    }
+    long long pageCount() const { return dataArray_.pageCount(); }
     const std::shared_ptr<UserSubjectTableCell>& bbsCell() const { return bbsCell_; }
 
   private:
@@ -157,8 +160,7 @@ class UserStarViewController : public BasisViewController,
 
     std::string userid_;
     std::shared_ptr<ui::TableView> table_;
-    std::vector<std::shared_ptr<ExchangeModel>> dataArray_;
-    long long pageCount_ = 0;
+    forum::PostPages<long long> dataArray_;
     std::shared_ptr<UserSubjectTableCell> bbsCell_;
 };
 
@@ -186,12 +188,11 @@ class UserZhuisViewController : public BasisViewController,
     void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
 
     const std::shared_ptr<ui::TableView>& table() const { return table_; }
-    const std::vector<core::Json>& dataArray() const { return dataArray_; }
-    long long pageCount() const { return pageCount_; }
+    const std::vector<core::Json>& dataArray() const { return dataArray_.records(); }
+    long long pageCount() const { return dataArray_.pageCount(); }
 
   private:
     std::string userid_;
     std::shared_ptr<ui::TableView> table_;
-    std::vector<core::Json> dataArray_;
-    long long pageCount_ = 0;
+    center::Entries dataArray_{{}, center::byKey("folUId")};
 };

@@ -9,7 +9,6 @@
 #include "forum/ForumRequest.h"
 #include "platform/core/Weak.h"
 #include "platform/services/ImageCache.h"
-#include "platform/services/Refresh.h"
 #include "platform/ui/NavigationController.h"
 #include "store/UserInfo.h"
 #include "video/PlayerVideoViewController.h"
@@ -117,16 +116,7 @@ void UserCollectViewController::viewDidLoad() {
     Pubilc::setBorderRaidus(15, 1, ui::Color::black(), barSegmented_);
     navigationItem().setTitleView(barSegmented_);
 
-    basisView_ = ui::make<ui::ScrollView>(ui::Rect{0, 0, width, height});
-    basisView_->setContentSize({2 * width, height});
-    basisView_->setPagingEnabled(true);
-    basisView_->setBounces(true);
-    basisView_->setShowsHorizontalScrollIndicator(true);
-    basisView_->setShowsVerticalScrollIndicator(true);
-    basisView_->setBackgroundColor(ui::Color::clear());
-    const auto self = std::static_pointer_cast<UserCollectViewController>(shared_from_this());
-    basisView_->setDelegate(std::shared_ptr<ui::ScrollViewDelegate>(self, this));
-    view()->addSubview(basisView_);
+    basisView_ = center::makeTabPages(*this);
 
     videoTable_ = center::makeTable(*this, {0, 8, width, height});
     videoTable_->setRowHeight(UserCollectVideoTableCell::kRowHeight);
@@ -142,63 +132,34 @@ void UserCollectViewController::viewDidLoad() {
         std::string(center::kEdit),
         core::weakCallback(this, &UserCollectViewController::userClickEditEvents));
 
-    requestBBSPageCount_ = 0;
-    center::addRefresh(*bbsTable_,
-                       core::weakCallback(this,
-                                          [](UserCollectViewController& screen) {
-                                              screen.requestBBSPageCount_ = 0;
-                                              screen.requestBBSData(0);
-                                          }),
-                       core::weakCallback(this, [](UserCollectViewController& screen) {
-                           screen.requestBBSData(++screen.requestBBSPageCount_);
-                       }));
-    requestBBSData(0);
-    requestvideoPageCount_ = 0;
-    center::addRefresh(*videoTable_,
-                       core::weakCallback(this,
-                                          [](UserCollectViewController& screen) {
-                                              screen.requestvideoPageCount_ = 0;
-                                              screen.requestVideoData(0);
-                                          }),
-                       core::weakCallback(this, [](UserCollectViewController& screen) {
-                           screen.requestVideoData(++screen.requestvideoPageCount_);
-                       }));
-    requestVideoData(0);
+    bbsDataArray_.attach(weak_from_this(), bbsTable_,
+                         [this](long long page) { requestBBSData(page); });
+    bbsDataArray_.addRefresh();
+    bbsDataArray_.pullDown();
+    videoDataArray_.attach(weak_from_this(), videoTable_,
+                           [this](long long page) { requestVideoData(page); });
+    videoDataArray_.addRefresh();
+    videoDataArray_.pullDown();
 }
 
 void UserCollectViewController::segmentValueChanged() {
-    basisView_->setContentOffset(
-        {barSegmented_->selectedSegmentIndex() * basisView_->frame().width(), 0}, false);
+    center::showTabPage(*barSegmented_, *basisView_);
 }
 
 void UserCollectViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
-    if (&scrollView != basisView_.get()) {
-        return;  // the tables' own scrolling leaves the switch alone
-    }
-    barSegmented_->setSelectedSegmentIndex(
-        static_cast<int>(scrollView.contentOffset().x / scrollView.frame().width()));
+    center::followTabPage(*barSegmented_, *basisView_, scrollView);
 }
 
 void UserCollectViewController::requestVideoData(long long page) {
-    forum::post<UserCollectViewController>(
-        this, protocol::video::kFavourites, center::pageFields(page),
-        [page](UserCollectViewController& screen, const core::Json& reply) {
-            center::takePage(screen.videoDataArray_, page,
-                             center::replyList(reply, "collectVideoList"));
-            screen.videoTable_->reloadData();
-        });
-    svc::endRefreshing(*videoTable_);
+    videoDataArray_.requestPage(this, protocol::video::kFavourites, page,
+                                PagedListPager::pageFields(page),
+                                center::entriesAt("collectVideoList"));
 }
 
 void UserCollectViewController::requestBBSData(long long page) {
-    forum::post<UserCollectViewController>(
-        this, protocol::article::kFavourites, center::pageFields(page),
-        [page](UserCollectViewController& screen, const core::Json& reply) {
-            center::takePage(screen.bbsDataArray_, page,
-                             center::replyList(reply, "collectArtComList"));
-            screen.bbsTable_->reloadData();
-        });
-    svc::endRefreshing(*bbsTable_);
+    bbsDataArray_.requestPage(this, protocol::article::kFavourites, page,
+                              PagedListPager::pageFields(page),
+                              center::entriesAt("collectArtComList"));
 }
 
 void UserCollectViewController::userClickEditEvents() {
@@ -218,16 +179,16 @@ int UserCollectViewController::numberOfRowsInSection(ui::TableView& table, int) 
 
 std::shared_ptr<ui::TableViewCell> UserCollectViewController::cellForRowAtIndexPath(
     ui::TableView& table, ui::IndexPath indexPath) {
-    const auto row = static_cast<size_t>(indexPath.row);
+    const int row = indexPath.row;
     if (&table == videoTable_.get()) {
         auto cell = std::static_pointer_cast<UserCollectVideoTableCell>(
             table.dequeueReusableCellWithIdentifier(UserCollectVideoTableCell::kReuseIdentifier));
-        cell->fill(videoDataArray_[row]);
+        cell->fill(videoDataArray_.at(row));
         return cell;
     }
     auto cell = std::static_pointer_cast<UserCollectBBSTableCell>(
         table.dequeueReusableCellWithIdentifier(kBBSCellIdentifier));
-    const auto& entry = bbsDataArray_[row];
+    const auto& entry = bbsDataArray_.at(row);
     cell->collect_BBSDescLabel()->setText(center::entryText(entry, "artComContent"));
     cell->collect_BBSTitleLabel()->setText(center::entryText(entry, "artTitle"));
     cell->collect_BBSFirstImage()->setImage(ui::Image::named("item1_3IMG"));
@@ -241,15 +202,15 @@ void UserCollectViewController::didSelectRowAtIndexPath(ui::TableView& table,
     if (!navigation) {
         return;
     }
-    const auto row = static_cast<size_t>(indexPath.row);
+    const int row = indexPath.row;
     if (&table == videoTable_.get()) {
-        const auto& entry = videoDataArray_[row];
+        const auto& entry = videoDataArray_.at(row);
         auto player = ui::make<PlayerVideoViewController>();
         player->setVideoID(center::entryText(entry, "vId"));
         player->setIsuId(entry.value("vIsuId", core::Json()));
         navigation->pushViewController(player, true);
     } else {
-        const auto& entry = bbsDataArray_[row];
+        const auto& entry = bbsDataArray_.at(row);
         auto detail = ui::make<ExchangeHomeDetailViewController>();
         detail->setBbsID(center::entryText(entry, "artId"));
         detail->setTitlePrefix(center::entryText(entry, "artTitle"));
@@ -268,11 +229,10 @@ void UserCollectViewController::commitEditingStyle(ui::TableView& table,
     if (style != ui::TableViewCellEditingStyle::Delete) {
         return;
     }
-    const auto row = static_cast<size_t>(indexPath.row);
     if (&table == videoTable_.get()) {
-        removeVideo(videoDataArray_[row].value("vId", core::Json()));
+        removeVideo(videoDataArray_.at(indexPath.row).value("vId", core::Json()));
     } else {
-        removeComment(bbsDataArray_[row].value("artComId", core::Json()));
+        removeComment(bbsDataArray_.at(indexPath.row).value("artComId", core::Json()));
     }
 }
 
@@ -282,7 +242,7 @@ void UserCollectViewController::removeVideo(const core::Json& vId) {
         {{"uId", UserInfo::shareInstance().uID()},
          {"vIds", center::jsonIdList(core::Json::array({vId}))}},
         [id = core::valueText(vId)](UserCollectViewController& screen, const core::Json&) {
-            center::removeRow(*screen.videoTable_, screen.videoDataArray_, "vId", id);
+            screen.videoDataArray_.deleteRecord(id);
         });
 }
 
@@ -292,6 +252,6 @@ void UserCollectViewController::removeComment(const core::Json& artComId) {
         {{"uId", UserInfo::shareInstance().uID()},
          {"artComIds", center::jsonIdList(core::Json::array({artComId}))}},
         [id = core::valueText(artComId)](UserCollectViewController& screen, const core::Json&) {
-            center::removeRow(*screen.bbsTable_, screen.bbsDataArray_, "artComId", id);
+            screen.bbsDataArray_.deleteRecord(id);
         });
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/BasisViewController.h"
+#include "center/CenterLists.h"
 #include "platform/core/Json.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -101,10 +102,10 @@ class UserCollectViewController : public BasisViewController,
     const std::shared_ptr<ui::ScrollView>& basisView() const { return basisView_; }
     const std::shared_ptr<ui::TableView>& videoTable() const { return videoTable_; }
     const std::shared_ptr<ui::TableView>& bbsTable() const { return bbsTable_; }
-    const std::vector<core::Json>& videoDataArray() const { return videoDataArray_; }
-    const std::vector<core::Json>& bbsDataArray() const { return bbsDataArray_; }
-    long long requestvideoPageCount() const { return requestvideoPageCount_; }
-    long long requestBBSPageCount() const { return requestBBSPageCount_; }
+    const std::vector<core::Json>& videoDataArray() const { return videoDataArray_.records(); }
+    const std::vector<core::Json>& bbsDataArray() const { return bbsDataArray_.records(); }
+    long long requestvideoPageCount() const { return videoDataArray_.pageCount(); }
+    long long requestBBSPageCount() const { return bbsDataArray_.pageCount(); }
 
   private:
     // Takes the entry out of the favourites; its row goes once the server agrees, wherever it
@@ -116,8 +117,6 @@ class UserCollectViewController : public BasisViewController,
     std::shared_ptr<ui::ScrollView> basisView_;
     std::shared_ptr<ui::TableView> videoTable_;
     std::shared_ptr<ui::TableView> bbsTable_;
-    long long requestBBSPageCount_ = 0;
-    long long requestvideoPageCount_ = 0;
-    std::vector<core::Json> bbsDataArray_;
-    std::vector<core::Json> videoDataArray_;
+    center::Entries bbsDataArray_{{}, center::byKey("artComId")};
+    center::Entries videoDataArray_{{}, center::byKey("vId")};
 };

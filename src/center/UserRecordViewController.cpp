@@ -7,25 +7,8 @@
 #include "center/UserCollectViewController.h"
 #include "forum/ForumRequest.h"
 #include "platform/core/Weak.h"
-#include "platform/services/Refresh.h"
 #include "platform/ui/BarItems.h"
 #include "store/UserInfo.h"
-
-namespace {
-
-std::shared_ptr<ui::Button> barButton(const ui::Rect& frame, const char* title,
-                                      const ui::Color& color) {
-    auto button = ui::make<ui::Button>(frame);
-    button->setBackgroundColor(ui::Color::clear());
-    button->setTitle(title);
-    button->setTitleColor(color);
-    button->titleLabel()->setFont(ui::Font::system(15));
-    button->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
-    button->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
-    return button;
-}
-
-}  // namespace
 
 void UserRecordViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
@@ -37,13 +20,15 @@ void UserRecordViewController::viewDidLoad() {
     table_->setRowHeight(UserCollectBBSTableCell::kRowHeight);
     table_->registerClass<UserCollectBBSTableCell>(kCellIdentifier);
     view()->addSubview(table_);
-    requestPageCount_ = 0;
+    rows_.attach(weak_from_this(), table_, [this](long long page) { requestData(page); });
     addTableRefresh();
 
-    editBtn_ = barButton({0, 0, 35, 44}, center::kEdit, ui::Color::black());
+    editBtn_ = textBarButton({0, 0, 35, 44}, center::kEdit, ui::Color::black());
+    editBtn_->setBackgroundColor(ui::Color::clear());
     editBtn_->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
                         core::weakCallback(this, &UserRecordViewController::userClickEditEvents));
-    otherBtn_ = barButton({0, 0, 60, 44}, "全选", Pubilc::colorWithHexString("FF3344"));
+    otherBtn_ = textBarButton({0, 0, 60, 44}, "全选", Pubilc::colorWithHexString("FF3344"));
+    otherBtn_->setBackgroundColor(ui::Color::clear());
     otherBtn_->setHidden(true);
     otherBtn_->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
                          core::weakCallback(this, &UserRecordViewController::selectAll));
@@ -68,25 +53,12 @@ void UserRecordViewController::viewDidLoad() {
 }
 
 void UserRecordViewController::addTableRefresh() {
-    center::addRefresh(*table_,
-                       core::weakCallback(this,
-                                          [](UserRecordViewController& screen) {
-                                              screen.requestPageCount_ = 0;
-                                              screen.requestData(0);
-                                          }),
-                       core::weakCallback(this, [](UserRecordViewController& screen) {
-                           screen.requestData(++screen.requestPageCount_);
-                       }));
+    rows_.addRefresh();
 }
 
 void UserRecordViewController::requestData(long long page) {
-    forum::post<UserRecordViewController>(
-        this, protocol::user::kRecentViews, center::pageFields(page),
-        [page](UserRecordViewController& screen, const core::Json& reply) {
-            center::takePage(screen.rows_, page, center::replyList(reply, "recentViewList"));
-            screen.table_->reloadData();
-        });
-    svc::endRefreshing(*table_);
+    rows_.requestPage(this, protocol::user::kRecentViews, page, PagedListPager::pageFields(page),
+                      center::entriesAt("recentViewList"));
 }
 
 void UserRecordViewController::userClickEditEvents() {
@@ -105,8 +77,7 @@ void UserRecordViewController::userClickEditEvents() {
         bar->setFrame({frame.x(), height - kBarHeight - 64, frame.width(), frame.height()});
     });
     otherBtn_->setHidden(false);
-    // Nothing pages while entries are being marked.
-    center::removeRefresh(*table_);
+    rows_.setEditing(true);
 }
 
 void UserRecordViewController::leaveEditing() {
@@ -119,7 +90,7 @@ void UserRecordViewController::leaveEditing() {
         bar->setFrame({frame.x(), height, frame.width(), frame.height()});
     });
     otherBtn_->setHidden(true);
-    addTableRefresh();
+    rows_.setEditing(false);
 }
 
 void UserRecordViewController::selectAll() {
@@ -128,7 +99,7 @@ void UserRecordViewController::selectAll() {
         table_->selectRowAtIndexPath(ui::IndexPath::forRow(row, 0), true,
                                      ui::TableViewScrollPosition::Top);
     }
-    marked_ = rows_;
+    marked_ = rows_.records();
 }
 
 void UserRecordViewController::deleteAll() {
@@ -145,7 +116,7 @@ void UserRecordViewController::deleteAll() {
         this, protocol::user::kDeleteRecentViews,
         {{"uId", UserInfo::shareInstance().uID()}, {"recentIds", center::jsonIdList(ids)}},
         [gone](UserRecordViewController& screen, const core::Json&) {
-            std::erase_if(screen.rows_, [&gone](const core::Json& entry) {
+            std::erase_if(screen.rows_.records(), [&gone](const core::Json& entry) {
                 return std::find(gone.begin(), gone.end(), center::entryText(entry, "recvId")) !=
                        gone.end();
             });
@@ -161,7 +132,7 @@ std::shared_ptr<ui::TableViewCell> UserRecordViewController::cellForRowAtIndexPa
     ui::TableView& table, ui::IndexPath indexPath) {
     auto cell = std::static_pointer_cast<UserCollectBBSTableCell>(
         table.dequeueReusableCellWithIdentifier(kCellIdentifier));
-    const auto& entry = rows_[static_cast<size_t>(indexPath.row)];
+    const auto& entry = rows_.at(indexPath.row);
     cell->collect_BBSTitleLabel()->setText(center::entryText(entry, "recvTitle"));
     cell->collect_BBSDescLabel()->setText(center::entryText(entry, "recvDescribe"));
     const bool video = entry.is_object() && entry.contains("recvType") &&
@@ -175,7 +146,7 @@ void UserRecordViewController::didSelectRowAtIndexPath(ui::TableView& table,
     if (!table.isEditing()) {
         return table.deselectRowAtIndexPath(indexPath, true);
     }
-    marked_.push_back(rows_[static_cast<size_t>(indexPath.row)]);
+    marked_.push_back(rows_.at(indexPath.row));
 }
 
 void UserRecordViewController::didDeselectRowAtIndexPath(ui::TableView& table,
@@ -183,7 +154,7 @@ void UserRecordViewController::didDeselectRowAtIndexPath(ui::TableView& table,
     if (!table.isEditing()) {
         return;
     }
-    const auto& entry = rows_[static_cast<size_t>(indexPath.row)];
+    const auto& entry = rows_.at(indexPath.row);
     const auto it = std::find(marked_.begin(), marked_.end(), entry);
     if (it != marked_.end()) {
         marked_.erase(it);

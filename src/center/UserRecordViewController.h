@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/BasisViewController.h"
+#include "center/CenterLists.h"
 #include "platform/core/Json.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
@@ -46,20 +47,20 @@ class UserRecordViewController : public BasisViewController,
     void didDeselectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
 
     const std::shared_ptr<ui::TableView>& userRecordTable() const { return table_; }
-    const std::vector<core::Json>& tableDataArray() const { return rows_; }
+    const std::vector<core::Json>& tableDataArray() const { return rows_.records(); }
     const std::vector<core::Json>& deleteArray() const { return marked_; }
     const std::shared_ptr<ui::Button>& editBtn() const { return editBtn_; }
     const std::shared_ptr<ui::Button>& otherBtn() const { return otherBtn_; }
     const std::shared_ptr<ui::View>& allDeleteView() const { return allDeleteView_; }
-    long long requestPageCount() const { return requestPageCount_; }
+    long long requestPageCount() const { return rows_.pageCount(); }
 
   private:
     // Out of editing: the bar below the screen, "全选" hidden, the refresh controls back.
     void leaveEditing();
 
     std::shared_ptr<ui::TableView> table_;
-    long long requestPageCount_ = 0;
-    std::vector<core::Json> rows_;
+    // Nothing pages while entries are being marked.
+    center::Entries rows_{{.refreshWhileEditing = false}, center::byKey("recvId")};
     std::shared_ptr<ui::Button> editBtn_;
     std::shared_ptr<ui::Button> otherBtn_;
     std::shared_ptr<ui::View> allDeleteView_;

@@ -38,12 +38,11 @@ class ExchangeConcernViewController : public AddTitleViewController,
     void didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
 
     const std::shared_ptr<ui::TableView>& BBSConcernTable() const { return table_; }
-    const forum::PostRecords& DataArray() const { return DataArray_; }
-    unsigned requestPageCount() const { return requestPageCount_; }
+    const forum::PostRecords& DataArray() const { return DataArray_.records(); }
+    unsigned requestPageCount() const { return DataArray_.pageCount(); }
 
   private:
     std::shared_ptr<ui::TableView> table_;
-    forum::PostRecords DataArray_;
-    unsigned requestPageCount_ = 0;
+    forum::PostPages<unsigned> DataArray_;
     std::shared_ptr<ui::Button> writeButton_;
 };

@@ -5,8 +5,6 @@
 #include "base/Notifications.h"
 #include "base/PopupHelper.h"
 #include "base/Pubilc.h"
-#include "base/TableRefreshFooter.h"
-#include "base/TableRefreshHeader.h"
 #include "base/UIViewController+Extension.h"
 #include "forum/ExchangeRecommendViewController.h"
 #include "forum/ForumRequest.h"
@@ -59,8 +57,8 @@ void ExchangeHomeDetailViewController::viewDidLoad() {
     setBaseItemWithObject(ui::Image::named("shareiMG"),
                           core::weakCallback(this, &ExchangeHomeDetailViewController::showMenu));
 
-    requestPageCount_ = 0;
-    requestData(0);
+    answerlistData_.attach(weak_from_this(), table_, [this](unsigned page) { requestData(page); });
+    answerlistData_.pullDown();
     addTableRefresh();
 
     keyboardShows_ = core::NotificationCenter::defaultCenter().addObserver(
@@ -187,16 +185,7 @@ void ExchangeHomeDetailViewController::keyboardWillBeHidden() {
 // MARK: - Pages
 
 void ExchangeHomeDetailViewController::addTableRefresh() {
-    svc::setRefreshHeader(*table_, ui::make<TableRefreshHeader>(core::weakCallback(
-                                       this, [](ExchangeHomeDetailViewController& self) {
-                                           self.requestPageCount_ = 0;
-                                           self.requestData(0);
-                                       })));
-    svc::setRefreshFooter(*table_, ui::make<TableRefreshFooter>(core::weakCallback(
-                                       this, [](ExchangeHomeDetailViewController& self) {
-                                           ++self.requestPageCount_;
-                                           self.requestData(self.requestPageCount_);
-                                       })));
+    answerlistData_.addRefresh();
 }
 
 void ExchangeHomeDetailViewController::requestData(unsigned page) {
@@ -225,15 +214,9 @@ void ExchangeHomeDetailViewController::requestData(unsigned page) {
                     }
                 }
             }
-            if (page == 0) {
-                self.answerlistData_ = std::move(groups);
-            } else {
-                self.answerlistData_.insert(self.answerlistData_.end(), groups.begin(),
-                                            groups.end());
-            }
-            self.table_->reloadData();
+            self.answerlistData_.showPage(page, std::move(groups));
         });
-    svc::endRefreshing(*table_);
+    answerlistData_.requested();
 }
 
 // MARK: - Table
@@ -284,7 +267,7 @@ std::shared_ptr<ui::TableViewCell> ExchangeHomeDetailViewController::cellForRowA
         cell = BBSCommentTableCell::cell();
     }
     commentCell_ = cell;
-    cell->parseData(answerlistData_.at(static_cast<size_t>(indexPath.row)));
+    cell->parseData(answerlistData_.at(indexPath.row));
     cell->setDelegate(self);
     cell->setRootViewController(self);
     return cell;
@@ -295,8 +278,7 @@ std::optional<double> ExchangeHomeDetailViewController::heightForRowAtIndexPath(
     if (indexPath.section == 0) {
         return calcCellHeight(*titleArray_.front());
     }
-    return BBSCommentTableCell::calcCellHeight(
-        *answerlistData_.at(static_cast<size_t>(indexPath.row)));
+    return BBSCommentTableCell::calcCellHeight(*answerlistData_.at(indexPath.row));
 }
 
 std::optional<double> ExchangeHomeDetailViewController::heightForHeaderInSection(ui::TableView&,
@@ -649,8 +631,8 @@ void ExchangeHomeDetailViewController::sendComment(int type, const std::string& 
             if (self.commentTF_->text() == text) {
                 self.commentTF_->setText("");
             }
-            self.requestPageCount_ = 0;
-            self.requestData(0);
+            // The comments from their first page again.
+            self.answerlistData_.reload();
         },
         false,
         [](ExchangeHomeDetailViewController& self) {

@@ -8,6 +8,7 @@
 
 #include "base/BasisViewController.h"
 #include "base/CommentType.h"
+#include "base/PagedList.h"
 #include "forum/BBSCommentTableCell.h"
 #include "forum/BBSDetailTableCell.h"
 #include "forum/ExchangeModel.h"
@@ -140,12 +141,12 @@ class ExchangeHomeDetailViewController : public BasisViewController,
     const std::shared_ptr<ui::View>& tfSuperView() const { return tfSuperView_; }
     const std::shared_ptr<ui::View>& popSelectShareView() const { return shareView_; }
     double commentViewHeight() const { return commentViewHeight_; }
-    unsigned requestPageCount() const { return requestPageCount_; }
+    unsigned requestPageCount() const { return answerlistData_.pageCount(); }
     const std::vector<std::shared_ptr<HomeDetailTitleModel>>& titleArray() const {
         return titleArray_;
     }
     const std::vector<std::shared_ptr<CommentReplyGroup>>& answerlistData() const {
-        return answerlistData_;
+        return answerlistData_.records();
     }
     const std::shared_ptr<BBSDetailTableCell>& detailCell() const { return detailCell_; }
     int commentType() const { return commentType_; }
@@ -188,9 +189,8 @@ class ExchangeHomeDetailViewController : public BasisViewController,
     std::shared_ptr<ui::Button> commentBtn_;
     std::shared_ptr<ui::View> shareView_;
     double commentViewHeight_ = 0;
-    unsigned requestPageCount_ = 0;
     std::vector<std::shared_ptr<HomeDetailTitleModel>> titleArray_;
-    std::vector<std::shared_ptr<CommentReplyGroup>> answerlistData_;
+    PagedList<std::shared_ptr<CommentReplyGroup>, unsigned> answerlistData_;
     std::shared_ptr<BBSDetailTableCell> detailCell_;
     std::shared_ptr<BBSCommentTableCell> commentCell_;
     int commentType_ = 0;

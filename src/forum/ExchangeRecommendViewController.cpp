@@ -3,22 +3,11 @@
 #include "base/BasisWebViewController.h"
 #include "base/Notifications.h"
 #include "base/Pubilc.h"
-#include "base/TableRefreshFooter.h"
-#include "base/TableRefreshHeader.h"
 #include "forum/ExchangeConcernViewController.h"
 #include "forum/ForumRequest.h"
-#include "forum/NewBBSViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Weak.h"
 #include "platform/ui/NavigationController.h"
-#include "store/UserInfo.h"
-
-namespace {
-
-constexpr int kStarTagBase = 1001;
-constexpr int kRowTagBase = 101;
-
-}  // namespace
 
 std::shared_ptr<ui::Button> makeWriteButton(ui::View& list) {
     const ui::Rect bounds = list.bounds();
@@ -46,10 +35,11 @@ void ExchangeRecommendViewController::viewDidLoad() {
     table_->setDataSource(self);
     table_->setDelegate(self);
     view()->addSubview(table_);
+    tableDataArray_.attach(weak_from_this(), table_,
+                           [this](unsigned page) { requeesetData(page); });
 
     setTableforView();
     setTableforViewData();
-    requestPageCount_ = 0;
     addTableRefresh();
     requestData();
 
@@ -96,16 +86,7 @@ void ExchangeRecommendViewController::setTableforViewData() {
 }
 
 void ExchangeRecommendViewController::addTableRefresh() {
-    svc::setRefreshHeader(*table_, ui::make<TableRefreshHeader>(core::weakCallback(
-                                       this, [](ExchangeRecommendViewController& self) {
-                                           self.requestPageCount_ = 0;
-                                           self.requeesetData(0);
-                                       })));
-    svc::setRefreshFooter(*table_, ui::make<TableRefreshFooter>(core::weakCallback(
-                                       this, [](ExchangeRecommendViewController& self) {
-                                           ++self.requestPageCount_;
-                                           self.requeesetData(self.requestPageCount_);
-                                       })));
+    tableDataArray_.addRefresh();
 }
 
 void ExchangeRecommendViewController::requestData() {
@@ -117,23 +98,15 @@ void ExchangeRecommendViewController::requeesetData(unsigned page) {
 }
 
 void ExchangeRecommendViewController::sendPage(unsigned page, bool showHUD) {
-    forum::post<ExchangeRecommendViewController>(
-        this, protocol::article::kRecommended, forum::pageFields(page),
-        [page](ExchangeRecommendViewController& self, const core::Json& reply) {
-            forum::takePage(self.tableDataArray_, page, reply);
-            self.table_->reloadData();
-        },
-        showHUD);
-    svc::endRefreshing(*table_);
+    tableDataArray_.requestPage(this, protocol::article::kRecommended, page,
+                                PagedListPager::pageFields(page), forum::postsOf, showHUD);
 }
 
 void ExchangeRecommendViewController::refreshTable() {
     if (page_) {
         return;
     }
-    if (auto header = svc::refreshHeader(*table_)) {
-        header->beginRefreshing();
-    }
+    tableDataArray_.beginPullDown();
 }
 
 int ExchangeRecommendViewController::numberOfRowsInSection(ui::TableView&, int) {
@@ -142,40 +115,21 @@ int ExchangeRecommendViewController::numberOfRowsInSection(ui::TableView&, int) 
 
 std::shared_ptr<ui::TableViewCell> ExchangeRecommendViewController::cellForRowAtIndexPath(
     ui::TableView& tableView, ui::IndexPath indexPath) {
-    const auto& post = *tableDataArray_.at(static_cast<size_t>(indexPath.row));
-    auto self = shared_from_this();
-    auto cell = forum::postCell(tableView, self, post);
-    const std::string id = post.artId;
-    const std::string title = post.artTitle;
-    const std::string author = post.uId;
-    const int row = indexPath.row;
-    forum::wireButton(*cell->bbsStarBtn(), self, row + kStarTagBase,
-                      core::weakCallback(this, [id](ExchangeRecommendViewController& screen) {
-                          screen.clickStarEvents(id);
-                      }));
-    forum::wireButton(
-        *cell->bbsCommentBtn(), self, row + kRowTagBase,
-        core::weakCallback(this, [id, title, row](ExchangeRecommendViewController& screen) {
-            screen.clickCommentEvents(id, title, row);
-        }));
-    forum::wireButton(
-        *cell->bbsConcernBtn(), self, row + kRowTagBase,
-        core::weakCallback(this, [id, author](ExchangeRecommendViewController& screen) {
-            screen.clickConcernEvents(id, author);
-        }));
+    const auto& post = *tableDataArray_.at(indexPath.row);
+    auto cell = forum::postCell(tableView, shared_from_this(), post);
+    forum::wirePostRow(this, *cell, post, indexPath.row, indexPath.row + forum::kRowTagBase);
     return cell;
 }
 
 std::optional<double> ExchangeRecommendViewController::heightForRowAtIndexPath(
     ui::TableView&, ui::IndexPath indexPath) {
-    return UserSubjectTableCell::calcCellHeight(
-        *tableDataArray_.at(static_cast<size_t>(indexPath.row)));
+    return UserSubjectTableCell::calcCellHeight(*tableDataArray_.at(indexPath.row));
 }
 
 void ExchangeRecommendViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
                                                               ui::IndexPath indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, true);
-    const auto& post = *tableDataArray_.at(static_cast<size_t>(indexPath.row));
+    const auto& post = *tableDataArray_.at(indexPath.row);
     auto detail = ui::make<ExchangeHomeDetailViewController>();
     detail->setDeletate(
         std::static_pointer_cast<ExchangeRecommendViewController>(shared_from_this()));
@@ -191,47 +145,24 @@ void ExchangeRecommendViewController::didSelectRowAtIndexPath(ui::TableView& tab
 }
 
 void ExchangeRecommendViewController::clickStarEvents(const std::string& bbsID) {
-    forum::post<ExchangeRecommendViewController>(
-        this, protocol::article::kStarPost,
-        {{"artId", bbsID}, {"uId", UserInfo::shareInstance().uID()}},
-        [bbsID](ExchangeRecommendViewController& self, const core::Json&) {
-            if (auto post = forum::findPost(self.tableDataArray_, bbsID)) {
-                forum::toggleStar(*post);
-                forum::reloadPost(*self.table_, self.tableDataArray_, bbsID);
-            }
-        });
+    forum::starPost(this, tableDataArray_, bbsID);
 }
 
 void ExchangeRecommendViewController::clickCommentEvents(const std::string& bbsID,
                                                          const std::string& bbsTitle, int row) {
-    auto detail = ui::make<ExchangeHomeDetailViewController>();
-    forum::removeTitleViewFromBar(*this);
-    hideTabbar(detail);
-    detail->setBbsID(bbsID);
-    detail->setTitlePrefix(bbsTitle);
-    detail->setIsBecomeFister(true);
-    detail->setIndex(row);
-    if (auto navigation = navigationController()) {
-        navigation->pushViewController(detail, true);
-    }
+    forum::openComments(*this, bbsID, bbsTitle, row);
 }
 
 void ExchangeRecommendViewController::clickConcernEvents(const std::string& bbsID,
                                                          const std::string& bbsUID) {
-    if (bbsUID == UserInfo::shareInstance().uID()) {
-        return;
-    }
-    forum::post<ExchangeRecommendViewController>(
-        this, protocol::article::kFollowPost,
-        {{"artId", bbsID}, {"uId", UserInfo::shareInstance().uID()}},
-        [bbsID](ExchangeRecommendViewController& self, const core::Json&) {
-            auto post = forum::findPost(self.tableDataArray_, bbsID);
+    forum::followPost<ExchangeRecommendViewController>(
+        this, tableDataArray_, bbsID, bbsUID,
+        [bbsID](ExchangeRecommendViewController& self, ExchangeModel* post) {
             if (!post) {
                 return;
             }
-            post->artIsFocused = !post->artIsFocused;
             // The row keeps its place; only its button follows.
-            const auto row = forum::rowOfPost(self.tableDataArray_, bbsID);
+            const auto row = self.tableDataArray_.rowOf(bbsID);
             if (auto cell = std::dynamic_pointer_cast<UserSubjectTableCell>(
                     self.table_->cellForRowAtIndexPath(ui::IndexPath::forRow(*row, 0)))) {
                 cell->bbsConcernBtn()->setSelected(post->artIsFocused);
@@ -243,18 +174,18 @@ void ExchangeRecommendViewController::clickConcernEvents(const std::string& bbsI
 void ExchangeRecommendViewController::operationStarSuccess(bool alreadyStarred,
                                                            const std::string& artStarCount,
                                                            const std::string& bbsID) {
-    if (auto post = forum::findPost(tableDataArray_, bbsID)) {
-        post->alreadyStarred = alreadyStarred;
-        post->artStarCount = artStarCount;
-        forum::reloadPost(*table_, tableDataArray_, bbsID);
+    if (auto* post = tableDataArray_.find(bbsID)) {
+        (*post)->alreadyStarred = alreadyStarred;
+        (*post)->artStarCount = artStarCount;
+        tableDataArray_.reloadRecord(bbsID);
     }
 }
 
 void ExchangeRecommendViewController::operationConcernSuccess(bool artIsFocused,
                                                               const std::string& bbsID) {
-    if (auto post = forum::findPost(tableDataArray_, bbsID)) {
-        post->artIsFocused = artIsFocused;
-        forum::reloadPost(*table_, tableDataArray_, bbsID);
+    if (auto* post = tableDataArray_.find(bbsID)) {
+        (*post)->artIsFocused = artIsFocused;
+        tableDataArray_.reloadRecord(bbsID);
     }
 }
 
@@ -308,10 +239,5 @@ void ExchangeRecommendViewController::showPage(std::shared_ptr<ui::ViewControlle
 }
 
 void ExchangeRecommendViewController::clickNewBBSEvents() {
-    auto composer = ui::make<NewBBSViewController>();
-    hideTabbar(composer);
-    forum::removeTitleViewFromBar(*this);
-    if (auto navigation = navigationController()) {
-        navigation->pushViewController(composer, true);
-    }
+    forum::openComposer(*this);
 }

@@ -75,8 +75,8 @@ class ExchangeRecommendViewController : public AddTitleViewController,
     void didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
 
     const std::shared_ptr<ui::TableView>& BBSTable() const { return table_; }
-    const forum::PostRecords& tableDataArray() const { return tableDataArray_; }
-    unsigned requestPageCount() const { return requestPageCount_; }
+    const forum::PostRecords& tableDataArray() const { return tableDataArray_.records(); }
+    unsigned requestPageCount() const { return tableDataArray_.pageCount(); }
     const core::Json& imagesURLStrings() const { return imagesURLStrings_; }
     const std::shared_ptr<svc::BannerCarousel>& cycleScrollView() const { return cycleScrollView_; }
     const std::shared_ptr<ui::Button>& writeButton() const { return writeButton_; }
@@ -88,8 +88,7 @@ class ExchangeRecommendViewController : public AddTitleViewController,
     void showPage(std::shared_ptr<ui::ViewController> page);
 
     std::shared_ptr<ui::TableView> table_;
-    forum::PostRecords tableDataArray_;
-    unsigned requestPageCount_ = 0;
+    forum::PostPages<unsigned> tableDataArray_;
     core::Json imagesURLStrings_ = core::Json::array();
     std::shared_ptr<svc::BannerCarousel> cycleScrollView_;
     std::shared_ptr<ui::Button> writeButton_;

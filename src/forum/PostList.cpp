@@ -1,43 +1,29 @@
 #include "forum/PostList.h"
 
-#include <algorithm>
 #include <charconv>
 
 #include "base/AddTitleViewController.h"
-#include "base/Pubilc.h"
-#include "forum/ForumRequest.h"
-#include "store/UserInfo.h"
+#include "base/BasisViewController.h"
+#include "forum/ExchangeHomeDetailViewController.h"
+#include "forum/NewBBSViewController.h"
+#include "platform/ui/NavigationController.h"
 
 namespace forum {
 
-std::shared_ptr<ExchangeModel> findPost(const PostRecords& records, const std::string& artId) {
-    const auto row = rowOfPost(records, artId);
-    return row ? records[static_cast<size_t>(*row)] : nullptr;
-}
+namespace {
 
-std::optional<int> rowOfPost(const PostRecords& records, const std::string& artId) {
-    const auto it = std::find_if(records.begin(), records.end(),
-                                 [&](const auto& post) { return post->artId == artId; });
-    if (it == records.end()) {
-        return std::nullopt;
+void push(ui::ViewController& from, const std::shared_ptr<ui::ViewController>& screen) {
+    removeTitleViewFromBar(from);
+    BasisViewController::hideTabbar(screen);
+    if (auto navigation = from.navigationController()) {
+        navigation->pushViewController(screen, true);
     }
-    return static_cast<int>(it - records.begin());
 }
 
-core::Json pageFields(unsigned page) {
-    return {{"uId", UserInfo::shareInstance().uID()},
-            {"timeFlg", Pubilc::getCurrentTime()},
-            {"offset", page}};
-}
+}  // namespace
 
-void takePage(PostRecords& records, unsigned page, const core::Json& reply) {
-    auto posts = ExchangeModel::modelsWithJSON(replyData(reply).value("articles", core::Json()));
-    if (page == 0) {
-        records = std::move(posts);
-    } else {
-        records.insert(records.end(), std::make_move_iterator(posts.begin()),
-                       std::make_move_iterator(posts.end()));
-    }
+PostRecords postsOf(const core::Json& reply) {
+    return ExchangeModel::modelsWithJSON(replyData(reply).value("articles", core::Json()));
 }
 
 std::string countPlus(const std::string& count, long long delta) {
@@ -55,20 +41,14 @@ void toggleStar(ExchangeModel& post) {
     post.artStarCount = countPlus(post.artStarCount, post.alreadyStarred ? 1 : -1);
 }
 
-void reloadPost(ui::TableView& table, const PostRecords& records, const std::string& artId) {
-    if (const auto row = rowOfPost(records, artId)) {
-        table.reloadRowsAtIndexPaths({ui::IndexPath::forRow(*row, 0)},
-                                     ui::TableViewRowAnimation::None);
-    }
-}
-
 std::shared_ptr<UserSubjectTableCell> postCell(ui::TableView& table,
                                                const std::shared_ptr<ui::ViewController>& root,
-                                               const ExchangeModel& post) {
+                                               const ExchangeModel& post,
+                                               const std::string& identifier) {
     auto cell = std::dynamic_pointer_cast<UserSubjectTableCell>(
-        table.dequeueReusableCellWithIdentifier(UserSubjectTableCell::kReuseIdentifier));
+        table.dequeueReusableCellWithIdentifier(identifier));
     if (!cell) {
-        cell = UserSubjectTableCell::cell();
+        cell = UserSubjectTableCell::cell(identifier);
     }
     cell->setRootViewController(root);
     cell->parseData(post);
@@ -82,6 +62,22 @@ void wireButton(ui::Button& button, const std::shared_ptr<ui::ViewController>& s
     button.setTag(tag);
     button.addTarget(std::weak_ptr<const void>(screen), ui::ControlEvent::TouchUpInside,
                      [action = std::move(action)](ui::Control&) { action(); });
+}
+
+void openComments(ui::ViewController& from, const std::string& artId, const std::string& artTitle,
+                  std::optional<int> index) {
+    auto detail = ui::make<ExchangeHomeDetailViewController>();
+    detail->setBbsID(artId);
+    detail->setTitlePrefix(artTitle);
+    detail->setIsBecomeFister(true);
+    if (index) {
+        detail->setIndex(*index);
+    }
+    push(from, detail);
+}
+
+void openComposer(ui::ViewController& from) {
+    push(from, ui::make<NewBBSViewController>());
 }
 
 void removeTitleViewFromBar(ui::ViewController& screen) {

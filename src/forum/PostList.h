@@ -6,49 +6,126 @@
 #include <string>
 #include <vector>
 
+#include "base/PagedList.h"
 #include "forum/ExchangeModel.h"
+#include "forum/ForumRequest.h"
 #include "forum/UserSubjectTableCell.h"
 #include "platform/core/Json.h"
+#include "platform/core/Weak.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
+#include "store/UserInfo.h"
 
-// What the forum's post lists share: their records addressed by "artId", their pages, their
-// rows and the wiring of the row buttons.
+// What the post lists share, in the forum and in the personal centre: their paged records
+// addressed by "artId", their rows, and one set of the row buttons' actions.
 namespace forum {
 
 using PostRecords = std::vector<std::shared_ptr<ExchangeModel>>;
 
-// The record of the post in the list now, or none once the list no longer holds it: a reply
-// looks its post up when it arrives, never by a row captured earlier.
-std::shared_ptr<ExchangeModel> findPost(const PostRecords& records, const std::string& artId);
-std::optional<int> rowOfPost(const PostRecords& records, const std::string& artId);
+inline std::string postId(const std::shared_ptr<ExchangeModel>& post) {
+    return post->artId;
+}
 
-// The fields of a list page: "uId" (the signed-in user), "timeFlg" (taken now) and "offset" (the
-// page).
-core::Json pageFields(unsigned page);
+// A paged list of posts, found by "artId".
+template <class Page>
+class PostPages : public PagedList<std::shared_ptr<ExchangeModel>, Page> {
+  public:
+    explicit PostPages(PagedListOptions options = {})
+        : PagedList<std::shared_ptr<ExchangeModel>, Page>(options, postId) {}
+};
 
-// Page 0 replaces the list, any other page is appended.
-void takePage(PostRecords& records, unsigned page, const core::Json& reply);
+// The posts of a reply's "data"."articles".
+PostRecords postsOf(const core::Json& reply);
 
 // A star toggle the server accepted: the record's star state flips and its count follows.
 void toggleStar(ExchangeModel& post);
 // A count as its decimal text after adding `delta` ("%zd"; a count that is not a number is 0).
 std::string countPlus(const std::string& count, long long delta);
 
-// Reloads the row of the post, if the list still holds it.
-void reloadPost(ui::TableView& table, const PostRecords& records, const std::string& artId);
-
-// The row cell of a list: reused by "BBSTableCellForBBSID" or made, given the screen as its root
-// and filled with the record.
-std::shared_ptr<UserSubjectTableCell> postCell(ui::TableView& table,
-                                               const std::shared_ptr<ui::ViewController>& root,
-                                               const ExchangeModel& post);
+// The row cell of a list: reused by `identifier` or made, given the screen as its root and
+// filled with the record.
+std::shared_ptr<UserSubjectTableCell> postCell(
+    ui::TableView& table, const std::shared_ptr<ui::ViewController>& root,
+    const ExchangeModel& post,
+    const std::string& identifier = UserSubjectTableCell::kReuseIdentifier);
 
 // Makes `action` the button's one action for `screen` (an earlier wiring is replaced) and tags
 // the button.
 void wireButton(ui::Button& button, const std::shared_ptr<ui::ViewController>& screen, int tag,
                 std::function<void()> action);
+
+// The row tags of a post row's buttons: the star's 1001 + row, the follow's 101 + row.
+inline constexpr int kStarTagBase = 1001;
+inline constexpr int kRowTagBase = 101;
+
+// Wires the star, comment and follow buttons of a post row to the screen's clickStarEvents,
+// clickCommentEvents and clickConcernEvents for the row's post (held by id, not by row). The
+// comment button gets `commentTag`.
+template <class Screen>
+void wirePostRow(Screen* screen, UserSubjectTableCell& cell, const ExchangeModel& post, int row,
+                 int commentTag) {
+    const auto self = screen->shared_from_this();
+    const std::string id = post.artId;
+    const std::string title = post.artTitle;
+    const std::string author = post.uId;
+    wireButton(*cell.bbsStarBtn(), self, row + kStarTagBase,
+               core::weakCallback(screen, [id](Screen& list) { list.clickStarEvents(id); }));
+    wireButton(*cell.bbsCommentBtn(), self, commentTag,
+               core::weakCallback(screen, [id, title, row](Screen& list) {
+                   if constexpr (requires { list.clickCommentEvents(id, title, row); }) {
+                       list.clickCommentEvents(id, title, row);
+                   } else {
+                       list.clickCommentEvents(id, title);
+                   }
+               }));
+    wireButton(*cell.bbsConcernBtn(), self, row + kRowTagBase,
+               core::weakCallback(
+                   screen, [id, author](Screen& list) { list.clickConcernEvents(id, author); }));
+}
+
+// A row's star button: once the server has toggled the star, the record's star and count follow
+// and its row is drawn again (if the list still holds it).
+template <class Screen, class Page>
+void starPost(Screen* screen, PostPages<Page>& posts, const std::string& artId) {
+    post<Screen>(screen, protocol::article::kStarPost,
+                 {{"artId", artId}, {"uId", UserInfo::shareInstance().uID()}},
+                 [&posts, artId](Screen&, const core::Json&) {
+                     if (auto* record = posts.find(artId)) {
+                         toggleStar(**record);
+                         posts.reloadRecord(artId);
+                     }
+                 });
+}
+
+// A row's follow button; one's own post is not followed. Once the server has toggled the follow,
+// the record's flag flips and `followed` does what the list does after a follow, given the
+// record (none when the list no longer holds it).
+template <class Screen, class Page>
+void followPost(Screen* screen, PostPages<Page>& posts, const std::string& artId,
+                const std::string& authorId,
+                std::function<void(Screen&, ExchangeModel* post)> followed) {
+    if (authorId == UserInfo::shareInstance().uID()) {
+        return;
+    }
+    post<Screen>(screen, protocol::article::kFollowPost,
+                 {{"artId", artId}, {"uId", UserInfo::shareInstance().uID()}},
+                 [&posts, artId, followed = std::move(followed)](Screen& list, const core::Json&) {
+                     auto* record = posts.find(artId);
+                     ExchangeModel* found = record ? record->get() : nullptr;
+                     if (found) {
+                         found->artIsFocused = !found->artIsFocused;
+                     }
+                     followed(list, found);
+                 });
+}
+
+// A row's comment button: the post opens with its comment field focused; `index` is the row it
+// was opened from, when the list tells it.
+void openComments(ui::ViewController& from, const std::string& artId, const std::string& artTitle,
+                  std::optional<int> index = std::nullopt);
+// The write button: the composer opens.
+void openComposer(ui::ViewController& from);
 
 // The title view on the navigation bar above `screen`: its own, or, for a page the title switch
 // laid over a tab root, the root's. Screens take it off before pushing another screen.

@@ -1,15 +1,10 @@
 #include "video/MoreVideoViewController.h"
 
-#include "base/Pubilc.h"
 #include "base/ScreenRequest.h"
-#include "base/TableRefreshFooter.h"
-#include "base/TableRefreshHeader.h"
 #include "base/UIViewController+Extension.h"
 #include "net/RequestHelper.h"
 #include "platform/core/Weak.h"
-#include "platform/services/Refresh.h"
 #include "platform/ui/NavigationController.h"
-#include "store/UserInfo.h"
 #include "video/PlayerVideoViewController.h"
 #include "video/SkillRecommendViewController.h"
 #include "video/VideoDescCell.h"
@@ -27,8 +22,9 @@ void MoreVideoViewController::viewDidLoad() {
     collectionView_->registerClass<VideoDescCell>(VideoDescCell::kReuseIdentifier);
     view()->addSubview(collectionView_);
 
-    pageCount_ = 0;
-    requestData(pageCount_);
+    videoSourceArray_.attach(weak_from_this(), collectionView_,
+                             [this](std::int64_t page) { requestData(page); });
+    videoSourceArray_.pullDown();
     addTableRefresh();
 }
 
@@ -38,38 +34,15 @@ void MoreVideoViewController::viewDidLayoutSubviews() {
 }
 
 void MoreVideoViewController::addTableRefresh() {
-    svc::setRefreshHeader(*collectionView_, ui::make<TableRefreshHeader>(core::weakCallback(
-                                                this, [](MoreVideoViewController& screen) {
-                                                    screen.pageCount_ = 0;
-                                                    screen.requestData(screen.pageCount_);
-                                                })));
-    svc::setRefreshFooter(*collectionView_, ui::make<TableRefreshFooter>(core::weakCallback(
-                                                this, [](MoreVideoViewController& screen) {
-                                                    screen.pageCount_ += 1;
-                                                    screen.requestData(screen.pageCount_);
-                                                })));
+    videoSourceArray_.addRefresh();
 }
 
 void MoreVideoViewController::requestData(std::int64_t page) {
-    core::Json fields = {{"vIsuId", isID_},
-                         {"uId", UserInfo::shareInstance().uID()},
-                         {"timeFlg", Pubilc::getCurrentTime()},
-                         {"offset", page}};
-    screen_request::post<MoreVideoViewController>(
-        this, protocol::video::kCategory, fields,
-        [page](MoreVideoViewController& screen, const core::Json& reply) {
-            auto videos = replyArray(reply, "issuesVideo");
-            if (page == 0) {
-                screen.videoSourceArray_ = std::move(videos);
-            } else {
-                for (auto& video : videos) {
-                    screen.videoSourceArray_.push_back(std::move(video));
-                }
-            }
-            screen.collectionView_->reloadData();
-        },
-        false);
-    svc::endRefreshing(*collectionView_);
+    core::Json fields = PagedListPager::pageFields(page);
+    fields["vIsuId"] = isID_;
+    videoSourceArray_.requestPage(
+        this, protocol::video::kCategory, page, fields,
+        [](const core::Json& reply) { return replyRecords(reply, "issuesVideo"); });
 }
 
 int MoreVideoViewController::numberOfItemsInSection(ui::CollectionView&, int) {
@@ -81,13 +54,13 @@ std::shared_ptr<ui::CollectionViewCell> MoreVideoViewController::cellForItemAtIn
     auto cell = std::static_pointer_cast<VideoDescCell>(
         collectionView.dequeueReusableCellWithReuseIdentifier(VideoDescCell::kReuseIdentifier,
                                                               indexPath));
-    cell->parseData(videoSourceArray_[static_cast<size_t>(indexPath.item())]);
+    cell->parseData(videoSourceArray_.at(indexPath.item()));
     return cell;
 }
 
 void MoreVideoViewController::didSelectItemAtIndexPath(ui::CollectionView&,
                                                        ui::IndexPath indexPath) {
-    const auto& item = videoSourceArray_[static_cast<size_t>(indexPath.item())];
+    const auto& item = videoSourceArray_.at(indexPath.item());
     auto player = ui::make<PlayerVideoViewController>();
     player->setVideoID(modelText(item, "vId"));
     player->setIsuId(std::to_string(isID_));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/BasisViewController.h"
+#include "base/PagedList.h"
 #include "platform/core/Json.h"
 #include "platform/ui/CollectionView.h"
 
@@ -40,13 +41,12 @@ class MoreVideoViewController : public BasisViewController,
                                   ui::IndexPath indexPath) override;
 
     const std::shared_ptr<ui::CollectionView>& collectionView() const { return collectionView_; }
-    const core::Json& videoSourceArray() const { return videoSourceArray_; }
-    std::int64_t pageCount() const { return pageCount_; }
+    const std::vector<core::Json>& videoSourceArray() const { return videoSourceArray_.records(); }
+    std::int64_t pageCount() const { return videoSourceArray_.pageCount(); }
 
   private:
     std::int64_t isID_ = 0;
     std::string isName_;
     std::shared_ptr<ui::CollectionView> collectionView_;
-    core::Json videoSourceArray_ = core::Json::array();
-    std::int64_t pageCount_ = 0;
+    PagedList<core::Json, std::int64_t> videoSourceArray_;
 };

@@ -1,15 +1,10 @@
 #include "video/SkillConcernViewController.h"
 
-#include "base/Pubilc.h"
 #include "base/ScreenRequest.h"
-#include "base/TableRefreshFooter.h"
-#include "base/TableRefreshHeader.h"
 #include "base/UIViewController+Extension.h"
 #include "net/RequestHelper.h"
 #include "platform/core/Weak.h"
-#include "platform/services/Refresh.h"
 #include "platform/ui/NavigationController.h"
-#include "store/UserInfo.h"
 #include "video/ConcernCollectionCell.h"
 #include "video/PlayerVideoViewController.h"
 #include "video/VideoModels.h"
@@ -37,9 +32,10 @@ void SkillConcernViewController::viewDidLoad() {
         ConcernCollectionCell::kReuseIdentifier);
     view()->addSubview(concernCollectionView_);
 
-    requestPageCount_ = 0;
+    dataArray_.attach(weak_from_this(), concernCollectionView_,
+                      [this](std::int64_t page) { requeesetData(page); });
     addTableRefresh();
-    requeesetData(requestPageCount_);
+    dataArray_.pullDown();
 }
 
 void SkillConcernViewController::viewDidLayoutSubviews() {
@@ -48,39 +44,13 @@ void SkillConcernViewController::viewDidLayoutSubviews() {
 }
 
 void SkillConcernViewController::addTableRefresh() {
-    svc::setRefreshHeader(
-        *concernCollectionView_,
-        ui::make<TableRefreshHeader>(core::weakCallback(this, [](SkillConcernViewController& page) {
-            page.requestPageCount_ = 0;
-            page.requeesetData(page.requestPageCount_);
-        })));
-    svc::setRefreshFooter(
-        *concernCollectionView_,
-        ui::make<TableRefreshFooter>(core::weakCallback(this, [](SkillConcernViewController& page) {
-            page.requestPageCount_ += 1;
-            page.requeesetData(page.requestPageCount_);
-        })));
+    dataArray_.addRefresh();
 }
 
 void SkillConcernViewController::requeesetData(std::int64_t page) {
-    core::Json fields = {{"uId", UserInfo::shareInstance().uID()},
-                         {"timeFlg", Pubilc::getCurrentTime()},
-                         {"offset", page}};
-    screen_request::post<SkillConcernViewController>(
-        this, protocol::user::kSubscribedUploaders, fields,
-        [page](SkillConcernViewController& screen, const core::Json& reply) {
-            auto list = replyArray(reply, "videoUserFollowList");
-            if (page == 0) {
-                screen.dataArray_ = std::move(list);
-            } else {
-                for (auto& entry : list) {
-                    screen.dataArray_.push_back(std::move(entry));
-                }
-            }
-            screen.concernCollectionView_->reloadData();
-        },
-        false);
-    svc::endRefreshing(*concernCollectionView_);
+    dataArray_.requestPage(
+        this, protocol::user::kSubscribedUploaders, page, PagedListPager::pageFields(page),
+        [](const core::Json& reply) { return replyRecords(reply, "videoUserFollowList"); });
 }
 
 int SkillConcernViewController::numberOfItemsInSection(ui::CollectionView&, int) {
@@ -92,13 +62,13 @@ std::shared_ptr<ui::CollectionViewCell> SkillConcernViewController::cellForItemA
     auto cell = std::static_pointer_cast<ConcernCollectionCell>(
         collectionView.dequeueReusableCellWithReuseIdentifier(
             ConcernCollectionCell::kReuseIdentifier, indexPath));
-    cell->pastedata(dataArray_[static_cast<size_t>(indexPath.item())]);
+    cell->pastedata(dataArray_.at(indexPath.item()));
     return cell;
 }
 
 void SkillConcernViewController::didSelectItemAtIndexPath(ui::CollectionView&,
                                                           ui::IndexPath indexPath) {
-    const auto& entry = dataArray_[static_cast<size_t>(indexPath.item())];
+    const auto& entry = dataArray_.at(indexPath.item());
     const auto latest = entry.is_object() ? entry.value("latest", core::Json()) : core::Json();
     // An uploader without a video has nothing to open.
     if (!latest.is_object() || modelText(latest, "vId").empty()) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/AddTitleViewController.h"
+#include "base/PagedList.h"
 #include "platform/core/Json.h"
 #include "platform/ui/CollectionView.h"
 
@@ -44,12 +45,11 @@ class SkillConcernViewController : public AddTitleViewController,
     const std::shared_ptr<ui::CollectionView>& concernCollectionView() const {
         return concernCollectionView_;
     }
-    const core::Json& dataArray() const { return dataArray_; }
-    std::int64_t requestPageCount() const { return requestPageCount_; }
+    const std::vector<core::Json>& dataArray() const { return dataArray_.records(); }
+    std::int64_t requestPageCount() const { return dataArray_.pageCount(); }
 
   private:
     std::weak_ptr<AddTitleViewController> rootViewController_;
     std::shared_ptr<ui::CollectionView> concernCollectionView_;
-    core::Json dataArray_ = core::Json::array();
-    std::int64_t requestPageCount_ = 0;
+    PagedList<core::Json, std::int64_t> dataArray_;
 };

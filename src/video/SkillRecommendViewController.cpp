@@ -1,12 +1,9 @@
 #include "video/SkillRecommendViewController.h"
 
 #include "base/ScreenRequest.h"
-#include "base/TableRefreshFooter.h"
-#include "base/TableRefreshHeader.h"
 #include "base/UIViewController+Extension.h"
 #include "net/RequestHelper.h"
 #include "platform/core/Weak.h"
-#include "platform/services/Refresh.h"
 #include "platform/ui/NavigationController.h"
 #include "store/UserInfo.h"
 #include "video/CellHeaderView.h"
@@ -54,6 +51,8 @@ void SkillRecommendViewController::viewDidLoad() {
         [](const std::string& identifier) { return ui::make<CellHeaderView>(identifier); });
     view()->addSubview(containerCollectionView_);
 
+    videoSourceArray_.attach(weak_from_this(), containerCollectionView_,
+                             [this](long long) { requeesetData(); });
     addTableRefresh();
     requeesetData();
 }
@@ -69,23 +68,14 @@ void SkillRecommendViewController::viewDidLayoutSubviews() {
 }
 
 void SkillRecommendViewController::addTableRefresh() {
-    svc::setRefreshHeader(*containerCollectionView_,
-                          ui::make<TableRefreshHeader>(core::weakCallback(
-                              this, &SkillRecommendViewController::requeesetData)));
+    videoSourceArray_.addRefresh();
 }
 
 void SkillRecommendViewController::requeesetData() {
     core::Json fields = {{"uId", UserInfo::shareInstance().uID()}};
-    screen_request::post<SkillRecommendViewController>(
-        this, protocol::video::kRecommended, fields,
-        [](SkillRecommendViewController& screen, const core::Json& reply) {
-            screen.videoSourceArray_ = replyArray(reply, "videoList");
-            screen.containerCollectionView_->reloadData();
-        },
-        false);
-    if (auto header = svc::refreshHeader(*containerCollectionView_)) {
-        header->endRefreshing();
-    }
+    videoSourceArray_.requestPage(
+        this, protocol::video::kRecommended, 0, fields,
+        [](const core::Json& reply) { return replyRecords(reply, "videoList"); });
 }
 
 void SkillRecommendViewController::changeVC(const std::shared_ptr<ui::Button>& button) {
@@ -126,10 +116,10 @@ void SkillRecommendViewController::openMoreVideo(const std::shared_ptr<KeyedButt
 
 const core::Json& SkillRecommendViewController::group(int section) const {
     if (section < 0 || static_cast<size_t>(section) >= videoSourceArray_.size() ||
-        !videoSourceArray_[static_cast<size_t>(section)].is_object()) {
+        !videoSourceArray_.at(section).is_object()) {
         return kEmptyGroup;
     }
-    return videoSourceArray_[static_cast<size_t>(section)];
+    return videoSourceArray_.at(section);
 }
 
 int SkillRecommendViewController::numberOfSectionsInCollectionView(ui::CollectionView&) {

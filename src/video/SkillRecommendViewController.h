@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "base/AddTitleViewController.h"
+#include "base/PagedList.h"
 #include "platform/core/Json.h"
 #include "platform/ui/CollectionView.h"
 
@@ -48,7 +49,7 @@ class SkillRecommendViewController : public AddTitleViewController,
         return containerCollectionView_;
     }
     // The groups: {"issue": {"isuId", "isuName"}, "video": [items]}.
-    const core::Json& videoSourceArray() const { return videoSourceArray_; }
+    const std::vector<core::Json>& videoSourceArray() const { return videoSourceArray_.records(); }
     // The page the title switch shows over this screen, or none.
     const std::shared_ptr<AddTitleViewController>& switchedPage() const { return switchedPage_; }
 
@@ -59,6 +60,7 @@ class SkillRecommendViewController : public AddTitleViewController,
     const core::Json& group(int section) const;
 
     std::shared_ptr<ui::CollectionView> containerCollectionView_;
-    core::Json videoSourceArray_ = core::Json::array();
+    // One page, refreshed by pulling down; nothing to pull up.
+    PagedList<core::Json> videoSourceArray_{{.pullUp = false}};
     std::shared_ptr<AddTitleViewController> switchedPage_;
 };

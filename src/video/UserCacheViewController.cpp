@@ -9,30 +9,16 @@
 #include "video/PlayerVideoViewController.h"
 #include "video/UserCacheTableCell.h"
 
-namespace {
-
-std::shared_ptr<ui::Button> barButton(double x, double width, const char* title,
-                                      const ui::Color& color) {
-    auto button = ui::make<ui::Button>(ui::Rect{x, 0, width, 44});
-    button->setTitle(title);
-    button->setTitleColor(color);
-    button->titleLabel()->setFont(ui::Font::system(15));
-    button->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
-    button->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
-    return button;
-}
-
-}  // namespace
-
 void UserCacheViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
     setAnalyticsKeyWordsText(kTitle);
     const double width = ui::Screen::size().width;
 
-    editBtn_ = barButton(width - 50, 35, "编辑", ui::Color::black());
+    editBtn_ = textBarButton({width - 50, 0, 35, 44}, "编辑", ui::Color::black());
     editBtn_->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
                         core::weakCallback(this, &UserCacheViewController::userClickEditEvents));
-    otherBtn_ = barButton(width - 120, 60, "全选", Pubilc::colorWithHexString("FF3344"));
+    otherBtn_ =
+        textBarButton({width - 120, 0, 60, 44}, "全选", Pubilc::colorWithHexString("FF3344"));
     otherBtn_->setHidden(true);
     otherBtn_->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
                          core::weakCallback(this, &UserCacheViewController::selectAll));

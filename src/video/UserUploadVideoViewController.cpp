@@ -5,12 +5,9 @@
 #include "base/Pubilc.h"
 #include "base/ScreenNavigation.h"
 #include "base/ScreenRequest.h"
-#include "base/TableRefreshFooter.h"
-#include "base/TableRefreshHeader.h"
 #include "base/UIViewController+Extension.h"
 #include "net/RequestHelper.h"
 #include "platform/core/Weak.h"
-#include "platform/services/Refresh.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
 #include "store/UserInfo.h"
@@ -28,8 +25,9 @@ bool UserUploadVideoViewController::isOwnList() const {
 void UserUploadVideoViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
     setAnalyticsKeyWordsText(kAnalyticsName);
-    pageCount_ = 0;
-    requestData(pageCount_);
+    rows_.attach(weak_from_this(), uploadTable_, [this](std::int64_t page) { requestData(page); });
+    // The first page is asked for before the table is there.
+    rows_.pullDown();
 
     if (isOwnList()) {
         const double width = ui::Screen::size().width;
@@ -64,43 +62,23 @@ void UserUploadVideoViewController::viewDidLoad() {
     uploadTable_->setEditing(false);
     uploadTable_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
     view()->addSubview(uploadTable_);
+    rows_.setView(uploadTable_);
 }
 
 void UserUploadVideoViewController::addTableRefresh() {
-    svc::setRefreshHeader(*uploadTable_, ui::make<TableRefreshHeader>(core::weakCallback(
-                                             this, [](UserUploadVideoViewController& screen) {
-                                                 screen.pageCount_ = 0;
-                                                 screen.requestData(screen.pageCount_);
-                                             })));
-    svc::setRefreshFooter(*uploadTable_, ui::make<TableRefreshFooter>(core::weakCallback(
-                                             this, [](UserUploadVideoViewController& screen) {
-                                                 screen.pageCount_ += 1;
-                                                 screen.requestData(screen.pageCount_);
-                                             })));
+    rows_.addRefresh();
 }
 
 void UserUploadVideoViewController::requestData(std::int64_t page) {
-    core::Json fields = {{"uId", UserInfo::shareInstance().uID()}};
-    if (!isOwnList()) {
-        fields["otherUId"] = uid_;
-    }
-    fields["timeFlg"] = Pubilc::getCurrentTime();
-    fields["offset"] = page;
-    screen_request::post<UserUploadVideoViewController>(
-        this, protocol::video::kUserVideos, fields,
-        [page](UserUploadVideoViewController& screen, const core::Json& reply) {
-            if (page == 0) {
-                screen.rows_.clear();
-            }
-            for (const auto& item : replyArray(reply, "userVideo")) {
-                screen.rows_.push_back(UserUploadVideoModel::fromJson(item));
-            }
-            screen.uploadTable_->reloadData();
-        },
-        false);
-    if (uploadTable_) {
-        svc::endRefreshing(*uploadTable_);
-    }
+    rows_.requestPage(this, protocol::video::kUserVideos, page,
+                      PagedListPager::pageFields(page, isOwnList() ? "" : uid_),
+                      [](const core::Json& reply) {
+                          std::vector<UserUploadVideoModel> videos;
+                          for (const auto& item : replyArray(reply, "userVideo")) {
+                              videos.push_back(UserUploadVideoModel::fromJson(item));
+                          }
+                          return videos;
+                      });
 }
 
 void UserUploadVideoViewController::uploadVideoDone() {
@@ -115,14 +93,14 @@ std::shared_ptr<ui::TableViewCell> UserUploadVideoViewController::cellForRowAtIn
     ui::TableView& table, ui::IndexPath indexPath) {
     auto cell = std::static_pointer_cast<UserUploadVideoTableCell>(
         table.dequeueReusableCellWithIdentifier(UserUploadVideoTableCell::kReuseIdentifier));
-    cell->parseCellData(rows_[static_cast<size_t>(indexPath.row)]);
+    cell->parseCellData(rows_.at(indexPath.row));
     return cell;
 }
 
 void UserUploadVideoViewController::didSelectRowAtIndexPath(ui::TableView& table,
                                                             ui::IndexPath indexPath) {
     table.deselectRowAtIndexPath(indexPath, true);
-    const auto& video = rows_[static_cast<size_t>(indexPath.row)];
+    const auto& video = rows_.at(indexPath.row);
     auto player = ui::make<PlayerVideoViewController>();
     player->setVideoID(video.vId);
     player->setIsuId(video.vIsuId);
@@ -150,7 +128,7 @@ void UserUploadVideoViewController::commitEditingStyle(ui::TableView&,
                                                        ui::TableViewCellEditingStyle style,
                                                        ui::IndexPath indexPath) {
     if (style == ui::TableViewCellEditingStyle::Delete && isOwnList()) {
-        deleteVideo(rows_[static_cast<size_t>(indexPath.row)].vId);
+        deleteVideo(rows_.at(indexPath.row).vId);
     }
 }
 
@@ -161,15 +139,10 @@ void UserUploadVideoViewController::deleteVideo(const std::string& vId) {
         this, protocol::video::kDeleteUploads, fields,
         [vId](UserUploadVideoViewController& screen, const core::Json&) {
             // The list may have changed while the request was out.
-            const auto it = std::find_if(screen.rows_.begin(), screen.rows_.end(),
-                                         [&vId](const auto& video) { return video.vId == vId; });
-            if (it == screen.rows_.end()) {
-                return;
+            if (const auto row = screen.rows_.erase(vId)) {
+                screen.uploadTable_->deleteRowsAtIndexPaths({ui::IndexPath::forRow(*row, 0)},
+                                                            ui::TableViewRowAnimation::Bottom);
             }
-            const int row = static_cast<int>(it - screen.rows_.begin());
-            screen.rows_.erase(it);
-            screen.uploadTable_->deleteRowsAtIndexPaths({ui::IndexPath::forRow(row, 0)},
-                                                        ui::TableViewRowAnimation::Bottom);
         },
         false);
 }

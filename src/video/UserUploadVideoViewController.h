@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/BasisViewController.h"
+#include "base/PagedList.h"
 #include "platform/services/ImagePicker.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
@@ -67,8 +68,8 @@ class UserUploadVideoViewController : public BasisViewController,
                                                             const svc::PickedMedia& info) override;
 
     const std::shared_ptr<ui::TableView>& uploadTable() const { return uploadTable_; }
-    const std::vector<UserUploadVideoModel>& tableDataSoureArray() const { return rows_; }
-    std::int64_t pageCount() const { return pageCount_; }
+    const std::vector<UserUploadVideoModel>& tableDataSoureArray() const { return rows_.records(); }
+    std::int64_t pageCount() const { return rows_.pageCount(); }
     const std::shared_ptr<ui::Button>& uploadBtn() const { return uploadBtn_; }
     const std::shared_ptr<ui::Button>& editBtn() const { return editBtn_; }
 
@@ -83,6 +84,7 @@ class UserUploadVideoViewController : public BasisViewController,
     std::shared_ptr<ui::TableView> uploadTable_;
     std::shared_ptr<ui::Button> uploadBtn_;
     std::shared_ptr<ui::Button> editBtn_;
-    std::vector<UserUploadVideoModel> rows_;
-    std::int64_t pageCount_ = 0;
+    // Found by "vId".
+    PagedList<UserUploadVideoModel, std::int64_t> rows_{
+        {}, [](const UserUploadVideoModel& video) { return video.vId; }};
 };

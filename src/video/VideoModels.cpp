@@ -66,6 +66,11 @@ core::Json SkillVideoModel::toJson() const {
     return {{"vId", vId}, {"vCover", vCover}, {"vTitle", vTitle}, {"uName", uName}};
 }
 
+std::vector<core::Json> replyRecords(const core::Json& reply, const char* key) {
+    const auto list = replyArray(reply, key);
+    return {list.begin(), list.end()};
+}
+
 core::Json replyArray(const core::Json& reply, const char* key) {
     if (!reply.is_object()) {
         return core::Json::array();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/core/Json.h"
 
@@ -48,3 +49,5 @@ bool modelFlag(const core::Json& object, const char* key);
 
 // The array "data".KEY of a reply; an empty array when it is missing or not an array.
 core::Json replyArray(const core::Json& reply, const char* key);
+// The same, as the records of a page.
+std::vector<core::Json> replyRecords(const core::Json& reply, const char* key);

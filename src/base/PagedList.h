@@ -1,0 +1,215 @@
+#pragma once
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "base/ScreenRequest.h"
+#include "platform/core/Json.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+#include "protocol/Operations.h"
+
+// The text of a JSON record's member as the lists read it: a text, a number's decimal text, ""
+// for anything missing, null or not a single value.
+std::string jsonRecordText(const core::Json& record, std::string_view key);
+
+// What a paged list can be asked to do differently from the others.
+struct PagedListOptions {
+    // The pull-up control that asks for the next page. A list that shows one page has none.
+    bool pullUp = true;
+    // reload() asks for the first page again without setting the page number back to 0.
+    bool keepPageOnReload = false;
+    // The refresh controls stay on while the list is being edited; otherwise editing takes them
+    // off and leaving it puts them back.
+    bool refreshWhileEditing = true;
+};
+
+// The part of a paged list that does not depend on its records: the page number last asked for,
+// the list view with its pull-down and pull-up controls, and the screen's page request.
+//
+// A screen owns its list as a member; the controls hold the screen weakly, so a pull after the
+// screen has gone does nothing.
+class PagedListPager {
+  public:
+    using Request = std::function<void(long long page)>;
+
+    explicit PagedListPager(PagedListOptions options = {}) : options_(options) {}
+    PagedListPager(const PagedListPager&) = delete;
+    PagedListPager& operator=(const PagedListPager&) = delete;
+
+    // The fields of a page request: "uId" (the signed-in user), "timeFlg" (taken now), "offset"
+    // (the page) and, when `otherUId` is not empty, "otherUId" (whose list it is). The request
+    // layer adds the operation's "type".
+    static core::Json pageFields(long long page, const std::string& otherUId = {});
+
+    // The list view whose controls page the list, and the screen's request for one page. The
+    // view may come later than the request (setView) or never.
+    template <class ListView>
+    void attach(std::weak_ptr<const void> owner, const std::shared_ptr<ListView>& view,
+                Request request) {
+        owner_ = std::move(owner);
+        request_ = std::move(request);
+        setView(view);
+    }
+    template <class ListView>
+    void setView(const std::shared_ptr<ListView>& view) {
+        view_ = view;
+        reloadView_ = [weak = std::weak_ptr<ListView>(view)] {
+            if (const auto list = weak.lock()) {
+                list->reloadData();
+            }
+        };
+    }
+
+    const PagedListOptions& options() const { return options_; }
+    long long page() const { return page_; }
+
+    // Puts new refresh controls on the view: pull-down (the first page, the number back to 0)
+    // and, unless the options leave it out, pull-up (the next page).
+    void addRefresh();
+    void removeRefresh();
+    // Starts the pull-down control as a pull does, if the view has one.
+    void beginPullDown();
+    // What the controls do.
+    void pullDown();
+    void pullUp();
+    // The first page again; the page number follows the options.
+    void reload();
+    // A page request has been handed over: the controls stop at once, not when its reply comes.
+    void requested();
+    // Editing on or off: the controls follow the options.
+    void setEditing(bool editing);
+
+    // Asks the view for every row again.
+    void reloadData();
+    // Draws a row again, or deletes it (slid to the left); a view that is not a table is
+    // reloaded whole.
+    void reloadRow(int row);
+    void deleteRow(int row);
+
+  private:
+    void ask(long long page);
+
+    PagedListOptions options_;
+    long long page_ = 0;
+    std::weak_ptr<const void> owner_;
+    std::weak_ptr<ui::ScrollView> view_;
+    std::function<void()> reloadView_;
+    Request request_;
+};
+
+// A paged list of records: page 0 replaces them, a later page is appended; a record is found by
+// its own id when a reply comes, never by where its row stood when the request went out.
+//
+//     PagedList<core::Json, long long> list_{{}, PagedList<core::Json>::byKey("uId")};
+//     list_.attach(weak_from_this(), table_, [this](long long page) { requeesetData(page); });
+//     list_.addRefresh();
+//     // in the reply of page `page`:  list_.takePage(page, entries);
+template <class Record, class Page = long long>
+class PagedList : public PagedListPager {
+  public:
+    using Records = std::vector<Record>;
+    using IdOf = std::function<std::string(const Record&)>;
+
+    explicit PagedList(PagedListOptions options = {}, IdOf idOf = {})
+        : PagedListPager(options), idOf_(std::move(idOf)) {}
+
+    // The id of a JSON record: the text of its member `key`.
+    static IdOf byKey(std::string key) requires std::is_same_v<Record, core::Json> {
+        return [key = std::move(key)](const core::Json& record) {
+            return jsonRecordText(record, key);
+        };
+    }
+
+    template <class ListView>
+    void attach(std::weak_ptr<const void> owner, const std::shared_ptr<ListView>& view,
+                std::function<void(Page)> request) {
+        PagedListPager::attach(owner, view, [request = std::move(request)](long long page) {
+            request(static_cast<Page>(page));
+        });
+    }
+
+    Page pageCount() const { return static_cast<Page>(page()); }
+    const Records& records() const { return records_; }
+    Records& records() { return records_; }
+    size_t size() const { return records_.size(); }
+    bool empty() const { return records_.empty(); }
+    const Record& at(int row) const { return records_.at(static_cast<size_t>(row)); }
+
+    void takePage(Page page, Records records) {
+        if (page == 0) {
+            records_ = std::move(records);
+        } else {
+            records_.insert(records_.end(), std::make_move_iterator(records.begin()),
+                            std::make_move_iterator(records.end()));
+        }
+    }
+    // takePage, then the view reloads.
+    void showPage(Page page, Records records) {
+        takePage(page, std::move(records));
+        reloadData();
+    }
+
+    // A screen's request for page `page`: `fields` are sent as `operation`; on "code" 200 the
+    // records `recordsOf` reads from the reply are shown (showPage), any other reply or a failure
+    // is handled as screen_request says and leaves the list and its page number as they are. The
+    // controls stop as soon as the request is handed over.
+    template <class Screen>
+    void requestPage(Screen* screen, const protocol::Operation& operation, Page page,
+                     core::Json fields, std::function<Records(const core::Json& reply)> recordsOf,
+                     bool showHUD = false) {
+        // The reply comes only while the screen, and so its list, lives.
+        screen_request::post<Screen>(
+            screen, operation, std::move(fields),
+            [this, page, recordsOf = std::move(recordsOf)](Screen&, const core::Json& reply) {
+                showPage(page, recordsOf(reply));
+            },
+            showHUD);
+        requested();
+    }
+
+    std::optional<int> rowOf(const std::string& id) const {
+        const auto it = std::find_if(records_.begin(), records_.end(),
+                                     [&](const Record& record) { return idOf_(record) == id; });
+        return it == records_.end() ? std::nullopt
+                                    : std::optional(static_cast<int>(it - records_.begin()));
+    }
+    // The record now holding `id`, or none once the list no longer holds it.
+    Record* find(const std::string& id) {
+        const auto row = rowOf(id);
+        return row ? &records_[static_cast<size_t>(*row)] : nullptr;
+    }
+    // Takes the record out of the list; the row it stood in, if the list held it.
+    std::optional<int> erase(const std::string& id) {
+        const auto row = rowOf(id);
+        if (row) {
+            records_.erase(records_.begin() + *row);
+        }
+        return row;
+    }
+    // Draws the record's row again, if the list holds it.
+    void reloadRecord(const std::string& id) {
+        if (const auto row = rowOf(id)) {
+            reloadRow(*row);
+        }
+    }
+    // Takes the record out and deletes its row; whether the list held it.
+    bool deleteRecord(const std::string& id) {
+        const auto row = erase(id);
+        if (row) {
+            deleteRow(*row);
+        }
+        return row.has_value();
+    }
+
+  private:
+    Records records_;
+    IdOf idOf_;
+};

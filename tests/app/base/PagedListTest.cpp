@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/base/ShellScreens.h"
+#include "base/PagedList.h"
+#include "platform/core/Settings.h"
+#include "platform/services/Refresh.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/ViewController.h"
+#include "protocol/Operations.h"
+#include "support/FakeServer.h"
+
+namespace {
+
+using Entries = PagedList<core::Json, long long>;
+
+// A screen's part in a paged list: it owns the list, answers the table from it and records the
+// pages it was asked for.
+struct ListOwner : ui::TableViewDataSource {
+    explicit ListOwner(PagedListOptions options) : list(options, Entries::byKey("id")) {}
+
+    int numberOfRowsInSection(ui::TableView&, int) override {
+        return static_cast<int>(list.size());
+    }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&,
+                                                             ui::IndexPath) override {
+        return ui::make<ui::TableViewCell>();
+    }
+
+    Entries list;
+    std::vector<long long> asked;
+};
+
+class PagedListTest : public shell_test::ShellScreens {
+  protected:
+    std::shared_ptr<ListOwner> makeOwner(PagedListOptions options = {}) {
+        auto owner = std::make_shared<ListOwner>(options);
+        table = ui::make<ui::TableView>(ui::Rect{0, 0, 320, 480});
+        table->setDataSource(owner);
+        owner->list.attach(owner, table, [this, raw = owner.get()](long long page) {
+            ++requests;
+            raw->asked.push_back(page);
+            raw->list.requested();  // as the screens do once the request is handed over
+        });
+        owner->list.addRefresh();
+        return owner;
+    }
+    // A person's pull: the control starts and, once it has opened, runs.
+    void pullDown() {
+        svc::refreshHeader(*table)->beginRefreshing();
+        harness.runFor(1);
+    }
+    void pullUp() {
+        svc::refreshFooter(*table)->beginRefreshing();
+        harness.runFor(1);
+    }
+
+    static std::vector<core::Json> entries(std::initializer_list<int> ids) {
+        std::vector<core::Json> page;
+        for (const int id : ids) {
+            page.push_back({{"id", id}});
+        }
+        return page;
+    }
+    static std::vector<std::string> ids(const Entries& list) {
+        std::vector<std::string> out;
+        for (const auto& entry : list.records()) {
+            out.push_back(jsonRecordText(entry, "id"));
+        }
+        return out;
+    }
+
+    std::shared_ptr<ui::TableView> table;
+    int requests = 0;
+};
+
+TEST_F(PagedListTest, PullsAskForPagesAndTheRequestedPageDecidesReplaceOrAppend) {
+    auto owner = makeOwner();
+    auto& list = owner->list;
+    pullUp();
+    pullUp();
+    EXPECT_EQ(owner->asked, (std::vector<long long>{1, 2}));
+    EXPECT_EQ(list.pageCount(), 2);
+    EXPECT_FALSE(svc::refreshFooter(*table)->isRefreshing());
+
+    list.showPage(0, entries({1, 2}));
+    list.showPage(2, entries({3}));
+    EXPECT_EQ(ids(list), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(table->numberOfRowsInSection(0), 3);
+    // An empty later page changes nothing; the page number stays where the pull put it.
+    list.showPage(3, {});
+    EXPECT_EQ(list.size(), 3u);
+
+    pullDown();
+    EXPECT_EQ(owner->asked.back(), 0);
+    EXPECT_EQ(list.pageCount(), 0);
+    list.showPage(0, entries({9}));
+    EXPECT_EQ(ids(list), (std::vector<std::string>{"9"}));
+}
+
+TEST_F(PagedListTest, EachListsRulesAreItsOptions) {
+    struct Case {
+        const char* list;
+        PagedListOptions options;
+        bool pullUpControl;
+        long long pageAfterReload;
+        bool controlsWhileEditing;
+    };
+    const Case cases[] = {
+        {"an ordinary list", {}, true, 0, true},
+        {"the message centre", {.keepPageOnReload = true}, true, 2, true},
+        {"the history", {.refreshWhileEditing = false}, true, 0, false},
+        {"the recommended video grid", {.pullUp = false}, false, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        auto owner = makeOwner(c.options);
+        auto& list = owner->list;
+        EXPECT_EQ(svc::refreshFooter(*table) != nullptr, c.pullUpControl);
+        if (c.pullUpControl) {
+            pullUp();
+            pullUp();
+        } else {
+            list.pullUp();
+            list.pullUp();
+        }
+        list.reload();
+        EXPECT_EQ(owner->asked.back(), 0);
+        EXPECT_EQ(list.pageCount(), c.pageAfterReload);
+
+        list.setEditing(true);
+        EXPECT_EQ(svc::refreshHeader(*table) != nullptr, c.controlsWhileEditing);
+        list.setEditing(false);
+        EXPECT_NE(svc::refreshHeader(*table), nullptr);
+        EXPECT_EQ(svc::refreshFooter(*table) != nullptr, c.pullUpControl);
+    }
+}
+
+TEST_F(PagedListTest, RecordsAreFoundByTheirIdWhereverTheyStandNow) {
+    auto owner = makeOwner();
+    auto& list = owner->list;
+    list.showPage(0, entries({1, 2, 3}));
+    // A reply about record 3 comes after the list lost record 1.
+    ASSERT_TRUE(list.deleteRecord("1"));
+    EXPECT_EQ(list.rowOf("3"), 1);
+    EXPECT_EQ((*list.find("3"))["id"], 3);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 2);
+    // Once it is gone, nothing is found and nothing else is touched.
+    list.showPage(0, entries({2}));
+    EXPECT_EQ(list.find("3"), nullptr);
+    EXPECT_FALSE(list.deleteRecord("3"));
+    EXPECT_EQ(ids(list), (std::vector<std::string>{"2"}));
+}
+
+TEST_F(PagedListTest, ControlsThatOutliveTheirScreenDoNothing) {
+    auto owner = makeOwner();
+    const auto header = svc::refreshHeader(*table);
+    std::weak_ptr<ListOwner> gone = owner;
+    owner.reset();
+    ASSERT_TRUE(gone.expired());
+    header->beginRefreshing();
+    harness.runFor(1);
+    EXPECT_EQ(requests, 0);
+}
+
+// A screen whose list asks the server for its pages.
+class PagingScreen : public ui::ViewController {
+  public:
+    Entries list{{}, Entries::byKey("id")};
+};
+
+TEST_F(PagedListTest, APageRequestNamesItsOperationTheSignedInUserThePageAndWhoseListItIs) {
+    testing_support::FakeServer server;
+    core::Settings::shared().set("server", server.baseUrl());
+    server.setReply("/tornivoApp/api/User.php",
+                    testing_support::FakeReply::json(
+                        {{"code", 200}, {"data", {{"list", core::Json::array({{{"id", 5}}})}}}}));
+    auto screen = ui::make<PagingScreen>();
+    const auto page = [&](const protocol::Operation& operation, long long number,
+                          const std::string& otherUId) {
+        server.forgetRequests();
+        screen->list.takePage(0, {});
+        screen->list.requestPage(screen.get(), operation, number,
+                                 PagedListPager::pageFields(number, otherUId),
+                                 [](const core::Json& reply) {
+                                     const auto& list = reply.at("data").at("list");
+                                     return std::vector<core::Json>(list.begin(), list.end());
+                                 });
+        EXPECT_TRUE(harness.runUntil([&] { return !screen->list.empty(); }));
+        return server.lastRequest();
+    };
+
+    const auto own = page(protocol::user::kVideoMessages, 3, "");
+    EXPECT_EQ(own.path, "/tornivoApp/api/User.php");
+    EXPECT_EQ(own.field("type"), "12");
+    EXPECT_EQ(own.field("uId"), "7");
+    EXPECT_EQ(own.field("offset"), "3");
+    EXPECT_FALSE(own.field("timeFlg").empty());
+    EXPECT_FALSE(own.hasField("otherUId"));
+    EXPECT_EQ(screen->list.records(), (std::vector<core::Json>{{{"id", 5}}}));
+
+    const auto other = page(protocol::user::kFollowers, 0, "42");
+    EXPECT_EQ(other.field("type"), "6");
+    EXPECT_EQ(other.field("otherUId"), "42");
+}
+
+}  // namespace
