@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "account/SignIn.h"
-#include "base/Notifications.h"
+#include "store/Notifications.h"
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
 #include "net/RequestHelper.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/BasisViewController.h"
-#include "base/Notifications.h"
+#include "store/Notifications.h"
 #include "platform/core/Json.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"

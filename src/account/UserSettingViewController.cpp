@@ -9,7 +9,7 @@
 #include "account/UserFeedbackViewController.h"
 #include "account/UserFixPhoneViewController.h"
 #include "base/BasisWebViewController.h"
-#include "base/Notifications.h"
+#include "store/Notifications.h"
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
 #include "net/RequestHelper.h"

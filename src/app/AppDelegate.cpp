@@ -8,7 +8,7 @@
 #include "app/ScreenClasses.h"
 #include "base/AddTitleViewController.h"
 #include "base/BasisViewController.h"
-#include "base/Notifications.h"
+#include "store/Notifications.h"
 #include "base/Pubilc.h"
 #include "center/MessageViewController.h"
 #include "net/RequestHelper.h"

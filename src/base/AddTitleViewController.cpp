@@ -1,6 +1,6 @@
 #include "base/AddTitleViewController.h"
 
-#include "base/Notifications.h"
+#include "store/Notifications.h"
 #include "base/ScreenNavigation.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"

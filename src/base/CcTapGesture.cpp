@@ -1,6 +1,6 @@
 #include "base/CcTapGesture.h"
 
-#include "base/Notifications.h"
+#include "store/Notifications.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextView.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "base/Notifications.h"
+#include "store/Notifications.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"

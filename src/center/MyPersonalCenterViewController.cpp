@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/Notifications.h"
+#include "store/Notifications.h"
 #include "base/Pubilc.h"
 #include "center/CenterLists.h"
 #include "center/RelationLists.h"

@@ -1,6 +1,6 @@
 #include "center/PostLists.h"
 
-#include "base/Notifications.h"
+#include "store/Notifications.h"
 #include "base/Pubilc.h"
 #include "center/CenterLists.h"
 #include "center/UserCenterParts.h"

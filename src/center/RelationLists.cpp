@@ -1,6 +1,6 @@
 #include "center/RelationLists.h"
 
-#include "base/Notifications.h"
+#include "store/Notifications.h"
 #include "base/Pubilc.h"
 #include "center/CenterLists.h"
 #include "center/OtherUserCenterViewController.h"

@@ -1,6 +1,6 @@
 #include "forum/ExchangeConcernViewController.h"
 
-#include "base/Notifications.h"
+#include "store/Notifications.h"
 #include "forum/ExchangeHomeDetailViewController.h"
 #include "forum/ExchangeRecommendViewController.h"
 #include "forum/ForumRequest.h"

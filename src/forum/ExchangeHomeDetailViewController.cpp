@@ -2,7 +2,7 @@
 
 #include "base/CcTapGesture.h"
 #include "base/LookBigImageViewController.h"
-#include "base/Notifications.h"
+#include "store/Notifications.h"
 #include "base/PopupHelper.h"
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"

@@ -1,7 +1,7 @@
 #include "forum/ExchangeRecommendViewController.h"
 
 #include "base/BasisWebViewController.h"
-#include "base/Notifications.h"
+#include "store/Notifications.h"
 #include "base/Pubilc.h"
 #include "forum/ExchangeConcernViewController.h"
 #include "forum/ForumRequest.h"

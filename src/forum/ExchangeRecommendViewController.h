@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/AddTitleViewController.h"
-#include "base/Notifications.h"
+#include "store/Notifications.h"
 #include "forum/ExchangeHomeDetailViewController.h"
 #include "forum/PostList.h"
 #include "platform/core/Json.h"

@@ -1,6 +1,6 @@
 #include "forum/NewBBSViewController.h"
 
-#include "base/Notifications.h"
+#include "store/Notifications.h"
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
 #include "forum/ExchangeRecommendViewController.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Json.h"
+#include "store/Notifications.h"
 
 // The received push messages, kept in "tbl_pushmsg" and counted for the unread badge of the tab
 // roots' title bars.
@@ -8,7 +9,7 @@ class DBInfo {
   public:
     // Posted (no object) after a message was stored and after the messages were cleared, while the
     // database lock is still held: an observer may read selectNewPushmsg at once.
-    static constexpr const char* kReceivePushMsg = "receivePushMsg";
+    static constexpr const char* kReceivePushMsg = notifications::kReceivePushMsg;
 
     // Stores one message from a received notification's payload: its "ios" "alert" text and the
     // "pushType" of "ios" "extras". False, and nothing stored, when the payload is not a

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/core/Json.h"
+#include "store/Notifications.h"
 
 // The signed-in user: the server's user record, kept whole as JSON text in "tbl_userdata" (one
 // row at most) and read back at the next launch, with the few properties that screens read.
@@ -12,9 +13,9 @@
 class UserInfo {
   public:
     // Posted after a record was stored with the load flag true and after a sign-out.
-    static constexpr const char* kCheckUserLogin = "CheckUserLogin";
+    static constexpr const char* kCheckUserLogin = notifications::kCheckUserLogin;
     // Posted after a record was stored with the load flag false (a profile change).
-    static constexpr const char* kChangeUserData = "ChangeUserData";
+    static constexpr const char* kChangeUserData = notifications::kChangeUserData;
 
     // The current app context's object; made on first use, which loads the stored user.
     static UserInfo& shareInstance();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <any>
 
-#include "base/Notifications.h"
+#include "store/Notifications.h"
 #include "base/PopupHelper.h"
 #include "base/Pubilc.h"
 #include "base/ScreenRequest.h"

@@ -6,7 +6,7 @@
 
 #include "base/BasisViewController.h"
 #include "base/CommentType.h"
-#include "base/Notifications.h"
+#include "store/Notifications.h"
 #include "platform/core/Json.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/net/Reachability.h"
