@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "account/SignIn.h"
-#include "store/Notifications.h"
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
 #include "net/RequestHelper.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Text.h"
+#include "store/Notifications.h"
 #include "store/UserInfo.h"
 
 namespace {

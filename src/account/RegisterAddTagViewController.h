@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "base/BasisViewController.h"
-#include "store/Notifications.h"
 #include "platform/core/Json.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ScrollView.h"
+#include "store/Notifications.h"
 
 // What "done" of the tag picker does.
 enum TagOperation : int {

@@ -9,7 +9,6 @@
 #include "account/UserFeedbackViewController.h"
 #include "account/UserFixPhoneViewController.h"
 #include "base/BasisWebViewController.h"
-#include "store/Notifications.h"
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
 #include "net/RequestHelper.h"
@@ -20,6 +19,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "store/Notifications.h"
 #include "store/UserInfo.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include "app/ScreenClasses.h"
 #include "base/AddTitleViewController.h"
 #include "base/BasisViewController.h"
-#include "store/Notifications.h"
 #include "base/Pubilc.h"
 #include "center/MessageViewController.h"
 #include "net/RequestHelper.h"
@@ -23,6 +22,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WebView.h"
 #include "store/DBInfo.h"
+#include "store/Notifications.h"
 #include "store/UserInfo.h"
 
 namespace {

@@ -1,12 +1,12 @@
 #include "base/AddTitleViewController.h"
 
-#include "store/Notifications.h"
 #include "base/ScreenNavigation.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/core/Weak.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "store/DBInfo.h"
+#include "store/Notifications.h"
 
 namespace {
 // The status bar, the navigation bar and the tab bar together.

@@ -1,9 +1,9 @@
 #include "base/CcTapGesture.h"
 
-#include "store/Notifications.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextView.h"
+#include "store/Notifications.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "store/Notifications.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "store/Notifications.h"
 
 // The recogniser on the post body's table cell that opens its inline pictures. As soon as a
 // finger touches (it does not wait for the tap to end) it looks for the text view of the cell

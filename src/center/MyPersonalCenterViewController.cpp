@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "store/Notifications.h"
 #include "base/Pubilc.h"
 #include "center/CenterLists.h"
 #include "center/RelationLists.h"
@@ -13,6 +12,7 @@
 #include "platform/core/Weak.h"
 #include "platform/ui/ClassRegistry.h"
 #include "platform/ui/NavigationController.h"
+#include "store/Notifications.h"
 #include "store/UserInfo.h"
 
 namespace {

@@ -1,6 +1,5 @@
 #include "center/PostLists.h"
 
-#include "store/Notifications.h"
 #include "base/Pubilc.h"
 #include "center/CenterLists.h"
 #include "center/UserCenterParts.h"
@@ -10,6 +9,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Weak.h"
 #include "platform/ui/NavigationController.h"
+#include "store/Notifications.h"
 #include "store/UserInfo.h"
 
 namespace {

@@ -1,6 +1,5 @@
 #include "center/RelationLists.h"
 
-#include "store/Notifications.h"
 #include "base/Pubilc.h"
 #include "center/CenterLists.h"
 #include "center/OtherUserCenterViewController.h"
@@ -11,6 +10,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Weak.h"
 #include "platform/services/ImageCache.h"
+#include "store/Notifications.h"
 #include "store/UserInfo.h"
 
 namespace {

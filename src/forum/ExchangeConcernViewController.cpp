@@ -1,12 +1,12 @@
 #include "forum/ExchangeConcernViewController.h"
 
-#include "store/Notifications.h"
 #include "forum/ExchangeHomeDetailViewController.h"
 #include "forum/ExchangeRecommendViewController.h"
 #include "forum/ForumRequest.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Weak.h"
 #include "platform/ui/NavigationController.h"
+#include "store/Notifications.h"
 
 void ExchangeConcernViewController::viewDidLoad() {
     AddTitleViewController::viewDidLoad();

@@ -2,7 +2,6 @@
 
 #include "base/CcTapGesture.h"
 #include "base/LookBigImageViewController.h"
-#include "store/Notifications.h"
 #include "base/PopupHelper.h"
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
@@ -17,6 +16,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
+#include "store/Notifications.h"
 #include "store/UserInfo.h"
 
 namespace {

@@ -1,13 +1,13 @@
 #include "forum/ExchangeRecommendViewController.h"
 
 #include "base/BasisWebViewController.h"
-#include "store/Notifications.h"
 #include "base/Pubilc.h"
 #include "forum/ExchangeConcernViewController.h"
 #include "forum/ForumRequest.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Weak.h"
 #include "platform/ui/NavigationController.h"
+#include "store/Notifications.h"
 
 std::shared_ptr<ui::Button> makeWriteButton(ui::View& list) {
     const ui::Rect bounds = list.bounds();

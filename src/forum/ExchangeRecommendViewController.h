@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "base/AddTitleViewController.h"
-#include "store/Notifications.h"
 #include "forum/ExchangeHomeDetailViewController.h"
 #include "forum/PostList.h"
 #include "platform/core/Json.h"
 #include "platform/services/BannerCarousel.h"
 #include "platform/ui/TableView.h"
+#include "store/Notifications.h"
 
 // The "机械圈" tab's root: the recommended posts page by page under a banner of featured pages,
 // with the title switch "推荐" / "关注" that lays a fresh recommended or followed page over the

@@ -1,6 +1,5 @@
 #include "forum/NewBBSViewController.h"
 
-#include "store/Notifications.h"
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
 #include "forum/ExchangeRecommendViewController.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/BarItems.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
+#include "store/Notifications.h"
 #include "store/UserInfo.h"
 
 namespace {

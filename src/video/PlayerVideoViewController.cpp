@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <any>
 
-#include "store/Notifications.h"
 #include "base/PopupHelper.h"
 #include "base/Pubilc.h"
 #include "base/ScreenRequest.h"
@@ -19,6 +18,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Text.h"
+#include "store/Notifications.h"
 #include "store/UserInfo.h"
 #include "video/CTPPlayerView.h"
 #include "video/DownloadManager.h"

@@ -6,7 +6,6 @@
 
 #include "base/BasisViewController.h"
 #include "base/CommentType.h"
-#include "store/Notifications.h"
 #include "platform/core/Json.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/net/Reachability.h"
@@ -15,6 +14,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "store/Notifications.h"
 #include "video/CommentTableCell.h"
 #include "video/VideoModels.h"
 
