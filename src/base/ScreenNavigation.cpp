@@ -14,6 +14,11 @@ ScreenNavigation::ContainerMaker& installedContainer() {
 
 }  // namespace
 
+std::string ScreenNavigation::textParameter(const core::Json& parameters, const char* name) {
+    const auto found = parameters.is_object() ? parameters.find(name) : parameters.end();
+    return found != parameters.end() && !found->is_null() ? core::valueText(*found) : std::string();
+}
+
 std::shared_ptr<ui::ViewController> ScreenNavigation::makeScreen(const std::string& className,
                                                                  const core::Json& parameters) {
     return ui::ClassRegistry::shared().create(className, parameters);

@@ -21,6 +21,22 @@ class ScreenNavigation {
     static constexpr const char* kTypeParameter = "type";
     // The message centre; no parameters.
     static constexpr const char* kMessageCentre = "MessageViewController";
+    // A post's detail: kPostIdParameter the post's id, kPostTitleParameter its title (shown
+    // before the detail arrives), kPostUserIdParameter (optional) its author's id.
+    static constexpr const char* kPostDetail = "ExchangeHomeDetailViewController";
+    static constexpr const char* kPostIdParameter = "bbsID";
+    static constexpr const char* kPostTitleParameter = "titlePrefix";
+    static constexpr const char* kPostUserIdParameter = "uid";
+    // A video's detail with its player: kVideoIdParameter the video's id, kSkillIdParameter its
+    // skill category as the server gives it (text or number).
+    static constexpr const char* kVideoDetail = "PlayerVideoViewController";
+    static constexpr const char* kVideoIdParameter = "videoID";
+    static constexpr const char* kSkillIdParameter = "isuId";
+    // A user's uploaded videos; kUserIdParameter is the user's id as text.
+    static constexpr const char* kUploadedVideos = "UserUploadVideoViewController";
+
+    // A parameter as text (a number's digits), or "" when it is not given.
+    [[nodiscard]] static std::string textParameter(const core::Json& parameters, const char* name);
 
     // A new screen of the class, made from the parameters; none for a class nobody registered.
     [[nodiscard]] static std::shared_ptr<ui::ViewController> makeScreen(

@@ -2,6 +2,7 @@
 
 #include "base/BasisViewController.h"
 #include "base/Pubilc.h"
+#include "base/ScreenNavigation.h"
 #include "platform/ui/NavigationController.h"
 
 namespace center {
@@ -41,10 +42,31 @@ void followTabPage(ui::SegmentedControl& tabs, const ui::ScrollView& pages,
 }
 
 void push(ui::ViewController& from, const std::shared_ptr<ui::ViewController>& screen) {
+    if (!screen) {
+        return;
+    }
     BasisViewController::hideTabbar(screen);
     if (auto navigation = from.navigationController()) {
         navigation->pushViewController(screen, true);
     }
+}
+
+std::shared_ptr<ui::ViewController> postDetail(const std::string& artId,
+                                               const std::string& artTitle,
+                                               const std::string& authorId) {
+    core::Json parameters = {{ScreenNavigation::kPostIdParameter, artId},
+                             {ScreenNavigation::kPostTitleParameter, artTitle}};
+    if (!authorId.empty()) {
+        parameters[ScreenNavigation::kPostUserIdParameter] = authorId;
+    }
+    return ScreenNavigation::makeScreen(ScreenNavigation::kPostDetail, parameters);
+}
+
+std::shared_ptr<ui::ViewController> videoDetail(const core::Json& entry) {
+    return ScreenNavigation::makeScreen(
+        ScreenNavigation::kVideoDetail,
+        {{ScreenNavigation::kVideoIdParameter, entryText(entry, "vId")},
+         {ScreenNavigation::kSkillIdParameter, entry.value("vIsuId", core::Json())}});
 }
 
 }  // namespace center

@@ -85,6 +85,13 @@ void followTabPage(ui::SegmentedControl& tabs, const ui::ScrollView& pages,
 // Pushes `screen` on the navigation stack of `from`, animated, marked to hide the tab bar.
 void push(ui::ViewController& from, const std::shared_ptr<ui::ViewController>& screen);
 
+// A post's detail and a video's, screens of other areas made through ScreenNavigation (none when
+// their area is not registered). The video's comes from an entry's "vId" and "vIsuId".
+std::shared_ptr<ui::ViewController> postDetail(const std::string& artId,
+                                               const std::string& artTitle,
+                                               const std::string& authorId = {});
+std::shared_ptr<ui::ViewController> videoDetail(const core::Json& entry);
+
 // A row's delete button text.
 inline constexpr const char* kDelete = "删除";
 // The right bar button that switches a list's editing mode.

@@ -1,6 +1,7 @@
 #include "center/OtherUserCenterViewController.h"
 
 #include "base/Pubilc.h"
+#include "base/ScreenNavigation.h"
 #include "base/UIViewController+Extension.h"
 #include "center/CenterLists.h"
 #include "center/PostLists.h"
@@ -11,7 +12,6 @@
 #include "platform/core/Weak.h"
 #include "platform/ui/NavigationController.h"
 #include "store/UserInfo.h"
-#include "video/UserUploadVideoViewController.h"
 
 const std::vector<core::Json>& OtherUserCenterViewController::userTableDataSoure() {
     if (menu_.empty()) {
@@ -181,9 +181,8 @@ void OtherUserCenterViewController::didSelectRowAtIndexPath(ui::TableView& table
             break;
         }
         case 2: {
-            auto videos = ui::make<UserUploadVideoViewController>();
-            videos->setUid(useriD_);
-            screen = videos;
+            screen = ScreenNavigation::makeScreen(ScreenNavigation::kUploadedVideos,
+                                                  {{ScreenNavigation::kUserIdParameter, useriD_}});
             break;
         }
         default:

@@ -3,7 +3,6 @@
 #include "base/Pubilc.h"
 #include "center/CenterLists.h"
 #include "center/UserCenterParts.h"
-#include "forum/ExchangeHomeDetailViewController.h"
 #include "forum/ForumRequest.h"
 #include "forum/PostList.h"
 #include "platform/core/NotificationCenter.h"
@@ -11,18 +10,6 @@
 #include "platform/ui/NavigationController.h"
 #include "store/Notifications.h"
 #include "store/UserInfo.h"
-
-namespace {
-
-std::shared_ptr<ExchangeHomeDetailViewController> postDetail(const std::string& artId,
-                                                             const std::string& artTitle) {
-    auto detail = ui::make<ExchangeHomeDetailViewController>();
-    detail->setBbsID(artId);
-    detail->setTitlePrefix(artTitle);
-    return detail;
-}
-
-}  // namespace
 
 // ---- posts
 
@@ -90,9 +77,9 @@ void UserSubjectViewController::didSelectRowAtIndexPath(ui::TableView& table,
                                                         ui::IndexPath indexPath) {
     table.deselectRowAtIndexPath(indexPath, true);
     const auto& post = rows_.at(indexPath.row);
-    auto detail = postDetail(post->artId, post->artTitle);
-    detail->setUid(post->uId);
-    if (auto navigation = navigationController()) {
+    auto navigation = navigationController();
+    if (auto detail = center::postDetail(post->artId, post->artTitle, post->uId);
+        navigation && detail) {
         navigation->pushViewController(detail, true);
     }
 }

@@ -4,7 +4,6 @@
 #include "center/CenterLists.h"
 #include "center/OtherUserCenterViewController.h"
 #include "center/UserCenterParts.h"
-#include "forum/ExchangeHomeDetailViewController.h"
 #include "forum/ForumRequest.h"
 #include "forum/PostList.h"
 #include "platform/core/NotificationCenter.h"
@@ -226,10 +225,7 @@ void UserStarViewController::didSelectRowAtIndexPath(ui::TableView& table,
                                                      ui::IndexPath indexPath) {
     table.deselectRowAtIndexPath(indexPath, true);
     const auto& post = dataArray_.at(indexPath.row);
-    auto detail = ui::make<ExchangeHomeDetailViewController>();
-    detail->setBbsID(post->artId);
-    detail->setTitlePrefix(post->artTitle);
-    center::push(*this, detail);
+    center::push(*this, center::postDetail(post->artId, post->artTitle));
 }
 
 void UserStarViewController::clickStarEvents(const std::string& artId) {

@@ -4,14 +4,12 @@
 #include "base/UIViewController+Extension.h"
 #include "center/CenterLists.h"
 #include "center/SearchHistoryInfo.h"
-#include "forum/ExchangeHomeDetailViewController.h"
 #include "forum/ForumRequest.h"
 #include "platform/core/Weak.h"
 #include "platform/services/KeyboardManager.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "store/UserInfo.h"
-#include "video/PlayerVideoViewController.h"
 
 namespace {
 
@@ -251,15 +249,10 @@ void SearchViewController::didSelectRowAtIndexPath(ui::TableView& table, ui::Ind
         return;
     }
     const auto& result = results_[row];
-    if (searchesPosts()) {
-        auto detail = ui::make<ExchangeHomeDetailViewController>();
-        detail->setBbsID(center::entryText(result, "artId"));
-        detail->setTitlePrefix(center::entryText(result, "artTitle"));
+    const auto detail = searchesPosts() ? center::postDetail(center::entryText(result, "artId"),
+                                                             center::entryText(result, "artTitle"))
+                                        : center::videoDetail(result);
+    if (detail) {
         navigation->pushViewController(detail, true);
-    } else {
-        auto player = ui::make<PlayerVideoViewController>();
-        player->setVideoID(center::entryText(result, "vId"));
-        player->setIsuId(result.value("vIsuId", core::Json()));
-        navigation->pushViewController(player, true);
     }
 }

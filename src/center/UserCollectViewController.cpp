@@ -5,13 +5,11 @@
 
 #include "base/Pubilc.h"
 #include "center/CenterLists.h"
-#include "forum/ExchangeHomeDetailViewController.h"
 #include "forum/ForumRequest.h"
 #include "platform/core/Weak.h"
 #include "platform/services/ImageCache.h"
 #include "platform/ui/NavigationController.h"
 #include "store/UserInfo.h"
-#include "video/PlayerVideoViewController.h"
 
 namespace {
 
@@ -203,17 +201,15 @@ void UserCollectViewController::didSelectRowAtIndexPath(ui::TableView& table,
         return;
     }
     const int row = indexPath.row;
+    std::shared_ptr<ui::ViewController> detail;
     if (&table == videoTable_.get()) {
-        const auto& entry = videoDataArray_.at(row);
-        auto player = ui::make<PlayerVideoViewController>();
-        player->setVideoID(center::entryText(entry, "vId"));
-        player->setIsuId(entry.value("vIsuId", core::Json()));
-        navigation->pushViewController(player, true);
+        detail = center::videoDetail(videoDataArray_.at(row));
     } else {
         const auto& entry = bbsDataArray_.at(row);
-        auto detail = ui::make<ExchangeHomeDetailViewController>();
-        detail->setBbsID(center::entryText(entry, "artId"));
-        detail->setTitlePrefix(center::entryText(entry, "artTitle"));
+        detail = center::postDetail(center::entryText(entry, "artId"),
+                                    center::entryText(entry, "artTitle"));
+    }
+    if (detail) {
         navigation->pushViewController(detail, true);
     }
 }

@@ -1,5 +1,6 @@
 #include "video/VideoScreens.h"
 
+#include "base/ScreenNavigation.h"
 #include "platform/ui/ClassRegistry.h"
 #include "video/MoreVideoCommentsViewController.h"
 #include "video/MoreVideoViewController.h"
@@ -12,8 +13,15 @@
 void registerVideoScreens(ui::ClassRegistry& registry) {
     registry.registerClass<SkillRecommendViewController>("SkillRecommendViewController",
                                                          "AddTitleViewController");
-    registry.registerClass<PlayerVideoViewController>("PlayerVideoViewController",
-                                                      "BasisViewController");
+    // The two that the personal centre and the search open through ScreenNavigation.
+    registry.registerClass(
+        ScreenNavigation::kVideoDetail, "BasisViewController", [](const core::Json& parameters) {
+            auto player = ui::make<PlayerVideoViewController>();
+            player->setVideoID(
+                ScreenNavigation::textParameter(parameters, ScreenNavigation::kVideoIdParameter));
+            player->setIsuId(parameters.value(ScreenNavigation::kSkillIdParameter, core::Json()));
+            return player;
+        });
     registry.registerClass<SkillConcernViewController>("SkillConcernViewController",
                                                        "AddTitleViewController");
     registry.registerClass<MoreVideoViewController>("MoreVideoViewController",
@@ -23,6 +31,11 @@ void registerVideoScreens(ui::ClassRegistry& registry) {
     // The offline cache and a user's videos, opened from the personal centre's menus.
     registry.registerClass<UserCacheViewController>("UserCacheViewController",
                                                     "BasisViewController");
-    registry.registerClass<UserUploadVideoViewController>("UserUploadVideoViewController",
-                                                          "BasisViewController");
+    registry.registerClass(
+        ScreenNavigation::kUploadedVideos, "BasisViewController", [](const core::Json& parameters) {
+            auto videos = ui::make<UserUploadVideoViewController>();
+            videos->setUid(
+                ScreenNavigation::textParameter(parameters, ScreenNavigation::kUserIdParameter));
+            return videos;
+        });
 }

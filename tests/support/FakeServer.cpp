@@ -166,8 +166,8 @@ FakeServer::FakeServer(std::unique_ptr<httplib::Server> server, bool tls)
             }
         }
         const FakeReply reply = replyFor(r);
-        record(std::move(r));
-        await(reply);
+        const unsigned arrived = record(std::move(r));
+        await(reply, arrived);
         res.status = reply.status;
         for (const auto& [name, value] : reply.headers) {
             res.set_header(name, value);
@@ -191,16 +191,16 @@ FakeServer::FakeServer(std::unique_ptr<httplib::Server> server, bool tls)
             }
         }
         const FakeReply reply = found ? FakeReply{} : replyFor(r);
-        record(std::move(r));
+        const unsigned arrived = record(std::move(r));
         if (found) {
             // httplib answers a Range header itself: 206 and the asked-for bytes.
             if (file.stall) {
                 res.set_content_provider(
                     file.bytes->size(), file.contentType,
-                    [this, file](size_t offset, size_t length, httplib::DataSink& sink) {
+                    [this, file, arrived](size_t offset, size_t length, httplib::DataSink& sink) {
                         if (offset == file.stallAt) {
                             std::unique_lock lock(mutex_);
-                            if (*file.stall && !hold(lock)) {
+                            if (*file.stall && !hold(lock, arrived)) {
                                 return false;
                             }
                             *file.stall = false;
@@ -230,7 +230,7 @@ FakeServer::FakeServer(std::unique_ptr<httplib::Server> server, bool tls)
                 });
             return;
         }
-        await(reply);
+        await(reply, arrived);
         res.status = reply.status;
         for (const auto& [name, value] : reply.headers) {
             res.set_header(name, value);
@@ -322,22 +322,25 @@ FakeReply FakeServer::replyFor(const RecordedRequest& request) const {
     return FakeReply::raw("no reply set for " + request.path, "text/plain", 404);
 }
 
-void FakeServer::record(RecordedRequest request) {
+unsigned FakeServer::record(RecordedRequest request) {
+    unsigned releases;
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(std::move(request));
+        releases = releases_;
     }
     changed_.notify_all();
     core::RunLoop::main().wakeUp();
+    return releases;
 }
 
-void FakeServer::await(const FakeReply& reply) {
+void FakeServer::await(const FakeReply& reply, unsigned arrived) {
     std::unique_lock lock(mutex_);
     if (reply.delaySeconds > 0) {
         changed_.wait_for(lock, duration<double>(reply.delaySeconds), [this] { return stopping_; });
     }
     if (reply.hold) {
-        hold(lock);
+        hold(lock, arrived);
     }
 }
 
@@ -349,13 +352,12 @@ size_t FakeServer::heldEverywhere() {
     return heldInAllServers.load();
 }
 
-bool FakeServer::hold(std::unique_lock<std::mutex>& lock) {
+bool FakeServer::hold(std::unique_lock<std::mutex>& lock, unsigned arrived) {
     ++held_;
     ++heldInAllServers;
     changed_.notify_all();
     core::RunLoop::main().wakeUp();
-    const unsigned release = releases_;
-    changed_.wait(lock, [&] { return releases_ != release || stopping_; });
+    changed_.wait(lock, [&] { return releases_ != arrived || stopping_; });
     --heldInAllServers;
     --held_;
     return !stopping_;

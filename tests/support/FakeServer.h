@@ -138,10 +138,13 @@ class FakeServer {
     explicit FakeServer(std::unique_ptr<httplib::Server> server, bool tls);
     bool waitFor(const std::function<bool()>& condition, double seconds) const;
     FakeReply replyFor(const RecordedRequest& request) const;
-    void record(RecordedRequest request);
-    void await(const FakeReply& reply);
+    // Keeps the request; returns the count of releases so far, from which its hold counts.
+    unsigned record(RecordedRequest request);
+    void await(const FakeReply& reply, unsigned arrived);
     // Waits as a held reply until releaseHeld(); false when the server stops meanwhile.
-    bool hold(std::unique_lock<std::mutex>& lock);
+    // A release since the request arrived (`arrived`: the count of releases then) ends it, so a
+    // test that releases what it saw arrive never loses the release to the server's thread.
+    bool hold(std::unique_lock<std::mutex>& lock, unsigned arrived);
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
