@@ -16,16 +16,13 @@ void registerCenterScreens(ui::ClassRegistry& registry) {
     registry.registerClass<MyPersonalCenterViewController>("MyPersonalCenterViewController",
                                                            "BasisViewController");
     // The three that other areas and base open through ScreenNavigation.
-    registry.registerClass(
-        ScreenNavigation::kOtherUserCenter, "BasisViewController",
-        [](const core::Json& parameters) {
-            auto centre = ui::make<OtherUserCenterViewController>();
-            if (const auto id = parameters.find(ScreenNavigation::kUserIdParameter);
-                id != parameters.end()) {
-                centre->setUseriD(core::valueText(*id));
-            }
-            return centre;
-        });
+    registry.registerClass(ScreenNavigation::kOtherUserCenter, "BasisViewController",
+                           [](const core::Json& parameters) {
+                               auto centre = ui::make<OtherUserCenterViewController>();
+                               centre->setUseriD(ScreenNavigation::textParameter(
+                                   parameters, ScreenNavigation::kUserIdParameter));
+                               return centre;
+                           });
     registry.registerClass(
         ScreenNavigation::kSearch, "BasisViewController", [](const core::Json& parameters) {
             auto search = ui::make<SearchViewController>();
