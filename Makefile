@@ -17,8 +17,13 @@ run: deps build/run/build.ninja
 	cmake --build build/run -j $(JOBS) --target tornivo tornivo-devserver
 	@scripts/run.sh build/run $(ARGS)
 
+# The sanitized builds keep line tables only (-g1): what a sanitizer's report and a backtrace need.
+# Full debug information made the test tree 11 GB, more than a CI machine had free; for a debugger,
+# CMAKE_FLAGS=-DCMAKE_CXX_FLAGS_DEBUG=-g.
+DEBUG_FLAGS = -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
+
 build/test/build.ninja: | deps
-	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTORNIVO_SANITIZE=ON -DTORNIVO_WERROR=ON $(CMAKE_FLAGS)
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTORNIVO_SANITIZE=ON -DTORNIVO_WERROR=ON $(DEBUG_FLAGS) $(CMAKE_FLAGS)
 
 test: deps build/test/build.ninja
 	cmake --build build/test -j $(JOBS)
@@ -27,7 +32,7 @@ test: deps build/test/build.ninja
 # The threading set (the platform's tests, the database's, the download engine's) under
 # ThreadSanitizer, built alone.
 build/tsan/build.ninja: | deps
-	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTORNIVO_TSAN=ON -DTORNIVO_WERROR=ON $(CMAKE_FLAGS)
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTORNIVO_TSAN=ON -DTORNIVO_WERROR=ON $(DEBUG_FLAGS) $(CMAKE_FLAGS)
 
 tsan: deps build/tsan/build.ninja
 	cmake --build build/tsan -j $(JOBS) --target threading_tests
