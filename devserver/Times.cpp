@@ -5,6 +5,8 @@
 #include <ctime>
 #include <utility>
 
+#include "devserver/Request.h"
+
 namespace devserver {
 
 std::string timeText(double seconds) {
@@ -53,6 +55,10 @@ std::optional<double> parseTimeFlag(std::string_view text) {
         return std::nullopt;
     }
     return static_cast<double>(moment) + *millis / 1000.0;
+}
+
+double cutOf(const Request& request) {
+    return parseTimeFlag(request.text("timeFlg")).value_or(request.now());
 }
 
 }  // namespace devserver

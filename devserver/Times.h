@@ -14,4 +14,9 @@ std::string timeText(double seconds);
 // time.
 std::optional<double> parseTimeFlag(std::string_view text);
 
+class Request;
+// The page cut of a list: the "timeFlg" the app took when it asked for the list's first page, so
+// that entries written meanwhile do not shift the later pages; now when there is none.
+double cutOf(const Request& request);
+
 }  // namespace devserver

@@ -1,6 +1,7 @@
 #include "devserver/Videos.h"
 
 #include <charconv>
+#include <cstdio>
 
 #include "devserver/Request.h"
 #include "devserver/Store.h"
@@ -108,6 +109,13 @@ std::int64_t commentCount(Store& store, std::int64_t videoId) {
         "select count(*) as n from video_comments where video_id = ? and parent_id is null",
         {videoId});
     return rows.next() ? rows.integer("n") : 0;
+}
+
+std::string durationText(double seconds) {
+    const auto whole = static_cast<long>(seconds);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02ld:%02ld", whole / 60, whole % 60);
+    return text;
 }
 
 }  // namespace devserver::videos

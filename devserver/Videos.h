@@ -55,6 +55,9 @@ std::optional<std::int64_t> create(Store& store, const NewVideo& video);
 std::optional<std::int64_t> idFromText(std::string_view text);
 std::optional<std::int64_t> idFromJson(const core::Json& value);
 
+// A movie's length as the lists show it, "mm:ss".
+std::string durationText(double seconds);
+
 // "offset" as a page number from 0; nothing for anything else.
 std::optional<std::int64_t> pageOf(const Request& request);
 

@@ -16,12 +16,6 @@
 namespace devserver {
 namespace {
 
-// The page cut of a list: the "timeFlg" the app took when it asked for the list's first page, so
-// that posts written meanwhile do not shift the later pages; now when there is none.
-double cutOf(const Request& request) {
-    return parseTimeFlag(request.text("timeFlg")).value_or(request.now());
-}
-
 int pageOf(const Request& request) {
     const auto offset = request.integer("offset").value_or(0);
     return offset < 0 || offset > 100000 ? -1 : static_cast<int>(offset);
@@ -35,7 +29,7 @@ bool isReadable(std::string_view text, std::size_t maxCharacters) {
 }
 
 // Type 10: the recommended posts, newest first, a page at a time.
-Reply listRecommended(Request& request) {
+Reply listRecommendedPosts(Request& request) {
     const int page = pageOf(request);
     if (page < 0) {
         return Reply::fail();
@@ -356,7 +350,7 @@ const ScriptRegistration kArticleScript({
     {&protocol::article::kDetail, detail},
     {&protocol::article::kStarPost, starPost},
     {&protocol::article::kStarOrDeleteComment, starOrDeleteComment},
-    {&protocol::article::kRecommended, listRecommended},
+    {&protocol::article::kRecommended, listRecommendedPosts},
     {&protocol::article::kFollowPost, followPost},
     {&protocol::article::kFollowed, listFollowed},
     {&protocol::article::kCollect, collect},

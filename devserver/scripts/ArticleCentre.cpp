@@ -12,12 +12,6 @@
 namespace devserver {
 namespace {
 
-// The page cut of a list: the "timeFlg" of its first page, so that posts written meanwhile do not
-// shift the later pages; now when there is none.
-double cutOf(const Request& request) {
-    return parseTimeFlag(request.text("timeFlg")).value_or(request.now());
-}
-
 // Type 22: one page of the posts of the caller (or "otherUId"), newest first.
 Reply listUserPosts(Request& request) {
     const auto subject = centre::subjectOf(request);

@@ -8,7 +8,7 @@ namespace devserver {
 namespace {
 
 constexpr std::size_t kMaxFeedbackLength = 2000;  // characters
-constexpr std::size_t kMaxTitleLength = 100;
+constexpr std::size_t kMaxFeedbackTitleLength = 100;
 
 // Type 20: "ssTitle", "ssContent", "ssHideName". A message with nothing in it is refused.
 Reply sendFeedback(Request& request) {
@@ -17,7 +17,7 @@ Reply sendFeedback(Request& request) {
     const auto titleLength = printableLength(title);
     const auto contentLength = printableLength(content, true);
     const bool blank = content.find_first_not_of(" \t\r\n") == std::string::npos;
-    if (!titleLength || *titleLength > kMaxTitleLength || !contentLength ||
+    if (!titleLength || *titleLength > kMaxFeedbackTitleLength || !contentLength ||
         *contentLength > kMaxFeedbackLength || blank) {
         return Reply::fail();
     }

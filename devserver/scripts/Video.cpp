@@ -34,7 +34,7 @@ bool isCommentText(std::string_view text) {
 
 // Type 5: the recommended videos, a few of each skill category that has any, newest first, the
 // categories in the tag list's order.
-Reply listRecommended(Request& request) {
+Reply listRecommendedVideos(Request& request) {
     auto& db = request.store().db();
     core::Json groups = core::Json::array();
     auto tags = db.executeQuery(
@@ -136,13 +136,6 @@ Reply removeFavourites(Request& request) {
     return tx.commit() ? Reply::ok() : Reply::fail();
 }
 
-std::string durationText(double seconds) {
-    const auto whole = static_cast<long>(seconds);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02ld:%02ld", whole / 60, whole % 60);
-    return text;
-}
-
 // Type 9: one video's detail, with what the caller has to do with it.
 Reply videoDetail(Request& request) {
     auto& store = request.store();
@@ -183,7 +176,7 @@ Reply videoDetail(Request& request) {
               {"vCover", request.fileUrl(video->cover)},
               {"vURL", request.fileUrl(video->file)},
               {"vSize", std::to_string(video->size)},
-              {"vDuration", durationText(video->duration)},
+              {"vDuration", videos::durationText(video->duration)},
               {"alreadyCollect", collected},
               {"alreadyFollow", following},
               {"commentCount", std::to_string(videos::commentCount(store, video->id))},
@@ -291,7 +284,7 @@ Reply listComments(Request& request) {
 }
 
 const ScriptRegistration kVideoScript({
-    {&protocol::video::kRecommended, listRecommended},
+    {&protocol::video::kRecommended, listRecommendedVideos},
     {&protocol::video::kCategory, listCategory},
     {&protocol::video::kToggleSubscription, toggleSubscription},
     {&protocol::video::kAddFavourite, addFavourite},

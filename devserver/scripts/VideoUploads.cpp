@@ -19,7 +19,7 @@ namespace devserver {
 namespace {
 
 // A title as the lists show it, and a description as the upload form allows it (UTF-16 units).
-constexpr std::size_t kMaxTitleLength = 60;
+constexpr std::size_t kMaxVideoTitleLength = 60;
 constexpr std::size_t kMaxDescribeLength = 40;
 // When the cover frame is taken from the movie.
 constexpr double kCoverSeconds = 0.1;
@@ -82,8 +82,9 @@ Reply uploadVideo(Request& request) {
     const std::string describe = request.text("vDescribe");
     const auto tag = videos::idFromText(request.text("vIsuId"));
     const UploadedFile* movie = request.file("video");
-    if (!isShortText(title, kMaxTitleLength) || !isShortText(describe, kMaxDescribeLength, true) ||
-        !tag || !tagExists(store, *tag) || !movie || movie->bytes.empty()) {
+    if (!isShortText(title, kMaxVideoTitleLength) ||
+        !isShortText(describe, kMaxDescribeLength, true) || !tag || !tagExists(store, *tag) ||
+        !movie || movie->bytes.empty()) {
         return Reply::fail();
     }
     if (const auto first =
@@ -184,13 +185,6 @@ std::string megabytes(std::int64_t bytes) {
     return text;
 }
 
-std::string durationText(double seconds) {
-    const auto whole = static_cast<long>(seconds);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02ld:%02ld", whole / 60, whole % 60);
-    return text;
-}
-
 // Type 3: one page of a user's videos, newest first: "otherUId" when given (any user), else the
 // caller's own.
 Reply listUserVideos(Request& request) {
@@ -220,7 +214,7 @@ Reply listUserVideos(Request& request) {
             {"vIsuId", std::to_string(rows.integer("tag_id"))},
             {"vURL", request.fileUrl(rows.text("file").value_or(""))},
             {"vSize", megabytes(rows.integer("size"))},
-            {"vDuration", durationText(rows.real("duration"))},
+            {"vDuration", videos::durationText(rows.real("duration"))},
             {"vCreateTime", timeText(rows.real("created_at"))},
         });
     }

@@ -8,18 +8,12 @@
 #include "devserver/Centre.h"
 #include "devserver/Seed.h"
 #include "devserver/Store.h"
-#include "devserver/seed/DemoAccount.h"
+#include "devserver/seed/Members.h"
 
 namespace devserver {
 namespace {
 
-constexpr const char* kLi = "13912345601";     // 数控小李
-constexpr const char* kWang = "13912345602";   // 螺纹王师傅
-constexpr const char* kZhang = "13912345603";  // 车间张工
-constexpr const char* kChen = "13912345604";   // 学徒小陈
-constexpr const char* kDemo = demo::kPhone;    // 老车工
-
-constexpr double kHour = 3600;
+using namespace seeded;
 
 class CentreSeed {
   public:

@@ -10,23 +10,15 @@
 #include "devserver/Forum.h"
 #include "devserver/Seed.h"
 #include "devserver/Store.h"
-#include "devserver/seed/DemoAccount.h"
 #include "devserver/seed/ForumPictures.h"
+#include "devserver/seed/Members.h"
 
 namespace devserver {
 namespace {
 
 using pictures::Subject;
 
-// The seeded machinists (seed/Accounts.cpp), by their phones.
-constexpr const char* kLi = "13912345601";     // 数控小李
-constexpr const char* kWang = "13912345602";   // 螺纹王师傅
-constexpr const char* kZhang = "13912345603";  // 车间张工
-constexpr const char* kChen = "13912345604";   // 学徒小陈
-
-constexpr double kMinute = 60;
-constexpr double kHour = 60 * kMinute;
-constexpr double kDay = 24 * kHour;
+using namespace seeded;
 
 struct SeedReply {
     const char* from;
@@ -267,7 +259,7 @@ const Banner kBanners[] = {
      "<p>每班：清理铁屑、检查润滑油位；每周：清洁过滤网；每年：检查导轨精度。</p>"},
 };
 
-std::string page(const char* title, const char* body) {
+std::string bannerPage(const char* title, const char* body) {
     return std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + title +
            "</title></head><body><h1>" + title + "</h1>" + body + "</body></html>";
 }
@@ -287,7 +279,7 @@ class ForumSeed {
             const auto picture =
                 storeFile(store_, "banners", "banner", "png", pictures::draw(banner.picture));
             const auto html =
-                storeFile(store_, "pages", "banner", "html", page(banner.title, banner.page));
+                storeFile(store_, "pages", "banner", "html", bannerPage(banner.title, banner.page));
             if (!picture || !html ||
                 !store_.db().executeUpdate(
                     "insert into banners(picture, url, title, position) values(?, ?, ?, ?)",

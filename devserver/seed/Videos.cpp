@@ -15,7 +15,7 @@
 #include "devserver/Services.h"
 #include "devserver/Store.h"
 #include "devserver/Videos.h"
-#include "devserver/seed/DemoAccount.h"
+#include "devserver/seed/Members.h"
 #include "platform/core/Files.h"
 #include "platform/media/DemoMovie.h"
 #include "platform/media/FrameImage.h"
@@ -24,8 +24,7 @@
 namespace devserver {
 namespace {
 
-constexpr double kDay = 24 * 3600;
-constexpr double kHour = 3600;
+using namespace seeded;
 
 // A movie and its cover as stored files.
 struct Footage {
@@ -105,7 +104,7 @@ struct SeedVideo {
     double age;
 };
 
-struct SeedComment {
+struct SeedVideoComment {
     int video;  // index into the videos
     const char* author;
     const char* content;
@@ -113,12 +112,6 @@ struct SeedComment {
     // Replies in order: who, to whom (phones), what.
     std::vector<std::array<const char*, 3>> replies;
 };
-
-constexpr const char* kLi = "13912345601";     // 数控小李
-constexpr const char* kWang = "13912345602";   // 螺纹王师傅
-constexpr const char* kZhang = "13912345603";  // 车间张工
-constexpr const char* kChen = "13912345604";   // 学徒小陈
-constexpr const char* kDemo = demo::kPhone;    // 老车工
 
 bool seedVideos(Services& services) {
     auto& store = services.store;
@@ -165,7 +158,7 @@ bool seedVideos(Services& services) {
         ids.push_back(*id);
     }
 
-    const SeedComment comments[] = {
+    const SeedVideoComment comments[] = {
         {0,
          kChen,
          "粗车的进刀量一般取多少?",

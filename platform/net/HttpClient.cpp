@@ -129,13 +129,11 @@ std::optional<std::string> originOf(std::string_view url) {
     return origin;
 }
 
-constexpr int kMaxRedirects = 10;
+}  // namespace
 
 bool isRedirectStatus(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
-
-}  // namespace
 
 bool redirectAllowed(Redirects policy, std::string_view from, std::string_view to) {
     if (policy == Redirects::None) {

@@ -68,6 +68,10 @@ enum class Redirects {
     SameOriginOrHttps,
 };
 
+// The longest run of redirects followed, and the statuses that redirect.
+inline constexpr int kMaxRedirects = 10;
+bool isRedirectStatus(long status);
+
 // Whether `policy` lets a request at `from` follow a redirect to `to` (absolute URLs).
 bool redirectAllowed(Redirects policy, std::string_view from, std::string_view to);
 

@@ -8,12 +8,7 @@ namespace net {
 
 namespace {
 
-constexpr int kMaxRedirects = 10;
 constexpr long kTimeoutSeconds = 30;
-
-bool isRedirectStatus(long status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
 
 // The body is not wanted: the first byte of it ends the hop.
 size_t refuseBody(char*, size_t, size_t, void*) {

@@ -6,22 +6,18 @@ namespace ui {
 
 namespace {
 Size screenSize{375, 667};
-
-int channel(double v) {
-    return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
-}
 }  // namespace
 
 std::string Color::hex() const {
     char text[32];
     if (alpha >= 1) {
-        std::snprintf(text, sizeof text, "#%02X%02X%02X", channel(red), channel(green),
-                      channel(blue));
+        std::snprintf(text, sizeof text, "#%02X%02X%02X", Color::byte(red), Color::byte(green),
+                      Color::byte(blue));
     } else {
         // Two decimals without the C library's locale.
         const int hundredths = static_cast<int>(std::lround(std::clamp(alpha, 0.0, 1.0) * 100));
-        std::snprintf(text, sizeof text, "#%02X%02X%02X@%d.%02d", channel(red), channel(green),
-                      channel(blue), hundredths / 100, hundredths % 100);
+        std::snprintf(text, sizeof text, "#%02X%02X%02X@%d.%02d", Color::byte(red),
+                      Color::byte(green), Color::byte(blue), hundredths / 100, hundredths % 100);
     }
     return text;
 }

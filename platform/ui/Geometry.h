@@ -105,6 +105,10 @@ struct Color {
     static Color gray() { return {0.5, 0.5, 0.5, 1}; }
     static Color lightGray() { return {2.0 / 3, 2.0 / 3, 2.0 / 3, 1}; }
     Color withAlpha(double a) const { return {red, green, blue, a}; }
+    // A component (0...1, clamped) as a byte, rounded.
+    static std::uint8_t byte(double component) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(component, 0.0, 1.0) * 255));
+    }
     // "#RRGGBB" (alpha appended as "@0.50" when not opaque), for the screen text.
     std::string hex() const;
 };

@@ -29,10 +29,6 @@ double scaleFromFileName(const std::filesystem::path& path) {
     return 1;
 }
 
-std::uint8_t channel(double v) {
-    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
-}
-
 }  // namespace
 
 Image::Image(Private, int width, int height, std::vector<std::uint8_t> rgba, double scale,
@@ -58,8 +54,8 @@ std::shared_ptr<Image> Image::filled(Size size, const Color& color, double scale
     const int h = static_cast<int>(std::lround(size.height * scale));
     std::vector<std::uint8_t> rgba(static_cast<size_t>(std::max(0, w)) *
                                    static_cast<size_t>(std::max(0, h)) * 4);
-    const std::uint8_t px[4] = {channel(color.red), channel(color.green), channel(color.blue),
-                                channel(color.alpha)};
+    const std::uint8_t px[4] = {Color::byte(color.red), Color::byte(color.green),
+                                Color::byte(color.blue), Color::byte(color.alpha)};
     for (size_t i = 0; i < rgba.size(); i += 4) {
         std::copy(px, px + 4, rgba.begin() + static_cast<long>(i));
     }

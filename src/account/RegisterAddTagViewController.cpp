@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr double kSide = 15;
+constexpr double kTagPageSide = 15;
 constexpr double kGap = 10;
 constexpr double kPadding = 20;
 constexpr double kBottomMargin = 20;
@@ -47,7 +47,7 @@ std::string RegisterAddTagViewController::getUserSource(int loginType) {
 }
 
 double RegisterAddTagViewController::buttonWidth(const std::string& name) {
-    const double box = ui::Screen::size().width - 2 * kSide;
+    const double box = ui::Screen::size().width - 2 * kTagPageSide;
     const double measured = ui::TextLayout::measure(name, kTagFont, 0).width;
     return std::min(measured, box) + kPadding;
 }
@@ -128,15 +128,15 @@ void RegisterAddTagViewController::addTagBtn(const core::Json& issues) {
         const std::string name = core::valueText(category, "isuName");
         const double w = buttonWidth(name);
         auto button = ui::make<ui::Button>();
-        if (static_cast<long>(run + w + kGap) > width - 2 * kSide) {
+        if (static_cast<long>(run + w + kGap) > width - 2 * kTagPageSide) {
             ++row;
-            button->setFrame({kSide, kFirstRowTop + kRowPitch * row, w, kButtonHeight});
+            button->setFrame({kTagPageSide, kFirstRowTop + kRowPitch * row, w, kButtonHeight});
             run = static_cast<long>(w);
             offset = static_cast<long>(w);
             count = 1;
         } else {
-            button->setFrame(
-                {kSide + offset + kGap * count, kFirstRowTop + kRowPitch * row, w, kButtonHeight});
+            button->setFrame({kTagPageSide + offset + kGap * count, kFirstRowTop + kRowPitch * row,
+                              w, kButtonHeight});
             run = static_cast<long>(run + w + kGap);
             offset = static_cast<long>(offset + w);
             ++count;

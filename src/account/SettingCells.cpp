@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr double kSide = 15;
-constexpr double kRowHeight = 51;
+constexpr double kCellSide = 15;
+constexpr double kCellRowHeight = 51;
 constexpr double kCaptionWidth = 90;
 constexpr double kAvatarSide = 40;
 constexpr double kSexButtonWidth = 50;
@@ -13,7 +13,7 @@ constexpr double kRoundButtonHeight = 30;
 constexpr double kChangeButtonWidth = 60;
 
 std::shared_ptr<ui::Label> addCaption(ui::View& content, const std::string& text) {
-    auto label = ui::make<ui::Label>(ui::Rect{kSide, 0, kCaptionWidth, kRowHeight});
+    auto label = ui::make<ui::Label>(ui::Rect{kCellSide, 0, kCaptionWidth, kCellRowHeight});
     label->setFont(ui::Font::system(15));
     label->setText(text);
     content.addSubview(label);
@@ -53,7 +53,7 @@ SettingAvatarTableCell::SettingAvatarTableCell(ui::TableViewCellStyle style,
 
 void SettingAvatarTableCell::layoutSubviews() {
     ui::TableViewCell::layoutSubviews();
-    avatar_->setFrame({widthOf(*this) - kSide - kAvatarSide, centred(*this, kAvatarSide),
+    avatar_->setFrame({widthOf(*this) - kCellSide - kAvatarSide, centred(*this, kAvatarSide),
                        kAvatarSide, kAvatarSide});
 }
 
@@ -72,8 +72,8 @@ SettingNNameTableCell::SettingNNameTableCell(ui::TableViewCellStyle style,
 
 void SettingNNameTableCell::layoutSubviews() {
     ui::TableViewCell::layoutSubviews();
-    const double x = kSide + kCaptionWidth;
-    field_->setFrame({x, 0, widthOf(*this) - kSide - x, kRowHeight});
+    const double x = kCellSide + kCaptionWidth;
+    field_->setFrame({x, 0, widthOf(*this) - kCellSide - x, kCellRowHeight});
 }
 
 SettingSexTableCell::SettingSexTableCell(ui::TableViewCellStyle style, std::string reuseIdentifier)
@@ -87,7 +87,7 @@ SettingSexTableCell::SettingSexTableCell(ui::TableViewCellStyle style, std::stri
 void SettingSexTableCell::layoutSubviews() {
     ui::TableViewCell::layoutSubviews();
     const double y = centred(*this, kRoundButtonHeight);
-    const double manX = widthOf(*this) - kSide - kSexButtonWidth;
+    const double manX = widthOf(*this) - kCellSide - kSexButtonWidth;
     man_->setFrame({manX, y, kSexButtonWidth, kRoundButtonHeight});
     woman_->setFrame({manX - 10 - kSexButtonWidth, y, kSexButtonWidth, kRoundButtonHeight});
 }
@@ -106,11 +106,11 @@ SettingPhoneTableCell::SettingPhoneTableCell(ui::TableViewCellStyle style,
 
 void SettingPhoneTableCell::layoutSubviews() {
     ui::TableViewCell::layoutSubviews();
-    const double buttonX = widthOf(*this) - kSide - kChangeButtonWidth;
+    const double buttonX = widthOf(*this) - kCellSide - kChangeButtonWidth;
     change_->setFrame(
         {buttonX, centred(*this, kRoundButtonHeight), kChangeButtonWidth, kRoundButtonHeight});
-    const double x = kSide + kCaptionWidth;
-    phone_->setFrame({x, 0, buttonX - 10 - x, kRowHeight});
+    const double x = kCellSide + kCaptionWidth;
+    phone_->setFrame({x, 0, buttonX - 10 - x, kCellRowHeight});
 }
 
 SettingTableCell::SettingTableCell(ui::TableViewCellStyle style, std::string reuseIdentifier)
@@ -128,6 +128,6 @@ SettingTableCell::SettingTableCell(ui::TableViewCellStyle style, std::string reu
 void SettingTableCell::layoutSubviews() {
     ui::TableViewCell::layoutSubviews();
     const double width = widthOf(*this);
-    desc_->setFrame({kSide, 0, width / 2, kRowHeight});
-    connect_->setFrame({width / 2, 0, width / 2 - kSide, kRowHeight});
+    desc_->setFrame({kCellSide, 0, width / 2, kCellRowHeight});
+    connect_->setFrame({width / 2, 0, width / 2 - kCellSide, kCellRowHeight});
 }

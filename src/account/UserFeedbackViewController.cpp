@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double kSide = 15;
+constexpr double kFormSide = 15;
 constexpr double kTextHeight = 200;
 constexpr double kTextCorner = 10;
 constexpr double kTextBorder = 0.5;
@@ -19,9 +19,9 @@ constexpr double kSubmitCorner = 20;
 
 void UserFeedbackViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
-    const double width = view()->bounds().size.width - 2 * kSide;
+    const double width = view()->bounds().size.width - 2 * kFormSide;
 
-    descTextView_ = ui::make<ui::TextView>(ui::Rect{kSide, 20, width, kTextHeight});
+    descTextView_ = ui::make<ui::TextView>(ui::Rect{kFormSide, 20, width, kTextHeight});
     descTextView_->setTag(kTextTag);
     descTextView_->setFont(ui::Font::system(15));
     descTextView_->setBackgroundColor(ui::Color::white());
@@ -29,7 +29,8 @@ void UserFeedbackViewController::viewDidLoad() {
                             descTextView_);
     view()->addSubview(descTextView_);
 
-    submitBtn_ = ui::make<ui::Button>(ui::Rect{kSide, 20 + kTextHeight + 30, width, kSubmitHeight});
+    submitBtn_ =
+        ui::make<ui::Button>(ui::Rect{kFormSide, 20 + kTextHeight + 30, width, kSubmitHeight});
     submitBtn_->setTitle("提交");
     submitBtn_->setTitleColor(ui::Color::white());
     submitBtn_->setBackgroundColor(Pubilc::colorWithHexString("0EBAF4"));

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr double kRowHeight = 51;
+constexpr double kSettingRowHeight = 51;
 constexpr double kSectionHeaderHeight = 6;
 constexpr double kSectionFooterHeight = 5;
 constexpr double kFooterHeight = 100;
@@ -101,7 +101,7 @@ void UserSettingViewController::viewDidLoad() {
     userSetTable_->registerClass<SettingTableCell>(SettingTableCell::kPasswordReuseIdentifier);
     userSetTable_->registerClass<SettingVersionTableCell>(
         SettingVersionTableCell::kReuseIdentifier);
-    userSetTable_->setRowHeight(kRowHeight);
+    userSetTable_->setRowHeight(kSettingRowHeight);
     userSetTable_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
 
     const double width = view()->bounds().size.width;

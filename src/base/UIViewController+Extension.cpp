@@ -13,7 +13,7 @@
 namespace {
 
 // A reply's "code" as the server sends it: a whole number, or its decimal text.
-std::optional<long long> replyCode(const core::Json& reply) {
+std::optional<long long> statusCode(const core::Json& reply) {
     const auto it = reply.find("code");
     if (it == reply.end()) {
         return std::nullopt;
@@ -65,7 +65,7 @@ std::optional<std::string> returnDBFailStatic(const core::Json& reply) {
     if (!reply.is_object()) {
         return std::nullopt;
     }
-    const auto code = replyCode(reply);
+    const auto code = statusCode(reply);
     const auto msg = reply.find("msg");
     if (!code || msg == reply.end() || !msg->is_string()) {
         return std::nullopt;

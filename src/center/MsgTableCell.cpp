@@ -11,9 +11,9 @@
 namespace {
 
 constexpr double kTopTextY = 56;
-constexpr double kChipGap = 6;       // between the top text and the chip area
-constexpr double kChipPadding = 30;  // the chip area's height beyond its text
-constexpr double kLinesGap = 10;     // between the chip area and the first reply line
+constexpr double kMessageChipGap = 6;       // between the top text and the chip area
+constexpr double kMessageChipPadding = 30;  // the chip area's height beyond its text
+constexpr double kLinesGap = 10;            // between the chip area and the first reply line
 constexpr double kLinePadding = 4;
 constexpr double kBottom = 20;
 constexpr double kOtherKindHeight = 56;
@@ -31,7 +31,7 @@ double chipWidth() {
     return screenWidth() - 58;
 }
 
-const core::Json& member(const core::Json& object, const char* key) {
+const core::Json& memberOf(const core::Json& object, const char* key) {
     static const core::Json kNone;
     if (!object.is_object()) {
         return kNone;
@@ -42,7 +42,7 @@ const core::Json& member(const core::Json& object, const char* key) {
 
 const core::Json& replies(const core::Json& message) {
     static const core::Json kNone = core::Json::array();
-    const auto& list = member(message, "comReplyList");
+    const auto& list = memberOf(message, "comReplyList");
     return list.is_array() ? list : kNone;
 }
 
@@ -57,20 +57,20 @@ TopEntry topEntry(const core::Json& message) {
     const auto& list = replies(message);
     if (!list.empty()) {
         const auto& last = list.back();
-        return {center::entryText(last, "time"), core::valueText(member(last, "content")),
-                member(last, "from")};
+        return {center::entryText(last, "time"), core::valueText(memberOf(last, "content")),
+                memberOf(last, "from")};
     }
-    const auto& comment = member(message, "comInfo");
-    return {center::entryText(comment, "CreateTime"), core::valueText(member(comment, "Content")),
-            member(comment, "from")};
+    const auto& comment = memberOf(message, "comInfo");
+    return {center::entryText(comment, "CreateTime"), core::valueText(memberOf(comment, "Content")),
+            memberOf(comment, "from")};
 }
 
 }  // namespace
 
 MsgReplyLine MsgReplyLine::of(const core::Json& reply) {
     // The same texts are formatted and measured: a missing name is empty in both.
-    const std::string from = center::entryText(member(reply, "from"), "uName");
-    const std::string to = center::entryText(member(reply, "to"), "uName");
+    const std::string from = center::entryText(memberOf(reply, "from"), "uName");
+    const std::string to = center::entryText(memberOf(reply, "to"), "uName");
     const std::string separator = " 回复 ";
     MsgReplyLine line;
     line.text = from + separator + to + ":" + center::entryText(reply, "content");
@@ -96,7 +96,8 @@ MsgTableCell::MsgTableCell(ui::TableViewCellStyle style, std::string reuseIdenti
     firstCommentsLabel_ = ui::make<ui::Label>(ui::Rect{kSideInset, kTopTextY, topWidth(), 20});
     firstCommentsLabel_->setFont(kTopFont);
     firstCommentsLabel_->setNumberOfLines(0);
-    chipArea_ = ui::make<ui::View>(ui::Rect{kSideInset, kTopTextY, topWidth(), kChipPadding});
+    chipArea_ =
+        ui::make<ui::View>(ui::Rect{kSideInset, kTopTextY, topWidth(), kMessageChipPadding});
     chipArea_->setBackgroundColor(Pubilc::colorWithHexString("F5F7F8"));
     descLabel_ = ui::make<ui::Label>(ui::Rect{14, 15, chipWidth(), 0});
     descLabel_->setFont(kTopFont);
@@ -128,11 +129,11 @@ double MsgTableCell::loadUseroutPuttextLength(const std::string& text, const ui:
 }
 
 std::string MsgTableCell::chipText(int kind, const core::Json& message) {
-    const auto& comment = member(message, "comInfo");
+    const auto& comment = memberOf(message, "comInfo");
     if (kind == MsgKindBBS) {
-        return " 帖子  " + center::entryText(member(comment, "article"), "artSummary");
+        return " 帖子  " + center::entryText(memberOf(comment, "article"), "artSummary");
     }
-    return " 视频  " + center::entryText(member(comment, "video"), "vTitle");
+    return " 视频  " + center::entryText(memberOf(comment, "video"), "vTitle");
 }
 
 std::string MsgTableCell::topText(const core::Json& message) {
@@ -151,15 +152,16 @@ double MsgTableCell::calcCellHeight(int kind, const core::Json& message) {
         lines += loadUseroutPuttextLength(MsgReplyLine::of(reply).text, kLineFont, topWidth()) +
                  kLinePadding;
     }
-    return topHeight + kTopTextY + kChipGap + (chipHeight + kChipPadding + kLinesGap) + lines +
-           kBottom;
+    return topHeight + kTopTextY + kMessageChipGap +
+           (chipHeight + kMessageChipPadding + kLinesGap) + lines + kBottom;
 }
 
 void MsgTableCell::layoutTop(double topHeight, double chipHeight) {
     firstCommentsLabel_->setFrame({kSideInset, kTopTextY, topWidth(), topHeight});
-    viewHiehgt_ = chipHeight + kChipPadding;
-    chipArea_->setFrame({kSideInset, kTopTextY + topHeight + kChipGap, topWidth(), viewHiehgt_});
-    descLabel_->setFrame({14, kChipPadding / 2, chipWidth(), chipHeight});
+    viewHiehgt_ = chipHeight + kMessageChipPadding;
+    chipArea_->setFrame(
+        {kSideInset, kTopTextY + topHeight + kMessageChipGap, topWidth(), viewHiehgt_});
+    descLabel_->setFrame({14, kMessageChipPadding / 2, chipWidth(), chipHeight});
 }
 
 void MsgTableCell::parseData(int kind, const core::Json& message) {
@@ -194,7 +196,8 @@ void MsgTableCell::parseData(int kind, const core::Json& message) {
     const double chipHeight = loadUseroutPuttextLength(chip, kTopFont, chipWidth());
     layoutTop(topHeight, chipHeight);
 
-    double y = topHeight + kTopTextY + kChipGap + (chipHeight + kChipPadding) + kLinesGap;
+    double y =
+        topHeight + kTopTextY + kMessageChipGap + (chipHeight + kMessageChipPadding) + kLinesGap;
     for (const auto& reply : replies(message)) {
         const auto line = MsgReplyLine::of(reply);
         const double lineHeight = loadUseroutPuttextLength(line.text, kLineFont, topWidth());
@@ -231,6 +234,6 @@ void MsgTableCell::nameTapped(const core::Json& reply, ui::Range range) {
         return;
     }
     // The replier's name starts the line.
-    const auto& user = member(reply, range.location == 0 ? "from" : "to");
-    pushUserCenter(*root, member(user, "uId"));
+    const auto& user = memberOf(reply, range.location == 0 ? "from" : "to");
+    pushUserCenter(*root, memberOf(user, "uId"));
 }

@@ -14,7 +14,7 @@ namespace {
 
 // The row from top to bottom: the commenter's line, the text at kTextTop, the reply lines
 // kRepliesGap below the text's measure, the buttons, the hairline.
-constexpr double kMargin = 15;
+constexpr double kCommentCellMargin = 15;
 constexpr double kTextTop = 59;
 constexpr double kRepliesGap = 8;
 constexpr double kButtonGap = 14;
@@ -57,7 +57,7 @@ BBSCommentTableCell::BBSCommentTableCell(std::string reuseIdentifier)
     const double width = ui::Screen::size().width;
     const auto& content = contentView();
 
-    userAvatarImg_ = ui::make<ui::ImageView>(ui::Rect{kMargin, 12, 40, 40});
+    userAvatarImg_ = ui::make<ui::ImageView>(ui::Rect{kCommentCellMargin, 12, 40, 40});
     Pubilc::cutRoundView(userAvatarImg_, 20);
     userAvatarImg_->setUserInteractionEnabled(true);
     userNameLabel_ = ui::make<ui::Label>(ui::Rect{65, 14, width - 180, 18});
@@ -68,7 +68,8 @@ BBSCommentTableCell::BBSCommentTableCell(std::string reuseIdentifier)
     releaseTimeLabel_->setTextColor(Pubilc::colorWithHexString("B0BEC5"));
 
     // Insets of -5 and -10 around the container widen its lines to the screen less 30.
-    textView_ = ui::make<ui::TextView>(ui::Rect{kMargin, kTextTop, width - 2 * kMargin - 5, 0});
+    textView_ = ui::make<ui::TextView>(
+        ui::Rect{kCommentCellMargin, kTextTop, width - 2 * kCommentCellMargin - 5, 0});
     textView_->setEditable(false);
     textView_->setSelectable(false);
     textView_->setTextColor(ui::Color::black());
@@ -134,7 +135,8 @@ std::string BBSCommentTableCell::replyLine(const core::Json& reply) {
 
 double BBSCommentTableCell::loadUseroutPuttextLength(const std::string& text,
                                                      const ui::Font& font) {
-    return ui::TextLayout::measure(text, font, ui::Screen::size().width - 2 * kMargin).height;
+    return ui::TextLayout::measure(text, font, ui::Screen::size().width - 2 * kCommentCellMargin)
+        .height;
 }
 
 double BBSCommentTableCell::insideCommentText(const std::string& text, const ui::Font& font) {
@@ -180,7 +182,8 @@ void BBSCommentTableCell::parseData(const std::shared_ptr<CommentReplyGroup>& gr
     textView_->setText(content);
     const double textHeight = loadUseroutPuttextLength(content, textFont());
     bbsCommentDescHeight_ = textHeight + 4;
-    textView_->setFrame({kMargin, kTextTop, width - 2 * kMargin - 5, bbsCommentDescHeight_});
+    textView_->setFrame(
+        {kCommentCellMargin, kTextTop, width - 2 * kCommentCellMargin - 5, bbsCommentDescHeight_});
     showToggles();
 
     double y = textHeight + kTextTop + kRepliesGap;
@@ -189,7 +192,7 @@ void BBSCommentTableCell::parseData(const std::shared_ptr<CommentReplyGroup>& gr
         const core::Json& reply = group_->reply(i);
         const std::string line = replyLine(reply);
         const double h = insideCommentText(line, lineFont());
-        const ui::Rect frame{kMargin, y, width - 2 * kMargin, h + 4};
+        const ui::Rect frame{kCommentCellMargin, y, width - 2 * kCommentCellMargin, h + 4};
 
         const std::string replier =
             core::valueText(reply.value("from", core::Json::object()), "uName");
@@ -247,7 +250,8 @@ void BBSCommentTableCell::layoutButtons() {
     bbsCollectionBtn_->setFrame(
         {width - 100, textBottom + collectionBtnTopMarin_, 85, kButtonHeight});
     const double height = calcCellHeight(*group_);
-    hairline_->setFrame({kMargin, height - viewHeight_, width - kMargin, viewHeight_});
+    hairline_->setFrame(
+        {kCommentCellMargin, height - viewHeight_, width - kCommentCellMargin, viewHeight_});
     auto frame = this->frame();
     frame.size = {width, height};
     setFrame(frame);

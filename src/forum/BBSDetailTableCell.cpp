@@ -5,12 +5,12 @@
 
 namespace {
 
-constexpr double kMargin = 15;
+constexpr double kDetailCellMargin = 15;
 
 }  // namespace
 
 double BBSDetailTableCell::bodyViewWidth() {
-    return ui::Screen::size().width - 2 * kMargin - 5;
+    return ui::Screen::size().width - 2 * kDetailCellMargin - 5;
 }
 
 double BBSDetailTableCell::bodyLayoutWidth() {
@@ -25,7 +25,7 @@ BBSDetailTableCell::BBSDetailTableCell(std::string reuseIdentifier)
     holder_ = ui::make<ui::View>(ui::Rect{0, 0, width, 44});
     contentView()->addSubview(holder_);
 
-    userAvatarImg_ = ui::make<ui::ImageView>(ui::Rect{kMargin, 12, 40, 40});
+    userAvatarImg_ = ui::make<ui::ImageView>(ui::Rect{kDetailCellMargin, 12, 40, 40});
     Pubilc::cutRoundView(userAvatarImg_, 20);
     userNameLabel_ = ui::make<ui::Label>(ui::Rect{65, 14, width - 175, 18});
     userNameLabel_->setFont(ui::Font::system(15));
@@ -44,7 +44,8 @@ BBSDetailTableCell::BBSDetailTableCell(std::string reuseIdentifier)
     bbsTitleLabel_->setFont(ui::Font::boldSystem(17));
     bbsTitleLabel_->setNumberOfLines(0);
 
-    bbsDescTextView_ = ui::make<ui::TextView>(ui::Rect{kMargin, kTitleTop, bodyViewWidth(), 0});
+    bbsDescTextView_ =
+        ui::make<ui::TextView>(ui::Rect{kDetailCellMargin, kTitleTop, bodyViewWidth(), 0});
     bbsDescTextView_->setEditable(false);
     bbsDescTextView_->setSelectable(false);
     bbsDescTextView_->setFont(ui::Font::system(16));
@@ -79,13 +80,14 @@ std::shared_ptr<BBSDetailTableCell> BBSDetailTableCell::cell(const std::string& 
 
 void BBSDetailTableCell::layoutRows(double titleHeight, double bodyHeight) {
     const double width = ui::Screen::size().width;
-    bbsTitleLabel_->setFrame({kMargin, kTitleTop, width - 2 * kMargin, titleHeight});
+    bbsTitleLabel_->setFrame(
+        {kDetailCellMargin, kTitleTop, width - 2 * kDetailCellMargin, titleHeight});
     const double bodyTop = kTitleTop + titleHeight + kTitleToBody;
     descViewHeight_ = bodyHeight;
-    bbsDescTextView_->setFrame({kMargin, bodyTop, bodyViewWidth(), bodyHeight});
+    bbsDescTextView_->setFrame({kDetailCellMargin, bodyTop, bodyViewWidth(), bodyHeight});
     const double buttonsTop = bodyTop + bodyHeight + kBodyToButtons;
-    const double third = (width - 2 * kMargin) / 3;
-    double x = kMargin;
+    const double third = (width - 2 * kDetailCellMargin) / 3;
+    double x = kDetailCellMargin;
     for (const auto& button : {bbsStarBtn_, bbsCommentBtn_, concernBtn_}) {
         button->setFrame({x, buttonsTop, third, kButtonsHeight});
         x += third;

@@ -21,12 +21,12 @@
 
 namespace {
 
-constexpr double kMargin = 15;
+constexpr double kDetailMargin = 15;
 
 // The share panel's fixed invitation: it does not depend on the post.
 constexpr const char* kShareTitle = "车床上的难题，机械圈里问问老师傅？";
 
-ui::Font titleFont() {
+ui::Font detailTitleFont() {
     return ui::Font::boldSystem(17);
 }
 
@@ -79,7 +79,8 @@ void ExchangeHomeDetailViewController::buildCommentBar() {
     const double width = ui::Screen::size().width;
     commentBar_ = ui::make<ui::View>(ui::Rect{0, 0, width, kCommentBarHeight});
     commentBar_->setBackgroundColor(ui::Color::white());
-    tfSuperView_ = ui::make<ui::View>(ui::Rect{kMargin, 7, width - 2 * kMargin - 80, 36});
+    tfSuperView_ =
+        ui::make<ui::View>(ui::Rect{kDetailMargin, 7, width - 2 * kDetailMargin - 80, 36});
     tfSuperView_->setBackgroundColor(ui::Color::rgb(244, 244, 244));
     Pubilc::cutRoundView(tfSuperView_, 18);
     commentTF_ = ui::make<ui::TextField>(ui::Rect{15, 0, tfSuperView_->frame().width() - 30, 36});
@@ -90,7 +91,7 @@ void ExchangeHomeDetailViewController::buildCommentBar() {
     commentTF_->setDelegate(
         std::static_pointer_cast<ExchangeHomeDetailViewController>(shared_from_this()));
     tfSuperView_->addSubview(commentTF_);
-    commentBtn_ = ui::make<ui::Button>(ui::Rect{width - kMargin - 70, 7, 70, 36});
+    commentBtn_ = ui::make<ui::Button>(ui::Rect{width - kDetailMargin - 70, 7, 70, 36});
     commentBtn_->setTitle("发送");
     commentBtn_->setTitleColor(ui::Color::black());
     commentBtn_->setTitleColor(ui::Color::gray(), ui::ControlState::Disabled);
@@ -312,7 +313,7 @@ std::shared_ptr<ui::View> ExchangeHomeDetailViewController::viewForHeaderInSecti
 
 double ExchangeHomeDetailViewController::loadUseroutPuttextLength(const std::string& text,
                                                                   const ui::Font& font) {
-    return ui::TextLayout::measure(text, font, ui::Screen::size().width - 2 * kMargin).height;
+    return ui::TextLayout::measure(text, font, ui::Screen::size().width - 2 * kDetailMargin).height;
 }
 
 bool ExchangeHomeDetailViewController::allPicturesLoaded(
@@ -383,7 +384,7 @@ void ExchangeHomeDetailViewController::takeCachedPictures(
 double ExchangeHomeDetailViewController::calcCellHeight(const HomeDetailTitleModel& post) {
     // Measured as the fill will show it.
     takeCachedPictures(postPictures(post.artPicURL, post.artPicOccupy));
-    const double t = loadUseroutPuttextLength(post.artTitle, titleFont());
+    const double t = loadUseroutPuttextLength(post.artTitle, detailTitleFont());
     const double saved = imgHeight_;
     const double b =
         ui::TextLayout(bodyText(post), BBSDetailTableCell::bodyLayoutWidth(), ui::Font::system(16))
@@ -419,7 +420,7 @@ void ExchangeHomeDetailViewController::parseData(const HomeDetailTitleModel& pos
         ui::TextLayout(body->displayedText(), BBSDetailTableCell::bodyLayoutWidth(), body->font())
             .usedSize()
             .height;
-    cell.layoutRows(loadUseroutPuttextLength(post.artTitle, titleFont()), bodyHeight);
+    cell.layoutRows(loadUseroutPuttextLength(post.artTitle, detailTitleFont()), bodyHeight);
 
     cell.concernBtn()->setSelected(post.artIsFocused);
     cell.bbsStarBtn()->setSelected(post.alreadyStarred);

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr double kMargin = 15;
-constexpr double kBarsHeight = 64;
+constexpr double kComposerMargin = 15;
+constexpr double kComposerBarsHeight = 64;
 
 ui::TextAttributes bodyAttributes() {
     ui::TextAttributes attributes;
@@ -32,7 +32,7 @@ ui::TextAttributes bodyAttributes() {
 void NewBBSViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
     const ui::Size screenSize = ui::Screen::size();
-    viewHeight_ = screenSize.height - kBarsHeight;
+    viewHeight_ = screenSize.height - kComposerBarsHeight;
 
     pushliedBtn_ = ui::make<ui::Button>(ui::Rect{screenSize.width - 50, 0, 50, 40});
     pushliedBtn_->setTitle("发布");
@@ -113,7 +113,7 @@ std::shared_ptr<ui::View> NewBBSViewController::makeToolbar(
     const ui::Size screen = ui::Screen::size();
     auto toolbar = ui::make<ui::View>(ui::Rect{0, screen.height, screen.width, kToolbarHeight});
     toolbar->setBackgroundColor(ui::Color::white());
-    tagsButton = ui::make<ui::Button>(ui::Rect{kMargin, 0, 100, kToolbarHeight});
+    tagsButton = ui::make<ui::Button>(ui::Rect{kComposerMargin, 0, 100, kToolbarHeight});
     tagsButton->setTitle("#选择分类#");
     tagsButton->titleLabel()->setNumberOfLines(2);
     tagsButton->setTitleColor(Pubilc::colorWithHexString("B0BEC5"));
@@ -128,13 +128,15 @@ std::shared_ptr<ui::View> NewBBSViewController::makeToolbar(
 
 void NewBBSViewController::layoutFields() {
     const double width = ui::Screen::size().width;
-    titleBBSTextView_->setFrame({kMargin, 0, width - 2 * kMargin, bbsTitleViewHeight_});
-    titleBBSTipsLabel_->setFrame({kMargin + 5, 10, width - 2 * kMargin - 10, 22});
+    titleBBSTextView_->setFrame(
+        {kComposerMargin, 0, width - 2 * kComposerMargin, bbsTitleViewHeight_});
+    titleBBSTipsLabel_->setFrame({kComposerMargin + 5, 10, width - 2 * kComposerMargin - 10, 22});
     lineView_->setFrame({0, bbsTitleViewHeight_, width, lineViewHegiht_});
     const double bodyTop = bbsTitleViewHeight_ + lineViewHegiht_ + 5;
-    descBBSTextView_->setFrame({kMargin, bodyTop, width - 2 * kMargin,
+    descBBSTextView_->setFrame({kComposerMargin, bodyTop, width - 2 * kComposerMargin,
                                 std::max(viewHeight_ - bodyTop - buttomViewHeight_, 0.0)});
-    deesBBSTipsLabel_->setFrame({kMargin + 5, bodyTop + 8, width - 2 * kMargin - 10, 20});
+    deesBBSTipsLabel_->setFrame(
+        {kComposerMargin + 5, bodyTop + 8, width - 2 * kComposerMargin - 10, 20});
 }
 
 void NewBBSViewController::viewWillAppear(bool animated) {
@@ -232,7 +234,8 @@ void NewBBSViewController::willHideKB() {
 void NewBBSViewController::moveToolbar(const std::shared_ptr<ui::View>& toolbar, bool up) {
     const ui::Size screen = ui::Screen::size();
     auto frame = toolbar->frame();
-    frame.origin.y = up ? screen.height - kbHeight_ - kBarsHeight - kToolbarHeight : screen.height;
+    frame.origin.y =
+        up ? screen.height - kbHeight_ - kComposerBarsHeight - kToolbarHeight : screen.height;
     if (up) {
         ui::View::animate(0.1, [toolbar, frame] { toolbar->setFrame(frame); });
     } else {
@@ -290,7 +293,7 @@ void NewBBSViewController::showTags(ui::Button& button) {
     button.setTitle(tagsNameString_);
     button.titleLabel()->setFont(ui::Font::system(12));
     button.setTitleColor(Pubilc::colorWithHexString("FFC200"));
-    button.setFrame({kMargin, 0, 100, kToolbarHeight});
+    button.setFrame({kComposerMargin, 0, 100, kToolbarHeight});
 }
 
 // MARK: - Pictures

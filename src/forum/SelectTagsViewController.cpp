@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double kMargin = 15;
+constexpr double kTagPickerMargin = 15;
 constexpr double kSpacing = 10;
 constexpr double kPadding = 20;
 
@@ -35,11 +35,13 @@ void SelectTagsViewController::viewDidLoad() {
                           core::weakCallback(this, &SelectTagsViewController::goback));
     superView_->addSubview(goBackBtn_);
 
-    auto heading = ui::make<ui::Label>(ui::Rect{kMargin, 80, screen.width - 2 * kMargin, 30});
+    auto heading = ui::make<ui::Label>(
+        ui::Rect{kTagPickerMargin, 80, screen.width - 2 * kTagPickerMargin, 30});
     heading->setText(kTitle);
     heading->setFont(ui::Font::boldSystem(22));
     superView_->addSubview(heading);
-    auto hint = ui::make<ui::Label>(ui::Rect{kMargin, 112, screen.width - 2 * kMargin, 20});
+    auto hint = ui::make<ui::Label>(
+        ui::Rect{kTagPickerMargin, 112, screen.width - 2 * kTagPickerMargin, 20});
     hint->setText("选择一到两个技能分类");
     hint->setFont(ui::Font::system(13));
     hint->setTextColor(Pubilc::colorWithHexString("77909D"));
@@ -85,7 +87,7 @@ void SelectTagsViewController::getUserTags() {
 std::vector<ui::Rect> SelectTagsViewController::layoutTags(const std::vector<double>& widths,
                                                            double screenWidth) {
     // The running extent and width sum drop their fractions, as the row is measured.
-    const double rowLimit = screenWidth - 2 * kMargin;
+    const double rowLimit = screenWidth - 2 * kTagPickerMargin;
     std::vector<ui::Rect> frames;
     int row = 0;
     double extent = 0;
@@ -93,7 +95,7 @@ std::vector<ui::Rect> SelectTagsViewController::layoutTags(const std::vector<dou
     int count = 0;
     for (const double b : widths) {
         const double candidate = extent + b + kSpacing;
-        double x = kMargin;
+        double x = kTagPickerMargin;
         if (candidate > rowLimit) {
             ++row;
             extent = std::floor(b);
@@ -101,7 +103,7 @@ std::vector<ui::Rect> SelectTagsViewController::layoutTags(const std::vector<dou
             count = 1;
         } else {
             extent = std::floor(candidate);
-            x = kMargin + sum + kSpacing * count;
+            x = kTagPickerMargin + sum + kSpacing * count;
             sum = std::floor(sum + b);
             ++count;
         }
@@ -123,7 +125,7 @@ void SelectTagsViewController::addTagBtn(const core::Json& issues) {
             categories.push_back(&issue);
             // One line of the name in a box the row's width wide and two lines high.
             widths.push_back(ui::TextLayout::measure(core::valueText(issue, "isuName"), font,
-                                                     width - 2 * kMargin, 2)
+                                                     width - 2 * kTagPickerMargin, 2)
                                  .width +
                              kPadding);
         }
@@ -153,7 +155,8 @@ void SelectTagsViewController::addTagBtn(const core::Json& issues) {
         superView_->addSubview(button);
         bottom = std::max(bottom, frames[i].maxY());
     }
-    superView_->setContentSize({width, std::max(bottom + kMargin, superView_->frame().height())});
+    superView_->setContentSize(
+        {width, std::max(bottom + kTagPickerMargin, superView_->frame().height())});
 }
 
 void SelectTagsViewController::selectSkillEvents(ui::Button& button) {

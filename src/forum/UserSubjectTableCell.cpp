@@ -22,9 +22,9 @@ constexpr double kSummaryCap = 57.5;
 constexpr double kSummaryToPictures = 6.5;
 constexpr double kButtonRowHeight = 38;
 constexpr double kSeparatorHeight = 10;
-constexpr double kMargin = 15;
+constexpr double kSubjectCellMargin = 15;
 
-ui::Font titleFont() {
+ui::Font subjectTitleFont() {
     return ui::Font::boldSystem(17);
 }
 ui::Font summaryFont() {
@@ -39,7 +39,7 @@ UserSubjectTableCell::UserSubjectTableCell(std::string reuseIdentifier)
     const double width = ui::Screen::size().width;
     const auto& content = contentView();
 
-    userAvatarImage_ = ui::make<ui::ImageView>(ui::Rect{kMargin, 12, 40, 40});
+    userAvatarImage_ = ui::make<ui::ImageView>(ui::Rect{kSubjectCellMargin, 12, 40, 40});
     Pubilc::cutRoundView(userAvatarImage_, 20);
     userAvatarImage_->setUserInteractionEnabled(true);
 
@@ -62,7 +62,7 @@ UserSubjectTableCell::UserSubjectTableCell(std::string reuseIdentifier)
     bbsTags_->setTextAlignment(ui::TextAlignment::Right);
 
     bbsTitleLabel_ = ui::make<ui::Label>();
-    bbsTitleLabel_->setFont(titleFont());
+    bbsTitleLabel_->setFont(subjectTitleFont());
     bbsTitleLabel_->setNumberOfLines(0);
 
     bbsDescLabel_ = ui::make<ui::Label>();
@@ -182,26 +182,26 @@ void UserSubjectTableCell::fill() {
         bbsImageHeight_ = kThumbnailRowHeight;
         btnMarinPhoto_ = kButtonGapWithPictures;
     }
-    layoutRow(loadUseroutPuttextLength(post.artTitle, titleFont()),
+    layoutRow(loadUseroutPuttextLength(post.artTitle, subjectTitleFont()),
               std::min(loadUseroutPuttextLength(post.artSummary, summaryFont()), kSummaryCap));
 }
 
 void UserSubjectTableCell::layoutRow(double titleHeight, double summaryHeight) {
     const double width = ui::Screen::size().width;
-    const double inner = width - 2 * kMargin;
-    bbsTitleLabel_->setFrame({kMargin, kTitleTop, inner, titleHeight});
+    const double inner = width - 2 * kSubjectCellMargin;
+    bbsTitleLabel_->setFrame({kSubjectCellMargin, kTitleTop, inner, titleHeight});
     const double summaryTop = kTitleTop + titleHeight + kTitleToSummary;
-    bbsDescLabel_->setFrame({kMargin, summaryTop, inner, summaryHeight});
+    bbsDescLabel_->setFrame({kSubjectCellMargin, summaryTop, inner, summaryHeight});
 
     const double picturesTop = summaryTop + summaryHeight + kSummaryToPictures;
     const double side = (inner - 3 * 5) / 4;
     for (size_t i = 0; i < bbsImgs_.size(); ++i) {
-        bbsImgs_[i]->setFrame(
-            {kMargin + static_cast<double>(i) * (side + 5), picturesTop, side, bbsImageHeight_});
+        bbsImgs_[i]->setFrame({kSubjectCellMargin + static_cast<double>(i) * (side + 5),
+                               picturesTop, side, bbsImageHeight_});
     }
     const double buttonsTop = picturesTop + bbsImageHeight_ + btnMarinPhoto_;
     const double third = inner / 3;
-    double x = kMargin;
+    double x = kSubjectCellMargin;
     for (const auto& button : {bbsStarBtn_, bbsCommentBtn_, bbsConcernBtn_}) {
         button->setFrame({x, buttonsTop, third, kButtonRowHeight});
         x += third;
@@ -216,7 +216,7 @@ void UserSubjectTableCell::layoutRow(double titleHeight, double summaryHeight) {
 }
 
 double UserSubjectTableCell::calcCellHeight(const ExchangeModel& post) {
-    const double t = loadUseroutPuttextLength(post.artTitle, titleFont());
+    const double t = loadUseroutPuttextLength(post.artTitle, subjectTitleFont());
     const double s = loadUseroutPuttextLength(post.artSummary, summaryFont());
     const double h =
         t + kTitleTop + kTitleToSummary + std::min(s, kSummaryCap) + kSummaryToPictures;

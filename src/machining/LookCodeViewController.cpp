@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr double kBarsHeight = 64;
+constexpr double kViewerBarsHeight = 64;
 const ui::Color kShareRed = Pubilc::colorWithHexString("FF3344");
 
 }  // namespace
@@ -22,7 +22,7 @@ const ui::Color kShareRed = Pubilc::colorWithHexString("FF3344");
 void LookCodeViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
     const ui::Size screen = ui::Screen::size();
-    const double height = screen.height - kBarsHeight;
+    const double height = screen.height - kViewerBarsHeight;
 
     textview_ = ui::make<ui::TextView>(ui::Rect{10, 10, screen.width - 20, height - 90});
     textview_->setBackgroundColor(ui::Color::white());

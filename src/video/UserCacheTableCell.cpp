@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr double kCoverWidth = 120;
-constexpr double kCoverHeight = 71;
-constexpr double kMargin = 8;
+constexpr double kCacheCoverWidth = 120;
+constexpr double kCacheCoverHeight = 71;
+constexpr double kCacheCellMargin = 8;
 
 // The bytes of a record's cache file now; 0 when there is none.
 std::uint64_t bytesOnDisk(const DownloadModel& model) {
@@ -23,19 +23,19 @@ std::uint64_t bytesOnDisk(const DownloadModel& model) {
 UserCacheTableCell::UserCacheTableCell(ui::TableViewCellStyle style, std::string reuseIdentifier)
     : TableViewCell(style, std::move(reuseIdentifier)) {
     const double width = ui::Screen::size().width;
-    const double textX = kMargin * 2 + kCoverWidth;
-    const double textWidth = width - textX - kMargin * 2;
-    videoFirstImage_ =
-        ui::make<ui::ImageView>(ui::Rect{kMargin * 2, kMargin, kCoverWidth, kCoverHeight});
+    const double textX = kCacheCellMargin * 2 + kCacheCoverWidth;
+    const double textWidth = width - textX - kCacheCellMargin * 2;
+    videoFirstImage_ = ui::make<ui::ImageView>(
+        ui::Rect{kCacheCellMargin * 2, kCacheCellMargin, kCacheCoverWidth, kCacheCoverHeight});
     videoFirstImage_->setContentMode(ui::ContentMode::AspectFill);
     videoFirstImage_->setBackgroundColor(Pubilc::colorWithHexString("222630"));
     contentView()->addSubview(videoFirstImage_);
-    videoDescLabel_ = ui::make<ui::Label>(ui::Rect{textX, kMargin, textWidth, 40});
+    videoDescLabel_ = ui::make<ui::Label>(ui::Rect{textX, kCacheCellMargin, textWidth, 40});
     videoDescLabel_->setFont(ui::Font::system(15));
     videoDescLabel_->setNumberOfLines(2);
     contentView()->addSubview(videoDescLabel_);
 
-    const ui::Rect bottom{textX, kMargin + kCoverHeight - 20, textWidth, 20};
+    const ui::Rect bottom{textX, kCacheCellMargin + kCacheCoverHeight - 20, textWidth, 20};
     downLoadView_ = ui::make<ui::View>(bottom);
     downLoadWatchFlagLabel_ = ui::make<ui::Label>(ui::Rect{0, 0, 60, 20});
     downLoadWatchFlagLabel_->setFont(ui::Font::system(12));

@@ -24,9 +24,9 @@ UserUploadVideoModel UserUploadVideoModel::fromJson(const core::Json& object) {
 
 namespace {
 
-constexpr double kMargin = 8;
-constexpr double kCoverWidth = 120;
-constexpr double kCoverHeight = 71;
+constexpr double kUploadCellMargin = 8;
+constexpr double kUploadCoverWidth = 120;
+constexpr double kUploadCoverHeight = 71;
 
 // "%.2f" of a text read as a single-precision number (its leading number; 0 for none).
 std::string twoDecimals(std::string_view text) {
@@ -44,19 +44,19 @@ UserUploadVideoTableCell::UserUploadVideoTableCell(ui::TableViewCellStyle style,
                                                    std::string reuseIdentifier)
     : TableViewCell(style, std::move(reuseIdentifier)) {
     const double width = ui::Screen::size().width;
-    const double textX = kMargin * 2 + kCoverWidth;
-    const double textWidth = width - textX - kMargin * 2;
-    videoFirstImg_ =
-        ui::make<ui::ImageView>(ui::Rect{kMargin * 2, kMargin, kCoverWidth, kCoverHeight});
+    const double textX = kUploadCellMargin * 2 + kUploadCoverWidth;
+    const double textWidth = width - textX - kUploadCellMargin * 2;
+    videoFirstImg_ = ui::make<ui::ImageView>(
+        ui::Rect{kUploadCellMargin * 2, kUploadCellMargin, kUploadCoverWidth, kUploadCoverHeight});
     videoFirstImg_->setContentMode(ui::ContentMode::AspectFill);
     videoFirstImg_->setBackgroundColor(Pubilc::colorWithHexString("222630"));
     contentView()->addSubview(videoFirstImg_);
-    videoDescLabel_ = ui::make<ui::Label>(ui::Rect{textX, kMargin, textWidth, 40});
+    videoDescLabel_ = ui::make<ui::Label>(ui::Rect{textX, kUploadCellMargin, textWidth, 40});
     videoDescLabel_->setFont(ui::Font::system(15));
     videoDescLabel_->setNumberOfLines(2);
     contentView()->addSubview(videoDescLabel_);
 
-    const ui::Rect bottom{textX, kMargin + kCoverHeight - 20, textWidth, 20};
+    const ui::Rect bottom{textX, kUploadCellMargin + kUploadCoverHeight - 20, textWidth, 20};
     videoLoadView_ = ui::make<ui::View>(bottom);
     uploadTimeLabel_ = ui::make<ui::Label>(ui::Rect{0, 0, textWidth - 60, 20});
     uploadTimeLabel_->setFont(ui::Font::system(12));

@@ -11,14 +11,6 @@ namespace {
 
 constexpr const char* kTimeFlag = "2030-01-01 00:00:00:000";
 
-std::set<std::string> keysOf(const core::Json& object) {
-    std::set<std::string> keys;
-    for (const auto& [key, value] : object.items()) {
-        keys.insert(key);
-    }
-    return keys;
-}
-
 std::string text(const core::Json& value) {
     return value.get<std::string>();
 }

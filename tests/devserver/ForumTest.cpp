@@ -16,14 +16,6 @@ const std::set<std::string> kPostKeys = {"artId",          "uId",          "uNam
                                          "alreadyStarred", "artStarCount", "artCommentCount",
                                          "artCreateTime",  "artIsu"};
 
-std::set<std::string> keysOf(const core::Json& object) {
-    std::set<std::string> keys;
-    for (const auto& [key, value] : object.items()) {
-        keys.insert(key);
-    }
-    return keys;
-}
-
 std::string png(int width, int height) {
     return devserver::encodePng(
         width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3, 90));

@@ -5,8 +5,10 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "devserver/Server.h"
 #include "platform/core/Clock.h"
@@ -19,6 +21,19 @@ using Fields = std::map<std::string, std::string>;
 
 inline constexpr const char* kQQKey = "qq-key-for-tests";
 inline constexpr const char* kPassword = "lathe-2024";
+
+// An object's keys, as a set and as a list in the object's (sorted) order.
+inline std::set<std::string> keysOf(const core::Json& object) {
+    std::set<std::string> keys;
+    for (const auto& [key, value] : object.items()) {
+        keys.insert(key);
+    }
+    return keys;
+}
+inline std::vector<std::string> keyList(const core::Json& object) {
+    const auto keys = keysOf(object);
+    return {keys.begin(), keys.end()};
+}
 
 // The server in this process on 127.0.0.1 (a free port) with fresh data, a manual clock, cheap
 // password hashes and a QQ key, and an HTTP client for it.

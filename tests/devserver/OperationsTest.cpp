@@ -9,15 +9,7 @@ namespace {
 
 using OperationsTest = LocalServer;
 
-constexpr const char* kPhone = "13600001111";
-
-std::vector<std::string> keysOf(const core::Json& object) {
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : object.items()) {
-        keys.push_back(key);
-    }
-    return keys;
-}
+constexpr const char* kOperationsPhone = "13600001111";
 
 const std::vector<std::string> kRecordKeys = {"uIcon", "uMark",  "uName",   "uSex",
                                               "uType", "userId", "userTags"};
@@ -29,10 +21,10 @@ std::vector<std::string> with(std::vector<std::string> keys, const std::string& 
 }
 
 TEST_F(OperationsTest, SignInAndRegistrationAnswerTheUserRecordWithAnAccessCode) {
-    const auto registered = registerUser(kPhone, "车工新人");
-    EXPECT_EQ(keysOf(registered), with(kRecordKeys, "accessCode"));
+    const auto registered = registerUser(kOperationsPhone, "车工新人");
+    EXPECT_EQ(keyList(registered), with(kRecordKeys, "accessCode"));
     EXPECT_EQ(registered["uName"], "车工新人");
-    EXPECT_EQ(registered["uMark"], kPhone);
+    EXPECT_EQ(registered["uMark"], kOperationsPhone);
     EXPECT_EQ(registered["uType"], 1001);
     EXPECT_EQ(registered["userTags"], core::Json::parse(R"(["螺纹车削", "数控车床"])"));
     const auto avatar = get(registered["uIcon"].get<std::string>());
@@ -41,7 +33,7 @@ TEST_F(OperationsTest, SignInAndRegistrationAnswerTheUserRecordWithAnAccessCode)
     EXPECT_EQ(avatar->get_header_value("Content-Type"), "image/png");
 
     const auto demo = signIn(devserver::demo::kPhone, devserver::demo::kPassword);
-    EXPECT_EQ(keysOf(demo), with(kRecordKeys, "accessCode"));
+    EXPECT_EQ(keyList(demo), with(kRecordKeys, "accessCode"));
     EXPECT_EQ(demo["uName"], devserver::demo::kName);
     EXPECT_TRUE(demo["uIcon"].get<std::string>().starts_with(server_->baseUrl() + "/files/"));
 }
@@ -56,11 +48,11 @@ TEST_F(OperationsTest, SignInRefusals) {
     EXPECT_EQ(wrong["code"], 500);
     EXPECT_EQ(wrong["msg"], "FAIL");
 
-    registerUser(kPhone);
-    verifyPhone(kPhone);
+    registerUser(kOperationsPhone);
+    verifyPhone(kOperationsPhone);
     const auto again = upload("Login.php",
                               {{"type", "1"},
-                               {"uMark", kPhone},
+                               {"uMark", kOperationsPhone},
                                {"uPsd", kPassword},
                                {"uName", "又一个"},
                                {"isuIds", "[1]"}},
@@ -70,9 +62,9 @@ TEST_F(OperationsTest, SignInRefusals) {
 }
 
 TEST_F(OperationsTest, RegistrationRefusesBadFieldsAndKeepsTheCheck) {
-    verifyPhone(kPhone);
+    verifyPhone(kOperationsPhone);
     const Fields good = {{"type", "1"},
-                         {"uMark", kPhone},
+                         {"uMark", kOperationsPhone},
                          {"uPsd", kPassword},
                          {"uName", "新人"},
                          {"isuIds", "[3]"}};
@@ -100,10 +92,10 @@ TEST_F(OperationsTest, SkillTagsAreListedAndSaved) {
     ASSERT_EQ(list["code"], 200);
     const auto& issues = list["data"]["issues"];
     ASSERT_GE(issues.size(), 20u);
-    EXPECT_EQ(keysOf(issues[0]), (std::vector<std::string>{"isuId", "isuName"}));
+    EXPECT_EQ(keyList(issues[0]), (std::vector<std::string>{"isuId", "isuName"}));
     EXPECT_TRUE(issues[0]["isuId"].is_number_integer());
 
-    const auto me = registerUser(kPhone);
+    const auto me = registerUser(kOperationsPhone);
     const std::string id = std::to_string(me["userId"].get<long long>());
     const Fields save = {{"type", "3"}, {"uId", id}, {"access_code", me["accessCode"]}};
     auto fields = save;
@@ -111,12 +103,12 @@ TEST_F(OperationsTest, SkillTagsAreListedAndSaved) {
     EXPECT_EQ(post("Issue.php", fields)["code"], 500);
     fields["isuIds"] = "[\n  5,\n  2,\n  5\n]";
     EXPECT_EQ(post("Issue.php", fields)["code"], 200);
-    EXPECT_EQ(signIn(kPhone)["userTags"],
+    EXPECT_EQ(signIn(kOperationsPhone)["userTags"],
               core::Json::array({issues[4]["isuName"], issues[1]["isuName"]}));
 }
 
 TEST_F(OperationsTest, ProfileChanges) {
-    const auto me = registerUser(kPhone);
+    const auto me = registerUser(kOperationsPhone);
     const Fields base = {{"uId", std::to_string(me["userId"].get<long long>())},
                          {"access_code", me["accessCode"]}};
     const auto send = [&](Fields fields) {
@@ -146,20 +138,20 @@ TEST_F(OperationsTest, ProfileChanges) {
             EXPECT_EQ(reply["msg"], "FAIL");
         }
     }
-    const auto record = signIn(kPhone);
+    const auto record = signIn(kOperationsPhone);
     EXPECT_EQ(record["uName"], "一二三四五六七八九十一二三四五六七八九十");
     EXPECT_EQ(record["uSex"], 1);
 }
 
 TEST_F(OperationsTest, AnAvatarUploadIsStoredAndServedBack) {
-    const auto me = registerUser(kPhone);
+    const auto me = registerUser(kOperationsPhone);
     const Fields fields = {{"type", "1"},
                            {"uId", std::to_string(me["userId"].get<long long>())},
                            {"access_code", me["accessCode"]}};
     const std::string png = devserver::encodePng(3, 2, std::vector<uint8_t>(18, 90));
     const auto reply = upload("User.php", fields, "uIcon", png);
     ASSERT_EQ(reply["code"], 200);
-    EXPECT_EQ(keysOf(reply["data"]), (std::vector<std::string>{"userIcon"}));
+    EXPECT_EQ(keyList(reply["data"]), (std::vector<std::string>{"userIcon"}));
     const std::string url = reply["data"]["userIcon"];
     EXPECT_NE(url, me["uIcon"]);
     const auto served = get(url);
@@ -169,12 +161,12 @@ TEST_F(OperationsTest, AnAvatarUploadIsStoredAndServedBack) {
 
     EXPECT_EQ(upload("User.php", fields, "uIcon", "GIF89a")["code"], 500);
     EXPECT_EQ(upload("User.php", fields, "", "")["code"], 500);
-    EXPECT_EQ(signIn(kPhone)["uIcon"], url);
+    EXPECT_EQ(signIn(kOperationsPhone)["uIcon"], url);
     EXPECT_EQ(get("/files/../devserver.db")->status, 404);
 }
 
 TEST_F(OperationsTest, APhoneChangeAnswersTheRecordWithTheNewNumber) {
-    const auto me = registerUser(kPhone);
+    const auto me = registerUser(kOperationsPhone);
     const std::string id = std::to_string(me["userId"].get<long long>());
     const auto change = [&](const std::string& old, const std::string& password,
                             const std::string& next) {
@@ -186,18 +178,19 @@ TEST_F(OperationsTest, APhoneChangeAnswersTheRecordWithTheNewNumber) {
                                  {"access_code", me["accessCode"]}});
     };
     verifyPhone(devserver::demo::kPhone);
-    const auto taken = change(kPhone, kPassword, devserver::demo::kPhone);
+    const auto taken = change(kOperationsPhone, kPassword, devserver::demo::kPhone);
     EXPECT_EQ(taken["code"], -1);
     EXPECT_EQ(taken["msg"], "ALREADY EXIST");
 
     verifyPhone("13600002222");
     EXPECT_EQ(change("13600009999", kPassword, "13600002222")["code"], 500);  // not the old number
-    EXPECT_EQ(change(kPhone, "wrong-pass", "13600002222")["code"], 500);
-    const auto moved = change(kPhone, kPassword, "13600002222");
+    EXPECT_EQ(change(kOperationsPhone, "wrong-pass", "13600002222")["code"], 500);
+    const auto moved = change(kOperationsPhone, kPassword, "13600002222");
     ASSERT_EQ(moved["code"], 200);
-    EXPECT_EQ(keysOf(moved["data"]), kRecordKeys);
+    EXPECT_EQ(keyList(moved["data"]), kRecordKeys);
     EXPECT_EQ(moved["data"]["uMark"], "13600002222");
-    EXPECT_EQ(post("Login.php", {{"type", "2"}, {"uMark", kPhone}, {"uPsd", kPassword}})["code"],
+    EXPECT_EQ(post("Login.php",
+                   {{"type", "2"}, {"uMark", kOperationsPhone}, {"uPsd", kPassword}})["code"],
               -1);
     signIn("13600002222");
 }
@@ -236,7 +229,7 @@ TEST_F(OperationsTest, QQSignInNeedsTheTokenOfTheQQSignIn) {
     fields["accessToken"] = devserver::secrets::hmacSha256Hex(kQQKey, openId);
     const auto first = post("Login.php", fields);
     ASSERT_EQ(first["code"], 200);
-    EXPECT_EQ(keysOf(first["data"]), with(with(kRecordKeys, "accessCode"), "isuAdded"));
+    EXPECT_EQ(keyList(first["data"]), with(with(kRecordKeys, "accessCode"), "isuAdded"));
     EXPECT_EQ(first["data"]["isuAdded"], false);
     EXPECT_EQ(first["data"]["uMark"], openId);
     EXPECT_EQ(first["data"]["uType"], 1003);
@@ -268,7 +261,7 @@ TEST_F(OperationsTest, TheTerminalsQQAccountHasItsAvatarOnTheServer) {
 }
 
 TEST_F(OperationsTest, FeedbackIsStoredWithItsSenderAndTime) {
-    const auto me = registerUser(kPhone);
+    const auto me = registerUser(kOperationsPhone);
     const Fields base = {{"type", "20"},
                          {"ssUId", std::to_string(me["userId"].get<long long>())},
                          {"ssTitle", ""},
@@ -310,7 +303,7 @@ TEST_F(OperationsTest, TheFixedPagesHaveTheirTitles) {
 }
 
 TEST_F(OperationsTest, TheSeedRunsOnceAndTheDataStays) {
-    registerUser(kPhone);
+    registerUser(kOperationsPhone);
     server_->stop();
     std::string error;
     auto again = devserver::Server::create({.dataDir = dataDir(),
@@ -322,7 +315,7 @@ TEST_F(OperationsTest, TheSeedRunsOnceAndTheDataStays) {
     auto db = openData();
     auto rows = db.executeQuery(
         "select count(*) as n, sum(phone = ?) as mine, sum(phone = ?) as demo from users",
-        {kPhone, devserver::demo::kPhone});
+        {kOperationsPhone, devserver::demo::kPhone});
     ASSERT_TRUE(rows.next());
     EXPECT_EQ(rows.integer("n"), 6);
     EXPECT_EQ(rows.integer("mine"), 1);

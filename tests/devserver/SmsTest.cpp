@@ -7,17 +7,17 @@
 namespace devserver_test {
 namespace {
 
-constexpr const char* kPhone = "13700001111";
+constexpr const char* kSmsPhone = "13700001111";
 
 class SmsCodeTest : public LocalServer {
   protected:
     int check(const std::string& code) {
         return post("MessageCode.php",
-                    {{"type", "2"}, {"pNum", kPhone}, {"msgCode", code}})["code"];
+                    {{"type", "2"}, {"pNum", kSmsPhone}, {"msgCode", code}})["code"];
     }
     std::string send() {
-        EXPECT_EQ(post("MessageCode.php", {{"type", "1"}, {"pNum", kPhone}})["code"], 200);
-        return lastSmsCode(kPhone);
+        EXPECT_EQ(post("MessageCode.php", {{"type", "1"}, {"pNum", kSmsPhone}})["code"], 200);
+        return lastSmsCode(kSmsPhone);
     }
     static std::string wrong(const std::string& code) {
         return code == "000000" ? "000001" : "000000";
@@ -78,9 +78,9 @@ TEST_F(SmsCodeTest, ANewCodeReplacesTheOldOne) {
 }
 
 TEST_F(SmsCodeTest, ARegistrationCodeIsRefusedForARegisteredNumber) {
-    registerUser(kPhone);
+    registerUser(kSmsPhone);
     const auto reply =
-        post("MessageCode.php", {{"type", "1"}, {"pNum", kPhone}, {"REG", "vorrel"}});
+        post("MessageCode.php", {{"type", "1"}, {"pNum", kSmsPhone}, {"REG", "vorrel"}});
     EXPECT_EQ(reply["code"], -1);
     EXPECT_EQ(reply["msg"], "ALREADY EXIST");
     EXPECT_EQ(post("MessageCode.php", {{"type", "1"}, {"pNum", "1370000111"}})["code"], 500);
@@ -89,7 +89,7 @@ TEST_F(SmsCodeTest, ARegistrationCodeIsRefusedForARegisteredNumber) {
 // New codes are what let a script guess: 5 tries each, as many codes as it asked for.
 TEST_F(SmsCodeTest, CodesToANumberAreBoundedPerPurpose) {
     const auto sendFor = [&](bool registration) {
-        Fields fields = {{"type", "1"}, {"pNum", kPhone}};
+        Fields fields = {{"type", "1"}, {"pNum", kSmsPhone}};
         if (registration) {
             fields["REG"] = "vorrel";
         }

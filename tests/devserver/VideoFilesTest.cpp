@@ -110,7 +110,7 @@ TEST_F(VideoFiles, AStoredFileIsServedWholeOrInRangesBoundedByItsLength) {
 }
 
 const media::DemoMovieSpec kMovie{.width = 96, .height = 64, .seconds = 2.0, .frameRate = 10};
-constexpr const char* kTimeFlag = "2027-01-15 08:00:00:123";
+constexpr const char* kFilesTimeFlag = "2027-01-15 08:00:00:123";
 
 // A signed-in user who uploads.
 struct Uploader {
@@ -153,7 +153,7 @@ class VideoUploads : public LocalServer {
         return post("Video.php", fields);
     }
     core::Json list(const Uploader& who, std::optional<std::string> other = std::nullopt) {
-        Fields fields = {{"type", "3"}, {"timeFlg", kTimeFlag}, {"offset", "0"}};
+        Fields fields = {{"type", "3"}, {"timeFlg", kFilesTimeFlag}, {"offset", "0"}};
         if (other) {
             fields.emplace("otherUId", *other);
         }
@@ -199,7 +199,7 @@ TEST_F(VideoUploads, AnUploadedVideoIsListedServedAndInTheGrid) {
 
     // The grid of its category shows it first, and its detail plays the same file.
     const auto grid =
-        call(owner, {{"type", "6"}, {"vIsuId", "1"}, {"timeFlg", kTimeFlag}, {"offset", "0"}});
+        call(owner, {{"type", "6"}, {"vIsuId", "1"}, {"timeFlg", kFilesTimeFlag}, {"offset", "0"}});
     ASSERT_EQ(grid["code"], 200) << grid;
     EXPECT_EQ(grid["data"]["issuesVideo"][0]["vId"], id);
     const auto detail = call(owner, {{"type", "9"}, {"vId", id}});

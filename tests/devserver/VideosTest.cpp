@@ -8,7 +8,7 @@
 namespace devserver_test {
 namespace {
 
-constexpr const char* kTimeFlag = "2027-01-15 08:00:00:123";
+constexpr const char* kVideosTimeFlag = "2027-01-15 08:00:00:123";
 
 class VideosTest : public LocalServer {
   protected:
@@ -47,14 +47,6 @@ class VideosTest : public LocalServer {
     std::string demoCode;
 };
 
-std::vector<std::string> keysOf(const core::Json& object) {
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : object.items()) {
-        keys.push_back(key);
-    }
-    return keys;
-}
-
 TEST_F(VideosTest, TheRecommendedListGroupsTheSeededVideosByCategoryInTheTagsOrder) {
     const auto groups = data({{"type", "5"}})["videoList"];
     std::vector<std::string> categories;
@@ -63,7 +55,8 @@ TEST_F(VideosTest, TheRecommendedListGroupsTheSeededVideosByCategoryInTheTagsOrd
         EXPECT_TRUE(group["issue"]["isuId"].is_number_integer());
         EXPECT_LE(group["video"].size(), 4u);
         for (const auto& item : group["video"]) {
-            EXPECT_EQ(keysOf(item), (std::vector<std::string>{"uName", "vCover", "vId", "vTitle"}));
+            EXPECT_EQ(keyList(item),
+                      (std::vector<std::string>{"uName", "vCover", "vId", "vTitle"}));
         }
     }
     EXPECT_EQ(categories,
@@ -118,7 +111,7 @@ TEST_F(VideosTest, ACategoryComesInPagesOfTenNewestFirst) {
     const auto page = [&](const std::string& offset) {
         return data({{"type", "6"},
                      {"vIsuId", category},
-                     {"timeFlg", kTimeFlag},
+                     {"timeFlg", kVideosTimeFlag},
                      {"offset", offset}})["issuesVideo"];
     };
     const auto first = page("0");
@@ -131,11 +124,11 @@ TEST_F(VideosTest, ACategoryComesInPagesOfTenNewestFirst) {
     const std::vector<Fields> refused = {
         {{"type", "6"}, {"vIsuId", category}, {"offset", "0"}},
         {{"type", "6"}, {"vIsuId", category}, {"timeFlg", "yesterday"}, {"offset", "0"}},
-        {{"type", "6"}, {"vIsuId", category}, {"timeFlg", kTimeFlag}, {"offset", "-1"}},
-        {{"type", "6"}, {"vIsuId", "x"}, {"timeFlg", kTimeFlag}, {"offset", "0"}},
+        {{"type", "6"}, {"vIsuId", category}, {"timeFlg", kVideosTimeFlag}, {"offset", "-1"}},
+        {{"type", "6"}, {"vIsuId", "x"}, {"timeFlg", kVideosTimeFlag}, {"offset", "0"}},
         {{"type", "6"},
          {"vIsuId", category},
-         {"timeFlg", kTimeFlag},
+         {"timeFlg", kVideosTimeFlag},
          {"offset", "0"},
          {"uId", "9999"}},
     };
@@ -147,7 +140,7 @@ TEST_F(VideosTest, ACategoryComesInPagesOfTenNewestFirst) {
 TEST_F(VideosTest, TheDetailTellsTheCallersFavouriteAndSubscription) {
     const auto id = videoOf("螺纹车削");
     const auto shown = detail(id);
-    EXPECT_EQ(keysOf(shown),
+    EXPECT_EQ(keyList(shown),
               (std::vector<std::string>{"alreadyCollect", "alreadyFollow", "commentCount",
                                         "followCount", "isuId", "isuName", "uIcon", "uId", "uName",
                                         "vCover", "vCreateTime", "vDescribe", "vDuration", "vId",
@@ -186,12 +179,12 @@ TEST_F(VideosTest, SubscribingTogglesAndTheSubscribedListShowsEachUploadersLates
     EXPECT_EQ(detail(videoOf("数控车床"))["followCount"],
               std::to_string(std::stoi(lathe["followCount"].get<std::string>()) + 1));
 
-    const auto list = data({{"type", "11"}, {"timeFlg", kTimeFlag}, {"offset", "0"}},
+    const auto list = data({{"type", "11"}, {"timeFlg", kVideosTimeFlag}, {"offset", "0"}},
                            "User.php")["videoUserFollowList"];
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0]["uName"], "车间张工") << "the latest subscription first";
-    EXPECT_EQ(keysOf(list[0]), (std::vector<std::string>{"latest", "uIcon", "uId", "uName"}));
-    EXPECT_EQ(keysOf(list[0]["latest"]),
+    EXPECT_EQ(keyList(list[0]), (std::vector<std::string>{"latest", "uIcon", "uId", "uName"}));
+    EXPECT_EQ(keyList(list[0]["latest"]),
               (std::vector<std::string>{"vComCount", "vCover", "vCreateTime", "vId", "vIsuId",
                                         "vTitle"}));
     EXPECT_EQ(list[0]["latest"]["vTitle"], "端面车削的对刀要领");
@@ -199,12 +192,12 @@ TEST_F(VideosTest, SubscribingTogglesAndTheSubscribedListShowsEachUploadersLates
     EXPECT_EQ(list[1]["uName"], "螺纹王师傅");
     EXPECT_EQ(list[1]["latest"]["vTitle"], "公制螺纹分刀车削");
     EXPECT_EQ(list[1]["latest"]["vComCount"], 1);
-    EXPECT_TRUE(data({{"type", "11"}, {"timeFlg", kTimeFlag}, {"offset", "1"}},
+    EXPECT_TRUE(data({{"type", "11"}, {"timeFlg", kVideosTimeFlag}, {"offset", "1"}},
                      "User.php")["videoUserFollowList"]
                     .empty());
 
     EXPECT_EQ(data({{"type", "7"}, {"vUId", uploader}})["alreadyFollow"], false);
-    EXPECT_EQ(data({{"type", "11"}, {"timeFlg", kTimeFlag}, {"offset", "0"}},
+    EXPECT_EQ(data({{"type", "11"}, {"timeFlg", kVideosTimeFlag}, {"offset", "0"}},
                    "User.php")["videoUserFollowList"]
                   .size(),
               1u);
@@ -233,7 +226,7 @@ TEST_F(VideosTest, CommentsAndRepliesComeAsGroupsWithTheIdsARepliesNeeds) {
     const auto comments = [&] {
         return data({{"type", "12"},
                      {"vId", id},
-                     {"timeFlg", kTimeFlag},
+                     {"timeFlg", kVideosTimeFlag},
                      {"offset", "0"}})["commentAndReply"];
     };
     auto groups = comments();
@@ -241,8 +234,8 @@ TEST_F(VideosTest, CommentsAndRepliesComeAsGroupsWithTheIdsARepliesNeeds) {
     EXPECT_EQ(groups[0].size(), 1u) << "the newest comment first, without replies";
     const auto& asked = groups[1];
     ASSERT_EQ(asked.size(), 3u);
-    EXPECT_EQ(keysOf(asked[0]), (std::vector<std::string>{"content", "from", "id", "time"}));
-    EXPECT_EQ(keysOf(asked[0]["from"]),
+    EXPECT_EQ(keyList(asked[0]), (std::vector<std::string>{"content", "from", "id", "time"}));
+    EXPECT_EQ(keyList(asked[0]["from"]),
               (std::vector<std::string>{"fromId", "uIcon", "uId", "uName"}));
     EXPECT_EQ(asked[0]["from"]["uName"], "学徒小陈");
     EXPECT_EQ(asked[0]["from"]["fromId"], asked[0]["id"]);
@@ -288,9 +281,11 @@ TEST_F(VideosTest, CommentsAndRepliesComeAsGroupsWithTheIdsARepliesNeeds) {
     EXPECT_EQ(after[3]["content"], "谢谢指点");
     EXPECT_EQ(after[4]["to"]["uName"], "学徒小陈");
 
-    EXPECT_EQ(
-        video({{"type", "12"}, {"vId", "9999"}, {"timeFlg", kTimeFlag}, {"offset", "0"}})["code"],
-        500);
+    EXPECT_EQ(video({{"type", "12"},
+                     {"vId", "9999"},
+                     {"timeFlg", kVideosTimeFlag},
+                     {"offset", "0"}})["code"],
+              500);
 }
 
 }  // namespace

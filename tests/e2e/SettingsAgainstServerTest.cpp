@@ -16,7 +16,7 @@
 namespace testing_support {
 namespace {
 
-constexpr const char* kNewPhone = "13755556666";
+constexpr const char* kMovedPhone = "13755556666";
 
 class SettingsAgainstServerTest : public ::testing::Test {
   protected:
@@ -71,14 +71,14 @@ TEST_F(SettingsAgainstServerTest, TheDemoUserChangesProfileNumberAndPasswordAndS
     run(app, {"tap 更换", "expect nav \"更换手机号\"",
               std::string("fill #101 ") + devserver::demo::kPhone,
               std::string("fill #102 ") + devserver::demo::kPassword,
-              std::string("fill #103 ") + kNewPhone, "tap 获取"});
-    const std::string code = server.waitForSmsCode(kNewPhone);
+              std::string("fill #103 ") + kMovedPhone, "tap 获取"});
+    const std::string code = server.waitForSmsCode(kMovedPhone);
     ASSERT_EQ(code.size(), 6u) << server.log();
     run(app, {"wait 1"});  // the request's overlay
     run(app, {"fill #104 " + code, "tap 确认更换"});
     answered(app, "User.php type 4");
     run(app, {"expect nav \"更换手机号\"", "back",
-              std::string("expect row \"手机号\" \"") + kNewPhone + "\""});
+              std::string("expect row \"手机号\" \"") + kMovedPhone + "\""});
 
     // Feedback, kept by the server with its sender.
     run(app, {"tap 吐槽信箱", "fill #101 主轴异响怎么排查?", "tap 提交"});
@@ -99,10 +99,10 @@ TEST_F(SettingsAgainstServerTest, TheDemoUserChangesProfileNumberAndPasswordAndS
               "wait 2", "back"});
 
     // The password, with a code for the account's (new) number.
-    constexpr const char* kNewPassword = "lathe-2024";
-    run(app, {"tap 修改密码", "expect nav \"修改密码\"", std::string("fill #101 ") + kNewPhone,
-              std::string("fill #102 ") + kNewPassword, "tap 获取"});
-    const std::string passwordCode = server.waitForSmsCode(kNewPhone);
+    constexpr const char* kChangedPassword = "lathe-2024";
+    run(app, {"tap 修改密码", "expect nav \"修改密码\"", std::string("fill #101 ") + kMovedPhone,
+              std::string("fill #102 ") + kChangedPassword, "tap 获取"});
+    const std::string passwordCode = server.waitForSmsCode(kMovedPhone);
     ASSERT_EQ(passwordCode.size(), 6u) << server.log();
     run(app, {"wait 1", "fill #103 " + passwordCode, "tap \"修  改\"", "expect alert \"修改成功\"",
               "tap 确定", "expect nav \"设置\""});
@@ -113,8 +113,8 @@ TEST_F(SettingsAgainstServerTest, TheDemoUserChangesProfileNumberAndPasswordAndS
 
     // What the server keeps: the new number signs in with the new password, name, sex and avatar.
     EXPECT_EQ(signIn(devserver::demo::kPhone, devserver::demo::kPassword)["code"], -1);
-    EXPECT_EQ(signIn(kNewPhone, devserver::demo::kPassword)["code"], 500);
-    const auto moved = signIn(kNewPhone, kNewPassword);
+    EXPECT_EQ(signIn(kMovedPhone, devserver::demo::kPassword)["code"], 500);
+    const auto moved = signIn(kMovedPhone, kChangedPassword);
     ASSERT_EQ(moved["code"], 200) << moved;
     EXPECT_EQ(moved["data"]["uName"], "车工老李");
     EXPECT_EQ(moved["data"]["uSex"], 0);
@@ -129,8 +129,8 @@ TEST_F(SettingsAgainstServerTest, AMistypedPasswordInThePhoneChangeKeepsTheCode)
     ASSERT_TRUE(app.started()) << app.output();
     run(app, {"tap 我", "open UserSettingViewController", "tap 更换", "expect nav \"更换手机号\"",
               std::string("fill #101 ") + devserver::demo::kPhone, "fill #102 wrong-pass",
-              std::string("fill #103 ") + kNewPhone, "tap 获取"});
-    const std::string code = server.waitForSmsCode(kNewPhone);
+              std::string("fill #103 ") + kMovedPhone, "tap 获取"});
+    const std::string code = server.waitForSmsCode(kMovedPhone);
     ASSERT_EQ(code.size(), 6u) << server.log();
     run(app, {"wait 1", "fill #104 " + code, "tap 确认更换"});
     EXPECT_TRUE(server.waitForLog("User.php type 4: 500")) << server.log();
@@ -138,7 +138,7 @@ TEST_F(SettingsAgainstServerTest, AMistypedPasswordInThePhoneChangeKeepsTheCode)
               std::string("fill #102 ") + devserver::demo::kPassword, "tap 确认更换"});
     answered(app, "User.php type 4");
     run(app, {"expect nav \"更换手机号\"", "back",
-              std::string("expect row \"手机号\" \"") + kNewPhone + "\""});
+              std::string("expect row \"手机号\" \"") + kMovedPhone + "\""});
     EXPECT_EQ(app.quit(), 0) << app.output();
 }
 

@@ -12,7 +12,7 @@ namespace testing_support {
 
 namespace {
 
-constexpr double kStartSeconds = 30;  // seeding hashes passwords; a loaded machine is slow
+constexpr double kServerStartSeconds = 30;  // seeding hashes passwords; a loaded machine is slow
 const std::regex kListening("tornivo-devserver listening on (http://127\\.0\\.0\\.1:[0-9]+)");
 
 // Polls until `found` holds or `seconds` pass.
@@ -52,7 +52,7 @@ DevServerProcess::DevServerProcess(const std::vector<std::string>& moreArguments
     if (process_->started() &&
         process_->waitForOutput(
             [](const std::string& out) { return std::regex_search(out, kListening); },
-            kStartSeconds)) {
+            kServerStartSeconds)) {
         const std::string out = process_->output();
         std::regex_search(out, match, kListening);
         baseUrl_ = match[1].str();

@@ -10,18 +10,13 @@ namespace machining {
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
-
 // Lines outside the passes: tool, spindle, the first rapid move and the three end lines.
-constexpr long long kFixedLines = 6;
+constexpr long long kArcFixedLines = 6;
 // More passes than this in one start cannot fit the line budget.
-constexpr long long kMaxPassesPerStart = (kMaxProgramLines - kFixedLines) / 4;
+constexpr long long kMaxPassesPerStart = (kMaxProgramLines - kArcFixedLines) / 4;
 
 // A length, step or count that must be above zero. A field too large for single precision reads
 // as infinity; it fails too, since it would make a loop endless or put "inf" into the program.
-bool notPositive(double value) {
-    return !(value > 0.0) || std::isinf(value);
-}
 
 // Fields 101 to 113.
 struct ArcForm {
@@ -163,7 +158,7 @@ Refusal generateArcThread(const FieldTexts& texts, ProgramSink& sink) {
         const double starts = f.starts > static_cast<double>(kMaxProgramLines)
                                   ? f.starts
                                   : static_cast<double>(startCount(f.starts));
-        if (kFixedLines + starts * 4 * static_cast<double>(passes.size()) >
+        if (kArcFixedLines + starts * 4 * static_cast<double>(passes.size()) >
             static_cast<double>(kMaxProgramLines)) {
             return std::string(kProgramTooLongMessage);
         }

@@ -10,9 +10,7 @@ namespace machining {
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
-
-struct ArcForm {
+struct BrokenLineForm {
     double diameter;      // d
     double profileDepth;  // h, per side
     double arcRadius;     // R
@@ -28,7 +26,7 @@ struct ArcForm {
     double turns;  // t
 };
 
-ArcForm readForm(const FieldTexts& texts) {
+BrokenLineForm readBrokenLineForm(const FieldTexts& texts) {
     const Fields f(texts, 101);
     return {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11], f[12]};
 }
@@ -37,7 +35,7 @@ ArcForm readForm(const FieldTexts& texts) {
 // position swept from 0 to -180 degrees. visit(writes, X, Z) per point; a point writes a pass
 // only when its X is below d + 2r. Stops early, returning false, when visit does.
 template <class Visit>
-bool forEachArcPoint(const ArcForm& in, Visit&& visit) {
+bool forEachArcPoint(const BrokenLineForm& in, Visit&& visit) {
     const double k = in.arcRadius - in.toolRadius;
     const double xLimit = in.diameter + 2 * in.toolRadius;
     const double finalCentre = in.diameter - 2 * in.profileDepth + 2 * in.arcRadius;
@@ -78,7 +76,7 @@ bool forEachArcPoint(const ArcForm& in, Visit&& visit) {
 }  // namespace
 
 Refusal generateBrokenLineArcThread(const FieldTexts& fields, ProgramSink& out) {
-    const ArcForm in = readForm(fields);
+    const BrokenLineForm in = readBrokenLineForm(fields);
     // The form has no checks; what follows only keeps a loop from running without end and every
     // number of the program finite. Steps that are not positive (or infinite) never bring a
     // sweep to -180 or the centre to its target.

@@ -8,10 +8,9 @@ namespace machining {
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
-struct Form {
+struct EnvelopingWormForm {
     double envelope;  // A, degrees
     double depth;     // t, step of the arc radius per level
     double rootR;     // Rr, from the wheel's centre
@@ -24,17 +23,14 @@ struct Form {
     double tool;      // b, tool width
 };
 
-Form readForm(const FieldTexts& texts) {
+EnvelopingWormForm readEnvelopingWormForm(const FieldTexts& texts) {
     const Fields f(texts);
     return {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]};
 }
 
 // A value that must be above zero; a field read as infinity fails it too.
-bool notPositive(double value) {
-    return !(value > 0) || std::isinf(value);
-}
 
-Refusal check(const Form& f) {
+Refusal check(const EnvelopingWormForm& f) {
     if (notPositive(f.envelope)) {
         return "包络角度错误!";
     }
@@ -71,7 +67,7 @@ Refusal check(const Form& f) {
 
 // The arc radius steps from the tip arc to the root arc, R = min(R + t, Rr); the level at Rr is
 // the last.
-double nextRadius(double r, const Form& f) {
+double nextRadius(double r, const EnvelopingWormForm& f) {
     return std::min(r + f.depth, f.rootR);
 }
 
@@ -79,7 +75,7 @@ constexpr long long kLinesPerLevel = 10;
 
 // How many levels there are, counting no further than past `limit` (a radius so large that the
 // step no longer changes it never reaches the root arc and stops there too).
-long long countLevels(const Form& f, long long limit) {
+long long countLevels(const EnvelopingWormForm& f, long long limit) {
     long long levels = 1;
     for (double r = nextRadius(f.tipR, f); r != f.rootR && levels <= limit; r = nextRadius(r, f)) {
         ++levels;
@@ -90,7 +86,7 @@ long long countLevels(const Form& f, long long limit) {
 }  // namespace
 
 Refusal generateEnvelopingWorm(const FieldTexts& fields, ProgramSink& out) {
-    const Form f = readForm(fields);
+    const EnvelopingWormForm f = readEnvelopingWormForm(fields);
     if (Refusal refusal = check(f)) {
         return refusal;
     }

@@ -4,6 +4,10 @@
 
 namespace machining {
 
+bool notPositive(double value) {
+    return !(value > 0) || std::isinf(value);
+}
+
 std::string fieldErrorMessage(std::string_view label) {
     return std::string(label) + "数据错误!";
 }

@@ -25,6 +25,11 @@ struct ProgramVariant {
 // the inner page of a two-page screen.
 using FormRows = std::span<const std::string_view>;
 
+inline constexpr double kRadiansPerDegree = 0.017453292519943295;
+
+// A dimension that must be a finite positive number is not (NaN included).
+bool notPositive(double value);
+
 // A field that reads as infinite (a number past single precision) fails its own check. A field
 // that a program reads but does not check is refused by name: its label and "数据错误!"
 // ("螺纹Z向起点数据错误!"). The first such field of `rows` (0-based rows of the page whose first

@@ -10,7 +10,7 @@ namespace {
 
 constexpr double kTan20 = 0.36397023426620234;
 
-struct Form {
+struct MetricWormForm {
     double m;   // module
     double da;  // tip diameter
     double b;   // tool width
@@ -21,21 +21,18 @@ struct Form {
     double s;   // Z step between side-by-side passes
 };
 
-Form readForm(const FieldTexts& texts) {
+MetricWormForm readMetricWormForm(const FieldTexts& texts) {
     const Fields f(texts);
     return {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]};
 }
 
-double rootWidth(const Form& f) {
+double rootWidth(const MetricWormForm& f) {
     return 0.697 * f.m;
 }
 
 // A value that must be above zero; a field read as infinity fails it too.
-bool notPositive(double value) {
-    return !(value > 0) || std::isinf(value);
-}
 
-Refusal check(const Form& f) {
+Refusal check(const MetricWormForm& f) {
     if (notPositive(f.m)) {
         return "模数数据错误!";
     }
@@ -66,7 +63,7 @@ Refusal check(const Form& f) {
 
 // The values that the passes share, in double precision.
 struct Worm {
-    explicit Worm(const Form& f)
+    explicit Worm(const MetricWormForm& f)
         : form(f),
           lead(f.m * 3.1415926 * f.n),
           rootDiameter(f.da - 4.4 * f.m),
@@ -88,7 +85,7 @@ struct Worm {
         return next > w ? w : next;
     }
 
-    const Form& form;
+    const MetricWormForm& form;
     double lead;
     double rootDiameter;
     double retract;
@@ -123,7 +120,7 @@ long long countLines(const Worm& worm) {
 }  // namespace
 
 Refusal generateMetricWormGCode(const FieldTexts& fields, ProgramSink& out) {
-    const Form f = readForm(fields);
+    const MetricWormForm f = readMetricWormForm(fields);
     if (Refusal refusal = check(f)) {
         return refusal;
     }
@@ -180,7 +177,7 @@ Refusal generateMetricWormGCode(const FieldTexts& fields, ProgramSink& out) {
 }
 
 Refusal generateMetricWormMacro(const FieldTexts& fields, ProgramSink& out) {
-    const Form f = readForm(fields);
+    const MetricWormForm f = readMetricWormForm(fields);
     if (Refusal refusal = check(f)) {
         return refusal;
     }

@@ -10,7 +10,7 @@ namespace {
 
 enum class Side { outer, inner };
 
-struct Form {
+struct VariablePitchForm {
     double d;   // outer: minor diameter d1; inner: major diameter D
     double h;   // groove depth, radial
     double zs;  // Z of the start point, also the run-in length
@@ -24,17 +24,14 @@ struct Form {
     double e;   // run-out beyond the last groove
 };
 
-Form readForm(const FieldTexts& texts, Side side) {
+VariablePitchForm readVariablePitchForm(const FieldTexts& texts, Side side) {
     const Fields f(texts, side == Side::outer ? 101 : 1001);
     return {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10]};
 }
 
 // A value that must be above zero; a field read as infinity fails it too.
-bool notPositive(double value) {
-    return !(value > 0) || std::isinf(value);
-}
 
-Refusal check(const Form& f, Side side) {
+Refusal check(const VariablePitchForm& f, Side side) {
     const bool outer = side == Side::outer;
     if (notPositive(f.d)) {
         return outer ? "螺纹小径错误!" : "螺纹大径错误!";
@@ -94,7 +91,7 @@ long long countLevels(double h, double t, long long limit) {
 }
 
 Refusal generate(const FieldTexts& texts, Side side, ProgramSink& out) {
-    const Form f = readForm(texts, side);
+    const VariablePitchForm f = readVariablePitchForm(texts, side);
     if (Refusal refusal = check(f, side)) {
         return refusal;
     }

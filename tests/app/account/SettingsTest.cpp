@@ -31,7 +31,7 @@ using account_test::SettingsScreens;
 using testing::ElementsAreArray;
 using testing::UnorderedElementsAreArray;
 
-const nlohmann::json kOk = {{"code", 200}, {"msg", "OK"}};
+const nlohmann::json kSettingsOk = {{"code", 200}, {"msg", "OK"}};
 const nlohmann::json kFail = {{"code", 500}, {"msg", "FAIL"}};
 
 // The texts of the table's rows, in order.
@@ -105,7 +105,7 @@ TEST_F(Settings, ItNamesItsPageAndKeepsTheKeyboardManagerOff) {
 
 TEST_F(Settings, TheNicknameIsSentOnTheDoneKeyOnly) {
     ASSERT_TRUE(settings);
-    reply("User.php", "2", kOk);
+    reply("User.php", "2", kSettingsOk);
     int changes = 0;
     const auto observer = core::NotificationCenter::defaultCenter().addObserver(
         UserInfo::kChangeUserData, [&changes](const core::Notification&) { ++changes; });
@@ -157,7 +157,7 @@ TEST_F(Settings, TheOtherSexIsSentAndColouredOnlyAfterSuccess) {
     idle();
     EXPECT_EQ(server.requestCount(), 0u);
 
-    server.setReply(account_test::api("User.php"), "3", FakeReply::json(kOk).held());
+    server.setReply(account_test::api("User.php"), "3", FakeReply::json(kSettingsOk).held());
     ASSERT_TRUE(person.tap("女"));
     ASSERT_TRUE(server.waitForHeld(1));
     harness.runFor(0.5);
@@ -182,7 +182,7 @@ TEST_F(Settings, TheOtherSexIsSentAndColouredOnlyAfterSuccess) {
     EXPECT_EQ(UserInfo::shareInstance().uSex(), "女");
     closeAlert();
 
-    reply("User.php", "3", kOk);
+    reply("User.php", "3", kSettingsOk);
     ASSERT_TRUE(person.tap("男"));
     ASSERT_TRUE(sent(3));
     EXPECT_EQ(sexColours(), colours("B0BEC5", "0EBAF4"));

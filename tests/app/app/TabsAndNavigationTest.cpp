@@ -29,7 +29,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const core::Json kPush = {{"ios", {{"alert", "有人回复了你"}, {"extras", {{"pushType", 1}}}}}};
+const core::Json kReplyPush = {{"ios", {{"alert", "有人回复了你"}, {"extras", {{"pushType", 1}}}}}};
 
 // The tabs with a server for the video tab, whose screens load their lists as they show: empty
 // ones, so that no alert covers what a test touches next.
@@ -125,14 +125,14 @@ TEST_F(Tabs, TheThreeTitleBarsShowTheStoredPushCountAtOnce) {
     };
     // The third root has not been shown yet: it takes the count from "tips" when it is.
     tabs->setSelectedIndex(1);
-    ASSERT_TRUE(DBInfo::savePushMsg(kPush));
+    ASSERT_TRUE(DBInfo::savePushMsg(kReplyPush));
     EXPECT_EQ(badge(0), "1");
     EXPECT_EQ(badge(1), "1");
     EXPECT_FALSE(root<AddTitleViewController>(*tabs, 2)->isViewLoaded());
     tabs->setSelectedIndex(2);
     EXPECT_EQ(badge(2), "1");
 
-    ASSERT_TRUE(DBInfo::savePushMsg(kPush));
+    ASSERT_TRUE(DBInfo::savePushMsg(kReplyPush));
     EXPECT_EQ(badge(0), "2");
     EXPECT_EQ(badge(1), "2");
     EXPECT_EQ(badge(2), "2");
@@ -157,7 +157,7 @@ TEST_F(Tabs, TheThreeTitleBarsShowTheStoredPushCountAtOnce) {
 TEST_F(Tabs, APersonReachesTheTitleBarsPartsOnScreen) {
     auto tabs = showTabs();
     driver::Driver person;
-    ASSERT_TRUE(DBInfo::savePushMsg(kPush));
+    ASSERT_TRUE(DBInfo::savePushMsg(kReplyPush));
     EXPECT_TRUE(person.expect("label \"加工库\"\n  button <messageIcon>\n  label \"1\""));
     EXPECT_THAT(person.screen(), Not(HasSubstr("searchIcon")));
 

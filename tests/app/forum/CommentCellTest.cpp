@@ -11,10 +11,6 @@ namespace {
 
 using testing::ElementsAre;
 
-core::Json person(const std::string& id, const std::string& name) {
-    return {{"uId", id}, {"uName", name}, {"uIcon", ""}, {"fromId", "f" + id}};
-}
-
 struct Taps : CommentDelegate {
     std::vector<std::vector<std::string>> calls;
     void clickCommentFormid(const std::string& formId, const std::string& uid,

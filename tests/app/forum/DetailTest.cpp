@@ -29,10 +29,6 @@ std::string png(double width, double height) {
     return {bytes.begin(), bytes.end()};
 }
 
-core::Json person(const std::string& id, const std::string& name) {
-    return {{"uId", id}, {"uName", name}, {"uIcon", ""}, {"fromId", "f" + id}};
-}
-
 core::Json comment(const std::string& id, const core::Json& from, const std::string& text,
                    int stars = 3) {
     return {{"id", id},

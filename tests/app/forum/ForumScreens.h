@@ -27,6 +27,11 @@ inline const std::string kManagePhp = "/tornivoApp/api/Manage.php";
 inline core::Json ok(core::Json data = core::Json::object()) {
     return {{"code", 200}, {"msg", "OK"}, {"data", std::move(data)}};
 }
+// A person as a comment names them: id, name, no avatar, and the id they comment from.
+inline core::Json person(const std::string& id, const std::string& name) {
+    return {{"uId", id}, {"uName", name}, {"uIcon", ""}, {"fromId", "f" + id}};
+}
+
 inline core::Json refused() {
     return {{"code", 500}, {"msg", "FAIL"}, {"data", core::Json::object()}};
 }

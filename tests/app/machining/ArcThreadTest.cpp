@@ -8,7 +8,7 @@
 #include "GeneratorRun.h"
 
 using namespace machining;
-using namespace machining::testing;
+using namespace machining_test;
 
 namespace {
 
@@ -21,7 +21,7 @@ const FieldTexts kArc = {
     {108, "1"},  {109, "45"}, {110, "30"}, {111, "28"}, {112, "5"}, {113, "-20"},
 };
 
-const bool kRegistered = registerWorkedExamples({{&kArcThreadProgram, kArc}});
+const bool kArcExamplesRegistered = registerWorkedExamples({{&kArcThreadProgram, kArc}});
 
 // Where each pass starts, in order.
 Lines passStarts(const Lines& lines) {
@@ -169,7 +169,7 @@ TEST(ArcThread, SweepsAndLineBudget) {
     }
 
     // 6 + 76 n lines.
-    machining::testing::LineCounter fits;
+    machining_test::LineCounter fits;
     EXPECT_EQ(kArcThreadProgram.generate(with(kArc, {{103, "13157"}}), fits), std::nullopt);
     EXPECT_EQ(fits.lines, 999'938);
     EXPECT_EQ(fits.last, "M30\n");

@@ -9,17 +9,17 @@
 #include <vector>
 
 using namespace machining;
-using machining::testing::linesAt;
+using machining_test::linesAt;
 
 namespace {
 
 // Members start empty, as the form's fields do.
-struct Form {
+struct BrokenLineForm {
     std::string d = "", h = "", R = "", P = "", theta1 = "", theta2 = "", r = "", dx = "",
                 roughStep = "", finishStep = "", A = "", zs = "", t = "";
 };
 
-FieldTexts fields(const Form& f) {
+FieldTexts fields(const BrokenLineForm& f) {
     const std::string* values[] = {&f.d,      &f.h,  &f.R,  &f.P,         &f.theta1,
                                    &f.theta2, &f.r,  &f.dx, &f.roughStep, &f.finishStep,
                                    &f.A,      &f.zs, &f.t};
@@ -31,8 +31,9 @@ FieldTexts fields(const Form& f) {
     return texts;
 }
 
-// The worked example: 7 passes of one G0, four groups of four G32 moves and two clearance lines.
-Form example() {
+// The worked brokenLineExample: 7 passes of one G0, four groups of four G32 moves and two clearance
+// lines.
+BrokenLineForm brokenLineExample() {
     return {.d = "30",
             .h = "1",
             .R = "2",
@@ -49,19 +50,20 @@ Form example() {
 }
 
 // With a decimal start, read the same under any locale.
-const bool kRegistered = machining::testing::registerWorkedExamples({{&kBrokenLineArcProgram, [] {
-                                                                          Form f = example();
-                                                                          f.zs = "5.5";
-                                                                          return fields(f);
-                                                                      }()}});
+const bool kBrokenLineExamplesRegistered =
+    machining_test::registerWorkedExamples({{&kBrokenLineArcProgram, [] {
+                                                 BrokenLineForm f = brokenLineExample();
+                                                 f.zs = "5.5";
+                                                 return fields(f);
+                                             }()}});
 
-using Output = machining::testing::GeneratorRun;
+using Output = machining_test::GeneratorRun;
 
-Output run(const Form& form) {
-    return machining::testing::runGenerator(kBrokenLineArcProgram, fields(form));
+Output run(const BrokenLineForm& form) {
+    return machining_test::runGenerator(kBrokenLineArcProgram, fields(form));
 }
 
-std::vector<std::string> passStarts(const Output& r) {
+std::vector<std::string> brokenLinePassStarts(const Output& r) {
     std::vector<std::string> starts;
     for (const std::string& line : r.lines) {
         if (line.starts_with("G0 X") && line.find(" Z") != std::string::npos) {
@@ -87,7 +89,7 @@ std::vector<std::string> pass(const std::string& start, const std::string& z, in
 }  // namespace
 
 TEST(BrokenLineArcThread, WorkedExample) {
-    const Output r = run(example());
+    const Output r = run(brokenLineExample());
     ASSERT_FALSE(r.refusal) << *r.refusal;
     EXPECT_EQ(r.lines.size(), 138u);
     std::vector<std::string> expected{"T0303", "G0 X30", "Z5", "S50 M3"};
@@ -101,7 +103,7 @@ TEST(BrokenLineArcThread, WorkedExample) {
 
     // Centre 34 writes nothing; 33 and 32.5 at -60 and -120; 32 in 45-degree steps. A point
     // exactly on X = d + 2r (32) is not written.
-    EXPECT_EQ(passStarts(r),
+    EXPECT_EQ(brokenLinePassStarts(r),
               (std::vector<std::string>{"G0 X31.2679 Z6.5", "G0 X31.2679 Z5.5", "G0 X30.7679 Z6.5",
                                         "G0 X30.7679 Z5.5", "G0 X30.5858 Z6.70711", "G0 X30 Z6",
                                         "G0 X30.5858 Z5.29289"}));
@@ -125,21 +127,21 @@ TEST(BrokenLineArcThread, AllowanceAndTurns) {
         {"0.5", "-2", 26, 7},
     };
     for (const auto& c : cases) {
-        Form f = example();
+        BrokenLineForm f = brokenLineExample();
         f.A = c.A;
         f.t = c.t;
         const Output r = run(f);
         ASSERT_FALSE(r.refusal) << c.A << ' ' << c.t;
         EXPECT_EQ(r.lines.size(), c.lines) << c.A << ' ' << c.t;
-        EXPECT_EQ(passStarts(r).size(), c.passes) << c.A << ' ' << c.t;
+        EXPECT_EQ(brokenLinePassStarts(r).size(), c.passes) << c.A << ' ' << c.t;
     }
-    Form f = example();
+    BrokenLineForm f = brokenLineExample();
     f.A = "3";
     EXPECT_EQ(run(f).text, "T0303\nG0 X30\nZ5\nS50 M3\nM30\n");
-    f = example();
+    f = brokenLineExample();
     f.A = "-1";
-    EXPECT_EQ(passStarts(run(f)).back(), "G0 X30.5858 Z5.29289");
-    f = example();
+    EXPECT_EQ(brokenLinePassStarts(run(f)).back(), "G0 X30.5858 Z5.29289");
+    f = brokenLineExample();
     f.t = "-2";
     const Output bare = run(f);
     EXPECT_EQ(linesAt(bare.lines, 4, 3),
@@ -149,10 +151,10 @@ TEST(BrokenLineArcThread, AllowanceAndTurns) {
 // A segment angle of 0 would make its lead infinite: the program is refused by the field's name
 // rather than written with "Finf".
 TEST(BrokenLineArcThread, ZeroSegmentAngleIsRefusedByName) {
-    Form f = example();
+    BrokenLineForm f = brokenLineExample();
     f.theta1 = "0";
     EXPECT_EQ(run(f).refusal, "第一条折线的圆周角度数据错误!");
-    f = example();
+    f = brokenLineExample();
     f.theta2 = "-0";
     EXPECT_EQ(run(f).refusal, "第二条折线的圆周角度数据错误!");
     EXPECT_EQ(run(f).text, "");
@@ -161,7 +163,7 @@ TEST(BrokenLineArcThread, ZeroSegmentAngleIsRefusedByName) {
 TEST(BrokenLineArcThread, RefusesStepsThatNeverEndALoop) {
     const std::string infeed(kBrokenLineArcInfeedMessage);
     const std::string angle(kBrokenLineArcAngleStepMessage);
-    Form empty;
+    BrokenLineForm empty;
     EXPECT_EQ(run(empty).refusal, infeed);
     const struct {
         std::string dx, roughStep, finishStep;
@@ -172,7 +174,7 @@ TEST(BrokenLineArcThread, RefusesStepsThatNeverEndALoop) {
         {"1", "60", "-45", angle},
     };
     for (const auto& c : cases) {
-        Form f = example();
+        BrokenLineForm f = brokenLineExample();
         f.dx = c.dx;
         f.roughStep = c.roughStep;
         f.finishStep = c.finishStep;
@@ -188,22 +190,22 @@ TEST(BrokenLineArcThread, RefusesStepsThatNeverEndALoop) {
 TEST(BrokenLineArcThread, InfiniteFieldsAreRefusedByName) {
     const std::string forty = "1234567890123456789012345678901234567890";
     const struct {
-        std::string Form::*member;
+        std::string BrokenLineForm::*member;
         std::string message;
     } cases[] = {
-        {&Form::d, "螺纹大径数据错误!"},
-        {&Form::R, "圆弧牙型半径数据错误!"},
-        {&Form::theta1, "第一条折线的圆周角度数据错误!"},
-        {&Form::dx, std::string(kBrokenLineArcInfeedMessage)},
-        {&Form::roughStep, std::string(kBrokenLineArcAngleStepMessage)},
-        {&Form::finishStep, std::string(kBrokenLineArcAngleStepMessage)},
-        {&Form::A, "X双边余量数据错误!"},
-        {&Form::zs, "螺纹Z起点数据错误!"},
-        {&Form::t, "螺旋线圈数数据错误!"},
+        {&BrokenLineForm::d, "螺纹大径数据错误!"},
+        {&BrokenLineForm::R, "圆弧牙型半径数据错误!"},
+        {&BrokenLineForm::theta1, "第一条折线的圆周角度数据错误!"},
+        {&BrokenLineForm::dx, std::string(kBrokenLineArcInfeedMessage)},
+        {&BrokenLineForm::roughStep, std::string(kBrokenLineArcAngleStepMessage)},
+        {&BrokenLineForm::finishStep, std::string(kBrokenLineArcAngleStepMessage)},
+        {&BrokenLineForm::A, "X双边余量数据错误!"},
+        {&BrokenLineForm::zs, "螺纹Z起点数据错误!"},
+        {&BrokenLineForm::t, "螺旋线圈数数据错误!"},
     };
     for (const auto& c : cases) {
         for (const std::string& value : {forty, "-" + forty}) {
-            Form f = example();
+            BrokenLineForm f = brokenLineExample();
             f.*c.member = value;
             const Output r = run(f);
             EXPECT_EQ(r.refusal, c.message) << value;
@@ -217,29 +219,29 @@ TEST(BrokenLineArcThread, RefusesProgramsTooLongOrTooFine) {
     const std::string tooFine(kBrokenLineArcTooFineMessage);
     const struct {
         const char* field;
-        std::string Form::*member;
+        std::string BrokenLineForm::*member;
         std::string value;
         std::string message;
     } cases[] = {
         // Each pass of a million turns is four million lines.
-        {"t", &Form::t, "1e6", tooLong},
+        {"t", &BrokenLineForm::t, "1e6", tooLong},
         // Tiny steps: many passes, or many points that write nothing (near the first centre,
         // whose points all lie at or beyond X = d + 2r).
-        {"dx", &Form::dx, "1e-5", tooLong},
-        {"dx", &Form::dx, "1e-6", tooFine},
-        {"roughStep", &Form::roughStep, "0.0001", tooFine},
+        {"dx", &BrokenLineForm::dx, "1e-5", tooLong},
+        {"dx", &BrokenLineForm::dx, "1e-6", tooFine},
+        {"roughStep", &BrokenLineForm::roughStep, "0.0001", tooFine},
         // A step too small to move the centre: it would be swept for ever.
-        {"dx", &Form::dx, "1e-20", tooFine},
+        {"dx", &BrokenLineForm::dx, "1e-20", tooFine},
     };
     for (const auto& c : cases) {
-        Form f = example();
+        BrokenLineForm f = brokenLineExample();
         f.*c.member = c.value;
         const Output r = run(f);
         EXPECT_EQ(r.refusal, c.message) << c.field << ' ' << c.value;
         EXPECT_EQ(r.text, "");
     }
     // Many turns are fine while the program stays within the limit.
-    Form f = example();
+    BrokenLineForm f = brokenLineExample();
     f.t = "30000";
     const Output r = run(f);
     ASSERT_FALSE(r.refusal);

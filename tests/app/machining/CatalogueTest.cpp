@@ -9,9 +9,9 @@
 #include "GeneratorRun.h"
 
 using namespace machining;
-using machining::testing::GeneratorRun;
-using machining::testing::runGenerator;
-using machining::testing::workedExamples;
+using machining_test::GeneratorRun;
+using machining_test::runGenerator;
+using machining_test::workedExamples;
 
 namespace {
 

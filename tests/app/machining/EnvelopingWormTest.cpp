@@ -6,7 +6,7 @@
 #include "GeneratorRun.h"
 
 using namespace machining;
-using namespace machining::testing;
+using namespace machining_test;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -14,11 +14,12 @@ using ::testing::Not;
 namespace {
 
 // A, t, Rr, alpha, z, Rt, Wb, a, c, b of the worked example.
-FieldTexts worm(std::initializer_list<std::pair<int, const char*>> changes = {}) {
+FieldTexts envelopingWorm(std::initializer_list<std::pair<int, const char*>> changes = {}) {
     return formTextsWith({"40", "0.15", "60", "20", "40", "59.5", "4", "80", "30", "3"}, changes);
 }
 
-const bool kRegistered = registerWorkedExamples({{&kEnvelopingWormProgram, worm()}});
+const bool kEnvelopingExamplesRegistered =
+    registerWorkedExamples({{&kEnvelopingWormProgram, envelopingWorm()}});
 
 const std::vector<std::string> kLastLevel = {
     "G0 G99 Z50.9903",
@@ -44,7 +45,7 @@ TEST(EnvelopingWorm, FormRowsAndProgramName) {
 }
 
 TEST(EnvelopingWorm, WorkedExample) {
-    const GeneratorRun run = runGenerator(kEnvelopingWormProgram, worm());
+    const GeneratorRun run = runGenerator(kEnvelopingWormProgram, envelopingWorm());
     ASSERT_FALSE(run.refusal) << *run.refusal;
     ASSERT_EQ(run.lines.size(), 43u);
     EXPECT_THAT(linesAt(run.lines, 0, 12),
@@ -84,32 +85,32 @@ TEST(EnvelopingWorm, ChecksInOrderWithTheirMessages) {
         {{{9, "4.5"}}, "刀具宽度有误!"},
     };
     for (const auto& c : cases) {
-        const GeneratorRun run = runGenerator(kEnvelopingWormProgram, worm(c.changes));
+        const GeneratorRun run = runGenerator(kEnvelopingWormProgram, envelopingWorm(c.changes));
         EXPECT_EQ(run.refusal, c.message) << c.message;
         EXPECT_EQ(run.text, "");
     }
     EXPECT_EQ(runGenerator(kEnvelopingWormProgram, {}).refusal, "包络角度错误!");
     // Boundaries that pass: t 0.19, b equal to Wb.
-    EXPECT_FALSE(runGenerator(kEnvelopingWormProgram, worm({{1, "0.19"}})).refusal);
-    EXPECT_FALSE(runGenerator(kEnvelopingWormProgram, worm({{9, "4"}})).refusal);
+    EXPECT_FALSE(runGenerator(kEnvelopingWormProgram, envelopingWorm({{1, "0.19"}})).refusal);
+    EXPECT_FALSE(runGenerator(kEnvelopingWormProgram, envelopingWorm({{9, "4"}})).refusal);
 }
 
 TEST(EnvelopingWorm, LessThanOneStepToTheRootIsOneLevelAtTheRoot) {
-    const GeneratorRun run = runGenerator(kEnvelopingWormProgram, worm({{5, "59.9"}}));
+    const GeneratorRun run = runGenerator(kEnvelopingWormProgram, envelopingWorm({{5, "59.9"}}));
     ASSERT_FALSE(run.refusal);
     ASSERT_EQ(run.lines.size(), 13u);
     EXPECT_EQ(linesAt(run.lines, 2, 10), kLastLevel);
 }
 
 TEST(EnvelopingWorm, FractionalToothCountIsUsedAsEntered) {
-    const GeneratorRun run = runGenerator(kEnvelopingWormProgram, worm({{4, "40.5"}}));
+    const GeneratorRun run = runGenerator(kEnvelopingWormProgram, envelopingWorm({{4, "40.5"}}));
     ASSERT_FALSE(run.refusal);
     EXPECT_EQ(run.lines[4], "G32 U-20 F9.24485 Q360000");
 }
 
 // A flank beyond the middle of the space: its K word is written signed, never "K--".
 TEST(EnvelopingWorm, NegativeFlankAngleGivesAPositiveK) {
-    const GeneratorRun run = runGenerator(kEnvelopingWormProgram, worm({{0, "1"}}));
+    const GeneratorRun run = runGenerator(kEnvelopingWormProgram, envelopingWorm({{0, "1"}}));
     ASSERT_FALSE(run.refusal);
     EXPECT_EQ(run.lines[5], "G2 Z28.8522 I59.639 K-1.14784 F9.36017");
     EXPECT_EQ(run.lines[7], "G0 Z29.8932");
@@ -119,9 +120,9 @@ TEST(EnvelopingWorm, NegativeFlankAngleGivesAPositiveK) {
 
 TEST(EnvelopingWorm, ProgramsPastAMillionLinesAreRefused) {
     // t = 0.125 steps exactly: 99,999 levels make 999,993 lines, 100,000 levels 1,000,003.
-    machining::testing::LineCounter counter;
+    machining_test::LineCounter counter;
     EXPECT_FALSE(kEnvelopingWormProgram.generate(
-        worm({{1, "0.125"}, {5, "1"}, {2, "12500.875"}, {6, "1e9"}}), counter));
+        envelopingWorm({{1, "0.125"}, {5, "1"}, {2, "12500.875"}, {6, "1e9"}}), counter));
     EXPECT_EQ(counter.lines, 999'993);
 
     const struct {
@@ -132,10 +133,11 @@ TEST(EnvelopingWorm, ProgramsPastAMillionLinesAreRefused) {
         {"a step too small to change the radius", {{5, "1e20"}, {2, "2e20"}}},
     };
     for (const auto& c : cases) {
-        const GeneratorRun run = runGenerator(kEnvelopingWormProgram, worm(c.changes));
+        const GeneratorRun run = runGenerator(kEnvelopingWormProgram, envelopingWorm(c.changes));
         EXPECT_EQ(run.refusal, std::string(kProgramTooLongMessage)) << c.what;
         EXPECT_EQ(run.text, "") << c.what;
     }
     // An infinite root radius fails its own check instead of stepping toward it for ever.
-    EXPECT_EQ(runGenerator(kEnvelopingWormProgram, worm({{2, "1e39"}})).refusal, "齿根圆半径错误!");
+    EXPECT_EQ(runGenerator(kEnvelopingWormProgram, envelopingWorm({{2, "1e39"}})).refusal,
+              "齿根圆半径错误!");
 }

@@ -10,7 +10,9 @@
 
 #include "machining/generators/Generator.h"
 
-namespace machining::testing {
+namespace machining_test {
+
+using namespace machining;
 
 // One generation: the refusal, or the program's text and its lines.
 struct GeneratorRun {
@@ -110,4 +112,4 @@ inline FieldTexts with(FieldTexts fields,
     return fields;
 }
 
-}  // namespace machining::testing
+}  // namespace machining_test

@@ -22,8 +22,8 @@ namespace {
 
 using machining::FieldTexts;
 using machining::ProgramVariant;
-using machining::testing::runGenerator;
-using machining::testing::workedExamples;
+using machining_test::runGenerator;
+using machining_test::workedExamples;
 using ::testing::HasSubstr;
 using ::testing::Not;
 

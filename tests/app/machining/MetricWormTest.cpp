@@ -8,19 +8,19 @@
 #include "GeneratorRun.h"
 
 using namespace machining;
-using namespace machining::testing;
+using namespace machining_test;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 namespace {
 
 // m, da, b, zs, ze, n, t, s of the small worked case.
-FieldTexts worm(std::initializer_list<std::pair<int, const char*>> changes = {}) {
+FieldTexts metricWorm(std::initializer_list<std::pair<int, const char*>> changes = {}) {
     return formTextsWith({"1", "20", "0.6", "5", "-20", "1", "2.2", "0.5"}, changes);
 }
 
-const bool kRegistered = registerWorkedExamples(
-    {{&kMetricWormGCodeProgram, worm()}, {&kMetricWormMacroProgram, worm()}});
+const bool kMetricExamplesRegistered = registerWorkedExamples(
+    {{&kMetricWormGCodeProgram, metricWorm()}, {&kMetricWormMacroProgram, metricWorm()}});
 
 // The large case: module 5, depth of cut 0.1, tool 2, Z step 0.2, four starts.
 FieldTexts largeWorm() {
@@ -28,7 +28,7 @@ FieldTexts largeWorm() {
 }
 
 // The pass lines' "G0 X.. Z.." starts, in order.
-std::vector<std::string> passStarts(const GeneratorRun& run) {
+std::vector<std::string> metricPassStarts(const GeneratorRun& run) {
     std::vector<std::string> starts;
     for (size_t i = 3; i + 3 < run.lines.size(); i += 4) {
         starts.push_back(run.lines[i]);
@@ -106,12 +106,12 @@ TEST(MetricWorm, FormRowsAndProgramNames) {
 }
 
 TEST(MetricWorm, SmallCaseBothPrograms) {
-    GeneratorRun run = runGenerator(kMetricWormGCodeProgram, worm());
+    GeneratorRun run = runGenerator(kMetricWormGCodeProgram, metricWorm());
     ASSERT_FALSE(run.refusal) << *run.refusal;
     EXPECT_EQ(run.lines.size(), 46u);
     EXPECT_EQ(run.text, kSmallProgram);
 
-    run = runGenerator(kMetricWormMacroProgram, worm());
+    run = runGenerator(kMetricWormMacroProgram, metricWorm());
     ASSERT_FALSE(run.refusal) << *run.refusal;
     EXPECT_EQ(run.lines.size(), 44u);
     EXPECT_EQ(run.text, kSmallMacro);
@@ -138,7 +138,7 @@ TEST(MetricWorm, ChecksInOrderWithTheirMessages) {
     };
     for (const auto& c : cases) {
         for (const ProgramVariant* variant : {&kMetricWormGCodeProgram, &kMetricWormMacroProgram}) {
-            const GeneratorRun run = runGenerator(*variant, worm(c.changes));
+            const GeneratorRun run = runGenerator(*variant, metricWorm(c.changes));
             EXPECT_EQ(run.refusal, c.message) << c.message;
             EXPECT_EQ(run.text, "");
         }
@@ -146,10 +146,11 @@ TEST(MetricWorm, ChecksInOrderWithTheirMessages) {
     for (const ProgramVariant* variant : {&kMetricWormGCodeProgram, &kMetricWormMacroProgram}) {
         EXPECT_EQ(runGenerator(*variant, {}).refusal, "模数数据错误!");
         // One of zs and ze empty; s equal to b; m 10 with b 6.97.
-        EXPECT_FALSE(runGenerator(*variant, worm({{3, ""}})).refusal);
-        EXPECT_FALSE(runGenerator(*variant, worm({{4, ""}})).refusal);
-        EXPECT_FALSE(runGenerator(*variant, worm({{7, "0.6"}})).refusal);
-        EXPECT_FALSE(runGenerator(*variant, worm({{0, "10"}, {1, "100"}, {2, "6.97"}})).refusal);
+        EXPECT_FALSE(runGenerator(*variant, metricWorm({{3, ""}})).refusal);
+        EXPECT_FALSE(runGenerator(*variant, metricWorm({{4, ""}})).refusal);
+        EXPECT_FALSE(runGenerator(*variant, metricWorm({{7, "0.6"}})).refusal);
+        EXPECT_FALSE(
+            runGenerator(*variant, metricWorm({{0, "10"}, {1, "100"}, {2, "6.97"}})).refusal);
     }
 }
 
@@ -162,7 +163,7 @@ TEST(MetricWorm, StartsAndLead) {
         {"3", {"G32 Z-20 F9.42478 Q0", "G32 Z-20 F9.42478 Q120", "G32 Z-20 F9.42478 Q240"}},
     };
     for (const auto& c : cases) {
-        const GeneratorRun run = runGenerator(kMetricWormGCodeProgram, worm({{5, c.starts}}));
+        const GeneratorRun run = runGenerator(kMetricWormGCodeProgram, metricWorm({{5, c.starts}}));
         ASSERT_FALSE(run.refusal);
         // Each start cuts three passes a side at the first level and two at the root.
         std::vector<std::string> threading;
@@ -173,7 +174,7 @@ TEST(MetricWorm, StartsAndLead) {
         EXPECT_EQ(run.lines.size(), 6 + c.threading.size() * (6 + 4) * 4) << c.starts;
     }
     // A whole number of starts whose running angle lands just under 360 is still that many.
-    const GeneratorRun run = runGenerator(kMetricWormGCodeProgram, worm({{5, "13"}}));
+    const GeneratorRun run = runGenerator(kMetricWormGCodeProgram, metricWorm({{5, "13"}}));
     std::set<std::string> angles;
     for (const std::string& line : run.lines) {
         if (line.starts_with("G32 Z")) {
@@ -186,7 +187,7 @@ TEST(MetricWorm, StartsAndLead) {
 
 TEST(MetricWorm, LevelsFromTheTipToTheRoot) {
     // A depth of cut beyond 2.2 m: the tip and the root only.
-    GeneratorRun run = runGenerator(kMetricWormGCodeProgram, worm({{6, "5"}}));
+    GeneratorRun run = runGenerator(kMetricWormGCodeProgram, metricWorm({{6, "5"}}));
     EXPECT_EQ(run.text, kSmallProgram);
     // A tip diameter below 4.4 m passes; the root level then has a negative X.
     run = runGenerator(kMetricWormGCodeProgram,
@@ -203,7 +204,7 @@ TEST(MetricWorm, LargeCase) {
     ASSERT_FALSE(run.refusal);
     EXPECT_EQ(run.lines.size(), 53'990u);
     std::vector<std::string> levels;
-    for (const std::string& start : passStarts(run)) {
+    for (const std::string& start : metricPassStarts(run)) {
         const std::string x = start.substr(0, start.find(' ', 4));
         if (levels.empty() || levels.back() != x) {
             levels.push_back(x);
@@ -230,17 +231,18 @@ TEST(MetricWorm, EndlessOrHugeProgramsAreRefused) {
          {{0, "1e20"}, {1, "1e21"}, {2, "1"}, {6, "1"}}},
     };
     for (const auto& c : cases) {
-        GeneratorRun run = runGenerator(kMetricWormGCodeProgram, worm(c.changes));
+        GeneratorRun run = runGenerator(kMetricWormGCodeProgram, metricWorm(c.changes));
         EXPECT_EQ(run.refusal, std::string(kProgramTooLongMessage)) << c.what;
         EXPECT_EQ(run.text, "") << c.what;
-        run = runGenerator(kMetricWormMacroProgram, worm(c.changes));
+        run = runGenerator(kMetricWormMacroProgram, metricWorm(c.changes));
         EXPECT_FALSE(run.refusal) << c.what;
         EXPECT_EQ(run.lines.size(), 44u) << c.what;
     }
     // Infinitely many starts, or an infinite module, fail their own checks in both programs.
     for (const ProgramVariant* variant : {&kMetricWormGCodeProgram, &kMetricWormMacroProgram}) {
-        EXPECT_EQ(runGenerator(*variant, worm({{5, "1e39"}})).refusal, "线数错误!");
-        EXPECT_EQ(runGenerator(*variant, worm({{0, "1e39"}, {2, "1e39"}, {7, "1e39"}})).refusal,
-                  "模数数据错误!");
+        EXPECT_EQ(runGenerator(*variant, metricWorm({{5, "1e39"}})).refusal, "线数错误!");
+        EXPECT_EQ(
+            runGenerator(*variant, metricWorm({{0, "1e39"}, {2, "1e39"}, {7, "1e39"}})).refusal,
+            "模数数据错误!");
     }
 }

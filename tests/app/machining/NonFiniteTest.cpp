@@ -18,7 +18,8 @@
 #include "machining/generators/VariablePitchThread.h"
 #include "tests/app/machining/GeneratorRun.h"
 
-namespace machining::testing {
+namespace machining_test {
+using namespace machining;
 namespace {
 
 const std::string kForty = "1234567890123456789012345678901234567890";
@@ -208,4 +209,4 @@ TEST(NonFinite, NoInputWritesANonFiniteNumber) {
 }
 
 }  // namespace
-}  // namespace machining::testing
+}  // namespace machining_test

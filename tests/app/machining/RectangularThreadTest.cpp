@@ -9,7 +9,7 @@
 #include "GeneratorRun.h"
 
 using namespace machining;
-using namespace machining::testing;
+using namespace machining_test;
 
 namespace {
 
@@ -25,10 +25,11 @@ const FieldTexts kInner = {
     {1005, "-30"}, {1006, "2"}, {1007, "0.5"}, {1008, "0.4"},
 };
 
-const bool kRegistered = registerWorkedExamples({{&kRectangularOuterGCodeProgram, kOuter},
-                                                 {&kRectangularOuterMacroProgram, kOuter},
-                                                 {&kRectangularInnerGCodeProgram, kInner},
-                                                 {&kRectangularInnerMacroProgram, kInner}});
+const bool kRectangularExamplesRegistered =
+    registerWorkedExamples({{&kRectangularOuterGCodeProgram, kOuter},
+                            {&kRectangularOuterMacroProgram, kOuter},
+                            {&kRectangularInnerGCodeProgram, kInner},
+                            {&kRectangularInnerMacroProgram, kInner}});
 
 long count(const Lines& lines, const std::string& line) {
     return std::count(lines.begin(), lines.end(), line);
@@ -333,7 +334,7 @@ TEST(RectangularThread, InfiniteFieldsFailTheirChecks) {
 // Each inner pass here is 2 depths x 4 offsets x 4 lines per start: 6 + 32 n lines.
 TEST(RectangularThread, LineBudget) {
     const FieldTexts twoDepths = with(kInner, {{1007, "1.6"}});
-    machining::testing::LineCounter fits;
+    machining_test::LineCounter fits;
     EXPECT_EQ(kRectangularInnerGCodeProgram.generate(with(twoDepths, {{1003, "31249"}}), fits),
               std::nullopt);
     EXPECT_EQ(fits.lines, 999'974);

@@ -9,49 +9,54 @@
 #include <vector>
 
 using namespace machining;
-using machining::testing::linesAt;
+using machining_test::linesAt;
 
 namespace {
 
 // One page's values by meaning; each page puts them on its own rows.
 // Members start empty, as the form's fields do.
-struct Form {
+struct TrapezoidalForm {
     std::string d = "", P = "", n = "", zs = "", ze = "", s = "", b = "", t = "";
 };
 
-FieldTexts outerFields(const Form& f) {
+FieldTexts outerFields(const TrapezoidalForm& f) {
     return {{101, f.d},  {102, f.P}, {103, f.n}, {104, f.zs},
             {105, f.ze}, {106, f.s}, {107, f.b}, {108, f.t}};
 }
 
-FieldTexts innerFields(const Form& f) {
+FieldTexts innerFields(const TrapezoidalForm& f) {
     return {{1001, f.d},  {1002, f.P}, {1003, f.n}, {1004, f.zs},
             {1005, f.ze}, {1006, f.b}, {1007, f.t}, {1008, f.s}};
 }
 
-FieldTexts fieldsFor(const ProgramVariant& variant, const Form& f) {
+FieldTexts fieldsFor(const ProgramVariant& variant, const TrapezoidalForm& f) {
     const bool inner =
         &variant == &kTrapezoidalInnerGCodeProgram || &variant == &kTrapezoidalInnerMacroProgram;
     return inner ? innerFields(f) : outerFields(f);
 }
 
-// The worked example: d (or D) 40, P 6, one start, Z 5 to -40, Z step 0.5, tool 1.5, depth 1.
-Form example() {
+// The worked trapezoidalExample: d (or D) 40, P 6, one start, Z 5 to -40, Z step 0.5, tool 1.5,
+// depth 1.
+TrapezoidalForm trapezoidalExample() {
     return {
         .d = "40", .P = "6", .n = "1", .zs = "5", .ze = "-40", .s = "0.5", .b = "1.5", .t = "1"};
 }
 
-using Output = machining::testing::GeneratorRun;
+using Output = machining_test::GeneratorRun;
 
-Output run(const ProgramVariant& variant, const Form& form) {
-    return machining::testing::runGenerator(variant, fieldsFor(variant, form));
+Output run(const ProgramVariant& variant, const TrapezoidalForm& form) {
+    return machining_test::runGenerator(variant, fieldsFor(variant, form));
 }
 
-const bool kRegistered = machining::testing::registerWorkedExamples({
-    {&kTrapezoidalOuterGCodeProgram, fieldsFor(kTrapezoidalOuterGCodeProgram, example())},
-    {&kTrapezoidalOuterMacroProgram, fieldsFor(kTrapezoidalOuterMacroProgram, example())},
-    {&kTrapezoidalInnerGCodeProgram, fieldsFor(kTrapezoidalInnerGCodeProgram, example())},
-    {&kTrapezoidalInnerMacroProgram, fieldsFor(kTrapezoidalInnerMacroProgram, example())},
+const bool kTrapezoidalExamplesRegistered = machining_test::registerWorkedExamples({
+    {&kTrapezoidalOuterGCodeProgram,
+     fieldsFor(kTrapezoidalOuterGCodeProgram, trapezoidalExample())},
+    {&kTrapezoidalOuterMacroProgram,
+     fieldsFor(kTrapezoidalOuterMacroProgram, trapezoidalExample())},
+    {&kTrapezoidalInnerGCodeProgram,
+     fieldsFor(kTrapezoidalInnerGCodeProgram, trapezoidalExample())},
+    {&kTrapezoidalInnerMacroProgram,
+     fieldsFor(kTrapezoidalInnerMacroProgram, trapezoidalExample())},
 });
 
 }  // namespace
@@ -74,7 +79,7 @@ TEST(TrapezoidalThread, ProfileByPitchClass) {
         EXPECT_NEAR(p.depth, c.depth, 1e-12) << c.pitch;
     }
     // The numbers as the programs write them.
-    Form f = example();
+    TrapezoidalForm f = trapezoidalExample();
     f.P = "1.4";
     f.b = "0.5";
     f.s = "0.2";
@@ -88,7 +93,7 @@ TEST(TrapezoidalThread, ProfileByPitchClass) {
 }
 
 TEST(TrapezoidalThread, OuterGCodeWorkedExample) {
-    const Output r = run(kTrapezoidalOuterGCodeProgram, example());
+    const Output r = run(kTrapezoidalOuterGCodeProgram, trapezoidalExample());
     ASSERT_FALSE(r.refusal) << *r.refusal;
     EXPECT_EQ(r.lines.size(), 87u);
     EXPECT_EQ(linesAt(r.lines, 0, 9),
@@ -104,7 +109,7 @@ TEST(TrapezoidalThread, OuterGCodeWorkedExample) {
 }
 
 TEST(TrapezoidalThread, InnerGCodeWorkedExample) {
-    const Output r = run(kTrapezoidalInnerGCodeProgram, example());
+    const Output r = run(kTrapezoidalInnerGCodeProgram, trapezoidalExample());
     ASSERT_FALSE(r.refusal) << *r.refusal;
     EXPECT_EQ(r.lines.size(), 86u);
     EXPECT_EQ(linesAt(r.lines, 0, 8),
@@ -117,7 +122,7 @@ TEST(TrapezoidalThread, InnerGCodeWorkedExample) {
 }
 
 TEST(TrapezoidalThread, OuterMacroWorkedExample) {
-    const Output r = run(kTrapezoidalOuterMacroProgram, example());
+    const Output r = run(kTrapezoidalOuterMacroProgram, trapezoidalExample());
     ASSERT_FALSE(r.refusal) << *r.refusal;
     EXPECT_EQ(r.text,
               "T0707\nS500 M3\n#50=42\nG0 X#50 Z5\n#9=360\n#10=3.5\n#11=1\n#16=6\n"
@@ -133,7 +138,7 @@ TEST(TrapezoidalThread, OuterMacroWorkedExample) {
 }
 
 TEST(TrapezoidalThread, InnerMacroWorkedExample) {
-    const Output r = run(kTrapezoidalInnerMacroProgram, example());
+    const Output r = run(kTrapezoidalInnerMacroProgram, trapezoidalExample());
     ASSERT_FALSE(r.refusal) << *r.refusal;
     EXPECT_EQ(r.text,
               "T0909\nS500 M3\n#51=34\n#50=#51-2\nG0 X#50 Z5\n#9=360\n#11=1\n#16=6\n"
@@ -152,7 +157,7 @@ TEST(TrapezoidalThread, InnerMacroWorkedExample) {
 
 TEST(TrapezoidalThread, MacroTextsHaveFixedLengthAndPutEachValueInItsPlace) {
     // Distinct values show where each field lands; a depth beyond h3 still gives the whole text.
-    const Form forms[] = {
+    const TrapezoidalForm forms[] = {
         {.d = "52",
          .P = "8",
          .n = "2",
@@ -163,7 +168,7 @@ TEST(TrapezoidalThread, MacroTextsHaveFixedLengthAndPutEachValueInItsPlace) {
          .t = "0.77"},
         {.d = "20", .P = "3", .n = "0.5", .zs = "0", .ze = "0", .s = "0.2", .b = "0.5", .t = "9"},
     };
-    for (const Form& f : forms) {
+    for (const TrapezoidalForm& f : forms) {
         EXPECT_EQ(run(kTrapezoidalOuterMacroProgram, f).lines.size(), 45u) << f.d;
         EXPECT_EQ(run(kTrapezoidalInnerMacroProgram, f).lines.size(), 49u) << f.d;
     }
@@ -190,7 +195,7 @@ TEST(TrapezoidalThread, MacroTextsHaveFixedLengthAndPutEachValueInItsPlace) {
 
 TEST(TrapezoidalThread, OuterGCodeChecksInOrder) {
     const struct {
-        Form form;
+        TrapezoidalForm form;
         const char* message;
     } cases[] = {
         {{}, "直径数据错误!"},
@@ -228,7 +233,7 @@ TEST(TrapezoidalThread, OuterGCodeChecksInOrder) {
 
 TEST(TrapezoidalThread, InnerAndMacroChecksInOrder) {
     const struct {
-        Form form;
+        TrapezoidalForm form;
         const char* message;
     } cases[] = {
         {{}, "螺纹大径错误!"},
@@ -257,13 +262,13 @@ TEST(TrapezoidalThread, InnerAndMacroChecksInOrder) {
 
 TEST(TrapezoidalThread, EdgesOfTheChecks) {
     // A Z step as wide as the tool passes on the outer G-code page.
-    Form f = example();
+    TrapezoidalForm f = trapezoidalExample();
     f.s = "1.5";
     EXPECT_FALSE(run(kTrapezoidalOuterGCodeProgram, f).refusal);
 
     // A tool as wide as the root flat passes (as read, "1.928" is just under w); the root level
     // is then cut at offset 0 and once more at the tiny remainder.
-    f = example();
+    f = trapezoidalExample();
     f.b = "1.928";
     const Output outer = run(kTrapezoidalOuterGCodeProgram, f);
     ASSERT_FALSE(outer.refusal) << *outer.refusal;
@@ -288,7 +293,7 @@ TEST(TrapezoidalThread, EdgesOfTheChecks) {
 }
 
 TEST(TrapezoidalThread, DepthOfCutAtLeastTheThreadDepth) {
-    Form f = example();
+    TrapezoidalForm f = trapezoidalExample();
     f.t = "3.5";  // h3
     // Outer: two levels, at X = d and at X = df.
     const Output outer = run(kTrapezoidalOuterGCodeProgram, f);
@@ -335,7 +340,7 @@ TEST(TrapezoidalThread, StartAngles) {
         {"2.5", {"Q0", "Q144000", "Q288000"}, {"Q0", "Q144", "Q288"}},
     };
     for (const auto& c : cases) {
-        Form f = example();
+        TrapezoidalForm f = trapezoidalExample();
         f.n = c.starts;
         const Output outer = run(kTrapezoidalOuterGCodeProgram, f);
         const Output inner = run(kTrapezoidalInnerGCodeProgram, f);
@@ -348,7 +353,7 @@ TEST(TrapezoidalThread, StartAngles) {
         EXPECT_EQ(outer.lines[6], "G32 X42.000 F" + formatG(6 * readField(c.starts)));
     }
     // 13 starts: the running sum of 360/13 lands just under 360, still exactly 13 starts.
-    Form f = example();
+    TrapezoidalForm f = trapezoidalExample();
     f.n = "13";
     const std::vector<std::string> q = qWords(run(kTrapezoidalOuterGCodeProgram, f));
     EXPECT_EQ(q.size(), 20u * 13);
@@ -357,7 +362,7 @@ TEST(TrapezoidalThread, StartAngles) {
 }
 
 TEST(TrapezoidalThread, LargeValuesPrintInExponentForm) {
-    Form f = example();
+    TrapezoidalForm f = trapezoidalExample();
     f.zs = "1234567";
     const Output r = run(kTrapezoidalOuterGCodeProgram, f);
     ASSERT_FALSE(r.refusal);
@@ -365,34 +370,34 @@ TEST(TrapezoidalThread, LargeValuesPrintInExponentForm) {
 }
 
 TEST(TrapezoidalThread, RefusesProgramsOverAMillionLines) {
-    // The example cuts 20 passes per start: 7 + 80n lines outside, 6 + 80n inside.
-    Form f = example();
+    // The trapezoidalExample cuts 20 passes per start: 7 + 80n lines outside, 6 + 80n inside.
+    TrapezoidalForm f = trapezoidalExample();
     f.n = "12499";
-    machining::testing::LineCounter outer;
+    machining_test::LineCounter outer;
     EXPECT_FALSE(kTrapezoidalOuterGCodeProgram.generate(outerFields(f), outer));
     EXPECT_EQ(outer.lines, 999'927);
     EXPECT_EQ(outer.last, "M30\n");
-    machining::testing::LineCounter inner;
+    machining_test::LineCounter inner;
     EXPECT_FALSE(kTrapezoidalInnerGCodeProgram.generate(innerFields(f), inner));
     EXPECT_EQ(inner.lines, 999'926);
 
     const std::string tooLong(kProgramTooLongMessage);
     const auto changed =
-        [](std::initializer_list<std::pair<std::string Form::*, const char*>> fields) {
-            Form form = example();
+        [](std::initializer_list<std::pair<std::string TrapezoidalForm::*, const char*>> fields) {
+            TrapezoidalForm form = trapezoidalExample();
             for (const auto& [field, text] : fields) {
                 form.*field = text;
             }
             return form;
         };
-    const Form refused[] = {
-        changed({{&Form::n, "12500"}}),
-        changed({{&Form::n, "1e30"}}),
+    const TrapezoidalForm refused[] = {
+        changed({{&TrapezoidalForm::n, "12500"}}),
+        changed({{&TrapezoidalForm::n, "1e30"}}),
         // Depth and Z steps so small the sums barely or never move.
-        changed({{&Form::t, "1e-5"}}),
-        changed({{&Form::s, "1e-30"}}),
+        changed({{&TrapezoidalForm::t, "1e-5"}}),
+        changed({{&TrapezoidalForm::s, "1e-30"}}),
     };
-    for (const Form& form : refused) {
+    for (const TrapezoidalForm& form : refused) {
         for (const ProgramVariant* variant :
              {&kTrapezoidalOuterGCodeProgram, &kTrapezoidalInnerGCodeProgram}) {
             const Output r = run(*variant, form);

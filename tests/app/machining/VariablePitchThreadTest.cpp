@@ -6,7 +6,7 @@
 #include "GeneratorRun.h"
 
 using namespace machining;
-using namespace machining::testing;
+using namespace machining_test;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
@@ -22,7 +22,7 @@ FieldTexts inner(std::initializer_list<std::pair<int, const char*>> changes = {}
 }
 
 // The inner page with pitches written as decimals, read the same under any locale.
-const bool kRegistered =
+const bool kVariablePitchExamplesRegistered =
     registerWorkedExamples({{&kVariablePitchOuterProgram, outer()},
                             {&kVariablePitchInnerProgram, inner({{3, "6.0"}, {8, "1.0"}})}});
 

@@ -32,7 +32,7 @@ core::Json entry(const std::string& id, const std::string& fromId, const std::st
 }
 
 // A comment with two replies, and one without.
-const core::Json kGroups = core::Json::array({
+const core::Json kCommentGroups = core::Json::array({
     core::Json::array({entry("31", "31", "4", "学徒小陈", "进刀量是多少?"),
                        entry("31", "32", "2", "数控小李", "粗车2毫米", "学徒小陈"),
                        entry("31", "33", "1", "老车工", "讲得清楚", "数控小李")}),
@@ -59,8 +59,9 @@ class CommentCell : public testing_support::HarnessTest {
 };
 
 TEST_F(CommentCell, RowsMeasureTheirCommentAndReplyLinesAtTheScreensWidth) {
-    EXPECT_DOUBLE_EQ(CommentTableCell::calcCellHeight(kGroups[1]), height16("退刀路线有用") + 83);
-    EXPECT_DOUBLE_EQ(CommentTableCell::calcCellHeight(kGroups[0]),
+    EXPECT_DOUBLE_EQ(CommentTableCell::calcCellHeight(kCommentGroups[1]),
+                     height16("退刀路线有用") + 83);
+    EXPECT_DOUBLE_EQ(CommentTableCell::calcCellHeight(kCommentGroups[0]),
                      height16("进刀量是多少?") + 61 + 15 +
                          height14("数控小李 回复 学徒小陈:粗车2毫米") + 4 +
                          height14("老车工 回复 数控小李:讲得清楚") + 4 + 7);
@@ -74,7 +75,7 @@ TEST_F(CommentCell, ATapOnALineHandsItsValuesOnAndAReusedRowKeepsOnlyItsNewLines
     auto cell = ui::make<CommentTableCell>();
     auto picks = std::make_shared<Picks>();
     cell->setDelegate(picks);
-    cell->parseData(kGroups[0]);
+    cell->parseData(kCommentGroups[0]);
     ASSERT_EQ(cell->tapAreas().size(), 3u);
     ASSERT_EQ(cell->replyLabels().size(), 2u);
     EXPECT_EQ(cell->replyLabels()[1]->text(), "老车工 回复 数控小李:讲得清楚");
@@ -96,7 +97,7 @@ TEST_F(CommentCell, ATapOnALineHandsItsValuesOnAndAReusedRowKeepsOnlyItsNewLines
     EXPECT_EQ(picks->picked[1], (std::vector<std::string>{"31", "4", "31", "学徒小陈"}));
 
     // Filled again with a group without replies: one tap area, no reply lines, in the view too.
-    cell->parseData(kGroups[1]);
+    cell->parseData(kCommentGroups[1]);
     EXPECT_EQ(cell->tapAreas().size(), 1u);
     EXPECT_TRUE(cell->replyLabels().empty());
     size_t areasInView = 0;
@@ -119,7 +120,7 @@ class Comments : public VideoScreens {
                {{"videoDetail",
                  {{"vId", "12"}, {"uId", "2"}, {"vTitle", "车外圆"}, {"commentCount", "3"}}}});
         answer("Video.php", 6, {{"issuesVideo", core::Json::array()}});
-        answer("Video.php", 12, {{"commentAndReply", kGroups}});
+        answer("Video.php", 12, {{"commentAndReply", kCommentGroups}});
         answerWhole("Video.php", 10, {{"code", 200}});
         answerWhole("Video.php", 11, {{"code", 200}});
     }

@@ -25,7 +25,7 @@ core::Json item(const std::string& id, const std::string& title, const std::stri
 }
 
 // Two categories, one without videos; the second's id comes as text.
-const core::Json kGroups = core::Json::array({
+const core::Json kSkillGroups = core::Json::array({
     {{"issue", {{"isuId", 3}, {"isuName", "数控车床"}}},
      {"video",
       {item("11", "车外圆", "数控小李"), item("12", "车端面", "车间张工"),
@@ -38,7 +38,7 @@ const core::Json kGroups = core::Json::array({
 class VideoTab : public VideoScreens {
   protected:
     std::shared_ptr<SkillRecommendViewController> showRecommended() {
-        answer("Video.php", 5, {{"videoList", kGroups}});
+        answer("Video.php", 5, {{"videoList", kSkillGroups}});
         tabs = showVideoTab();
         auto tab = root<SkillRecommendViewController>(*tabs, BasisTabBarController::kSkillTab);
         EXPECT_TRUE(person.expect("item \"车外圆\" \"数控小李\""));
@@ -83,7 +83,7 @@ TEST_F(VideoTab, TheRecommendedGridHasASectionPerCategoryUnderItsHeader) {
     EXPECT_EQ(grid.numberOfItemsInSection(1), 0) << "an empty category shows its header alone";
 
     // A pull-down asks again and the reply replaces the grid.
-    answer("Video.php", 5, {{"videoList", core::Json::array({kGroups[2]})}});
+    answer("Video.php", 5, {{"videoList", core::Json::array({kSkillGroups[2]})}});
     svc::refreshHeader(grid)->beginRefreshing();
     harness.runFor(1);
     ASSERT_TRUE(waitForSent("Video.php", 5, 2));

@@ -18,7 +18,7 @@ namespace {
 using testing::ElementsAre;
 using testing::Pair;
 
-const media::DemoMovieSpec kMovie{.width = 96, .height = 64, .seconds = 2.0, .frameRate = 10};
+const media::DemoMovieSpec kUploadMovie{.width = 96, .height = 64, .seconds = 2.0, .frameRate = 10};
 // A camera's movie that MP4 cannot take as it is: the export re-encodes it.
 const media::DemoMovieSpec kCameraMovie{.width = 96,
                                         .height = 64,
@@ -26,7 +26,7 @@ const media::DemoMovieSpec kCameraMovie{.width = 96,
                                         .frameRate = 10,
                                         .format = media::DemoFormat::CameraAvi};
 
-struct Listener : FillInVideoDelegate {
+struct FormListener : FillInVideoDelegate {
     void uploadVideoDone() override { ++done; }
     int done = 0;
 };
@@ -37,7 +37,7 @@ class UploadForm : public video_test::VideoScreens {
     ~UploadForm() override { net::Reachability::shared().reset(); }
 
     // A movie as the picker leaves it: a copy in the app's temporary folder.
-    std::filesystem::path pickedMovie(const media::DemoMovieSpec& spec = kMovie) {
+    std::filesystem::path pickedMovie(const media::DemoMovieSpec& spec = kUploadMovie) {
         const auto path = svc::ImagePickerController::temporaryDirectory() / "movie-1.mp4";
         writeFile(path, media_testing::demoMovieBytes(spec));
         return path;
@@ -86,7 +86,7 @@ class UploadForm : public video_test::VideoScreens {
 
     testing_support::TempDir temp;
     std::shared_ptr<BasisTabBarController> tabs;
-    std::shared_ptr<Listener> listener = std::make_shared<Listener>();
+    std::shared_ptr<FormListener> listener = std::make_shared<FormListener>();
 };
 
 TEST_F(UploadForm, OpeningExportsTheMovieShowsAFrameAndKeepsThePickedFile) {
@@ -310,7 +310,7 @@ TEST_F(UploadForm, AnUploadNeverResumedEndsAtItsTimeOutAndLetsTheFormGo) {
 TEST_F(UploadForm, AMovieOutsideTheAppsFoldersIsNeverRemoved) {
     testing_support::TempDir elsewhere;
     const auto movie = elsewhere.path() / "mine.mp4";
-    writeFile(movie, media_testing::demoMovieBytes(kMovie));
+    writeFile(movie, media_testing::demoMovieBytes(kUploadMovie));
     auto form = present(movie);
     answer("Video.php", 1, {});
     fillIn(*form);

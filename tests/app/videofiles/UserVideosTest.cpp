@@ -15,7 +15,7 @@ namespace {
 using testing::Pair;
 using testing::UnorderedElementsAre;
 
-const media::DemoMovieSpec kMovie{.width = 96, .height = 64, .seconds = 2.0, .frameRate = 10};
+const media::DemoMovieSpec kUserMovie{.width = 96, .height = 64, .seconds = 2.0, .frameRate = 10};
 
 core::Json video(const std::string& id, const std::string& title) {
     return {{"vId", id},          {"vTitle", title},
@@ -151,7 +151,7 @@ TEST_F(UserVideos, APickedMovieGoesToTheFormDirectlyAndAFinishedUploadReadsThePa
     testing_support::TempDir elsewhere;
     const auto movie = elsewhere.path() / "lathe.mp4";
     std::string error;
-    ASSERT_TRUE(media::writeDemoMovie(movie, kMovie, &error)) << error;
+    ASSERT_TRUE(media::writeDemoMovie(movie, kUserMovie, &error)) << error;
     auto screen = open();
     ASSERT_TRUE(person.tap("uploadVideoIcon"));
     ASSERT_TRUE(person.tap("本地视频"));

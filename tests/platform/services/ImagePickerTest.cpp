@@ -74,13 +74,13 @@ class ImagePickerTest : public testing_support::HarnessTest {
 };
 
 TEST_F(ImagePickerTest, TheCameraExistsOnlyWhereOneIsSaidToBe) {
-    using Source = ImagePickerController::SourceType;
-    EXPECT_TRUE(ImagePickerController::isSourceTypeAvailable(Source::PhotoLibrary));
-    EXPECT_FALSE(ImagePickerController::isSourceTypeAvailable(Source::Camera));
+    using PickerSource = ImagePickerController::SourceType;
+    EXPECT_TRUE(ImagePickerController::isSourceTypeAvailable(PickerSource::PhotoLibrary));
+    EXPECT_FALSE(ImagePickerController::isSourceTypeAvailable(PickerSource::Camera));
     core::Settings::shared().set("camera.available", "yes");
-    EXPECT_TRUE(ImagePickerController::isSourceTypeAvailable(Source::Camera));
+    EXPECT_TRUE(ImagePickerController::isSourceTypeAvailable(PickerSource::Camera));
     Camera::shared().setAvailable(false);
-    EXPECT_FALSE(ImagePickerController::isSourceTypeAvailable(Source::Camera));
+    EXPECT_FALSE(ImagePickerController::isSourceTypeAvailable(PickerSource::Camera));
     EXPECT_EQ(Camera::shared().authorizationStatus(), Camera::Authorization::NotDetermined);
 }
 

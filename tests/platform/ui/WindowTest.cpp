@@ -255,7 +255,7 @@ TEST_F(WindowTest, TheInterfaceTurnsWithTheDeviceOnlyWhereTheScreenOnTopAllowsIt
     EXPECT_EQ(ui::Screen::size(), (ui::Size{375, 667}));
 }
 
-class RecordingDelegate : public ui::ApplicationDelegate {
+class RecordingAppDelegate : public ui::ApplicationDelegate {
   public:
     Log calls;
     bool didFinishLaunching(const core::Json& options) override {
@@ -279,7 +279,7 @@ class RecordingDelegate : public ui::ApplicationDelegate {
 
 TEST_F(WindowTest, TheApplicationHandsTheSystemsEventsToItsDelegate) {
     auto& app = ui::Application::shared();
-    auto delegate = std::make_shared<RecordingDelegate>();
+    auto delegate = std::make_shared<RecordingAppDelegate>();
     app.setDelegate(delegate);
     app.launch({{ui::kLaunchOptionsRemoteNotificationKey, {{"ios", {{"alert", "hi"}}}}}});
     app.enterBackground();
