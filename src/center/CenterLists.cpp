@@ -69,4 +69,13 @@ std::shared_ptr<ui::ViewController> videoDetail(const core::Json& entry) {
          {ScreenNavigation::kSkillIdParameter, entry.value("vIsuId", core::Json())}});
 }
 
+const core::Json& member(const core::Json& object, const char* key) {
+    static const core::Json kNone;
+    if (!object.is_object()) {
+        return kNone;
+    }
+    const auto it = object.find(key);
+    return it == object.end() ? kNone : *it;
+}
+
 }  // namespace center

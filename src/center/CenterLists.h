@@ -43,6 +43,9 @@ inline std::string entryText(const core::Json& entry, std::string_view key) {
     return jsonRecordText(entry, key);
 }
 
+// An object's member, or null when the object is not an object or has no such member.
+const core::Json& member(const core::Json& object, const char* key);
+
 // A plain table over `frame` whose data source and delegate are the screen (held weakly), without
 // separator lines, on a clear background.
 template <class Screen>

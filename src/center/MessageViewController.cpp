@@ -11,15 +11,6 @@
 
 namespace {
 
-const core::Json& member(const core::Json& object, const char* key) {
-    static const core::Json kNone;
-    if (!object.is_object()) {
-        return kNone;
-    }
-    const auto it = object.find(key);
-    return it == object.end() ? kNone : *it;
-}
-
 std::shared_ptr<ui::Label> badge(const ui::Rect& frame, const char* text) {
     auto label = ui::make<ui::Label>(frame);
     label->setText(text);
@@ -35,21 +26,21 @@ std::shared_ptr<ui::Label> badge(const ui::Rect& frame, const char* text) {
 }  // namespace
 
 std::string messageIdOf(const core::Json& message) {
-    return center::entryText(member(message, "comInfo"), "id");
+    return center::entryText(center::member(message, "comInfo"), "id");
 }
 
 MsgReplyTarget MsgReplyTarget::of(int kind, const core::Json& message) {
-    const auto& list = member(message, "comReplyList");
+    const auto& list = center::member(message, "comReplyList");
     // The row shows the thread's last reply on top, while a reply answers its first one.
     const auto& source =
-        list.is_array() && !list.empty() ? list.front() : member(message, "comInfo");
-    const auto& from = member(source, "from");
+        list.is_array() && !list.empty() ? list.front() : center::member(message, "comInfo");
+    const auto& from = center::member(source, "from");
     MsgReplyTarget target;
     target.kind = kind;
     target.messageId = messageIdOf(message);
-    target.commentId = member(source, "id");
-    target.repliedItem = member(from, "fromId");
-    target.repliedUser = member(from, "uId");
+    target.commentId = center::member(source, "id");
+    target.repliedItem = center::member(from, "fromId");
+    target.repliedUser = center::member(from, "uId");
     target.repliedName = center::entryText(from, "uName");
     return target;
 }

@@ -31,18 +31,9 @@ double chipWidth() {
     return screenWidth() - 58;
 }
 
-const core::Json& memberOf(const core::Json& object, const char* key) {
-    static const core::Json kNone;
-    if (!object.is_object()) {
-        return kNone;
-    }
-    const auto it = object.find(key);
-    return it == object.end() ? kNone : *it;
-}
-
 const core::Json& replies(const core::Json& message) {
     static const core::Json kNone = core::Json::array();
-    const auto& list = memberOf(message, "comReplyList");
+    const auto& list = center::member(message, "comReplyList");
     return list.is_array() ? list : kNone;
 }
 
@@ -57,20 +48,20 @@ TopEntry topEntry(const core::Json& message) {
     const auto& list = replies(message);
     if (!list.empty()) {
         const auto& last = list.back();
-        return {center::entryText(last, "time"), core::valueText(memberOf(last, "content")),
-                memberOf(last, "from")};
+        return {center::entryText(last, "time"), core::valueText(center::member(last, "content")),
+                center::member(last, "from")};
     }
-    const auto& comment = memberOf(message, "comInfo");
-    return {center::entryText(comment, "CreateTime"), core::valueText(memberOf(comment, "Content")),
-            memberOf(comment, "from")};
+    const auto& comment = center::member(message, "comInfo");
+    return {center::entryText(comment, "CreateTime"),
+            core::valueText(center::member(comment, "Content")), center::member(comment, "from")};
 }
 
 }  // namespace
 
 MsgReplyLine MsgReplyLine::of(const core::Json& reply) {
     // The same texts are formatted and measured: a missing name is empty in both.
-    const std::string from = center::entryText(memberOf(reply, "from"), "uName");
-    const std::string to = center::entryText(memberOf(reply, "to"), "uName");
+    const std::string from = center::entryText(center::member(reply, "from"), "uName");
+    const std::string to = center::entryText(center::member(reply, "to"), "uName");
     const std::string separator = " 回复 ";
     MsgReplyLine line;
     line.text = from + separator + to + ":" + center::entryText(reply, "content");
@@ -129,11 +120,11 @@ double MsgTableCell::loadUseroutPuttextLength(const std::string& text, const ui:
 }
 
 std::string MsgTableCell::chipText(int kind, const core::Json& message) {
-    const auto& comment = memberOf(message, "comInfo");
+    const auto& comment = center::member(message, "comInfo");
     if (kind == MsgKindBBS) {
-        return " 帖子  " + center::entryText(memberOf(comment, "article"), "artSummary");
+        return " 帖子  " + center::entryText(center::member(comment, "article"), "artSummary");
     }
-    return " 视频  " + center::entryText(memberOf(comment, "video"), "vTitle");
+    return " 视频  " + center::entryText(center::member(comment, "video"), "vTitle");
 }
 
 std::string MsgTableCell::topText(const core::Json& message) {
@@ -234,6 +225,6 @@ void MsgTableCell::nameTapped(const core::Json& reply, ui::Range range) {
         return;
     }
     // The replier's name starts the line.
-    const auto& user = memberOf(reply, range.location == 0 ? "from" : "to");
-    pushUserCenter(*root, memberOf(user, "uId"));
+    const auto& user = center::member(reply, range.location == 0 ? "from" : "to");
+    pushUserCenter(*root, center::member(user, "uId"));
 }
