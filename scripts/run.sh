@@ -21,6 +21,7 @@ make_secret TORNIVO_SHARE_QQ_APPKEY "$build/qq-app.key"
 make_secret TORNIVO_SHARE_WECHAT_APPSECRET "$build/wechat-app.secret"
 # The stand-ins' identifiers for a local run (not secrets): the share service and its apps.
 export TORNIVO_ANALYTICS_APPKEY=${TORNIVO_ANALYTICS_APPKEY:-local-analytics}
+export TORNIVO_PUSH_APPKEY=${TORNIVO_PUSH_APPKEY:-local-push}
 export TORNIVO_SHARE_QQ_APPID=${TORNIVO_SHARE_QQ_APPID:-local-qq-app}
 export TORNIVO_SHARE_WECHAT_APPID=${TORNIVO_SHARE_WECHAT_APPID:-local-wechat-app}
 
