@@ -638,6 +638,21 @@ Result Driver::pressKey(const std::string& character) {
     return Result::failure("the keypad has no " + key);
 }
 
+namespace {
+
+// The keys lie under whatever covers the keyboard (an alert over a comment box).
+std::optional<std::string> keyboardCover() {
+    const auto& keyboard = ui::Keyboard::shared();
+    auto host = keyboard.hostView();
+    auto hit = ui::TouchDispatch::hitTest(keyboard.frame().center());
+    if (host && hit && hit != host && !hit->isDescendantOf(host.get())) {
+        return "the keyboard is covered by " + ScreenSnapshot::capture().describe(hit.get());
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 Result Driver::enterText(const std::string& text) {
     auto& keyboard = ui::Keyboard::shared();
     if (!keyboard.isVisible()) {
@@ -650,6 +665,9 @@ Result Driver::enterText(const std::string& text) {
             }
         }
     } else {
+        if (auto cover = keyboardCover()) {
+            return Result::failure(*cover);
+        }
         for (char32_t c : ui::toUtf32(text)) {
             const bool typed = c == U'\b' ? keyboard.pressDelete()
                                           : keyboard.type(ui::toUtf8(std::u32string(1, c)));
@@ -725,6 +743,9 @@ Result Driver::fill(int tag, const std::string& text) {
         }
     }
 
+    if (auto cover = keyboardCover()) {
+        return Result::failure("cannot fill " + what + ": " + *cover);
+    }
     // Clear what is there, one delete at a time.
     auto* textInput = dynamic_cast<ui::TextInput*>(input.get());
     for (size_t guard = ui::characterCount(currentText(*input)) + 1; textInput->hasText();
@@ -983,6 +1004,18 @@ Result Driver::scrollByPage(const Page& page, bool up) {
 }
 
 Result Driver::back() {
+    // A cover that goes by itself (a notice on its timer) is waited for, as a tap waits.
+    const double deadline = core::Clock::shared()->now() + options_.settleLimit;
+    for (;;) {
+        std::string cover;
+        auto result = backOnce(cover);
+        if (result || !waitForCoverToGo(cover, deadline)) {
+            return result;
+        }
+    }
+}
+
+Result Driver::backOnce(std::string& cover) {
     const auto snapshot = ScreenSnapshot::capture();
     // The front-most screen: the navigation bar on screen belongs to its stack.
     auto top = ui::Application::shared().topViewController();
@@ -1032,6 +1065,7 @@ Result Driver::back() {
         }
         if (why.empty()) {
             why = name + " is " + *reason;
+            cover = *reason;
         }
     }
 
@@ -1050,12 +1084,19 @@ Result Driver::back() {
         return Result::failure("cannot go back: " + (why.empty() ? std::string() : why + ", and ") +
                                "the back pan does not begin on this screen");
     }
-    endEditingForBack();
-    const Rect area = navigation->viewIfLoaded()
-                          ->convertRect(navigation->viewIfLoaded()->bounds(), nullptr)
+    const auto& navigationView = navigation->viewIfLoaded();
+    const Rect area = navigationView->convertRect(navigationView->bounds(), nullptr)
                           .intersection(ui::Screen::bounds());
     const Point from{area.minX() + 2, area.center().y};
     const Point to{area.maxX() - 10, area.center().y};
+    // The edge the finger starts from may lie under an alert, a sheet or a popup.
+    auto hit = ui::TouchDispatch::hitTest(from);
+    if (!hit || (hit != navigationView && !hit->isDescendantOf(navigationView.get()))) {
+        cover = hit ? "covered by " + snapshot.describe(hit.get()) : "takes no touches";
+        return Result::failure("cannot go back: " +
+                               (why.empty() ? "the screen's edge is " + cover : why));
+    }
+    endEditingForBack();
     if (!ui::TouchDispatch::swipe(from, to, 0.25, 10)) {
         return Result::failure("cannot go back: the back pan finds nothing that takes touches");
     }

@@ -195,6 +195,8 @@ class Driver {
     std::optional<Page> pageUnder(ui::Point point, const ui::Rect& area) const;
     Result scrollByPage(const Page& page, bool up);
     Result enterText(const std::string& text);
+    // One try at going back; `cover` says what covers the way back when something does.
+    Result backOnce(std::string& cover);
     void endEditingForBack() const;
     // A swipe across the screen while the keyboard shows runs above it; none otherwise.
     std::optional<Result> swipeAboveKeyboard(SwipeDirection direction,

@@ -590,7 +590,7 @@ std::optional<std::string> ScreenSnapshot::whyNotShown(
                 return "hidden";
             }
             if (v->alpha() < 0.01) {
-                return "transparent";
+                return "faded out";
             }
         }
         for (const View* v = found; v; v = v->superviewPointer()) {

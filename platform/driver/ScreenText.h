@@ -102,7 +102,7 @@ class ScreenSnapshot {
     // element that contains it (`button "确定"`), else what it holds.
     std::string describe(const ui::View* view) const;
     // Why the first view that `matches` in the roots' trees is not on screen: "hidden",
-    // "transparent", "scrolled out of sight", "outside its container", "off screen"; none when
+    // "faded out", "scrolled out of sight", "outside its container", "off screen"; none when
     // no view matches (or it is on screen after all).
     std::optional<std::string> whyNotShown(
         const std::function<bool(const ui::View&)>& matches) const;

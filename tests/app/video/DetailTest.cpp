@@ -361,7 +361,7 @@ TEST_F(Detail, BackOnThePlayerIsItsBackButtonOrSaysWhyThereIsNone) {
     const auto refused = person.execute("back");
     EXPECT_FALSE(refused);
     EXPECT_EQ(refused.message,
-              "cannot go back: the screen's back button is transparent, and the back pan does "
+              "cannot go back: the screen's back button is faded out, and the back pan does "
               "not begin on this screen");
     EXPECT_EQ(stack(*tabs, BasisTabBarController::kSkillTab)->topViewController(), screen);
 

@@ -173,13 +173,60 @@ TEST_F(ReachTest, BackIsTheOneBackActionAPersonHas) {
     own->backButton->setAlpha(0);
     own->panAllowed = false;
     EXPECT_EQ(refuse("back"),
-              "cannot go back: the screen's back button is transparent, and the back pan does "
+              "cannot go back: the screen's back button is faded out, and the back pan does "
               "not begin on this screen");
     own->panAllowed = true;
     run("back");
     EXPECT_EQ(stack->topViewController(), list);
     EXPECT_EQ(own->backTaps, 1);
     EXPECT_EQ(refuse("back"), "cannot go back: no back button on screen");
+}
+
+TEST_F(ReachTest, BackUnderACoverWaitsForItOrNamesIt) {
+    auto list = ui::make<flow::ListScreen>();
+    auto stack = show(list);
+    auto program = ui::make<flow::ProgramScreen>();
+    stack->pushViewController(program, false);
+
+    // An alert stays until it is answered: back says so and leaves the stack as it is (the back
+    // pan from under the alert went nowhere and was reported as done).
+    auto alert =
+        ui::make<ui::AlertController>("提示", std::nullopt, ui::AlertControllerStyle::Alert);
+    alert->addAction(std::make_shared<ui::AlertAction>("确定", ui::AlertActionStyle::Default));
+    program->presentViewController(alert, true);
+    EXPECT_THAT(refuse("back"), HasSubstr("covered by alert \"提示\""));
+    EXPECT_EQ(stack->topViewController(), program);
+    run("tap 确定");
+
+    // A notice that goes on its own timer is waited for.
+    auto notice = ui::make<ui::View>(window_->bounds());
+    window_->addSubview(notice);
+    const double before = harness.clock().now();
+    core::RunLoop::main().schedule(1.5, [&] { notice->removeFromSuperview(); });
+    run("back");
+    EXPECT_GE(harness.clock().now() - before, 1.5);
+    EXPECT_LT(harness.clock().now() - before, 2.0);
+    EXPECT_EQ(stack->topViewController(), list);
+}
+
+TEST_F(ReachTest, TypingGoesNowhereUnderAnAlert) {
+    auto form = ui::make<flow::ProgramScreen>();
+    show(form);
+    auto field = ui::make<ui::TextField>(ui::Rect{20, 200, 200, 30});
+    field->setTag(900);
+    form->view()->addSubview(field);
+    run("fill #900 ab");
+
+    // The field keeps the focus under the alert, but its keyboard is out of the finger's reach.
+    auto alert =
+        ui::make<ui::AlertController>("请输入评论!", std::nullopt, ui::AlertControllerStyle::Alert);
+    alert->addAction(std::make_shared<ui::AlertAction>("确定", ui::AlertActionStyle::Default));
+    form->presentViewController(alert, true);
+    EXPECT_EQ(refuse("type cd"), "cannot type: the keyboard is covered by alert \"请输入评论!\"");
+    EXPECT_THAT(refuse("fill #900 cd"), HasSubstr("covered by alert"));
+    run("tap 确定");
+    run("type cd");
+    EXPECT_EQ(field->text(), "abcd");
 }
 
 // A form taller than the screen on the app's keypad, which a drag puts away.
