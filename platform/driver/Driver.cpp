@@ -33,9 +33,23 @@ using ui::View;
 
 namespace {
 
+std::string withoutSpaces(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+            out += c;
+        }
+    }
+    return out;
+}
+
 bool sameName(const std::string& name, const std::string& text) {
     if (name == text ||
         (!core::trimmed(text).empty() && core::trimmed(name) == core::trimmed(text))) {
+        return true;
+    }
+    // Titles spaced out for looks ("修  改") answer to the word a person reads.
+    if (const auto bare = withoutSpaces(text); !bare.empty() && bare == withoutSpaces(name)) {
         return true;
     }
     // A picture name as the screen text prints it: <name>.
@@ -430,7 +444,8 @@ std::optional<std::string> Driver::blocked(const ScreenSnapshot& snapshot,
         if (!passesThrough) {
             return "outside its container's bounds";
         }
-        if (target.control) {
+        // The finger lands on what holds it, as on a phone (a count on a row opens the row).
+        if (target.control && !respondsToTap(snapshot, hit.get())) {
             return "takes no touches";
         }
         return std::nullopt;
@@ -1288,8 +1303,13 @@ std::string Driver::help() const {
     std::vector<int> tags;
     for (const auto& node : snapshot.nodes()) {
         for (const auto& target : node.targets) {
+            // Only names the screen text shows: a label only a screen reader hears, a field's
+            // placeholder behind its text or a tab's picture would name what cannot be seen.
+            const bool printed = target.perform ||
+                                 node.line.find(core::quoted(target.name)) != std::string::npos ||
+                                 node.line.find("<" + target.name + ">") != std::string::npos;
             std::string why;
-            if (target.name.empty() ||
+            if (target.name.empty() || !printed ||
                 std::find(names.begin(), names.end(), target.name) != names.end() ||
                 !aimAt(snapshot, target.name, 0, why)) {
                 continue;

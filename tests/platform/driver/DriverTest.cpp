@@ -623,6 +623,19 @@ TEST_F(DriverTest, HelpPrintsTheCommandTableAndWhatCanBeTappedHere) {
     // and a tab).
     EXPECT_THAT(help, HasSubstr("can be tapped here: \"加工库\" \"编辑\" \"矩形螺纹\" "
                                 "\"梯形螺纹\" \"圆弧螺纹\" \"消息\"\n"));
+    // Names that are not printed (a label only a screen reader hears) are not offered; a title
+    // spaced out for looks answers to its word.
+    bool changed = false;
+    auto star = addButton(*app.window, "", {20, 500, 40, 40}, [] {});
+    star->setImage(ui::Image::named("bbsStar"));
+    star->setAccessibilityLabel("点赞");
+    addButton(*app.window, "修  改", {100, 500, 100, 40}, [&] { changed = true; });
+    const std::string names = run("help").substr(run("help").find("can be tapped here"));
+    EXPECT_THAT(names, HasSubstr("\"bbsStar\""));
+    EXPECT_THAT(names, Not(HasSubstr("点赞")));
+    run("tap 修改");
+    EXPECT_TRUE(changed);
+
     // The host's own commands join the table.
     driver_.setHandler(
         "open", [](const std::string&) { return driver::Result::success(); }, "CLASS",

@@ -229,6 +229,26 @@ TEST_F(ReachTest, TypingGoesNowhereUnderAnAlert) {
     EXPECT_EQ(field->text(), "abcd");
 }
 
+TEST_F(ReachTest, ACountThatTakesNoTouchesPassesTheFingerToWhatHoldsIt) {
+    auto screen = ui::make<flow::ProgramScreen>();
+    show(screen);
+    int opened = 0;
+    auto card = ui::make<ui::View>(ui::Rect{0, 300, 375, 100});
+    card->addGestureRecognizer(
+        ui::make<ui::TapGestureRecognizer>([&](ui::GestureRecognizer&) { ++opened; }));
+    auto count = flow::button("128", {20, 20, 80, 30}, [] {});
+    count->setUserInteractionEnabled(false);
+    card->addSubview(count);
+    screen->view()->addSubview(card);
+    auto bare = flow::button("3", {20, 500, 80, 30}, [] {});
+    bare->setUserInteractionEnabled(false);
+    screen->view()->addSubview(bare);
+
+    run("tap 128");
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(refuse("tap 3"), "cannot tap \"3\": takes no touches");
+}
+
 // A form taller than the screen on the app's keypad, which a drag puts away.
 class KeypadFormScreen : public flow::LongFormScreen {
   public:
