@@ -357,6 +357,7 @@ Driver::Driver(Options options) : options_(options) {
                        application.enterBackground();
                    } else if (argument == "foreground") {
                        application.enterForeground();
+                       svc::PushService::shared().clearListedNotifications();
                    } else {
                        return Result::failure("app takes background or foreground");
                    }
@@ -1515,6 +1516,14 @@ Result Driver::execute(std::string_view rawLine) {
     }
     if (!entry->handler) {
         return Result::failure(command + ": nothing handles it here (no handler registered)");
+    }
+    // A finger on the home screen reaches only the notifications (tap).
+    static constexpr std::string_view kTouchCommands[] = {"hold",   "fill",  "type",
+                                                          "select", "swipe", "back"};
+    if (ui::Application::shared().applicationState() == ui::ApplicationState::Background &&
+        std::find(std::begin(kTouchCommands), std::end(kTouchCommands), command) !=
+            std::end(kTouchCommands)) {
+        return Result::failure("cannot " + command + ": " + std::string(kInBackground));
     }
     // A command acts on a settled app (`wait` alone lets exactly its time pass).
     if (command != "wait") {

@@ -90,7 +90,10 @@ struct SwipeStroke {
 //                                 the device turns (the interface follows where the screen on
 //                                 top allows it)
 //   headphones in|out             headphones plugged in or pulled out (media::AudioSession)
-//   app background|foreground     the home button, and the app opened again
+//   app background|foreground     the home button, and the app opened again; in the
+//                                 background the screen is the home screen with the
+//                                 notifications that came meanwhile (a tap on one opens the
+//                                 app with it) and nothing of the app can be touched
 //   quit                          ends the session (quitRequested())
 //   help                          the commands, and the names that can be tapped here
 //

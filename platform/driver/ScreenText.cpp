@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "platform/core/Text.h"
+#include "platform/services/PushService.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/EditMenu.h"
@@ -202,6 +203,30 @@ void SnapshotBuilder::build() {
     out_ = &snapshot_.nodes_;
     auto& app = ui::Application::shared();
     const Rect screen = ui::Screen::bounds();
+
+    // In the background a person sees the phone's home screen and the app's notifications, which
+    // a tap opens; the app's own views are out of reach.
+    if (app.applicationState() == ui::ApplicationState::Background) {
+        snapshot_.background_ = true;
+        ScreenNode home;
+        home.line = "home screen: " + std::string(kInBackground);
+        out_->push_back(std::move(home));
+        for (const auto& payload : svc::PushService::shared().listedNotifications()) {
+            const auto text = svc::PushService::alertText(payload);
+            ScreenNode node;
+            node.depth = 1;
+            node.line = "notification " + core::quoted(text);
+            ScreenTarget target;
+            target.name = text;
+            target.perform = [payload] {
+                svc::PushService::shared().tapNotification(payload);
+                return true;
+            };
+            node.targets.push_back(std::move(target));
+            out_->push_back(std::move(node));
+        }
+        return;
+    }
 
     // Alerts.
     if (auto layer = app.alertWindow()) {
@@ -568,6 +593,9 @@ std::string ScreenSnapshot::describe(const View* view) const {
 
 std::optional<std::string> ScreenSnapshot::whyNotShown(
     const std::function<bool(const View&)>& matches) const {
+    if (background_) {
+        return std::string(kInBackground);
+    }
     const Rect screen = ui::Screen::bounds();
     std::function<const View*(const View&)> find = [&](const View& v) -> const View* {
         if (matches(v)) {

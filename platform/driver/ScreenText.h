@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/Geometry.h"
@@ -78,6 +79,10 @@ namespace driver {
 //   button "提交" [disabled]
 //   keypad "1" "2" "3" "4" "5" "6" "7" "8" "9" "·" "0" <kbDelete> "换行"
 
+// Why nothing of the app can be reached while it is in the background.
+inline constexpr std::string_view kInBackground =
+    "the app is in the background (app foreground opens it)";
+
 using ui::ScreenNode;
 using ui::ScreenTarget;
 
@@ -111,6 +116,8 @@ class ScreenSnapshot {
     friend class SnapshotBuilder;
     std::vector<ScreenNode> nodes_;
     std::vector<std::shared_ptr<ui::View>> roots_;  // the roots read, front to back
+    // The app is in the background: none of its views is on screen.
+    bool background_ = false;
     // Views left out because a page in front hides them.
     std::vector<std::weak_ptr<ui::View>> covered_;
     // Person's names of the layers above the screen: alerts, sheets, popups, the keyboard.

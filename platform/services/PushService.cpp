@@ -312,6 +312,9 @@ void PushService::deliverInBackground(const core::Json& payload) {
     }
     // The phone shows it in its notification list, then wakes the app with it.
     show(payload, kNotificationAlert | kNotificationSound | kNotificationBadge, "received");
+    if (!alertText(payload).empty()) {
+        listed_.push_back(payload);
+    }
     app.deliverRemoteNotification(payload);
 }
 
@@ -319,6 +322,7 @@ void PushService::tapNotification(core::Json payload) {
     if (!canDeliver()) {
         return;
     }
+    listed_.clear();
     bringAppToFront();
     if (auto delegate = delegate_.lock()) {
         delegate->pushDidReceiveNotificationResponse(
@@ -347,6 +351,7 @@ void PushService::reset() {
     tokens_.clear();
     registrationID_.clear();
     handled_.clear();
+    listed_.clear();
     locals_.clear();
     presentations_.clear();
     badge_ = 0;

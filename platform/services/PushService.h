@@ -114,6 +114,11 @@ class PushService {
     void deliverInBackground(const core::Json& payload);
     // A person taps the notification: the app comes to the front and hears of it.
     void tapNotification(core::Json payload);
+    // The notifications with an alert delivered while the app was in the background, oldest
+    // first: what the phone lists for a person to tap. The app clears its icon badge when it
+    // comes back, which takes them off the list.
+    const std::vector<core::Json>& listedNotifications() const { return listed_; }
+    void clearListedNotifications() { listed_.clear(); }
     // A person taps the notification while the app is not running: it launches with the payload
     // in its launch options (and, from version 10 on, hears of the tap once launched). Returns
     // what the launch returned.
@@ -154,6 +159,7 @@ class PushService {
     std::vector<std::vector<std::uint8_t>> tokens_;
     std::string registrationID_;
     std::vector<core::Json> handled_;
+    std::vector<core::Json> listed_;
     std::vector<LocalNotification> locals_;
     std::vector<NotificationTypes> presentations_;
     std::uint64_t presented_ = 0;  // how many notifications were shown in front, ever

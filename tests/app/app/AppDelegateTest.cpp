@@ -152,6 +152,29 @@ TEST_F(AppLaunch, PushesRaiseTheTitleBarBadgesAndATapOpensTheMessageCentre) {
     EXPECT_EQ(core::UserDefaults::standard().stringForKey("tips"), "0");
 }
 
+TEST_F(AppLaunch, InTheBackgroundAFingerReachesOnlyTheNotificationWhichOpensTheMessageCentre) {
+    ASSERT_TRUE(UserInfo::shareInstance().userDataNeedUpdate(kUser, false));
+    launch();
+    harness.runFor(0.1);  // the phone answers the registration
+    driver::Driver driver;
+    ASSERT_TRUE(driver.execute("app background"));
+    ASSERT_TRUE(driver.execute("push " + kPush.dump()));
+    EXPECT_EQ(driver.screen(),
+              "home screen: the app is in the background (app foreground opens it)\n"
+              "  notification \"有人回复了你\"\n");
+    EXPECT_EQ(driver.execute("tap 我").message,
+              "cannot tap \"我\": the app is in the background (app foreground opens it)");
+    EXPECT_FALSE(driver.execute("back"));
+    EXPECT_FALSE(driver.execute("swipe up"));
+
+    ASSERT_TRUE(driver.execute("tap 有人回复了你"));
+    auto stack =
+        std::dynamic_pointer_cast<ui::NavigationController>(tabs()->selectedViewController());
+    ASSERT_TRUE(stack);
+    EXPECT_TRUE(std::dynamic_pointer_cast<MessageViewController>(stack->topViewController()));
+    EXPECT_EQ(driver.screen().find("home screen"), std::string::npos);
+}
+
 TEST_F(AppLaunch, ATappedPushLaunchOnAnOldSystemOpensTheMessageCentreWithoutStoringIt) {
     ASSERT_TRUE(UserInfo::shareInstance().userDataNeedUpdate(kUser, false));
     ASSERT_TRUE(DBInfo::savePushMsg(kPush));
