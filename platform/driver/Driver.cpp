@@ -661,10 +661,22 @@ std::optional<std::string> keyboardCover() {
     const auto& keyboard = ui::Keyboard::shared();
     auto host = keyboard.hostView();
     auto hit = ui::TouchDispatch::hitTest(keyboard.frame().center());
-    if (host && hit && hit != host && !hit->isDescendantOf(host.get())) {
-        return "the keyboard is covered by " + ScreenSnapshot::capture().describe(hit.get());
+    if (!host || !hit || hit == host || hit->isDescendantOf(host.get())) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    // A popup that holds the field being typed into stands in front of the keyboard, as the
+    // panel it slides up with: that is no cover.
+    auto rootOf = [](const View* v) {
+        while (v && v->superviewPointer()) {
+            v = v->superviewPointer();
+        }
+        return v;
+    };
+    if (const auto* focused = dynamic_cast<const View*>(ui::Responder::current());
+        focused && rootOf(focused) == rootOf(hit.get())) {
+        return std::nullopt;
+    }
+    return "the keyboard is covered by " + ScreenSnapshot::capture().describe(hit.get());
 }
 
 }  // namespace

@@ -268,18 +268,35 @@ void SnapshotBuilder::build() {
 
     visitEditMenu();
 
+    size_t mainBegin = out_->size();
     if (main) {
         inMainWindow_ = true;
         visitSubviews(*main, 0, screenRectOf(*main).intersection(screen), SubviewOrder::Tree);
         inMainWindow_ = false;
     }
+    const size_t mainEnd = out_->size();
 
     visitKeyboard();
 
+    const size_t tabsBegin = out_->size();
     for (auto& node : tabBars_) {
         out_->push_back(std::move(node));
     }
     tabBars_.clear();
+
+    // What the keyboard hides whole is marked: a person does not see it (the popups and alerts
+    // stand above the keyboard).
+    if (const auto& keyboard = ui::Keyboard::shared(); keyboard.isVisible()) {
+        const char* mark = keyboard.inputView() ? " [under the keypad]" : " [under the keyboard]";
+        for (size_t i = 0; i < out_->size(); ++i) {
+            auto& node = (*out_)[i];
+            const bool behind = (i >= mainBegin && i < mainEnd) || i >= tabsBegin;
+            if (behind && !node.line.empty() && !node.rect.isEmpty() &&
+                keyboard.frame().contains(node.rect)) {
+                node.line += mark;
+            }
+        }
+    }
 }
 
 bool SnapshotBuilder::read(const View& view, int depth, const Rect& clip) {

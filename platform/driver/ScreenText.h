@@ -32,7 +32,8 @@ namespace driver {
 //     names in angle brackets (`<searchIcon>`), also for pictures inside a text;
 //   - the tag shows when it is not 0;
 //   - flags, in this order where they apply: [selected] [focused] [editable] [disabled]
-//     [badge TEXT].
+//     [badge TEXT], and last [under the keyboard] / [under the keypad] for what the keyboard
+//     hides whole.
 // The kinds:
 //   alert "TITLE" / sheet "TITLE"      (no text when the alert has no title), then indented
 //     message "TEXT"                  and one line per action in the order they show:

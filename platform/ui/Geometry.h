@@ -47,6 +47,10 @@ struct Rect {
     bool contains(Point p) const {
         return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY();
     }
+    // Whether `o` lies wholly within.
+    bool contains(const Rect& o) const {
+        return o.minX() >= minX() && o.maxX() <= maxX() && o.minY() >= minY() && o.maxY() <= maxY();
+    }
     bool intersects(const Rect& o) const {
         return !isEmpty() && !o.isEmpty() && minX() < o.maxX() && o.minX() < maxX() &&
                minY() < o.maxY() && o.minY() < maxY();

@@ -507,6 +507,7 @@ TEST_F(DriverTest, ARefusedTapNamesItsBlockerAsAPersonSeesIt) {
     field->becomeFirstResponder();
     core::RunLoop::main().runFor(1);
     EXPECT_EQ(refuse("tap 底部"), "cannot tap \"底部\": covered by the keyboard");
+    EXPECT_THAT(screen(), HasSubstr("button \"底部\" [under the keyboard]\n"));
     field->resignFirstResponder();
     field->setInputView(ui::make<ui::View>(ui::Rect{0, 0, 375, 216}));
     field->becomeFirstResponder();
