@@ -61,6 +61,12 @@ void CTPPlayerView::didMake() {
     ui::View::didMake();
     // initializeThePlayer
     unLockTheScreen();
+    // The controls act and follow the device from creation on, not only once an address comes:
+    // when it never comes (no network, a deleted video) the back button must still leave, and
+    // full screen still turn back.
+    addControlTargets();
+    listeningRotating();
+    onDeviceOrientationChange();
 }
 
 CTPPlayerView::~CTPPlayerView() {
@@ -159,8 +165,12 @@ void CTPPlayerView::addNotifications() {
     activeObserver_ =
         center.addObserver(ui::kApplicationDidBecomeActiveNotification,
                            core::weakCallback(this, &CTPPlayerView::appDidEnterPlayGround));
+    addControlTargets();
+    listeningRotating();
+}
 
-    // Each address adds the targets again: the earlier ones go first, so a tap acts once.
+void CTPPlayerView::addControlTargets() {
+    // Creation and each address add the targets: the earlier ones go first, so a tap acts once.
     const void* key = static_cast<const ui::View*>(this);
     const auto& o = *overlay_;
     for (const std::shared_ptr<ui::Control>& control :
@@ -217,7 +227,6 @@ void CTPPlayerView::addNotifications() {
                             }
                         });
     }));
-    listeningRotating();
 }
 
 // ---- building and tearing down ----

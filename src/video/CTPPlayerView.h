@@ -211,6 +211,8 @@ class CTPPlayerView : public ui::View, public ui::GestureRecognizerDelegate {
     void bufferEmptyDidChange();
     void likelyToKeepUpDidChange();
     void addNotifications();
+    // The overlay's buttons and slider, wired to this view's actions.
+    void addControlTargets();
     void listeningRotating();
     void createTimer();
     void invalidateTimer();

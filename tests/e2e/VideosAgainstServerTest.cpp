@@ -21,6 +21,29 @@ TEST_F(VideosAgainstServerTest, TheMoviePlaysOnTheAppsClock) {
     ASSERT_TRUE(step("expect player #300 \"画面\" ended 00:04 / 00:04"));
 }
 
+// Without the network the detail never comes and the player stays empty: its back button still
+// leaves the screen, upright at once, held sideways once it has turned upright.
+TEST_F(VideosAgainstServerTest, OfflineTheEmptyVideoScreenStillLeaves) {
+    ASSERT_TRUE(step("tap 技术流"));
+    ASSERT_TRUE(step("network none"));
+    for (const bool sideways : {false, true}) {
+        SCOPED_TRACE(sideways ? "sideways" : "upright");
+        ASSERT_TRUE(step("tap 端面车削的对刀要领"));
+        for (int alert = 0; alert < 3; ++alert) {  // the detail, related videos and comments
+            ASSERT_TRUE(step("tap 确定"));
+        }
+        ASSERT_TRUE(step("expect player #300 \"画面\" empty"));
+        if (sideways) {
+            ASSERT_TRUE(step("turn landscape-left"));
+            ASSERT_TRUE(step("expect [full screen]"));
+            ASSERT_TRUE(step("back"));
+            ASSERT_TRUE(step("expect player #300 \"画面\" empty"));
+        }
+        ASSERT_TRUE(step("back"));
+        ASSERT_TRUE(step("expect tab \"技术流\" [selected]"));
+    }
+}
+
 TEST_F(VideosAgainstServerTest, WatchCommentReplyFavouriteSubscribeAndFindTheUploader) {
     ASSERT_TRUE(step("tap 技术流"));
     ASSERT_TRUE(step("expect item \"车外圆的进刀与退刀\" \"数控小李\""));

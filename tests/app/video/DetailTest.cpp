@@ -374,6 +374,58 @@ TEST_F(Detail, BackOnThePlayerIsItsBackButtonOrSaysWhyThereIsNone) {
     EXPECT_NE(stack(*tabs, BasisTabBarController::kSkillTab)->topViewController(), screen);
 }
 
+// When the detail never comes (no network, a video deleted meanwhile) the player gets no
+// address: its back button still leaves the screen, and held sideways it first turns upright.
+TEST_F(Detail, AnEmptyPlayerStillLeavesByItsBackButton) {
+    struct Case {
+        const char* why;
+        bool offline;
+        const char* leave;
+        bool sideways;
+    };
+    const Case cases[] = {
+        {"offline", true, "back", false},
+        {"offline", true, "tap back_full", false},
+        {"deleted", false, "back", false},
+        {"deleted, held sideways", false, "back", true},
+    };
+    tabs = showVideoTab();
+    const auto& videos = stack(*tabs, BasisTabBarController::kSkillTab);
+    auto& application = ui::Application::shared();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        net::Reachability::shared().setStatus(c.offline ? net::NetworkStatus::NotReachable
+                                                        : net::NetworkStatus::ReachableViaWiFi);
+        if (!c.offline) {
+            answerWhole("Video.php", 9, {{"code", 500}, {"data", core::Json::object()}});
+        }
+        auto screen = ui::make<PlayerVideoViewController>();
+        screen->setVideoID("12");
+        screen->setIsuId("3");
+        BasisViewController::hideTabbar(screen);
+        videos->pushViewController(screen, false);
+        settle();
+        while (person.tap("确定")) {
+        }
+        ASSERT_TRUE(person.expect("player #300 \"画面\" empty"));
+        ASSERT_FALSE(screen->model());
+
+        if (c.sideways) {
+            ASSERT_TRUE(person.execute("turn landscape-left"));
+            EXPECT_TRUE(ui::isLandscape(application.interfaceOrientation()));
+            EXPECT_TRUE(screen->playerView()->isFullScreen());
+            ASSERT_TRUE(person.execute(c.leave));
+            EXPECT_EQ(application.interfaceOrientation(), ui::InterfaceOrientation::Portrait);
+            EXPECT_EQ(videos->topViewController().get(), screen.get()) << "upright first";
+        }
+        ASSERT_TRUE(person.execute(c.leave));
+        harness.runFor(1);
+        EXPECT_NE(videos->topViewController().get(), screen.get());
+        EXPECT_TRUE(person.expect("tab \"技术流\" [selected]"));
+    }
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+}
+
 TEST_F(Detail, APoppedDetailScreenGoesAwayWithItsPlayerAndEndsItsReads) {
     const std::string& bytes = media_testing::demoMovieBytes(kMovie);
     server().serveStalling("/v/12.mp4", bytes, bytes.size() / 2);
