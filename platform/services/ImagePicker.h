@@ -100,6 +100,8 @@ class ImagePickerController : public ui::ViewController {
     std::optional<std::string> pick(const std::filesystem::path& file);
     // The "取消" button.
     void cancel();
+    // "取消" is the way back from the picker.
+    std::shared_ptr<ui::View> backControl() const override { return cancel_; }
 
     // Where picked movies are copied.
     static std::filesystem::path temporaryDirectory();

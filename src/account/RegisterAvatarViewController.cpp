@@ -32,11 +32,13 @@ void RegisterAvatarViewController::viewDidLoad() {
     userAvatarImage_->addGestureRecognizer(tap);
     form->addSubview(userAvatarImage_);
 
-    auto hint = ui::make<ui::Label>(ui::Rect{0, 170, width, 20}, "点击设置头像");
-    hint->setTextAlignment(ui::TextAlignment::Center);
-    hint->setFont(ui::Font::system(14));
-    hint->setTextColor(ui::Color::gray());
-    form->addSubview(hint);
+    // The hint lies on the picture: a finger on it taps the picture beneath (a label takes no
+    // touches). It goes once a picture is chosen.
+    hint_ = ui::make<ui::Label>(ui::Rect{0, 50, 120, 20}, "点击设置头像");
+    hint_->setTextAlignment(ui::TextAlignment::Center);
+    hint_->setFont(ui::Font::system(14));
+    hint_->setTextColor(ui::Color::gray());
+    userAvatarImage_->addSubview(hint_);
 
     loadCameraBtn_ = addMainButton(*form, "下一步", 220);
     Pubilc::cutRoundView(loadCameraBtn_, 25);
@@ -63,6 +65,7 @@ void RegisterAvatarViewController::imagePickerControllerDidFinishPickingMediaWit
         auto avatar = Pubilc::imageCompressForWidth(info.originalImage);
         userAvatarImage_->setImage(avatar);
         imgData_ = avatar ? avatar->jpegData(1.0) : std::vector<std::uint8_t>{};
+        hint_->setHidden(avatar != nullptr);
     }
     picker.dismissViewController(true);
 }

@@ -10,10 +10,11 @@
 #include "platform/services/ImagePicker.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 
-// Registration step 3: the avatar. A tap on the round picture (#101) offers "拍照上传" (only where
-// the device has a camera) and "从相册中选择"; the chosen picture is reduced and shown, and
-// "下一步" goes on to the skill tags, which send the registration.
+// Registration step 3: the avatar. A tap on the round picture (#101, "点击设置头像" on it) offers
+// "拍照上传" (only where the device has a camera) and "从相册中选择"; the chosen picture is reduced
+// and shown, and "下一步" goes on to the skill tags, which send the registration.
 class RegisterAvatarViewController : public BasisViewController,
                                      public svc::ImagePickerControllerDelegate {
   public:
@@ -58,5 +59,6 @@ class RegisterAvatarViewController : public BasisViewController,
     std::string userNickName_;
     std::vector<std::uint8_t> imgData_;
     std::shared_ptr<ui::ImageView> userAvatarImage_;
+    std::shared_ptr<ui::Label> hint_;
     std::shared_ptr<ui::Button> loadCameraBtn_;
 };

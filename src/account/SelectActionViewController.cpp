@@ -10,6 +10,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenDescription.h"
 
 namespace {
 
@@ -17,6 +18,31 @@ constexpr double kButtonHeight = 50;
 constexpr double kDotHeight = 10;
 constexpr double kDotGap = 8;
 constexpr double kDotsAboveButtons = 30;
+
+// The row that holds the page dots. The dots move with the pager and do nothing when tapped, so
+// the row takes no touches (a finger on it drags the pager beneath) and the screen text reads it
+// as the page indicator, `pages N/M`, the current page being the selected dot's.
+class PageDotsRow : public ui::View {
+  protected:
+    PageDotsRow() = default;
+
+  public:
+    void describe(ui::ScreenWriter& out, const ui::ScreenPlace& at) const override {
+        if (!at.onScreen()) {
+            out.container(*this, at);
+            return;
+        }
+        const auto& dots = subviews();
+        const auto current = std::find_if(dots.begin(), dots.end(), [](const auto& dot) {
+            const auto* button = dynamic_cast<const ui::Button*>(dot.get());
+            return button && button->isSelected();
+        });
+        out.line(*this, at,
+                 ui::kindLine("pages", *this) + " " +
+                     std::to_string(current == dots.end() ? 1 : current - dots.begin() + 1) + "/" +
+                     std::to_string(dots.size()));
+    }
+};
 
 }  // namespace
 
@@ -55,16 +81,16 @@ void SelectActionViewController::buildInterface() {
     superView_->setDelegate(std::shared_ptr<ui::ScrollViewDelegate>(shared_from_this(), this));
     view()->addSubview(superView_);
 
+    dotsRow_ = ui::make<PageDotsRow>();
+    dotsRow_->setUserInteractionEnabled(false);
+    view()->addSubview(dotsRow_);
     for (int i = 0; i < kPages; ++i) {
         auto dot = ui::make<ui::Button>();
         dot->setBackgroundColor(ui::Color::white());
-        // The dots carry no title; the screen reader and the terminal name them by page, the
-        // current one selected.
-        dot->setAccessibilityLabel("第" + std::to_string(i + 1) + "页");
         dot->setSelected(i == 0);
         pageButtons_.push_back(dot);
         pageWidths_.push_back(kDotWidth);
-        view()->addSubview(dot);
+        dotsRow_->addSubview(dot);
     }
 
     const auto makeButton = [this](const char* title,
@@ -86,15 +112,15 @@ void SelectActionViewController::buildInterface() {
 
 void SelectActionViewController::setUI() {
     const ui::Size screen = ui::Screen::size();
-    superView_->setContentSize({kPages * screen.width, screen.height});
     for (int i = 0; i < kPages; ++i) {
-        auto picture =
-            ui::make<ui::ImageView>(ui::Rect{i * screen.width, 0, screen.width, screen.height});
+        auto picture = ui::make<ui::ImageView>();
         picture->setImageNamed("wecome" + std::to_string(i));
         picture->setContentMode(ui::ContentMode::AspectFill);
         picture->setClipsToBounds(true);
         superView_->addSubview(picture);
+        pictures_.push_back(picture);
     }
+    layoutPages();
 
     const ui::Color border = Pubilc::colorWithHexString("253238");
     Pubilc::setBorderRaidus(25, 1, border, registerBtn_);
@@ -112,6 +138,27 @@ void SelectActionViewController::setUI() {
     }
 }
 
+void SelectActionViewController::viewDidLayoutSubviews() {
+    BasisViewController::viewDidLayoutSubviews();
+    if (superView_ && ui::Screen::size() != laidOutFor_) {
+        layoutPages();
+        layoutButtonsAndDots();
+    }
+}
+
+void SelectActionViewController::layoutPages() {
+    const ui::Size screen = ui::Screen::size();
+    const size_t page = currentPage();
+    laidOutFor_ = screen;
+    superView_->setFrame({0, 0, screen.width, screen.height});
+    superView_->setContentSize({kPages * screen.width, screen.height});
+    for (size_t i = 0; i < pictures_.size(); ++i) {
+        pictures_[i]->setFrame(
+            {static_cast<double>(i) * screen.width, 0, screen.width, screen.height});
+    }
+    superView_->setContentOffset({static_cast<double>(page) * screen.width, 0});
+}
+
 void SelectActionViewController::layoutButtonsAndDots() {
     const ui::Size screen = ui::Screen::size();
     const double buttonWidth = (screen.width - 75) / 2;
@@ -123,12 +170,19 @@ void SelectActionViewController::layoutButtonsAndDots() {
     for (const double width : pageWidths_) {
         total += width;
     }
-    double x = (screen.width - total) / 2;
-    const double y = buttonY - kDotsAboveButtons;
+    dotsRow_->setFrame(
+        {(screen.width - total) / 2, buttonY - kDotsAboveButtons, total, kDotHeight});
+    double x = 0;
     for (size_t i = 0; i < pageButtons_.size(); ++i) {
-        pageButtons_[i]->setFrame({x, y, pageWidths_[i], kDotHeight});
+        pageButtons_[i]->setFrame({x, 0, pageWidths_[i], kDotHeight});
         x += pageWidths_[i] + kDotGap;
     }
+}
+
+size_t SelectActionViewController::currentPage() const {
+    const auto current = std::find_if(pageButtons_.begin(), pageButtons_.end(),
+                                      [](const auto& dot) { return dot->isSelected(); });
+    return current == pageButtons_.end() ? 0 : static_cast<size_t>(current - pageButtons_.begin());
 }
 
 void SelectActionViewController::clickRegisterEvents() {

@@ -3,9 +3,9 @@
 #include <charconv>
 
 #include "account/SelectActionViewController.h"
-#include "app/BasisNavigationController.h"
 #include "app/BasisTabBarController.h"
 #include "app/ScreenClasses.h"
+#include "app/SignedOutNavigationController.h"
 #include "base/AddTitleViewController.h"
 #include "base/BasisViewController.h"
 #include "base/Pubilc.h"
@@ -119,7 +119,7 @@ void AppDelegate::checkUserLoginInfo() {
     if (UserInfo::shareInstance().checkLogin()) {
         root = ui::make<BasisTabBarController>();
     } else {
-        root = ui::make<BasisNavigationController>(ui::make<SelectActionViewController>());
+        root = ui::make<SignedOutNavigationController>(ui::make<SelectActionViewController>());
     }
     window_->setRootViewController(
         root, {ui::TransitionType::Push, ui::TransitionSubtype::FromRight, 0.25});

@@ -50,6 +50,8 @@ class SearchViewController : public BasisViewController,
 
     // "取消": closes the search.
     void cancelEevents();
+    // The search shows no back button: "取消" beside the field is the way out.
+    std::shared_ptr<ui::View> backControl() const override { return cancelBtn_; }
     // "清空": the local table emptied, then the server's history.
     void cleanAllHistoryEvents();
     // One page of the server's history.

@@ -19,6 +19,8 @@ namespace {
 using account_test::AccountScreens;
 using account_test::Fields;
 using account_test::kUserRecord;
+using testing::HasSubstr;
+using testing::Not;
 using testing::UnorderedElementsAreArray;
 
 class Registration : public AccountScreens {
@@ -194,6 +196,24 @@ TEST_F(AvatarStep, APictureIsNeededAndTheCameraIsOfferedOnlyWhereThereIsOne) {
     EXPECT_TRUE(picker->allowsEditing());
     ASSERT_TRUE(person.tap("取消"));
     EXPECT_FALSE(step3->presentedViewController());
+}
+
+TEST_F(AvatarStep, TheHintOnThePictureOpensTheSheetLikeThePicture) {
+    // The hint lies on the picture: a finger on either reaches the picture.
+    EXPECT_TRUE(person.expect("image #101 <registerAvatar>\n  label \"点击设置头像\""));
+    for (const char* printed : {"点击设置头像", "registerAvatar"}) {
+        SCOPED_TRACE(printed);
+        ASSERT_TRUE(person.tap(printed));
+        EXPECT_EQ(sheet(), (std::vector<std::string>{"从相册中选择", "取消"}));
+        closeAlert("取消");
+    }
+    // Once a picture is chosen the hint goes; the picture still opens the sheet.
+    ASSERT_TRUE(person.tap("点击设置头像"));
+    closeAlert("从相册中选择");
+    ASSERT_TRUE(person.execute("pick " + photo.string()));
+    EXPECT_THAT(person.screen(), Not(HasSubstr("点击设置头像")));
+    EXPECT_TRUE(person.tap("头像"));
+    EXPECT_EQ(sheet(), (std::vector<std::string>{"从相册中选择", "取消"}));
 }
 
 TEST_F(AvatarStep, RefusedCameraAccessKeepsThePickerShutEvenForTheLibrary) {

@@ -14,6 +14,7 @@
 #include "platform/services/PushService.h"
 #include "platform/services/Sha256.h"
 #include "platform/services/Share.h"
+#include "platform/ui/TouchDispatch.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ using account_test::AccountScreens;
 using account_test::FakeReply;
 using account_test::Fields;
 using account_test::kUserRecord;
+using testing::HasSubstr;
+using testing::Not;
 using testing::UnorderedElementsAreArray;
 
 const char* const kQQKey = "qq-key-for-tests";
@@ -94,15 +97,22 @@ TEST_F(Welcome, TheDotsFollowThePageAndTheButtonsLeadOn) {
         return out;
     };
     EXPECT_EQ(dots(), "20B 10W 10W ");
+    EXPECT_TRUE(person.expect("pages 1/3"));
     ASSERT_TRUE(person.swipe(driver::SwipeDirection::Left));
     ASSERT_TRUE(person.swipe(driver::SwipeDirection::Left));
     EXPECT_EQ(dots(), "10W 10W 20B ");
     EXPECT_TRUE(person.expect("image <wecome2>"));
-    // The dots print by page, the current one selected (untitled buttons tell a person nothing).
-    EXPECT_TRUE(person.expect("button \"第1页\"\nbutton \"第2页\"\nbutton \"第3页\" [selected]"));
+    // The dots only show the page: they read as the page indicator, offer nothing to tap, and a
+    // finger on them reaches the pager.
+    EXPECT_TRUE(person.expect("pages 3/3"));
+    EXPECT_THAT(person.screen(), Not(HasSubstr("页\"")));
+    EXPECT_FALSE(person.tap("第1页"));
+    const ui::Rect row = welcome->pageButtons()[0]->superview()->frame();
+    EXPECT_EQ(ui::TouchDispatch::hitTest(row.center()), welcome->superView());
     ASSERT_TRUE(person.swipe(driver::SwipeDirection::Right));
     ASSERT_TRUE(person.swipe(driver::SwipeDirection::Right));
     EXPECT_EQ(dots(), "20B 10W 10W ");
+    EXPECT_TRUE(person.expect("pages 1/3"));
 
     ASSERT_TRUE(person.tap("注册"));
     EXPECT_TRUE(top<RegisterViewController>());
@@ -117,6 +127,34 @@ TEST_F(Welcome, TheDotsFollowThePageAndTheButtonsLeadOn) {
     auto reset = top<ForgetPwdViewController>();
     ASSERT_TRUE(reset);
     EXPECT_EQ(reset->pwdType(), ForgetPwdViewController::kReset);
+}
+
+TEST_F(Welcome, TheSignedOutScreensStayUprightWhenThePhoneTurns) {
+    launchApp();
+    const ui::Size upright = ui::Screen::size();
+    const auto stillUpright = [&] {
+        EXPECT_EQ(ui::Application::shared().interfaceOrientation(),
+                  ui::InterfaceOrientation::Portrait);
+        EXPECT_EQ(ui::Screen::size(), upright);
+    };
+    ASSERT_TRUE(person.execute("turn landscape-left"));
+    stillUpright();
+    ASSERT_TRUE(person.swipe(driver::SwipeDirection::Left));
+    EXPECT_TRUE(person.expect("image <wecome1>\npages 2/3\nbutton \"注册\"\nbutton \"登录\""));
+
+    // The form keeps its fields above the keyboard, whichever way the phone is held.
+    ASSERT_TRUE(person.tap("登录"));
+    ASSERT_TRUE(person.execute("turn landscape-right"));
+    stillUpright();
+    ASSERT_TRUE(person.fill(LoginViewController::kPhoneTag, "13912345678"));
+    ASSERT_TRUE(person.fill(LoginViewController::kPasswordTag, "tornivo123"));
+    ASSERT_TRUE(person.execute("turn portrait"));
+    ASSERT_TRUE(person.back());
+    ASSERT_TRUE(person.execute("turn landscape-left"));
+    stillUpright();
+    ASSERT_TRUE(person.tap("注册"));
+    EXPECT_TRUE(person.fill(RegisterViewController::kCodeTag, "123456"));
+    stillUpright();
 }
 
 class SignIn : public AccountScreens {

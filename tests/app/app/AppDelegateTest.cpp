@@ -18,6 +18,7 @@
 #include "store/UserInfo.h"
 #include "support/FakeServer.h"
 #include "support/Harness.h"
+#include "video/PlayerVideoViewController.h"
 
 namespace {
 
@@ -212,6 +213,43 @@ TEST_F(AppLaunch, AForcedSignOutReturnsToTheWelcomePages) {
     driver::Driver driver;
     EXPECT_TRUE(driver.tap("确定"));
     EXPECT_NE(driver.screen().find("button \"注册\""), std::string::npos) << driver.screen();
+}
+
+TEST_F(AppLaunch, AForcedSignOutOverTheTurnedPlayerStandsTheWelcomePagesUpright) {
+    ASSERT_TRUE(UserInfo::shareInstance().userDataNeedUpdate(kUser, false));
+    server.setReply("/tornivoApp/api/Video.php",
+                    testing_support::FakeReply::json({{"code", 200}, {"data", {}}}));
+    launch();
+    const ui::Size upright = ui::Screen::size();
+    tabs()->setSelectedIndex(BasisTabBarController::kSkillTab);
+    auto skill = std::dynamic_pointer_cast<ui::NavigationController>(
+        tabs()->viewControllers()[BasisTabBarController::kSkillTab]);
+    skill->pushViewController(ui::make<PlayerVideoViewController>(), false);
+    harness.runFor(1);
+    driver::Driver person;
+    ASSERT_TRUE(person.execute("turn landscape-left"));
+    ASSERT_TRUE(ui::isLandscape(ui::Application::shared().interfaceOrientation()));
+
+    server.setReply("/tornivoApp/api/Video.php",
+                    testing_support::FakeReply::json({{"code", 501}, {"msg", "OTHER"}}));
+    RequestHelper::shareInstance().postUrl(
+        "Video.php", core::Json{{"type", 10}}, [](const core::Json&) {},
+        [](long long, const std::string&) {}, false);
+    ASSERT_TRUE(harness.runUntil([&] { return !tabs(); }));
+    harness.runFor(0.5);
+    ASSERT_TRUE(person.tap("确定"));
+
+    // The pages were made sideways and are laid out again for the upright screen.
+    EXPECT_EQ(ui::Application::shared().interfaceOrientation(), ui::InterfaceOrientation::Portrait);
+    EXPECT_EQ(ui::Screen::size(), upright);
+    auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(root());
+    auto welcome =
+        std::dynamic_pointer_cast<SelectActionViewController>(navigation->topViewController());
+    ASSERT_TRUE(welcome);
+    EXPECT_EQ(welcome->superView()->contentSize(), (ui::Size{3 * upright.width, upright.height}));
+    ASSERT_TRUE(person.swipe(driver::SwipeDirection::Left));
+    EXPECT_TRUE(person.expect("image <wecome1>\npages 2/3\nbutton \"注册\"\nbutton \"登录\""));
+    EXPECT_TRUE(person.tap("登录"));
 }
 
 TEST_F(AppLaunch, OnlyQQReturnURLsAreTaken) {

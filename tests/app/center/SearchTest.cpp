@@ -160,6 +160,31 @@ TEST_F(Search, EachOriginSavesSearchesAndClearsOnItsOwnScript) {
     }
 }
 
+TEST_F(Search, BackClosesTheSearchByItsCancelAfterLeavingAnOpenedResult) {
+    std::weak_ptr<SearchViewController> search = presentSearch(kPosts);
+    const auto opener = nav->topViewController();
+    ASSERT_TRUE(opener->presentedViewController());
+    ASSERT_TRUE(driver.tap("蜗杆"));
+    settle();
+    ASSERT_TRUE(driver.tap("梯形螺纹怎么车"));
+    settle();
+    dismissAlerts();
+    auto stack = search.lock()->navigationController();
+    ASSERT_EQ(stack->viewControllers().size(), 2u);
+
+    // The opened post goes back to the search, and the search's "取消" closes it.
+    ASSERT_TRUE(driver.back());
+    settle();
+    EXPECT_EQ(stack->viewControllers().size(), 1u);
+    ASSERT_TRUE(driver.fill(SearchViewController::kFieldTag, "蜗杆"));
+    ASSERT_TRUE(driver.back());
+    settle();
+    EXPECT_FALSE(opener->presentedViewController());
+    stack.reset();
+    harness.runFor(1);
+    EXPECT_TRUE(search.expired());
+}
+
 TEST_F(Search, AnyOtherKindSearchesVideosAndTheKeyboardManagerStaysOff) {
     svc::KeyboardManager::shared().setEnable(true);
     auto search = presentSearch({"none", 0, kVideoPhp, 17, 16, 19, 18, kArticlePhp});

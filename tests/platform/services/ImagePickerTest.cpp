@@ -130,10 +130,15 @@ TEST_F(ImagePickerTest, APersonPicksOrCancelsThroughTheDriver) {
     const auto refused = person.execute("pick " + photo.string());
     EXPECT_EQ(refused.message, "pick: no picker is open");
 
-    present();
-    ASSERT_TRUE(person.tap("取消"));
-    EXPECT_EQ(recorder->cancels, 1);
-    EXPECT_FALSE(screen->presentedViewController());
+    // "取消" is the way back, by a tap or by `back`.
+    for (const char* command : {"tap 取消", "back"}) {
+        SCOPED_TRACE(command);
+        present();
+        recorder->cancels = 0;
+        ASSERT_TRUE(person.execute(command));
+        EXPECT_EQ(recorder->cancels, 1);
+        EXPECT_FALSE(screen->presentedViewController());
+    }
 }
 
 TEST_F(ImagePickerTest, TheAlbumKeepsWhatIsSavedOrSaysWhyNot) {
