@@ -210,7 +210,7 @@ struct Transfer {
     std::shared_ptr<Stream> stream;    // handlers on a stream queue
     std::shared_ptr<core::DispatchQueue> streamQueue;
     std::optional<Result> outcome;  // the transfer has ended; the stream queue has not yet
-    // A reply the app waits on keeps the loop busy; downloads and uploads run in the background.
+    // A reply the app waits on keeps the loop busy; downloads and background uploads do not.
     core::RunLoop::BusyToken busy;
 
     Response response;
@@ -699,7 +699,7 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
             };
         }
         t.request = std::move(request);
-        if (!t.streamed() && !t.request.multipart) {
+        if (!t.streamed() && !t.request.background) {
             t.busy = loop.beginBusy("a request in flight");
         }
         if (t.request.timeout > 0) {

@@ -118,6 +118,11 @@ struct Request {
     // that its stream queue is woken less often.
     size_t receiveBufferBytes = 0;
 
+    // A transfer that runs in the background while the person goes on (a movie's upload): it
+    // does not keep the app busy (core::RunLoop::isIdle) as a reply the app waits on does.
+    // Downloads streamed to disk are background transfers by nature.
+    bool background = false;
+
     // POST of `fields` as application/x-www-form-urlencoded, in their order.
     static Request formPost(std::string url, const FormFields& fields);
     // POST of a multipart/form-data body, streamed from its parts.

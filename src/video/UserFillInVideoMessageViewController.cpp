@@ -444,6 +444,7 @@ void UserFillInVideoMessageViewController::startUpload() {
         RequestBaseUrl().append(protocol::video::kUpload.script), uploadBody());
     request.redirects = net::Redirects::None;  // the body carries the access code
     request.timeout = kUploadTimeoutSeconds;
+    request.background = true;  // the person may leave the form while the movie goes up
     request.acceptedContentTypes = {"application/json", "text/json", "text/javascript",
                                     "text/html"};
     request.decodeJson = true;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/core/Dispatch.h"
+#include "platform/core/RunLoop.h"
 #include "support/HostileServer.h"
 
 #include "platform/core/RunLoop.h"
@@ -125,6 +126,22 @@ TEST_F(HttpClientTest, SendsMultipartTextPartsThenFileParts) {
     EXPECT_EQ(sent.files[1].fileName, "png");
     EXPECT_EQ(sent.files[1].contentType, "image/png");
     EXPECT_EQ(sent.files[1].bytes, "PNG!");
+}
+
+TEST_F(HttpClientTest, AnUploadTheAppWaitsOnKeepsItBusyABackgroundOneDoesNot) {
+    server.setReply("/tornivoApp/api/User.php", FakeReply::json({{"code", 200}}));
+    auto& loop = core::RunLoop::main();
+    for (const bool background : {false, true}) {
+        Outcome outcome;
+        Request request = Request::multipartPost(
+            server.url("/tornivoApp/api/User.php"),
+            net::MultipartBody({{"type", "9"}}, {{"uIcon", "png", "image/png", "PNG!"}}));
+        request.background = background;
+        client.send(std::move(request), outcome.completion());
+        EXPECT_EQ(loop.isIdle(), background) << (background ? "background" : "awaited");
+        ASSERT_TRUE(runUntilDone(outcome));
+        EXPECT_TRUE(loop.isIdle());
+    }
 }
 
 TEST_F(HttpClientTest, TimesOutAfterFifteenSecondsOfTheAppsClockOnce) {
