@@ -910,7 +910,7 @@ std::optional<Result> Driver::swipeAboveKeyboard(SwipeDirection direction,
 
 Result Driver::swipe(SwipeDirection direction, std::optional<int> tag,
                      std::optional<SwipeDirection> side, SwipeStroke stroke) {
-    if (!tag) {
+    if (!tag && !stroke.across) {
         if (auto done = swipeAboveKeyboard(direction, side)) {
             return *done;
         }
@@ -924,6 +924,25 @@ Result Driver::swipe(SwipeDirection direction, std::optional<int> tag,
             return Result::failure("cannot swipe #" + std::to_string(*tag) + ": " + why);
         }
         area = aim->target.rect;
+    } else if (stroke.across) {
+        const ScreenTarget* found = nullptr;
+        for (const auto& node : snapshot.nodes()) {
+            for (const auto& target : node.targets) {
+                if (!found && !target.perform && !target.rect.isEmpty() &&
+                    sameName(target.name, *stroke.across)) {
+                    found = &target;
+                }
+            }
+        }
+        const std::string what = "cannot swipe " + core::quoted(*stroke.across) + ": ";
+        if (!found) {
+            return Result::failure(what + "not on screen");
+        }
+        if (auto why = blocked(snapshot, *found, found->rect.center());
+            why && why->starts_with("covered by")) {
+            return Result::failure(what + *why);
+        }
+        area = found->rect;
     } else {
         area = ui::Screen::bounds();
         if (auto top = ui::Application::shared().topViewController(); top && top->viewIfLoaded()) {
@@ -1281,7 +1300,8 @@ void Driver::addBuiltInCommands() {
         &Driver::runType);
     add("select", "COMPONENT ROW", "spins the picker's wheel to a row (number or title)",
         &Driver::runSelect);
-    add("swipe", "up|down [#TAG] [left|right] | left|right [#TAG] [DISTANCE|N%] [SECONDSs]",
+    add("swipe",
+        "up|down [#TAG|NAME] [left|right] | left|right [#TAG|NAME] [DISTANCE|N%] [SECONDSs]",
         "scrolls by a page at most, pulls to refresh, pages, goes back, seeks", &Driver::runSwipe);
     add("back", "",
         "goes back as a person does: the bar's back button, the screen's own, or the edge pan",
@@ -1451,13 +1471,24 @@ Result Driver::runSwipe(std::string_view arg) {
     std::optional<SwipeDirection> side;
     SwipeStroke stroke;
     size_t i = 1;
+    const bool vertical = direction == SwipeDirection::Up || direction == SwipeDirection::Down;
+    // What the finger runs across: a tag, or a name as `tap` takes it (`swipe left banner`).
+    auto strokeWord = [vertical](std::string_view word) {
+        if (vertical) {
+            return word == "left" || word == "right";
+        }
+        const auto body = word.substr(0, word.empty() ? 0 : word.size() - 1);
+        return parseNumber<double>(word).has_value() ||
+               ((word.ends_with('s') || word.ends_with('%')) && parseNumber<double>(body));
+    };
     if (direction && i < words.size() && words[i].starts_with('#')) {
         tag = parseTag(words[i++]);
         if (!tag) {
             direction.reset();
         }
+    } else if (direction && i < words.size() && !strokeWord(words[i])) {
+        stroke.across = std::string(words[i++]);
     }
-    const bool vertical = direction == SwipeDirection::Up || direction == SwipeDirection::Down;
     for (; direction && i < words.size(); ++i) {
         const std::string_view word = words[i];
         if (vertical && !side && (word == "left" || word == "right")) {
@@ -1485,9 +1516,9 @@ Result Driver::runSwipe(std::string_view arg) {
     }
     if (!direction) {
         return Result::failure(
-            "swipe takes up or down, an optional #TAG and an optional side (left or right), or "
-            "left or right, an optional #TAG, an optional distance (points, or N% of the width) "
-            "and an optional time (SECONDSs)");
+            "swipe takes up or down, an optional #TAG or name and an optional side (left or "
+            "right), or left or right, an optional #TAG or name, an optional distance (points, "
+            "or N% of the width) and an optional time (SECONDSs)");
     }
     return swipe(*direction, tag, side, stroke);
 }

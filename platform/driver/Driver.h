@@ -29,6 +29,9 @@ enum class SwipeDirection { Left, Right, Up, Down };
 // How far and how fast a sideways swipe goes: `distance` points, or `fraction` of the view's
 // width, in `seconds`; unset: across the view in 0.25 s.
 struct SwipeStroke {
+    // The element the finger runs across, by a name as `tap` takes it; unset: the screen (or
+    // the view of the swipe's tag).
+    std::optional<std::string> across;
     std::optional<double> distance;
     std::optional<double> fraction;
     std::optional<double> seconds;
@@ -58,16 +61,18 @@ struct SwipeStroke {
 //   type TEXT                     enters TEXT into the focused field the same way ("\n": return)
 //   select COMPONENT ROW          spins the front-most picker's wheel to a row (a row number
 //                                 from 0, or the row's title)
-//   swipe up|down [#TAG] [left|right]
+//   swipe up|down [#TAG|NAME] [left|right]
 //                                 scrolls the scroll view under the finger by one visible page
 //                                 at most (the finger stops before it lifts, so nothing flies
 //                                 past), or pulls to refresh; with a side, the finger runs along
 //                                 that half's middle (a player's volume and brightness); with
 //                                 the keyboard up the finger runs above it, over the form
-//   swipe left|right [#TAG] [DISTANCE] [SECONDSs]
+//   swipe left|right [#TAG|NAME] [DISTANCE] [SECONDSs]
 //                                 a finger across the screen or a view (paging, back swipe, a
-//                                 player's seek); DISTANCE in points ("80") or of the view's
-//                                 width ("30%"), in SECONDS ("1s"; 0.25 s unless given)
+//                                 player's seek); the view by its tag or by a name as `tap`
+//                                 takes it (`swipe left banner`); DISTANCE in points ("80") or
+//                                 of the view's width ("30%"), in SECONDS ("1s"; 0.25 s unless
+//                                 given)
 //   back                          one back action, the one a person has: the navigation bar's
 //                                 back button (or the first left item where the screen puts
 //                                 its own there), else the screen's own back control

@@ -177,13 +177,13 @@ TEST_F(DriverTest, RefusesInOneLineWhatAFingerCannotDo) {
         {"expect 圆弧螺纹", "expected \"圆弧螺纹\" on screen"},
         {"select 0 1", "cannot select: no picker on screen"},
         {"swipe sideways",
-         "swipe takes up or down, an optional #TAG and an optional side (left or right), or "
-         "left or right, an optional #TAG, an optional distance (points, or N% of the width) "
-         "and an optional time (SECONDSs)"},
+         "swipe takes up or down, an optional #TAG or name and an optional side (left or "
+         "right), or left or right, an optional #TAG or name, an optional distance (points, or "
+         "N% of the width) and an optional time (SECONDSs)"},
         {"swipe left #3 right",
-         "swipe takes up or down, an optional #TAG and an optional side (left or right), or "
-         "left or right, an optional #TAG, an optional distance (points, or N% of the width) "
-         "and an optional time (SECONDSs)"},
+         "swipe takes up or down, an optional #TAG or name and an optional side (left or "
+         "right), or left or right, an optional #TAG or name, an optional distance (points, or "
+         "N% of the width) and an optional time (SECONDSs)"},
         // Endless and absurd waits would hang the script.
         {"wait inf", "wait takes 0 to 3600 seconds, not inf"},
         {"wait 1e9", "wait takes 0 to 3600 seconds, not 1e+09"},
@@ -591,6 +591,14 @@ TEST_F(DriverTest, ASidewaysSwipeTakesADistanceOrATimeAndSelectsNoRow) {
     EXPECT_DOUBLE_EQ(moved[1].x, -60);
     EXPECT_DOUBLE_EQ(moved[2].x, 180);
     EXPECT_NEAR(speeds[2], 90, 1);
+    // The view by a name it shows: a finger across the picture in it.
+    auto picture = ui::make<ui::ImageView>(ui::Rect{0, 0, 200, 200});
+    picture->setImage(ui::Image::named("banner"));
+    area->addSubview(picture);
+    run("swipe left banner 40");
+    ASSERT_EQ(moved.size(), 4u);
+    EXPECT_DOUBLE_EQ(moved[3].x, -40);
+    EXPECT_EQ(refuse("swipe left 横幅"), "cannot swipe \"横幅\": not on screen");
     for (const char* bad :
          {"swipe right #77 0", "swipe left #77 150%", "swipe left #77 1s 2s", "swipe up #77 50"}) {
         EXPECT_THAT(refuse(bad), HasSubstr("swipe takes")) << bad;
@@ -617,7 +625,7 @@ TEST_F(DriverTest, HelpPrintsTheCommandTableAndWhatCanBeTappedHere) {
         EXPECT_THAT(help, HasSubstr(line));
     }
     EXPECT_THAT(help, HasSubstr("  select COMPONENT ROW            spins the picker's wheel"));
-    EXPECT_THAT(help, HasSubstr("  swipe up|down [#TAG] [left|right] | left|right [#TAG] "
+    EXPECT_THAT(help, HasSubstr("  swipe up|down [#TAG|NAME] [left|right] | left|right [#TAG|NAME] "
                                 "[DISTANCE|N%] [SECONDSs]\n                                  "
                                 "scrolls by a page at most"));
     // In the order of the screen text: the bar, the rows, the tabs ("加工库" is the bar's title
