@@ -160,5 +160,26 @@ TEST_F(ForumAgainstServerTest, ReadCommentReplyStarCollectFollowAndPublishWithPi
     EXPECT_EQ(app.quit(), 0) << app.output();
 }
 
+TEST_F(ForumAgainstServerTest, ACommentSentRightAfterAReplyShowsAtOnce) {
+    signIn();
+    // The app's clock is the real one, as the server's: the reload after a comment is asked for
+    // within a millisecond or so of the comment being written.
+    AppProcess app({.serverUrl = server.baseUrl(), .home = home.path(), .manualClock = false});
+    ASSERT_TRUE(app.started()) << app.output();
+    run(app, "tap 机械圈");
+    run(app, std::string("tap ") + kFirstPost);
+    scrollTo(app, "请问G92和G76哪个更适合这种螺距？");
+    run(app, "tap 请问G92和G76哪个更适合这种螺距？");
+    run(app, "type G76更省事");
+    run(app, "tap 发送");
+    run(app, "fill #900 斜进法试过了，好用");
+    run(app, "tap 发送");
+    const auto shown = app.run("screen");
+    EXPECT_NE(shown.output.find("| 斜进法试过了，好用"), std::string::npos) << shown.output;
+    EXPECT_NE(shown.output.find("button \" 评论 3\" <titleView>"), std::string::npos)
+        << shown.output;
+    EXPECT_EQ(app.quit(), 0) << app.output();
+}
+
 }  // namespace
 }  // namespace testing_support
