@@ -136,6 +136,11 @@ TEST_F(ForumAgainstServerTest, ReadCommentReplyStarCollectFollowAndPublishWithPi
     run(app, "tap 从相册中选择");
     run(app, "pick " + pictureFile("detail.png", 30, 60));
     run(app, "tap #2");
+    // Confirming no tag leaves the button to choose again.
+    run(app, "tap #选择分类#");
+    run(app, "expect 数控车床");
+    run(app, "tap 确定");
+    run(app, "expect 发表话题");
     run(app, "tap #选择分类#");
     run(app, "expect 数控车床");
     run(app, "wait 1");  // the loading overlay fades
@@ -157,6 +162,25 @@ TEST_F(ForumAgainstServerTest, ReadCommentReplyStarCollectFollowAndPublishWithPi
     EXPECT_NE(body.find("图片0"), std::string::npos) << body;
     EXPECT_NE(body.find("图片1"), std::string::npos) << body;
     EXPECT_NE(body.find("两张图说明问题"), std::string::npos) << body;
+    EXPECT_EQ(app.quit(), 0) << app.output();
+}
+
+TEST_F(ForumAgainstServerTest, APostsPicturesPageTurnedAndBackClosesThem) {
+    signIn();
+    AppProcess app({.serverUrl = server.baseUrl(), .home = home.path()});
+    ASSERT_TRUE(app.started()) << app.output();
+    run(app, "tap 机械圈");
+    scrollTo(app, "<图片3>");  // the twelve-picture post's thumbnails
+    run(app, "tap 图片1");
+    run(app, "expect label \"2/12\"");
+    run(app, "turn landscape-left");
+    run(app, "swipe left");
+    run(app, "expect label \"3/12\"");
+    run(app, "turn portrait");
+    run(app, "swipe right");
+    run(app, "expect label \"2/12\"");
+    run(app, "back");
+    run(app, "expect <newBBS>");
     EXPECT_EQ(app.quit(), 0) << app.output();
 }
 
