@@ -58,7 +58,13 @@ std::optional<double> parseTimeFlag(std::string_view text) {
 }
 
 double cutOf(const Request& request) {
-    return parseTimeFlag(request.text("timeFlg")).value_or(request.now());
+    // The flag names a whole millisecond, and the app takes it as it sends: an entry written in
+    // that millisecond, before the request (a comment whose acceptance made the app reload),
+    // belongs to the list.
+    if (const auto flag = parseTimeFlag(request.text("timeFlg"))) {
+        return *flag + 0.001;
+    }
+    return request.now();
 }
 
 }  // namespace devserver

@@ -21,11 +21,11 @@ void LookBigImageViewController::viewWillDisappear(bool animated) {
 
 void LookBigImageViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
-    const double width = ui::Screen::size().width;
-    const double height = ui::Screen::size().height;
+    const double width = view()->bounds().width();
+    const double height = view()->bounds().height();
     const auto count = static_cast<long>(imgURLArray_.size());
 
-    basisView_ = ui::make<ui::ScrollView>(view()->frame());
+    basisView_ = ui::make<ui::ScrollView>(view()->bounds());
     basisView_->setBackgroundColor(ui::Color::black());
     basisView_->setDelegate(std::shared_ptr<ui::ScrollViewDelegate>(shared_from_this(), this));
     basisView_->setPagingEnabled(true);
@@ -60,15 +60,15 @@ void LookBigImageViewController::viewDidLoad() {
                                         true);
     }
 
-    auto save = ui::make<ui::Button>(ui::Rect{width - 70, 20, 56, 30});
-    save->setTitle("保存");
-    save->setTitleColor(ui::Color::white());
-    save->titleLabel()->setFont(ui::Font::system(16));
-    Pubilc::setBorderRaidus(5, 1, ui::Color::white(), save);
-    save->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Center);
-    save->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
-                    core::weakCallback(this, &LookBigImageViewController::downloadImg));
-    view()->addSubview(save);
+    saveBtn_ = ui::make<ui::Button>(ui::Rect{width - 70, 20, 56, 30});
+    saveBtn_->setTitle("保存");
+    saveBtn_->setTitleColor(ui::Color::white());
+    saveBtn_->titleLabel()->setFont(ui::Font::system(16));
+    Pubilc::setBorderRaidus(5, 1, ui::Color::white(), saveBtn_);
+    saveBtn_->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Center);
+    saveBtn_->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                        core::weakCallback(this, &LookBigImageViewController::downloadImg));
+    view()->addSubview(saveBtn_);
 
     indexLabel_ = ui::make<ui::Label>(ui::Rect{(width - 80) / 2, 25, 80, 20});
     indexLabel_->setTextColor(ui::Color::white());
@@ -79,12 +79,36 @@ void LookBigImageViewController::viewDidLoad() {
     }
     view()->addSubview(indexLabel_);
 
-    auto close = ui::make<ui::Button>(ui::Rect{15, 15, 40, 40});
-    close->setImage(ui::Image::named("whiterCancel"));
-    close->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Center);
-    close->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
-                     core::weakCallback(this, &LookBigImageViewController::cancel));
-    view()->addSubview(close);
+    closeBtn_ = ui::make<ui::Button>(ui::Rect{15, 15, 40, 40});
+    closeBtn_->setImage(ui::Image::named("whiterCancel"));
+    closeBtn_->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Center);
+    closeBtn_->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                         core::weakCallback(this, &LookBigImageViewController::cancel));
+    view()->addSubview(closeBtn_);
+}
+
+void LookBigImageViewController::viewDidLayoutSubviews() {
+    BasisViewController::viewDidLayoutSubviews();
+    if (!basisView_) {
+        return;
+    }
+    const ui::Rect bounds = view()->bounds();
+    if (basisView_->frame().size == bounds.size) {
+        return;  // nothing to move: a drag under way keeps its offset
+    }
+    const long page = currentPage();
+    const double width = bounds.width();
+    const double height = bounds.height();
+    basisView_->setFrame(bounds);
+    for (size_t i = 0; i < imgURLArray_.size(); ++i) {
+        if (const auto shown = basisView_->viewWithTag(kFirstPageTag + static_cast<int>(i))) {
+            shown->setFrame({static_cast<double>(i) * width, 0, width, height});
+        }
+    }
+    basisView_->setContentSize({static_cast<double>(imgURLArray_.size()) * width, height});
+    basisView_->setContentOffset({static_cast<double>(page) * width, 0});
+    saveBtn_->setFrame({width - 70, 20, 56, 30});
+    indexLabel_->setFrame({(width - 80) / 2, 25, 80, 20});
 }
 
 void LookBigImageViewController::showPage(long page) {
@@ -92,8 +116,8 @@ void LookBigImageViewController::showPage(long page) {
 }
 
 long LookBigImageViewController::currentPage() const {
-    const double width = ui::Screen::size().width;
-    return basisView_ && width > 0 ? static_cast<long>(basisView_->contentOffset().x / width) : 0;
+    const double width = basisView_ ? basisView_->frame().width() : 0;
+    return width > 0 ? static_cast<long>(basisView_->contentOffset().x / width) : 0;
 }
 
 void LookBigImageViewController::scrollViewDidEndDecelerating(ui::ScrollView&) {

@@ -51,6 +51,10 @@ class LookBigImageViewController : public BasisViewController, public ui::Scroll
     void viewWillDisappear(bool animated) override;
     bool prefersStatusBarHidden() const override { return true; }
     void viewDidLoad() override;
+    // The pages follow the view's size (a turned phone), keeping the page shown.
+    void viewDidLayoutSubviews() override;
+    // What a person's back does here: the close button.
+    std::shared_ptr<ui::View> backControl() const override { return closeBtn_; }
 
     // Saves the shown page's picture to the photo album.
     void downloadImg();
@@ -61,7 +65,7 @@ class LookBigImageViewController : public BasisViewController, public ui::Scroll
 
     void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
 
-    // The page shown: the pager's offset over the screen's width, truncated.
+    // The page shown: the pager's offset over its width, truncated.
     long currentPage() const;
 
   private:
@@ -71,4 +75,6 @@ class LookBigImageViewController : public BasisViewController, public ui::Scroll
     long index_ = 0;
     std::shared_ptr<ui::ScrollView> basisView_;
     std::shared_ptr<ui::Label> indexLabel_;
+    std::shared_ptr<ui::Button> saveBtn_;
+    std::shared_ptr<ui::Button> closeBtn_;
 };

@@ -87,6 +87,19 @@ class PagedListPager {
     // Editing on or off: the controls follow the options.
     void setEditing(bool editing);
 
+    // Which listing a page request belongs to. Each request for the first page starts a new
+    // listing; replies may come in any order, and one of an earlier listing is stale: showing it
+    // would put an older list over a newer one, or add an old page to a new list.
+    using Listing = unsigned long long;
+    // Called as the request for `page` goes out.
+    Listing listingFor(long long page) {
+        if (page == 0) {
+            ++listing_;
+        }
+        return listing_;
+    }
+    bool isCurrent(Listing listing) const { return listing == listing_; }
+
     // Asks the view for every row again.
     void reloadData();
     // Draws a row again, or deletes it (slid to the left); a view that is not a table is
@@ -99,6 +112,7 @@ class PagedListPager {
 
     PagedListOptions options_;
     long long page_ = 0;
+    Listing listing_ = 0;
     std::weak_ptr<const void> owner_;
     std::weak_ptr<ui::ScrollView> view_;
     std::function<void()> reloadView_;
@@ -158,9 +172,10 @@ class PagedList : public PagedListPager {
     }
 
     // A screen's request for page `page`: `fields` are sent as `operation`; on "code" 200 the
-    // records `recordsOf` reads from the reply are shown (showPage), any other reply or a failure
-    // is handled as screen_request says and leaves the list and its page number as they are. The
-    // controls stop as soon as the request is handed over.
+    // records `recordsOf` reads from the reply are shown (showPage) unless a newer request for the
+    // first page has gone out since; any other reply or a failure is handled as screen_request
+    // says and leaves the list and its page number as they are. The controls stop as soon as the
+    // request is handed over.
     template <class Screen>
     void requestPage(Screen* screen, const protocol::Operation& operation, Page page,
                      core::Json fields, std::function<Records(const core::Json& reply)> recordsOf,
@@ -168,8 +183,11 @@ class PagedList : public PagedListPager {
         // The reply comes only while the screen, and so its list, lives.
         screen_request::post<Screen>(
             screen, operation, std::move(fields),
-            [this, page, recordsOf = std::move(recordsOf)](Screen&, const core::Json& reply) {
-                showPage(page, recordsOf(reply));
+            [this, page, listing = listingFor(page), recordsOf = std::move(recordsOf)](
+                Screen&, const core::Json& reply) {
+                if (isCurrent(listing)) {
+                    showPage(page, recordsOf(reply));
+                }
             },
             showHUD);
         requested();

@@ -196,7 +196,11 @@ void ExchangeHomeDetailViewController::requestData(unsigned page) {
          {"artId", bbsID_},
          {"timeFlg", Pubilc::getCurrentTime()},
          {"offset", page}},
-        [page](ExchangeHomeDetailViewController& self, const core::Json& reply) {
+        [page, listing = answerlistData_.listingFor(page)](ExchangeHomeDetailViewController& self,
+                                                           const core::Json& reply) {
+            if (!self.answerlistData_.isCurrent(listing)) {
+                return;  // a newer first page has been asked for: this reply is older
+            }
             const core::Json both =
                 forum::replyData(reply).value("artComReply", core::Json::object());
             if (!both.is_object()) {

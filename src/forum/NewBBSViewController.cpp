@@ -114,10 +114,8 @@ std::shared_ptr<ui::View> NewBBSViewController::makeToolbar(
     auto toolbar = ui::make<ui::View>(ui::Rect{0, screen.height, screen.width, kToolbarHeight});
     toolbar->setBackgroundColor(ui::Color::white());
     tagsButton = ui::make<ui::Button>(ui::Rect{kComposerMargin, 0, 100, kToolbarHeight});
-    tagsButton->setTitle("#选择分类#");
     tagsButton->titleLabel()->setNumberOfLines(2);
-    tagsButton->setTitleColor(Pubilc::colorWithHexString("B0BEC5"));
-    tagsButton->titleLabel()->setFont(ui::Font::system(15));
+    showTags(*tagsButton);
     tagsButton->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Left);
     tagsButton->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
     tagsButton->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
@@ -290,9 +288,12 @@ void NewBBSViewController::selectTags(const std::vector<std::string>& names,
 }
 
 void NewBBSViewController::showTags(ui::Button& button) {
-    button.setTitle(tagsNameString_);
-    button.titleLabel()->setFont(ui::Font::system(12));
-    button.setTitleColor(Pubilc::colorWithHexString("FFC200"));
+    // With no tag chosen the button keeps its invitation: an empty title would leave nothing to
+    // see or tap where the choice is made.
+    const bool none = tagsNameString_.empty();
+    button.setTitle(none ? kChooseTags : tagsNameString_);
+    button.titleLabel()->setFont(ui::Font::system(none ? 15 : 12));
+    button.setTitleColor(Pubilc::colorWithHexString(none ? "B0BEC5" : "FFC200"));
     button.setFrame({kComposerMargin, 0, 100, kToolbarHeight});
 }
 

@@ -1,4 +1,5 @@
 // "Article.php" and "Manage.php": the forum's posts, comments and replies as the app reads them.
+#include <cmath>
 #include <set>
 
 #include "LocalServer.h"
@@ -345,6 +346,27 @@ TEST_F(Forum, TheDetailCountsAViewAndPagesItsComments) {
     EXPECT_EQ(second["data"]["artComReply"]["commentReply"].size(), 2u);
     EXPECT_EQ(second["data"]["artComReply"]["article"]["artViewCount"], "1");
     EXPECT_EQ(detail("99999")["code"], 500);
+}
+
+TEST_F(Forum, ACommentIsInAReloadAskedForInTheMillisecondItWasWritten) {
+    const std::string id = publish({{"artTitle", "快问"},
+                                    {"artContent", "刚发的评论马上能看到吗"},
+                                    {"isuIds", "[1]"}})["data"]["artId"];
+    // Written at .1234567 s; the app, told it was accepted, asks again at .123 (its flag keeps
+    // whole milliseconds).
+    const double second = std::floor(clock_->wallTime()) + 5;
+    clock_->setWallTime(second + 0.1234567);
+    ASSERT_EQ(article(5, {{"artId", id}, {"artComContent", "马上看到"}})["code"], 200);
+    const auto reply = article(
+        7, {{"artId", id}, {"offset", "0"}, {"timeFlg", devserver::timeText(second) + ":123"}});
+    EXPECT_EQ(reply["data"]["artComReply"]["article"]["artCommentCount"], "1");
+    ASSERT_EQ(reply["data"]["artComReply"]["commentReply"].size(), 1u) << reply;
+    // One asked for a millisecond earlier does not hold it.
+    EXPECT_TRUE(article(7, {{"artId", id},
+                            {"offset", "0"},
+                            {"timeFlg", devserver::timeText(second) +
+                                            ":122"}})["data"]["artComReply"]["commentReply"]
+                    .empty());
 }
 
 TEST_F(Forum, TheBannerListsItsPicturesAndPages) {

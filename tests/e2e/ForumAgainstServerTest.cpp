@@ -136,6 +136,11 @@ TEST_F(ForumAgainstServerTest, ReadCommentReplyStarCollectFollowAndPublishWithPi
     run(app, "tap 从相册中选择");
     run(app, "pick " + pictureFile("detail.png", 30, 60));
     run(app, "tap #2");
+    // Confirming no tag leaves the button to choose again.
+    run(app, "tap #选择分类#");
+    run(app, "expect 数控车床");
+    run(app, "tap 确定");
+    run(app, "expect 发表话题");
     run(app, "tap #选择分类#");
     run(app, "expect 数控车床");
     run(app, "wait 1");  // the loading overlay fades
@@ -157,6 +162,46 @@ TEST_F(ForumAgainstServerTest, ReadCommentReplyStarCollectFollowAndPublishWithPi
     EXPECT_NE(body.find("图片0"), std::string::npos) << body;
     EXPECT_NE(body.find("图片1"), std::string::npos) << body;
     EXPECT_NE(body.find("两张图说明问题"), std::string::npos) << body;
+    EXPECT_EQ(app.quit(), 0) << app.output();
+}
+
+TEST_F(ForumAgainstServerTest, APostsPicturesPageTurnedAndBackClosesThem) {
+    signIn();
+    AppProcess app({.serverUrl = server.baseUrl(), .home = home.path()});
+    ASSERT_TRUE(app.started()) << app.output();
+    run(app, "tap 机械圈");
+    scrollTo(app, "<图片3>");  // the twelve-picture post's thumbnails
+    run(app, "tap 图片1");
+    run(app, "expect label \"2/12\"");
+    run(app, "turn landscape-left");
+    run(app, "swipe left");
+    run(app, "expect label \"3/12\"");
+    run(app, "turn portrait");
+    run(app, "swipe right");
+    run(app, "expect label \"2/12\"");
+    run(app, "back");
+    run(app, "expect <newBBS>");
+    EXPECT_EQ(app.quit(), 0) << app.output();
+}
+
+TEST_F(ForumAgainstServerTest, ACommentSentRightAfterAReplyShowsAtOnce) {
+    signIn();
+    // The app's clock is the real one, as the server's: the reload after a comment is asked for
+    // within a millisecond or so of the comment being written.
+    AppProcess app({.serverUrl = server.baseUrl(), .home = home.path(), .manualClock = false});
+    ASSERT_TRUE(app.started()) << app.output();
+    run(app, "tap 机械圈");
+    run(app, std::string("tap ") + kFirstPost);
+    scrollTo(app, "请问G92和G76哪个更适合这种螺距？");
+    run(app, "tap 请问G92和G76哪个更适合这种螺距？");
+    run(app, "type G76更省事");
+    run(app, "tap 发送");
+    run(app, "fill #900 斜进法试过了，好用");
+    run(app, "tap 发送");
+    const auto shown = app.run("screen");
+    EXPECT_NE(shown.output.find("| 斜进法试过了，好用"), std::string::npos) << shown.output;
+    EXPECT_NE(shown.output.find("button \" 评论 3\" <titleView>"), std::string::npos)
+        << shown.output;
     EXPECT_EQ(app.quit(), 0) << app.output();
 }
 

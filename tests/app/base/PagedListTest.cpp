@@ -207,4 +207,37 @@ TEST_F(PagedListTest, APageRequestNamesItsOperationTheSignedInUserThePageAndWhos
     EXPECT_EQ(other.field("otherUId"), "42");
 }
 
+TEST_F(PagedListTest, RepliesOfAnEarlierListingAreDroppedWhateverOrderTheyComeIn) {
+    testing_support::FakeServer server;
+    core::Settings::shared().set("server", server.baseUrl());
+    auto screen = ui::make<PagingScreen>();
+    const auto ask = [&](long long page, std::initializer_list<int> answer, bool held) {
+        auto answered = testing_support::FakeReply::json(
+            {{"code", 200}, {"data", {{"list", entries(answer)}}}});
+        server.setReply("/tornivoApp/api/User.php",
+                        held ? std::move(answered).held() : std::move(answered));
+        screen->list.requestPage(screen.get(), protocol::user::kFollowers, page,
+                                 PagedListPager::pageFields(page), [](const core::Json& reply) {
+                                     const auto& list = reply.at("data").at("list");
+                                     return std::vector<core::Json>(list.begin(), list.end());
+                                 });
+    };
+    // The first listing's pages 0 and 1 are slow; a pull-down's page 0 comes at once.
+    ask(0, {1, 2}, true);
+    ASSERT_TRUE(server.waitForHeld(1));
+    ask(1, {3}, true);
+    ASSERT_TRUE(server.waitForHeld(2));
+    ask(0, {7, 8}, false);
+    ASSERT_TRUE(harness.runUntil([&] { return !screen->list.empty(); }));
+    server.releaseHeld();
+    EXPECT_TRUE(harness.runUntilIdle());
+    EXPECT_EQ(server.requestCount(), 3u);
+    EXPECT_EQ(ids(screen->list), (std::vector<std::string>{"7", "8"}));
+
+    // A later page of the current listing is still added.
+    ask(1, {9}, false);
+    ASSERT_TRUE(harness.runUntil([&] { return screen->list.size() == 3; }));
+    EXPECT_EQ(ids(screen->list), (std::vector<std::string>{"7", "8", "9"}));
+}
+
 }  // namespace

@@ -183,6 +183,34 @@ TEST_F(Pager, OpensOnTheGivenPageAndTheLabelFollowsEachSwipe) {
     EXPECT_EQ(pager->basisView()->contentOffset().x, 0);
 }
 
+TEST_F(Pager, TurnedItKeepsItsPageAndPagesByTheNewWidth) {
+    auto pager = present({pictures[0], pictures[1], pictures[2]}, 1);
+    ASSERT_TRUE(person.execute("turn landscape-left"));
+    harness.runFor(1);
+    ASSERT_EQ(ui::Screen::size(), (ui::Size{667, 375}));
+    EXPECT_EQ(pager->basisView()->frame(), (ui::Rect{0, 0, 667, 375}));
+    EXPECT_EQ(pager->basisView()->contentSize(), (ui::Size{2001, 375}));
+    EXPECT_EQ(pager->basisView()->contentOffset().x, 667);
+    EXPECT_EQ(page(*pager, 1003)->frame(), (ui::Rect{1334, 0, 667, 375}));
+    EXPECT_TRUE(person.expect("label \"2/3\""));
+
+    ASSERT_TRUE(person.swipe(driver::SwipeDirection::Left));
+    EXPECT_EQ(pager->indexLabel()->text(), "3/3");
+    ASSERT_TRUE(person.swipe(driver::SwipeDirection::Right));
+    EXPECT_EQ(pager->indexLabel()->text(), "2/3");
+    ASSERT_TRUE(person.tap("保存"));
+    ASSERT_EQ(svc::PhotoAlbum::shared().savedImages().size(), 1u);
+    EXPECT_EQ(svc::PhotoAlbum::shared().savedImages()[0], pictures[1]);
+    ASSERT_TRUE(person.tap("确认"));
+
+    ASSERT_TRUE(person.execute("turn portrait"));
+    harness.runFor(1);
+    EXPECT_EQ(pager->basisView()->contentOffset().x, 375);
+    EXPECT_EQ(pager->indexLabel()->text(), "2/3");
+    // The buttons stay at the top corners.
+    EXPECT_EQ(pager->indexLabel()->frame().midX(), 187.5);
+}
+
 TEST_F(Pager, SavesTheShownPageAndSaysHowItWent) {
     auto pager = present({pictures[0], pictures[1], pictures[2]}, 0);
     EXPECT_EQ(pager->indexLabel()->text(), "1/3");
@@ -246,13 +274,16 @@ TEST_F(Pager, ShowsALargePictureForTheScreenAndSavesItWhole) {
     EXPECT_EQ(svc::PhotoAlbum::shared().savedImages()[0]->pixelHeight(), 3000);
 }
 
-TEST_F(Pager, ATapOnAPictureOrTheCloseButtonClosesIt) {
-    for (const char* target : {"whiterCancel", "picture"}) {
+TEST_F(Pager, ATapOnAPictureTheCloseButtonOrBackClosesIt) {
+    for (const char* target : {"whiterCancel", "picture", "back"}) {
         SCOPED_TRACE(target);
         std::weak_ptr<LookBigImageViewController> weak = present({pictures[0]}, 0);
         EXPECT_EQ(weak.lock()->indexLabel()->text(), "1/1");
         if (std::string(target) == "picture") {
             tap(weak.lock()->basisView());
+        } else if (std::string(target) == "back") {
+            const auto back = person.back();
+            ASSERT_TRUE(back) << back.message;
         } else {
             ASSERT_TRUE(person.tap(target));
         }

@@ -4,6 +4,7 @@
 
 #include "app/BasisNavigationController.h"
 #include "app/forum/ForumScreens.h"
+#include "base/Pubilc.h"
 #include "forum/ExchangeRecommendViewController.h"
 #include "forum/NewBBSViewController.h"
 #include "forum/SelectTagsViewController.h"
@@ -130,6 +131,31 @@ TEST_F(Composer, TheChecksComeInOrder) {
     EXPECT_TRUE(driver.tap("发布"));
     EXPECT_THAT(alertTitles(), ElementsAre("请选择分类!"));
     EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(Composer, ConfirmingNoTagLeavesTheTagButtonToChooseAgain) {
+    reply(kIssuePhp, 1,
+          ok({{"issues",
+               {{{"isuId", 2}, {"isuName", "数控车床"}}, {{"isuId", 6}, {"isuName", "宏程序"}}}}}));
+    auto composer = open();
+    composer->selectTags({"数控车床"}, {2});
+    EXPECT_TRUE(driver.tap("#数控车床#"));
+    ASSERT_TRUE(waitForSent(kIssuePhp, 1, 1));
+    EXPECT_TRUE(driver.tap("数控车床"));  // off again: nothing chosen
+    EXPECT_TRUE(driver.tap("确定"));
+    harness.runFor(0.5);
+    ASSERT_EQ(navigation->topViewController(), composer);
+    EXPECT_TRUE(composer->tagIDArray().empty());
+    for (const auto& button :
+         {composer->selectTagsBtnForTitle(), composer->selectTagsBtnForDesc()}) {
+        EXPECT_EQ(button->currentTitle(), "#选择分类#");
+        EXPECT_EQ(button->currentTitleColor(), Pubilc::colorWithHexString("B0BEC5"));
+    }
+    const auto again = driver.tap("#选择分类#");
+    ASSERT_TRUE(again) << again.message << "\n" << screenText();
+    harness.runFor(0.5);
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<SelectTagsViewController>(navigation->topViewController()));
 }
 
 TEST_F(Composer, PicturesAreSentNamedInTextOrder) {

@@ -248,6 +248,33 @@ TEST_F(Detail, ACommentIsClearedOnlyOnceAcceptedAndSendWaitsForTheReply) {
     EXPECT_EQ(sent(kArticlePhp, 7).back().field("offset"), "0");
 }
 
+TEST_F(Detail, AnOlderFirstPageThatComesLastDoesNotHideANewComment) {
+    auto detail = open();
+    showComments(*detail);
+    // A pull-down whose reply (the list as it was) is slow, then a comment accepted meanwhile
+    // and its reload, answered at once with the comment in.
+    reply(kArticlePhp, 7, FakeReply::json(detailReply()).held());
+    detail->bbsDetailTable()->setContentOffset({0, 0});
+    svc::refreshHeader(*detail->bbsDetailTable())->beginRefreshing();
+    ASSERT_TRUE(runUntil([&] { return server.heldCount() == 1; }));
+    groups.insert(groups.begin(), core::Json::array({comment("30", me, "斜进法试过了")}));
+    article["artCommentCount"] = "3";
+    reply(kArticlePhp, 7, detailReply());
+    reply(kArticlePhp, 5, ok());
+    detail->commentTF()->setText("斜进法试过了");
+    EXPECT_TRUE(driver.tap("发送"));
+    ASSERT_TRUE(waitForSent(kArticlePhp, 7, 3));
+    ASSERT_TRUE(runUntil([&] { return detail->answerlistData().size() == 3; }));
+
+    server.releaseHeld();
+    settle();
+    EXPECT_EQ(detail->answerlistData().size(), 3u);
+    EXPECT_EQ(detail->titleArray().front()->artCommentCount, "3");
+    showComments(*detail);
+    EXPECT_TRUE(onScreen("button \" 评论 3\" <titleView>")) << screenText();
+    EXPECT_TRUE(onScreen("斜进法试过了")) << screenText();
+}
+
 TEST_F(Detail, AReplyLineTurnsTheBarIntoAReplyToThatLine) {
     auto detail = open();
     showComments(*detail);
