@@ -1062,7 +1062,7 @@ Result Driver::back() {
     }
 }
 
-Result Driver::backOnce(std::string& cover) {
+Result Driver::backOnce(std::string& cover, bool editingEnded) {
     const auto snapshot = ScreenSnapshot::capture();
     // The front-most screen: the navigation bar on screen belongs to its stack.
     auto top = ui::Application::shared().topViewController();
@@ -1114,6 +1114,15 @@ Result Driver::backOnce(std::string& cover) {
             why = name + " is " + *reason;
             cover = *reason;
         }
+    }
+
+    // A keyboard that lifted the screen may have taken its back button out of sight: put it
+    // away first, as the pan would, and look again.
+    if (!editingEnded && focusedInput() && !cover.starts_with("covered by")) {
+        endEditingForBack();
+        (void)settle();
+        cover.clear();
+        return backOnce(cover, true);
     }
 
     // The back pan from the left edge, where the stack has a screen to go back to and the pan

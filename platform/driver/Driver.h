@@ -204,7 +204,7 @@ class Driver {
     Result scrollByPage(const Page& page, bool up);
     Result enterText(const std::string& text);
     // One try at going back; `cover` says what covers the way back when something does.
-    Result backOnce(std::string& cover);
+    Result backOnce(std::string& cover, bool editingEnded = false);
     void endEditingForBack() const;
     // A swipe across the screen while the keyboard shows runs above it; none otherwise.
     std::optional<Result> swipeAboveKeyboard(SwipeDirection direction,

@@ -249,6 +249,43 @@ TEST_F(ReachTest, ACountThatTakesNoTouchesPassesTheFingerToWhatHoldsIt) {
     EXPECT_EQ(refuse("tap 3"), "cannot tap \"3\": takes no touches");
 }
 
+// Two forms side by side on a paging view, as the generators' outer and inner thread forms; the
+// lowest field lies where the keypad comes up.
+class PagedFormsScreen : public ui::ViewController {
+  public:
+    std::shared_ptr<ui::ScrollView> pages;
+    void viewDidLoad() override {
+        setTitle("矩形螺纹");
+        pages = ui::make<ui::ScrollView>(ui::Rect{0, 64, 375, 603});
+        pages->setPagingEnabled(true);
+        pages->setContentSize({750, 603});
+        auto field = ui::make<ui::TextField>(ui::Rect{150, 540, 200, 30});
+        field->setTag(108);
+        field->setInputView(keypad_);
+        pages->addSubview(field);
+        view()->addSubview(pages);
+    }
+
+  private:
+    std::shared_ptr<flow::Keypad> keypad_ = ui::make<flow::Keypad>();
+};
+
+TEST_F(ReachTest, BackPutsAwayAKeypadThatLiftedTheBackButtonOutOfSight) {
+    auto list = ui::make<flow::ListScreen>();
+    auto stack = show(list);
+    auto forms = ui::make<PagedFormsScreen>();
+    stack->pushViewController(forms, false);
+    svc::KeyboardManager::shared().setEnable(true);
+    run("fill #108 0.1");
+    EXPECT_THAT(screen(), Not(HasSubstr("  back ")));  // lifted out of sight
+
+    // Not the edge pan, which the paging view would take for a page turn.
+    run("back");
+    svc::KeyboardManager::shared().setEnable(false);
+    EXPECT_EQ(stack->topViewController(), list);
+    EXPECT_EQ(forms->pages->contentOffset().x, 0);
+}
+
 // A form taller than the screen on the app's keypad, which a drag puts away.
 class KeypadFormScreen : public flow::LongFormScreen {
   public:
