@@ -1358,7 +1358,9 @@ std::string Driver::help() const {
             }
             names.push_back(target.name);
         }
-        if (node.tag != 0 && std::find(tags.begin(), tags.end(), node.tag) == tags.end()) {
+        // Tags the screen text prints: a container's (a list's, a keypad key's) stays unnamed.
+        if (node.tag != 0 && !node.line.empty() &&
+            std::find(tags.begin(), tags.end(), node.tag) == tags.end()) {
             std::string why;
             if (aimAtTag(snapshot, node.tag, why)) {
                 tags.push_back(node.tag);

@@ -639,7 +639,11 @@ TEST_F(DriverTest, HelpPrintsTheCommandTableAndWhatCanBeTappedHere) {
     star->setImage(ui::Image::named("bbsStar"));
     star->setAccessibilityLabel("点赞");
     addButton(*app.window, "修  改", {100, 500, 100, 40}, [&] { changed = true; });
+    auto list = ui::make<ui::ScrollView>(ui::Rect{0, 560, 375, 40});
+    list->setTag(402);
+    app.window->addSubview(list);
     const std::string names = run("help").substr(run("help").find("can be tapped here"));
+    EXPECT_THAT(names, Not(HasSubstr("#402")));
     EXPECT_THAT(names, HasSubstr("\"bbsStar\""));
     EXPECT_THAT(names, Not(HasSubstr("点赞")));
     run("tap 修改");
