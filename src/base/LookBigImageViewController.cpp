@@ -31,12 +31,10 @@ void LookBigImageViewController::viewDidLoad() {
     basisView_->setPagingEnabled(true);
     basisView_->setShowsHorizontalScrollIndicator(false);
     basisView_->setShowsVerticalScrollIndicator(false);
-    basisView_->setContentSize({static_cast<double>(count) * width, height});
     view()->addSubview(basisView_);
 
     for (long i = 0; i < count; ++i) {
-        auto page =
-            ui::make<ui::ImageView>(ui::Rect{static_cast<double>(i) * width, 0, width, height});
+        auto page = ui::make<ui::ImageView>();
         page->setContentMode(ui::ContentMode::AspectFit);
         page->setBackgroundColor(ui::Color::black());
         page->setTag(kFirstPageTag + static_cast<int>(i));
@@ -55,12 +53,8 @@ void LookBigImageViewController::viewDidLoad() {
         page->addGestureRecognizer(close);
         basisView_->addSubview(page);
     }
-    if (index_ != 0) {
-        basisView_->scrollRectToVisible({static_cast<double>(index_) * width, 0, width, height},
-                                        true);
-    }
 
-    saveBtn_ = ui::make<ui::Button>(ui::Rect{width - 70, 20, 56, 30});
+    saveBtn_ = ui::make<ui::Button>();
     saveBtn_->setTitle("保存");
     saveBtn_->setTitleColor(ui::Color::white());
     saveBtn_->titleLabel()->setFont(ui::Font::system(16));
@@ -70,7 +64,7 @@ void LookBigImageViewController::viewDidLoad() {
                         core::weakCallback(this, &LookBigImageViewController::downloadImg));
     view()->addSubview(saveBtn_);
 
-    indexLabel_ = ui::make<ui::Label>(ui::Rect{(width - 80) / 2, 25, 80, 20});
+    indexLabel_ = ui::make<ui::Label>();
     indexLabel_->setTextColor(ui::Color::white());
     indexLabel_->setFont(ui::Font::boldSystem(16));
     indexLabel_->setTextAlignment(ui::TextAlignment::Center);
@@ -85,6 +79,26 @@ void LookBigImageViewController::viewDidLoad() {
     closeBtn_->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
                          core::weakCallback(this, &LookBigImageViewController::cancel));
     view()->addSubview(closeBtn_);
+
+    place(view()->bounds());
+    if (index_ != 0) {
+        basisView_->scrollRectToVisible({static_cast<double>(index_) * width, 0, width, height},
+                                        true);
+    }
+}
+
+void LookBigImageViewController::place(const ui::Rect& bounds) {
+    const double width = bounds.width();
+    const double height = bounds.height();
+    basisView_->setFrame(bounds);
+    for (size_t i = 0; i < imgURLArray_.size(); ++i) {
+        if (const auto shown = basisView_->viewWithTag(kFirstPageTag + static_cast<int>(i))) {
+            shown->setFrame({static_cast<double>(i) * width, 0, width, height});
+        }
+    }
+    basisView_->setContentSize({static_cast<double>(imgURLArray_.size()) * width, height});
+    saveBtn_->setFrame({width - 70, 20, 56, 30});
+    indexLabel_->setFrame({(width - 80) / 2, 25, 80, 20});
 }
 
 void LookBigImageViewController::viewDidLayoutSubviews() {
@@ -97,18 +111,8 @@ void LookBigImageViewController::viewDidLayoutSubviews() {
         return;  // nothing to move: a drag under way keeps its offset
     }
     const long page = currentPage();
-    const double width = bounds.width();
-    const double height = bounds.height();
-    basisView_->setFrame(bounds);
-    for (size_t i = 0; i < imgURLArray_.size(); ++i) {
-        if (const auto shown = basisView_->viewWithTag(kFirstPageTag + static_cast<int>(i))) {
-            shown->setFrame({static_cast<double>(i) * width, 0, width, height});
-        }
-    }
-    basisView_->setContentSize({static_cast<double>(imgURLArray_.size()) * width, height});
-    basisView_->setContentOffset({static_cast<double>(page) * width, 0});
-    saveBtn_->setFrame({width - 70, 20, 56, 30});
-    indexLabel_->setFrame({(width - 80) / 2, 25, 80, 20});
+    place(bounds);
+    basisView_->setContentOffset({static_cast<double>(page) * bounds.width(), 0});
 }
 
 void LookBigImageViewController::showPage(long page) {

@@ -69,6 +69,8 @@ class LookBigImageViewController : public BasisViewController, public ui::Scroll
     long currentPage() const;
 
   private:
+    // Sizes the pager, its pages and the controls over it to `bounds`.
+    void place(const ui::Rect& bounds);
     void showPage(long page);
 
     std::vector<BigImageElement> imgURLArray_;
