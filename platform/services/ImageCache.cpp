@@ -30,6 +30,13 @@ bool isWebAddress(const std::string& url) {
 
 }  // namespace
 
+ImageCache::ImageCache() {
+    // Made first so that they outlive the cache: statics end in the reverse order of their
+    // making, and the cache's loads hold the run loop's busy tokens and the client's requests.
+    core::RunLoop::main();
+    net::HttpClient::shared();
+}
+
 ImageCache& ImageCache::shared() {
     static ImageCache cache;
     return cache;

@@ -84,7 +84,7 @@ class ImageCache {
     void reset();
 
   private:
-    ImageCache() = default;
+    ImageCache();
 
     // Pixels to cover; none: the whole picture.
     using Need = std::optional<ui::codec::Cover>;
