@@ -13,24 +13,10 @@ namespace bench_support {
 
 // A benchmark's competition for the processor, the same on every machine: with `--load` (one
 // busy thread per core) or `--load=N`, N threads spin for the whole run, so that a benchmark's
-// pairs run as on a busy machine. Taken out of the arguments before the benchmark library sees
-// them.
+// pairs run as on a busy machine (bench/Run.h reads the flags).
 class BusyLoad {
   public:
-    BusyLoad(int& argc, char** argv) {
-        int kept = 1;
-        for (int i = 1; i < argc; ++i) {
-            const char* arg = argv[i];
-            if (std::strcmp(arg, "--load") == 0) {
-                threads_ = cores();
-            } else if (std::strncmp(arg, "--load=", 7) == 0) {
-                threads_ = std::atoi(arg + 7);
-            } else {
-                argv[kept++] = argv[i];
-            }
-        }
-        argc = kept;
-        argv[argc] = nullptr;
+    explicit BusyLoad(int threads) : threads_(threads) {
         for (int i = 0; i < threads_; ++i) {
             busy_.emplace_back([this] { spin(); });
         }
@@ -49,12 +35,12 @@ class BusyLoad {
 
     int threads() const { return threads_; }
 
-  private:
     static int cores() {
         const unsigned n = std::thread::hardware_concurrency();
         return n == 0 ? 1 : static_cast<int>(n);
     }
 
+  private:
     void spin() {
         std::uint64_t x = 0x9E3779B97F4A7C15ull;
         while (!stop_.load(std::memory_order_relaxed)) {

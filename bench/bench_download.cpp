@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "app/AppContext.h"
-#include "bench/BusyLoad.h"
 #include "bench/LoopbackServer.h"
 #include "bench/Memory.h"
+#include "bench/Run.h"
 #include "devserver/Router.h"
 #include "devserver/Server.h"
 #include "platform/core/Paths.h"
@@ -256,15 +256,10 @@ void Download256MB_EngineVsBareLibcurl(benchmark::State& state) {
     state.counters["bare_MBps"] = kBigBytes / 1048576.0 / median(bareTimes);
 }
 
-BENCHMARK(Download256MB_EngineVsBareLibcurl)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(25);
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bench_support::BusyLoad load(argc, argv);
+    const bench_support::Run run(argc, argv);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     core::RunLoop::main().bindToCurrentThread();
     const AppContext app;
@@ -275,6 +270,11 @@ int main(int argc, char** argv) {
     bareDownload(world().smallUrl, kSmallBytes, ok);
 
     benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("Download256MB_EngineVsBareLibcurl",
+                                 Download256MB_EngineVsBareLibcurl)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(bench_support::iterations(25));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
@@ -308,7 +308,7 @@ int main(int argc, char** argv) {
     std::printf("\n%zu turns of 256 MB; medians: engine %.1f MB/s, bare libcurl %.1f MB/s\n",
                 engineTimes.size(), kBigBytes / 1048576.0 / engine, kBigBytes / 1048576.0 / bare);
     std::printf("throughput ratio, median of the turns: %.3f (target >= %.2f) %s", ratio, kTarget,
-                ratio >= kTarget ? "ok" : "MISSED");
+                bench_support::verdict(ratio >= kTarget));
     if (!turns.empty()) {
         std::printf("   middle half of the turns %.2f-%.2f", turns[turns.size() / 4],
                     turns[turns.size() * 3 / 4]);
@@ -321,14 +321,14 @@ int main(int argc, char** argv) {
         smallOk && bigOk ? "" : " (a download failed)");
     const long bigGrowth = big.peakKiB - small.peakKiB;
     std::printf("  the 256 MB file's peak over the 32 MB file's: %ld KiB (target <= 8192) %s\n",
-                bigGrowth, small.peakKiB >= 0 && bigGrowth <= 8192 ? "ok" : "MISSED");
+                bigGrowth, bench_support::verdict(small.peakKiB >= 0 && bigGrowth <= 8192));
     const long endlessGrowth = endless.peakKiB - endless.beforeKiB;
     std::printf(
         "  endless reply of no length, cut at %lld MiB: %ld KiB -> %ld KiB, %ld KiB above the "
         "start "
         "(target < 200 MiB) %s; %s\n",
         static_cast<long long>(kEndlessBound >> 20), endless.beforeKiB, endless.peakKiB,
-        endlessGrowth, endless.peakKiB >= 0 && endlessGrowth < (200 << 10) ? "ok" : "MISSED",
+        endlessGrowth, bench_support::verdict(endless.peakKiB >= 0 && endlessGrowth < (200 << 10)),
         endlessCut ? "cut and failed" : "NOT CUT");
     DownloadManager::sharedInstance().reset();
     return 0;

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/AppContext.h"
-#include "bench/BusyLoad.h"
+#include "bench/Run.h"
 #include "devserver/Files.h"
 #include "devserver/Forum.h"
 #include "devserver/Request.h"
@@ -236,7 +236,7 @@ void scrollList(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bench_support::BusyLoad load(argc, argv);
+    const bench_support::Run run(argc, argv);
     const AppContext app;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
@@ -244,11 +244,11 @@ int main(int argc, char** argv) {
     }
     benchmark::RegisterBenchmark("forum/recommended-1000", recommendedList)
         ->Unit(benchmark::kMillisecond)
-        ->MinTime(2.0)
+        ->MinTime(bench_support::minTime(2.0))
         ->UseRealTime();
     benchmark::RegisterBenchmark("forum/scroll-1000", scrollList)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+        ->Iterations(bench_support::iterations(3));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
@@ -257,13 +257,15 @@ int main(int argc, char** argv) {
     std::printf(
         "\nrecommended list of %d posts, decode + records + row heights over decode alone, "
         "median of %zu paired runs (target at most %.1f):\n  ratio %.3f   decode %.3f ms   "
-        "list %.3f ms%s\n",
+        "list %.3f ms   %s\n",
         kPosts, pairs.ratio.size(), kTarget, ratio, median(pairs.bare), median(pairs.list),
-        ratio <= kTarget ? "" : "   ABOVE TARGET");
+        bench_support::verdict(ratio <= kTarget));
     const auto& scroll = scrolled();
-    std::printf("scrolling %zu rows top to end: %zu cells made, at most %zu on screen at once%s\n",
-                scroll.rows, scroll.cellsMade, scroll.mostOnScreen,
-                scroll.cellsMade <= scroll.mostOnScreen + 1 ? "" : "   MORE CELLS THAN SHOWN");
+    std::printf(
+        "scrolling %zu rows top to end: %zu cells made, at most %zu on screen at once "
+        "(target: on screen + 1) %s\n",
+        scroll.rows, scroll.cellsMade, scroll.mostOnScreen,
+        bench_support::verdict(scroll.cellsMade <= scroll.mostOnScreen + 1));
     std::error_code ignored;
     std::filesystem::remove_all(tempFolder(), ignored);
     return 0;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/BusyLoad.h"
+#include "bench/Run.h"
 #include "machining/generators/MetricWorm.h"
 
 namespace {
@@ -104,10 +104,6 @@ void SnprintfSameNumbers(benchmark::State& state) {
     state.counters["numbers"] = static_cast<double>(numbers.size());
 }
 
-BENCHMARK(MetricWormToText)->Unit(benchmark::kMillisecond);
-BENCHMARK(MetricWormToCounter)->Unit(benchmark::kMillisecond);
-BENCHMARK(SnprintfSameNumbers)->Unit(benchmark::kMillisecond);
-
 // Keeps each benchmark's time per iteration so that the ratio can be printed at the end.
 class RatioReporter final : public benchmark::ConsoleReporter {
   public:
@@ -126,10 +122,15 @@ class RatioReporter final : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bench_support::BusyLoad load(argc, argv);
+    const bench_support::Run run(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
+    }
+    for (auto* b : {benchmark::RegisterBenchmark("MetricWormToText", MetricWormToText),
+                    benchmark::RegisterBenchmark("MetricWormToCounter", MetricWormToCounter),
+                    benchmark::RegisterBenchmark("SnprintfSameNumbers", SnprintfSameNumbers)}) {
+        b->Unit(benchmark::kMillisecond)->MinTime(bench_support::minTime(0.5));
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -142,7 +143,7 @@ int main(int argc, char** argv) {
             "\nmetric worm, large case: %.3f ms to text, snprintf(\"%%g\") of its numbers %.3f ms; "
             "ratio %.2f (target <= 1.0: %s)\n",
             generator->second * 1e3, baseline->second * 1e3, ratio,
-            ratio <= 1.0 ? "met" : "MISSED");
+            bench_support::verdict(ratio <= 1.0));
     }
     return 0;
 }

@@ -20,6 +20,7 @@
 
 #include "bench/LoopbackServer.h"
 #include "bench/Memory.h"
+#include "bench/Run.h"
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
 #include "platform/media/Player.h"
@@ -110,16 +111,21 @@ void EndlessMovieIndex(benchmark::State& state) {
     }
     state.counters["peak_MiB_above_idle"] = results.endlessStream;
 }
-BENCHMARK(EndlessMovieIndex)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Loads the 20 pictures of page `page` as the forum shows them, or whole; holds them until done.
+// A short run loads two: each decoded whole costs seconds under the sanitizers.
+int picturesOnAPage() {
+    return bench_support::Run::isShort() ? 2 : 20;
+}
+
 double pagePeak(int page, bool whole) {
-    return peakAboveIdleMiB([page, whole] {
+    const int pictures = picturesOnAPage();
+    return peakAboveIdleMiB([page, whole, pictures] {
         auto& cache = svc::ImageCache::shared();
         std::vector<std::shared_ptr<ui::ImageView>> thumbnails;
         std::vector<std::shared_ptr<ui::Image>> body;
         int pending = 0;
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < pictures; ++i) {
             const auto url = server().url("/bomb/" + std::to_string(page * 100 + i) + ".png");
             auto done = [&pending, &body](std::shared_ptr<ui::Image> image,
                                           svc::ImageCache::Source) {
@@ -155,15 +161,15 @@ void PageOfTwentyBombPictures_WholeVsShown(benchmark::State& state) {
     state.counters["whole_MiB"] = results.pageWhole;
     state.counters["shown_MiB"] = results.pageShown;
 }
-BENCHMARK(PageOfTwentyBombPictures_WholeVsShown)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 const char* verdict(double mib) {
-    return mib >= 0 && mib < kTargetMiB ? "ok" : "MISSED";
+    return bench_support::verdict(mib >= 0 && mib < kTargetMiB);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bench_support::Run run(argc, argv);
     const auto home = std::filesystem::temp_directory_path() /
                       ("tornivo-bench-hostile-home-" + std::to_string(::getpid()));
     core::Paths::setHome(home);
@@ -172,6 +178,13 @@ int main(int argc, char** argv) {
     server();
 
     benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("EndlessMovieIndex", EndlessMovieIndex)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("PageOfTwentyBombPictures_WholeVsShown",
+                                 PageOfTwentyBombPictures_WholeVsShown)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     svc::ImageCache::shared().reset();
@@ -182,9 +195,9 @@ int main(int argc, char** argv) {
     std::printf("  a movie with an endless index:    %7.1f MiB %s (%s)\n", results.endlessStream,
                 verdict(results.endlessStream), results.streamError.c_str());
     std::printf(
-        "  20 bomb pictures, as the page shows them: %7.1f MiB %s; decoded whole: %7.1f "
+        "  %d bomb pictures, as the page shows them: %7.1f MiB %s; decoded whole: %7.1f "
         "MiB (ratio %.1f)\n",
-        results.pageShown, verdict(results.pageShown), results.pageWhole,
+        picturesOnAPage(), results.pageShown, verdict(results.pageShown), results.pageWhole,
         results.pageShown > 0 ? results.pageWhole / results.pageShown : 0.0);
     return 0;
 }

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "bench/BusyLoad.h"
 #include "bench/LoopbackServer.h"
+#include "bench/Run.h"
 #include "platform/core/Json.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/HttpClient.h"
@@ -304,10 +304,6 @@ void Burst200_ClientVsBareMulti(benchmark::State& state) {
         [&](bool& ok) { return bare.burst(url, ok); });
 }
 
-BENCHMARK(FormPost_BackToBack)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(4.0);
-BENCHMARK(FormPost_Alternating)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(Burst200_ClientVsBareMulti)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(6.0);
-
 void printRatio(const char* what, const Samples& samples, double target, double scale,
                 const char* unit) {
     const Seconds c = median(samples.client);
@@ -316,7 +312,7 @@ void printRatio(const char* what, const Samples& samples, double target, double 
     std::printf("%-32s HttpClient %8.1f %s   bare libcurl %8.1f %s   ratio %.3f", what, c * scale,
                 unit, b * scale, unit, ratio);
     if (target > 0) {
-        std::printf(" (target <= %.2f) %s", target, ratio <= target ? "ok" : "MISSED");
+        std::printf(" (target <= %.2f) %s", target, bench_support::verdict(ratio <= target));
     }
     // How much the machine moved the figures: the middle half of the turns' own ratios.
     std::vector<double> turns = samples.turnRatios;
@@ -330,11 +326,23 @@ void printRatio(const char* what, const Samples& samples, double target, double 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bench_support::BusyLoad load(argc, argv);
+    const bench_support::Run run(argc, argv);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     core::RunLoop::main().bindToCurrentThread();
     server();
     benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("FormPost_BackToBack", FormPost_BackToBack)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond)
+        ->MinTime(bench_support::minTime(4.0));
+    benchmark::RegisterBenchmark("FormPost_Alternating", FormPost_Alternating)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond)
+        ->MinTime(bench_support::minTime(2.0));
+    benchmark::RegisterBenchmark("Burst200_ClientVsBareMulti", Burst200_ClientVsBareMulti)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(bench_support::minTime(6.0));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf(

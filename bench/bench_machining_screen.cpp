@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/AppContext.h"
-#include "bench/BusyLoad.h"
+#include "bench/Run.h"
 #include "machining/GeneratorScreens.h"
 #include "machining/LookCodeViewController.h"
 #include "machining/ProgramFiles.h"
@@ -120,20 +120,19 @@ void ScreenAgainstGeneratorAndWrite(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-BENCHMARK(ScreenAgainstGeneratorAndWrite)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->MinTime(3);
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bench_support::BusyLoad load(argc, argv);
+    const bench_support::Run run(argc, argv);
     const AppContext app;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
+    benchmark::RegisterBenchmark("ScreenAgainstGeneratorAndWrite", ScreenAgainstGeneratorAndWrite)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->MinTime(bench_support::minTime(3));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (totals.rounds > 0) {
@@ -143,7 +142,7 @@ int main(int argc, char** argv) {
             "\nmetric worm through its screen: %.2f ms; generator to memory %.2f ms + plain write "
             "%.2f ms; ratio %.3f (target <= 1.30: %s)\n",
             totals.screen / n * 1e3, totals.pure / n * 1e3, totals.write / n * 1e3, ratio,
-            ratio <= 1.3 ? "met" : "MISSED");
+            bench_support::verdict(ratio <= 1.3));
         std::printf(
             "program viewer on that file: %.2f ms to its first screen; reading the file "
             "%.2f ms\n",

@@ -24,8 +24,8 @@ extern "C" {
 #include <thread>
 #include <vector>
 
-#include "bench/BusyLoad.h"
 #include "bench/LoopbackServer.h"
+#include "bench/Run.h"
 #include "platform/core/RunLoop.h"
 #include "platform/media/DemoMovie.h"
 #include "platform/media/Player.h"
@@ -159,19 +159,19 @@ void OpenUntilReady_PlayerVsLibavformat(benchmark::State& state) {
     state.counters["ratio"] = b > 0 ? p / b : 0;
 }
 
-BENCHMARK(OpenUntilReady_PlayerVsLibavformat)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->MinTime(4.0);
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bench_support::BusyLoad load(argc, argv);
+    const bench_support::Run run(argc, argv);
     core::RunLoop::main().bindToCurrentThread();
     avformat_network_init();
     server();
     benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("OpenUntilReady_PlayerVsLibavformat",
+                                 OpenUntilReady_PlayerVsLibavformat)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond)
+        ->MinTime(bench_support::minTime(4.0));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const Seconds p = median(opens.player);
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     std::printf("\nMedians of %zu turns:\n", opens.player.size());
     std::printf("%-44s player %7.1f us   libavformat %7.1f us   ratio %.3f (target <= 1.50) %s\n",
                 "open until ready vs open + find_stream_info:", p * 1e6, b * 1e6, ratio,
-                ratio <= 1.5 ? "ok" : "MISSED");
+                bench_support::verdict(ratio <= 1.5));
     std::printf("For information, no target:\n");
     std::printf("%-44s player %7.1f us   libavformat %7.1f us   ratio %.3f\n",
                 "open until ready vs avformat_open_input:", p * 1e6, h * 1e6, h > 0 ? p / h : 0);

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "bench/BusyLoad.h"
+#include "bench/Run.h"
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
 #include "platform/driver/Driver.h"
@@ -99,16 +99,18 @@ void SettleOnAgainstOff(benchmark::State& state) {
     loop.reset();
 }
 
-BENCHMARK(SettleOnAgainstOff)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bench_support::BusyLoad load(argc, argv);
+    const bench_support::Run run(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
+    benchmark::RegisterBenchmark("SettleOnAgainstOff", SettleOnAgainstOff)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->MinTime(bench_support::minTime(2));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (totals.rounds > 0) {
@@ -117,7 +119,7 @@ int main(int argc, char** argv) {
         std::printf(
             "\na command on an idle screen: %.1f us with the settle, %.1f us without; ratio %.3f "
             "(target <= 1.10: %s)\n",
-            totals.on / n * 1e6, totals.off / n * 1e6, ratio, ratio <= 1.1 ? "met" : "MISSED");
+            totals.on / n * 1e6, totals.off / n * 1e6, ratio, bench_support::verdict(ratio <= 1.1));
     }
     return 0;
 }

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/BusyLoad.h"
+#include "bench/Run.h"
 #include "platform/sql/Database.h"
 
 namespace {
@@ -255,17 +255,17 @@ void printRatios() {
     for (const auto& [key, pairs] : results()) {
         const double ratio = median(pairs.ratio);
         allMet = allMet && ratio <= kTarget;
-        std::printf("  %-14s ratio %.3f   bare %.3f ms   wrapper %.3f ms   (%zu pairs)%s\n",
+        std::printf("  %-14s ratio %.3f   bare %.3f ms   wrapper %.3f ms   (%zu pairs)   %s\n",
                     key.c_str(), ratio, median(pairs.bare), median(pairs.wrapper),
-                    pairs.ratio.size(), ratio <= kTarget ? "" : "   ABOVE TARGET");
+                    pairs.ratio.size(), bench_support::verdict(ratio <= kTarget));
     }
-    std::printf("%s\n", allMet ? "all within target" : "some above target");
+    std::printf("all within target: %s\n", bench_support::verdict(allMet));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bench_support::BusyLoad load(argc, argv);
+    const bench_support::Run run(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
@@ -274,7 +274,7 @@ int main(int argc, char** argv) {
         for (auto* b :
              {benchmark::RegisterBenchmark(("insert/" + storage).c_str(), insertRows, storage),
               benchmark::RegisterBenchmark(("select/" + storage).c_str(), selectRows, storage)}) {
-            b->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+            b->Unit(benchmark::kMillisecond)->MinTime(bench_support::minTime(1.0))->UseRealTime();
         }
     }
     benchmark::RunSpecifiedBenchmarks();

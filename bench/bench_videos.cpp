@@ -34,8 +34,8 @@ extern "C" {
 #include <vector>
 
 #include "app/AppContext.h"
-#include "bench/BusyLoad.h"
 #include "bench/LoopbackServer.h"
+#include "bench/Run.h"
 #include "platform/core/Json.h"
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
@@ -224,10 +224,6 @@ void ScrollRecommendedGrid_1000Videos(benchmark::State& state) {
     state.counters["cells_made"] = static_cast<double>(grids.cellsMade);
     state.counters["on_screen"] = static_cast<double>(grids.mostOnScreen);
 }
-BENCHMARK(ScrollRecommendedGrid_1000Videos)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->MinTime(2.0);
 
 // ---- opening a video ----
 
@@ -357,15 +353,11 @@ void OpenVideoUntilReady_ScreenVsLibavformat(benchmark::State& state) {
         state.SetIterationTime(b + d + v + s);
     }
 }
-BENCHMARK(OpenVideoUntilReady_ScreenVsLibavformat)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->MinTime(4.0);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bench_support::BusyLoad load(argc, argv);
+    const bench_support::Run run(argc, argv);
     const auto home = std::filesystem::temp_directory_path() /
                       ("tornivo-bench-videos-home-" + std::to_string(::getpid()));
     core::Paths::setHome(home);
@@ -375,6 +367,16 @@ int main(int argc, char** argv) {
     core::Settings::shared().set("server", server().base());
 
     benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("ScrollRecommendedGrid_1000Videos",
+                                 ScrollRecommendedGrid_1000Videos)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond)
+        ->MinTime(bench_support::minTime(2.0));
+    benchmark::RegisterBenchmark("OpenVideoUntilReady_ScreenVsLibavformat",
+                                 OpenVideoUntilReady_ScreenVsLibavformat)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond)
+        ->MinTime(bench_support::minTime(4.0));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     ui::Application::shared().reset();
@@ -387,17 +389,17 @@ int main(int argc, char** argv) {
     std::printf("\nThe recommended grid, 1,000 videos scrolled top to bottom:\n");
     std::printf("  cells made %zu, at most %zu on the screen (target: on screen + 4) %s\n",
                 grids.cellsMade, grids.mostOnScreen,
-                grids.cellsMade <= grids.mostOnScreen + 4 ? "ok" : "MISSED");
+                bench_support::verdict(grids.cellsMade <= grids.mostOnScreen + 4));
     std::printf(
         "  a screen near the end vs near the start: %7.1f us vs %7.1f us, ratio %.3f "
         "(target <= 1.50) %s\n",
         last * 1e6, first * 1e6, first > 0 ? last / first : 0,
-        first > 0 && last / first <= 1.5 ? "ok" : "MISSED");
+        bench_support::verdict(first > 0 && last / first <= 1.5));
     std::printf(
         "  a screen of 1,000 vs of 100 videos:        %7.1f us vs %7.1f us, ratio %.3f "
         "(target <= 1.50) %s\n",
         (first + last) / 2 * 1e6, small * 1e6, small > 0 ? (first + last) / 2 / small : 0,
-        small > 0 && (first + last) / 2 / small <= 1.5 ? "ok" : "MISSED");
+        bench_support::verdict(small > 0 && (first + last) / 2 / small <= 1.5));
 
     const Seconds bare = median(opens.bare);
     const Seconds bareDetail = median(opens.bareDetail);
@@ -409,12 +411,12 @@ int main(int argc, char** argv) {
         "  player view vs open + find_stream_info:   %7.1f us vs %7.1f us, ratio %.3f "
         "(target <= 1.50) %s\n",
         view * 1e6, bare * 1e6, bare > 0 ? view / bare : 0,
-        bare > 0 && view / bare <= 1.5 ? "ok" : "MISSED");
+        bench_support::verdict(bare > 0 && view / bare <= 1.5));
     std::printf(
         "  detail screen vs POST + open + probe:     %7.1f us vs %7.1f us, ratio %.3f "
         "(target <= 1.30) %s\n",
         screen * 1e6, bareDetail * 1e6, screenRatio,
-        screenRatio > 0 && screenRatio <= 1.3 ? "ok" : "MISSED");
+        bench_support::verdict(screenRatio > 0 && screenRatio <= 1.3));
     std::printf(
         "    (the ratio is the median of the turns' ratios; for information, the screen\n"
         "    vs open + find_stream_info alone: ratio %.3f)\n",
