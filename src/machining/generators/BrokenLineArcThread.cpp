@@ -127,16 +127,21 @@ Refusal generateBrokenLineArcThread(const FieldTexts& fields, ProgramSink& out) 
     const double firstLead = halfPitch * (360 / in.firstAngle);
     const double secondLead = 0.01 * (360 / in.secondAngle);
     std::string group[4];
-    const auto groupLine = [](std::string& text, const char* move, double length, double lead) {
+    bool finite = true;
+    const auto groupLine = [&finite](std::string& text, const char* move, double length,
+                                     double lead) {
         text = move;
-        appendG(text, length);
+        finite = appendNumber(text, length) && finite;
         text += " F";
-        appendG(text, lead);
+        finite = appendNumber(text, lead) && finite;
     };
     groupLine(group[0], "G32 W-", halfPitch, firstLead);
     groupLine(group[1], "G32 W-", 0.01, secondLead);
     groupLine(group[2], "G32 W-", halfPitch, firstLead);
     groupLine(group[3], "G32 W", 0.01, secondLead);
+    if (!finite) {
+        return std::string(kNumberOutOfRangeMessage);
+    }
     // Bounded by the line count above whenever a pass is written at all.
     const long long groupCount = lines > 5 ? static_cast<long long>(groups) : 0;
     const double clearance = in.diameter + 4;

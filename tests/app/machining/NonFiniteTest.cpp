@@ -1,9 +1,10 @@
 // Every generator of the catalogue against numbers a person can type but no program can hold: a
 // 40-digit number reads as infinity (past single precision) and is refused with that field's own
-// message, or by name where the field has no check; and no input at all puts "nan" or "inf" into
-// a program.
+// message, or by name where the field has no check; and no input at all puts "nan", "inf" or an
+// exponent into a program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,13 +25,13 @@ namespace {
 
 const std::string kForty = "1234567890123456789012345678901234567890";
 
-// Scans a program as it is written.
+// Scans a program as it is written. No word of a program holds a lower-case letter: one is the
+// "e" of an exponent, or "nan" or "inf".
 class NonFiniteScan final : public ProgramSink {
   public:
     void write(std::string_view piece) override {
         ++pieces;
-        if (piece.find("nan") != std::string_view::npos ||
-            piece.find("inf") != std::string_view::npos) {
+        if (std::any_of(piece.begin(), piece.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
             bad.assign(piece);
         }
     }
@@ -176,8 +177,8 @@ TEST(NonFinite, AFortyDigitFieldIsRefusedWithItsOwnMessage) {
 }
 
 // Extreme but finite values, zeros of either sign and the smallest numbers, one field at a time:
-// whatever is written holds no "nan" or "inf".
-TEST(NonFinite, NoInputWritesANonFiniteNumber) {
+// whatever is written holds no "nan", "inf" or exponent.
+TEST(NonFinite, NoInputWritesANonFiniteNumberOrAnExponent) {
     const char* const values[] = {"3.4e38", "-3.4e38", "1e30", "-1e30", "1e-45",
                                   "-1e-45", "0",       "-0",   "1e-38", "1e39"};
     for (const Expected& e : expectedMessages()) {
