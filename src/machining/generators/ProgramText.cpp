@@ -185,6 +185,12 @@ std::string_view Fields::text(int row) const {
     return it == texts_.end() ? std::string_view() : std::string_view(it->second);
 }
 
+ProgramWriter& ProgramWriter::startAngle(double degrees) {
+    line_.push_back('Q');
+    // Adding 0 turns a rounded -0 into 0.
+    return *this << std::round(degrees * 1000) + 0.0;
+}
+
 void ProgramWriter::endLine() {
     if (sink_.nonFinite_) {
         line_.clear();

@@ -100,6 +100,9 @@ class ProgramWriter {
         keep(appendFixed3(line_, value));
         return *this;
     }
+    // The Q word of a threading move: the start angle in whole thousandths of a degree, the unit
+    // of a lathe controller's Q address, which takes no decimal point (180 degrees: Q180000).
+    ProgramWriter& startAngle(double degrees);
     // Ends the line with "\n" and writes it; once a number was not finite, nothing is written.
     void endLine();
     // Writes a whole line ("\n" added).

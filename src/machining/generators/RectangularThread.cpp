@@ -122,12 +122,11 @@ class OuterGCode {
         (out << "Z" << zs).endLine();
     }
 
-    // Into the groove at z, thread to the end (the start angle in thousandths of a degree), and
-    // out again with G32 still in force.
+    // Into the groove at z, thread to the end, and out again with G32 still in force.
     void writePass(ProgramWriter& out, double z, double x, double q) const {
         (out << "G0 Z" << z).endLine();
         (out << "X" << x).endLine();
-        (out << "G32 Z").fixed3(form_.zEnd) << " F" << form_.lead << " Q" << q * 1000;
+        ((out << "G32 Z").fixed3(form_.zEnd) << " F" << form_.lead << " ").startAngle(q);
         out.endLine();
         (out << "X" << clear_).endLine();
     }
@@ -175,7 +174,8 @@ class InnerGCode {
                 for (const double q : angles) {
                     offsets_.forEach([&](double offset) {
                         (out << "G0 X" << x << " Z" << zs - offset).endLine();
-                        (out << "G32 Z" << form_.zEnd << " F" << lead << " Q" << q).endLine();
+                        (out << "G32 Z" << form_.zEnd << " F" << lead << " ").startAngle(q);
+                        out.endLine();
                         (out << "G32 X" << retreat_).endLine();
                         (out << "G0 Z" << zs - offset).endLine();
                     });

@@ -194,5 +194,65 @@ TEST(ControllerReading, EveryProgramReadsOnItsWorkedExampleAndOnRealisticForms) 
     }
 }
 
+// The literal start angles of a two-, three- and seven-start form of each G-code program, in
+// thousandths of a degree whatever the page; the macro programs keep their step in degrees.
+TEST(ControllerReading, StartAnglesAreWholeThousandthsOfADegree) {
+    const std::vector<std::string> angles[] = {
+        {"Q0", "Q180000"},
+        {"Q0", "Q120000", "Q240000"},
+        {"Q0", "Q51429", "Q102857", "Q154286", "Q205714", "Q257143", "Q308571"},
+    };
+    const char* const starts[] = {"2", "3", "7"};
+    const struct {
+        const ProgramVariant* variant;
+        int startsTag;
+        FieldTexts changes;
+    } programs[] = {
+        // A lead of 14 keeps the pitch wider than the groove up to seven starts.
+        {&kRectangularOuterGCodeProgram, 104, {{103, "14"}}},
+        {&kRectangularInnerGCodeProgram, 1003, {}},
+        {&kTrapezoidalOuterGCodeProgram, 103, {}},
+        {&kTrapezoidalInnerGCodeProgram, 1003, {}},
+        {&kArcThreadProgram, 103, {}},
+        {&kMetricWormGCodeProgram, 106, {}},
+    };
+    for (const auto& p : programs) {
+        for (size_t i = 0; i < std::size(starts); ++i) {
+            FieldTexts form = with(workedExamples().at(p.variant), {{p.startsTag, starts[i]}});
+            for (const auto& [tag, text] : p.changes) {
+                form[tag] = text;
+            }
+            const GeneratorRun run = runGenerator(*p.variant, form);
+            ASSERT_FALSE(run.refusal) << p.variant->programName << ": " << *run.refusal;
+            EXPECT_EQ(startWords(run.lines), angles[i])
+                << p.variant->programName << ", " << starts[i] << " starts";
+        }
+    }
+    // The envelope worm's one threading infeed per flank: a whole turn.
+    const GeneratorRun worm =
+        runGenerator(kEnvelopingWormProgram, workedExamples().at(&kEnvelopingWormProgram));
+    EXPECT_EQ(startWords(worm.lines), (std::vector<std::string>{"Q360000"}));
+
+    const struct {
+        const ProgramVariant* variant;
+        int startsTag;
+        size_t line;
+        const char* text;
+    } macros[] = {
+        {&kRectangularOuterMacroProgram, 104, 1, "#9=180"},
+        {&kRectangularInnerMacroProgram, 1003, 2, "#9=180"},
+        {&kTrapezoidalOuterMacroProgram, 103, 4, "#9=180"},
+        {&kTrapezoidalInnerMacroProgram, 1003, 5, "#9=180"},
+        {&kMetricWormMacroProgram, 106, 34, "#15=#15+180"},
+    };
+    for (const auto& m : macros) {
+        const GeneratorRun run =
+            runGenerator(*m.variant, with(workedExamples().at(m.variant), {{m.startsTag, "2"}}));
+        ASSERT_FALSE(run.refusal) << m.variant->programName;
+        EXPECT_EQ(run.lines.at(m.line), m.text) << m.variant->programName;
+        EXPECT_NE(run.text.find("Q#1"), std::string::npos) << m.variant->programName;
+    }
+}
+
 }  // namespace
 }  // namespace machining_test

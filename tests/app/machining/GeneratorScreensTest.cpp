@@ -14,6 +14,7 @@
 #include "machining/generators/TrapezoidalThread.h"
 #include "machining/generators/VariablePitchThread.h"
 #include "platform/ui/Keyboard.h"
+#include "tests/app/machining/ControllerReader.h"
 #include "tests/app/machining/GeneratorRun.h"
 #include "tests/app/machining/MachiningScreens.h"
 
@@ -368,6 +369,22 @@ TEST_F(GeneratorScreens, TheTrapezoidalOuterProgramsReplaceEachOther) {
     generate("生成G代码");
     EXPECT_EQ(programText("公制梯形外螺纹"),
               runGenerator(machining::kTrapezoidalOuterGCodeProgram, example).text);
+}
+
+// A program a machinist types (a Z start of 1, two starts) reads in the viewer as a controller
+// reads it: no exponent in the noise of a sum that should be 0, the second start at Q180000.
+TEST_F(GeneratorScreens, TheViewerShowsAProgramAControllerReads) {
+    openGenerator("矩形螺纹");
+    run("tap 内螺纹");
+    fillPage(with(workedExamples().at(&machining::kRectangularInnerGCodeProgram),
+                  {{1003, "2"}, {1004, "1"}, {1008, "0.2"}}));
+    generate("生成G代码");
+    const auto viewer = top<LookCodeViewController>();
+    ASSERT_TRUE(viewer);
+    const std::string text = viewer->textview()->text();
+    EXPECT_EQ(ControllerReader::read(text, ControllerReader::Kind::gCode), std::nullopt);
+    EXPECT_NE(text.find("G32 Z-30 F12 Q180000\n"), std::string::npos);
+    EXPECT_EQ(text.find('e'), std::string::npos);
 }
 
 // A refused form shows its message, opens no viewer and keeps the program written before.

@@ -84,9 +84,17 @@ TEST(ProgramText, WritesNoExponent) {
     EXPECT_EQ(formatNumber(3.4e38).size(), 39u);
 }
 
-// A number that is not finite drops its line and every later one, and the variant refuses the
-// program.
-TEST(ProgramText, NonFiniteNumbers) {
+// The writer's Q word counts whole thousandths of a degree; a number that is not finite drops
+// its line and every later one, and the variant refuses the program.
+TEST(ProgramText, StartAngleWordAndNonFiniteNumbers) {
+    StringSink sink;
+    ProgramWriter out(sink);
+    for (const double q : {0.0, 180.0, 360.0 / 7, 2 * 360.0 / 7, 144.0, -0.0001}) {
+        out.startAngle(q).endLine();
+    }
+    EXPECT_EQ(sink.text, "Q0\nQ180000\nQ51429\nQ102857\nQ144000\nQ0\n");
+    EXPECT_FALSE(sink.nonFinite());
+
     const ProgramVariant broken{"坏", [](const FieldTexts&, ProgramSink& to) -> Refusal {
                                     ProgramWriter w(to);
                                     w.line("T0707");

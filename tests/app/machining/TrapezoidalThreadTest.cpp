@@ -335,9 +335,9 @@ TEST(TrapezoidalThread, StartAngles) {
         const char* starts;
         std::vector<std::string> outer, inner;
     } cases[] = {
-        {"2", {"Q0", "Q180000"}, {"Q0", "Q180"}},
-        {"3", {"Q0", "Q120000", "Q240000"}, {"Q0", "Q120", "Q240"}},
-        {"2.5", {"Q0", "Q144000", "Q288000"}, {"Q0", "Q144", "Q288"}},
+        {"2", {"Q0", "Q180000"}, {"Q0", "Q180000"}},
+        {"3", {"Q0", "Q120000", "Q240000"}, {"Q0", "Q120000", "Q240000"}},
+        {"2.5", {"Q0", "Q144000", "Q288000"}, {"Q0", "Q144000", "Q288000"}},
     };
     for (const auto& c : cases) {
         TrapezoidalForm f = trapezoidalExample();
