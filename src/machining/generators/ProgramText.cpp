@@ -63,6 +63,10 @@ std::string_view skipBlanks(std::string_view text) {
 
 }  // namespace
 
+bool holdsNumber(std::string_view text) {
+    return decimalPrefix(skipBlanks(text)) > 0;
+}
+
 double readField(std::string_view text) {
     text = skipBlanks(text);
     const size_t length = decimalPrefix(text);

@@ -15,6 +15,8 @@ namespace machining {
 // single precision and widened back. An empty or unreadable text reads 0; "nan", "inf" and
 // hexadecimal texts are not numbers. A value too large for single precision reads as infinity.
 double readField(std::string_view text);
+// Whether readField finds a number in the text; an empty or unreadable text reads 0 without one.
+bool holdsNumber(std::string_view text);
 
 // How a program writes a number, locale-free: "%g" as C prints it (six significant digits) where
 // that is plain decimal; a value "%g" would write with an exponent (below 0.0001, from 1000000 up)

@@ -387,6 +387,44 @@ TEST_F(GeneratorScreens, TheViewerShowsAProgramAControllerReads) {
     EXPECT_EQ(text.find('e'), std::string::npos);
 }
 
+// The broken-line arc thread checks its form before it writes: an empty or senseless field shows
+// its message, opens no viewer and keeps the program written before.
+TEST_F(GeneratorScreens, TheBrokenLineThreadRefusesAnEmptyOrSenselessForm) {
+    openGenerator("里巴斯螺纹(折线)");
+    generate();
+    EXPECT_EQ(alertTitle(), "直径数据错误!");
+    run("tap 确定");
+    EXPECT_FALSE(std::filesystem::exists(programFolder()));
+
+    fillPage(workedExamples().at(&machining::kBrokenLineArcProgram));
+    generate();
+    ASSERT_TRUE(top<LookCodeViewController>());
+    run("back");
+    const auto before = programText("里巴斯螺纹(折线)");
+    ASSERT_TRUE(before);
+    const struct {
+        int tag;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {105, "0", "第一条折线角度请大于0!"},
+        {107, "2", "刀具半径必须小于圆弧牙形半径!"},
+        {111, "", "X双边余量数据错误!"},
+    };
+    for (const auto& c : cases) {
+        const std::string kept = field(c.tag)->text();
+        run("fill #" + std::to_string(c.tag) + " \"" + c.text + "\"");
+        run("swipe down");
+        generate();
+        EXPECT_EQ(alertTitle(), c.message);
+        run("tap 确定");
+        EXPECT_TRUE(top<CodeGeneratorViewController>());
+        EXPECT_EQ(programText("里巴斯螺纹(折线)"), before);
+        run("fill #" + std::to_string(c.tag) + " \"" + kept + "\"");
+        run("swipe down");
+    }
+}
+
 // A refused form shows its message, opens no viewer and keeps the program written before.
 TEST_F(GeneratorScreens, ARefusedFormKeepsThePreviousProgram) {
     const FieldTexts& example = workedExamples().at(&machining::kEnvelopingWormProgram);
