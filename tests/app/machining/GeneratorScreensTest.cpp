@@ -355,20 +355,26 @@ TEST_F(GeneratorScreens, EveryProgramIsWrittenAsItsGeneratorWritesIt) {
     }
 }
 
-// The trapezoidal thread's outer programs share their name: the last one written is the file.
-TEST_F(GeneratorScreens, TheTrapezoidalOuterProgramsReplaceEachOther) {
+// The trapezoidal thread's outer programs have a file each; a file stored under the G-code
+// program's name by an earlier version keeps its name until that program is written again.
+TEST_F(GeneratorScreens, TheTrapezoidalOuterProgramsHaveAFileEach) {
+    ASSERT_TRUE(core::writeFileAtomically(programPath("公制梯形外螺纹"), "T0707\n#50=42\nM30\n"));
     const FieldTexts& example = workedExamples().at(&machining::kTrapezoidalOuterGCodeProgram);
     openGenerator("公制梯形螺纹");
     fillPage(example);
-    generate("生成G代码");
-    run("back");
     generate("生成宏代码");
-    EXPECT_EQ(programText("公制梯形外螺纹"),
-              runGenerator(machining::kTrapezoidalOuterMacroProgram, example).text);
+    ASSERT_TRUE(top<LookCodeViewController>());
+    EXPECT_EQ(top<LookCodeViewController>()->fileName(), "公制梯形外螺纹宏程序");
+    const std::string macro = runGenerator(machining::kTrapezoidalOuterMacroProgram, example).text;
+    EXPECT_EQ(programText("公制梯形外螺纹宏程序"), macro);
+    EXPECT_EQ(top<LookCodeViewController>()->textview()->text(), macro);
+    EXPECT_EQ(programText("公制梯形外螺纹"), "T0707\n#50=42\nM30\n");
     run("back");
     generate("生成G代码");
+    EXPECT_EQ(top<LookCodeViewController>()->fileName(), "公制梯形外螺纹");
     EXPECT_EQ(programText("公制梯形外螺纹"),
               runGenerator(machining::kTrapezoidalOuterGCodeProgram, example).text);
+    EXPECT_EQ(programText("公制梯形外螺纹宏程序"), macro);
 }
 
 // A program a machinist types (a Z start of 1, two starts) reads in the viewer as a controller
