@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
+#include <optional>
 #include <regex>
+#include <sstream>
 
 #include "machining/generators/MetricWorm.h"
 #include "platform/core/Files.h"
@@ -11,9 +14,12 @@
 #include "support/DevServerProcess.h"
 #include "support/SignedInApp.h"
 #include "support/TempHome.h"
+#include "tests/app/machining/ControllerReader.h"
 
 namespace testing_support {
 namespace {
+
+using machining_test::ControllerReader;
 
 class MachiningAgainstServerTest : public ::testing::Test {
   protected:
@@ -23,29 +29,64 @@ class MachiningAgainstServerTest : public ::testing::Test {
     }
     void TearDown() override { EXPECT_EQ(server.stop(), 0) << server.output(); }
 
-    // Types the metric worm's fields (101 to 108) on the keypad and generates its G-code program.
-    void generateMetricWorm(AppProcess& app, const std::vector<std::string>& rows) {
-        const auto step = [&app](const std::string& command) {
-            const auto result = app.run(command);
-            EXPECT_TRUE(result.ok) << command << "\n" << result.output;
-        };
-        step("tap 加工库");
-        step("tap exchange");
-        step("expect nav \"螺纹编程\"");
-        step("tap 公制蜗杆");
-        step("expect image <index6-1>");
-        step("fill #101 " + rows[0]);
+    // Runs a command that must succeed; what the app printed meanwhile (the screen after it).
+    static std::string step(AppProcess& app, const std::string& command) {
+        const auto result = app.run(command);
+        EXPECT_TRUE(result.ok) << command << "\n" << result.output;
+        return result.output;
+    }
+
+    // Types a form page's rows on the keypad from the field firstTag on, and scrolls the form
+    // up to its generate button.
+    static void typeForm(AppProcess& app, const std::vector<std::string>& rows, int firstTag) {
+        step(app, "fill #" + std::to_string(firstTag) + " " + rows[0]);
         for (size_t i = 1; i < rows.size(); ++i) {
-            step("tap 换行");
-            step("type " + rows[i]);
+            step(app, "tap 换行");
+            step(app, "type " + rows[i]);
         }
-        step("tap 换行");
-        step("swipe up");
-        step("tap 生成代码");
-        step("expect wheel 0: \"选择代码类型\" *\"生成G代码\"");
-        step("tap 确定");
-        step("expect nav \"查看代码\"");
-        step("expect | T0707");
+        step(app, "tap 换行");
+        step(app, "swipe up");
+    }
+
+    // Types the metric worm's fields (101 to 108) on the keypad and generates its G-code program.
+    static void generateMetricWorm(AppProcess& app, const std::vector<std::string>& rows) {
+        step(app, "tap 加工库");
+        step(app, "tap exchange");
+        step(app, "expect nav \"螺纹编程\"");
+        step(app, "tap 公制蜗杆");
+        step(app, "expect image <index6-1>");
+        typeForm(app, rows, 101);
+        step(app, "tap 生成代码");
+        step(app, "expect wheel 0: \"选择代码类型\" *\"生成G代码\"");
+        step(app, "tap 确定");
+        step(app, "expect nav \"查看代码\"");
+        step(app, "expect | T0707");
+    }
+
+    // Shares the program in the viewer to QQ; the page behind the link the share carries, as the
+    // server answers it.
+    struct Page {
+        int status = 0;
+        std::string body;
+    };
+    std::optional<Page> shareToQQ(AppProcess& app) {
+        step(app, "tap 分享代码");
+        EXPECT_TRUE(server.waitForLog("User.php type 16: 200")) << server.log();
+        step(app, "expect button \"QQ\"");
+        step(app, "tap QQ");
+        std::smatch link;
+        const std::string output = app.output();
+        const std::regex shared(R"(http://127\.0\.0\.1:[0-9]+/share/program/[0-9a-f]{32})");
+        if (!std::regex_search(output, link, shared)) {
+            ADD_FAILURE() << "no link shared:\n" << output;
+            return std::nullopt;
+        }
+        httplib::Client client(server.baseUrl());
+        const auto page = client.Get(link.str().substr(server.baseUrl().size()));
+        if (!page) {
+            return std::nullopt;
+        }
+        return Page{page->status, page->body};
     }
 
     DevServerProcess server;
@@ -55,11 +96,6 @@ class MachiningAgainstServerTest : public ::testing::Test {
 TEST_F(MachiningAgainstServerTest, AMetricWormProgramIsTypedWrittenReadAndShared) {
     AppProcess app({.serverUrl = server.baseUrl(), .home = home.path()});
     ASSERT_TRUE(app.started()) << app.output();
-    const auto step = [&app](const std::string& command) {
-        const auto result = app.run(command);
-        EXPECT_TRUE(result.ok) << command << "\n" << result.output;
-        return result.output;
-    };
     // The worked example, row after row on the keypad.
     const std::vector<std::string> rows = {"1", "20", "0.6", "5", "-20", "1", "2.2", "0.5"};
     generateMetricWorm(app, rows);
@@ -75,22 +111,12 @@ TEST_F(MachiningAgainstServerTest, AMetricWormProgramIsTypedWrittenReadAndShared
               expected.text);
 
     // Shared: the server keeps it and answers its page, which the QQ share carries.
-    step("tap 分享代码");
-    EXPECT_TRUE(server.waitForLog("User.php type 16: 200")) << server.log();
-    step("expect button \"QQ\"");
-    step("tap QQ");
-    std::smatch link;
-    const std::string output = app.output();
-    ASSERT_TRUE(std::regex_search(
-        output, link, std::regex(R"(http://127\.0\.0\.1:[0-9]+/share/program/[0-9a-f]{32})")))
-        << output;
-    httplib::Client client(server.baseUrl());
-    const auto page = client.Get(link.str().substr(server.baseUrl().size()));
+    const auto page = shareToQQ(app);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
     EXPECT_NE(page->body.find("<title>公制蜗杆</title>"), std::string::npos);
     EXPECT_NE(page->body.find("<pre>" + expected.text + "</pre>"), std::string::npos);
-    step("tap 取消");
+    step(app, "tap 取消");
     EXPECT_EQ(app.quit(), 0) << app.output();
 }
 
@@ -108,6 +134,111 @@ TEST_F(MachiningAgainstServerTest, AProgramOfTensOfThousandsOfLinesIsShared) {
     EXPECT_TRUE(app.run("expect button \"QQ\"").ok) << app.output();
     EXPECT_EQ(app.output().find("网络连接错误"), std::string::npos);
     EXPECT_TRUE(app.run("tap 取消").ok);
+    EXPECT_EQ(app.quit(), 0) << app.output();
+}
+
+// The lines of the program viewer's text that a screen shows ("  | G0 X22 Z5").
+std::vector<std::string> shownProgramLines(const std::string& screen) {
+    std::vector<std::string> lines;
+    std::istringstream in(screen);
+    for (std::string line; std::getline(in, line);) {
+        const size_t bar = line.find_first_not_of(' ');
+        if (bar != std::string::npos && line.compare(bar, 2, "| ") == 0) {
+            lines.push_back(line.substr(bar + 2));
+        }
+    }
+    return lines;
+}
+
+// Programs as a controller reads them, through the real app: a rectangular internal thread with a
+// Z start of 1 and two starts is read from the viewer page by page, each line as the controller
+// reads it; the trapezoidal outer macro program is shared under its own name; the broken-line
+// thread refuses an empty form.
+TEST_F(MachiningAgainstServerTest, ProgramsReadAsALatheControllerReadsThem) {
+    AppProcess app({.serverUrl = server.baseUrl(), .home = home.path()});
+    ASSERT_TRUE(app.started()) << app.output();
+    step(app, "tap 加工库");
+    step(app, "tap exchange");
+    step(app, "tap 矩形螺纹");
+    step(app, "tap 内螺纹");
+    const std::vector<std::string> inner = {"40", "6", "2", "1", "-30", "2", "3", "0.2"};
+    typeForm(app, inner, 1001);
+    step(app, "tap 生成代码");
+    step(app, "expect wheel 0: \"选择代码类型\" *\"生成G代码\"");
+    std::string screen = step(app, "tap 确定");
+
+    // The viewer's pages overlap by a line or two: each page goes on where the file says.
+    const std::string file =
+        core::readFile(home.path() / "Documents" / "MACROCODE" / "矩形螺纹内螺纹.txt").value_or("");
+    std::vector<std::string> fileLines;
+    std::istringstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        fileLines.push_back(line);
+    }
+    std::vector<std::string> program;
+    for (int page = 0; page < 20 && (program.empty() || program.back() != "M30"); ++page) {
+        const std::vector<std::string> shown = shownProgramLines(screen);
+        ASSERT_FALSE(shown.empty()) << screen;
+        for (const std::string& line : shown) {
+            EXPECT_EQ(ControllerReader::read(line + "\nM30\n", ControllerReader::Kind::gCode),
+                      std::nullopt);
+        }
+        size_t overlap = 0;
+        while (overlap < shown.size() &&
+               !std::equal(shown.begin() + static_cast<long>(overlap), shown.end(),
+                           fileLines.begin() + static_cast<long>(program.size()),
+                           fileLines.begin() +
+                               static_cast<long>(std::min(
+                                   fileLines.size(), program.size() + shown.size() - overlap)))) {
+            ++overlap;
+        }
+        ASSERT_LT(overlap, shown.size()) << "page " << page << " does not go on:\n" << screen;
+        program.insert(program.end(), shown.begin() + static_cast<long>(overlap), shown.end());
+        if (program.back() != "M30") {
+            screen = step(app, "swipe up");
+        }
+    }
+    EXPECT_EQ(program, fileLines);
+    std::string text;
+    for (const std::string& line : program) {
+        text += line + "\n";
+    }
+    EXPECT_EQ(ControllerReader::read(text, ControllerReader::Kind::gCode), std::nullopt);
+    EXPECT_NE(text.find("G0 X39.7 Z0\n"), std::string::npos);
+    EXPECT_NE(text.find("G32 Z-30 F12 Q180000\n"), std::string::npos);
+    step(app, "back");
+    step(app, "back");
+
+    // The trapezoidal outer programs: a file each, the macro program shared under its name.
+    step(app, "tap 公制梯形螺纹");
+    typeForm(app, {"40", "6", "1", "5", "-40", "0.5", "1.5", "1"}, 101);
+    step(app, "tap 生成代码");
+    step(app, "tap 确定");
+    step(app, "expect | G32 Z-40.000 F6 Q0");
+    step(app, "back");
+    step(app, "tap 生成代码");
+    step(app, "select 0 生成宏代码");
+    step(app, "tap 确定");
+    step(app, "expect | #16=6");
+    const auto programs = home.path() / "Documents" / "MACROCODE";
+    EXPECT_NE(core::readFile(programs / "公制梯形外螺纹.txt").value_or("").find("Q0"),
+              std::string::npos);
+    EXPECT_NE(core::readFile(programs / "公制梯形外螺纹宏程序.txt").value_or("").find("#16=6"),
+              std::string::npos);
+    const auto page = shareToQQ(app);
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->body.find("<title>公制梯形外螺纹宏程序</title>"), std::string::npos);
+    step(app, "tap 取消");
+    step(app, "back");
+    step(app, "back");
+
+    // The broken-line thread writes nothing from an empty form.
+    step(app, "tap 里巴斯螺纹(折线)");
+    step(app, "swipe up");
+    step(app, "tap 生成代码");
+    step(app, "expect 直径数据错误!");
+    step(app, "tap 确定");
+    EXPECT_FALSE(std::filesystem::exists(programs / "里巴斯螺纹(折线).txt"));
     EXPECT_EQ(app.quit(), 0) << app.output();
 }
 

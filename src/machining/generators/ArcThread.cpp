@@ -174,7 +174,8 @@ Refusal generateArcThread(const FieldTexts& texts, ProgramSink& sink) {
     for (const double q : angles) {
         for (const PassStart& pass : passes) {
             (out << "G0 X" << pass.x << " Z" << pass.z).endLine();
-            (out << "G32 Z" << f.zEnd << " F" << lead << " Q" << q * 1000).endLine();
+            (out << "G32 Z" << f.zEnd << " F" << lead << " ").startAngle(q);
+            out.endLine();
             (out << "G32 X" << clear).endLine();
             (out << "G0 Z" << pass.z).endLine();
         }

@@ -73,31 +73,60 @@ bool forEachArcPoint(const BrokenLineForm& in, Visit&& visit) {
     }
 }
 
+// The form's checks, in row order; the first failure is the refusal. Every field must hold a
+// finite number (an empty field refused rather than read as 0); the fields without a range of
+// their own (A, zs, t) are refused by name.
+Refusal check(const BrokenLineForm& in, const FieldTexts& texts) {
+    const Fields fields(texts, 101);
+    const auto noNumber = [&](int row) {
+        return !holdsNumber(fields.text(row)) || std::isinf(fields[row]);
+    };
+    if (notPositive(in.diameter)) {
+        return "直径数据错误!";
+    }
+    if (notPositive(in.profileDepth)) {
+        return "牙型深度数据错误!";
+    }
+    if (notPositive(in.arcRadius)) {
+        return "圆弧牙形不符合实际!";
+    }
+    if (notPositive(in.pitch)) {
+        return "螺距数据错误!";
+    }
+    // A segment angle of 0 would make its lead (360 over the angle) infinite.
+    if (notPositive(in.firstAngle)) {
+        return "第一条折线角度请大于0!";
+    }
+    if (notPositive(in.secondAngle)) {
+        return "第二条折线角度请大于0!";
+    }
+    if (noNumber(6) || in.toolRadius < 0) {
+        return "刀具半径不合符实际!";
+    }
+    if (in.toolRadius >= in.arcRadius) {
+        return "刀具半径必须小于圆弧牙形半径!";
+    }
+    // Steps that are not positive never bring a sweep to -180 or the centre to its target.
+    if (notPositive(in.infeed)) {
+        return std::string(kBrokenLineArcInfeedMessage);
+    }
+    if (notPositive(in.roughStep) || notPositive(in.finishStep)) {
+        return std::string(kBrokenLineArcAngleStepMessage);
+    }
+    for (const int row : {10, 11, 12}) {
+        if (noNumber(row)) {
+            return fieldErrorMessage(kBrokenLineArcLabels[static_cast<size_t>(row)]);
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 Refusal generateBrokenLineArcThread(const FieldTexts& fields, ProgramSink& out) {
     const BrokenLineForm in = readBrokenLineForm(fields);
-    // The form has no checks; what follows only keeps a loop from running without end and every
-    // number of the program finite. Steps that are not positive (or infinite) never bring a
-    // sweep to -180 or the centre to its target.
-    if (!(in.infeed > 0) || std::isinf(in.infeed)) {
-        return std::string(kBrokenLineArcInfeedMessage);
-    }
-    if (!(in.roughStep > 0) || !(in.finishStep > 0) || std::isinf(in.roughStep) ||
-        std::isinf(in.finishStep)) {
-        return std::string(kBrokenLineArcAngleStepMessage);
-    }
-    // Every other field, in row order: an infinite one by name.
-    if (Refusal refusal = refuseInfiniteFields(fields, kBrokenLineArcRows, 101,
-                                               {0, 1, 2, 3, 4, 5, 6, 10, 11, 12})) {
+    if (Refusal refusal = check(in, fields)) {
         return refusal;
-    }
-    // A segment angle of 0 turns its lead (360 over the angle) infinite.
-    if (in.firstAngle == 0) {
-        return fieldErrorMessage(kBrokenLineArcLabels[4]);
-    }
-    if (in.secondAngle == 0) {
-        return fieldErrorMessage(kBrokenLineArcLabels[5]);
     }
     // Each pass repeats its group of four moves for i = -1, 0, 1, ... while i <= t.
     const double groups = in.turns >= -1 ? std::floor(in.turns) + 2 : 0.0;
@@ -127,16 +156,21 @@ Refusal generateBrokenLineArcThread(const FieldTexts& fields, ProgramSink& out) 
     const double firstLead = halfPitch * (360 / in.firstAngle);
     const double secondLead = 0.01 * (360 / in.secondAngle);
     std::string group[4];
-    const auto groupLine = [](std::string& text, const char* move, double length, double lead) {
+    bool finite = true;
+    const auto groupLine = [&finite](std::string& text, const char* move, double length,
+                                     double lead) {
         text = move;
-        appendG(text, length);
+        finite = appendNumber(text, length) && finite;
         text += " F";
-        appendG(text, lead);
+        finite = appendNumber(text, lead) && finite;
     };
     groupLine(group[0], "G32 W-", halfPitch, firstLead);
     groupLine(group[1], "G32 W-", 0.01, secondLead);
     groupLine(group[2], "G32 W-", halfPitch, firstLead);
     groupLine(group[3], "G32 W", 0.01, secondLead);
+    if (!finite) {
+        return std::string(kNumberOutOfRangeMessage);
+    }
     // Bounded by the line count above whenever a pass is written at all.
     const long long groupCount = lines > 5 ? static_cast<long long>(groups) : 0;
     const double clearance = in.diameter + 4;

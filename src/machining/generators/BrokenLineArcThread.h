@@ -27,9 +27,8 @@ inline constexpr std::string_view kBrokenLineArcLabels[] = {
 };
 inline constexpr FormRows kBrokenLineArcRows{kBrokenLineArcLabels};
 
-// The form has no checks of its own; only steps that would never end a loop, programs over the
-// line limit, fields that read as infinite (by name, fieldErrorMessage) and a segment angle of 0
-// (whose lead would be infinite) are refused.
+// The steps' checks, which keep every loop finite; the other checks' messages are in the
+// generator, worded as those of the arc-profile thread.
 inline constexpr std::string_view kBrokenLineArcInfeedMessage = "X进刀双边切深数据有误!";
 inline constexpr std::string_view kBrokenLineArcAngleStepMessage = "粗、精车角度增量请大于0!";
 // More arc points than this to compute means steps far too small for the profile.

@@ -4,6 +4,15 @@
 
 namespace machining {
 
+Refusal ProgramVariant::generate(const FieldTexts& fields, ProgramSink& out) const {
+    out.nonFinite_ = false;
+    Refusal refusal = write(fields, out);
+    if (!refusal && out.nonFinite_) {
+        return std::string(kNumberOutOfRangeMessage);
+    }
+    return refusal;
+}
+
 bool notPositive(double value) {
     return !(value > 0) || std::isinf(value);
 }

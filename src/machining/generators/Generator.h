@@ -14,11 +14,16 @@ namespace machining {
 using ProgramName = std::string_view;
 
 // One program variant of a generator screen: its fixed program name (the file name stem) and the
-// pure function that checks the form and writes the program. The function returns the first
-// failed check's message and writes nothing, or writes the whole program and returns nothing.
+// pure function that checks the form and writes the program.
 struct ProgramVariant {
     ProgramName programName;
-    Refusal (*generate)(const FieldTexts& fields, ProgramSink& out);
+    Refusal (*write)(const FieldTexts& fields, ProgramSink& out);
+
+    // Returns the first failed check's message and writes nothing, or writes the whole program
+    // and returns nothing. A number that turns out not finite while writing (the checks refuse
+    // every form known to make one) refuses the program with kNumberOutOfRangeMessage: the sink
+    // then holds only the lines before it, which the caller drops.
+    Refusal generate(const FieldTexts& fields, ProgramSink& out) const;
 };
 
 // One form page: its row labels in order. Its fields carry the tags 101 + row, or 1001 + row on

@@ -139,7 +139,7 @@ Refusal generateMetricWormGCode(const FieldTexts& fields, ProgramSink& out) {
     auto pass = [&](double x, double z, double q) {
         w << "G0 X" << x << " Z" << z;
         w.endLine();
-        w << "G32 Z" << f.ze << " F" << worm.lead << " Q" << q;
+        (w << "G32 Z" << f.ze << " F" << worm.lead << " ").startAngle(q);
         w.endLine();
         w << "G32 X" << worm.retract;
         w.endLine();

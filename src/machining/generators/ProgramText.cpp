@@ -1,5 +1,6 @@
 #include "machining/generators/ProgramText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -49,16 +50,25 @@ size_t decimalPrefix(std::string_view text) {
     return i;
 }
 
-}  // namespace
-
-double readField(std::string_view text) {
+// The text without its leading blanks.
+std::string_view skipBlanks(std::string_view text) {
     size_t start = 0;
     while (start < text.size() &&
            (text[start] == ' ' || text[start] == '\t' || text[start] == '\n' ||
             text[start] == '\r' || text[start] == '\v' || text[start] == '\f')) {
         ++start;
     }
-    text.remove_prefix(start);
+    return text.substr(start);
+}
+
+}  // namespace
+
+bool holdsNumber(std::string_view text) {
+    return decimalPrefix(skipBlanks(text)) > 0;
+}
+
+double readField(std::string_view text) {
+    text = skipBlanks(text);
     const size_t length = decimalPrefix(text);
     if (length == 0) {
         return 0.0;
@@ -91,23 +101,46 @@ double readField(std::string_view text) {
     return static_cast<double>(negative ? -value : value);
 }
 
-void appendG(std::string& out, double value) {
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    out.append(buffer, result.ptr);
+bool appendNumber(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        return false;
+    }
+    // Room for the largest double in fixed notation.
+    char buffer[400];
+    char* const last = buffer + sizeof buffer;
+    auto result = std::to_chars(buffer, last, value, std::chars_format::general, 6);
+    if (std::find(buffer, result.ptr, 'e') == result.ptr) {
+        out.append(buffer, result.ptr);
+        return true;
+    }
+    result = std::to_chars(buffer, last, value, std::chars_format::fixed, 4);
+    // Four decimals always follow the point: drop the trailing zeros, then a bare point.
+    char* end = result.ptr;
+    while (end[-1] == '0') {
+        --end;
+    }
+    if (end[-1] == '.') {
+        --end;
+    }
+    const std::string_view text(buffer, static_cast<size_t>(end - buffer));
+    out.append(text == "-0" ? std::string_view("0") : text);
+    return true;
 }
 
-void appendFixed3(std::string& out, double value) {
+bool appendFixed3(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        return false;
+    }
     char buffer[400];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
     out.append(buffer, result.ptr);
+    return true;
 }
 
-std::string formatG(double value) {
+std::string formatNumber(double value) {
     std::string text;
-    appendG(text, value);
+    appendNumber(text, value);
     return text;
 }
 
@@ -156,7 +189,17 @@ std::string_view Fields::text(int row) const {
     return it == texts_.end() ? std::string_view() : std::string_view(it->second);
 }
 
+ProgramWriter& ProgramWriter::startAngle(double degrees) {
+    line_.push_back('Q');
+    // Adding 0 turns a rounded -0 into 0.
+    return *this << std::round(degrees * 1000) + 0.0;
+}
+
 void ProgramWriter::endLine() {
+    if (sink_.nonFinite_) {
+        line_.clear();
+        return;
+    }
     line_.push_back('\n');
     sink_.write(line_);
     line_.clear();

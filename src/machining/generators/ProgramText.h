@@ -15,11 +15,18 @@ namespace machining {
 // single precision and widened back. An empty or unreadable text reads 0; "nan", "inf" and
 // hexadecimal texts are not numbers. A value too large for single precision reads as infinity.
 double readField(std::string_view text);
+// Whether readField finds a number in the text; an empty or unreadable text reads 0 without one.
+bool holdsNumber(std::string_view text);
 
-// "%g" and "%.3f" exactly as C prints them in the "C" locale.
-void appendG(std::string& out, double value);
-void appendFixed3(std::string& out, double value);
-std::string formatG(double value);
+// How a program writes a number, locale-free: "%g" as C prints it (six significant digits) where
+// that is plain decimal; a value "%g" would write with an exponent (below 0.0001, from 1000000 up)
+// in fixed notation with at most four decimals, trailing zeros and point dropped, and 0 for one
+// that rounds to zero. A lathe controller reads "Z-2.98023e-08" as Z-2.98023 and an E word.
+// A value that is not finite has no text: nothing is written and the answer is false.
+bool appendNumber(std::string& out, double value);
+// "%.3f" as C prints it; false, writing nothing, for a value that is not finite.
+bool appendFixed3(std::string& out, double value);
+std::string formatNumber(double value);
 std::string formatFixed3(double value);
 
 // The start angles of a multi-start thread: q = 0, q + 360/n, ... while q < 360, q summed in
@@ -33,6 +40,9 @@ long long startCount(double starts);
 // The most lines a program may have; a generator refuses an input whose program would be longer.
 inline constexpr long long kMaxProgramLines = 1'000'000;
 inline constexpr std::string_view kProgramTooLongMessage = "程序超过1000000行,请检查输入的参数!";
+// A program whose numbers would not all be finite is refused with this message, where no check of
+// a field refuses its form first.
+inline constexpr std::string_view kNumberOutOfRangeMessage = "数值超出范围,请检查输入的参数!";
 
 // The field texts of one form page, by tag (101 + row, or 1001 + row on an inner page).
 using FieldTexts = std::map<int, std::string>;
@@ -57,6 +67,14 @@ class ProgramSink {
   public:
     virtual ~ProgramSink() = default;
     virtual void write(std::string_view piece) = 0;
+    // Whether a writer met a number that is not finite: that line and every later one were
+    // dropped, and the program is refused (ProgramVariant::generate).
+    bool nonFinite() const { return nonFinite_; }
+
+  private:
+    friend class ProgramWriter;
+    friend struct ProgramVariant;
+    bool nonFinite_ = false;
 };
 
 class StringSink final : public ProgramSink {
@@ -74,17 +92,20 @@ class ProgramWriter {
         return *this;
     }
     ProgramWriter& operator<<(const char* text) { return *this << std::string_view(text); }
-    // Numbers go out as "%g"; use fixed3() for the few "%.3f" values.
+    // Numbers go out by appendNumber; use fixed3() for the few "%.3f" values.
     ProgramWriter& operator<<(double value) {
-        appendG(line_, value);
+        keep(appendNumber(line_, value));
         return *this;
     }
     ProgramWriter& operator<<(int value) { return *this << static_cast<double>(value); }
     ProgramWriter& fixed3(double value) {
-        appendFixed3(line_, value);
+        keep(appendFixed3(line_, value));
         return *this;
     }
-    // Ends the line with "\n" and writes it.
+    // The Q word of a threading move: the start angle in whole thousandths of a degree, the unit
+    // of a lathe controller's Q address, which takes no decimal point (180 degrees: Q180000).
+    ProgramWriter& startAngle(double degrees);
+    // Ends the line with "\n" and writes it; once a number was not finite, nothing is written.
     void endLine();
     // Writes a whole line ("\n" added).
     void line(std::string_view text) {
@@ -94,6 +115,12 @@ class ProgramWriter {
     long long lines() const { return lines_; }
 
   private:
+    void keep(bool finite) {
+        if (!finite) {
+            sink_.nonFinite_ = true;
+        }
+    }
+
     ProgramSink& sink_;
     std::string line_;
     long long lines_ = 0;

@@ -122,12 +122,11 @@ class OuterGCode {
         (out << "Z" << zs).endLine();
     }
 
-    // Into the groove at z, thread to the end (the start angle in thousandths of a degree), and
-    // out again with G32 still in force.
+    // Into the groove at z, thread to the end, and out again with G32 still in force.
     void writePass(ProgramWriter& out, double z, double x, double q) const {
         (out << "G0 Z" << z).endLine();
         (out << "X" << x).endLine();
-        (out << "G32 Z").fixed3(form_.zEnd) << " F" << form_.lead << " Q" << q * 1000;
+        ((out << "G32 Z").fixed3(form_.zEnd) << " F" << form_.lead << " ").startAngle(q);
         out.endLine();
         (out << "X" << clear_).endLine();
     }
@@ -175,7 +174,8 @@ class InnerGCode {
                 for (const double q : angles) {
                     offsets_.forEach([&](double offset) {
                         (out << "G0 X" << x << " Z" << zs - offset).endLine();
-                        (out << "G32 Z" << form_.zEnd << " F" << lead << " Q" << q).endLine();
+                        (out << "G32 Z" << form_.zEnd << " F" << lead << " ").startAngle(q);
+                        out.endLine();
                         (out << "G32 X" << retreat_).endLine();
                         (out << "G0 Z" << zs - offset).endLine();
                     });
@@ -320,18 +320,22 @@ Refusal checkMacro(double major, double leadOrPitch, const char* leadOrPitchMess
 }
 
 // The three nested loops the controller runs (depth, start, offset), from the pass's X onward.
-// zs, ze and the threading feed word differ between the pages.
-void writeMacroLoops(ProgramWriter& out, std::string_view passX, double zs, double ze,
-                     std::string_view feed, double shift, double cut) {
+// The pass's X (passX writes its line) and the threading feed (feed writes the F word's value)
+// differ between the pages.
+template <class PassX, class Feed>
+void writeMacroLoops(ProgramWriter& out, PassX&& passX, double zs, double ze, Feed&& feed,
+                     double shift, double cut) {
     out.line("WHILE [#13 LE #11] DO1");
     out.line("#12=0");
     out.line("WHILE [#12 LT 360] DO2");
     out.line("#14=0");
     out.line("WHILE [#14 LE #10] DO3");
-    out.line(passX);
+    passX(out);
+    out.endLine();
     (out << "#52=" << zs << "-#14").endLine();
     out.line("G0 X#51 Z#52");
-    (out << "G32 Z" << ze << " F" << feed << " Q#12").endLine();
+    feed(out << "G32 Z" << ze << " F");
+    (out << " Q#12").endLine();
     out.line("G32 X#50");
     out.line("G0 Z#52");
     out.line("IF [#14 EQ #10] GOTO1");
@@ -392,12 +396,9 @@ Refusal generateRectangularOuterMacro(const FieldTexts& texts, ProgramSink& sink
     out.line("T0707");
     out.line("S500 M3");
     (out << "G0 X#50 Z" << f.zStart).endLine();
-    std::string passX = "#51=";
-    appendG(passX, f.major);
-    passX += "-#13*2";
-    std::string feed;
-    appendG(feed, f.lead);
-    writeMacroLoops(out, passX, f.zStart, f.zEnd, feed, f.roughShift, f.cut);
+    writeMacroLoops(
+        out, [&](ProgramWriter& w) { w << "#51=" << f.major << "-#13*2"; }, f.zStart, f.zEnd,
+        [&](ProgramWriter& w) { w << f.lead; }, f.roughShift, f.cut);
     return std::nullopt;
 }
 
@@ -421,7 +422,9 @@ Refusal generateRectangularInnerMacro(const FieldTexts& texts, ProgramSink& sink
     (out << "#20=" << f.pitch * f.starts).endLine();
     out.line("#50=#53-2");
     (out << "G0 X#50 Z" << f.zStart).endLine();
-    writeMacroLoops(out, "#51=#53+#13*2", f.zStart, f.zEnd, "#20", f.shift, f.cut);
+    writeMacroLoops(
+        out, [](ProgramWriter& w) { w << "#51=#53+#13*2"; }, f.zStart, f.zEnd,
+        [](ProgramWriter& w) { w << "#20"; }, f.shift, f.cut);
     return std::nullopt;
 }
 

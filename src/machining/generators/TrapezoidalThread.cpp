@@ -222,7 +222,7 @@ Refusal generateTrapezoidalOuterGCode(const FieldTexts& fields, ProgramSink& out
     forEachScrewPass(in, p, [&](double x, double z) {
         for (const double q : angles) {
             (w << "X" << x << " Z" << z).endLine();
-            (w << "G32 Z").fixed3(in.zEnd) << " F" << lead << " Q" << q * 1000;
+            ((w << "G32 Z").fixed3(in.zEnd) << " F" << lead << " ").startAngle(q);
             w.endLine();
             (w << "G32 X").fixed3(in.diameter + 2) << " F" << lead;
             w.endLine();
@@ -261,7 +261,8 @@ Refusal generateTrapezoidalInnerGCode(const FieldTexts& fields, ProgramSink& out
     (w << "G0 X" << retract << " Z" << in.zStart).endLine();
     forEachNutPass(in, p, angles, [&](double x, double z, double q) {
         (w << "G0 X" << x << " Z" << z).endLine();
-        (w << "G32 Z" << in.zEnd << " F" << lead << " Q" << q).endLine();
+        (w << "G32 Z" << in.zEnd << " F" << lead << " ").startAngle(q);
+        w.endLine();
         (w << "G32 X" << retract).endLine();
         (w << "G0 Z" << z).endLine();
         return true;

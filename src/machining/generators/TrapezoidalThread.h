@@ -33,10 +33,9 @@ Refusal generateTrapezoidalInnerGCode(const FieldTexts& fields, ProgramSink& out
 Refusal generateTrapezoidalOuterMacro(const FieldTexts& fields, ProgramSink& out);
 Refusal generateTrapezoidalInnerMacro(const FieldTexts& fields, ProgramSink& out);
 
-// The outer G-code and outer macro programs share one name: each replaces the other's file.
 inline constexpr ProgramVariant kTrapezoidalOuterGCodeProgram{"公制梯形外螺纹",
                                                               &generateTrapezoidalOuterGCode};
-inline constexpr ProgramVariant kTrapezoidalOuterMacroProgram{"公制梯形外螺纹",
+inline constexpr ProgramVariant kTrapezoidalOuterMacroProgram{"公制梯形外螺纹宏程序",
                                                               &generateTrapezoidalOuterMacro};
 inline constexpr ProgramVariant kTrapezoidalInnerGCodeProgram{"公制梯形内螺纹",
                                                               &generateTrapezoidalInnerGCode};

@@ -148,62 +148,77 @@ TEST(BrokenLineArcThread, AllowanceAndTurns) {
               (std::vector<std::string>{"G0 X31.2679 Z6.5", "G0 X34", "Z6.5"}));
 }
 
-// A segment angle of 0 would make its lead infinite: the program is refused by the field's name
-// rather than written with "Finf".
-TEST(BrokenLineArcThread, ZeroSegmentAngleIsRefusedByName) {
-    BrokenLineForm f = brokenLineExample();
-    f.theta1 = "0";
-    EXPECT_EQ(run(f).refusal, "第一条折线的圆周角度数据错误!");
-    f = brokenLineExample();
-    f.theta2 = "-0";
-    EXPECT_EQ(run(f).refusal, "第二条折线的圆周角度数据错误!");
-    EXPECT_EQ(run(f).text, "");
-}
-
-TEST(BrokenLineArcThread, RefusesStepsThatNeverEndALoop) {
+// The form is checked row by row before anything is written, each field with the message the
+// arc-profile thread gives its like; the fields without a range (A, zs, t) only need a number.
+TEST(BrokenLineArcThread, ChecksInOrder) {
+    const std::string forty = "1234567890123456789012345678901234567890";
     const std::string infeed(kBrokenLineArcInfeedMessage);
     const std::string angle(kBrokenLineArcAngleStepMessage);
-    BrokenLineForm empty;
-    EXPECT_EQ(run(empty).refusal, infeed);
+    using F = BrokenLineForm;
     const struct {
-        std::string dx, roughStep, finishStep;
+        std::vector<std::pair<std::string F::*, std::string>> changes;
         std::string message;
     } cases[] = {
-        {"0", "60", "45", infeed}, {"-1", "60", "45", infeed}, {"-1", "0", "0", infeed},
-        {"1", "0", "45", angle},   {"1", "60", "0", angle},    {"1", "-60", "45", angle},
-        {"1", "60", "-45", angle},
+        // An empty form once wrote T0303 and a rapid to X0, the spindle axis.
+        {{{&F::d, ""}}, "直径数据错误!"},
+        {{{&F::d, "-30"}}, "直径数据错误!"},
+        {{{&F::h, "0"}}, "牙型深度数据错误!"},
+        {{{&F::h, "-"}}, "牙型深度数据错误!"},
+        {{{&F::R, ""}}, "圆弧牙形不符合实际!"},
+        {{{&F::P, "-6"}}, "螺距数据错误!"},
+        // A segment angle of 0 would make its lead infinite.
+        {{{&F::theta1, "0"}}, "第一条折线角度请大于0!"},
+        {{{&F::theta1, "-180"}}, "第一条折线角度请大于0!"},
+        {{{&F::theta2, "-0"}}, "第二条折线角度请大于0!"},
+        {{{&F::theta2, ""}, {&F::dx, ""}}, "第二条折线角度请大于0!"},
+        // r may be 0 but must be typed.
+        {{{&F::r, ""}}, "刀具半径不合符实际!"},
+        {{{&F::r, "-0.5"}}, "刀具半径不合符实际!"},
+        {{{&F::r, "."}}, "刀具半径不合符实际!"},
+        {{{&F::r, "2"}}, "刀具半径必须小于圆弧牙形半径!"},
+        // Steps that would never end a loop.
+        {{{&F::dx, "0"}}, infeed},
+        {{{&F::dx, "-1"}}, infeed},
+        {{{&F::dx, "-1"}, {&F::roughStep, "0"}, {&F::finishStep, "0"}}, infeed},
+        {{{&F::roughStep, "0"}}, angle},
+        {{{&F::finishStep, "0"}}, angle},
+        {{{&F::roughStep, "-60"}}, angle},
+        {{{&F::finishStep, "-45"}}, angle},
+        {{{&F::A, ""}}, "X双边余量数据错误!"},
+        {{{&F::zs, "-"}}, "螺纹Z起点数据错误!"},
+        {{{&F::t, ""}}, "螺旋线圈数数据错误!"},
     };
     for (const auto& c : cases) {
         BrokenLineForm f = brokenLineExample();
-        f.dx = c.dx;
-        f.roughStep = c.roughStep;
-        f.finishStep = c.finishStep;
+        for (const auto& [member, text] : c.changes) {
+            f.*member = text;
+        }
         const Output r = run(f);
-        EXPECT_EQ(r.refusal, c.message) << c.dx << ' ' << c.roughStep << ' ' << c.finishStep;
-        EXPECT_EQ(r.text, "");
+        EXPECT_EQ(r.refusal, c.message) << c.message;
+        EXPECT_EQ(r.text, "") << c.message;
     }
-}
-
-// A field past single precision reads as infinity: the steps get their own messages, every other
-// field (none has a check) is refused by its name. A 40-digit arc radius once wrote
-// "G0 X-nan Zinf".
-TEST(BrokenLineArcThread, InfiniteFieldsAreRefusedByName) {
-    const std::string forty = "1234567890123456789012345678901234567890";
+    EXPECT_EQ(run(BrokenLineForm{}).refusal, "直径数据错误!");
+    // A field past single precision reads as infinity and fails its row's check, either sign. A
+    // 40-digit arc radius once wrote "G0 X-nan Zinf".
     const struct {
-        std::string BrokenLineForm::*member;
+        std::string F::*member;
         std::string message;
-    } cases[] = {
-        {&BrokenLineForm::d, "螺纹大径数据错误!"},
-        {&BrokenLineForm::R, "圆弧牙型半径数据错误!"},
-        {&BrokenLineForm::theta1, "第一条折线的圆周角度数据错误!"},
-        {&BrokenLineForm::dx, std::string(kBrokenLineArcInfeedMessage)},
-        {&BrokenLineForm::roughStep, std::string(kBrokenLineArcAngleStepMessage)},
-        {&BrokenLineForm::finishStep, std::string(kBrokenLineArcAngleStepMessage)},
-        {&BrokenLineForm::A, "X双边余量数据错误!"},
-        {&BrokenLineForm::zs, "螺纹Z起点数据错误!"},
-        {&BrokenLineForm::t, "螺旋线圈数数据错误!"},
+    } infinite[] = {
+        {&F::d, "直径数据错误!"},
+        {&F::h, "牙型深度数据错误!"},
+        {&F::R, "圆弧牙形不符合实际!"},
+        {&F::P, "螺距数据错误!"},
+        {&F::theta1, "第一条折线角度请大于0!"},
+        {&F::theta2, "第二条折线角度请大于0!"},
+        {&F::r, "刀具半径不合符实际!"},
+        {&F::dx, infeed},
+        {&F::roughStep, angle},
+        {&F::finishStep, angle},
+        {&F::A, "X双边余量数据错误!"},
+        {&F::zs, "螺纹Z起点数据错误!"},
+        {&F::t, "螺旋线圈数数据错误!"},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : infinite) {
         for (const std::string& value : {forty, "-" + forty}) {
             BrokenLineForm f = brokenLineExample();
             f.*c.member = value;
@@ -211,6 +226,14 @@ TEST(BrokenLineArcThread, InfiniteFieldsAreRefusedByName) {
             EXPECT_EQ(r.refusal, c.message) << value;
             EXPECT_EQ(r.text, "");
         }
+    }
+    // What a person may mean stays a program: no tool radius, a zero or negative allowance, a
+    // Z start of 0, turns of -1 and -2 (pinned above).
+    for (const auto& [member, text] : std::vector<std::pair<std::string F::*, std::string>>{
+             {&F::r, "0"}, {&F::A, "0"}, {&F::A, "-1"}, {&F::zs, "0"}, {&F::t, "-2"}}) {
+        BrokenLineForm f = brokenLineExample();
+        f.*member = text;
+        EXPECT_FALSE(run(f).refusal) << text;
     }
 }
 

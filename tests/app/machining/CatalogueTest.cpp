@@ -49,7 +49,7 @@ class CommaLocale {
 
 }  // namespace
 
-// The program names by screen and variant; the trapezoidal outer programs share one name.
+// The program names by screen and variant, one file each.
 TEST(Catalogue, EveryScreenWiresItsPagesToTheRightPrograms) {
     const struct {
         const char* type;
@@ -61,7 +61,7 @@ TEST(Catalogue, EveryScreenWiresItsPagesToTheRightPrograms) {
     } expected[] = {
         {"矩形螺纹", "矩形螺纹外螺纹", "矩形螺纹外螺纹宏程序", "矩形螺纹内螺纹",
          "矩形螺纹内螺纹宏程序", true},
-        {"公制梯形螺纹", "公制梯形外螺纹", "公制梯形外螺纹", "公制梯形内螺纹",
+        {"公制梯形螺纹", "公制梯形外螺纹", "公制梯形外螺纹宏程序", "公制梯形内螺纹",
          "公制梯形内螺纹宏程序", true},
         {"直面圆弧螺纹", "直面圆弧螺纹", "", "", "", false},
         {"矩形变螺距螺纹", "矩形变螺距外螺纹", "", "矩形变螺距内螺纹", "", true},

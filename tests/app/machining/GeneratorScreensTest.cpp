@@ -14,6 +14,7 @@
 #include "machining/generators/TrapezoidalThread.h"
 #include "machining/generators/VariablePitchThread.h"
 #include "platform/ui/Keyboard.h"
+#include "tests/app/machining/ControllerReader.h"
 #include "tests/app/machining/GeneratorRun.h"
 #include "tests/app/machining/MachiningScreens.h"
 
@@ -354,20 +355,80 @@ TEST_F(GeneratorScreens, EveryProgramIsWrittenAsItsGeneratorWritesIt) {
     }
 }
 
-// The trapezoidal thread's outer programs share their name: the last one written is the file.
-TEST_F(GeneratorScreens, TheTrapezoidalOuterProgramsReplaceEachOther) {
+// The trapezoidal thread's outer programs have a file each; a file stored under the G-code
+// program's name by an earlier version keeps its name until that program is written again.
+TEST_F(GeneratorScreens, TheTrapezoidalOuterProgramsHaveAFileEach) {
+    ASSERT_TRUE(core::writeFileAtomically(programPath("公制梯形外螺纹"), "T0707\n#50=42\nM30\n"));
     const FieldTexts& example = workedExamples().at(&machining::kTrapezoidalOuterGCodeProgram);
     openGenerator("公制梯形螺纹");
     fillPage(example);
-    generate("生成G代码");
-    run("back");
     generate("生成宏代码");
-    EXPECT_EQ(programText("公制梯形外螺纹"),
-              runGenerator(machining::kTrapezoidalOuterMacroProgram, example).text);
+    ASSERT_TRUE(top<LookCodeViewController>());
+    EXPECT_EQ(top<LookCodeViewController>()->fileName(), "公制梯形外螺纹宏程序");
+    const std::string macro = runGenerator(machining::kTrapezoidalOuterMacroProgram, example).text;
+    EXPECT_EQ(programText("公制梯形外螺纹宏程序"), macro);
+    EXPECT_EQ(top<LookCodeViewController>()->textview()->text(), macro);
+    EXPECT_EQ(programText("公制梯形外螺纹"), "T0707\n#50=42\nM30\n");
     run("back");
     generate("生成G代码");
+    EXPECT_EQ(top<LookCodeViewController>()->fileName(), "公制梯形外螺纹");
     EXPECT_EQ(programText("公制梯形外螺纹"),
               runGenerator(machining::kTrapezoidalOuterGCodeProgram, example).text);
+    EXPECT_EQ(programText("公制梯形外螺纹宏程序"), macro);
+}
+
+// A program a machinist types (a Z start of 1, two starts) reads in the viewer as a controller
+// reads it: no exponent in the noise of a sum that should be 0, the second start at Q180000.
+TEST_F(GeneratorScreens, TheViewerShowsAProgramAControllerReads) {
+    openGenerator("矩形螺纹");
+    run("tap 内螺纹");
+    fillPage(with(workedExamples().at(&machining::kRectangularInnerGCodeProgram),
+                  {{1003, "2"}, {1004, "1"}, {1008, "0.2"}}));
+    generate("生成G代码");
+    const auto viewer = top<LookCodeViewController>();
+    ASSERT_TRUE(viewer);
+    const std::string text = viewer->textview()->text();
+    EXPECT_EQ(ControllerReader::read(text, ControllerReader::Kind::gCode), std::nullopt);
+    EXPECT_NE(text.find("G32 Z-30 F12 Q180000\n"), std::string::npos);
+    EXPECT_EQ(text.find('e'), std::string::npos);
+}
+
+// The broken-line arc thread checks its form before it writes: an empty or senseless field shows
+// its message, opens no viewer and keeps the program written before.
+TEST_F(GeneratorScreens, TheBrokenLineThreadRefusesAnEmptyOrSenselessForm) {
+    openGenerator("里巴斯螺纹(折线)");
+    generate();
+    EXPECT_EQ(alertTitle(), "直径数据错误!");
+    run("tap 确定");
+    EXPECT_FALSE(std::filesystem::exists(programFolder()));
+
+    fillPage(workedExamples().at(&machining::kBrokenLineArcProgram));
+    generate();
+    ASSERT_TRUE(top<LookCodeViewController>());
+    run("back");
+    const auto before = programText("里巴斯螺纹(折线)");
+    ASSERT_TRUE(before);
+    const struct {
+        int tag;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {105, "0", "第一条折线角度请大于0!"},
+        {107, "2", "刀具半径必须小于圆弧牙形半径!"},
+        {111, "", "X双边余量数据错误!"},
+    };
+    for (const auto& c : cases) {
+        const std::string kept = field(c.tag)->text();
+        run("fill #" + std::to_string(c.tag) + " \"" + c.text + "\"");
+        run("swipe down");
+        generate();
+        EXPECT_EQ(alertTitle(), c.message);
+        run("tap 确定");
+        EXPECT_TRUE(top<CodeGeneratorViewController>());
+        EXPECT_EQ(programText("里巴斯螺纹(折线)"), before);
+        run("fill #" + std::to_string(c.tag) + " \"" + kept + "\"");
+        run("swipe down");
+    }
 }
 
 // A refused form shows its message, opens no viewer and keeps the program written before.

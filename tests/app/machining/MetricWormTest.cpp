@@ -159,8 +159,8 @@ TEST(MetricWorm, StartsAndLead) {
         const char* starts;
         std::vector<std::string> threading;  // the threading lines of the first passes
     } cases[] = {
-        {"1.5", {"G32 Z-20 F4.71239 Q0", "G32 Z-20 F4.71239 Q240"}},
-        {"3", {"G32 Z-20 F9.42478 Q0", "G32 Z-20 F9.42478 Q120", "G32 Z-20 F9.42478 Q240"}},
+        {"1.5", {"G32 Z-20 F4.71239 Q0", "G32 Z-20 F4.71239 Q240000"}},
+        {"3", {"G32 Z-20 F9.42478 Q0", "G32 Z-20 F9.42478 Q120000", "G32 Z-20 F9.42478 Q240000"}},
     };
     for (const auto& c : cases) {
         const GeneratorRun run = runGenerator(kMetricWormGCodeProgram, metricWorm({{5, c.starts}}));

@@ -1,9 +1,10 @@
 // Every generator of the catalogue against numbers a person can type but no program can hold: a
 // 40-digit number reads as infinity (past single precision) and is refused with that field's own
-// message, or by name where the field has no check; and no input at all puts "nan" or "inf" into
-// a program.
+// message, or by name where the field has no check; and no input at all puts "nan", "inf" or an
+// exponent into a program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,13 +25,13 @@ namespace {
 
 const std::string kForty = "1234567890123456789012345678901234567890";
 
-// Scans a program as it is written.
+// Scans a program as it is written. No word of a program holds a lower-case letter: one is the
+// "e" of an exponent, or "nan" or "inf".
 class NonFiniteScan final : public ProgramSink {
   public:
     void write(std::string_view piece) override {
         ++pieces;
-        if (piece.find("nan") != std::string_view::npos ||
-            piece.find("inf") != std::string_view::npos) {
+        if (std::any_of(piece.begin(), piece.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
             bad.assign(piece);
         }
     }
@@ -98,13 +99,12 @@ std::vector<Expected> expectedMessages() {
          {"包络角度错误!", "背吃刀量建议0.1~0.15!", "齿根圆半径错误!", "齿形角错误!",
           "蜗轮齿数错误!", "齿顶圆数据错误!", "齿根宽数据错误!", "中心距离有误!",
           "蜗杆与刀具的中心距错误!", "刀具宽度有误!"}},
-        // No check of its own: each field by name, the steps with their loop messages.
+        // The fields without a range of their own by name.
         {&kBrokenLineArcProgram,
-         {"螺纹大径数据错误!", "圆弧牙型单边深度数据错误!", "圆弧牙型半径数据错误!",
-          "螺距数据错误!", "第一条折线的圆周角度数据错误!", "第二条折线的圆周角度数据错误!",
-          "刀具半径数据错误!", "X进刀双边切深数据有误!", "粗、精车角度增量请大于0!",
-          "粗、精车角度增量请大于0!", "X双边余量数据错误!", "螺纹Z起点数据错误!",
-          "螺旋线圈数数据错误!"}},
+         {"直径数据错误!", "牙型深度数据错误!", "圆弧牙形不符合实际!", "螺距数据错误!",
+          "第一条折线角度请大于0!", "第二条折线角度请大于0!", "刀具半径不合符实际!",
+          "X进刀双边切深数据有误!", "粗、精车角度增量请大于0!", "粗、精车角度增量请大于0!",
+          "X双边余量数据错误!", "螺纹Z起点数据错误!", "螺旋线圈数数据错误!"}},
         {&kMetricWormGCodeProgram, metricWorm},
         {&kMetricWormMacroProgram, metricWorm},
     };
@@ -176,8 +176,8 @@ TEST(NonFinite, AFortyDigitFieldIsRefusedWithItsOwnMessage) {
 }
 
 // Extreme but finite values, zeros of either sign and the smallest numbers, one field at a time:
-// whatever is written holds no "nan" or "inf".
-TEST(NonFinite, NoInputWritesANonFiniteNumber) {
+// whatever is written holds no "nan", "inf" or exponent.
+TEST(NonFinite, NoInputWritesANonFiniteNumberOrAnExponent) {
     const char* const values[] = {"3.4e38", "-3.4e38", "1e30", "-1e30", "1e-45",
                                   "-1e-45", "0",       "-0",   "1e-38", "1e39"};
     for (const Expected& e : expectedMessages()) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdio>
+
+#include "machining/generators/Generator.h"
 
 using namespace machining;
 
@@ -35,22 +38,84 @@ TEST(ProgramText, ReadsTheLongestDecimalPrefixInSinglePrecision) {
 }
 
 TEST(ProgramText, PrintsAsCDoesInTheCLocaleWhateverTheProcessLocale) {
-    const double values[] = {0.0, -0.0,     1.0,  0.1,        1e-5,    0.0001,    123456.0,
-                             1e6, 999999.5, -2.5, 3.14159265, 1.0 / 3, 1234567.0, 0.00012345};
+    const double values[] = {0.0,     -0.0, 1.0,        0.1,     0.0001,   -2.5,    3.14159265,
+                             1.0 / 3, 1e-4, 0.00012345, 123456., 999999.4, -99999.9};
     char expected[64];
     for (double v : values) {
         std::snprintf(expected, sizeof expected, "%g", v);
-        EXPECT_EQ(formatG(v), expected);
+        EXPECT_EQ(formatNumber(v), expected);
         std::snprintf(expected, sizeof expected, "%.3f", v);
         EXPECT_EQ(formatFixed3(v), expected);
     }
     // A decimal-comma locale changes printf, not us.
     if (std::setlocale(LC_ALL, "de_DE.UTF-8") || std::setlocale(LC_ALL, "fr_FR.UTF-8")) {
-        EXPECT_EQ(formatG(2.5), "2.5");
+        EXPECT_EQ(formatNumber(2.5), "2.5");
+        EXPECT_EQ(formatNumber(1e-5), "0");
         EXPECT_EQ(formatFixed3(2.5), "2.500");
         EXPECT_EQ(readField("2.5"), 2.5);
         std::setlocale(LC_ALL, "C");
     }
+}
+
+// Where "%g" would write an exponent: fixed notation, at most four decimals, no trailing zeros,
+// 0 for what rounds to zero.
+TEST(ProgramText, WritesNoExponent) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {-2.98023e-08, "0"},  // the float noise of a sum that should be 0
+        {1.53081e-16, "0"},       {1e-5, "0"},
+        {-0.00004, "0"},          {0.00006, "0.0001"},
+        {-0.000051, "-0.0001"},   {1e6, "1000000"},
+        {-1234567.0, "-1234567"}, {1234567.891, "1234567.891"},
+        {999999.5, "999999.5"},   {1e20, "100000000000000000000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatNumber(c.value), c.text) << c.value;
+    }
+    // A value that is not finite has no text.
+    std::string text = "X";
+    for (double v : {HUGE_VAL, -HUGE_VAL, std::nan("")}) {
+        EXPECT_FALSE(appendNumber(text, v));
+        EXPECT_FALSE(appendFixed3(text, v));
+    }
+    EXPECT_EQ(text, "X");
+    EXPECT_EQ(formatNumber(3.4e38).size(), 39u);
+}
+
+// The writer's Q word counts whole thousandths of a degree; a number that is not finite drops
+// its line and every later one, and the variant refuses the program.
+TEST(ProgramText, StartAngleWordAndNonFiniteNumbers) {
+    StringSink sink;
+    ProgramWriter out(sink);
+    for (const double q : {0.0, 180.0, 360.0 / 7, 2 * 360.0 / 7, 144.0, -0.0001}) {
+        out.startAngle(q).endLine();
+    }
+    EXPECT_EQ(sink.text, "Q0\nQ180000\nQ51429\nQ102857\nQ144000\nQ0\n");
+    EXPECT_FALSE(sink.nonFinite());
+
+    const ProgramVariant broken{"坏", [](const FieldTexts&, ProgramSink& to) -> Refusal {
+                                    ProgramWriter w(to);
+                                    w.line("T0707");
+                                    (w << "G0 X" << HUGE_VAL << " Z1").endLine();
+                                    w.line("M30");
+                                    return std::nullopt;
+                                }};
+    StringSink written;
+    EXPECT_EQ(broken.generate({}, written), std::string(kNumberOutOfRangeMessage));
+    EXPECT_EQ(written.text, "T0707\n");
+    EXPECT_TRUE(written.nonFinite());
+    // The same sink serves the next program afresh.
+    written.text.clear();
+    EXPECT_EQ(ProgramVariant({"好",
+                              [](const FieldTexts&, ProgramSink& to) -> Refusal {
+                                  ProgramWriter(to).line("M30");
+                                  return std::nullopt;
+                              }})
+                  .generate({}, written),
+              std::nullopt);
+    EXPECT_FALSE(written.nonFinite());
 }
 
 TEST(ProgramText, StartAngles) {

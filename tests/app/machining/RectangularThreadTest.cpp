@@ -231,18 +231,18 @@ TEST(RectangularThread, InnerGCodeEdgeCases) {
               frame);
     EXPECT_EQ(runGenerator(kRectangularInnerGCodeProgram, with(kInner, {{1006, "3.1"}})).lines,
               frame);
-    // Half a start passes here and cuts one; two starts write Q in degrees.
+    // Half a start passes here and cuts one; two starts write Q in thousandths of a degree.
     const Lines half =
         runGenerator(kRectangularInnerGCodeProgram, with(kInner, {{1003, "0.5"}})).lines;
     EXPECT_EQ(startWords(half), (Lines{"Q0"}));
     EXPECT_EQ(half[4], "G32 Z-30 F3 Q0");
     EXPECT_EQ(
         startWords(runGenerator(kRectangularInnerGCodeProgram, with(kInner, {{1003, "2"}})).lines),
-        (Lines{"Q0", "Q180"}));
+        (Lines{"Q0", "Q180000"}));
     const Lines nineteen =
         startWords(runGenerator(kRectangularInnerGCodeProgram, with(kInner, {{1003, "19"}})).lines);
     EXPECT_EQ(nineteen.size(), 19u);
-    EXPECT_EQ(nineteen.back(), "Q341.053");
+    EXPECT_EQ(nineteen.back(), "Q341053");
 }
 
 TEST(RectangularThread, MacroExamples) {

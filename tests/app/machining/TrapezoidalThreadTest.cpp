@@ -335,9 +335,9 @@ TEST(TrapezoidalThread, StartAngles) {
         const char* starts;
         std::vector<std::string> outer, inner;
     } cases[] = {
-        {"2", {"Q0", "Q180000"}, {"Q0", "Q180"}},
-        {"3", {"Q0", "Q120000", "Q240000"}, {"Q0", "Q120", "Q240"}},
-        {"2.5", {"Q0", "Q144000", "Q288000"}, {"Q0", "Q144", "Q288"}},
+        {"2", {"Q0", "Q180000"}, {"Q0", "Q180000"}},
+        {"3", {"Q0", "Q120000", "Q240000"}, {"Q0", "Q120000", "Q240000"}},
+        {"2.5", {"Q0", "Q144000", "Q288000"}, {"Q0", "Q144000", "Q288000"}},
     };
     for (const auto& c : cases) {
         TrapezoidalForm f = trapezoidalExample();
@@ -350,7 +350,7 @@ TEST(TrapezoidalThread, StartAngles) {
         EXPECT_EQ(changes(qWords(inner)).size(), 4 * c.inner.size()) << c.starts;
         EXPECT_EQ(qWords(outer).size(), 20 * c.outer.size()) << c.starts;
         EXPECT_EQ(qWords(inner).size(), 20 * c.inner.size()) << c.starts;
-        EXPECT_EQ(outer.lines[6], "G32 X42.000 F" + formatG(6 * readField(c.starts)));
+        EXPECT_EQ(outer.lines[6], "G32 X42.000 F" + formatNumber(6 * readField(c.starts)));
     }
     // 13 starts: the running sum of 360/13 lands just under 360, still exactly 13 starts.
     TrapezoidalForm f = trapezoidalExample();
@@ -361,12 +361,12 @@ TEST(TrapezoidalThread, StartAngles) {
     EXPECT_EQ(q[13], "Q0");
 }
 
-TEST(TrapezoidalThread, LargeValuesPrintInExponentForm) {
+TEST(TrapezoidalThread, LargeValuesPrintInFixedNotation) {
     TrapezoidalForm f = trapezoidalExample();
     f.zs = "1234567";
     const Output r = run(kTrapezoidalOuterGCodeProgram, f);
     ASSERT_FALSE(r.refusal);
-    EXPECT_EQ(r.lines[3], "Z1.23457e+06");
+    EXPECT_EQ(r.lines[3], "Z1234567");
 }
 
 TEST(TrapezoidalThread, RefusesProgramsOverAMillionLines) {
