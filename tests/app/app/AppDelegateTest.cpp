@@ -59,6 +59,16 @@ class AppLaunch : public testing_support::HarnessTest {
         return std::dynamic_pointer_cast<BasisTabBarController>(root());
     }
     std::string screen() const { return driver::Driver().screen(); }
+    // The account signs in on another phone: the app's next request (to `script`) is answered
+    // 501 and the tab bar goes.
+    void signInElsewhere(const std::string& script) {
+        server.setReply("/tornivoApp/api/" + script,
+                        testing_support::FakeReply::json({{"code", 501}, {"msg", "OTHER"}}));
+        RequestHelper::shareInstance().postUrl(
+            script, core::Json{{"type", 10}}, [](const core::Json&) {},
+            [](long long, const std::string&) {}, false);
+        ASSERT_TRUE(harness.runUntil([&] { return !tabs(); }));
+    }
 
     testing_support::FakeServer server;
     std::shared_ptr<AppDelegate> delegate;
@@ -241,12 +251,7 @@ TEST_F(AppLaunch, AForcedSignOutTakesAwayEverythingThatCoveredTheScreen) {
     harness.runFor(0.5);
     ASSERT_TRUE(ui::Keyboard::shared().isVisible());
 
-    server.setReply("/tornivoApp/api/Article.php",
-                    testing_support::FakeReply::json({{"code", 501}, {"msg", "OTHER"}}));
-    RequestHelper::shareInstance().postUrl(
-        "Article.php", core::Json{{"type", 10}}, [](const core::Json&) {},
-        [](long long, const std::string&) {}, false);
-    ASSERT_TRUE(harness.runUntil([&] { return !tabs(); }));
+    signInElsewhere("Article.php");
     driver::Driver person;
     ASSERT_TRUE(person.tap("确定"));
     // Only the welcome page is left, and it answers.
@@ -271,12 +276,7 @@ TEST_F(AppLaunch, AForcedSignOutOverTheTurnedPlayerStandsTheWelcomePagesUpright)
     ASSERT_TRUE(person.execute("turn landscape-left"));
     ASSERT_TRUE(ui::isLandscape(ui::Application::shared().interfaceOrientation()));
 
-    server.setReply("/tornivoApp/api/Video.php",
-                    testing_support::FakeReply::json({{"code", 501}, {"msg", "OTHER"}}));
-    RequestHelper::shareInstance().postUrl(
-        "Video.php", core::Json{{"type", 10}}, [](const core::Json&) {},
-        [](long long, const std::string&) {}, false);
-    ASSERT_TRUE(harness.runUntil([&] { return !tabs(); }));
+    signInElsewhere("Video.php");
     harness.runFor(0.5);
     ASSERT_TRUE(person.tap("确定"));
 
