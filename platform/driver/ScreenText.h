@@ -39,7 +39,7 @@ namespace driver {
 //     message "TEXT"                  and one line per action in the order they show:
 //     action "TITLE"
 //   popup                             a window above the main one; its views indented under it
-//   menu "Copy" "Select All" ...      the edit menu's offered items
+//   menu "拷贝" "全选" ...            the edit menu's offered items
 //   nav "TITLE"                       the navigation bar (no text while a title view shows);
 //     back "TITLE"                    indented: the back button, left items, the title view's
 //                                     contents, right items

@@ -7,6 +7,12 @@
 
 namespace svc {
 
+PopupPresenter::PopupPresenter()
+    // The content was shown for screens that are going.
+    : rootReplaced_(core::NotificationCenter::defaultCenter().addObserver(
+          ui::kWindowWillReplaceRootNotification,
+          [this](const core::Notification&) { dismiss(false); })) {}
+
 PopupPresenter& PopupPresenter::shared() {
     static PopupPresenter presenter;
     return presenter;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Window.h"
 
@@ -25,7 +26,8 @@ struct PopupOptions {
 
 // The modal popup presenter: one content view in the middle of the screen, over a dimmed
 // background, in a window of its own in front of the app's windows (alerts and the keyboard stay
-// in front of it). Showing another content replaces the one shown. Main thread only.
+// in front of it). Showing another content replaces the one shown; a new root in a window
+// (ui::kWindowWillReplaceRootNotification) takes it away at once. Main thread only.
 //
 //     svc::PopupPresenter::shared().show(panel);           // the share panel, animated
 //     svc::PopupPresenter::shared().dismiss();              // its cancel button
@@ -67,10 +69,11 @@ class PopupPresenter {
     PopupPresenter& operator=(const PopupPresenter&) = delete;
 
   private:
-    PopupPresenter() = default;
+    PopupPresenter();
     // Takes the window away now and tells the content's owner.
     void tearDown();
 
+    core::ObserverToken rootReplaced_;
     std::shared_ptr<ui::Window> window_;
     std::shared_ptr<ui::View> content_;
     std::function<void()> onDismiss_;

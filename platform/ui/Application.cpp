@@ -346,6 +346,15 @@ void Application::dismissAlert(const std::shared_ptr<AlertController>& alert, bo
         });
 }
 
+void Application::dismissAlertsPresentedIn(const ViewController& root) {
+    const auto shown = alerts_;
+    for (const auto& alert : shown) {
+        if (auto presenter = alert->presenting_.lock(); presenter && presenter->isIn(root)) {
+            dismissAlert(alert, false, {});
+        }
+    }
+}
+
 // ---- status bar ----
 
 std::shared_ptr<ViewController> Application::decidingController() const {

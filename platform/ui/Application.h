@@ -221,6 +221,9 @@ class Application {
                       std::function<void()> completion);
     void dismissAlert(const std::shared_ptr<AlertController>& alert, bool animated,
                       std::function<void()> completion);
+    // Takes away at once, without running an action, the alerts and action sheets that screens
+    // of `root`'s hierarchy (its children and the screens presented over it) presented.
+    void dismissAlertsPresentedIn(const ViewController& root);
     void setKeyWindow(const std::shared_ptr<Window>& window);
     void windowDidShow(const std::shared_ptr<Window>& window);
     void windowDidHide(const std::shared_ptr<Window>& window);

@@ -1,6 +1,7 @@
 #include "platform/ui/EditMenu.h"
 
 #include "platform/ui/Responder.h"
+#include "platform/ui/SystemText.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -10,16 +11,15 @@ EditMenu& EditMenu::shared() {
     return menu;
 }
 
-const std::vector<MenuItem>& EditMenu::standardItems() {
-    static const std::vector<MenuItem> items{
-        {"Cut", "cut"},
-        {"Copy", "copy"},
-        {"Paste", "paste"},
-        {"Select", "select"},
-        {"Select All", "selectAll"},
-        {"Delete", "delete"},
+std::vector<MenuItem> EditMenu::standardItems() {
+    return {
+        {systemText(SystemWord::Cut), "cut"},
+        {systemText(SystemWord::Copy), "copy"},
+        {systemText(SystemWord::Paste), "paste"},
+        {systemText(SystemWord::Select), "select"},
+        {systemText(SystemWord::SelectAll), "selectAll"},
+        {systemText(SystemWord::Delete), "delete"},
     };
-    return items;
 }
 
 Responder* EditMenu::performer(const std::string& action) const {
@@ -55,7 +55,8 @@ bool EditMenu::isMenuVisible() const {
 
 std::vector<MenuItem> EditMenu::offeredItems() const {
     std::vector<MenuItem> offered;
-    for (const auto* list : {&standardItems(), &items_}) {
+    const auto standard = standardItems();
+    for (const auto* list : {&standard, &items_}) {
         for (const auto& item : *list) {
             if (performer(item.action)) {
                 offered.push_back(item);

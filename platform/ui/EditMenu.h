@@ -27,8 +27,9 @@ class EditMenu {
     // The app's own items, offered after the system's. They stay installed until replaced.
     const std::vector<MenuItem>& menuItems() const { return items_; }
     void setMenuItems(std::vector<MenuItem> items) { items_ = std::move(items); }
-    // Actions "cut", "copy", "paste", "select", "selectAll", "delete".
-    static const std::vector<MenuItem>& standardItems();
+    // Actions "cut", "copy", "paste", "select", "selectAll", "delete", titled in the app's
+    // language (systemText).
+    static std::vector<MenuItem> standardItems();
 
     // Shows the menu pointing at `rect` of `view`; it stays hidden when no item is offered.
     void showMenu(const Rect& rect, const std::shared_ptr<View>& view);

@@ -5,6 +5,7 @@
 #include "platform/core/Text.h"
 #include "platform/core/Weak.h"
 #include "platform/ui/ScreenDescription.h"
+#include "platform/ui/SystemText.h"
 #include "platform/ui/ViewController.h"
 
 namespace ui {
@@ -80,7 +81,7 @@ std::string NavigationBar::backButtonTitle() const {
         return *item.backButtonTitle();
     }
     std::string title = item.title().value_or(back->title());
-    return title.empty() ? "Back" : title;
+    return title.empty() ? systemText(SystemWord::Back) : title;
 }
 
 BarButtonItems NavigationBar::leftItems() const {

@@ -10,6 +10,7 @@
 
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/ListView.h"
+#include "platform/ui/SystemText.h"
 #include "platform/ui/TableGeometry.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -56,7 +57,7 @@ class TableViewDelegate : public ScrollViewDelegate {
         return TableViewCellEditingStyle::Delete;
     }
     virtual std::string titleForDeleteConfirmationButtonForRowAtIndexPath(TableView&, IndexPath) {
-        return "Delete";
+        return systemText(SystemWord::Delete);
     }
 };
 

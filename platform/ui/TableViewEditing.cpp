@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/core/Weak.h"
+#include "platform/ui/SystemText.h"
 #include "platform/ui/TableView.h"
 
 namespace ui {
@@ -94,7 +95,8 @@ void TableView::configureEditing(TableViewCell& cell, IndexPath ip) {
     if (confirming_ == ip) {
         auto d = tableDelegate();
         const std::string title =
-            d ? d->titleForDeleteConfirmationButtonForRowAtIndexPath(*this, ip) : "Delete";
+            d ? d->titleForDeleteConfirmationButtonForRowAtIndexPath(*this, ip)
+              : systemText(SystemWord::Delete);
         const TableViewCell* raw = &cell;
         cell.showDeleteConfirmation(title, [this, raw] { commitDelete(raw); });
     } else {

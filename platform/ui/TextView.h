@@ -38,9 +38,9 @@ inline constexpr const char* kTextViewTextDidChangeNotification = "ui.TextViewTe
 // program of many thousand lines) costs one pass over its characters when it is set.
 //
 // Selectable text can be selected by a person: a long press (kLongPressDuration without moving)
-// selects the word under the finger and shows the shared edit menu over it, offering "Copy" and
-// "Select All" and the app's own items that a responder along the chain (the screen) handles. A
-// tap elsewhere in the text takes the selection and the menu away.
+// selects the word under the finger and shows the shared edit menu over it, offering copy and
+// select-all (titled in the app's language) and the app's own items that a responder along the
+// chain (the screen) handles. A tap elsewhere in the text takes the selection and the menu away.
 class TextView : public ScrollView, public TextInput {
   protected:
     explicit TextView(Rect frame = {});

@@ -298,6 +298,17 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         });
 }
 
+bool ViewController::isIn(const ViewController& root) {
+    for (auto vc = shared_from_this(); vc;) {
+        auto top = vc->rootAncestor();
+        if (top.get() == &root) {
+            return true;
+        }
+        vc = top->presenting_.lock();
+    }
+    return false;
+}
+
 void ViewController::tearDownPresentation() {
     presentation_.finishNow();
     for (auto p = std::move(presented_); p; p = std::move(p->presented_)) {

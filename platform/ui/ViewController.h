@@ -229,6 +229,9 @@ class ViewController : public Responder, public SharedObject<ViewController> {
     std::shared_ptr<ViewController> rootAncestor();
     // The last screen presented over this hierarchy's root (or the root itself).
     std::shared_ptr<ViewController> topPresented();
+    // Whether this screen is `root` or lies in its hierarchy: under it, or in a screen presented
+    // over it.
+    bool isIn(const ViewController& root);
     // Removes the presentation above this root at once, without calls (the root goes away).
     void tearDownPresentation();
     void finishPresentationTransition();

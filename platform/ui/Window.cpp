@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 
@@ -28,6 +29,13 @@ void Window::setRootViewController(std::shared_ptr<ViewController> root,
         return;
     }
     transition_.finishNow();
+    if (root_) {
+        // A person must not be left facing what the old screens put up: nothing in it answers
+        // once they have gone.
+        Application::shared().dismissAlertsPresentedIn(*root_);
+        core::NotificationCenter::defaultCenter().post(kWindowWillReplaceRootNotification, {},
+                                                       this);
+    }
     auto old = std::move(root_);
     root_ = root;
     const bool animated = transition.duration > 0;

@@ -11,6 +11,11 @@ namespace ui {
 
 class ViewController;
 
+// Posted on core::NotificationCenter::defaultCenter(), with the window as the sender, just before
+// a window's root is replaced by another. What shows over the old root for its screens (a popup,
+// a panel in a window of its own) belongs to it and goes: presenters observe this.
+inline constexpr const char* kWindowWillReplaceRootNotification = "ui.WindowWillReplaceRoot";
+
 // Windows are stacked by level, and within a level by the order they were shown (the last shown
 // in front). Alerts live in the application's own layer above every level.
 using WindowLevel = double;
@@ -41,9 +46,10 @@ class Window : public View {
     bool isWindow() const override { return true; }
 
     // The root screen fills the window. Replacing it sends the old root's hierarchy away (its
-    // presented screens too) and shows the new one; with a transition, the did-appear and
-    // did-disappear calls and `completion` come when the transition is over, and the old root is
-    // let go then.
+    // presented screens, and the alerts and action sheets its screens presented, too), posts
+    // kWindowWillReplaceRootNotification first, and shows the new one; with a transition, the
+    // did-appear and did-disappear calls and `completion` come when the transition is over, and the
+    // old root is let go then.
     const std::shared_ptr<ViewController>& rootViewController() const { return root_; }
     void setRootViewController(std::shared_ptr<ViewController> root);
     void setRootViewController(std::shared_ptr<ViewController> root,

@@ -22,7 +22,7 @@ void RegisterNickNameViewController::viewDidLoad() {
 
 void RegisterNickNameViewController::clickNextEvents() {
     if (nickNameTF_->text().empty()) {
-        createAlertforMessage(*this, "请填写您的昵称");
+        createAlertforMessage(*this, kNoNickName);
         return;
     }
     auto next = ui::make<RegisterAvatarViewController>();

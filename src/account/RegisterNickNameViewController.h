@@ -12,6 +12,8 @@
 class RegisterNickNameViewController : public BasisViewController {
   public:
     static constexpr int kNickNameTag = 101;
+    // Asked for when the nickname is left empty (here and in the settings).
+    static constexpr const char* kNoNickName = "请填写您的昵称";
 
   protected:
     RegisterNickNameViewController() = default;

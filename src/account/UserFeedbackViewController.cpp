@@ -3,6 +3,7 @@
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
 #include "net/RequestHelper.h"
+#include "platform/core/Text.h"
 #include "platform/core/Weak.h"
 #include "store/UserInfo.h"
 
@@ -42,6 +43,11 @@ void UserFeedbackViewController::viewDidLoad() {
 
 void UserFeedbackViewController::submitEvents() {
     view()->endEditing(true);
+    // The server refuses an empty text with a message that names no field.
+    if (core::trimmed(descTextView_->text()).empty()) {
+        createAlertforMessage(*this, kNoContent);
+        return;
+    }
     std::weak_ptr<UserFeedbackViewController> screen =
         std::static_pointer_cast<UserFeedbackViewController>(shared_from_this());
     RequestHelper::shareInstance().postUrl(

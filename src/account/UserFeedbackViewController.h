@@ -8,10 +8,12 @@
 #include "platform/ui/TextView.h"
 
 // "吐槽信箱": a free text from the signed-in user to the server (`feedback::kSend`), sent as
-// typed, also when empty. A success empties the text; a refusal or a failure keeps it.
+// typed; a text of nothing but blanks and line breaks is asked for instead (kNoContent). A
+// success empties the text; a refusal or a failure keeps it.
 class UserFeedbackViewController : public BasisViewController {
   public:
     static constexpr int kTextTag = 101;
+    static constexpr const char* kNoContent = "请填写吐槽内容";
 
   protected:
     UserFeedbackViewController() = default;

@@ -5,6 +5,7 @@
 
 #include "account/AvatarPicker.h"
 #include "account/ForgetPwdViewController.h"
+#include "account/RegisterNickNameViewController.h"
 #include "account/UserAboutMeViewController.h"
 #include "account/UserFeedbackViewController.h"
 #include "account/UserFixPhoneViewController.h"
@@ -12,6 +13,7 @@
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
 #include "net/RequestHelper.h"
+#include "platform/core/Text.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/core/Weak.h"
 #include "platform/services/ImageCache.h"
@@ -315,6 +317,11 @@ void UserSettingViewController::uploadAvatar(const std::shared_ptr<ui::Image>& p
 }
 
 void UserSettingViewController::sendNickName(const std::string& name) {
+    // The server refuses an empty name with a message that names no field.
+    if (core::trimmed(name).empty()) {
+        createAlertforMessage(*this, RegisterNickNameViewController::kNoNickName);
+        return;
+    }
     std::weak_ptr<ui::ViewController> screen = weak_from_this();
     RequestHelper::shareInstance().postUrl(
         protocol::user::kChangeNickName,

@@ -16,7 +16,7 @@
 // avatar, nickname and sex changed in place (`user::kChangeAvatar`, `kChangeNickName` and
 // `kChangeSex`), the phone number (change of number) and "修改密码" rows of a phone account,
 // "清理缓存", "吐槽信箱", "常见问题", "关于我们", the version, the store page, and "退出登录" in
-// the table's footer.
+// the table's footer. A nickname left empty is asked for rather than sent.
 //
 // The rows follow the signed-in user: they are built again whenever the screen comes back and on
 // "ChangeUserData", so a number changed on the screen it opens shows at once.

@@ -1,8 +1,15 @@
 #include "base/PopupHelper.h"
 
+#include <utility>
+
 #include "platform/core/Weak.h"
 #include "platform/ui/Application.h"
 #include "store/ServiceSlot.h"
+
+PopupHelper::PopupHelper()
+    : rootReplaced_(core::NotificationCenter::defaultCenter().addObserver(
+          ui::kWindowWillReplaceRootNotification,
+          [this](const core::Notification&) { takeAway(); })) {}
 
 PopupHelper& PopupHelper::sharedInstance() {
     return serviceSlot<PopupHelper>.get(
@@ -61,14 +68,23 @@ void PopupHelper::dismissContentView() {
         // A presenter whose app context has ended has nothing left to take away.
         core::weakCallback(this, [window](PopupHelper& helper, bool) {
             // A popup shown since then has a window of its own, which stays.
-            if (helper.window_ != window) {
-                return;
-            }
-            helper.window_.reset();
-            helper.contentView_.reset();
-            if (auto previous = helper.previousKeyWindow_.lock();
-                previous && previous->isVisible()) {
-                previous->makeKeyWindow();
+            if (helper.window_ == window) {
+                helper.takeAway();
             }
         }));
+}
+
+void PopupHelper::takeAway() {
+    auto window = std::exchange(window_, nullptr);
+    contentView_.reset();
+    if (!window) {
+        return;
+    }
+    // The keyboard goes with the popup's field, and nothing of the popup stays on screen while
+    // a dismissal's animation holds the window.
+    window->endEditing(true);
+    window->setHidden(true);
+    if (auto previous = previousKeyWindow_.lock(); previous && previous->isVisible()) {
+        previous->makeKeyWindow();
+    }
 }

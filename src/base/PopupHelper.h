@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/core/NotificationCenter.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -9,7 +10,8 @@
 // a full-screen window of its own, and takes it away again. The caller sets the view's frame
 // (its x, width and height stay) and keeps its own reference to it and to what it wires into it.
 // There is no dismissal by a tap on the background: the view's own buttons call
-// dismissContentView. Main thread only.
+// dismissContentView. A new root in a window (a sign-in or sign-out) takes the popup away at
+// once: it was shown for screens that are going. Main thread only.
 class PopupHelper : public std::enable_shared_from_this<PopupHelper> {
   public:
     static constexpr double kAnimationSeconds = 0.25;
@@ -34,10 +36,13 @@ class PopupHelper : public std::enable_shared_from_this<PopupHelper> {
     PopupHelper& operator=(const PopupHelper&) = delete;
 
   private:
-    PopupHelper() = default;
+    PopupHelper();
+    // The window and view go now; the window that was key before the popup is key again.
+    void takeAway();
 
     std::shared_ptr<ui::Window> window_;
     std::shared_ptr<ui::View> contentView_;
     // The key window before the first popup of a run of them, given back at the end.
     std::weak_ptr<ui::Window> previousKeyWindow_;
+    core::ObserverToken rootReplaced_;
 };

@@ -1,5 +1,7 @@
 #include "center/MessageViewController.h"
 
+#include <algorithm>
+
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
 #include "center/CenterLists.h"
@@ -29,11 +31,20 @@ std::string messageIdOf(const core::Json& message) {
     return center::entryText(center::member(message, "comInfo"), "id");
 }
 
-MsgReplyTarget MsgReplyTarget::of(int kind, const core::Json& message) {
-    const auto& list = center::member(message, "comReplyList");
-    // The row shows the thread's last reply on top, while a reply answers its first one.
-    const auto& source =
-        list.is_array() && !list.empty() ? list.front() : center::member(message, "comInfo");
+MsgReplyTarget MsgReplyTarget::of(int kind, const core::Json& message, const std::string& me) {
+    // Newest first, as the row shows the thread: answering one's own entry would send the reply
+    // to oneself.
+    std::vector<const core::Json*> entries;
+    if (const auto& list = center::member(message, "comReplyList"); list.is_array()) {
+        for (auto reply = list.rbegin(); reply != list.rend(); ++reply) {
+            entries.push_back(&*reply);
+        }
+    }
+    entries.push_back(&center::member(message, "comInfo"));
+    const auto byOther = std::find_if(entries.begin(), entries.end(), [&me](const auto* entry) {
+        return center::entryText(center::member(*entry, "from"), "uId") != me;
+    });
+    const auto& source = byOther != entries.end() ? **byOther : *entries.front();
     const auto& from = center::member(source, "from");
     MsgReplyTarget target;
     target.kind = kind;
@@ -220,7 +231,7 @@ void MessageViewController::prepareReply(int kind, const std::string& messageId)
     if (!message) {
         return;  // the list was reloaded without it meanwhile
     }
-    target_ = MsgReplyTarget::of(kind, *message);
+    target_ = MsgReplyTarget::of(kind, *message, UserInfo::shareInstance().uID());
     commentTF_->setPlaceholder("回复:" + target_->repliedName);
     commentTF_->becomeFirstResponder();
     placeBar(ui::Screen::size().height - 64 - kBarHeight - kbHeight_);

@@ -27,8 +27,9 @@ struct MsgReplyTarget {
     core::Json repliedUser;   // "vComRUId" / "artComRUId"
     std::string repliedName;  // shown in the placeholder only
 
-    // The thread's first reply when it has one, else its comment.
-    static MsgReplyTarget of(int kind, const core::Json& message);
+    // The message the row stands for: the thread's newest entry (its last reply, else its
+    // comment) that someone other than `me` wrote; the newest entry when all are `me`'s.
+    static MsgReplyTarget of(int kind, const core::Json& message, const std::string& me);
 };
 
 // A message's id: "comInfo" -> "id".
@@ -36,8 +37,8 @@ std::string messageIdOf(const core::Json& message);
 
 // The message centre: the comments and replies other users addressed to the signed-in user, in
 // two tabs, "技术流" (videos) and "机械圈" (posts), each a paged list of threads. A row's reply
-// button brings up a reply bar above the keyboard that answers the thread's first reply (or its
-// comment).
+// button brings up a reply bar above the keyboard that answers the one who wrote to the user
+// (MsgReplyTarget::of).
 class MessageViewController : public BasisViewController,
                               public ui::TableViewDataSource,
                               public ui::TableViewDelegate {

@@ -17,6 +17,7 @@ namespace {
 // A seeded machinist besides the demo account (devserver/seed/Accounts.cpp), whose post the
 // demo account has commented on.
 constexpr const char* kZhangPhone = "13912345603";  // 车间张工
+constexpr const char* kChenPhone = "13912345604";   // 学徒小陈
 
 // A signed-in person as the server knows them.
 struct Person {
@@ -287,7 +288,8 @@ TEST_F(CenterAgainstServerTest, RepliesFromOthersAreAnsweredFromTheMessageCentre
     }
     EXPECT_TRUE(answered) << detail;
 
-    // On the videos' tab the answer goes to the video's thread, to its first reply's author.
+    // On the videos' tab the answer goes to the video's thread, to the author of the reply it
+    // shows.
     std::string video;
     for (const auto& thread : page(demo, "User.php", 12, "videoPushData")) {
         const auto& about = thread["comInfo"]["video"];
@@ -308,6 +310,85 @@ TEST_F(CenterAgainstServerTest, RepliesFromOthersAreAnsweredFromTheMessageCentre
         }
     }
     EXPECT_TRUE(answered) << comments;
+}
+
+// Someone comments on the demo user's video (or post), the demo user answers from the message
+// centre, and that person answers back: the next answer goes to that person, whose reply the
+// row shows, and not to the demo user's own reply before it.
+TEST_F(CenterAgainstServerTest, AnAnswerToMyReplyIsAnsweredToItsAuthor) {
+    struct Kind {
+        const char* tab;
+        const char* phone;
+        const char* name;
+        const char* script;
+        int commentType;
+        const char* itemField;
+        const char* prefix;  // of the reply's fields: "v" or "art"
+        int replyType;
+        int messagesType;
+        const char* messagesKey;
+    };
+    const Kind kinds[] = {
+        {"技术流", kChenPhone, "学徒小陈", "Video.php", 10, "vId", "v", 11, 12, "videoPushData"},
+        {"机械圈", kZhangPhone, "车间张工", "Article.php", 5, "artId", "art", 6, 13,
+         "articlePushData"},
+    };
+    std::string video;
+    for (const auto& thread : page(demo, "User.php", 12, "videoPushData")) {
+        const auto& about = thread["comInfo"]["video"];
+        video = about["vTitle"] == "数控车床开机回零" ? about["vId"].get<std::string>() : video;
+    }
+    const auto posts = page(demo, "Article.php", 22, "userArticleList", {{"otherUId", demo.id}});
+    ASSERT_FALSE(video.empty());
+    ASSERT_FALSE(posts.empty());
+    const std::string item[] = {video, posts[0]["artId"].get<std::string>()};
+
+    ASSERT_TRUE(steps({"tap 机械圈", "wait 1"}));
+    for (size_t k = 0; k < 2; ++k) {
+        const Kind& kind = kinds[k];
+        SCOPED_TRACE(kind.tab);
+        const std::string p = kind.prefix;
+        const Person other = signInAs(kind.phone);
+        const std::string comment = std::string(kind.name) + "问:这一刀吃多深?";
+        as(other, kind.script, kind.commentType,
+           {{kind.itemField, item[k]}, {p + "ComContent", comment}});
+
+        ASSERT_TRUE(steps(
+            {"tap messageIcon", std::string("tap ") + kind.tab, "wait 1", "tap 回复",
+             std::string("expect field #800 placeholder \"回复:") + kind.name + "\" [focused]",
+             "type 一毫米", "tap 评论",
+             std::string("expect label \"老车工 回复 ") + kind.name + ":一毫米\""}));
+
+        // The other answers the demo user's reply, on the thread the messages show.
+        std::string commentId;
+        std::string myReply;
+        for (const auto& thread : page(demo, "User.php", kind.messagesType, kind.messagesKey)) {
+            if (thread["comInfo"]["Content"] != comment) {
+                continue;
+            }
+            commentId = thread["comInfo"]["id"];
+            for (const auto& reply : thread["comReplyList"]) {
+                myReply = reply["from"]["uId"] == demo.id
+                              ? reply["from"]["fromId"].get<std::string>()
+                              : myReply;
+            }
+        }
+        ASSERT_FALSE(myReply.empty());
+        as(other, kind.script, kind.replyType,
+           {{p + "ComId", commentId},
+            {p + "ComRId", myReply},
+            {p + "ComRUId", demo.id},
+            {p + "ComRRUId", other.id},
+            {p + "ComRContent", "那精车呢?"}});
+
+        ASSERT_TRUE(steps(
+            {"back", "tap messageIcon", std::string("tap ") + kind.tab, "wait 1",
+             std::string("expect label \"") + kind.name + " 回复 老车工:那精车呢?\"", "tap 回复",
+             std::string("expect field #800 placeholder \"回复:") + kind.name + "\" [focused]",
+             "type 留0.3", "tap 评论",
+             std::string("expect label \"老车工 回复 ") + kind.name + ":留0.3\""}));
+        ASSERT_TRUE(step("back"));
+    }
 }
 
 }  // namespace

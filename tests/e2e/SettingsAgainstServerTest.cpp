@@ -121,6 +121,21 @@ TEST_F(SettingsAgainstServerTest, TheDemoUserChangesProfileNumberAndPasswordAndS
     EXPECT_NE(moved["data"]["uIcon"], user["uIcon"]);
 }
 
+// An empty nickname or feedback is asked for by name, and the server never sees it.
+TEST_F(SettingsAgainstServerTest, AnEmptyNicknameOrFeedbackIsAskedForAndNotSent) {
+    ASSERT_FALSE(signInDemo(server, home.path()).is_null()) << server.output();
+    AppProcess app({.serverUrl = server.baseUrl(), .home = home.path()});
+    ASSERT_TRUE(app.started()) << app.output();
+    run(app, {"tap 我", "open UserSettingViewController", "fill #301", "type \\n",
+              "expect alert \"请填写您的昵称\"", "tap 确定", "tap 吐槽信箱", "fill #101 \"  \"",
+              "tap 提交", "expect alert \"请填写吐槽内容\"", "tap 确定", "back", "back"});
+    run(app, {"expect label \"老车工\""});
+    const std::string log = server.log();
+    EXPECT_EQ(log.find("User.php type 2:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Feedback.php type 20:"), std::string::npos) << log;
+    EXPECT_EQ(app.quit(), 0) << app.output();
+}
+
 // The screen checks the code again before each confirm, so a refused change must leave the code
 // checkable: after a mistyped password the corrected try goes through without a new code.
 TEST_F(SettingsAgainstServerTest, AMistypedPasswordInThePhoneChangeKeepsTheCode) {

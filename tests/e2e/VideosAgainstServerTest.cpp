@@ -44,6 +44,30 @@ TEST_F(VideosAgainstServerTest, OfflineTheEmptyVideoScreenStillLeaves) {
     }
 }
 
+// The account signs in on another phone while the comment panel is open and being typed in: the
+// sign-out takes the panel and its keyboard away, and the welcome page answers.
+TEST_F(VideosAgainstServerTest, ASignInElsewhereClosesTheCommentPanelAndItsKeyboard) {
+    ASSERT_TRUE(step("tap 技术流"));
+    ASSERT_TRUE(step("tap 车外圆的进刀与退刀"));
+    ASSERT_TRUE(step("tap 评论(2)"));
+    ASSERT_TRUE(step("fill #401 好视频"));
+    ASSERT_TRUE(step("expect keyboard"));
+    TempDir otherPhone;
+    ASSERT_FALSE(signInDemo(server, otherPhone.path()).is_null());
+
+    ASSERT_TRUE(step("tap 发送"));
+    ASSERT_TRUE(step("expect 你的账号在别处登录,你已经被迫下线"));
+    ASSERT_TRUE(step("tap 确定"));
+    // Nothing but the welcome page is left on the screen.
+    const auto shown = app->run("screen").output;
+    EXPECT_TRUE(
+        shown.ends_with("\nimage <wecome0>\npages 1/3\nbutton \"注册\"\nbutton \"登录\"\n") &&
+        shown.find("popup") == std::string::npos && shown.find("keyboard") == std::string::npos)
+        << shown;
+    ASSERT_TRUE(step("tap 登录"));
+    ASSERT_TRUE(step("expect nav \"登录\""));
+}
+
 TEST_F(VideosAgainstServerTest, WatchCommentReplyFavouriteSubscribeAndFindTheUploader) {
     ASSERT_TRUE(step("tap 技术流"));
     ASSERT_TRUE(step("expect item \"车外圆的进刀与退刀\" \"数控小李\""));

@@ -29,27 +29,33 @@ class Feedback : public SettingsScreens {
     std::shared_ptr<UserFeedbackViewController> feedback;
 };
 
-TEST_F(Feedback, TheTextIsSentAsTypedAndEmptiedAfterSuccess) {
+TEST_F(Feedback, AnEmptyTextIsAskedForAndATextIsSentAsTypedAndEmptiedAfterSuccess) {
     ASSERT_TRUE(feedback);
     EXPECT_TRUE(shows("nav \"吐槽信箱\"")) << screen();
     reply("Feedback.php", "20", {{"code", 200}, {"msg", "OK"}});
 
-    // An empty text goes as the empty string.
+    // Nothing but blanks and line breaks is asked for and not sent.
+    for (const char* blank : {"", " \n \n"}) {
+        ASSERT_TRUE(person.fill(UserFeedbackViewController::kTextTag, blank));
+        ASSERT_TRUE(person.tap("提交"));
+        EXPECT_EQ(alertTitle(), "请填写吐槽内容");
+        closeAlert();
+    }
+    idle();
+    EXPECT_EQ(server.requestCount(), 0u);
+
+    ASSERT_TRUE(person.fill(UserFeedbackViewController::kTextTag, "丝杠间隙大\n怎么补偿?"));
     ASSERT_TRUE(person.tap("提交"));
     ASSERT_TRUE(sent(1));
     const auto first = server.lastRequest();
     EXPECT_EQ(first.path, account_test::api("Feedback.php"));
-    EXPECT_THAT(first.fields, UnorderedElementsAreArray(Fields{{"access_code", "a1b2c3"},
-                                                               {"type", "20"},
-                                                               {"ssUId", "42"},
-                                                               {"ssTitle", ""},
-                                                               {"ssContent", ""},
-                                                               {"ssHideName", "0"}}));
-
-    ASSERT_TRUE(person.fill(UserFeedbackViewController::kTextTag, "丝杠间隙大\n怎么补偿?"));
-    ASSERT_TRUE(person.tap("提交"));
-    ASSERT_TRUE(sent(2));
-    EXPECT_EQ(server.lastRequest().field("ssContent"), "丝杠间隙大\n怎么补偿?");
+    EXPECT_THAT(first.fields,
+                UnorderedElementsAreArray(Fields{{"access_code", "a1b2c3"},
+                                                 {"type", "20"},
+                                                 {"ssUId", "42"},
+                                                 {"ssTitle", ""},
+                                                 {"ssContent", "丝杠间隙大\n怎么补偿?"},
+                                                 {"ssHideName", "0"}}));
     EXPECT_EQ(text(), "");
     EXPECT_EQ(alertTitle(), std::nullopt);
     EXPECT_EQ(navigation->topViewController(), feedback);

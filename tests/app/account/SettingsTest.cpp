@@ -136,17 +136,26 @@ TEST_F(Settings, TheNicknameIsSentOnTheDoneKeyOnly) {
     EXPECT_EQ(alertTitle(), std::nullopt);
     EXPECT_TRUE(shows("field #301 \"小李\"")) << screen();
 
-    // Sent as typed, also empty; a refusal keeps the stored name and leaves the typed text.
+    // An empty or blank name is asked for and not sent.
+    for (const char* blank : {"", "   "}) {
+        ASSERT_TRUE(person.fill(SettingNNameTableCell::kFieldTag, blank));
+        ASSERT_TRUE(person.type("\n"));
+        EXPECT_EQ(alertTitle(), "请填写您的昵称");
+        closeAlert();
+    }
+    idle();
+    EXPECT_EQ(server.requestCount(), 1u);
+
+    // A refusal keeps the stored name and leaves the typed text.
     reply("User.php", "2", kFail);
-    ASSERT_TRUE(person.fill(SettingNNameTableCell::kFieldTag, ""));
+    ASSERT_TRUE(person.fill(SettingNNameTableCell::kFieldTag,
+                            "名字太长了名字太长了名字太长了名字太长了名"));
     ASSERT_TRUE(person.type("\n"));
     ASSERT_TRUE(sent(2));
-    EXPECT_EQ(server.lastRequest().field("uName"), "");
-    EXPECT_TRUE(server.lastRequest().hasField("uName"));
     EXPECT_EQ(alertTitle(), "请求参数不正确");
     EXPECT_EQ(UserInfo::shareInstance().uName(), "小李");
     EXPECT_EQ(changes, 1);
-    EXPECT_TRUE(shows("field #301 placeholder")) << screen();
+    EXPECT_TRUE(shows("field #301 \"名字太长了")) << screen();
 }
 
 TEST_F(Settings, TheOtherSexIsSentAndColouredOnlyAfterSuccess) {

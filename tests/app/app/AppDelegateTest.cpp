@@ -4,15 +4,21 @@
 
 #include "account/SelectActionViewController.h"
 #include "app/BasisTabBarController.h"
+#include "base/PopupHelper.h"
 #include "center/MessageViewController.h"
 #include "net/RequestHelper.h"
 #include "platform/core/Settings.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/driver/Driver.h"
+#include "platform/services/PopupPresenter.h"
 #include "platform/services/PushService.h"
 #include "platform/services/QQOpenPlatform.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/ClassRegistry.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/WebView.h"
 #include "store/DBInfo.h"
 #include "store/UserInfo.h"
@@ -53,6 +59,16 @@ class AppLaunch : public testing_support::HarnessTest {
         return std::dynamic_pointer_cast<BasisTabBarController>(root());
     }
     std::string screen() const { return driver::Driver().screen(); }
+    // The account signs in on another phone: the app's next request (to `script`) is answered
+    // 501 and the tab bar goes.
+    void signInElsewhere(const std::string& script) {
+        server.setReply("/tornivoApp/api/" + script,
+                        testing_support::FakeReply::json({{"code", 501}, {"msg", "OTHER"}}));
+        RequestHelper::shareInstance().postUrl(
+            script, core::Json{{"type", 10}}, [](const core::Json&) {},
+            [](long long, const std::string&) {}, false);
+        ASSERT_TRUE(harness.runUntil([&] { return !tabs(); }));
+    }
 
     testing_support::FakeServer server;
     std::shared_ptr<AppDelegate> delegate;
@@ -215,6 +231,36 @@ TEST_F(AppLaunch, AForcedSignOutReturnsToTheWelcomePages) {
     EXPECT_NE(driver.screen().find("button \"注册\""), std::string::npos) << driver.screen();
 }
 
+TEST_F(AppLaunch, AForcedSignOutTakesAwayEverythingThatCoveredTheScreen) {
+    ASSERT_TRUE(UserInfo::shareInstance().userDataNeedUpdate(kUser, false));
+    launch();
+    // A panel whose field is being typed in, a confirmation popup and a sheet of the tab's screen.
+    auto panel = ui::make<ui::View>(ui::Rect{0, 0, 375, 340});
+    auto field = ui::make<ui::TextField>(ui::Rect{10, 290, 300, 36});
+    panel->addSubview(field);
+    PopupHelper::sharedInstance().showContentView(panel);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    auto toast = ui::make<ui::View>(ui::Rect{0, 0, 120, 40});
+    toast->addSubview(ui::make<ui::Label>(ui::Rect{0, 0, 120, 40}, "已添加订阅!"));
+    svc::PopupPresenter::shared().show(toast, true, {.dimAlpha = 0});
+    auto sheet = ui::make<ui::AlertController>(std::nullopt, std::nullopt,
+                                               ui::AlertControllerStyle::ActionSheet);
+    sheet->addAction(ui::AlertAction::make("举报"));
+    sheet->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel));
+    ASSERT_TRUE(ui::Application::shared().topViewController()->presentViewController(sheet, false));
+    harness.runFor(0.5);
+    ASSERT_TRUE(ui::Keyboard::shared().isVisible());
+
+    signInElsewhere("Article.php");
+    driver::Driver person;
+    ASSERT_TRUE(person.tap("确定"));
+    // Only the welcome page is left, and it answers.
+    EXPECT_EQ(person.screen(), "image <wecome0>\npages 1/3\nbutton \"注册\"\nbutton \"登录\"\n");
+    EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+    EXPECT_EQ(ui::Application::shared().keyWindow(), delegate->window());
+    EXPECT_TRUE(person.tap("登录"));
+}
+
 TEST_F(AppLaunch, AForcedSignOutOverTheTurnedPlayerStandsTheWelcomePagesUpright) {
     ASSERT_TRUE(UserInfo::shareInstance().userDataNeedUpdate(kUser, false));
     server.setReply("/tornivoApp/api/Video.php",
@@ -230,12 +276,7 @@ TEST_F(AppLaunch, AForcedSignOutOverTheTurnedPlayerStandsTheWelcomePagesUpright)
     ASSERT_TRUE(person.execute("turn landscape-left"));
     ASSERT_TRUE(ui::isLandscape(ui::Application::shared().interfaceOrientation()));
 
-    server.setReply("/tornivoApp/api/Video.php",
-                    testing_support::FakeReply::json({{"code", 501}, {"msg", "OTHER"}}));
-    RequestHelper::shareInstance().postUrl(
-        "Video.php", core::Json{{"type", 10}}, [](const core::Json&) {},
-        [](long long, const std::string&) {}, false);
-    ASSERT_TRUE(harness.runUntil([&] { return !tabs(); }));
+    signInElsewhere("Video.php");
     harness.runFor(0.5);
     ASSERT_TRUE(person.tap("确定"));
 

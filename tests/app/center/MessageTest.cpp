@@ -225,6 +225,38 @@ class Messages : public MessageRow {
     static double height() { return ui::Screen::size().height; }
 };
 
+TEST_F(MessageRow, AReplyGoesToTheNewestEntrySomeoneElseWrote) {
+    const std::string me = kMe["uId"];
+    struct Case {
+        const char* name;
+        core::Json message;
+        const char* commentId;
+        const char* repliedItem;
+        const char* repliedUser;
+        const char* repliedName;
+    };
+    const Case cases[] = {
+        {"a comment alone", kLonely, "c1", "f31", "31", "小李"},
+        {"the last of three replies, shown on top", kThread, "r3", "f31", "31", "小李"},
+        {"an answer to my reply to the comment",
+         message("c6", kZhang, "怎么对刀",
+                 {replyOf("r6", kMe, kZhang, "先对外圆"), replyOf("r7", kZhang, kMe, "明白了")}),
+         "r7", "f32", "32", "小张"},
+        {"my own reply last: the comment before it",
+         message("c8", kZhang, "怎么对刀", {replyOf("r8", kMe, kZhang, "先对外圆")}), "c8", "f32",
+         "32", "小张"},
+        {"nothing but mine: the newest",
+         message("c9", kMe, "自问", {replyOf("r9", kMe, kMe, "自答")}), "r9", "f7", "7", "老王"},
+    };
+    for (const auto& c : cases) {
+        const auto target = MsgReplyTarget::of(MsgKindVideo, c.message, me);
+        EXPECT_EQ(target.commentId, c.commentId) << c.name;
+        EXPECT_EQ(target.repliedItem, c.repliedItem) << c.name;
+        EXPECT_EQ(target.repliedUser, c.repliedUser) << c.name;
+        EXPECT_EQ(target.repliedName, c.repliedName) << c.name;
+    }
+}
+
 TEST_F(Messages, BothTabsLoadAndPageApart) {
     svc::KeyboardManager::shared().setEnable(true);
     auto screen = openMessages();
@@ -285,7 +317,7 @@ TEST_F(Messages, TheSwitchAndThePagerFollowEachOther) {
     EXPECT_TRUE(onScreen("梯形螺纹")) << screenText();
 }
 
-TEST_F(Messages, AReplyAnswersTheThreadsFirstReplyAboveTheKeyboard) {
+TEST_F(Messages, AReplyAnswersTheMessagesAuthorAboveTheKeyboard) {
     auto screen = openMessages();
     auto& videos = *screen->videoTable();
     // The comment alone: its author is answered.
@@ -318,18 +350,18 @@ TEST_F(Messages, AReplyAnswersTheThreadsFirstReplyAboveTheKeyboard) {
     ASSERT_TRUE(waitForSent(kUserPhp, 12, 3));
     EXPECT_EQ(offsets(kUserPhp, 12).back(), "1");
 
-    // Three replies: the first is answered, though the last shows on top.
+    // Three replies: the last, shown on top, is answered.
     tap(row(videos, 1)->replyBtn());
     harness.runFor(0.5);
-    EXPECT_EQ(screen->commentTF()->placeholder(), "回复:小张");
+    EXPECT_EQ(screen->commentTF()->placeholder(), "回复:小李");
     ASSERT_TRUE(driver.type("我来补充"));
     ASSERT_TRUE(driver.tap("评论"));
     ASSERT_TRUE(waitForSent(kVideoPhp, 11, 2));
     EXPECT_THAT(fieldsOf(lastSent(kVideoPhp, 11)),
                 UnorderedElementsAreArray(Fields{{"type", "11"},
-                                                 {"vComId", "r1"},
-                                                 {"vComRId", "f32"},
-                                                 {"vComRUId", "32"},
+                                                 {"vComId", "r3"},
+                                                 {"vComRId", "f31"},
+                                                 {"vComRUId", "31"},
                                                  {"vComRRUId", "7"},
                                                  {"vComRContent", "我来补充"}}));
 }
@@ -388,7 +420,7 @@ TEST_F(Messages, AReplyGoesToTheTabAndMessageItWasPreparedFor) {
     reply(kVideoPhp, 11, ok());
     tap(screen->sendBtn());
     ASSERT_TRUE(waitForSent(kVideoPhp, 11, 1));
-    EXPECT_EQ(lastSent(kVideoPhp, 11).field("vComId"), "r1");
+    EXPECT_EQ(lastSent(kVideoPhp, 11).field("vComId"), "r3");
     EXPECT_EQ(lastSent(kVideoPhp, 11).field("vComRContent"), "换个刀试试");
     EXPECT_TRUE(sent(kArticlePhp, 6).empty());
 

@@ -89,7 +89,7 @@ TEST_F(Viewer, ShowsTheProgramReadOnlyAndCopiesAllOfIt) {
 
     // One word selected: the menu offers the app's item beside the system's, which copies all.
     run("hold X19.2");
-    EXPECT_THAT(shownText(), HasSubstr("menu \"Copy\""));
+    EXPECT_THAT(shownText(), HasSubstr("menu \"拷贝\""));
     EXPECT_THAT(shownText(), HasSubstr("\"粘贴到剪切板\""));
     run("tap 粘贴到剪切板");
     EXPECT_EQ(ui::Pasteboard::general().string(), kProgram);

@@ -297,8 +297,8 @@ TEST_F(DriverTest, SelectedProgramTextOffersTheEditMenuAndItsItems) {
               "  | G32 Z-20 F2\n");
 
     run("hold G00 X30 Z5");
-    EXPECT_THAT(screen(), HasSubstr("menu \"Copy\" \"Select All\" \"粘贴到剪切板\"\n"));
-    run("tap Copy");
+    EXPECT_THAT(screen(), HasSubstr("menu \"拷贝\" \"全选\" \"粘贴到剪切板\"\n"));
+    run("tap 拷贝");
     EXPECT_EQ(ui::Pasteboard::general().string(), "G00");
     EXPECT_THAT(screen(), Not(HasSubstr("menu")));
 
@@ -311,7 +311,7 @@ TEST_F(DriverTest, SelectedProgramTextOffersTheEditMenuAndItsItems) {
     run("hold G32 Z-20 F2");
     run("tap T0707");
     EXPECT_THAT(screen(), Not(HasSubstr("menu")));
-    EXPECT_EQ(refuse("tap Copy"), "cannot tap \"Copy\": not on screen");
+    EXPECT_EQ(refuse("tap 拷贝"), "cannot tap \"拷贝\": not on screen");
 }
 
 TEST_F(DriverTest, NetworkAndPushReachTheirServicesAndPickItsHandler) {

@@ -106,4 +106,13 @@ TEST_F(PopupPresenterTest, AnotherContentReplacesTheFirstAndALateFadeLeavesItAlo
     EXPECT_EQ(gone.size(), 2u);
 }
 
+TEST_F(PopupPresenterTest, ANewRootInTheWindowTakesThePopupAwayAtOnce) {
+    int dismissed = 0;
+    presenter.show(panel("已添加至缓存!"), true, [&] { ++dismissed; });
+    window->setRootViewController(ui::make<ui::ViewController>());
+    EXPECT_FALSE(presenter.window());
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_THAT(driver::screenText(), Not(HasSubstr("popup")));
+}
+
 }  // namespace

@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 
+#include "platform/core/Bundle.h"
 #include "platform/ui/ClassRegistry.h"
 #include "platform/ui/EditMenu.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/SystemText.h"
 #include "tests/platform/ui/ScreenTestSupport.h"
 
 namespace {
@@ -104,11 +106,20 @@ TEST_F(RegistryTest, EditMenuOffersAnItemOnlyWhereAResponderHandlesIt) {
     ASSERT_TRUE(text->becomeFirstResponder());
     menu.showMenu({10, 10, 40, 20}, text);
     ASSERT_TRUE(menu.isMenuVisible());
-    std::vector<std::string> offered;
-    for (const auto& item : menu.offeredItems()) {
-        offered.push_back(item.title);
-    }
-    EXPECT_THAT(offered, ElementsAre("Copy", "粘贴到剪切板"));
+    // The system's items speak the app's language, English where the app names none.
+    const auto offered = [&menu] {
+        std::vector<std::string> titles;
+        for (const auto& item : menu.offeredItems()) {
+            titles.push_back(item.title);
+        }
+        return titles;
+    };
+    auto& bundle = core::Bundle::main();
+    bundle.setObjectForInfoDictionaryKey(nullptr, "CFBundleDevelopmentRegion");
+    EXPECT_THAT(offered(), ElementsAre("Copy", "粘贴到剪切板"));
+    bundle.setObjectForInfoDictionaryKey("zh_CN", "CFBundleDevelopmentRegion");
+    EXPECT_THAT(offered(), ElementsAre("拷贝", "粘贴到剪切板"));
+    EXPECT_EQ(ui::systemText(ui::SystemWord::SelectAll), "全选");
 
     EXPECT_TRUE(menu.performItem("粘贴到剪切板"));
     EXPECT_EQ(viewer->copied, 1);

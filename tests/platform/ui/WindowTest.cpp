@@ -108,6 +108,43 @@ TEST_F(WindowTest, TheRootTransitionEndsAtItsDurationAndLetsTheOldRootGo) {
     EXPECT_TRUE(old.expired());
 }
 
+TEST_F(WindowTest, ANewRootTakesAwayTheAlertsItsOldScreensPresentedAndKeepsTheAppsOwn) {
+    auto navigation = ui::make<ui::NavigationController>(screen("List"));
+    auto window = show(navigation);
+    auto list = navigation->topViewController();
+    auto modal = screen("Modal");
+    ASSERT_TRUE(list->presentViewController(modal, false));
+    auto sheet = ui::make<ui::AlertController>(std::nullopt, std::nullopt,
+                                               ui::AlertControllerStyle::ActionSheet);
+    bool ran = false;
+    sheet->addAction(
+        ui::AlertAction::make("举报", ui::AlertActionStyle::Default, [&](auto&) { ran = true; }));
+    ASSERT_TRUE(modal->presentViewController(sheet, false));
+    auto fromList = ui::make<ui::AlertController>("请输入评论!", std::nullopt);
+    ASSERT_TRUE(list->presentViewController(fromList, false));
+    // Alerts of the application itself and of another window's screens are not the old root's.
+    auto own = ui::make<ui::AlertController>("你已经被迫下线", std::nullopt);
+    ui::Application::shared().presentAlert(own, false, {});
+    auto other = screen("Other");
+    auto otherWindow = show(other);
+    auto fromOther = ui::make<ui::AlertController>("另一个", std::nullopt);
+    ASSERT_TRUE(other->presentViewController(fromOther, false));
+
+    std::vector<std::shared_ptr<ui::ViewController>> rootsWhenPosted;
+    auto observer = core::NotificationCenter::defaultCenter().addObserver(
+        ui::kWindowWillReplaceRootNotification, [&](const core::Notification& posted) {
+            if (posted.sender == window.get()) {
+                rootsWhenPosted.push_back(window->rootViewController());
+            }
+        });
+    ui::make<ui::Window>()->setRootViewController(screen("First"));  // no old root: no post
+    window->setRootViewController(screen("Welcome"));
+
+    EXPECT_THAT(ui::Application::shared().alerts(), ElementsAre(fromOther, own));
+    EXPECT_FALSE(ran);
+    EXPECT_THAT(rootsWhenPosted, ElementsAre(navigation));
+}
+
 TEST_F(WindowTest, AlertsShowAboveAPopupWindowAndATappedActionRunsAfterTheAlertIsGone) {
     auto a = screen("A");
     auto main = show(a);
