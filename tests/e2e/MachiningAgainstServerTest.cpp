@@ -111,11 +111,11 @@ TEST_F(MachiningAgainstServerTest, AMetricWormProgramIsTypedWrittenReadAndShared
               expected.text);
 
     // A word held: the edit menu speaks the app's language beside the app's own item.
-    step("hold T0707");
-    step("expect menu \"拷贝\" \"全选\" \"粘贴到剪切板\"");
-    step("tap 全选");
-    step("tap 拷贝");
-    EXPECT_EQ(step("screen").find("menu"), std::string::npos);
+    step(app, "hold T0707");
+    step(app, "expect menu \"拷贝\" \"全选\" \"粘贴到剪切板\"");
+    step(app, "tap 全选");
+    step(app, "tap 拷贝");
+    EXPECT_EQ(step(app, "screen").find("menu"), std::string::npos);
 
     // Shared: the server keeps it and answers its page, which the QQ share carries.
     const auto page = shareToQQ(app);
