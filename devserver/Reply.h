@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <string>
 
 #include "platform/core/Json.h"
@@ -8,7 +9,8 @@ namespace devserver {
 
 // The envelope every operation answers with: {"code", "msg", "data"}. The codes are the ones the
 // app knows: 200 success, 500 "FAIL" a refused request, -1 "ALREADY EXIST" / "NOT EXIST" about a
-// phone number, 501 the access code is not (or no longer) the caller's.
+// phone number, 501 the access code is not (or no longer) the caller's. A refusal that the person
+// can act on says why in "msg": 500 "TOO MANY TRIES" with "retryAfter" (whole seconds) in "data".
 struct Reply {
     int code = 200;
     std::string msg = "OK";
@@ -18,6 +20,9 @@ struct Reply {
     static Reply fail() { return {500, "FAIL", core::Json::object()}; }
     static Reply alreadyExist() { return {-1, "ALREADY EXIST", core::Json::object()}; }
     static Reply notExist() { return {-1, "NOT EXIST", core::Json::object()}; }
+    static Reply tooManyTries(double wait) {
+        return {500, "TOO MANY TRIES", {{"retryAfter", static_cast<long long>(std::ceil(wait))}}};
+    }
     static Reply signedOut() { return {501, "SIGNED IN ELSEWHERE", core::Json::object()}; }
 
     core::Json toJson() const { return {{"code", code}, {"msg", msg}, {"data", data}}; }

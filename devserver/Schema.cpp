@@ -237,6 +237,20 @@ create table verified_phones(
 alter table access_codes add column used_at real not null default 0;
 update access_codes set used_at = issued_at;
 )sql"},
+        {"failed-attempts", R"sql(
+-- Failures of a subject (an account) from one client address: the pair waits longer after each.
+create table failed_attempts(
+    events text not null,
+    subject text not null,
+    address text not null,
+    failures integer not null,
+    last_at real not null,
+    primary key(events, subject, address)
+);
+create index failed_attempts_by_time on failed_attempts(last_at);
+-- Wrong passwords were bounded per account and per address alone.
+delete from limit_events where events in ('failed sign-ins to', 'failed sign-ins from');
+)sql"},
     };
     return steps;
 }

@@ -189,7 +189,12 @@ Server::Server(ServerOptions options, const Router& router, std::unique_ptr<Stor
       router_(router),
       log_(options_.logFile, options_.echo ? stdout : nullptr),
       store_(std::move(store)),
-      services_{*store_, log_, options_.clock, options_.passwordHashing, options_.qqTokenKey},
+      services_{.store = *store_,
+                .log = log_,
+                .clock = options_.clock,
+                .passwordHashing = options_.passwordHashing,
+                .qqTokenKey = options_.qqTokenKey,
+                .bounds = options_.bounds},
       http_(std::make_unique<HttpServer>(options_.connections)) {
     http_->set_payload_max_length(kMaxRequestBytes);
     http_->set_tcp_nodelay(true);
