@@ -4,11 +4,10 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include <regex>
-
 #include "devserver/Files.h"
 #include "devserver/Store.h"
 #include "platform/core/Files.h"
+#include "support/ServerLog.h"
 
 namespace devserver_test {
 
@@ -81,14 +80,9 @@ httplib::Result LocalServer::get(const std::string& pathOrUrl) {
 }
 
 std::string LocalServer::lastSmsCode(const std::string& phone) const {
-    const std::string log = core::readFile(temp_.path() / "server.log").value_or("");
-    const std::regex line("sms to " + phone + ": ([0-9]{6})");
-    std::string code;
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator();
-         ++it) {
-        code = (*it)[1].str();
-    }
-    return code;
+    const auto codes = testing_support::smsCodesInLog(
+        core::readFile(temp_.path() / "server.log").value_or(""), phone);
+    return codes.empty() ? std::string() : codes.back();
 }
 
 void LocalServer::verifyPhone(const std::string& phone, const std::string& fromAddress) {

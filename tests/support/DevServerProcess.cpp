@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/core/Files.h"
+#include "support/ServerLog.h"
 
 namespace testing_support {
 
@@ -68,21 +69,15 @@ std::string DevServerProcess::log() const {
 }
 
 std::string DevServerProcess::waitForSmsCode(const std::string& phone, double seconds) {
-    const std::regex line("sms to " + phone + ": ([0-9]{6})");
     const size_t wanted = codesTaken_[phone];
     std::string code;
     pollFor(
         [&] {
-            const std::string text = log();
-            size_t seen = 0;
-            for (auto it = std::sregex_iterator(text.begin(), text.end(), line);
-                 it != std::sregex_iterator(); ++it, ++seen) {
-                if (seen == wanted) {
-                    code = (*it)[1].str();
-                    return true;
-                }
+            const auto codes = smsCodesInLog(log(), phone);
+            if (codes.size() > wanted) {
+                code = codes[wanted];
             }
-            return false;
+            return !code.empty();
         },
         seconds);
     if (!code.empty()) {
