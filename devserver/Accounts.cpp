@@ -119,8 +119,8 @@ std::optional<std::string> replaceAvatar(Store& store, const User& user, std::st
     if (!picture) {
         return std::nullopt;
     }
-    auto stored =
-        storeFile(store, "avatars", "user" + std::to_string(user.id), picture->extension, bytes);
+    auto stored = storeFile(store, "avatars", "user" + std::to_string(user.id), picture->extension,
+                            bytes, user.id);
     if (!stored) {
         return std::nullopt;
     }

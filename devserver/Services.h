@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,8 @@ struct Bounds {
     int freeFailures = 5;
     double firstWait = 60;
     double longestWait = 15 * 60;
+    // Bytes of uploads and shared programs each user may keep.
+    std::int64_t storageQuota = std::int64_t{1} << 30;
 };
 
 // What every handler and seed may use: the data, the log, the server's clock and its settings.

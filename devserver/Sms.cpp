@@ -27,16 +27,19 @@ std::string logLine(std::string_view phone, std::string_view code) {
     return "sms to " + std::string(phone) + ": " + std::string(code) + " (valid for 10 minutes)";
 }
 
-bool send(Services& services, std::string_view phone, Purpose purpose) {
+bool send(Services& services, std::string_view phone, Purpose purpose, std::string_view address) {
     const std::string key = sendKey(phone, purpose);
     if (!limits::within(services, kSendsPerMinute, key) ||
-        !limits::within(services, kSendsPerHour, key)) {
+        !limits::within(services, kSendsPerHour, key) ||
+        !limits::within(services, kSendsFromAddressPerHour, address) ||
+        !limits::within(services, kSendsFromAddressPerDay, address)) {
         return false;
     }
     auto& db = services.store.db();
     const std::string code = secrets::randomDigits(kCodeDigits);
     sql::Transaction tx(db);
     if (!tx || !limits::count(services, kSendsPerMinute, key) ||
+        !limits::count(services, kSendsFromAddressPerHour, address) ||
         !db.executeUpdate(
             "insert into sms_codes(phone, code_hash, expires_at, failed_tries) values(?, ?, ?, 0) "
             "on conflict(phone) do update set code_hash = excluded.code_hash, "

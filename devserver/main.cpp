@@ -20,7 +20,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: tornivo-devserver [--host ADDR] [--port N] [--data DIR] [--log FILE]\n"
                  "                         [--fast-password-hashing] [--file-rate KB]\n"
-                 "                         [--sign-in-wait S]\n"
+                 "                         [--sign-in-wait S] [--storage-quota MB]\n"
                  "  --port 0 takes any free port; the address is printed once listening.\n"
                  "  --data DIR keeps the data (default ./tornivo-devdata); --log FILE the log,\n"
                  "  where SMS codes appear (default DIR/devserver.log).\n"
@@ -29,7 +29,9 @@ int usage() {
                  "  downloads go.\n"
                  "  --sign-in-wait S: after 5 wrong passwords for an account from one address,\n"
                  "  that address waits S seconds (default 60), twice as long after each further\n"
-                 "  one, at most 15 minutes.\n");
+                 "  one, at most 15 minutes.\n"
+                 "  --storage-quota MB: what each user may keep of uploads and shared programs\n"
+                 "  (default 1024).\n");
     return 2;
 }
 
@@ -84,6 +86,12 @@ int main(int argc, char** argv) {
                 return usage();
             }
             options.bounds.firstWait = static_cast<double>(*seconds);
+        } else if (flag == "--storage-quota") {
+            const auto megabytes = wholeNumber(value, 1, 1'000'000'000);
+            if (!megabytes) {
+                return usage();
+            }
+            options.bounds.storageQuota = static_cast<std::int64_t>(*megabytes) * 1024 * 1024;
         } else {
             return usage();
         }

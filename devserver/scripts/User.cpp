@@ -2,6 +2,7 @@
 // sends.
 #include "devserver/Accounts.h"
 #include "devserver/Checks.h"
+#include "devserver/Files.h"
 #include "devserver/Request.h"
 #include "devserver/Router.h"
 #include "devserver/Secrets.h"
@@ -11,12 +12,17 @@
 namespace devserver {
 namespace {
 
-// Type 1: a new avatar (multipart, "uIcon"). Answers its address as "userIcon".
+// Type 1: a new avatar (multipart, "uIcon") in place of the old one, within the storage quota.
+// Answers its address as "userIcon".
 Reply changeAvatar(Request& request) {
     const UploadedFile* file = request.file("uIcon");
     const auto user = accounts::find(request.store(), request.callerId());
     if (!file || !user) {
         return Reply::fail();
+    }
+    if (!fitsQuota(request.services(), user->id, static_cast<std::int64_t>(file->bytes.size()),
+                   user->icon)) {
+        return Reply::quotaExceeded(request.services().bounds.storageQuota);
     }
     const auto stored = accounts::replaceAvatar(request.store(), *user, file->bytes);
     if (!stored) {

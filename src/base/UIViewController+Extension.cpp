@@ -95,6 +95,9 @@ std::optional<std::string> returnDBFailStatic(const core::Json& reply) {
     if (*code == 500 && text == kTooManyTries) {
         return tooManyTriesMessage(reply);
     }
+    if (*code == 500 && text == kQuotaExceeded) {
+        return "存储空间已用完,请删除部分上传后再试";
+    }
     return std::nullopt;
 }
 

@@ -11,7 +11,7 @@
 
 namespace devserver_test {
 
-LocalServer::LocalServer(devserver::ConnectionLimits connections) {
+LocalServer::LocalServer(devserver::ConnectionLimits connections, devserver::Bounds bounds) {
     std::string error;
     server_ = devserver::Server::create({.dataDir = dataDir(),
                                          .logFile = temp_.path() / "server.log",
@@ -19,7 +19,8 @@ LocalServer::LocalServer(devserver::ConnectionLimits connections) {
                                          .connections = connections,
                                          .clock = clock_,
                                          .passwordHashing = devserver::PasswordHashing::Fast,
-                                         .qqTokenKey = kQQKey},
+                                         .qqTokenKey = kQQKey,
+                                         .bounds = bounds},
                                         devserver::Router::builtIn(), error);
     if (!server_ || !server_->bind("127.0.0.1", 0)) {
         ADD_FAILURE() << "the server did not start: " << error;
@@ -44,6 +45,7 @@ core::Json LocalServer::post(const std::string& script, const Fields& fields,
     std::unique_ptr<httplib::Client> other;
     if (!fromAddress.empty()) {
         other = std::make_unique<httplib::Client>(server_->baseUrl());
+        other->set_read_timeout(10, 0);
         other->set_socket_options([fromAddress](int socket) {
             sockaddr_in local{};
             local.sin_family = AF_INET;

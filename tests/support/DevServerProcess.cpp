@@ -2,7 +2,9 @@
 
 #include <httplib.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <regex>
 #include <thread>
 
@@ -33,7 +35,8 @@ bool pollFor(F&& found, double seconds) {
 
 }  // namespace
 
-DevServerProcess::DevServerProcess(const std::vector<std::string>& moreArguments)
+DevServerProcess::DevServerProcess(const std::vector<std::string>& moreArguments,
+                                   std::size_t dataDiskBytes)
     : dataDir_(temp_.path() / "data"), logFile_(temp_.path() / "devserver.log") {
     std::vector<std::string> arguments{TORNIVO_DEVSERVER_BINARY,
                                        "--port",
@@ -44,6 +47,18 @@ DevServerProcess::DevServerProcess(const std::vector<std::string>& moreArguments
                                        logFile_.string(),
                                        "--fast-password-hashing"};
     arguments.insert(arguments.end(), moreArguments.begin(), moreArguments.end());
+    ownDisk_ = dataDiskBytes > 0;
+    if (ownDisk_) {
+        // A memory filesystem of that size over the data folder, seen by the server alone: user
+        // and mount namespaces of its own, so that no privilege is needed.
+        std::filesystem::create_directories(dataDir_);
+        arguments.insert(
+            arguments.begin(),
+            {"/usr/bin/unshare", "--user", "--map-root-user", "--mount", "/bin/sh", "-c",
+             "mount -t tmpfs -o size=" + std::to_string(dataDiskBytes) +
+                 " tornivo-data \"$0\" && exec \"$@\"",
+             dataDir_.string()});
+    }
     process_ = std::make_unique<ChildProcess>(
         arguments, std::map<std::string, std::string>{
                        {"TORNIVO_HOME", (temp_.path() / "home").string()},
@@ -62,6 +77,27 @@ DevServerProcess::DevServerProcess(const std::vector<std::string>& moreArguments
 
 DevServerProcess::~DevServerProcess() {
     process_->terminate();
+}
+
+std::filesystem::path DevServerProcess::dataPath() const {
+    if (!ownDisk_) {
+        return dataDir_;
+    }
+    return std::filesystem::path("/proc/" + std::to_string(process_->pid()) + "/root") /
+           dataDir_.relative_path();
+}
+
+bool DevServerProcess::fillDataDisk() {
+    std::FILE* filler = std::fopen((dataPath() / "filler").c_str(), "wb");
+    if (!filler) {
+        return false;
+    }
+    static const std::string kBlock(64 * 1024, '\0');
+    while (std::fwrite(kBlock.data(), 1, kBlock.size(), filler) == kBlock.size()) {
+    }
+    const bool full = errno == ENOSPC;
+    std::fclose(filler);
+    return full;
 }
 
 std::string DevServerProcess::log() const {

@@ -51,6 +51,8 @@ TEST_F(ScreenHelpers, FailedRepliesMapToTheirFixedMessages) {
         {{{"code", 500.0}, {"msg", "FAIL"}}, "请求参数不正确"},
         {{{"code", 500}, {"msg", "TOO MANY TRIES"}, {"data", {{"retryAfter", 300}}}},
          "尝试次数过多,请5分钟后再试"},
+        {{{"code", 500}, {"msg", "QUOTA EXCEEDED"}, {"data", {{"quota", 1073741824}}}},
+         "存储空间已用完,请删除部分上传后再试"},
         {{{"code", 500}, {"msg", "ERROR"}}, std::nullopt},
         {{{"code", -1}, {"msg", "FAIL"}}, std::nullopt},
         {{{"code", 200}, {"msg", "FAIL"}}, std::nullopt},
