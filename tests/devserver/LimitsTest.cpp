@@ -46,13 +46,10 @@ TEST_F(SignInLimitTest, WrongPasswordsMakeTheAccountAndAddressWaitLongerEachTime
         const char* password;
         int code;
         long long wait;  // a refusal that says how long to wait
+        int times = 1;   // sent so many times, one after the other
     };
     const Step steps[] = {
-        {0, kHere, kWrong, 500, 0},
-        {0, kHere, kWrong, 500, 0},
-        {0, kHere, kWrong, 500, 0},
-        {0, kHere, kWrong, 500, 0},
-        {0, kHere, kWrong, 500, 0},
+        {0, kHere, kWrong, 500, 0, 5},
         {0, kHere, kPassword, 500, 60},  // the right password waits as well
         {0, kElsewhere, kPassword, 200, 0},
         {0, kHere, kPassword, 500, 60},  // a success elsewhere clears only its own pair
@@ -69,11 +66,7 @@ TEST_F(SignInLimitTest, WrongPasswordsMakeTheAccountAndAddressWaitLongerEachTime
         {0, kHere, kWrong, 500, 900},
         {900, kHere, kPassword, 200, 0},
         // The success cleared the pair: a few free failures again.
-        {0, kHere, kWrong, 500, 0},
-        {0, kHere, kWrong, 500, 0},
-        {0, kHere, kWrong, 500, 0},
-        {0, kHere, kWrong, 500, 0},
-        {0, kHere, kWrong, 500, 0},
+        {0, kHere, kWrong, 500, 0, 5},
         {0, kHere, kWrong, 500, 60},
         // Failures are forgotten a day after the last.
         {24 * 60 * 60, kHere, kWrong, 500, 0},
@@ -83,7 +76,9 @@ TEST_F(SignInLimitTest, WrongPasswordsMakeTheAccountAndAddressWaitLongerEachTime
     for (const auto& step : steps) {
         SCOPED_TRACE("step " + std::to_string(++number));
         later(step.later);
-        expectReply(signInFrom(step.from, step.password), step.code, step.wait);
+        for (int i = 0; i < step.times; ++i) {
+            expectReply(signInFrom(step.from, step.password), step.code, step.wait);
+        }
     }
     EXPECT_NE(core::readFile(temp_.path() / "server.log")
                   .value_or("")
