@@ -119,8 +119,8 @@ std::optional<std::string> replaceAvatar(Store& store, const User& user, std::st
     if (!picture) {
         return std::nullopt;
     }
-    auto stored =
-        storeFile(store, "avatars", "user" + std::to_string(user.id), picture->extension, bytes);
+    auto stored = storeFile(store, "avatars", "user" + std::to_string(user.id), picture->extension,
+                            bytes, user.id);
     if (!stored) {
         return std::nullopt;
     }
@@ -139,27 +139,33 @@ std::optional<std::string> hashPassword(const Request& request, std::string_view
     return hash;
 }
 
+limits::Backoff passwordBackoff(const Services& services) {
+    return {"wrong passwords for user", services.bounds.freeFailures, services.bounds.firstWait,
+            services.bounds.longestWait};
+}
+
 PasswordCheck checkPassword(const Request& request, const User& user, std::string_view password) {
     auto& services = request.services();
+    const auto backoff = passwordBackoff(services);
+    const std::string subject = std::to_string(user.id);
     const std::string& address = request.clientAddress();
-    if (!limits::within(services, kFailedSignInsPerAccount, user.phone) ||
-        !limits::within(services, kFailedSignInsPerAddress, address)) {
-        return PasswordCheck::Limited;
+    const auto attempt = limits::attempt(services, backoff, subject, address);
+    if (!attempt.allowed) {
+        return {attempt.wait > 0 ? PasswordCheck::Waiting : PasswordCheck::Wrong, attempt.wait};
     }
     bool right = false;
     request.withoutStore([&] { right = secrets::verifyPassword(user.passwordHash, password); });
-    if (!right) {
-        static_cast<void>(limits::count(services, kFailedSignInsPerAccount, user.phone));
-        static_cast<void>(limits::count(services, kFailedSignInsPerAddress, address));
-        return PasswordCheck::Wrong;
-    }
     // The password may have changed while the lock was let go.
-    const auto current = find(services.store, user.id);
+    const auto current = right ? find(services.store, user.id) : std::nullopt;
     if (!current || current->passwordHash != user.passwordHash) {
-        return PasswordCheck::Wrong;
+        return {};
     }
-    limits::forget(services, kFailedSignInsPerAccount, user.phone);
-    return PasswordCheck::Right;
+    limits::succeeded(services, backoff, subject, address);
+    return {PasswordCheck::Right};
+}
+
+bool forgetFailedPasswords(Services& services, std::int64_t userId) {
+    return limits::forget(services, passwordBackoff(services), std::to_string(userId));
 }
 
 std::optional<std::string> issueAccessCode(Services& services, std::int64_t userId) {

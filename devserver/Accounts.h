@@ -26,11 +26,6 @@ constexpr std::size_t kMaxNickNameLength = 20;  // characters
 constexpr std::size_t kMinPasswordLength = 6;   // UTF-16 units, as the app counts
 constexpr std::size_t kMaxPasswordLength = 16;
 
-// Wrong passwords are bounded per account and per client address (which may be shared by many).
-constexpr limits::Limit kFailedSignInsPerAccount{"failed sign-ins to", 10, 15 * 60,
-                                                 "10 in 15 minutes"};
-constexpr limits::Limit kFailedSignInsPerAddress{"failed sign-ins from", 30, 15 * 60,
-                                                 "30 in 15 minutes"};
 // An access code unused this long (seconds) is retired; the app's sign-out tells the server
 // nothing.
 constexpr double kAccessCodeIdleLifetime = 30 * 24 * 60 * 60;
@@ -91,13 +86,24 @@ std::optional<std::string> replaceAvatar(Store& store, const User& user, std::st
 // when it cannot be made. Never called inside a transaction.
 std::optional<std::string> hashPassword(const Request& request, std::string_view password);
 
-enum class PasswordCheck { Right, Wrong, Limited };
-// Checks a phone account's password from the request's client. Limited, without a try, once the
-// account or the address has reached its bound of failures (kFailedSignInsPerAccount,
-// kFailedSignInsPerAddress); a wrong password counts against both, a right one clears the
-// account's count. The hash is checked with the store's lock let go; Right only when the password
-// is still the account's afterwards. Never called inside a transaction.
+// Wrong passwords are counted per account and client address together (Bounds): guessing from
+// one address slows down, while the owner signs in from any other and a success clears the pair.
+limits::Backoff passwordBackoff(const Services& services);
+
+struct PasswordCheck {
+    enum Result { Right, Wrong, Waiting };
+    Result result = Wrong;
+    double wait = 0;  // Waiting: seconds before this client may try this account again
+};
+// Checks a phone account's password from the request's client: Waiting, without a try, while the
+// pair waits after its failures. The try is counted before the hash is checked, so guesses sent
+// at once cannot pass the bound, and a try that cannot be counted is refused (Wrong). The hash is
+// checked with the store's lock let go; Right only when the password is still the account's
+// afterwards. Never called inside a transaction.
 PasswordCheck checkPassword(const Request& request, const User& user, std::string_view password);
+// Clears the account's failures from every address, once a new password was set after an SMS
+// check.
+bool forgetFailedPasswords(Services& services, std::int64_t userId);
 
 // Issues a new random access code for the user and retires the previous one. Only its hash is
 // kept; the code itself goes to the client once.

@@ -9,43 +9,53 @@ namespace {
 // Calls `each` with every code point of well-formed UTF-8; false at the first malformed byte.
 template <typename F>
 bool forEachCodePoint(std::string_view text, F&& each) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::uint32_t point;
-        std::size_t extra;
-        std::uint32_t least;
-        if (lead < 0x80) {
-            point = lead, extra = 0, least = 0;
-        } else if ((lead & 0xE0) == 0xC0) {
-            point = lead & 0x1F, extra = 1, least = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            point = lead & 0x0F, extra = 2, least = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            point = lead & 0x07, extra = 3, least = 0x10000;
-        } else {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto point = codePointAt(text, i);
+        if (!point) {
             return false;
         }
-        if (i + extra >= text.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            point = (point << 6) | (next & 0x3F);
-        }
-        if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-            return false;
-        }
-        each(point);
-        i += extra + 1;
+        each(point->value);
+        i += point->bytes;
     }
     return true;
 }
 
 }  // namespace
+
+std::optional<CodePoint> codePointAt(std::string_view text, std::size_t at) {
+    if (at >= text.size()) {
+        return std::nullopt;
+    }
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::uint32_t point;
+    std::size_t extra;
+    std::uint32_t least;
+    if (lead < 0x80) {
+        point = lead, extra = 0, least = 0;
+    } else if ((lead & 0xE0) == 0xC0) {
+        point = lead & 0x1F, extra = 1, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        point = lead & 0x0F, extra = 2, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        point = lead & 0x07, extra = 3, least = 0x10000;
+    } else {
+        return std::nullopt;
+    }
+    if (at + extra >= text.size()) {
+        return std::nullopt;
+    }
+    for (std::size_t k = 1; k <= extra; ++k) {
+        const auto next = static_cast<unsigned char>(text[at + k]);
+        if ((next & 0xC0) != 0x80) {
+            return std::nullopt;
+        }
+        point = (point << 6) | (next & 0x3F);
+    }
+    if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+        return std::nullopt;
+    }
+    return CodePoint{point, extra + 1};
+}
 
 bool isMobileNumber(std::string_view text) {
     if (text.size() != 11 || text[0] != '1') {

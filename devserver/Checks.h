@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -8,6 +9,14 @@ namespace devserver {
 
 // A mainland mobile number: 11 digits beginning with 1.
 bool isMobileNumber(std::string_view text);
+
+// The code point that begins at byte `at` of UTF-8 text, and its length in bytes; nothing when
+// the bytes there are not well-formed UTF-8.
+struct CodePoint {
+    std::uint32_t value;
+    std::size_t bytes;
+};
+std::optional<CodePoint> codePointAt(std::string_view text, std::size_t at);
 
 // The number of characters (code points) of well-formed UTF-8 text without control characters
 // (line breaks and tabs allowed when `multiline`); nothing for any other text. Texts that go back

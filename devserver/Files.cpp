@@ -116,13 +116,22 @@ std::optional<ImageInfo> checkPicture(std::string_view bytes) {
 }
 
 std::optional<std::string> storeFile(Store& store, std::string_view folder, std::string_view stem,
-                                     std::string_view extension, std::string_view bytes) {
+                                     std::string_view extension, std::string_view bytes,
+                                     std::int64_t ownerId) {
     if (!safeName(folder) || !safeName(stem) || !safeName(extension)) {
         return std::nullopt;
     }
     std::string name = std::string(folder) + "/" + std::string(stem) + "-" + secrets::randomHex(6) +
                        "." + std::string(extension);
-    if (!core::writeFileAtomically(store.filesDir() / name, bytes)) {
+    const auto path = store.filesDir() / name;
+    if (!core::writeFileAtomically(path, bytes)) {
+        return std::nullopt;
+    }
+    const auto owner = ownerId > 0 ? sql::Value(ownerId) : sql::Value();
+    if (!store.db().executeUpdate("insert into stored_files(name, user_id, size) values(?, ?, ?)",
+                                  {name, owner, static_cast<std::int64_t>(bytes.size())})) {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
         return std::nullopt;
     }
     return name;
@@ -132,7 +141,23 @@ void removeStoredFile(Store& store, std::string_view stored) {
     if (const auto path = storedPath(store, stored)) {
         std::error_code ec;
         std::filesystem::remove(*path, ec);
+        static_cast<void>(
+            store.db().executeUpdate("delete from stored_files where name = ?", {stored}));
     }
+}
+
+bool fitsQuota(Services& services, std::int64_t userId, std::int64_t bytes,
+               std::string_view replacing) {
+    if (bytes <= 0) {
+        return true;
+    }
+    auto rows = services.store.db().executeQuery(
+        "select (select coalesce(sum(size), 0) from stored_files where user_id = ?1) + "
+        "(select coalesce(sum(size), 0) from shared_programs where user_id = ?1) - "
+        "(select coalesce(sum(size), 0) from stored_files where user_id = ?1 and name = ?2) "
+        "as kept",
+        {userId, replacing});
+    return rows.next() && rows.integer("kept") + bytes <= services.bounds.storageQuota;
 }
 
 std::optional<std::filesystem::path> storedPath(const Store& store, std::string_view stored) {

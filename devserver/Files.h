@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "devserver/Services.h"
+
 namespace devserver {
 
 class Store;
@@ -27,11 +29,21 @@ constexpr int kMaxPictureSide = 8192;
 std::optional<ImageInfo> checkPicture(std::string_view bytes);
 
 // Writes a file under the store's files folder as FOLDER/STEM-RANDOM.EXT and returns that name
-// (what the data keeps and Request::fileUrl turns into an address). Nothing on failure.
+// (what the data keeps and Request::fileUrl turns into an address). The file is recorded with its
+// size as the user's `ownerId` (0: nobody's, as the seeds' are), whose quota counts it. Nothing on
+// failure.
 std::optional<std::string> storeFile(Store& store, std::string_view folder, std::string_view stem,
-                                     std::string_view extension, std::string_view bytes);
-// Removes a file that storeFile made; outside addresses and "" are left alone.
+                                     std::string_view extension, std::string_view bytes,
+                                     std::int64_t ownerId = 0);
+// Removes a file that storeFile made, and then its record (the file goes first: on a full disk its
+// room is what lets the record go); outside addresses and "" are left alone.
 void removeStoredFile(Store& store, std::string_view stored);
+
+// Whether the user may keep `bytes` more of uploads and shared programs within
+// Bounds::storageQuota, the stored file `replacing` (if any) counted as gone. False when what they
+// keep cannot be read.
+bool fitsQuota(Services& services, std::int64_t userId, std::int64_t bytes,
+               std::string_view replacing = {});
 
 // The path of a stored name (FOLDER/NAME.EXT, or NAME.EXT at the top) inside the files folder, or
 // nothing when the name could leave it.

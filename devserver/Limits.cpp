@@ -1,11 +1,28 @@
 #include "devserver/Limits.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "devserver/Log.h"
 #include "devserver/Store.h"
 
 namespace devserver::limits {
+
+namespace {
+
+// The wait after `failures` failures, from the last of them.
+double waitAfter(const Backoff& backoff, std::int64_t failures) {
+    if (failures < backoff.freeFailures) {
+        return 0;
+    }
+    // Past 32 doublings every wait is the longest anyway.
+    const auto doublings = std::min<std::int64_t>(failures - backoff.freeFailures, 32);
+    return std::min(backoff.firstWait * std::ldexp(1.0, static_cast<int>(doublings)),
+                    backoff.longestWait);
+}
+
+}  // namespace
 
 bool within(Services& services, const Limit& limit, std::string_view key) {
     auto rows = services.store.db().executeQuery(
@@ -20,19 +37,70 @@ bool within(Services& services, const Limit& limit, std::string_view key) {
     return false;
 }
 
-bool count(Services& services, const Limit& limit, std::string_view key) {
+std::optional<std::int64_t> count(Services& services, const Limit& limit, std::string_view key) {
     auto& db = services.store.db();
     static_cast<void>(
         db.executeUpdate("delete from limit_events where at <= ?", {services.now() - kKeptFor}));
-    return db
-        .executeUpdate("insert into limit_events(events, subject, at) values(?, ?, ?)",
-                       {limit.events, key, services.now()})
-        .ok;
+    const auto result =
+        db.executeUpdate("insert into limit_events(events, subject, at) values(?, ?, ?)",
+                         {limit.events, key, services.now()});
+    if (!result) {
+        return std::nullopt;
+    }
+    return result.lastInsertId;
 }
 
-void forget(Services& services, const Limit& limit, std::string_view key) {
+void uncount(Services& services, std::int64_t event) {
+    static_cast<void>(
+        services.store.db().executeUpdate("delete from limit_events where rowid = ?", {event}));
+}
+
+Attempt attempt(Services& services, const Backoff& backoff, std::string_view subject,
+                std::string_view address) {
+    auto& db = services.store.db();
+    const double now = services.now();
+    static_cast<void>(
+        db.executeUpdate("delete from failed_attempts where last_at <= ?", {now - kKeptFor}));
+    auto rows = db.executeQuery(
+        "select failures, last_at from failed_attempts where events = ? and subject = ? and "
+        "address = ?",
+        {backoff.events, subject, address});
+    const bool found = rows.next();
+    if (rows.failed()) {
+        return {};
+    }
+    const auto failures = found ? rows.integer("failures") : 0;
+    const double waitUntil = found ? rows.real("last_at") + waitAfter(backoff, failures) : now;
+    rows.close();
+    if (now < waitUntil) {
+        services.log.line(
+            "limit reached: " + std::string(backoff.events) + " " + std::string(subject) +
+            " from " + std::string(address) + ", " + std::to_string(failures) + " failures, " +
+            std::to_string(static_cast<long long>(std::ceil(waitUntil - now))) + " s to wait");
+        return {.allowed = false, .wait = waitUntil - now};
+    }
+    const bool counted =
+        db.executeUpdate(
+              "insert into failed_attempts(events, subject, address, failures, last_at) "
+              "values(?, ?, ?, 1, ?) on conflict(events, subject, address) do update set "
+              "failures = failures + 1, last_at = excluded.last_at",
+              {backoff.events, subject, address, now})
+            .ok;
+    return {.allowed = counted, .wait = 0};
+}
+
+void succeeded(Services& services, const Backoff& backoff, std::string_view subject,
+               std::string_view address) {
     static_cast<void>(services.store.db().executeUpdate(
-        "delete from limit_events where events = ? and subject = ?", {limit.events, key}));
+        "delete from failed_attempts where events = ? and subject = ? and address = ?",
+        {backoff.events, subject, address}));
+}
+
+bool forget(Services& services, const Backoff& backoff, std::string_view subject) {
+    return services.store.db()
+        .executeUpdate("delete from failed_attempts where events = ? and subject = ?",
+                       {backoff.events, subject})
+        .ok;
 }
 
 }  // namespace devserver::limits

@@ -7,10 +7,58 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <string>
 
+#include "devserver/Checks.h"
+#include "platform/core/Text.h"
+
 namespace devserver {
+
+namespace {
+
+// Characters that would end a line, or reorder or hide what follows, where the log is read.
+bool isLineControl(std::uint32_t point) {
+    return point < 0x20 || (point >= 0x7F && point < 0xA0) || point == 0x2028 || point == 0x2029 ||
+           (point >= 0x202A && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069);
+}
+
+void appendEscape(std::string& out, const char* format, unsigned value) {
+    char escape[12];
+    std::snprintf(escape, sizeof escape, format, value);
+    out += escape;
+}
+
+}  // namespace
+
+std::string logged(std::string_view value) {
+    std::string out = "\"";
+    std::size_t characters = 0;
+    std::size_t at = 0;
+    for (; at < value.size() && characters < kLoggedCharacters; ++characters) {
+        const auto point = codePointAt(value, at);
+        if (!point) {
+            appendEscape(out, "\\x%02x", static_cast<unsigned char>(value[at]));
+            ++at;
+            continue;
+        }
+        if (point->value < 0x80) {
+            out += core::escaped(value.substr(at, 1));
+        } else if (isLineControl(point->value)) {
+            appendEscape(out, "\\u%04x", point->value);
+        } else {
+            out.append(value.substr(at, point->bytes));
+        }
+        at += point->bytes;
+    }
+    out += '"';
+    if (at < value.size()) {
+        out += "...";
+    }
+    return out;
+}
 
 Log::Log(const std::filesystem::path& file, std::FILE* echo, LogRotation rotation)
     : echo_(echo), wantsFile_(!file.empty()) {
@@ -51,7 +99,17 @@ void Log::line(std::string_view text) {
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
     std::string stamped = std::string(stamp) + " ";
-    stamped.append(text);
+    for (const char c : text.substr(0, kMaxLineBytes)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            appendEscape(stamped, "\\x%02x", byte);
+        } else {
+            stamped += c;
+        }
+    }
+    if (text.size() > kMaxLineBytes) {
+        stamped += "...";
+    }
 
     std::lock_guard lock(mutex_);
     if (file_) {

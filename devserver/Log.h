@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 namespace spdlog {
@@ -21,10 +22,22 @@ struct LogRotation {
     std::size_t keptFiles = 3;
 };
 
+// A value that a request supplied, as a log line shows it: in double quotes, at most
+// kLoggedCharacters characters (a longer one is cut, "..." after its quotes), with quotes,
+// backslashes, control characters, line separators, direction overrides and bytes that are not
+// UTF-8 escaped (\n, \x1b, \u2028). It can neither end its line nor pass for the server's own
+// words, nor move a terminal's cursor.
+constexpr std::size_t kLoggedCharacters = 200;
+std::string logged(std::string_view value);
+
 // The server's log: each line goes to the log file (flushed at once) and to the terminal.
-// Thread-safe. SMS codes are "sent" here, so the files are owner-only.
+// Thread-safe. SMS codes are "sent" here, so the files are owner-only. A line is one line
+// whatever it holds: control bytes in it are escaped and it is cut at kMaxLineBytes, so that no
+// request breaks a line or sets the files aside with one long value.
 class Log {
   public:
+    static constexpr std::size_t kMaxLineBytes = 2048;
+
     // No file: the terminal only. `echo` null: the file only.
     explicit Log(const std::filesystem::path& file = {}, std::FILE* echo = stdout,
                  LogRotation rotation = {});

@@ -237,6 +237,35 @@ create table verified_phones(
 alter table access_codes add column used_at real not null default 0;
 update access_codes set used_at = issued_at;
 )sql"},
+        {"failed-attempts", R"sql(
+-- Failures of a subject (an account) from one client address: the pair waits longer after each.
+create table failed_attempts(
+    events text not null,
+    subject text not null,
+    address text not null,
+    failures integer not null,
+    last_at real not null,
+    primary key(events, subject, address)
+);
+create index failed_attempts_by_time on failed_attempts(last_at);
+-- Wrong passwords were bounded per account and per address alone.
+delete from limit_events where events in ('failed sign-ins to', 'failed sign-ins from');
+)sql"},
+        {"stored-sizes", R"sql(
+-- Every stored file with its size and the user it counts for (null: a seed's), and the size of
+-- every shared program: what a user keeps, against their storage quota.
+create table stored_files(
+    name text primary key,  -- as the data names it ("videos/u-1a2b3c.mp4")
+    user_id integer references users(id) on delete cascade,
+    size integer not null
+);
+create index stored_files_by_user on stored_files(user_id);
+insert or ignore into stored_files(name, user_id, size)
+    select file, user_id, size from videos where file like 'videos/u-%';
+alter table shared_programs add column size integer not null default 0;
+update shared_programs set size = length(cast(title as blob)) + length(cast(source as blob));
+create index shared_programs_by_user on shared_programs(user_id);
+)sql"},
     };
     return steps;
 }

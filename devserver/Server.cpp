@@ -189,7 +189,12 @@ Server::Server(ServerOptions options, const Router& router, std::unique_ptr<Stor
       router_(router),
       log_(options_.logFile, options_.echo ? stdout : nullptr),
       store_(std::move(store)),
-      services_{*store_, log_, options_.clock, options_.passwordHashing, options_.qqTokenKey},
+      services_{.store = *store_,
+                .log = log_,
+                .clock = options_.clock,
+                .passwordHashing = options_.passwordHashing,
+                .qqTokenKey = options_.qqTokenKey,
+                .bounds = options_.bounds},
       http_(std::make_unique<HttpServer>(options_.connections)) {
     http_->set_payload_max_length(kMaxRequestBytes);
     http_->set_tcp_nodelay(true);
@@ -228,7 +233,7 @@ void Server::routes() {
                     reply = handler(services_, request.matches.size() > 1 ? request.matches[1].str()
                                                                           : std::string());
                 } catch (const std::exception& e) {
-                    log_.line(std::string("error: ") + e.what());
+                    log_.line("error: " + logged(e.what()));
                     reply = {500, "text/plain; charset=utf-8", "error"};
                 }
             }
@@ -247,7 +252,7 @@ void Server::answerApi(const httplib::Request& http, httplib::Response& response
     std::vector<std::pair<std::string, std::string>> fields;
     std::vector<UploadedFile> files;
     if (!readForm(http, reader, fields, files)) {
-        log_.line(http.matches[1].str() + ": the request's body was refused");
+        log_.line(logged(http.matches[1].str()) + ": the request's body was refused");
         return;
     }
     Request request(http.matches[1].str(), std::move(fields), std::move(files), services_,
@@ -260,14 +265,16 @@ void Server::answerApi(const httplib::Request& http, httplib::Response& response
         try {
             reply = router_.dispatch(request);
         } catch (const std::exception& e) {
-            log_.line(std::string("error: ") + e.what());
+            log_.line("error: " + logged(e.what()));
             reply = Reply::fail();
         }
     }
+    // A known operation's script is the protocol table's own name; any other goes as sent.
     const auto type = request.type();
     const bool known = type && router_.find(request.script(), *type);
-    log_.line(request.script() + " type " + (type ? std::to_string(*type) : "?") + ": " +
-              std::to_string(reply.code) + (known ? "" : " (no such operation)"));
+    log_.line((known ? request.script() : logged(request.script())) + " type " +
+              (type ? std::to_string(*type) : "?") + ": " + std::to_string(reply.code) +
+              (known ? "" : " (no such operation)"));
     response.set_content(core::toCompactJson(reply.toJson()), "application/json");
 }
 

@@ -34,6 +34,7 @@ struct ServerOptions {
     // Stored files go out at most this many bytes a second (0: as fast as they can), so that a
     // person can watch a download's progress in the app.
     std::size_t fileBytesPerSecond = 0;
+    Bounds bounds{};
 };
 
 // The HTTP side: form posts to /tornivoApp/api/SCRIPT go through the router, one at a time; the

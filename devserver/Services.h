@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,18 @@ class Store;
 // allows and is meant for tests only, where hundreds of sign-ins would otherwise take minutes.
 enum class PasswordHashing { Interactive, Fast };
 
+// The bounds a server's options may set (main.cpp's flags; tests shorten them).
+struct Bounds {
+    // Wrong passwords for one account from one client address: this many go unhindered; after
+    // them the pair waits `firstWait` seconds from its last failure, twice as long after each
+    // further one, at most `longestWait`.
+    int freeFailures = 5;
+    double firstWait = 60;
+    double longestWait = 15 * 60;
+    // Bytes of uploads and shared programs each user may keep.
+    std::int64_t storageQuota = std::int64_t{1} << 30;
+};
+
 // What every handler and seed may use: the data, the log, the server's clock and its settings.
 struct Services {
     Store& store;
@@ -23,6 +36,7 @@ struct Services {
     // The key the QQ sign-in stand-in signs its access tokens with (the setting
     // "share.qq.appKey"); empty: every QQ sign-in is refused.
     std::string qqTokenKey;
+    Bounds bounds{};
 
     // Seconds since 1970 on the server's clock (tests move it).
     double now() const { return clock->wallTime(); }

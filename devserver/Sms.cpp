@@ -21,27 +21,25 @@ std::string sendKey(std::string_view phone, Purpose purpose) {
     return std::string(name) + " " + std::string(phone);
 }
 
-CheckResult failed(Services& services, std::string_view address, CheckResult result) {
-    static_cast<void>(limits::count(services, kFailedChecksPerAddress, address));
-    return result;
-}
-
 }  // namespace
 
 std::string logLine(std::string_view phone, std::string_view code) {
     return "sms to " + std::string(phone) + ": " + std::string(code) + " (valid for 10 minutes)";
 }
 
-bool send(Services& services, std::string_view phone, Purpose purpose) {
+bool send(Services& services, std::string_view phone, Purpose purpose, std::string_view address) {
     const std::string key = sendKey(phone, purpose);
     if (!limits::within(services, kSendsPerMinute, key) ||
-        !limits::within(services, kSendsPerHour, key)) {
+        !limits::within(services, kSendsPerHour, key) ||
+        !limits::within(services, kSendsFromAddressPerHour, address) ||
+        !limits::within(services, kSendsFromAddressPerDay, address)) {
         return false;
     }
     auto& db = services.store.db();
     const std::string code = secrets::randomDigits(kCodeDigits);
     sql::Transaction tx(db);
     if (!tx || !limits::count(services, kSendsPerMinute, key) ||
+        !limits::count(services, kSendsFromAddressPerHour, address) ||
         !db.executeUpdate(
             "insert into sms_codes(phone, code_hash, expires_at, failed_tries) values(?, ?, ?, 0) "
             "on conflict(phone) do update set code_hash = excluded.code_hash, "
@@ -56,14 +54,18 @@ bool send(Services& services, std::string_view phone, Purpose purpose) {
 
 CheckResult check(Services& services, std::string_view phone, std::string_view code,
                   std::string_view address) {
-    if (!limits::within(services, kFailedChecksPerAddress, address)) {
+    // Each check counts as failed until it is right, so a store that cannot count refuses.
+    const auto counted = limits::within(services, kFailedChecksPerAddress, address)
+                             ? limits::count(services, kFailedChecksPerAddress, address)
+                             : std::nullopt;
+    if (!counted) {
         return CheckResult::Limited;
     }
     auto& db = services.store.db();
     auto rows = db.executeQuery(
         "select code_hash, expires_at, failed_tries from sms_codes where phone = ?", {phone});
     if (!rows.next()) {
-        return failed(services, address, CheckResult::NoCode);
+        return CheckResult::NoCode;
     }
     const std::string hash = rows.text("code_hash").value_or("");
     const double expiresAt = rows.real("expires_at");
@@ -73,7 +75,7 @@ CheckResult check(Services& services, std::string_view phone, std::string_view c
     if (services.now() >= expiresAt || failedTries >= kMaxTries) {
         // A dead code answers NoCode whether or not its row could be removed.
         static_cast<void>(db.executeUpdate("delete from sms_codes where phone = ?", {phone}));
-        return failed(services, address, CheckResult::NoCode);
+        return CheckResult::NoCode;
     }
     if (!secrets::equalSecrets(hash, codeHash(phone, code))) {
         // A try that cannot be counted voids the code, so tries are never free.
@@ -82,7 +84,7 @@ CheckResult check(Services& services, std::string_view phone, std::string_view c
                 "update sms_codes set failed_tries = failed_tries + 1 where phone = ?", {phone})) {
             static_cast<void>(db.executeUpdate("delete from sms_codes where phone = ?", {phone}));
         }
-        return failed(services, address, CheckResult::Wrong);
+        return CheckResult::Wrong;
     }
     if (!db.executeUpdate("insert into verified_phones(phone, address, expires_at) values(?, ?, ?) "
                           "on conflict(phone, address) do update set expires_at = "
@@ -90,6 +92,7 @@ CheckResult check(Services& services, std::string_view phone, std::string_view c
                           {phone, address, services.now() + kVerifiedLifetime})) {
         return CheckResult::Wrong;
     }
+    limits::uncount(services, *counted);
     return CheckResult::Confirmed;
 }
 

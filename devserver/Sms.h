@@ -14,26 +14,31 @@ constexpr int kMaxTries = 5;                   // wrong codes before a code is v
 constexpr double kVerifiedLifetime = 10 * 60;  // seconds a confirmed phone stays verified
 
 // A new code replaces the last one and its count of wrong tries, so codes are bounded per number
-// and purpose; failed checks are bounded per client address.
+// and purpose, and per client address across numbers; failed checks are bounded per address.
 constexpr limits::Limit kSendsPerMinute{"sms codes sent for", 1, 60, "1 a minute"};
 constexpr limits::Limit kSendsPerHour{"sms codes sent for", 10, 60 * 60, "10 an hour"};
+constexpr limits::Limit kSendsFromAddressPerHour{"sms codes sent from", 20, 60 * 60, "20 an hour"};
+constexpr limits::Limit kSendsFromAddressPerDay{"sms codes sent from", 100, 24 * 60 * 60,
+                                                "100 a day"};
 constexpr limits::Limit kFailedChecksPerAddress{"failed sms checks from", 30, 60 * 60,
                                                 "30 an hour"};
 
 // What a code is asked for.
 enum class Purpose { Registration, Password, NewNumber };
 
-// "Sends" a new code to the phone: it replaces any earlier one and is written to the log as
-// "sms to PHONE: CODE". False when a bound of kSendsPerMinute or kSendsPerHour for the phone and
-// purpose is reached, or it cannot be stored.
-bool send(Services& services, std::string_view phone, Purpose purpose);
+// "Sends" a new code to the phone for a client address: it replaces any earlier one and is
+// written to the log as "sms to PHONE: CODE". False when a bound for the phone and purpose
+// (kSendsPerMinute, kSendsPerHour) or for the address (kSendsFromAddressPerHour,
+// kSendsFromAddressPerDay) is reached, or it cannot be stored.
+bool send(Services& services, std::string_view phone, Purpose purpose, std::string_view address);
 
 enum class CheckResult { Confirmed, Wrong, NoCode, Limited };
 // Checks a typed code from a client address. A right code marks the phone verified for that
 // address; the code stays checkable until the guarded request succeeds (consumeVerification) or
 // it expires. A wrong one counts as a try, and the fifth wrong try voids the code. An expired or
 // void code, or none, is NoCode. Every failed check counts against the address; past
-// kFailedChecksPerAddress each check is Limited, right codes too.
+// kFailedChecksPerAddress each check is Limited, right codes too, and so is every check when the
+// store cannot count it.
 CheckResult check(Services& services, std::string_view phone, std::string_view code,
                   std::string_view address);
 

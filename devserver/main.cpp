@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -19,13 +20,29 @@ int usage() {
     std::fprintf(stderr,
                  "usage: tornivo-devserver [--host ADDR] [--port N] [--data DIR] [--log FILE]\n"
                  "                         [--fast-password-hashing] [--file-rate KB]\n"
+                 "                         [--sign-in-wait S] [--storage-quota MB]\n"
                  "  --port 0 takes any free port; the address is printed once listening.\n"
                  "  --data DIR keeps the data (default ./tornivo-devdata); --log FILE the log,\n"
                  "  where SMS codes appear (default DIR/devserver.log).\n"
                  "  --fast-password-hashing: the cheapest password hashes (tests only).\n"
                  "  --file-rate KB serves stored files at KB kilobytes a second, to watch\n"
-                 "  downloads go.\n");
+                 "  downloads go.\n"
+                 "  --sign-in-wait S: after 5 wrong passwords for an account from one address,\n"
+                 "  that address waits S seconds (default 60), twice as long after each further\n"
+                 "  one, at most 15 minutes.\n"
+                 "  --storage-quota MB: what each user may keep of uploads and shared programs\n"
+                 "  (default 1024).\n");
     return 2;
+}
+
+// A whole decimal number from `least` to `most`, or nothing.
+std::optional<long> wholeNumber(const std::string& text, long least, long most) {
+    char* end = nullptr;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || number < least || number > most) {
+        return std::nullopt;
+    }
+    return number;
 }
 
 }  // namespace
@@ -46,12 +63,11 @@ int main(int argc, char** argv) {
         }
         const std::string value = argv[++i];
         if (flag == "--port") {
-            char* end = nullptr;
-            const long number = std::strtol(value.c_str(), &end, 10);
-            if (*end != '\0' || number < 0 || number > 65535) {
+            const auto number = wholeNumber(value, 0, 65535);
+            if (!number) {
                 return usage();
             }
-            port = static_cast<int>(number);
+            port = static_cast<int>(*number);
         } else if (flag == "--host") {
             host = value;
         } else if (flag == "--data") {
@@ -59,12 +75,23 @@ int main(int argc, char** argv) {
         } else if (flag == "--log") {
             options.logFile = value;
         } else if (flag == "--file-rate") {
-            char* end = nullptr;
-            const long kilobytes = std::strtol(value.c_str(), &end, 10);
-            if (*end != '\0' || kilobytes < 1 || kilobytes > 1'000'000) {
+            const auto kilobytes = wholeNumber(value, 1, 1'000'000);
+            if (!kilobytes) {
                 return usage();
             }
-            options.fileBytesPerSecond = static_cast<std::size_t>(kilobytes) * 1024;
+            options.fileBytesPerSecond = static_cast<std::size_t>(*kilobytes) * 1024;
+        } else if (flag == "--sign-in-wait") {
+            const auto seconds = wholeNumber(value, 1, 15 * 60);
+            if (!seconds) {
+                return usage();
+            }
+            options.bounds.firstWait = static_cast<double>(*seconds);
+        } else if (flag == "--storage-quota") {
+            const auto megabytes = wholeNumber(value, 1, 1'000'000'000);
+            if (!megabytes) {
+                return usage();
+            }
+            options.bounds.storageQuota = static_cast<std::int64_t>(*megabytes) * 1024 * 1024;
         } else {
             return usage();
         }

@@ -60,7 +60,8 @@ Reply listFollowed(Request& request) {
 }
 
 // Type 1: a new post (multipart): "artTitle", "artContent", "isuIds", and with pictures
-// "artPicOccupy" (their names in body order) and one "artPics[]" part per name.
+// "artPicOccupy" (their names in body order) and one "artPics[]" part per name, the pictures
+// within the caller's storage quota.
 Reply publish(Request& request) {
     auto& store = request.store();
     const std::string title = request.text("artTitle");
@@ -104,12 +105,17 @@ Reply publish(Request& request) {
         return Reply::fail();
     }
     std::vector<ImageInfo> infos;
+    std::int64_t size = 0;
     for (const auto* part : parts) {
         const auto info = checkPicture(part->bytes);
         if (!info) {
             return Reply::fail();
         }
         infos.push_back(*info);
+        size += static_cast<std::int64_t>(part->bytes.size());
+    }
+    if (!fitsQuota(request.services(), request.callerId(), size)) {
+        return Reply::quotaExceeded(request.services().bounds.storageQuota);
     }
 
     forum::NewPost post{.userId = request.callerId(),
@@ -120,7 +126,7 @@ Reply publish(Request& request) {
                         .createdAt = request.now()};
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const auto stored = storeFile(store, "posts", "u" + std::to_string(request.callerId()),
-                                      infos[i].extension, parts[i]->bytes);
+                                      infos[i].extension, parts[i]->bytes, request.callerId());
         if (!stored) {
             for (const auto& [name, file] : post.pictures) {
                 removeStoredFile(store, file);

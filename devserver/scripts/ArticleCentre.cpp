@@ -78,12 +78,16 @@ Reply deletePost(Request& request) {
     }
     pictures.close();
     sql::Transaction tx(store.db());
-    if (!tx || !store.db().executeUpdate("delete from articles where id = ?", {*id}) ||
-        !centre::forgetViews(store, centre::Kind::Post, *id) || !tx.commit()) {
+    if (!tx) {
         return Reply::fail();
     }
+    // The pictures go first: on a full disk their room is what the rows' deletion needs.
     for (const auto& file : files) {
         removeStoredFile(store, file);
+    }
+    if (!store.db().executeUpdate("delete from articles where id = ?", {*id}) ||
+        !centre::forgetViews(store, centre::Kind::Post, *id) || !tx.commit()) {
+        return Reply::fail();
     }
     return Reply::ok();
 }

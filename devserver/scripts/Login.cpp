@@ -83,8 +83,8 @@ Reply registerUser(Request& request) {
     return reply;
 }
 
-// Type 2: sign in with phone and password. Past a bound of wrong passwords it answers as for a
-// wrong one.
+// Type 2: sign in with phone and password. While this client waits after its wrong passwords
+// for the account, the reply says how long (TOO MANY TRIES).
 Reply signIn(Request& request) {
     const std::string phone = request.text("uMark");
     if (!isMobileNumber(phone)) {
@@ -94,8 +94,11 @@ Reply signIn(Request& request) {
     if (!user) {
         return Reply::notExist();
     }
-    if (accounts::checkPassword(request, *user, request.text("uPsd")) !=
-        accounts::PasswordCheck::Right) {
+    const auto check = accounts::checkPassword(request, *user, request.text("uPsd"));
+    if (check.result == accounts::PasswordCheck::Waiting) {
+        return Reply::tooManyTries(check.wait);
+    }
+    if (check.result != accounts::PasswordCheck::Right) {
         return Reply::fail();
     }
     return signedIn(request, user->id);

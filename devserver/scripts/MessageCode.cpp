@@ -24,7 +24,8 @@ Reply sendCode(Request& request) {
     const auto purpose = registration ? sms::Purpose::Registration
                          : registered ? sms::Purpose::Password
                                       : sms::Purpose::NewNumber;
-    return sms::send(request.services(), phone, purpose) ? Reply::ok() : Reply::fail();
+    return sms::send(request.services(), phone, purpose, request.clientAddress()) ? Reply::ok()
+                                                                                  : Reply::fail();
 }
 
 // Type 2: check "msgCode" for "pNum"; a right code verifies the phone for one guarded request

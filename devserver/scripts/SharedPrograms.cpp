@@ -1,5 +1,6 @@
 // `user::kShareProgram`: a program shared from the program viewer, and the page that shows it.
 #include "devserver/Checks.h"
+#include "devserver/Files.h"
 #include "devserver/Pages.h"
 #include "devserver/Request.h"
 #include "devserver/Router.h"
@@ -16,7 +17,8 @@ constexpr std::size_t kMaxTitleCharacters = 100;
 constexpr const char* kPagePath = "/share/program/";
 
 // Type 16: "msTitle" (the program's name) and "msSource" (its text, possibly empty) are kept for
-// the caller under a new random token; the reply's "shareURL" is the page that shows them.
+// the caller under a new random token, within the caller's storage quota; the reply's
+// "shareURL" is the page that shows them.
 Reply shareProgram(Request& request) {
     const std::string title = request.text("msTitle");
     const std::string source = request.text("msSource");
@@ -25,11 +27,15 @@ Reply shareProgram(Request& request) {
         source.size() > kMaxSourceBytes || !printableLength(source, true)) {
         return Reply::fail();
     }
+    const auto size = static_cast<std::int64_t>(title.size() + source.size());
+    if (!fitsQuota(request.services(), request.callerId(), size)) {
+        return Reply::quotaExceeded(request.services().bounds.storageQuota);
+    }
     const std::string token = secrets::randomHex(16);
     if (!request.store().db().executeUpdate(
-            "insert into shared_programs(user_id, token, title, source, created_at) "
-            "values(?, ?, ?, ?, ?)",
-            {request.callerId(), token, title, source, request.now()})) {
+            "insert into shared_programs(user_id, token, title, source, size, created_at) "
+            "values(?, ?, ?, ?, ?, ?)",
+            {request.callerId(), token, title, source, size, request.now()})) {
         return Reply::fail();
     }
     return Reply::ok({{"shareURL", request.baseUrl() + kPagePath + token}});

@@ -2,6 +2,7 @@
 // sends.
 #include "devserver/Accounts.h"
 #include "devserver/Checks.h"
+#include "devserver/Files.h"
 #include "devserver/Request.h"
 #include "devserver/Router.h"
 #include "devserver/Secrets.h"
@@ -11,12 +12,17 @@
 namespace devserver {
 namespace {
 
-// Type 1: a new avatar (multipart, "uIcon"). Answers its address as "userIcon".
+// Type 1: a new avatar (multipart, "uIcon") in place of the old one, within the storage quota.
+// Answers its address as "userIcon".
 Reply changeAvatar(Request& request) {
     const UploadedFile* file = request.file("uIcon");
     const auto user = accounts::find(request.store(), request.callerId());
     if (!file || !user) {
         return Reply::fail();
+    }
+    if (!fitsQuota(request.services(), user->id, static_cast<std::int64_t>(file->bytes.size()),
+                   user->icon)) {
+        return Reply::quotaExceeded(request.services().bounds.storageQuota);
     }
     const auto stored = accounts::replaceAvatar(request.store(), *user, file->bytes);
     if (!stored) {
@@ -46,8 +52,8 @@ Reply changeSex(Request& request) {
 }
 
 // Type 4: move the account to "newUMark". The old number and the password must be the
-// account's (wrong passwords count as failed sign-ins), and the new number must have been
-// verified by an SMS check from the same client just before.
+// account's (wrong passwords count as at sign-in), and the new number must have been verified by
+// an SMS check from the same client just before.
 Reply changePhone(Request& request) {
     auto& services = request.services();
     auto& store = request.store();
@@ -57,10 +63,14 @@ Reply changePhone(Request& request) {
         return isMobileNumber(newPhone) &&
                sms::isVerified(services, newPhone, request.clientAddress());
     };
-    if (!user || user->isQQ() || request.text("uMark") != user->phone || !verified() ||
-        accounts::checkPassword(request, *user, request.text("uPsd")) !=
-            accounts::PasswordCheck::Right ||
-        !verified()) {
+    if (!user || user->isQQ() || request.text("uMark") != user->phone || !verified()) {
+        return Reply::fail();
+    }
+    const auto check = accounts::checkPassword(request, *user, request.text("uPsd"));
+    if (check.result == accounts::PasswordCheck::Waiting) {
+        return Reply::tooManyTries(check.wait);
+    }
+    if (check.result != accounts::PasswordCheck::Right || !verified()) {
         return Reply::fail();
     }
     if (accounts::findByPhone(store, newPhone)) {
@@ -78,7 +88,8 @@ Reply changePhone(Request& request) {
 // Type 7: a new password for "uMark", after an SMS check of that number from the same client.
 // The reset and the change send the same fields; the check is the proof, so the access code
 // proves nothing. The new password retires the account's access code, unless the request
-// carries it (a change from the signed-in app keeps that sign-in).
+// carries it (a change from the signed-in app keeps that sign-in), and clears the account's
+// wrong passwords from every address.
 Reply resetPassword(Request& request) {
     auto& services = request.services();
     const std::string phone = request.text("uMark");
@@ -103,6 +114,7 @@ Reply resetPassword(Request& request) {
     sql::Transaction tx(request.store().db());
     if (!tx ||
         !accounts::setPassword(request.store(), user->id, *hash, request.text("access_code")) ||
+        !accounts::forgetFailedPasswords(services, user->id) ||
         !sms::consumeVerification(services, phone) || !tx.commit()) {
         return Reply::fail();
     }

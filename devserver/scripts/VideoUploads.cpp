@@ -1,6 +1,8 @@
 // The video script's types 1, 2 and 3: a user's own videos: the upload (the movie, its cover and
 // its fields), the deletion of one's own videos, and a user's list of them.
+#include <algorithm>
 #include <cstdio>
+#include <set>
 #include <vector>
 
 #include "devserver/Accounts.h"
@@ -74,8 +76,8 @@ std::optional<std::int64_t> repeatedUpload(Store& store, std::int64_t userId,
 
 // Type 1: a new video of the caller: the multipart parts "video" (an MP4 movie with a picture)
 // and "cover" (a PNG or JPEG; a frame of the movie when it is missing or not a picture), and the
-// fields "vTitle", "vDescribe" and "vIsuId" (a skill tag). The same movie and title again soon
-// is answered with the first one's id.
+// fields "vTitle", "vDescribe" and "vIsuId" (a skill tag), within the caller's storage quota. The
+// same movie and title again soon is answered with the first one's id.
 Reply uploadVideo(Request& request) {
     auto& store = request.store();
     const std::string title = request.text("vTitle");
@@ -91,7 +93,12 @@ Reply uploadVideo(Request& request) {
             repeatedUpload(store, request.callerId(), title, movie->bytes, request.now())) {
         return Reply::ok({{"vId", std::to_string(*first)}});
     }
-    const auto file = storeFile(store, "videos", "u", "mp4", movie->bytes);
+    const UploadedFile* picture = request.file("cover");
+    const auto size = movie->bytes.size() + (picture ? picture->bytes.size() : 0);
+    if (!fitsQuota(request.services(), request.callerId(), static_cast<std::int64_t>(size))) {
+        return Reply::quotaExceeded(request.services().bounds.storageQuota);
+    }
+    const auto file = storeFile(store, "videos", "u", "mp4", movie->bytes, request.callerId());
     const auto path = file ? storedPath(store, *file) : std::nullopt;
     const auto info = path ? media::probeMovie(path->string()) : std::nullopt;
     if (!info || !info->container.starts_with("mov,mp4") || !info->video()) {
@@ -101,11 +108,11 @@ Reply uploadVideo(Request& request) {
         return Reply::fail();
     }
     std::optional<std::string> cover;
-    const UploadedFile* picture = request.file("cover");
     if (const auto kind = picture ? checkPicture(picture->bytes) : std::nullopt) {
-        cover = storeFile(store, "covers", "c", kind->extension, picture->bytes);
+        cover =
+            storeFile(store, "covers", "c", kind->extension, picture->bytes, request.callerId());
     } else if (const auto frame = coverOf(*path)) {
-        cover = storeFile(store, "covers", "c", "png", *frame);
+        cover = storeFile(store, "covers", "c", "png", *frame, request.callerId());
     }
     const auto id =
         cover ? videos::create(store, {.userId = request.callerId(),
@@ -128,18 +135,36 @@ Reply uploadVideo(Request& request) {
     return Reply::ok({{"vId", std::to_string(*id)}});
 }
 
-// A stored file that no video names any more goes (copies of a seeded row may share one).
-void removeUnusedFile(Store& store, const std::string& stored, const char* column) {
-    auto users = store.db().executeQuery(
-        std::string("select 1 from videos where ") + column + " = ? limit 1", {stored});
-    if (!users.next()) {
-        users.close();
-        removeStoredFile(store, stored);
+// The stored files of the videos that no other video names (copies of a seeded row may share
+// one).
+std::vector<std::string> filesOnlyOf(Store& store, const std::vector<videos::Video>& doomed) {
+    std::set<std::int64_t> ids;
+    for (const auto& video : doomed) {
+        ids.insert(video.id);
     }
+    std::vector<std::string> files;
+    for (const auto& video : doomed) {
+        for (const std::string& name : {video.file, video.cover}) {
+            auto users = store.db().executeQuery(
+                "select id from videos where file = ?1 or cover = ?1", {name});
+            bool shared = false;
+            while (users.next()) {
+                shared = shared || !ids.contains(users.integer("id"));
+            }
+            if (!shared && !users.failed() &&
+                std::find(files.begin(), files.end(), name) == files.end()) {
+                files.push_back(name);
+            }
+        }
+    }
+    return files;
 }
 
 // Type 2: the videos of "vIds" (a JSON list of ids), all the caller's own, with their comments,
-// favourites and files. One that is missing or another user's refuses the whole request.
+// favourites and files. One that is missing or another user's refuses the whole request. The files
+// go before the rows, so that deleting works on a full disk: their room is what the rows' deletion
+// needs. Should the rows stay after all, they name files that are gone, and the next try removes
+// them.
 Reply deleteVideos(Request& request) {
     auto& store = request.store();
     const auto list = core::parseJson(request.text("vIds"));
@@ -156,26 +181,20 @@ Reply deleteVideos(Request& request) {
         doomed.push_back(*video);
     }
     auto& db = store.db();
-    {
-        sql::Transaction tx(db);
-        if (!tx) {
-            return Reply::fail();
-        }
-        for (const auto& video : doomed) {
-            if (!db.executeUpdate("delete from videos where id = ? and user_id = ?",
-                                  {video.id, request.callerId()})) {
-                return Reply::fail();
-            }
-        }
-        if (!tx.commit()) {
-            return Reply::fail();
-        }
+    sql::Transaction tx(db);
+    if (!tx) {
+        return Reply::fail();
+    }
+    for (const auto& file : filesOnlyOf(store, doomed)) {
+        removeStoredFile(store, file);
     }
     for (const auto& video : doomed) {
-        removeUnusedFile(store, video.file, "file");
-        removeUnusedFile(store, video.cover, "cover");
+        if (!db.executeUpdate("delete from videos where id = ? and user_id = ?",
+                              {video.id, request.callerId()})) {
+            return Reply::fail();
+        }
     }
-    return Reply::ok();
+    return tx.commit() ? Reply::ok() : Reply::fail();
 }
 
 // Megabytes with two decimals: the unit of "vSize" in a user's list.

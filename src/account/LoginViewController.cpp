@@ -26,6 +26,9 @@ std::optional<std::string> refusalMessage(const core::Json& reply) {
     if (code == 500 && msg == "FAIL") {
         return "手机号或者密码不正确";
     }
+    if (code == 500 && msg == kTooManyTries) {
+        return tooManyTriesMessage(reply);
+    }
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #include "base/UIViewController+Extension.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "base/BasisViewController.h"
@@ -61,6 +62,17 @@ void createAlertforMessage(ui::ViewController& screen, const std::optional<std::
     screen.presentViewController(alert, true);
 }
 
+std::string tooManyTriesMessage(const core::Json& reply) {
+    long long seconds = 0;
+    if (const auto data = reply.find("data"); data != reply.end() && data->is_object()) {
+        if (const auto wait = data->find("retryAfter"); wait != data->end()) {
+            seconds = core::wholeNumber(*wait).value_or(0);
+        }
+    }
+    const long long minutes = std::max(1LL, seconds / 60 + (seconds % 60 > 0 ? 1 : 0));
+    return "尝试次数过多,请" + std::to_string(minutes) + "分钟后再试";
+}
+
 std::optional<std::string> returnDBFailStatic(const core::Json& reply) {
     if (!reply.is_object()) {
         return std::nullopt;
@@ -79,6 +91,12 @@ std::optional<std::string> returnDBFailStatic(const core::Json& reply) {
     }
     if (*code == 500 && text == "FAIL") {
         return "请求参数不正确";
+    }
+    if (*code == 500 && text == kTooManyTries) {
+        return tooManyTriesMessage(reply);
+    }
+    if (*code == 500 && text == kQuotaExceeded) {
+        return "存储空间已用完,请删除部分上传后再试";
     }
     return std::nullopt;
 }

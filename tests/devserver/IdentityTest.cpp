@@ -86,66 +86,6 @@ TEST_F(IdentityTest, SignedOutOperationsIgnoreARetiredAccessCode) {
     EXPECT_NE(again["data"]["accessCode"], retired);
 }
 
-// A script guessed passwords without end, about 6 a second.
-TEST_F(IdentityTest, WrongPasswordsAreBoundedPerAccount) {
-    registerUser(kPhone);
-    const auto signInWith = [&](const std::string& password) {
-        return post("Login.php", {{"type", "2"}, {"uMark", kPhone}, {"uPsd", password}})["code"];
-    };
-    // A right password clears the account's failures.
-    for (int round = 0; round < 2; ++round) {
-        for (int i = 0; i < 9; ++i) {
-            EXPECT_EQ(signInWith("wrong-pass"), 500);
-        }
-        EXPECT_EQ(signInWith(kPassword), 200);
-    }
-    for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(signInWith("wrong-pass"), 500);
-    }
-    EXPECT_EQ(signInWith(kPassword), 500) << "refused, the right password too";
-    EXPECT_NE(core::readFile(temp_.path() / "server.log")
-                  .value_or("")
-                  .find("limit reached: failed sign-ins to 13800001111, at most 10 in 15 minutes"),
-              std::string::npos);
-    EXPECT_EQ(signIn(devserver::demo::kPhone, devserver::demo::kPassword).is_null(), false)
-        << "other accounts sign in";
-    clock_->setWallTime(clock_->wallTime() + 15 * 60);
-    EXPECT_EQ(signInWith(kPassword), 200);
-}
-
-TEST_F(IdentityTest, WrongPasswordsAreBoundedPerAddress) {
-    const std::vector<std::string> phones = {"13800001111", "13800002222", "13800003333",
-                                             "13800004444"};
-    for (const auto& phone : phones) {
-        registerUser(phone);
-    }
-    // 30 failures, none of the accounts at its own bound. The phone change's password check
-    // counts as well.
-    const auto me = signIn(phones[3]);
-    verifyPhone("13800005555");
-    for (int i = 0; i < 30; ++i) {
-        if (i < 27) {
-            EXPECT_EQ(
-                post("Login.php",
-                     {{"type", "2"}, {"uMark", phones[i / 9]}, {"uPsd", "wrong-pass"}})["code"],
-                500);
-        } else {
-            EXPECT_EQ(post("User.php", {{"type", "4"},
-                                        {"uId", idOf(me)},
-                                        {"uMark", phones[3]},
-                                        {"newUMark", "13800005555"},
-                                        {"uPsd", "wrong-pass"},
-                                        {"access_code", me["accessCode"]}})["code"],
-                      500);
-        }
-    }
-    const Fields fields = {{"type", "2"}, {"uMark", phones[3]}, {"uPsd", kPassword}};
-    EXPECT_EQ(post("Login.php", fields)["code"], 500);
-    EXPECT_EQ(post("Login.php", fields, "127.0.0.2")["code"], 200);
-    clock_->setWallTime(clock_->wallTime() + 15 * 60);
-    EXPECT_EQ(post("Login.php", fields)["code"], 200);
-}
-
 // The app's sign-out tells the server nothing, so a code ends with a new password or disuse.
 TEST_F(IdentityTest, AccessCodesEndWithANewPasswordOrAMonthUnused) {
     const auto me = registerUser(kPhone);

@@ -4,15 +4,14 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include <regex>
-
 #include "devserver/Files.h"
 #include "devserver/Store.h"
 #include "platform/core/Files.h"
+#include "support/ServerLog.h"
 
 namespace devserver_test {
 
-LocalServer::LocalServer(devserver::ConnectionLimits connections) {
+LocalServer::LocalServer(devserver::ConnectionLimits connections, devserver::Bounds bounds) {
     std::string error;
     server_ = devserver::Server::create({.dataDir = dataDir(),
                                          .logFile = temp_.path() / "server.log",
@@ -20,7 +19,8 @@ LocalServer::LocalServer(devserver::ConnectionLimits connections) {
                                          .connections = connections,
                                          .clock = clock_,
                                          .passwordHashing = devserver::PasswordHashing::Fast,
-                                         .qqTokenKey = kQQKey},
+                                         .qqTokenKey = kQQKey,
+                                         .bounds = bounds},
                                         devserver::Router::builtIn(), error);
     if (!server_ || !server_->bind("127.0.0.1", 0)) {
         ADD_FAILURE() << "the server did not start: " << error;
@@ -45,6 +45,7 @@ core::Json LocalServer::post(const std::string& script, const Fields& fields,
     std::unique_ptr<httplib::Client> other;
     if (!fromAddress.empty()) {
         other = std::make_unique<httplib::Client>(server_->baseUrl());
+        other->set_read_timeout(10, 0);
         other->set_socket_options([fromAddress](int socket) {
             sockaddr_in local{};
             local.sin_family = AF_INET;
@@ -81,14 +82,9 @@ httplib::Result LocalServer::get(const std::string& pathOrUrl) {
 }
 
 std::string LocalServer::lastSmsCode(const std::string& phone) const {
-    const std::string log = core::readFile(temp_.path() / "server.log").value_or("");
-    const std::regex line("sms to " + phone + ": ([0-9]{6})");
-    std::string code;
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator();
-         ++it) {
-        code = (*it)[1].str();
-    }
-    return code;
+    const auto codes = testing_support::smsCodesInLog(
+        core::readFile(temp_.path() / "server.log").value_or(""), phone);
+    return codes.empty() ? std::string() : codes.back();
 }
 
 void LocalServer::verifyPhone(const std::string& phone, const std::string& fromAddress) {

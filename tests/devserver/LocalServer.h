@@ -39,7 +39,8 @@ inline std::vector<std::string> keyList(const core::Json& object) {
 // password hashes and a QQ key, and an HTTP client for it.
 class LocalServer : public ::testing::Test {
   public:
-    explicit LocalServer(devserver::ConnectionLimits connections = {});
+    explicit LocalServer(devserver::ConnectionLimits connections = {},
+                         devserver::Bounds bounds = {});
     ~LocalServer() override;
 
     // A form post to /tornivoApp/api/SCRIPT; the decoded reply (null when there was none). With

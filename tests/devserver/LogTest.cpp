@@ -4,12 +4,15 @@
 
 #include <regex>
 
+#include "LocalServer.h"
 #include "devserver/Log.h"
 #include "platform/core/Files.h"
 #include "support/TempHome.h"
 
 namespace devserver_test {
 namespace {
+
+using LogFromRequests = LocalServer;
 
 TEST(ServerLog, TheFileIsSetAsideBySizeKeepingAFewOwnerOnly) {
     testing_support::TempDir temp;
@@ -49,6 +52,89 @@ TEST(ServerLog, TheFileIsSetAsideBySizeKeepingAFewOwnerOnly) {
     devserver::Log again(file, nullptr, {.fileBytes = 4000, .keptFiles = 2});
     again.line("seeded accounts");
     EXPECT_GT(std::filesystem::file_size(file), before);
+}
+
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
+TEST(ServerLog, ARequestsValueIsQuotedEscapedAndCut) {
+    struct Case {
+        std::string value;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"Login.php", R"("Login.php")"},
+        {"", R"("")"},
+        {"x\nsms to 13800000000: 123456", R"("x\nsms to 13800000000: 123456")"},
+        {"a\r\tb\x7f", R"("a\r\tb\x7f")"},
+        {"\x1b[2J\x1b]0;title\x07", R"("\x1b[2J\x1b]0;title\x07")"},
+        {"say \"hi\" \\", R"("say \"hi\" \\")"},
+        {"\xc2\x9b"
+         "31m",
+         R"("\u009b31m")"},  // the 8-bit CSI
+        {"a\xe2\x80\xa8"
+         "b",
+         R"("a\u2028b")"},  // a line separator
+        {"a\xe2\x80\xae"
+         "b",
+         R"("a\u202eb")"},              // a right-to-left override
+        {"\xff\xc3", R"("\xff\xc3")"},  // no UTF-8
+        {"车工 ok", R"("车工 ok")"},
+        {std::string(200, 'a'), '"' + std::string(200, 'a') + '"'},
+        {std::string(8192, 'a'), '"' + std::string(200, 'a') + "\"..."},
+        {repeated("车", 201), '"' + repeated("车", 200) + "\"..."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(devserver::logged(c.value), c.shown);
+    }
+}
+
+TEST(ServerLog, ALineStaysOneLineOfBoundedLength) {
+    testing_support::TempDir temp;
+    const auto file = temp.path() / "devserver.log";
+    {
+        devserver::Log log(file, nullptr);
+        log.line("one\ntwo\r\x1b[2J");
+        log.line(std::string(100'000, 'z'));
+    }
+    const std::string text = core::readFile(file).value_or("");
+    const auto lines = std::count(text.begin(), text.end(), '\n');
+    EXPECT_EQ(lines, 2) << text.substr(0, 200);
+    EXPECT_NE(text.find(" one\\x0atwo\\x0d\\x1b[2J\n"), std::string::npos) << text.substr(0, 200);
+    EXPECT_LT(text.size(), 2 * devserver::Log::kMaxLineBytes);
+}
+
+// A script name with an encoded line break wrote a line that the tests took for an SMS code.
+TEST_F(LogFromRequests, NoRequestWritesALineOrACodeOfItsOwn) {
+    const std::string forged = "sms%20to%2013800000000:%20123456%20(valid%20for%2010%20minutes)";
+    for (const std::string& script : std::vector<std::string>{
+             "x%0A" + forged, forged, "x%0D%0A2030-01-01%2000:00:00%20" + forged,
+             "%1B%5D0;title%07", std::string(4000, 'n')}) {
+        const auto result = client_->Post("/tornivoApp/api/" + script, "type=1",
+                                          "application/x-www-form-urlencoded");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 200);
+    }
+    EXPECT_EQ(lastSmsCode("13800000000"), "");
+    ASSERT_EQ(post("MessageCode.php", {{"type", "1"}, {"pNum", "13800000000"}})["code"], 200);
+    EXPECT_EQ(lastSmsCode("13800000000").size(), 6u) << "the server's own line is read";
+
+    const std::string log = core::readFile(temp_.path() / "server.log").value_or("");
+    EXPECT_NE(
+        log.find(R"log("x\nsms to 13800000000: 123456 (valid for 10 minutes)" type 1: 500)log"),
+        std::string::npos)
+        << log;
+    EXPECT_EQ(log.find('\x1b'), std::string::npos);
+    std::size_t longest = 0;
+    for (std::size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
+        longest = std::max(longest, end - at);
+    }
+    EXPECT_LT(longest, 300u);
 }
 
 }  // namespace

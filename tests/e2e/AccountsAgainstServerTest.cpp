@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "devserver/seed/DemoAccount.h"
 #include "platform/ui/Image.h"
@@ -19,6 +20,8 @@ constexpr const char* kForcedOut = "你的账号在别处登录,你已经被迫�
 
 class AccountsAgainstServer : public ::testing::Test {
   protected:
+    explicit AccountsAgainstServer(const std::vector<std::string>& serverArguments = {})
+        : server(serverArguments) {}
     void SetUp() override { ASSERT_TRUE(server.started()) << server.output(); }
     void TearDown() override { EXPECT_EQ(server.stop(), 0) << server.output(); }
 
@@ -112,6 +115,35 @@ TEST_F(AccountsAgainstServer, AForgottenPasswordIsResetWithACodeFromTheLog) {
                   "fill #102 " + std::string(devserver::demo::kPassword), "tap 立即登录",
                   "expect 手机号或者密码不正确", "wait 1", "tap 确定", "fill #102 newpass2024",
                   "tap 立即登录"}));
+    ASSERT_NO_FATAL_FAILURE(expectTabs(app));
+    EXPECT_EQ(app.quit(), 0) << app.output();
+}
+
+// The server makes an address wait after wrong passwords, 5 minutes at first here.
+class SignInLimitAgainstServer : public AccountsAgainstServer {
+  protected:
+    SignInLimitAgainstServer() : AccountsAgainstServer({"--sign-in-wait", "300"}) {}
+};
+
+TEST_F(SignInLimitAgainstServer, TheAppSaysHowLongToWaitAndAnSmsResetEndsTheWait) {
+    const std::string phone = devserver::demo::kPhone;
+    AppProcess app({.serverUrl = server.baseUrl(), .home = home.path()});
+    ASSERT_TRUE(app.started()) << app.output();
+    ASSERT_NO_FATAL_FAILURE(run(app, {"tap 登录", "fill #101 " + phone}));
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_NO_FATAL_FAILURE(run(app, {"fill #102 guess" + std::to_string(i), "tap 立即登录",
+                                          "expect 手机号或者密码不正确", "wait 1", "tap 确定"}));
+    }
+    ASSERT_NO_FATAL_FAILURE(
+        run(app, {"fill #102 " + std::string(devserver::demo::kPassword), "tap 立即登录",
+                  "expect 尝试次数过多,请5分钟后再试", "wait 1", "tap 确定", "tap 忘记密码?",
+                  "expect nav \"重置密码\"", "fill #101 " + phone, "tap 获取", "wait 1"}));
+    const std::string code = server.waitForSmsCode(phone);
+    ASSERT_EQ(code.size(), 6u) << server.log();
+    ASSERT_NO_FATAL_FAILURE(
+        run(app, {"fill #102 newpass2024", "fill #103 " + code, "tap \"重  置\"", "expect 修改成功",
+                  "wait 1", "tap 确定", "expect nav \"登录\"", "fill #101 " + phone,
+                  "fill #102 newpass2024", "tap 立即登录"}));
     ASSERT_NO_FATAL_FAILURE(expectTabs(app));
     EXPECT_EQ(app.quit(), 0) << app.output();
 }

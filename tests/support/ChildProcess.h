@@ -25,6 +25,7 @@ class ChildProcess {
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     // Writes one line to its standard input. False once that is closed or the program is gone.
     bool writeLine(const std::string& line);
     // Its standard input ends (it reads end-of-file).

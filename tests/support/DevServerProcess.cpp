@@ -2,11 +2,14 @@
 
 #include <httplib.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <regex>
 #include <thread>
 
 #include "platform/core/Files.h"
+#include "support/ServerLog.h"
 
 namespace testing_support {
 
@@ -32,7 +35,8 @@ bool pollFor(F&& found, double seconds) {
 
 }  // namespace
 
-DevServerProcess::DevServerProcess(const std::vector<std::string>& moreArguments)
+DevServerProcess::DevServerProcess(const std::vector<std::string>& moreArguments,
+                                   std::size_t dataDiskBytes)
     : dataDir_(temp_.path() / "data"), logFile_(temp_.path() / "devserver.log") {
     std::vector<std::string> arguments{TORNIVO_DEVSERVER_BINARY,
                                        "--port",
@@ -43,6 +47,18 @@ DevServerProcess::DevServerProcess(const std::vector<std::string>& moreArguments
                                        logFile_.string(),
                                        "--fast-password-hashing"};
     arguments.insert(arguments.end(), moreArguments.begin(), moreArguments.end());
+    ownDisk_ = dataDiskBytes > 0;
+    if (ownDisk_) {
+        // A memory filesystem of that size over the data folder, seen by the server alone: user
+        // and mount namespaces of its own, so that no privilege is needed.
+        std::filesystem::create_directories(dataDir_);
+        arguments.insert(
+            arguments.begin(),
+            {"/usr/bin/unshare", "--user", "--map-root-user", "--mount", "/bin/sh", "-c",
+             "mount -t tmpfs -o size=" + std::to_string(dataDiskBytes) +
+                 " tornivo-data \"$0\" && exec \"$@\"",
+             dataDir_.string()});
+    }
     process_ = std::make_unique<ChildProcess>(
         arguments, std::map<std::string, std::string>{
                        {"TORNIVO_HOME", (temp_.path() / "home").string()},
@@ -63,26 +79,41 @@ DevServerProcess::~DevServerProcess() {
     process_->terminate();
 }
 
+std::filesystem::path DevServerProcess::dataPath() const {
+    if (!ownDisk_) {
+        return dataDir_;
+    }
+    return std::filesystem::path("/proc/" + std::to_string(process_->pid()) + "/root") /
+           dataDir_.relative_path();
+}
+
+bool DevServerProcess::fillDataDisk() {
+    std::FILE* filler = std::fopen((dataPath() / "filler").c_str(), "wb");
+    if (!filler) {
+        return false;
+    }
+    static const std::string kBlock(64 * 1024, '\0');
+    while (std::fwrite(kBlock.data(), 1, kBlock.size(), filler) == kBlock.size()) {
+    }
+    const bool full = errno == ENOSPC;
+    std::fclose(filler);
+    return full;
+}
+
 std::string DevServerProcess::log() const {
     return core::readFile(logFile_).value_or("");
 }
 
 std::string DevServerProcess::waitForSmsCode(const std::string& phone, double seconds) {
-    const std::regex line("sms to " + phone + ": ([0-9]{6})");
     const size_t wanted = codesTaken_[phone];
     std::string code;
     pollFor(
         [&] {
-            const std::string text = log();
-            size_t seen = 0;
-            for (auto it = std::sregex_iterator(text.begin(), text.end(), line);
-                 it != std::sregex_iterator(); ++it, ++seen) {
-                if (seen == wanted) {
-                    code = (*it)[1].str();
-                    return true;
-                }
+            const auto codes = smsCodesInLog(log(), phone);
+            if (codes.size() > wanted) {
+                code = codes[wanted];
             }
-            return false;
+            return !code.empty();
         },
         seconds);
     if (!code.empty()) {

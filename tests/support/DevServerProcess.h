@@ -26,8 +26,11 @@ inline constexpr const char* kE2EQQAppKey = "e2eQQkey0Tornivo";
 //     const std::string code = server.waitForSmsCode("13800001111");
 class DevServerProcess {
   public:
-    // `moreArguments` go after the test's own ("--file-rate", "40").
-    explicit DevServerProcess(const std::vector<std::string>& moreArguments = {});
+    // `moreArguments` go after the test's own ("--file-rate", "40"). With `dataDiskBytes` the
+    // data folder is a filesystem of that size of the server's own (it needs user and mount
+    // namespaces: `unshare --user --map-root-user --mount`), which a test may fill.
+    explicit DevServerProcess(const std::vector<std::string>& moreArguments = {},
+                              std::size_t dataDiskBytes = 0);
     ~DevServerProcess();
     DevServerProcess(const DevServerProcess&) = delete;
     DevServerProcess& operator=(const DevServerProcess&) = delete;
@@ -37,6 +40,11 @@ class DevServerProcess {
     // "http://127.0.0.1:PORT"
     const std::string& baseUrl() const { return baseUrl_; }
     const std::filesystem::path& dataDir() const { return dataDir_; }
+    // The data folder as this process reaches it (through the server's root with a disk of its
+    // own).
+    std::filesystem::path dataPath() const;
+    // Fills the server's own data disk to its last byte; false when it is not full after.
+    bool fillDataDisk();
     const std::filesystem::path& logFile() const { return logFile_; }
     // What it printed (its log lines among it), for failure messages.
     std::string output() const { return process_->output(); }
@@ -61,6 +69,7 @@ class DevServerProcess {
     TempDir temp_;
     std::filesystem::path dataDir_;
     std::filesystem::path logFile_;
+    bool ownDisk_ = false;
     std::unique_ptr<ChildProcess> process_;
     std::string baseUrl_;
     std::map<std::string, size_t> codesTaken_;

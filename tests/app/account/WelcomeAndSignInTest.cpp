@@ -238,6 +238,16 @@ TEST_F(SignIn, ARefusedSignInShowsItsOwnMessages) {
         {{{"code", 500}, {"msg", "FAIL"}}, "手机号或者密码不正确"},
         {{{"code", 500}, {"msg", "ERROR"}}, std::nullopt},
         {{{"code", 404}, {"msg", "FAIL"}}, std::nullopt},
+        // The server's wait after too many wrong passwords, in whole minutes rounded up.
+        {{{"code", 500}, {"msg", "TOO MANY TRIES"}, {"data", {{"retryAfter", 60}}}},
+         "尝试次数过多,请1分钟后再试"},
+        {{{"code", 500}, {"msg", "TOO MANY TRIES"}, {"data", {{"retryAfter", 61}}}},
+         "尝试次数过多,请2分钟后再试"},
+        {{{"code", 500}, {"msg", "TOO MANY TRIES"}, {"data", {{"retryAfter", 900}}}},
+         "尝试次数过多,请15分钟后再试"},
+        {{{"code", 500}, {"msg", "TOO MANY TRIES"}, {"data", {{"retryAfter", "soon"}}}},
+         "尝试次数过多,请1分钟后再试"},
+        {{{"code", 404}, {"msg", "TOO MANY TRIES"}, {"data", {{"retryAfter", 60}}}}, std::nullopt},
     };
     size_t count = 0;
     for (const auto& c : cases) {
