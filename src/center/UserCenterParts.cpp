@@ -34,8 +34,14 @@ std::string countText(const core::Json& record, const char* key) {
 }  // namespace
 
 std::vector<std::string> tagNamesOf(const core::Json& reply) {
+    // Read in place: a reply may carry tens of thousands of tags.
+    const auto& issues = member(dataOf(reply), "userIssues");
     std::vector<std::string> names;
-    for (const auto& issue : replyList(reply, "userIssues")) {
+    if (!issues.is_array()) {
+        return names;
+    }
+    names.reserve(issues.size());
+    for (const auto& issue : issues) {
         names.push_back(entryText(issue, "isuName"));
     }
     return names;
