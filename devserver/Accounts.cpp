@@ -226,6 +226,11 @@ std::optional<std::vector<std::int64_t>> parseTagIds(Store& store, std::string_v
     if (!list || !list->is_array() || list->empty()) {
         return std::nullopt;
     }
+    // Each tag is picked once at most: a longer list is refused before any entry is looked up.
+    auto tagCount = store.db().executeQuery("select count(*) as n from skill_tags");
+    if (!tagCount.next() || list->size() > static_cast<std::size_t>(tagCount.integer("n"))) {
+        return std::nullopt;
+    }
     std::vector<std::int64_t> ids;
     for (const auto& item : *list) {
         if (!item.is_number_integer()) {

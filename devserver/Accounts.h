@@ -114,7 +114,8 @@ std::optional<std::int64_t> userForAccessCode(Services& services, std::string_vi
 // The user's skill tag names, in the order chosen.
 std::vector<std::string> tagNames(Store& store, std::int64_t userId);
 // The ids of an "isuIds" list (a JSON array of whole numbers), each an existing skill tag, at
-// least one, repeats dropped; nothing for anything else.
+// least one and no more entries than skill tags exist, repeats dropped; nothing for anything
+// else.
 std::optional<std::vector<std::int64_t>> parseTagIds(Store& store, std::string_view isuIds);
 bool setTags(Store& store, std::int64_t userId, const std::vector<std::int64_t>& tagIds);
 

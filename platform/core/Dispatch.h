@@ -5,7 +5,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
+
+#include "platform/core/RunLoop.h"
 
 namespace core {
 
@@ -32,6 +36,26 @@ class DispatchQueue {
     bool stopping_ = false;
     std::thread thread_;
 };
+
+// Runs `work` on DispatchQueue::background(), then `done` with its result on the main run loop.
+// Until `done` has run the loop counts as busy (`what` names it), so the driver's settle and the
+// tests' runUntilIdle wait for the result as a person waits to see it. For work too long for the
+// loop (a picture's blur): the loop only starts it and takes its result. Call it on the loop's
+// thread; `done` may outlive its screen, so it holds the screen weakly.
+template <class Work, class Done>
+void runInBackground(std::string what, Work work, Done done) {
+    auto busy = std::make_shared<RunLoop::BusyToken>(RunLoop::main().beginBusy(std::move(what)));
+    DispatchQueue::background().async(
+        [busy = std::move(busy), work = std::move(work), done = std::move(done)]() mutable {
+            auto result = work();
+            // Everything the loop must release goes to it: the token is the loop thread's.
+            RunLoop::main().post([busy = std::move(busy), done = std::move(done),
+                                  result = std::move(result)]() mutable {
+                done(std::move(result));
+                busy->reset();
+            });
+        });
+}
 
 // A repeating timer that ticks off the main thread, following Clock::shared(): on the system
 // clock a thread of its own wakes every `interval`; on a manual clock the ticks run, in deadline

@@ -40,6 +40,8 @@ RunLoop::RunLoop()
 }
 
 RunLoop::~RunLoop() {
+    // Tasks still queued at exit may hold busy tokens: they go while the loop is whole.
+    reset();
     ::close(wakeFd_);
 }
 

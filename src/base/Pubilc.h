@@ -82,7 +82,8 @@ class Pubilc {
 
     // The picture blurred with a square box filter whose side comes from the level (0.9 gives
     // 89; a level outside 0...1 counts as 0.5); edges repeat the edge pixels. A level too small
-    // for a box (below 0.02) gives the picture unchanged. The result has scale 1.
+    // for a box (below 0.02) gives the picture unchanged. The result has scale 1. It touches
+    // nothing but the picture, so it may run off the main loop (a large picture should).
     static std::shared_ptr<ui::Image> blurryImage(const std::shared_ptr<ui::Image>& image,
                                                   double level);
     // "sex_man" for "男", "sex_woman" for "女", none for anything else.

@@ -4,12 +4,15 @@
 #include "base/UIScrollView+PullBig.h"
 #include "center/CenterLists.h"
 #include "center/UserTableCell.h"
+#include "platform/core/Dispatch.h"
 #include "platform/services/ImageCache.h"
 #include "platform/ui/ClassRegistry.h"
 
 namespace center {
 
 namespace {
+
+constexpr double kAvatarBlur = 0.9;
 
 const core::Json& dataOf(const core::Json& reply) {
     static const core::Json kNone = core::Json::object();
@@ -31,8 +34,14 @@ std::string countText(const core::Json& record, const char* key) {
 }  // namespace
 
 std::vector<std::string> tagNamesOf(const core::Json& reply) {
+    // Read in place: a reply may carry tens of thousands of tags.
+    const auto& issues = member(dataOf(reply), "userIssues");
     std::vector<std::string> names;
-    for (const auto& issue : replyList(reply, "userIssues")) {
+    if (!issues.is_array()) {
+        return names;
+    }
+    names.reserve(issues.size());
+    for (const auto& issue : issues) {
         names.push_back(entryText(issue, "isuName"));
     }
     return names;
@@ -75,14 +84,25 @@ void showUser(const std::shared_ptr<UserTableHeaderView>& header, const std::str
               std::function<std::shared_ptr<UserTableHeaderView>()> currentHeader) {
     const std::string address = Pubilc::URLEncodedString(avatar);
     if (!address.empty()) {
+        // Decoded for the background's size and blurred off the main loop: a picture of any
+        // size costs the screen what a small one does.
         svc::ImageCache::shared().downloadImage(
-            address, [currentHeader = std::move(currentHeader)](std::shared_ptr<ui::Image> image,
-                                                                svc::ImageCache::Source) {
-                auto shown = currentHeader ? currentHeader() : nullptr;
-                if (image && shown) {
-                    shown->fitterImg()->setImage(Pubilc::blurryImage(image, 0.9));
+            address,
+            [currentHeader = std::move(currentHeader)](std::shared_ptr<ui::Image> image,
+                                                       svc::ImageCache::Source) {
+                if (!image) {
+                    return;
                 }
-            });
+                core::runInBackground(
+                    "a picture blurring",
+                    [image = std::move(image)] { return Pubilc::blurryImage(image, kAvatarBlur); },
+                    [currentHeader](std::shared_ptr<ui::Image> blurred) {
+                        if (auto shown = currentHeader ? currentHeader() : nullptr) {
+                            shown->fitterImg()->setImage(std::move(blurred));
+                        }
+                    });
+            },
+            header->fitterImg()->bounds().size);
     }
     svc::ImageCache::shared().setImage(header->userAvatarImg(), address);
     header->setUserNameString(name);

@@ -35,8 +35,9 @@ Counts countsOf(const core::Json& record);
 void showCounts(UserTableHeaderView& header, const Counts& counts);
 
 // Fills the header with the user's avatar (from its address, through the image cache), the
-// blurred avatar behind it, the nickname and the sex icon ("男" or "女"). The blurred picture
-// arrives later and goes to the header `currentHeader` gives at that moment.
+// blurred avatar behind it, the nickname and the sex icon ("男" or "女"). The blurred picture,
+// decoded for the background's size and blurred off the main loop, arrives later and goes to the
+// header `currentHeader` gives at that moment.
 void showUser(const std::shared_ptr<UserTableHeaderView>& header, const std::string& avatar,
               const std::string& name, const std::string& sex,
               std::function<std::shared_ptr<UserTableHeaderView>()> currentHeader);

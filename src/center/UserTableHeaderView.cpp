@@ -72,6 +72,43 @@ double UserTableHeaderView::measureTag(const std::string& name, double screenWid
     return ui::TextLayout::measure(name, kChipFont, screenWidth - kTagAreaInset, 1).width;
 }
 
+std::vector<std::string> UserTableHeaderView::chipTitles(const std::vector<std::string>& tags,
+                                                         double screenWidth) {
+    const double lastRowY = kFirstRowY + kRowStep * (kChipRows - 1);
+    const auto fits = [screenWidth, lastRowY](const std::vector<double>& widths) {
+        const auto frames = chipFrames(widths, screenWidth);
+        return frames.empty() || frames.back().y() <= lastRowY;
+    };
+    std::vector<double> widths;
+    size_t shown = 0;
+    for (; shown < tags.size(); ++shown) {
+        widths.push_back(measureTag(tags[shown], screenWidth));
+        if (!fits(widths)) {
+            widths.pop_back();
+            break;
+        }
+    }
+    if (shown == tags.size()) {
+        return tags;
+    }
+    // Chips give way from the end until the count fits after them.
+    std::string more;
+    for (;;) {
+        more = "+" + std::to_string(tags.size() - shown);
+        widths.push_back(measureTag(more, screenWidth));
+        if (fits(widths) || shown == 0) {
+            break;
+        }
+        widths.pop_back();
+        widths.pop_back();
+        --shown;
+    }
+    std::vector<std::string> titles(tags.begin(),
+                                    tags.begin() + static_cast<std::ptrdiff_t>(shown));
+    titles.push_back(std::move(more));
+    return titles;
+}
+
 void UserTableHeaderView::loadTagView(const std::vector<std::string>& tags) {
     const double width = ui::Screen::size().width;
 
@@ -122,20 +159,21 @@ void UserTableHeaderView::loadTagView(const std::vector<std::string>& tags) {
     arrowBtn_->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Center);
     tagView_->addSubview(arrowBtn_);
 
+    const auto titles = chipTitles(tags, width);
     std::vector<double> widths;
-    widths.reserve(tags.size());
-    for (const auto& tag : tags) {
-        widths.push_back(measureTag(tag, width));
+    widths.reserve(titles.size());
+    for (const auto& title : titles) {
+        widths.push_back(measureTag(title, width));
     }
     const auto frames = chipFrames(widths, width);
-    for (size_t i = 0; i < tags.size(); ++i) {
+    for (size_t i = 0; i < titles.size(); ++i) {
         auto chip = ui::make<ui::Button>(frames[i]);
         chip->setTag(kFirstChipTag + static_cast<int>(i));
         chip->titleLabel()->setFont(kChipFont);
         Pubilc::setBorderRaidus(10, 1.5, ui::Color::white(), chip);
         chip->setBackgroundColor(ui::Color::black());
         chip->setTitleColor(ui::Color::white());
-        chip->setTitle(tags[i]);
+        chip->setTitle(titles[i]);
         chip->setEnabled(false);
         tagView_->addSubview(chip);
         chips_.push_back(chip);

@@ -12,10 +12,10 @@
 
 // The 300-point header of both personal centres: the blurred avatar behind everything, the round
 // avatar, the nickname and sex icon, the user's skill tags as chips under "标签" with the edit
-// arrow, a back button and the three counters "订阅", "关注" and "追随", each under a
-// transparent button. It lays itself out once, for the tags it is made with; afterwards only
-// texts and pictures change. The screens attach their actions to its buttons and build a new
-// header when the tags change.
+// arrow (as many as four rows hold, then "+N"), a back button and the three counters "订阅", "关注"
+// and "追随", each under a transparent button. It lays itself out once, for the tags it is made
+// with; afterwards only texts and pictures change. The screens attach their actions to its buttons
+// and build a new header when the tags change.
 class UserTableHeaderView : public ui::View {
   public:
     static constexpr double kHeight = 300;
@@ -39,6 +39,14 @@ class UserTableHeaderView : public ui::View {
                                             double screenWidth);
     // A tag name's width in font 12 within (W - 144, 20), as the chips measure it.
     static double measureTag(const std::string& name, double screenWidth);
+    // The tag area's 130 points hold four rows of chips; rows below would cover the counters.
+    static constexpr int kChipRows = 4;
+    // The chips' titles for these tags on a screen `screenWidth` wide: the tags in order while
+    // their chips fit in kChipRows rows; when some do not, a last chip "+N" counts those left
+    // out, in place of as many chips as it needs. Only names that may show are measured, so a
+    // list of any length costs what a few chips do.
+    static std::vector<std::string> chipTitles(const std::vector<std::string>& tags,
+                                               double screenWidth);
 
     const std::string& userNameString() const { return userNameString_; }
     void setUserNameString(std::string name);

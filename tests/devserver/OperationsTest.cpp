@@ -103,8 +103,28 @@ TEST_F(OperationsTest, SkillTagsAreListedAndSaved) {
     EXPECT_EQ(post("Issue.php", fields)["code"], 500);
     fields["isuIds"] = "[\n  5,\n  2,\n  5\n]";
     EXPECT_EQ(post("Issue.php", fields)["code"], 200);
-    EXPECT_EQ(signIn(kOperationsPhone)["userTags"],
-              core::Json::array({issues[4]["isuName"], issues[1]["isuName"]}));
+    const auto again = signIn(kOperationsPhone);
+    EXPECT_EQ(again["userTags"], core::Json::array({issues[4]["isuName"], issues[1]["isuName"]}));
+
+    // Every tag at once is a choice a person may make; a list with more entries than tags exist
+    // is refused, repeats or not, and the tags stay as they were.
+    fields["access_code"] = again["accessCode"];
+    core::Json every = core::Json::array();
+    for (const auto& issue : issues) {
+        every.push_back(issue["isuId"]);
+    }
+    fields["isuIds"] = core::toCompactJson(every);
+    EXPECT_EQ(post("Issue.php", fields)["code"], 200);
+    every.push_back(issues[0]["isuId"]);
+    fields["isuIds"] = core::toCompactJson(every);
+    EXPECT_EQ(post("Issue.php", fields)["code"], 500);
+    std::string flood = "[1";
+    for (int i = 1; i < 68'627; ++i) {
+        flood += ",1";
+    }
+    fields["isuIds"] = flood + "]";
+    EXPECT_EQ(post("Issue.php", fields)["code"], 500);
+    EXPECT_EQ(signIn(kOperationsPhone)["userTags"].size(), issues.size());
 }
 
 TEST_F(OperationsTest, ProfileChanges) {

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "devserver/seed/DemoAccount.h"
+#include "devserver/seed/Members.h"
+#include "platform/ui/Image.h"
 #include "support/AppProcess.h"
 #include "support/DevServerProcess.h"
 #include "support/TempHome.h"
@@ -389,6 +391,42 @@ TEST_F(CenterAgainstServerTest, AnAnswerToMyReplyIsAnsweredToItsAuthor) {
              std::string("expect label \"老车工 回复 ") + kind.name + ":留0.3\""}));
         ASSERT_TRUE(step("back"));
     }
+}
+
+TEST_F(CenterAgainstServerTest, AHugeAvatarAndEveryTagLeaveAnotherUsersCentreAsUsable) {
+    // 数控小李, who follows the demo account, sets a 4096 x 4096 avatar from another client and
+    // picks every skill tag; a list of tens of thousands of tags is refused.
+    const Person li = signInAs(devserver::seeded::kLi);
+    const auto png = ui::Image::filled({4096, 4096}, ui::Color::rgb(14, 186, 244))->pngData();
+    const auto uploaded =
+        server.upload("User.php", {{"type", "1"}, {"uId", li.id}, {"access_code", li.code}},
+                      "uIcon", std::string(png.begin(), png.end()));
+    ASSERT_EQ(uploaded["code"], 200) << uploaded;
+    nlohmann::json every = nlohmann::json::array();
+    const auto listed = server.post("Issue.php", {{"type", "1"}});
+    for (const auto& issue : listed["data"]["issues"]) {
+        every.push_back(issue["isuId"]);
+    }
+    ASSERT_EQ(every.size(), 34u);
+    as(li, "Issue.php", 3, {{"isuIds", every.dump()}});
+    std::string flood = "[1";
+    for (int i = 1; i < 68'627; ++i) {
+        flood += ",1";
+    }
+    EXPECT_EQ(server.post("Issue.php", {{"type", "3"},
+                                        {"uId", li.id},
+                                        {"access_code", li.code},
+                                        {"isuIds", flood + "]"}})["code"],
+              500);
+
+    // Their centre opens as any other: ten chips fill the tag area's four rows and the last
+    // counts the other 24; the screen can be used and left.
+    ASSERT_TRUE(steps({"tap 我", "tap 追随", "expect row \"数控小李\"", "tap 数控小李",
+                       "expect label \"数控小李\"", "expect \"普通车床\" [disabled]",
+                       "expect \"圆弧螺纹\" [disabled]", "expect \"+24\" [disabled]"}));
+    EXPECT_FALSE(shows(screen(), "变螺距螺纹"));
+    ASSERT_TRUE(steps({"wait 1", "tap 他的帖子", "expect nav \"他的帖子\"", "back", "tap back_full",
+                       "expect nav \"我的追随\""}));
 }
 
 }  // namespace

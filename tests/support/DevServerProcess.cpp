@@ -33,6 +33,14 @@ bool pollFor(F&& found, double seconds) {
     }
 }
 
+nlohmann::json replyOf(const httplib::Result& result) {
+    if (!result || result->status != 200) {
+        return nullptr;
+    }
+    auto reply = nlohmann::json::parse(result->body, nullptr, false);
+    return reply.is_discarded() ? nlohmann::json(nullptr) : reply;
+}
+
 }  // namespace
 
 DevServerProcess::DevServerProcess(const std::vector<std::string>& moreArguments,
@@ -130,13 +138,22 @@ nlohmann::json DevServerProcess::post(const std::string& script,
                                       const std::map<std::string, std::string>& fields) const {
     httplib::Client client(baseUrl_);
     client.set_read_timeout(20, 0);
-    const auto result =
-        client.Post("/tornivoApp/api/" + script, httplib::Params(fields.begin(), fields.end()));
-    if (!result || result->status != 200) {
-        return nullptr;
+    return replyOf(
+        client.Post("/tornivoApp/api/" + script, httplib::Params(fields.begin(), fields.end())));
+}
+
+nlohmann::json DevServerProcess::upload(const std::string& script,
+                                        const std::map<std::string, std::string>& fields,
+                                        const std::string& fileField,
+                                        const std::string& bytes) const {
+    httplib::Client client(baseUrl_);
+    client.set_read_timeout(20, 0);
+    httplib::MultipartFormDataItems items;
+    for (const auto& [name, value] : fields) {
+        items.push_back({name, value, "", ""});
     }
-    auto reply = nlohmann::json::parse(result->body, nullptr, false);
-    return reply.is_discarded() ? nlohmann::json(nullptr) : reply;
+    items.push_back({fileField, bytes, fileField, "application/octet-stream"});
+    return replyOf(client.Post("/tornivoApp/api/" + script, items));
 }
 
 }  // namespace testing_support

@@ -64,6 +64,10 @@ class DevServerProcess {
     // A form post to /tornivoApp/api/SCRIPT from the test itself; the decoded reply, or null.
     nlohmann::json post(const std::string& script,
                         const std::map<std::string, std::string>& fields) const;
+    // The same as multipart, with one file part named `fileField` holding `bytes`.
+    nlohmann::json upload(const std::string& script,
+                          const std::map<std::string, std::string>& fields,
+                          const std::string& fileField, const std::string& bytes) const;
 
   private:
     TempDir temp_;

@@ -1,4 +1,7 @@
 // The own and another user's centre against the fake server.
+#include <algorithm>
+#include <future>
+
 #include "account/RegisterAddTagViewController.h"
 #include "account/UserSettingViewController.h"
 #include "app/center/CentreScreens.h"
@@ -6,7 +9,9 @@
 #include "center/OtherUserCenterViewController.h"
 #include "center/PostLists.h"
 #include "center/RelationLists.h"
+#include "platform/core/Dispatch.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/services/ImageCache.h"
 #include "platform/ui/Label.h"
 #include "store/UserInfo.h"
 #include "video/UserUploadVideoViewController.h"
@@ -364,6 +369,105 @@ TEST_F(OwnCentre, ABlurredAvatarArrivingLateGoesToTheHeaderShownThen) {
     settle();
     EXPECT_FALSE(first->fitterImg()->image()) << "the header replaced gets nothing";
     EXPECT_EQ(centre->tableHeaderView()->fitterImg()->image()->size(), (ui::Size{600, 600}));
+}
+
+// Holds the background queue until opened (at the latest when it goes), so that work queued
+// behind it is still running when the test looks.
+class BackgroundGate {
+  public:
+    BackgroundGate() {
+        core::DispatchQueue::background().async(
+            [opened = opened_.get_future().share()] { opened.wait(); });
+    }
+    ~BackgroundGate() { open(); }
+    BackgroundGate(const BackgroundGate&) = delete;
+    BackgroundGate& operator=(const BackgroundGate&) = delete;
+    void open() {
+        if (!open_) {
+            open_ = true;
+            opened_.set_value();
+        }
+    }
+
+  private:
+    std::promise<void> opened_;
+    bool open_ = false;
+};
+
+bool busyWith(const std::string& what) {
+    const auto reasons = core::RunLoop::main().busyReasons();
+    return std::find(reasons.begin(), reasons.end(), what) != reasons.end();
+}
+
+TEST_F(OtherCentre, AHugeAvatarAndThousandsOfTagsShowAtOnce) {
+    // 1024 x 1024, black on the left and white on the right, so that the blur shows.
+    constexpr int kSide = 1024;
+    std::vector<std::uint8_t> rgba(size_t{kSide} * kSide * 4, 255);
+    for (size_t y = 0; y < kSide; ++y) {
+        std::fill_n(rgba.begin() + static_cast<std::ptrdiff_t>(y * kSide * 4), kSide * 2, 0);
+        for (size_t x = 0; x < kSide / 2; ++x) {
+            rgba[(y * kSide + x) * 4 + 3] = 255;
+        }
+    }
+    const auto png = ui::Image::fromPixels(kSide, kSide, std::move(rgba))->pngData();
+    server.serveBytes("/huge.png", std::string(png.begin(), png.end()));
+    const std::string avatar = server.url("/huge.png");
+    auto reply = centreReply("数控小李", 1, 0, 0, 0, std::vector<std::string>(2'000, "数控车床"));
+    reply["data"]["userCenterInfo"]["uIcon"] = avatar;
+
+    // The first visit waits for its blur; the second, of a few tags, leaves while its blur
+    // still runs.
+    for (const bool stays : {true, false}) {
+        if (!stays) {
+            reply["data"]["userIssues"] = core::Json::array({{{"isuId", 1}, {"isuName", "车工"}}});
+        }
+        server.setReply(kUserPhp, "9", FakeReply::json(reply));
+        BackgroundGate gate;
+        auto centre = ui::make<OtherUserCenterViewController>();
+        centre->setUseriD("42");
+        open(centre);
+        ASSERT_TRUE(runUntil([] { return busyWith("a picture blurring"); }));
+        auto header = centre->tableHeaderView();
+        EXPECT_EQ(header->userNameLabel()->text(), "数控小李");
+        if (stays) {
+            // Ten chips fill the tag area's four rows; the count of the rest takes the
+            // eleventh's place.
+            const auto titles = chipTitles(*header);
+            ASSERT_EQ(titles.size(), 11u);
+            EXPECT_EQ(titles.back(), "+1990");
+            EXPECT_LE(header->chips().back()->frame().maxY(), header->tagView()->bounds().height());
+        }
+        // Decoded no larger than the 375 x 300 background needs at 2 pixels a point (the round
+        // avatar needs less), and blurred while the loop goes on, which still counts as busy.
+        const auto decoded = svc::ImageCache::shared().imageFromMemory(avatar);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->pixelWidth(), 750);
+        EXPECT_EQ(decoded->pixelHeight(), 750);
+        EXPECT_FALSE(header->fitterImg()->image());
+        EXPECT_FALSE(core::RunLoop::main().isIdle());
+
+        if (stays) {
+            gate.open();
+            settle();
+            const auto blurred = header->fitterImg()->image();
+            ASSERT_TRUE(blurred);
+            EXPECT_EQ(blurred->pixelWidth(), 750);
+            const auto seam = blurred->pixelAt(375, 375);
+            EXPECT_GT(seam.red, 0.2);
+            EXPECT_LT(seam.red, 0.8);
+            EXPECT_EQ(blurred->pixelAt(0, 0).red, 0) << "the edges far from the seam stay";
+            popAndSettle();
+            continue;
+        }
+        const std::weak_ptr<OtherUserCenterViewController> gone = centre;
+        centre.reset();
+        header.reset();
+        nav->popViewController(false);
+        harness.runFor(1);
+        EXPECT_TRUE(gone.expired()) << "the blur holds no screen";
+        gate.open();
+        EXPECT_TRUE(harness.runUntilIdle());
+    }
 }
 
 }  // namespace

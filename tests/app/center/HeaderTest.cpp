@@ -45,6 +45,49 @@ TEST_F(Header, ChipsWrapByTheirRunningWidth) {
     }
 }
 
+TEST_F(Header, ChipsStopAtTheTagAreasFourRowsAndCountTheRest) {
+    const std::string tag = "数控车床";  // a chip 58 points wide, 78 of running width
+    struct Case {
+        const char* name;
+        double screenWidth;
+        size_t tags;
+        size_t shown;
+        std::string more;  // the last chip, when some are left out
+    };
+    const Case cases[] = {
+        {"eleven fill four rows of 231 points", 375, 11, 11, ""},
+        {"the count fits after the tenth", 375, 34, 10, "+24"},
+        {"tens of thousands cost no more", 375, 68'627, 10, "+68617"},
+        {"on 176 points the count takes the eighth chip's room", 320, 9, 7, "+2"},
+        {"no tags, no count", 375, 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> expected(c.shown, tag);
+        if (!c.more.empty()) {
+            expected.push_back(c.more);
+        }
+        EXPECT_EQ(
+            UserTableHeaderView::chipTitles(std::vector<std::string>(c.tags, tag), c.screenWidth),
+            expected)
+            << c.name;
+    }
+
+    // A header of every skill tag keeps its chips in the tag area, above the counters.
+    const std::vector<std::string> every = {
+        "普通车床", "数控车床", "数控铣床", "加工中心",   "G代码编程", "宏程序",   "螺纹车削",
+        "梯形螺纹", "蜗杆加工", "圆弧螺纹", "变螺距螺纹", "刀具刃磨",  "刀具选用", "切削参数"};
+    auto shown = header(every);
+    ASSERT_LT(shown->chips().size(), every.size());
+    EXPECT_EQ(shown->chips().back()->currentTitle(),
+              "+" + std::to_string(every.size() + 1 - shown->chips().size()));
+    EXPECT_EQ(shown->chips().back()->tag(),
+              UserTableHeaderView::kFirstChipTag + static_cast<int>(shown->chips().size()) - 1);
+    for (const auto& chip : shown->chips()) {
+        EXPECT_LE(chip->frame().maxY(), shown->tagView()->bounds().height())
+            << chip->currentTitle();
+    }
+}
+
 TEST_F(Header, ChipsAreMeasuredInTheirFontAndCutToTheArea) {
     ui::Screen::setSize({320, 568});
     auto shown = header({"车工", "CNC", std::string(60, 'W')});

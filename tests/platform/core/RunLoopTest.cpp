@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,6 +78,44 @@ TEST_F(RunLoopTest, WorkPostedFromAnotherThreadRunsOnTheLoopThread) {
     EXPECT_EQ(where, std::this_thread::get_id());
     // A manual clock does not move while waiting for other threads.
     EXPECT_DOUBLE_EQ(harness.clock().now(), 0.0);
+}
+
+TEST_F(RunLoopTest, BackgroundWorkKeepsTheLoopBusyUntilItsResultIsTakenOnTheLoop) {
+    auto& loop = RunLoop::main();
+    std::promise<void> release;
+    std::thread::id workedOn;
+    std::thread::id doneOn;
+    int result = 0;
+    core::runInBackground(
+        "a sum",
+        [&workedOn, released = release.get_future().share()] {
+            workedOn = std::this_thread::get_id();
+            released.wait();
+            return 42;
+        },
+        [&](int sum) {
+            doneOn = std::this_thread::get_id();
+            result = sum;
+        });
+    // The loop goes on while the work waits, and counts as busy for it.
+    harness.runFor(1);
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(loop.isIdle());
+    EXPECT_EQ(loop.busyReasons(), std::vector<std::string>{"a sum"});
+    release.set_value();
+    EXPECT_TRUE(harness.runUntilIdle());
+    EXPECT_EQ(result, 42);
+    EXPECT_NE(workedOn, std::this_thread::get_id());
+    EXPECT_EQ(doneOn, std::this_thread::get_id());
+
+    // A result the loop drops (between tests) ends the busy time all the same.
+    std::promise<void> posted;
+    core::runInBackground(
+        "dropped", [] { return 1; }, [](int) { ADD_FAILURE() << "a dropped result is not taken"; });
+    core::DispatchQueue::background().async([&posted] { posted.set_value(); });
+    posted.get_future().wait();
+    loop.reset();
+    EXPECT_TRUE(loop.isIdle());
 }
 
 TEST_F(RunLoopTest, BackgroundTimerTicksFollowTheManualClockAndStopWhenCancelled) {
