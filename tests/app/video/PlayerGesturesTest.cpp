@@ -123,7 +123,8 @@ TEST_F(PlayerGestures, PansClampAtTheEndsOfTheMovie) {
     playing();
     pan({50, 80}, {350, 80}, 0.1);
     EXPECT_EQ(overlay().horizontalLabel()->text(), ">> 00:04 / 00:04");
-    ASSERT_TRUE(harness.runUntil([&] { return player->playDidEnd() || position() >= 3.999; }));
+    ASSERT_TRUE(harness.runUntil(
+        [&] { return player->state() == CTPPlayerState::Ended || position() >= 3.999; }));
 
     player->repeatPlay(overlay().repeatBtn());
     harness.runFor(0.6);
@@ -167,7 +168,7 @@ TEST_F(PlayerGestures, NoPanFromTheBottomBarOrAfterTheEnd) {
     EXPECT_TRUE(overlay().horizontalLabel()->isHidden());
 
     harness.runFor(5);
-    ASSERT_TRUE(player->playDidEnd());
+    ASSERT_EQ(player->state(), CTPPlayerState::Ended);
     pan({50, 80}, {350, 80});
     EXPECT_TRUE(overlay().horizontalLabel()->isHidden());
     EXPECT_EQ(player->sumTime(), 0);
