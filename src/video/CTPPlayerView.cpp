@@ -400,6 +400,9 @@ void CTPPlayerView::on(CTPPlayerEvent event) {
     // The start button shows pause while the movie is meant to play, and at its end.
     overlay_->startBtn()->setSelected(wantsPlayback() || state_ == S::Interrupted ||
                                       state_ == S::Ended);
+    if (!showsMovie()) {
+        overlay_->backBtn()->setAlpha(1);
+    }
 }
 
 bool CTPPlayerView::itemIsReady() const {
@@ -764,7 +767,9 @@ void CTPPlayerView::hidecontrollerView() {
         kAnimationDuration,
         [this] {
             overlay_->hideControlView();
-            overlay_->backBtn()->setAlpha(0);
+            if (showsMovie()) {
+                overlay_->backBtn()->setAlpha(0);
+            }
             if (isFullScreen()) {
                 ui::Application::shared().setStatusBarHidden(true, true);
             }
@@ -819,7 +824,7 @@ void CTPPlayerView::describe(ui::ScreenWriter& out, const ui::ScreenPlace& at) c
     }
     std::string line = ui::kindLine("player", *this) + " \"画面\"";
     if (!item_ || !player_) {
-        line += videoURL_.empty() ? " empty" : " ready to start";
+        line += state_ == CTPPlayerState::Ready ? " ready to start" : " empty";
     } else {
         line += std::string(" ") + playbackName(player_->playback()) + " " +
                 minutesAndSeconds(wholeSeconds(item_->currentTime())) + " / " +

@@ -238,8 +238,17 @@ class CTPPlayerView : public ui::View, public ui::GestureRecognizerDelegate {
     bool wantsPlayback() const {
         return state_ == CTPPlayerState::Buffering || state_ == CTPPlayerState::Playing;
     }
+    // A movie is on: the bars and the back button fade to uncover it. Without one (empty,
+    // not started, ended, failed) the back button stays, so that the screen can be left.
+    bool showsMovie() const {
+        return wantsPlayback() || state_ == CTPPlayerState::Paused ||
+               state_ == CTPPlayerState::Interrupted;
+    }
     // Stores the mode and shows it: the full-screen button, the back button's place, the lock.
     void setMode(CTPPlayerMode mode);
+    // The interface turns as the device is held and the mode follows, without waiting for the
+    // device to turn again (after the lock held it, or when asked for the orientation it has).
+    void followDevice();
     // Ends the playback of the current address; the view stays in its superview or goes.
     void reset(bool stayInPlace);
     void setPlayerItem(std::shared_ptr<media::PlayerItem> item);

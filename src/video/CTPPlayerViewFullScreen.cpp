@@ -49,8 +49,8 @@ void CTPPlayerView::interfaceOrientation(int orientation) {
     auto& device = ui::Device::current();
     const auto wanted = static_cast<ui::DeviceOrientation>(orientation);
     if (device.orientation() == wanted) {
-        // Held so already while the lock kept the interface: it follows now.
-        ui::Application::shared().attemptRotationToDeviceOrientation();
+        // Held so already while the lock kept the interface: no turn will tell, so follow now.
+        followDevice();
         return;
     }
     device.setOrientation(wanted);
@@ -74,9 +74,16 @@ void CTPPlayerView::fullScreenAction(const std::shared_ptr<ui::Button>&) {
 void CTPPlayerView::lockScreenAction(const std::shared_ptr<ui::Button>&) {
     if (isLocked()) {
         setMode(CTPPlayerMode::FullScreen);
+        // The device may have turned while locked: the interface and the buttons catch up.
+        followDevice();
     } else {
         setMode(CTPPlayerMode::Locked);
     }
+}
+
+void CTPPlayerView::followDevice() {
+    ui::Application::shared().attemptRotationToDeviceOrientation();
+    onDeviceOrientationChange();
 }
 
 void CTPPlayerView::unLockTheScreen() {

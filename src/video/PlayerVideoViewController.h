@@ -167,8 +167,9 @@ class PlayerVideoViewController : public BasisViewController,
     void buildInterface();
     void buildSharePanel();
     void buildCommentPanel();
-    // The panels rise from the bottom of the screen over the screen.
-    void presentPanel(const std::shared_ptr<ui::View>& panel);
+    // The panels rise from the bottom of the screen over the screen; `close` takes them away.
+    void presentPanel(const std::shared_ptr<ui::View>& panel,
+                      const std::shared_ptr<ui::Button>& close);
     void showSuccess(const std::string& text);
     void layoutCommentPanel();
     void registerForKeyboardNotifications();
@@ -191,7 +192,9 @@ class PlayerVideoViewController : public BasisViewController,
     std::shared_ptr<CTPPlayerView> playerView_;
     std::shared_ptr<ui::CollectionView> suitCollectionView_;
     std::shared_ptr<ui::View> shareView_;
+    std::shared_ptr<ui::Button> shareClose_;
     std::shared_ptr<ui::View> popupCommentView_;
+    std::shared_ptr<ui::Button> commentClose_;
     std::shared_ptr<ui::TableView> popupCommentTable_;
     std::shared_ptr<ui::View> commentTextFiledSuperView_;
     std::shared_ptr<ui::TextField> commentTextFiled_;

@@ -184,6 +184,25 @@ TEST_F(ForumAgainstServerTest, APostsPicturesPageTurnedAndBackClosesThem) {
     EXPECT_EQ(app.quit(), 0) << app.output();
 }
 
+// The share panel of a post goes with back (its 取消), and the post stays.
+TEST_F(ForumAgainstServerTest, BackPutsTheSharePanelAway) {
+    signIn();
+    AppProcess app({.serverUrl = server.baseUrl(), .home = home.path()});
+    ASSERT_TRUE(app.started()) << app.output();
+    run(app, "tap 机械圈");
+    run(app, std::string("tap ") + kFirstPost);
+    run(app, "tap shareiMG");
+    run(app, "tap 分享");
+    run(app, "expect popup");
+    run(app, "back");
+    const auto shown = app.run("screen");
+    EXPECT_EQ(shown.output.find("popup"), std::string::npos) << shown.output;
+    run(app, std::string("expect nav \"") + kFirstPost + "\"");
+    run(app, "back");
+    run(app, "expect <newBBS>");
+    EXPECT_EQ(app.quit(), 0) << app.output();
+}
+
 TEST_F(ForumAgainstServerTest, ACommentSentRightAfterAReplyShowsAtOnce) {
     signIn();
     // The app's clock is the real one, as the server's: the reload after a comment is asked for

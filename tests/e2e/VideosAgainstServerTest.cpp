@@ -1,5 +1,6 @@
 // The video tab, the detail screen with its player and the subscribed list: the real app against
 // the real local server and its seeded videos.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "support/SignedInApp.h"
@@ -8,6 +9,8 @@ namespace testing_support {
 namespace {
 
 using VideosAgainstServerTest = SignedInAppTest;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 // The host runs on a manual clock: the movie plays on the app's time, which `wait` moves at
 // once (a minute's wait takes no minute).
@@ -21,8 +24,9 @@ TEST_F(VideosAgainstServerTest, TheMoviePlaysOnTheAppsClock) {
     ASSERT_TRUE(step("expect player #300 \"画面\" ended 00:04 / 00:04"));
 }
 
-// Without the network the detail never comes and the player stays empty: its back button still
-// leaves the screen, upright at once, held sideways once it has turned upright.
+// Without the network the detail never comes and the player stays empty: long after the
+// controls would have faded its back button still leaves the screen, upright at once, held
+// sideways once it has turned upright.
 TEST_F(VideosAgainstServerTest, OfflineTheEmptyVideoScreenStillLeaves) {
     ASSERT_TRUE(step("tap 技术流"));
     ASSERT_TRUE(step("network none"));
@@ -33,12 +37,47 @@ TEST_F(VideosAgainstServerTest, OfflineTheEmptyVideoScreenStillLeaves) {
             ASSERT_TRUE(step("tap 确定"));
         }
         ASSERT_TRUE(step("expect player #300 \"画面\" empty"));
+        ASSERT_TRUE(step("wait 10"));
         if (sideways) {
             ASSERT_TRUE(step("turn landscape-left"));
             ASSERT_TRUE(step("expect [full screen]"));
             ASSERT_TRUE(step("back"));
             ASSERT_TRUE(step("expect player #300 \"画面\" empty"));
         }
+        ASSERT_TRUE(step("back"));
+        ASSERT_TRUE(step("expect tab \"技术流\" [selected]"));
+    }
+}
+
+// A movie that has ended, left alone until its controls would have faded: a tap on the picture
+// does not start it again, and back leaves.
+TEST_F(VideosAgainstServerTest, AnEndedMovieStillLeaves) {
+    ASSERT_TRUE(step("tap 技术流"));
+    ASSERT_TRUE(step("tap 车外圆的进刀与退刀"));
+    ASSERT_TRUE(step("wait 5"));
+    ASSERT_TRUE(step("expect player #300 \"画面\" ended 00:04 / 00:04"));
+    ASSERT_TRUE(step("wait 10"));
+    ASSERT_TRUE(step("tap 画面"));
+    ASSERT_TRUE(step("expect player #300 \"画面\" ended 00:04 / 00:04"));
+    ASSERT_TRUE(step("back"));
+    ASSERT_TRUE(step("expect tab \"技术流\" [selected]"));
+}
+
+// Full screen locked, the phone turned upright, then unlocked in each way the player offers:
+// the player follows the phone at once, and back leaves.
+TEST_F(VideosAgainstServerTest, FullScreenUnlockedAfterATurnFollowsThePhone) {
+    ASSERT_TRUE(step("tap 技术流"));
+    for (const char* unlock : {"tap lock-nor", "back", "tap back_full", "tap shrinkscreen"}) {
+        SCOPED_TRACE(unlock);
+        ASSERT_TRUE(step("tap 车外圆的进刀与退刀"));
+        ASSERT_TRUE(step("tap fullscreen"));
+        ASSERT_TRUE(step("tap unlock-nor"));
+        ASSERT_TRUE(step("turn portrait"));
+        ASSERT_TRUE(step("expect [full screen] [locked]"));
+        ASSERT_TRUE(step(unlock));
+        const auto shown = app->run("screen").output;
+        EXPECT_THAT(shown, HasSubstr("player #300 \"画面\" playing"));
+        EXPECT_THAT(shown, Not(HasSubstr("[full screen]")));
         ASSERT_TRUE(step("back"));
         ASSERT_TRUE(step("expect tab \"技术流\" [selected]"));
     }
