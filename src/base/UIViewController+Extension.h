@@ -24,7 +24,8 @@ enum SharePlatform : int {
 std::optional<std::string> sharePlatformName(SharePlatform platform);
 
 // An alert titled with the text and the one button "确定". Nothing without a text; an empty
-// text still shows an alert with an empty title.
+// text still shows an alert with an empty title. Nothing either while the same alert shows
+// already: a screen whose requests all fail for one reason says it once.
 void createAlertforMessage(ui::ViewController& screen, const std::optional<std::string>& message);
 
 // The fixed message of a failed reply: "code" 500 with "msg" "FAIL", and "code" -1 with "msg"

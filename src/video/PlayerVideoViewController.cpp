@@ -289,7 +289,27 @@ void PlayerVideoViewController::loadVideoDescMsg() {
                 core::weakCallback(&screen, &PlayerVideoViewController::changeNetwork));
             screen.checkNetwork(status);
         },
-        true);
+        true, {}, &PlayerVideoViewController::playFromCache);
+}
+
+void PlayerVideoViewController::playFromCache() {
+    auto& cache = DownloadManager::sharedInstance();
+    for (const auto& record : cache.downloadedArray()) {
+        if (record.vID != videoID_ || !cache.isCompletion(record.url)) {
+            continue;
+        }
+        // What the record knows of the video; the uploader and the counts stay unknown.
+        VideoDescModel cached;
+        cached.vId = record.vID;
+        cached.vTitle = record.fileTitle;
+        cached.vCover = record.videoAvatarURL;
+        cached.vURL = record.url;
+        model_ = std::move(cached);
+        playerView_->setVideoURL(record.url);
+        playerView_->autoPlayTheVideo();
+        suitCollectionView_->reloadData();
+        return;
+    }
 }
 
 void PlayerVideoViewController::requestMoreVideo() {
@@ -425,7 +445,8 @@ void PlayerVideoViewController::fillHeader(VideoSuitCollectionHeaderView& header
     svc::ImageCache::shared().setImage(header.DOCAvatatImage(),
                                        Pubilc::URLEncodedString(model_->uIcon));
     header.DOCNameLabel()->setText(model_->uName);
-    header.DOCFansNumberLabel()->setText(model_->followCount + "粉丝");
+    header.DOCFansNumberLabel()->setText(
+        model_->followCount.empty() ? std::string() : model_->followCount + "粉丝");
     header.addConcernBtn()->setSelected(model_->alreadyFollow);
     header.starBtn()->setSelected(model_->alreadyCollect);
     header.videoDescTitleLabel()->setText(model_->vTitle);

@@ -85,6 +85,9 @@ class PlayerVideoViewController : public BasisViewController,
     void setupPlayVideo();
     // `video::kDetail`, with the loading overlay: the header and the player's address.
     void loadVideoDescMsg();
+    // When the detail cannot come (no network, no server): the video's file from the offline
+    // cache when it holds all of it, titled as its record says; nothing otherwise.
+    void playFromCache();
     // `video::kCategory`, page 0: the related videos.
     void requestMoreVideo();
     // `video::kComments`, page 0: the comments of the panel.

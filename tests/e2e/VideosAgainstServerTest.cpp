@@ -24,18 +24,18 @@ TEST_F(VideosAgainstServerTest, TheMoviePlaysOnTheAppsClock) {
     ASSERT_TRUE(step("expect player #300 \"画面\" ended 00:04 / 00:04"));
 }
 
-// Without the network the detail never comes and the player stays empty: long after the
-// controls would have faded its back button still leaves the screen, upright at once, held
-// sideways once it has turned upright.
+// Without the network the detail never comes and the player stays empty: the screen says so
+// once, and long after the controls would have faded its back button still leaves the screen,
+// upright at once, held sideways once it has turned upright.
 TEST_F(VideosAgainstServerTest, OfflineTheEmptyVideoScreenStillLeaves) {
     ASSERT_TRUE(step("tap 技术流"));
     ASSERT_TRUE(step("network none"));
     for (const bool sideways : {false, true}) {
         SCOPED_TRACE(sideways ? "sideways" : "upright");
         ASSERT_TRUE(step("tap 端面车削的对刀要领"));
-        for (int alert = 0; alert < 3; ++alert) {  // the detail, related videos and comments
-            ASSERT_TRUE(step("tap 确定"));
-        }
+        // One alert for the detail, the related videos and the comments.
+        ASSERT_TRUE(step("tap 确定"));
+        EXPECT_THAT(app->run("screen").output, Not(HasSubstr("alert")));
         ASSERT_TRUE(step("expect player #300 \"画面\" empty"));
         ASSERT_TRUE(step("wait 10"));
         if (sideways) {
