@@ -165,27 +165,9 @@ TEST_F(ForumAgainstServerTest, ReadCommentReplyStarCollectFollowAndPublishWithPi
     EXPECT_EQ(app.quit(), 0) << app.output();
 }
 
-TEST_F(ForumAgainstServerTest, APostsPicturesPageTurnedAndBackClosesThem) {
-    signIn();
-    AppProcess app({.serverUrl = server.baseUrl(), .home = home.path()});
-    ASSERT_TRUE(app.started()) << app.output();
-    run(app, "tap 机械圈");
-    scrollTo(app, "<图片3>");  // the twelve-picture post's thumbnails
-    run(app, "tap 图片1");
-    run(app, "expect label \"2/12\"");
-    run(app, "turn landscape-left");
-    run(app, "swipe left");
-    run(app, "expect label \"3/12\"");
-    run(app, "turn portrait");
-    run(app, "swipe right");
-    run(app, "expect label \"2/12\"");
-    run(app, "back");
-    run(app, "expect <newBBS>");
-    EXPECT_EQ(app.quit(), 0) << app.output();
-}
-
-// The share panel of a post goes with back (its 取消), and the post stays.
-TEST_F(ForumAgainstServerTest, BackPutsTheSharePanelAway) {
+// A post's share panel and a post's pictures, page turned: back closes each (the panel by its
+// 取消), and the screen under them stays.
+TEST_F(ForumAgainstServerTest, BackClosesAPostsSharePanelAndItsPictures) {
     signIn();
     AppProcess app({.serverUrl = server.baseUrl(), .home = home.path()});
     ASSERT_TRUE(app.started()) << app.output();
@@ -198,6 +180,17 @@ TEST_F(ForumAgainstServerTest, BackPutsTheSharePanelAway) {
     const auto shown = app.run("screen");
     EXPECT_EQ(shown.output.find("popup"), std::string::npos) << shown.output;
     run(app, std::string("expect nav \"") + kFirstPost + "\"");
+    run(app, "back");
+
+    scrollTo(app, "<图片3>");  // the twelve-picture post's thumbnails
+    run(app, "tap 图片1");
+    run(app, "expect label \"2/12\"");
+    run(app, "turn landscape-left");
+    run(app, "swipe left");
+    run(app, "expect label \"3/12\"");
+    run(app, "turn portrait");
+    run(app, "swipe right");
+    run(app, "expect label \"2/12\"");
     run(app, "back");
     run(app, "expect <newBBS>");
     EXPECT_EQ(app.quit(), 0) << app.output();

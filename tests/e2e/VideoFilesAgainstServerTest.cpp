@@ -49,27 +49,14 @@ TEST_F(VideoFilesAgainstServerTest, CacheAVideoWatchItsProgressAndPlayItWithoutT
     EXPECT_EQ(server.stop(), 0) << server.output();
     ASSERT_TRUE(step("wait 5"));
     ASSERT_TRUE(step("expect player #300 \"画面\" ended 00:04 / 00:04"));
-}
 
-// A video cached whole, opened from 我的缓存 with the network off and the server gone: the screen
-// says "没有网络!" once, plays the cached file under the record's title, and what needs the
-// server (the favourite, the comments) says so and stays empty; every panel and the screen can
-// be left.
-TEST_F(VideoFilesAgainstServerTest, AVideoCachedWholeOpensFromTheOfflineCacheAndPlaysOffline) {
-    ASSERT_TRUE(step("tap 技术流"));
-    ASSERT_TRUE(step("tap 车外圆的进刀与退刀"));
-    ASSERT_TRUE(step("expect label \"数控小李\""));
-    ASSERT_TRUE(step("wait 1"));  // the loading overlay fades
-    ASSERT_TRUE(step("tap 缓存"));
-    ASSERT_TRUE(step("expect 已添加至缓存!"));
-    ASSERT_TRUE(step("wait 5"));  // the movie plays to its end
+    // Opened from 我的缓存 with neither: the screen says "没有网络!" once, plays the cached file
+    // under the record's title, and what needs the server (the favourite, the comments) says so
+    // and stays empty; every panel and the screen can be left.
     ASSERT_TRUE(step("back"));
     ASSERT_TRUE(step("tap 我"));
+    ASSERT_TRUE(step("tap 确定"));  // the centre's counts cannot come either
     ASSERT_TRUE(step("tap 我的缓存"));
-    ASSERT_TRUE(step("expect row \"车外圆的进刀与退刀\" \"未观看\" \"79.63 KB\""));
-
-    ASSERT_TRUE(step("network none"));
-    EXPECT_EQ(server.stop(), 0) << server.output();
     ASSERT_TRUE(step("tap 车外圆的进刀与退刀"));
     ASSERT_TRUE(step("expect alert \"没有网络!\""));
     ASSERT_TRUE(step("tap 确定"));

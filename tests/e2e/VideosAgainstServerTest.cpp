@@ -13,8 +13,9 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 // The host runs on a manual clock: the movie plays on the app's time, which `wait` moves at
-// once (a minute's wait takes no minute).
-TEST_F(VideosAgainstServerTest, TheMoviePlaysOnTheAppsClock) {
+// once (a minute's wait takes no minute). Ended and left alone until its controls would have
+// faded, a tap on its picture does not start it again, and back leaves.
+TEST_F(VideosAgainstServerTest, TheMoviePlaysOnTheAppsClockAndLeavesOnceEnded) {
     ASSERT_TRUE(step("tap 技术流"));
     ASSERT_TRUE(step("tap 车外圆的进刀与退刀"));
     ASSERT_TRUE(step("expect player #300 \"画面\" playing 00:00 / 00:04"));
@@ -22,6 +23,10 @@ TEST_F(VideosAgainstServerTest, TheMoviePlaysOnTheAppsClock) {
     ASSERT_TRUE(step("expect player #300 \"画面\" playing 00:02 / 00:04"));
     ASSERT_TRUE(step("wait 60"));
     ASSERT_TRUE(step("expect player #300 \"画面\" ended 00:04 / 00:04"));
+    ASSERT_TRUE(step("tap 画面"));
+    ASSERT_TRUE(step("expect player #300 \"画面\" ended 00:04 / 00:04"));
+    ASSERT_TRUE(step("back"));
+    ASSERT_TRUE(step("expect tab \"技术流\" [selected]"));
 }
 
 // Without the network the detail never comes and the player stays empty: the screen says so
@@ -47,20 +52,6 @@ TEST_F(VideosAgainstServerTest, OfflineTheEmptyVideoScreenStillLeaves) {
         ASSERT_TRUE(step("back"));
         ASSERT_TRUE(step("expect tab \"技术流\" [selected]"));
     }
-}
-
-// A movie that has ended, left alone until its controls would have faded: a tap on the picture
-// does not start it again, and back leaves.
-TEST_F(VideosAgainstServerTest, AnEndedMovieStillLeaves) {
-    ASSERT_TRUE(step("tap 技术流"));
-    ASSERT_TRUE(step("tap 车外圆的进刀与退刀"));
-    ASSERT_TRUE(step("wait 5"));
-    ASSERT_TRUE(step("expect player #300 \"画面\" ended 00:04 / 00:04"));
-    ASSERT_TRUE(step("wait 10"));
-    ASSERT_TRUE(step("tap 画面"));
-    ASSERT_TRUE(step("expect player #300 \"画面\" ended 00:04 / 00:04"));
-    ASSERT_TRUE(step("back"));
-    ASSERT_TRUE(step("expect tab \"技术流\" [selected]"));
 }
 
 // Full screen locked, the phone turned upright, then unlocked in each way the player offers:
