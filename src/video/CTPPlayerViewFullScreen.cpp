@@ -36,13 +36,18 @@ void CTPPlayerView::onDeviceOrientationChange() {
 }
 
 void CTPPlayerView::setMode(CTPPlayerMode mode) {
+    const bool wasLocked = isLocked();
     mode_ = mode;
     const bool full = mode != CTPPlayerMode::Inline;
     overlay_->fullScreenBtn()->setSelected(full);
     overlay_->setBackGeometry({.top = full ? 20.0 : 5.0, .leading = 7, .side = 40});
     overlay_->lockBtn()->setHidden(!full);
-    overlay_->lockBtn()->setSelected(mode == CTPPlayerMode::Locked);
-    CTPBrightnessView::sharedBrightnessView()->setIsLockScreen(mode == CTPPlayerMode::Locked);
+    overlay_->lockBtn()->setSelected(isLocked());
+    // The flag is shared: a player further down the stack, turning with the device, leaves
+    // the one in front its lock.
+    if (isLocked() != wasLocked) {
+        CTPBrightnessView::sharedBrightnessView()->setIsLockScreen(isLocked());
+    }
 }
 
 void CTPPlayerView::interfaceOrientation(int orientation) {
@@ -88,6 +93,7 @@ void CTPPlayerView::followDevice() {
 
 void CTPPlayerView::unLockTheScreen() {
     setMode(isLocked() ? CTPPlayerMode::FullScreen : mode_);
+    CTPBrightnessView::sharedBrightnessView()->setIsLockScreen(false);
     interfaceOrientation(static_cast<int>(ui::DeviceOrientation::Portrait));
 }
 

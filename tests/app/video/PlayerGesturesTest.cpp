@@ -262,6 +262,8 @@ TEST_F(PlayerGestures, TheDevicesOwnTurnsSetFullScreenUpsideDownIncluded) {
 }
 
 TEST_F(PlayerGestures, TheLockHoldsFullScreenAndItsButtonsUnlockInstead) {
+    // Another player, of a screen further down the stack, follows the device on its own.
+    auto behind = ui::make<CTPPlayerView>(kPlayerFrame);
     playing();
     const auto& shared = CTPBrightnessView::sharedBrightnessView();
     EXPECT_FALSE(shared->isLockScreen());
@@ -273,6 +275,8 @@ TEST_F(PlayerGestures, TheLockHoldsFullScreenAndItsButtonsUnlockInstead) {
 
     ui::Device::current().setOrientation(ui::DeviceOrientation::Portrait);
     EXPECT_TRUE(player->isFullScreen()) << "turning changes nothing while locked";
+    EXPECT_FALSE(behind->isFullScreen());
+    EXPECT_TRUE(shared->isLockScreen()) << "the other player leaves this one its lock";
 
     int wentBack = 0;
     player->setGoBackBlock([&] { ++wentBack; });
