@@ -284,7 +284,7 @@ bool playerViewOpen(const std::string& url, Seconds& took) {
     auto player = ui::make<CTPPlayerView>(ui::Rect{0, 20, 375, 211});
     player->setVideoURL(url);
     player->autoPlayTheVideo();
-    core::RunLoop::main().runUntil([&] { return player->state() == CTPPlayerStatePlaying; }, 10);
+    core::RunLoop::main().runUntil([&] { return player->state() == CTPPlayerState::Playing; }, 10);
     took = since(start);
     return ready(*player);
 }
@@ -299,7 +299,7 @@ bool detailScreenOpen(Seconds& took) {
     screen->loadViewIfNeeded();
     const auto& player = *screen->playerView();
     core::RunLoop::main().runUntil(
-        [&] { return ready(player) && player.state() == CTPPlayerStatePlaying; }, 10);
+        [&] { return ready(player) && player.state() == CTPPlayerState::Playing; }, 10);
     took = since(start);
     return ready(player);
 }

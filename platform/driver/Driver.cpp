@@ -170,6 +170,42 @@ bool respondsToTap(const ScreenSnapshot& snapshot, const View* view) {
     return false;
 }
 
+// Where a finger taps a picture or a text: its centre, unless a control lying on it is there (the
+// repeat button in the middle of a movie); then a point of it clear of such controls, as a person
+// tapping the picture would not press the button on it.
+Point aimPoint(const ScreenTarget& target) {
+    const Point centre = target.rect.center();
+    auto view = target.view.lock();
+    if (target.control || !view) {
+        return centre;
+    }
+    const auto onControl = [&](Point point) {
+        auto hit = ui::TouchDispatch::hitTest(point);
+        if (!hit || hit == view || !hit->isDescendantOf(view.get())) {
+            return false;
+        }
+        for (View* v = hit.get(); v && v != view.get(); v = v->superviewPointer()) {
+            if (dynamic_cast<ui::Control*>(v)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!onControl(centre)) {
+        return centre;
+    }
+    const Rect& r = target.rect;
+    for (const double y : {0.5, 0.25, 0.75}) {
+        for (const double x : {0.25, 0.75}) {
+            const Point point{r.minX() + r.width() * x, r.minY() + r.height() * y};
+            if (!onControl(point)) {
+                return point;
+            }
+        }
+    }
+    return centre;
+}
+
 ui::TextInput* focusedInput() {
     return dynamic_cast<ui::TextInput*>(ui::Responder::current());
 }
@@ -483,7 +519,7 @@ std::optional<Driver::Aim> Driver::aimAt(const ScreenSnapshot& snapshot, const s
     }
     std::optional<std::string> first;
     for (const auto* target : candidates) {
-        const Point point = target->rect.center();
+        const Point point = aimPoint(*target);
         auto reason = blocked(snapshot, *target, point);
         if (!reason && !target->control && !target->perform) {
             if (!respondsToTap(snapshot, ui::TouchDispatch::hitTest(point).get())) {
@@ -1073,9 +1109,19 @@ Result Driver::backOnce(std::string& cover, bool editingEnded) {
         }
     }
 
-    // What a person taps to go back, first found first: the bar's back button, the bar's first
-    // left item where the screen puts its own there, the screen's own back control.
+    // What a person taps to go back, first found first: the way back of a popup in front of the
+    // screen, the bar's back button, the bar's first left item where the screen puts its own
+    // there, the screen's own back control.
     std::vector<std::pair<std::shared_ptr<View>, std::string>> controls;
+    for (const auto& window : ui::Application::shared().windows()) {
+        if (window == ui::Application::shared().screenWindow()) {
+            break;
+        }
+        if (auto own = window->backControl()) {
+            controls.emplace_back(std::move(own), "the popup's way back");
+            break;
+        }
+    }
     if (bar && bar->showsBackButton()) {
         controls.emplace_back(bar->backButton(), "the back button");
     } else if (bar && !bar->leftItems().empty()) {
@@ -1313,7 +1359,8 @@ void Driver::addBuiltInCommands() {
         "up|down [#TAG|NAME] [left|right] | left|right [#TAG|NAME] [DISTANCE|N%] [SECONDSs]",
         "scrolls by a page at most, pulls to refresh, pages, goes back, seeks", &Driver::runSwipe);
     add("back", "",
-        "goes back as a person does: the bar's back button, the screen's own, or the edge pan",
+        "goes back as a person does: a popup's own way out, the bar's back button, the "
+        "screen's own, or the edge pan",
         &Driver::runBack);
     add("wait", "SECONDS", "lets exactly that much time pass (a movie playing)", &Driver::runWait);
     add("expect", "TEXT", "fails unless TEXT shows before the settle limit passes",

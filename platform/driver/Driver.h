@@ -73,9 +73,11 @@ struct SwipeStroke {
 //                                 takes it (`swipe left banner`); DISTANCE in points ("80") or
 //                                 of the view's width ("30%"), in SECONDS ("1s"; 0.25 s unless
 //                                 given)
-//   back                          one back action, the one a person has: the navigation bar's
-//                                 back button (or the first left item where the screen puts
-//                                 its own there), else the screen's own back control
+//   back                          one back action, the one a person has: the way out that a
+//                                 popup in front of the screen names (Window::backControl),
+//                                 else the navigation bar's back button (or the first left
+//                                 item where the screen puts its own there), else the
+//                                 screen's own back control
 //                                 (ViewController::backControl), else the back pan from the
 //                                 left edge where the stack allows it; the keyboard goes first.
 //                                 Where none is possible it says why

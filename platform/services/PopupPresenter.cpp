@@ -33,6 +33,7 @@ void PopupPresenter::show(std::shared_ptr<ui::View> content, bool, Options optio
 
     window_ = ui::make<ui::Window>();
     window_->setWindowLevel(kWindowLevel);
+    window_->setBackControl(options.backControl);
     auto dim = ui::make<ui::View>(window_->bounds());
     dim->setBackgroundColor(ui::Color::black(options.dimAlpha));
     if (options.dismissOnTapOutside) {

@@ -22,6 +22,8 @@ struct PopupOptions {
     bool dismissOnTapOutside = true;
     // Seconds after which the popup hides itself, animated; 0 keeps it until dismissed.
     double autoDismissAfter = 0;
+    // The content's own way out (its 取消), what a person's back taps while the popup shows.
+    std::weak_ptr<ui::View> backControl = {};
 };
 
 // The modal popup presenter: one content view in the middle of the screen, over a dimmed

@@ -73,6 +73,10 @@ class Window : public View {
 
     // The screen a person sees in this window (through presentations and containers).
     std::shared_ptr<ViewController> topViewController() const;
+    // What a person taps to put away a window without a screen (a popup's 取消 or 关闭), as
+    // ViewController::backControl names a screen's; none when nothing is named.
+    std::shared_ptr<View> backControl() const { return backControl_.lock(); }
+    void setBackControl(std::weak_ptr<View> control) { backControl_ = std::move(control); }
     // Fits the root's view (and presented screens' views) to the window again.
     void layoutRootViews();
 
@@ -80,6 +84,7 @@ class Window : public View {
     friend class Application;
 
     std::shared_ptr<ViewController> root_;
+    std::weak_ptr<View> backControl_;
     WindowLevel level_ = kWindowLevelNormal;
     bool internal_ = false;  // the application's own layers, not listed among the app's windows
     std::optional<ViewTransition> activeTransition_;

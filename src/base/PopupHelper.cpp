@@ -16,7 +16,8 @@ PopupHelper& PopupHelper::sharedInstance() {
         "PopupHelper", [] { return std::shared_ptr<PopupHelper>(new PopupHelper()); });
 }
 
-void PopupHelper::showContentView(const std::shared_ptr<ui::View>& view) {
+void PopupHelper::showContentView(const std::shared_ptr<ui::View>& view,
+                                  std::weak_ptr<ui::View> backControl) {
     if (!view) {
         return;
     }
@@ -29,6 +30,7 @@ void PopupHelper::showContentView(const std::shared_ptr<ui::View>& view) {
     // Replacing an earlier window lets it go, and its view with it, without an animation.
     window_ = ui::make<ui::Window>(ui::Rect{0, 0, screen.width, screen.height});
     window_->setBackgroundColor(ui::Color::clear());
+    window_->setBackControl(std::move(backControl));
     window_->makeKeyAndVisible();
 
     ui::Rect frame = view->frame();

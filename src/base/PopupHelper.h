@@ -21,8 +21,10 @@ class PopupHelper : public std::enable_shared_from_this<PopupHelper> {
     static PopupHelper& sharedInstance();
 
     // Shows the view at the bottom of a new key window; a view shown before goes at once with
-    // its window.
-    void showContentView(const std::shared_ptr<ui::View>& view);
+    // its window. `backControl` is the view's own way out (its 取消 or 关闭), what a person's
+    // back taps while the popup covers the screen.
+    void showContentView(const std::shared_ptr<ui::View>& view,
+                         std::weak_ptr<ui::View> backControl = {});
     // Ends the editing in the view and slides it out below the bottom edge; when that is over,
     // its window goes and the window that was key before the popup is key again. Nothing shown:
     // nothing happens.

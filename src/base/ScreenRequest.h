@@ -36,25 +36,30 @@ struct Outcome {
     }
 
     template <class Screen>
-    static RequestHelper::Failure failure(Screen* screen, std::function<void(Screen&)> after = {}) {
-        return core::weakCallback(
-            screen, [after = std::move(after)](Screen& self, int, const std::string& message) {
-                createAlertforMessage(self, message);
-                if (after) {
-                    after(self);
-                }
-            });
+    static RequestHelper::Failure failure(Screen* screen, std::function<void(Screen&)> after = {},
+                                          std::function<void(Screen&)> failed = {}) {
+        return core::weakCallback(screen, [after = std::move(after), failed = std::move(failed)](
+                                              Screen& self, int, const std::string& message) {
+            createAlertforMessage(self, message);
+            if (failed) {
+                failed(self);
+            }
+            if (after) {
+                after(self);
+            }
+        });
     }
 };
 
-// Posts `fields` as `operation` for a screen, the replies handled as Outcome says.
+// Posts `fields` as `operation` for a screen, the replies handled as Outcome says; `failed` runs
+// after a transport failure's message (no network, no server), before `after`.
 template <class Screen>
 void post(Screen* screen, const protocol::Operation& operation, core::Json fields,
           std::function<void(Screen&, const core::Json&)> done, bool showHUD = false,
-          std::function<void(Screen&)> after = {}) {
-    RequestHelper::shareInstance().postUrl(operation, std::move(fields),
-                                           Outcome::success<Screen>(screen, std::move(done), after),
-                                           Outcome::failure<Screen>(screen, after), showHUD);
+          std::function<void(Screen&)> after = {}, std::function<void(Screen&)> failed = {}) {
+    RequestHelper::shareInstance().postUrl(
+        operation, std::move(fields), Outcome::success<Screen>(screen, std::move(done), after),
+        Outcome::failure<Screen>(screen, after, std::move(failed)), showHUD);
 }
 
 }  // namespace screen_request

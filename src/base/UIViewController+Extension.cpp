@@ -8,10 +8,13 @@
 #include "base/ScreenNavigation.h"
 #include "platform/services/Share.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "store/UserInfo.h"
 
 namespace {
+
+constexpr const char* kConfirm = "确定";
 
 // A reply's "code" as the server sends it: a whole number, or its decimal text.
 std::optional<long long> statusCode(const core::Json& reply) {
@@ -57,8 +60,14 @@ void createAlertforMessage(ui::ViewController& screen, const std::optional<std::
     if (!message) {
         return;
     }
+    for (const auto& shown : ui::Application::shared().alerts()) {
+        if (shown->hasTitle() && shown->title() == *message && !shown->message() &&
+            shown->actions().size() == 1 && shown->actions().front()->title() == kConfirm) {
+            return;
+        }
+    }
     auto alert = ui::make<ui::AlertController>(*message, std::nullopt);
-    alert->addAction(ui::AlertAction::make("确定"));
+    alert->addAction(ui::AlertAction::make(kConfirm));
     screen.presentViewController(alert, true);
 }
 

@@ -24,7 +24,8 @@ enum SharePlatform : int {
 std::optional<std::string> sharePlatformName(SharePlatform platform);
 
 // An alert titled with the text and the one button "确定". Nothing without a text; an empty
-// text still shows an alert with an empty title.
+// text still shows an alert with an empty title. Nothing either while the same alert shows
+// already: a screen whose requests all fail for one reason says it once.
 void createAlertforMessage(ui::ViewController& screen, const std::optional<std::string>& message);
 
 // The "msg" of a refusal ("code" 500) while the client waits after too many wrong tries; its

@@ -135,12 +135,13 @@ void ExchangeHomeDetailViewController::buildSharePanel() {
         shareView_->addSubview(button);
         x += step;
     }
-    auto cancel = ui::make<ui::Button>(ui::Rect{0, kSharePanelHeight - 60, width, 60});
-    cancel->setTitle("取消");
-    cancel->setTitleColor(ui::Color::black());
-    cancel->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
-                      core::weakCallback(this, &ExchangeHomeDetailViewController::dimissShareView));
-    shareView_->addSubview(cancel);
+    shareCancel_ = ui::make<ui::Button>(ui::Rect{0, kSharePanelHeight - 60, width, 60});
+    shareCancel_->setTitle("取消");
+    shareCancel_->setTitleColor(ui::Color::black());
+    shareCancel_->addTarget(
+        weak_from_this(), ui::ControlEvent::TouchUpInside,
+        core::weakCallback(this, &ExchangeHomeDetailViewController::dimissShareView));
+    shareView_->addSubview(shareCancel_);
 }
 
 void ExchangeHomeDetailViewController::viewDidLayoutSubviews() {
@@ -550,11 +551,11 @@ void ExchangeHomeDetailViewController::showMenu() {
     sheet->addAction(
         ui::AlertAction::make(kReport, ui::AlertActionStyle::Destructive,
                               core::weakCallback(this, &ExchangeHomeDetailViewController::report)));
-    sheet->addAction(
-        ui::AlertAction::make(kShare, ui::AlertActionStyle::Cancel,
-                              core::weakCallback(this, [](ExchangeHomeDetailViewController& self) {
-                                  PopupHelper::sharedInstance().showContentView(self.shareView_);
-                              })));
+    sheet->addAction(ui::AlertAction::make(
+        kShare, ui::AlertActionStyle::Cancel,
+        core::weakCallback(this, [](ExchangeHomeDetailViewController& self) {
+            PopupHelper::sharedInstance().showContentView(self.shareView_, self.shareCancel_);
+        })));
     presentViewController(sheet, true);
 }
 

@@ -188,6 +188,7 @@ class ExchangeHomeDetailViewController : public BasisViewController,
     std::shared_ptr<ui::TextField> commentTF_;
     std::shared_ptr<ui::Button> commentBtn_;
     std::shared_ptr<ui::View> shareView_;
+    std::shared_ptr<ui::Button> shareCancel_;  // the share panel's way out
     double commentViewHeight_ = 0;
     std::vector<std::shared_ptr<HomeDetailTitleModel>> titleArray_;
     PagedList<std::shared_ptr<CommentReplyGroup>, unsigned> answerlistData_;

@@ -172,13 +172,14 @@ void CodeGeneratorViewController::setUpPicker() {
     popAnimationView_ = ui::make<ui::View>(ui::Rect{0, 0, width, kPickerPopupHeight});
     popAnimationView_->setBackgroundColor(ui::Color::white());
 
-    auto cancel = ui::make<ui::Button>(ui::Rect{10, 0, 60, 42});
-    cancel->setTitle("取消");
-    cancel->setTitleColor(ui::Color::black());
-    cancel->titleLabel()->setFont(ui::Font::system(16));
-    cancel->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
-                      core::weakCallback(this, &CodeGeneratorViewController::clickCancelEvents));
-    popAnimationView_->addSubview(cancel);
+    popCancel_ = ui::make<ui::Button>(ui::Rect{10, 0, 60, 42});
+    popCancel_->setTitle("取消");
+    popCancel_->setTitleColor(ui::Color::black());
+    popCancel_->titleLabel()->setFont(ui::Font::system(16));
+    popCancel_->addTarget(
+        weak_from_this(), ui::ControlEvent::TouchUpInside,
+        core::weakCallback(this, &CodeGeneratorViewController::clickCancelEvents));
+    popAnimationView_->addSubview(popCancel_);
 
     auto confirm = ui::make<ui::Button>(ui::Rect{width - 70, 0, 60, 42});
     confirm->setTitle("确定");
@@ -380,7 +381,7 @@ std::shared_ptr<ui::View> CodeGeneratorViewController::viewForRow(
 void CodeGeneratorViewController::clicklookCodeOpenView() {
     // The keypad would stand in front of the popup.
     view()->endEditing(true);
-    PopupHelper::sharedInstance().showContentView(popAnimationView_);
+    PopupHelper::sharedInstance().showContentView(popAnimationView_, popCancel_);
 }
 
 void CodeGeneratorViewController::clickCancelEvents() {

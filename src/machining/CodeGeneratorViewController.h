@@ -177,6 +177,7 @@ class CodeGeneratorViewController : public BasisViewController,
     std::shared_ptr<ui::SegmentedControl> barSegmented_;
     std::shared_ptr<ui::ScrollView> basisScrollView_;
     std::shared_ptr<ui::View> popAnimationView_;
+    std::shared_ptr<ui::Button> popCancel_;  // the picker popup's way out
     std::shared_ptr<ui::PickerView> picker_;
     std::shared_ptr<ui::Button> panelButton_;
     double viewTopHeight_ = 0;

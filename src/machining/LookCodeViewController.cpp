@@ -72,12 +72,12 @@ void LookCodeViewController::buildShareView() {
     wechat->addTarget(target, ui::ControlEvent::TouchUpInside,
                       core::weakCallback(this, &LookCodeViewController::sharetoWechat));
     sheet->addSubview(wechat);
-    auto cancel = ui::make<ui::Button>(ui::Rect{0, 100, screen.width, 50});
-    cancel->setTitle("取消");
-    cancel->setTitleColor(ui::Color::gray());
-    cancel->addTarget(target, ui::ControlEvent::TouchUpInside,
-                      core::weakCallback(this, &LookCodeViewController::cancelShare));
-    sheet->addSubview(cancel);
+    shareCancel_ = ui::make<ui::Button>(ui::Rect{0, 100, screen.width, 50});
+    shareCancel_->setTitle("取消");
+    shareCancel_->setTitleColor(ui::Color::gray());
+    shareCancel_->addTarget(target, ui::ControlEvent::TouchUpInside,
+                            core::weakCallback(this, &LookCodeViewController::cancelShare));
+    sheet->addSubview(shareCancel_);
 }
 
 bool LookCodeViewController::canPerformAction(const std::string& action) const {
@@ -113,7 +113,7 @@ void LookCodeViewController::uploaded(const core::Json& reply) {
                 shareURLString_ = url->get<std::string>();
             }
         }
-        svc::PopupPresenter::shared().show(shareView_, true);
+        svc::PopupPresenter::shared().show(shareView_, true, {.backControl = shareCancel_});
         return;
     }
     responseCreateAlert(*this, reply);

@@ -58,4 +58,5 @@ class LookCodeViewController : public BasisViewController {
     std::shared_ptr<ui::TextView> textview_;
     std::shared_ptr<ui::Button> shareCodeBtn_;
     std::shared_ptr<ui::View> shareView_;
+    std::shared_ptr<ui::Button> shareCancel_;  // the share sheet's way out
 };

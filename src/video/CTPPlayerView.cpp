@@ -127,11 +127,9 @@ void CTPPlayerView::setVideoURL(const std::string& url) {
     if (!placeholderName_) {
         drawLayerContents(ui::Image::named(kDefaultPlaceholder));
     }
-    repeatToPlay_ = false;
-    playDidEnd_ = false;
     addNotifications();
     onDeviceOrientationChange();
-    isPauseByUser_ = true;
+    on(CTPPlayerEvent::AddressSet);
     overlay_->playeBtn()->setHidden(false);
     overlay_->hideControlView();
 }
@@ -221,9 +219,7 @@ void CTPPlayerView::addControlTargets() {
                         [weak](bool finished) {
                             auto self = std::static_pointer_cast<CTPPlayerView>(weak.lock());
                             if (self && finished) {
-                                const auto& start = self->overlay_->startBtn();
-                                start->setSelected(false);
-                                self->startAction(start);
+                                self->play();
                             }
                         });
     }));
@@ -246,17 +242,11 @@ void CTPPlayerView::configPlayer() {
     createTimer();
     createGesture();
     configureVolume();
-    if (videoURL_.starts_with("file:")) {
-        setState(CTPPlayerStatePlaying);
-        isLocalVideo_ = true;
+    if (isLocalVideo()) {
         overlay_->downLoadBtn()->setEnabled(false);
-    } else {
-        setState(CTPPlayerStateBuffering);
-        isLocalVideo_ = false;
     }
-    play();
-    overlay_->startBtn()->setSelected(true);
-    isPauseByUser_ = false;
+    on(CTPPlayerEvent::Built);
+    player_->play();
     overlay_->playeBtn()->setHidden(true);
     setNeedsLayout();
     layoutIfNeeded();
@@ -301,21 +291,25 @@ void CTPPlayerView::observeItem(media::PlayerItemKey key) {
 }
 
 void CTPPlayerView::resetToPlayNewURL() {
-    repeatToPlay_ = true;
-    resetPlayer();
+    reset(true);
 }
 
 void CTPPlayerView::resetPlayer() {
-    playDidEnd_ = false;
+    reset(false);
+}
+
+void CTPPlayerView::reset(bool stayInPlace) {
     setPlayerItem(nullptr);
-    didEnterBackground_ = false;
     seekTime_ = 0;
     resignObserver_.reset();
     activeObserver_.reset();
     orientationObserver_.reset();
     routeObserver_.reset();
     invalidateTimer();
-    pause();
+    if (player_) {
+        player_->pause();
+    }
+    on(CTPPlayerEvent::Reset);
     // The steps still pending belong to the video that ends here.
     cancelDelayedSteps();
     if (layer_) {
@@ -328,7 +322,7 @@ void CTPPlayerView::resetPlayer() {
     } else {
         overlay_->resetControlView();
     }
-    if (!repeatToPlay_) {
+    if (!stayInPlace) {
         removeFromSuperview();
     }
 }
@@ -336,35 +330,78 @@ void CTPPlayerView::resetPlayer() {
 // ---- play, pause, seek ----
 
 void CTPPlayerView::play() {
-    isPauseByUser_ = false;
-    if (player_) {
+    on(CTPPlayerEvent::Play);
+    if (player_ && wantsPlayback()) {
         player_->play();
     }
 }
 
 void CTPPlayerView::pause() {
-    isPauseByUser_ = true;
+    on(CTPPlayerEvent::Pause);
     if (player_) {
         player_->pause();
     }
 }
 
-void CTPPlayerView::setState(CTPPlayerState state) {
-    state_ = state;
-    switch (state) {
-        case CTPPlayerStateFailed:
-            overlay_->downLoadBtn()->setEnabled(false);
-            break;
-        case CTPPlayerStatePlaying:
-            drawLayerContents(ui::Image::filled(bounds().size, ui::Color::black()));
-            break;
-        default:
-            break;
+CTPPlayerState CTPPlayerView::next(CTPPlayerEvent event) const {
+    using S = CTPPlayerState;
+    using E = CTPPlayerEvent;
+    const S now = state_;
+    // Where playing goes on: the spinner until the item can play, unless the file is here.
+    const S resumed = itemIsReady() || isLocalVideo() ? S::Playing : S::Buffering;
+    const bool built = now != S::Empty && now != S::Ready;
+    switch (event) {
+        case E::AddressSet:
+            return S::Ready;
+        case E::Built:
+            return isLocalVideo() ? S::Playing : S::Buffering;
+        case E::ItemReady:
+            return now == S::Buffering ? S::Playing : now;
+        case E::ItemFailed:
+            return built ? S::Failed : now;
+        case E::Stalled:
+            return wantsPlayback() ? S::Buffering : now;
+        case E::KeepingUp:
+            return now == S::Buffering ? S::Playing : now;
+        case E::Play:
+            return now == S::Paused || now == S::Interrupted ? resumed : now;
+        case E::Pause:
+            return wantsPlayback() || now == S::Interrupted ? S::Paused : now;
+        case E::PlayedToEnd:
+            return built && now != S::Failed ? S::Ended : now;
+        case E::Repeat:
+            return now == S::Ended ? resumed : now;
+        case E::Resigned:
+            return wantsPlayback() ? S::Interrupted : now;
+        case E::BecameActive:
+            return now == S::Interrupted ? resumed : now;
+        case E::Reset:
+            return S::Empty;
     }
-    if (state == CTPPlayerStateBuffering) {
+    return now;
+}
+
+void CTPPlayerView::on(CTPPlayerEvent event) {
+    const CTPPlayerState before = state_;
+    state_ = next(event);
+    using S = CTPPlayerState;
+    if (state_ == S::Playing && before != S::Playing) {
+        // Black behind the video from now on, in place of the placeholder.
+        drawLayerContents(ui::Image::filled(bounds().size, ui::Color::black()));
+    }
+    if (state_ == S::Failed) {
+        overlay_->downLoadBtn()->setEnabled(false);
+    }
+    if (state_ == S::Buffering) {
         overlay_->activity()->startAnimating();
     } else {
         overlay_->activity()->stopAnimating();
+    }
+    // The start button shows pause while the movie is meant to play, and at its end.
+    overlay_->startBtn()->setSelected(wantsPlayback() || state_ == S::Interrupted ||
+                                      state_ == S::Ended);
+    if (!showsMovie()) {
+        overlay_->backBtn()->setAlpha(1);
     }
 }
 
@@ -391,29 +428,22 @@ void CTPPlayerView::seekToTime(long seconds, std::function<void(bool finished)> 
                 if (completion) {
                     completion(finished);
                 }
-                if (view.isPauseByUser_) {
+                if (!view.wantsPlayback()) {
                     return;
                 }
-                view.play();
+                view.player_->play();
                 view.seekTime_ = 0;
-                if (view.item_ && !view.item_->playbackLikelyToKeepUp() && !view.isLocalVideo_) {
-                    view.setState(CTPPlayerStateBuffering);
+                if (view.item_ && !view.item_->playbackLikelyToKeepUp() && !view.isLocalVideo()) {
+                    view.on(CTPPlayerEvent::Stalled);
                 }
             }));
 }
 
-void CTPPlayerView::startAction(const std::shared_ptr<ui::Button>& button) {
-    button->setSelected(!button->isSelected());
-    if (button->isSelected()) {
-        play();
-        if (state_ == CTPPlayerStatePause) {
-            setState(CTPPlayerStatePlaying);
-        }
-    } else {
+void CTPPlayerView::startAction(const std::shared_ptr<ui::Button>&) {
+    if (wantsPlayback() || state_ == CTPPlayerState::Interrupted) {
         pause();
-        if (state_ == CTPPlayerStatePlaying) {
-            setState(CTPPlayerStatePause);
-        }
+    } else {
+        play();
     }
 }
 
@@ -422,7 +452,7 @@ void CTPPlayerView::startAction(const std::shared_ptr<ui::Button>& button) {
 void CTPPlayerView::statusDidChange() {
     switch (item_->status()) {
         case media::PlayerItemStatus::ReadyToPlay: {
-            setState(CTPPlayerStatePlaying);
+            on(CTPPlayerEvent::ItemReady);
             if (pan_) {
                 removeGestureRecognizer(pan_.get());
             }
@@ -438,7 +468,7 @@ void CTPPlayerView::statusDidChange() {
             break;
         }
         case media::PlayerItemStatus::Failed:
-            setState(CTPPlayerStateFailed);
+            on(CTPPlayerEvent::ItemFailed);
             overlay_->horizontalLabel()->setHidden(false);
             overlay_->horizontalLabel()->setText(kLoadFailedText);
             break;
@@ -460,36 +490,34 @@ void CTPPlayerView::loadedTimeRangesDidChange() {
     const double total = durationSeconds();
     // A movie whose length is not known yet (or is 0) shows nothing buffered.
     overlay_->progressView()->setProgress(total > 0 ? buffered / total : 0, false);
-    if (!isPauseByUser_ && !didEnterBackground_ &&
-        overlay_->progressView()->progress() - overlay_->videoSlider()->value() >
-            kLikelyPlayShare) {
-        play();
+    if (wantsPlayback() && overlay_->progressView()->progress() - overlay_->videoSlider()->value() >
+                               kLikelyPlayShare) {
+        player_->play();
     }
 }
 
 void CTPPlayerView::bufferEmptyDidChange() {
-    if (item_->playbackBufferEmpty()) {
-        setState(CTPPlayerStateBuffering);
+    if (item_->playbackBufferEmpty() && wantsPlayback()) {
         bufferingSomeSecond();
     }
 }
 
 void CTPPlayerView::likelyToKeepUpDidChange() {
-    if (item_->playbackLikelyToKeepUp() && state_ == CTPPlayerStateBuffering) {
-        setState(CTPPlayerStatePlaying);
+    if (item_->playbackLikelyToKeepUp()) {
+        on(CTPPlayerEvent::KeepingUp);
     }
 }
 
 void CTPPlayerView::bufferingSomeSecond() {
-    setState(CTPPlayerStateBuffering);
+    on(CTPPlayerEvent::Stalled);
     if (player_) {
         player_->pause();  // not the user's pause
     }
     after(kBufferingWait, [](CTPPlayerView& view) {
-        if (view.isPauseByUser_) {
+        if (!view.wantsPlayback() || !view.player_) {
             return;
         }
-        view.play();
+        view.player_->play();
         if (view.item_ && !view.item_->playbackLikelyToKeepUp()) {
             view.bufferingSomeSecond();
         }
@@ -497,17 +525,15 @@ void CTPPlayerView::bufferingSomeSecond() {
 }
 
 void CTPPlayerView::moviePlayDidEnd() {
-    setState(CTPPlayerStateStopped);
+    on(CTPPlayerEvent::PlayedToEnd);
     overlay_->setBackgroundColor(ui::Color::black(0.6));
-    playDidEnd_ = true;
     overlay_->repeatBtn()->setHidden(false);
     isMaskShowing_ = false;
     animateShow();
 }
 
 void CTPPlayerView::repeatPlay(const std::shared_ptr<ui::Button>&) {
-    playDidEnd_ = false;
-    repeatToPlay_ = false;
+    on(CTPPlayerEvent::Repeat);
     isMaskShowing_ = false;
     animateShow();
     overlay_->resetControlView();
@@ -517,23 +543,20 @@ void CTPPlayerView::repeatPlay(const std::shared_ptr<ui::Button>&) {
 // ---- the application, the audio route ----
 
 void CTPPlayerView::appDidEnterBackground() {
-    didEnterBackground_ = true;
+    on(CTPPlayerEvent::Resigned);
     if (player_) {
         player_->pause();
     }
-    setState(CTPPlayerStatePause);
     cancelAutoFadeOutControlBar();
 }
 
 void CTPPlayerView::appDidEnterPlayGround() {
-    didEnterBackground_ = false;
     isMaskShowing_ = false;
     animateShow();
     createTimer();
-    if (!isPauseByUser_) {
-        setState(CTPPlayerStatePlaying);
-        overlay_->startBtn()->setSelected(true);
-        play();
+    on(CTPPlayerEvent::BecameActive);
+    if (player_ && wantsPlayback()) {
+        player_->play();
     }
 }
 
@@ -542,11 +565,7 @@ void CTPPlayerView::audioRouteChangeListenerCallback(const media::RouteChange& c
         return;
     }
     // The headphones went: pause, as the start button does, rather than play on the speaker.
-    overlay_->startBtn()->setSelected(false);
     pause();
-    if (state_ == CTPPlayerStatePlaying) {
-        setState(CTPPlayerStatePause);
-    }
 }
 
 void CTPPlayerView::configureVolume() {
@@ -651,8 +670,7 @@ void CTPPlayerView::progressSliderTouchEnded(ui::Slider& slider) {
     }
     fireTimerNow();
     hideHorizontalLabelLater();
-    overlay_->startBtn()->setSelected(true);
-    isPauseByUser_ = false;
+    on(CTPPlayerEvent::Play);  // the seek's completion starts it
     autoFadeOutControlBar();
     seekToTime(wholeSeconds(std::floor(durationSeconds() * slider.value())));
 }
@@ -728,7 +746,7 @@ void CTPPlayerView::animateShow() {
         kAnimationDuration,
         [this] {
             overlay_->backBtn()->setAlpha(1);
-            if (playDidEnd_) {
+            if (state_ == CTPPlayerState::Ended) {
                 overlay_->hideControlView();
             } else {
                 overlay_->showControlView();
@@ -749,8 +767,10 @@ void CTPPlayerView::hidecontrollerView() {
         kAnimationDuration,
         [this] {
             overlay_->hideControlView();
-            overlay_->backBtn()->setAlpha(0);
-            if (isFullScreen_) {
+            if (showsMovie()) {
+                overlay_->backBtn()->setAlpha(0);
+            }
+            if (isFullScreen()) {
                 ui::Application::shared().setStatusBarHidden(true, true);
             }
         },
@@ -779,7 +799,7 @@ void CTPPlayerView::layoutSubviews() {
     }
     overlay_->setFrame(bounds());
     ui::Application::shared().setStatusBarHidden(false);
-    if (!isPauseByUser_) {
+    if (!isPauseByUser()) {
         isMaskShowing_ = false;
         animateShow();
     }
@@ -804,14 +824,14 @@ void CTPPlayerView::describe(ui::ScreenWriter& out, const ui::ScreenPlace& at) c
     }
     std::string line = ui::kindLine("player", *this) + " \"画面\"";
     if (!item_ || !player_) {
-        line += videoURL_.empty() ? " empty" : " ready to start";
+        line += state_ == CTPPlayerState::Ready ? " ready to start" : " empty";
     } else {
         line += std::string(" ") + playbackName(player_->playback()) + " " +
                 minutesAndSeconds(wholeSeconds(item_->currentTime())) + " / " +
                 minutesAndSeconds(wholeSeconds(durationSeconds()));
     }
-    ui::appendFlag(line, isFullScreen_, "full screen");
-    ui::appendFlag(line, isLocked_, "locked");
+    ui::appendFlag(line, isFullScreen(), "full screen");
+    ui::appendFlag(line, isLocked(), "locked");
     auto& node = out.line(*this, at, std::move(line));
     ui::ScreenWriter::aim(node, *this, at.visible, {"画面"});
     out.visitSubviews(*this, at.inner(), at.clip);

@@ -20,15 +20,40 @@
 #include "platform/ui/View.h"
 #include "video/CTPPlayerControllerView.h"
 
-// The player's states; only the play/pause toggle (4 <-> 2) and the keeping-up observation
-// (1 -> 2) read them.
-enum CTPPlayerState : int {
-    CTPPlayerStateFailed = 0,
-    CTPPlayerStateBuffering = 1,
-    CTPPlayerStatePlaying = 2,
-    CTPPlayerStateStopped = 3,
-    CTPPlayerStatePause = 4,
+// What the player does with its address. The view holds exactly one of these; every change
+// goes through CTPPlayerView::on, and what shows for a state (the spinner, the start button's
+// picture) is drawn from it.
+enum class CTPPlayerState {
+    Empty,        // no address: just made, or reset
+    Ready,        // an address set, nothing built: the big play button waits
+    Buffering,    // built and meant to play, waiting for data (the spinner turns)
+    Playing,      // meant to play, with data
+    Paused,       // paused by the person or the host: only play starts it again
+    Interrupted,  // was playing when the app stopped being active: plays again when it is
+    Ended,        // played to its end: the repeat button is offered
+    Failed,       // the movie cannot be loaded
 };
+
+// What happens to the player; CTPPlayerView::next says what each does to its state.
+enum class CTPPlayerEvent {
+    AddressSet,    // setVideoURL
+    Built,         // configPlayer: item, player and layer made
+    ItemReady,     // the item can play
+    ItemFailed,    // the item cannot load
+    Stalled,       // the buffer ran empty, or a seek landed where no data is yet
+    KeepingUp,     // enough data again
+    Play,          // the person's or the host's play (start button, slider, pan, host)
+    Pause,         // the person's or the host's pause (start button, slider, pan, headphones)
+    PlayedToEnd,   // the item reached its end
+    Repeat,        // the repeat button
+    Resigned,      // the app stopped being active
+    BecameActive,  // the app is active again
+    Reset,         // the playback torn down
+};
+
+// Where the player shows: in its place, full screen (the device held sideways or upside
+// down), or full screen held by the lock whatever the device does.
+enum class CTPPlayerMode { Inline, FullScreen, Locked };
 
 enum PanDirection : int {
     PanDirectionHorizontalMoved = 0,  // seeks
@@ -111,10 +136,10 @@ class CTPPlayerView : public ui::View, public ui::GestureRecognizerDelegate {
     void autoPlayTheVideo() { configPlayer(); }
     // Item, player, layer, timer, recognisers and audio session; then plays.
     void configPlayer();
-    // The host's or the user's play and pause; they touch neither the state nor the buttons.
+    // The host's or the user's play and pause.
     void play();
     void pause();
-    // Ends the playback of the current address (and, unless repeatToPlay, takes the view away).
+    // Ends the playback of the current address and takes the view away.
     void resetPlayer();
     // The same, staying in place for the next address.
     void resetToPlayNewURL();
@@ -167,16 +192,17 @@ class CTPPlayerView : public ui::View, public ui::GestureRecognizerDelegate {
 
     // ---- state
     CTPPlayerState state() const { return state_; }
-    void setState(CTPPlayerState state);
-    bool isPauseByUser() const { return isPauseByUser_; }
-    bool isLocalVideo() const { return isLocalVideo_; }
+    // Paused by the person or the host, or not started yet: nothing plays it but play.
+    bool isPauseByUser() const {
+        return state_ == CTPPlayerState::Paused || state_ == CTPPlayerState::Ready;
+    }
+    // The address is a file on the device (the offline cache's): it never waits for data.
+    bool isLocalVideo() const { return videoURL_.starts_with("file:"); }
     bool isMaskShowing() const { return isMaskShowing_; }
-    bool playDidEnd() const { return playDidEnd_; }
-    bool repeatToPlay() const { return repeatToPlay_; }
-    bool didEnterBackground() const { return didEnterBackground_; }
     double sliderLastValue() const { return sliderLastValue_; }
-    bool isFullScreen() const { return isFullScreen_; }
-    bool isLocked() const { return isLocked_; }
+    CTPPlayerMode mode() const { return mode_; }
+    bool isFullScreen() const { return mode_ != CTPPlayerMode::Inline; }
+    bool isLocked() const { return mode_ == CTPPlayerMode::Locked; }
     PanDirection panDirectionValue() const { return panDirection_; }
     double sumTime() const { return sumTime_; }
     bool isVolume() const { return isVolume_; }
@@ -204,6 +230,27 @@ class CTPPlayerView : public ui::View, public ui::GestureRecognizerDelegate {
   private:
     // Whole seconds of a time; 0 for one that is not finite.
     static long wholeSeconds(double seconds);
+    // The state an event leads to from the current one: the player's transitions, all here.
+    CTPPlayerState next(CTPPlayerEvent event) const;
+    // Moves the state as `event` says and shows what the new state shows.
+    void on(CTPPlayerEvent event);
+    // Meant to play, whether or not data is there (the media player is started for these).
+    bool wantsPlayback() const {
+        return state_ == CTPPlayerState::Buffering || state_ == CTPPlayerState::Playing;
+    }
+    // A movie is on: the bars and the back button fade to uncover it. Without one (empty,
+    // not started, ended, failed) the back button stays, so that the screen can be left.
+    bool showsMovie() const {
+        return wantsPlayback() || state_ == CTPPlayerState::Paused ||
+               state_ == CTPPlayerState::Interrupted;
+    }
+    // Stores the mode and shows it: the full-screen button, the back button's place, the lock.
+    void setMode(CTPPlayerMode mode);
+    // The interface turns as the device is held and the mode follows, without waiting for the
+    // device to turn again (after the lock held it, or when asked for the orientation it has).
+    void followDevice();
+    // Ends the playback of the current address; the view stays in its superview or goes.
+    void reset(bool stayInPlace);
     void setPlayerItem(std::shared_ptr<media::PlayerItem> item);
     void observeItem(media::PlayerItemKey key);
     void statusDidChange();
@@ -271,16 +318,10 @@ class CTPPlayerView : public ui::View, public ui::GestureRecognizerDelegate {
     std::shared_ptr<ui::PanGestureRecognizer> pan_;
 
     // State.
-    CTPPlayerState state_ = CTPPlayerStateFailed;
-    bool isPauseByUser_ = false;
-    bool isLocalVideo_ = false;
-    bool isMaskShowing_ = false;
-    bool playDidEnd_ = false;
-    bool repeatToPlay_ = false;
-    bool didEnterBackground_ = false;
+    CTPPlayerState state_ = CTPPlayerState::Empty;
+    CTPPlayerMode mode_ = CTPPlayerMode::Inline;
+    bool isMaskShowing_ = false;  // the bars are shown (their animations run once)
     double sliderLastValue_ = 0;
-    bool isFullScreen_ = false;
-    bool isLocked_ = false;
     PanDirection panDirection_ = PanDirectionHorizontalMoved;
     double sumTime_ = 0;
     bool isVolume_ = false;

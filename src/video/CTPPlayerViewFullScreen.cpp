@@ -18,42 +18,51 @@ void CTPPlayerView::listeningRotating() {
 }
 
 void CTPPlayerView::onDeviceOrientationChange() {
-    if (isLocked_) {
-        isFullScreen_ = true;
-    } else {
-        switch (ui::Device::current().orientation()) {
-            case ui::DeviceOrientation::Portrait:
-                overlay_->fullScreenBtn()->setSelected(false);
-                overlay_->setBackGeometry({.top = 5, .leading = 7, .side = 40});
-                isFullScreen_ = false;
-                break;
-            case ui::DeviceOrientation::PortraitUpsideDown:
-            case ui::DeviceOrientation::LandscapeLeft:
-            case ui::DeviceOrientation::LandscapeRight:
-                overlay_->fullScreenBtn()->setSelected(true);
-                overlay_->setBackGeometry({.top = 20, .leading = 7, .side = 40});
-                isFullScreen_ = true;
-                break;
-            default:
-                break;
-        }
+    if (mode_ == CTPPlayerMode::Locked) {
+        return;  // the lock holds full screen whatever the device does
     }
-    overlay_->lockBtn()->setHidden(!isFullScreen_);
+    switch (ui::Device::current().orientation()) {
+        case ui::DeviceOrientation::Portrait:
+            setMode(CTPPlayerMode::Inline);
+            break;
+        case ui::DeviceOrientation::PortraitUpsideDown:
+        case ui::DeviceOrientation::LandscapeLeft:
+        case ui::DeviceOrientation::LandscapeRight:
+            setMode(CTPPlayerMode::FullScreen);
+            break;
+        default:
+            break;  // flat or unknown: as it was
+    }
+}
+
+void CTPPlayerView::setMode(CTPPlayerMode mode) {
+    const bool wasLocked = isLocked();
+    mode_ = mode;
+    const bool full = mode != CTPPlayerMode::Inline;
+    overlay_->fullScreenBtn()->setSelected(full);
+    overlay_->setBackGeometry({.top = full ? 20.0 : 5.0, .leading = 7, .side = 40});
+    overlay_->lockBtn()->setHidden(!full);
+    overlay_->lockBtn()->setSelected(isLocked());
+    // The flag is shared: a player further down the stack, turning with the device, leaves
+    // the one in front its lock.
+    if (isLocked() != wasLocked) {
+        CTPBrightnessView::sharedBrightnessView()->setIsLockScreen(isLocked());
+    }
 }
 
 void CTPPlayerView::interfaceOrientation(int orientation) {
     auto& device = ui::Device::current();
     const auto wanted = static_cast<ui::DeviceOrientation>(orientation);
     if (device.orientation() == wanted) {
-        // Held so already while the lock kept the interface: it follows now.
-        ui::Application::shared().attemptRotationToDeviceOrientation();
+        // Held so already while the lock kept the interface: no turn will tell, so follow now.
+        followDevice();
         return;
     }
     device.setOrientation(wanted);
 }
 
 void CTPPlayerView::fullScreenAction(const std::shared_ptr<ui::Button>&) {
-    if (isLocked_) {
+    if (isLocked()) {
         unLockTheScreen();
         return;
     }
@@ -61,29 +70,37 @@ void CTPPlayerView::fullScreenAction(const std::shared_ptr<ui::Button>&) {
     const auto device = ui::Device::current().orientation();
     const bool toLandscape =
         device == ui::DeviceOrientation::Portrait ||
-        (device != ui::DeviceOrientation::PortraitUpsideDown && !isFullScreen_);
+        (device != ui::DeviceOrientation::PortraitUpsideDown && !isFullScreen());
     shared->setIsAllowLandscape(toLandscape);
     interfaceOrientation(toLandscape ? static_cast<int>(ui::DeviceOrientation::LandscapeLeft)
                                      : static_cast<int>(ui::DeviceOrientation::Portrait));
 }
 
-void CTPPlayerView::lockScreenAction(const std::shared_ptr<ui::Button>& button) {
-    button->setSelected(!button->isSelected());
-    isLocked_ = button->isSelected();
-    CTPBrightnessView::sharedBrightnessView()->setIsLockScreen(isLocked_);
+void CTPPlayerView::lockScreenAction(const std::shared_ptr<ui::Button>&) {
+    if (isLocked()) {
+        setMode(CTPPlayerMode::FullScreen);
+        // The device may have turned while locked: the interface and the buttons catch up.
+        followDevice();
+    } else {
+        setMode(CTPPlayerMode::Locked);
+    }
+}
+
+void CTPPlayerView::followDevice() {
+    ui::Application::shared().attemptRotationToDeviceOrientation();
+    onDeviceOrientationChange();
 }
 
 void CTPPlayerView::unLockTheScreen() {
+    setMode(isLocked() ? CTPPlayerMode::FullScreen : mode_);
     CTPBrightnessView::sharedBrightnessView()->setIsLockScreen(false);
-    overlay_->lockBtn()->setSelected(false);
-    isLocked_ = false;
     interfaceOrientation(static_cast<int>(ui::DeviceOrientation::Portrait));
 }
 
 void CTPPlayerView::backButtonAction() {
-    if (isLocked_) {
+    if (isLocked()) {
         unLockTheScreen();
-    } else if (isFullScreen_) {
+    } else if (isFullScreen()) {
         interfaceOrientation(static_cast<int>(ui::DeviceOrientation::Portrait));
     } else {
         invalidateTimer();

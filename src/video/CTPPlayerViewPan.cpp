@@ -15,7 +15,7 @@ bool CTPPlayerView::gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer&,
     if (point.y > bounds().height() - kBottomBarZone) {
         return false;
     }
-    return !playDidEnd_;
+    return state_ != CTPPlayerState::Ended;
 }
 
 void CTPPlayerView::panDirection(ui::GestureRecognizer& recognizer) {
@@ -51,8 +51,6 @@ void CTPPlayerView::panDirection(ui::GestureRecognizer& recognizer) {
                 play();
                 fireTimerNow();
                 hideHorizontalLabelLater();
-                overlay_->startBtn()->setSelected(true);
-                isPauseByUser_ = false;
                 seekToTime(wholeSeconds(sumTime_));
                 sumTime_ = 0;
             } else {

@@ -146,11 +146,11 @@ void PlayerVideoViewController::buildSharePanel() {
         target->setImage(ui::Image::named(targets[i].second));
         shareView_->addSubview(target);
     }
-    auto close = textButton("关闭", 15);
-    close->setFrame({0, kPanelHeight - 50, width, 50});
-    close->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
-                     core::weakCallback(this, &PlayerVideoViewController::dismissPopupView));
-    shareView_->addSubview(close);
+    shareClose_ = textButton("关闭", 15);
+    shareClose_->setFrame({0, kPanelHeight - 50, width, 50});
+    shareClose_->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                           core::weakCallback(this, &PlayerVideoViewController::dismissPopupView));
+    shareView_->addSubview(shareClose_);
 }
 
 void PlayerVideoViewController::buildCommentPanel() {
@@ -167,11 +167,12 @@ void PlayerVideoViewController::buildCommentPanel() {
     all->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
                    core::weakCallback(this, &PlayerVideoViewController::moreCommentsEvents));
     popupCommentView_->addSubview(all);
-    auto close = textButton("关闭");
-    close->setFrame({width - 60, 4, 50, 32});
-    close->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
-                     core::weakCallback(this, &PlayerVideoViewController::dismissPopupView));
-    popupCommentView_->addSubview(close);
+    commentClose_ = textButton("关闭");
+    commentClose_->setFrame({width - 60, 4, 50, 32});
+    commentClose_->addTarget(
+        weak_from_this(), ui::ControlEvent::TouchUpInside,
+        core::weakCallback(this, &PlayerVideoViewController::dismissPopupView));
+    popupCommentView_->addSubview(commentClose_);
     auto line = ui::make<ui::View>(ui::Rect{0, 40, width, 0.5});
     line->setBackgroundColor(Pubilc::colorWithHexString("#E0E0E0"));
     popupCommentView_->addSubview(line);
@@ -288,7 +289,27 @@ void PlayerVideoViewController::loadVideoDescMsg() {
                 core::weakCallback(&screen, &PlayerVideoViewController::changeNetwork));
             screen.checkNetwork(status);
         },
-        true);
+        true, {}, &PlayerVideoViewController::playFromCache);
+}
+
+void PlayerVideoViewController::playFromCache() {
+    auto& cache = DownloadManager::sharedInstance();
+    for (const auto& record : cache.downloadedArray()) {
+        if (record.vID != videoID_ || !cache.isCompletion(record.url)) {
+            continue;
+        }
+        // What the record knows of the video; the uploader and the counts stay unknown.
+        VideoDescModel cached;
+        cached.vId = record.vID;
+        cached.vTitle = record.fileTitle;
+        cached.vCover = record.videoAvatarURL;
+        cached.vURL = record.url;
+        model_ = std::move(cached);
+        playerView_->setVideoURL(record.url);
+        playerView_->autoPlayTheVideo();
+        suitCollectionView_->reloadData();
+        return;
+    }
 }
 
 void PlayerVideoViewController::requestMoreVideo() {
@@ -424,7 +445,8 @@ void PlayerVideoViewController::fillHeader(VideoSuitCollectionHeaderView& header
     svc::ImageCache::shared().setImage(header.DOCAvatatImage(),
                                        Pubilc::URLEncodedString(model_->uIcon));
     header.DOCNameLabel()->setText(model_->uName);
-    header.DOCFansNumberLabel()->setText(model_->followCount + "粉丝");
+    header.DOCFansNumberLabel()->setText(
+        model_->followCount.empty() ? std::string() : model_->followCount + "粉丝");
     header.addConcernBtn()->setSelected(model_->alreadyFollow);
     header.starBtn()->setSelected(model_->alreadyCollect);
     header.videoDescTitleLabel()->setText(model_->vTitle);
@@ -461,8 +483,9 @@ void PlayerVideoViewController::didSelectItemAtIndexPath(ui::CollectionView&,
 
 // ---- the header's actions ----
 
-void PlayerVideoViewController::presentPanel(const std::shared_ptr<ui::View>& panel) {
-    PopupHelper::sharedInstance().showContentView(panel);
+void PlayerVideoViewController::presentPanel(const std::shared_ptr<ui::View>& panel,
+                                             const std::shared_ptr<ui::Button>& close) {
+    PopupHelper::sharedInstance().showContentView(panel, close);
 }
 
 void PlayerVideoViewController::dismissPopupView() {
@@ -479,7 +502,7 @@ void PlayerVideoViewController::showSuccess(const std::string& text) {
 }
 
 void PlayerVideoViewController::showShareView() {
-    presentPanel(shareView_);
+    presentPanel(shareView_, shareClose_);
 }
 
 void PlayerVideoViewController::downLoadVideo(const std::shared_ptr<ui::Button>& button) {
@@ -591,7 +614,7 @@ void PlayerVideoViewController::lookMoreVideo(const std::shared_ptr<KeyedButton>
 // ---- comments ----
 
 void PlayerVideoViewController::showPopupCommentView() {
-    presentPanel(popupCommentView_);
+    presentPanel(popupCommentView_, commentClose_);
 }
 
 int PlayerVideoViewController::numberOfRowsInSection(ui::TableView&, int) {

@@ -85,6 +85,9 @@ class PlayerVideoViewController : public BasisViewController,
     void setupPlayVideo();
     // `video::kDetail`, with the loading overlay: the header and the player's address.
     void loadVideoDescMsg();
+    // When the detail cannot come (no network, no server): the video's file from the offline
+    // cache when it holds all of it, titled as its record says; nothing otherwise.
+    void playFromCache();
     // `video::kCategory`, page 0: the related videos.
     void requestMoreVideo();
     // `video::kComments`, page 0: the comments of the panel.
@@ -167,8 +170,9 @@ class PlayerVideoViewController : public BasisViewController,
     void buildInterface();
     void buildSharePanel();
     void buildCommentPanel();
-    // The panels rise from the bottom of the screen over the screen.
-    void presentPanel(const std::shared_ptr<ui::View>& panel);
+    // The panels rise from the bottom of the screen over the screen; `close` takes them away.
+    void presentPanel(const std::shared_ptr<ui::View>& panel,
+                      const std::shared_ptr<ui::Button>& close);
     void showSuccess(const std::string& text);
     void layoutCommentPanel();
     void registerForKeyboardNotifications();
@@ -191,7 +195,9 @@ class PlayerVideoViewController : public BasisViewController,
     std::shared_ptr<CTPPlayerView> playerView_;
     std::shared_ptr<ui::CollectionView> suitCollectionView_;
     std::shared_ptr<ui::View> shareView_;
+    std::shared_ptr<ui::Button> shareClose_;
     std::shared_ptr<ui::View> popupCommentView_;
+    std::shared_ptr<ui::Button> commentClose_;
     std::shared_ptr<ui::TableView> popupCommentTable_;
     std::shared_ptr<ui::View> commentTextFiledSuperView_;
     std::shared_ptr<ui::TextField> commentTextFiled_;

@@ -165,11 +165,23 @@ TEST_F(ForumAgainstServerTest, ReadCommentReplyStarCollectFollowAndPublishWithPi
     EXPECT_EQ(app.quit(), 0) << app.output();
 }
 
-TEST_F(ForumAgainstServerTest, APostsPicturesPageTurnedAndBackClosesThem) {
+// A post's share panel and a post's pictures, page turned: back closes each (the panel by its
+// 取消), and the screen under them stays.
+TEST_F(ForumAgainstServerTest, BackClosesAPostsSharePanelAndItsPictures) {
     signIn();
     AppProcess app({.serverUrl = server.baseUrl(), .home = home.path()});
     ASSERT_TRUE(app.started()) << app.output();
     run(app, "tap 机械圈");
+    run(app, std::string("tap ") + kFirstPost);
+    run(app, "tap shareiMG");
+    run(app, "tap 分享");
+    run(app, "expect popup");
+    run(app, "back");
+    const auto shown = app.run("screen");
+    EXPECT_EQ(shown.output.find("popup"), std::string::npos) << shown.output;
+    run(app, std::string("expect nav \"") + kFirstPost + "\"");
+    run(app, "back");
+
     scrollTo(app, "<图片3>");  // the twelve-picture post's thumbnails
     run(app, "tap 图片1");
     run(app, "expect label \"2/12\"");

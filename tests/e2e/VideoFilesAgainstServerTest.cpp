@@ -1,6 +1,7 @@
 // The offline cache and the upload of a user's own video: the real app against the real local
 // server. The server sends its files slowly, so that a download's progress shows. Both screens
 // open by class name until the personal centre's menus open them.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/media/DemoMovie.h"
@@ -8,6 +9,9 @@
 
 namespace testing_support {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 class VideoFilesAgainstServerTest : public SignedInAppTest {
   protected:
@@ -45,6 +49,36 @@ TEST_F(VideoFilesAgainstServerTest, CacheAVideoWatchItsProgressAndPlayItWithoutT
     EXPECT_EQ(server.stop(), 0) << server.output();
     ASSERT_TRUE(step("wait 5"));
     ASSERT_TRUE(step("expect player #300 \"画面\" ended 00:04 / 00:04"));
+
+    // Opened from 我的缓存 with neither: the screen says "没有网络!" once, plays the cached file
+    // under the record's title, and what needs the server (the favourite, the comments) says so
+    // and stays empty; every panel and the screen can be left.
+    ASSERT_TRUE(step("back"));
+    ASSERT_TRUE(step("tap 我"));
+    ASSERT_TRUE(step("tap 确定"));  // the centre's counts cannot come either
+    ASSERT_TRUE(step("tap 我的缓存"));
+    ASSERT_TRUE(step("tap 车外圆的进刀与退刀"));
+    ASSERT_TRUE(step("expect alert \"没有网络!\""));
+    ASSERT_TRUE(step("tap 确定"));
+    EXPECT_THAT(app->run("screen").output, Not(HasSubstr("alert"))) << "said once";
+    ASSERT_TRUE(step("expect player #300 \"画面\" playing"));
+    ASSERT_TRUE(step("expect label \"车外圆的进刀与退刀\""));
+    ASSERT_TRUE(step("expect button \"缓存\" <video_downloaded> [selected] [disabled]"));
+
+    ASSERT_TRUE(step("tap 收藏"));
+    ASSERT_TRUE(step("expect alert \"没有网络!\""));
+    ASSERT_TRUE(step("tap 确定"));
+    ASSERT_TRUE(step("expect button \"收藏\" <video_star>"));
+    ASSERT_TRUE(step("tap 评论(0)"));
+    ASSERT_TRUE(step("expect popup"));
+    EXPECT_THAT(app->run("screen").output, Not(HasSubstr("row"))) << "no comments";
+    ASSERT_TRUE(step("back"));  // the panel's 关闭
+    EXPECT_THAT(app->run("screen").output, Not(HasSubstr("popup")));
+
+    ASSERT_TRUE(step("wait 5"));
+    ASSERT_TRUE(step("expect player #300 \"画面\" ended 00:04 / 00:04"));
+    ASSERT_TRUE(step("back"));
+    ASSERT_TRUE(step("expect nav \"我的缓存\""));
 }
 
 TEST_F(VideoFilesAgainstServerTest, UploadAMovieFindItInTheOwnVideosAndTheGridAndPlayIt) {

@@ -1,5 +1,6 @@
 // The video tab, the detail screen with its player and the subscribed list: the real app against
 // the real local server and its seeded videos.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "support/SignedInApp.h"
@@ -8,10 +9,13 @@ namespace testing_support {
 namespace {
 
 using VideosAgainstServerTest = SignedInAppTest;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 // The host runs on a manual clock: the movie plays on the app's time, which `wait` moves at
-// once (a minute's wait takes no minute).
-TEST_F(VideosAgainstServerTest, TheMoviePlaysOnTheAppsClock) {
+// once (a minute's wait takes no minute). Ended and left alone until its controls would have
+// faded, a tap on its picture does not start it again, and back leaves.
+TEST_F(VideosAgainstServerTest, TheMoviePlaysOnTheAppsClockAndLeavesOnceEnded) {
     ASSERT_TRUE(step("tap 技术流"));
     ASSERT_TRUE(step("tap 车外圆的进刀与退刀"));
     ASSERT_TRUE(step("expect player #300 \"画面\" playing 00:00 / 00:04"));
@@ -19,20 +23,26 @@ TEST_F(VideosAgainstServerTest, TheMoviePlaysOnTheAppsClock) {
     ASSERT_TRUE(step("expect player #300 \"画面\" playing 00:02 / 00:04"));
     ASSERT_TRUE(step("wait 60"));
     ASSERT_TRUE(step("expect player #300 \"画面\" ended 00:04 / 00:04"));
+    ASSERT_TRUE(step("tap 画面"));
+    ASSERT_TRUE(step("expect player #300 \"画面\" ended 00:04 / 00:04"));
+    ASSERT_TRUE(step("back"));
+    ASSERT_TRUE(step("expect tab \"技术流\" [selected]"));
 }
 
-// Without the network the detail never comes and the player stays empty: its back button still
-// leaves the screen, upright at once, held sideways once it has turned upright.
+// Without the network the detail never comes and the player stays empty: the screen says so
+// once, and long after the controls would have faded its back button still leaves the screen,
+// upright at once, held sideways once it has turned upright.
 TEST_F(VideosAgainstServerTest, OfflineTheEmptyVideoScreenStillLeaves) {
     ASSERT_TRUE(step("tap 技术流"));
     ASSERT_TRUE(step("network none"));
     for (const bool sideways : {false, true}) {
         SCOPED_TRACE(sideways ? "sideways" : "upright");
         ASSERT_TRUE(step("tap 端面车削的对刀要领"));
-        for (int alert = 0; alert < 3; ++alert) {  // the detail, related videos and comments
-            ASSERT_TRUE(step("tap 确定"));
-        }
+        // One alert for the detail, the related videos and the comments.
+        ASSERT_TRUE(step("tap 确定"));
+        EXPECT_THAT(app->run("screen").output, Not(HasSubstr("alert")));
         ASSERT_TRUE(step("expect player #300 \"画面\" empty"));
+        ASSERT_TRUE(step("wait 10"));
         if (sideways) {
             ASSERT_TRUE(step("turn landscape-left"));
             ASSERT_TRUE(step("expect [full screen]"));
@@ -66,6 +76,26 @@ TEST_F(VideosAgainstServerTest, ASignInElsewhereClosesTheCommentPanelAndItsKeybo
         << shown;
     ASSERT_TRUE(step("tap 登录"));
     ASSERT_TRUE(step("expect nav \"登录\""));
+}
+
+// Full screen locked, the phone turned upright, then unlocked in each way the player offers:
+// the player follows the phone at once, and back leaves.
+TEST_F(VideosAgainstServerTest, FullScreenUnlockedAfterATurnFollowsThePhone) {
+    ASSERT_TRUE(step("tap 技术流"));
+    for (const char* unlock : {"tap lock-nor", "back", "tap back_full", "tap shrinkscreen"}) {
+        SCOPED_TRACE(unlock);
+        ASSERT_TRUE(step("tap 车外圆的进刀与退刀"));
+        ASSERT_TRUE(step("tap fullscreen"));
+        ASSERT_TRUE(step("tap unlock-nor"));
+        ASSERT_TRUE(step("turn portrait"));
+        ASSERT_TRUE(step("expect [full screen] [locked]"));
+        ASSERT_TRUE(step(unlock));
+        const auto shown = app->run("screen").output;
+        EXPECT_THAT(shown, HasSubstr("player #300 \"画面\" playing"));
+        EXPECT_THAT(shown, Not(HasSubstr("[full screen]")));
+        ASSERT_TRUE(step("back"));
+        ASSERT_TRUE(step("expect tab \"技术流\" [selected]"));
+    }
 }
 
 TEST_F(VideosAgainstServerTest, WatchCommentReplyFavouriteSubscribeAndFindTheUploader) {

@@ -2,6 +2,7 @@
 // send, the two requests, and the all-comments screen.
 #include "VideoScreens.h"
 #include "base/PopupHelper.h"
+#include "platform/media/MediaTestSupport.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Text.h"
 #include "video/CTPPlayerView.h"
@@ -267,7 +268,19 @@ TEST_F(Comments, AllCommentsEndTheEditingOfTheScreenTheyCover) {
 }
 
 TEST_F(Comments, AllCommentsOpenOnAScreenOfTheirOwnWhereTapsDoNothing) {
+    // A movie that plays, so that its pause shows.
+    server().serveBytes("/v/12.mp4",
+                        media_testing::demoMovieBytes({.width = 64, .height = 48, .seconds = 4}),
+                        "video/mp4");
+    answer("Video.php", 9,
+           {{"videoDetail",
+             {{"vId", "12"},
+              {"uId", "2"},
+              {"vTitle", "车外圆"},
+              {"commentCount", "3"},
+              {"vURL", videoTabServer.url("/v/12.mp4")}}}});
     auto screen = openPanel();
+    ASSERT_TRUE(person.expect("player #300 \"画面\" playing"));
     ASSERT_TRUE(person.tap("全部评论"));
     harness.runFor(1);
     auto all = std::dynamic_pointer_cast<MoreVideoCommentsViewController>(

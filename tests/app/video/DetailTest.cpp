@@ -375,29 +375,37 @@ TEST_F(Detail, BackOnThePlayerIsItsBackButtonOrSaysWhyThereIsNone) {
 }
 
 // When the detail never comes (no network, a video deleted meanwhile) the player gets no
-// address: its back button still leaves the screen, and held sideways it first turns upright.
+// address, and a movie that cannot load fails: long after the controls would have faded, the
+// back button still leaves the screen, and held sideways it first turns upright.
 TEST_F(Detail, AnEmptyPlayerStillLeavesByItsBackButton) {
+    enum class Reply { Offline, Refused, UnloadableMovie };
     struct Case {
         const char* why;
-        bool offline;
+        Reply detail;
         const char* leave;
         bool sideways;
     };
     const Case cases[] = {
-        {"offline", true, "back", false},
-        {"offline", true, "tap back_full", false},
-        {"deleted", false, "back", false},
-        {"deleted, held sideways", false, "back", true},
+        {"offline", Reply::Offline, "back", false},
+        {"offline", Reply::Offline, "tap back_full", false},
+        {"deleted", Reply::Refused, "back", false},
+        {"deleted, held sideways", Reply::Refused, "back", true},
+        {"a movie that cannot load", Reply::UnloadableMovie, "back", false},
     };
     tabs = showVideoTab();
     const auto& videos = stack(*tabs, BasisTabBarController::kSkillTab);
     auto& application = ui::Application::shared();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        net::Reachability::shared().setStatus(c.offline ? net::NetworkStatus::NotReachable
-                                                        : net::NetworkStatus::ReachableViaWiFi);
-        if (!c.offline) {
+        net::Reachability::shared().setStatus(c.detail == Reply::Offline
+                                                  ? net::NetworkStatus::NotReachable
+                                                  : net::NetworkStatus::ReachableViaWiFi);
+        if (c.detail == Reply::Refused) {
             answerWhole("Video.php", 9, {{"code", 500}, {"data", core::Json::object()}});
+        } else if (c.detail == Reply::UnloadableMovie) {
+            core::Json broken = detail();
+            broken["vURL"] = videoTabServer.url("/v/missing.mp4");
+            answer("Video.php", 9, {{"videoDetail", broken}});
         }
         auto screen = ui::make<PlayerVideoViewController>();
         screen->setVideoID("12");
@@ -407,8 +415,13 @@ TEST_F(Detail, AnEmptyPlayerStillLeavesByItsBackButton) {
         settle();
         while (person.tap("确定")) {
         }
-        ASSERT_TRUE(person.expect("player #300 \"画面\" empty"));
-        ASSERT_FALSE(screen->model());
+        if (c.detail == Reply::UnloadableMovie) {
+            ASSERT_TRUE(person.expect("player #300 \"画面\" failed"));
+        } else {
+            ASSERT_TRUE(person.expect("player #300 \"画面\" empty"));
+            ASSERT_FALSE(screen->model());
+        }
+        harness.runFor(CTPPlayerView::kFadeOutDelay + 1);
 
         if (c.sideways) {
             ASSERT_TRUE(person.execute("turn landscape-left"));

@@ -123,7 +123,8 @@ TEST_F(PlayerGestures, PansClampAtTheEndsOfTheMovie) {
     playing();
     pan({50, 80}, {350, 80}, 0.1);
     EXPECT_EQ(overlay().horizontalLabel()->text(), ">> 00:04 / 00:04");
-    ASSERT_TRUE(harness.runUntil([&] { return player->playDidEnd() || position() >= 3.999; }));
+    ASSERT_TRUE(harness.runUntil(
+        [&] { return player->state() == CTPPlayerState::Ended || position() >= 3.999; }));
 
     player->repeatPlay(overlay().repeatBtn());
     harness.runFor(0.6);
@@ -167,7 +168,7 @@ TEST_F(PlayerGestures, NoPanFromTheBottomBarOrAfterTheEnd) {
     EXPECT_TRUE(overlay().horizontalLabel()->isHidden());
 
     harness.runFor(5);
-    ASSERT_TRUE(player->playDidEnd());
+    ASSERT_EQ(player->state(), CTPPlayerState::Ended);
     pan({50, 80}, {350, 80});
     EXPECT_TRUE(overlay().horizontalLabel()->isHidden());
     EXPECT_EQ(player->sumTime(), 0);
@@ -261,6 +262,8 @@ TEST_F(PlayerGestures, TheDevicesOwnTurnsSetFullScreenUpsideDownIncluded) {
 }
 
 TEST_F(PlayerGestures, TheLockHoldsFullScreenAndItsButtonsUnlockInstead) {
+    // Another player, of a screen further down the stack, follows the device on its own.
+    auto behind = ui::make<CTPPlayerView>(kPlayerFrame);
     playing();
     const auto& shared = CTPBrightnessView::sharedBrightnessView();
     EXPECT_FALSE(shared->isLockScreen());
@@ -272,6 +275,8 @@ TEST_F(PlayerGestures, TheLockHoldsFullScreenAndItsButtonsUnlockInstead) {
 
     ui::Device::current().setOrientation(ui::DeviceOrientation::Portrait);
     EXPECT_TRUE(player->isFullScreen()) << "turning changes nothing while locked";
+    EXPECT_FALSE(behind->isFullScreen());
+    EXPECT_TRUE(shared->isLockScreen()) << "the other player leaves this one its lock";
 
     int wentBack = 0;
     player->setGoBackBlock([&] { ++wentBack; });

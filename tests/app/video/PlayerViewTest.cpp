@@ -18,7 +18,7 @@ using ::testing::HasSubstr;
 
 TEST_F(PlayerView, ANetworkVideoBuffersThenPlaysWithItsRealDurationAndTimes) {
     start(serve("/v/a.mp4"));
-    EXPECT_EQ(player->state(), CTPPlayerStateBuffering);
+    EXPECT_EQ(player->state(), CTPPlayerState::Buffering);
     EXPECT_TRUE(overlay().activity()->isAnimating());
     EXPECT_TRUE(overlay().startBtn()->isSelected());
     EXPECT_TRUE(overlay().playeBtn()->isHidden());
@@ -26,7 +26,7 @@ TEST_F(PlayerView, ANetworkVideoBuffersThenPlaysWithItsRealDurationAndTimes) {
     EXPECT_TRUE(player->isTimerRunning());
 
     ASSERT_TRUE(ready());
-    EXPECT_EQ(player->state(), CTPPlayerStatePlaying);
+    EXPECT_EQ(player->state(), CTPPlayerState::Playing);
     EXPECT_FALSE(overlay().activity()->isAnimating());
     ASSERT_TRUE(fullyLoaded());
     EXPECT_DOUBLE_EQ(overlay().progressView()->progress(), 1.0);
@@ -68,7 +68,7 @@ TEST_F(PlayerView, AVideoCompleteInTheOfflineCachePlaysFromItsFileWithoutBufferi
     start(url);
     EXPECT_EQ(player->videoURL(), "file://" + file->string());
     EXPECT_TRUE(player->isLocalVideo());
-    EXPECT_EQ(player->state(), CTPPlayerStatePlaying);
+    EXPECT_EQ(player->state(), CTPPlayerState::Playing);
     EXPECT_FALSE(overlay().activity()->isAnimating());
     EXPECT_FALSE(overlay().downLoadBtn()->isEnabled());
     ASSERT_TRUE(ready());
@@ -77,7 +77,7 @@ TEST_F(PlayerView, AVideoCompleteInTheOfflineCachePlaysFromItsFileWithoutBufferi
     player->seekToTime(2, [&](bool finished) { sought = finished; });
     ASSERT_TRUE(harness.runUntil([&] { return sought.has_value(); }));
     EXPECT_TRUE(*sought);
-    EXPECT_EQ(player->state(), CTPPlayerStatePlaying);
+    EXPECT_EQ(player->state(), CTPPlayerState::Playing);
     EXPECT_EQ(server.requestCount(), 0u) << "nothing is fetched";
 }
 
@@ -154,8 +154,8 @@ TEST_F(PlayerView, TappingTheSliderTrackAtThreeQuartersSeeksThereAndPlays) {
 TEST_F(PlayerView, AtTheEndTheOverlayDarkensAndRepeatPlaysFromTheStart) {
     ASSERT_TRUE(startedAndLoaded(serve("/v/end.mp4")));
     harness.runFor(4.5);
-    EXPECT_EQ(player->state(), CTPPlayerStateStopped);
-    EXPECT_TRUE(player->playDidEnd());
+    EXPECT_EQ(player->state(), CTPPlayerState::Ended);
+    EXPECT_EQ(player->state(), CTPPlayerState::Ended);
     EXPECT_EQ(overlay().backgroundColor(), ui::Color::black(0.6));
     EXPECT_FALSE(overlay().repeatBtn()->isHidden());
     EXPECT_EQ(overlay().bottomImageView()->alpha(), 0);
@@ -164,7 +164,7 @@ TEST_F(PlayerView, AtTheEndTheOverlayDarkensAndRepeatPlaysFromTheStart) {
     EXPECT_TRUE(overlay().startBtn()->isSelected());
 
     tap(overlay().repeatBtn());
-    EXPECT_FALSE(player->playDidEnd());
+    EXPECT_NE(player->state(), CTPPlayerState::Ended);
     EXPECT_EQ(overlay().backgroundColor(), ui::Color::clear());
     EXPECT_TRUE(overlay().repeatBtn()->isHidden());
     EXPECT_EQ(overlay().currentTimeLabel()->text(), "00:00");
@@ -203,15 +203,14 @@ TEST_F(PlayerView, LeavingTheForegroundPausesAndComingBackPlaysUnlessTheUserPaus
     ASSERT_TRUE(startedAndLoaded(serve("/v/bg.mp4")));
     harness.runFor(1);
     application.resignActive();
-    EXPECT_EQ(player->state(), CTPPlayerStatePause);
-    EXPECT_TRUE(player->didEnterBackground());
+    EXPECT_EQ(player->state(), CTPPlayerState::Interrupted) << "paused while in the background";
     EXPECT_FALSE(player->isTimerRunning());
     const double stopped = position();
     harness.runFor(1);
     EXPECT_EQ(position(), stopped);
 
     application.becomeActive();
-    EXPECT_EQ(player->state(), CTPPlayerStatePlaying);
+    EXPECT_EQ(player->state(), CTPPlayerState::Playing);
     EXPECT_TRUE(player->isTimerRunning());
     EXPECT_TRUE(overlay().startBtn()->isSelected());
     harness.runFor(1);
@@ -236,7 +235,7 @@ TEST_F(PlayerView, AnEmptyBufferPausesForASecondAtATimeUntilDataComesAgain) {
     ASSERT_TRUE(server.waitForHeld(1));
     harness.runUntil([] { return false; }, 0.3);  // what came before the stall is read
     harness.runFor(20);
-    EXPECT_EQ(player->state(), CTPPlayerStateBuffering);
+    EXPECT_EQ(player->state(), CTPPlayerState::Buffering);
     EXPECT_TRUE(overlay().activity()->isAnimating());
     EXPECT_TRUE(player->playerItem()->playbackBufferEmpty());
     EXPECT_EQ(player->pendingDelayedSteps(), 1u) << "one wait at a time while it stays empty";
@@ -250,7 +249,7 @@ TEST_F(PlayerView, AnEmptyBufferPausesForASecondAtATimeUntilDataComesAgain) {
 
     server.releaseHeld();
     player->play();
-    ASSERT_TRUE(harness.runUntil([&] { return player->state() == CTPPlayerStatePlaying; }));
+    ASSERT_TRUE(harness.runUntil([&] { return player->state() == CTPPlayerState::Playing; }));
     const double resumed = position();
     ASSERT_TRUE(harness.runUntil([&] { return player->playerItem()->playbackLikelyToKeepUp(); }));
     harness.runFor(1);
@@ -270,7 +269,7 @@ TEST_F(PlayerView, PullingOutTheHeadphonesPausesInsteadOfPlayingOnTheSpeaker) {
     EXPECT_EQ(player->player()->rate(), 0);
     EXPECT_TRUE(player->isPauseByUser());
     EXPECT_FALSE(overlay().startBtn()->isSelected());
-    EXPECT_EQ(player->state(), CTPPlayerStatePause);
+    EXPECT_EQ(player->state(), CTPPlayerState::Paused);
     const double paused = position();
     session.plugHeadphones();
     harness.runFor(1);
@@ -394,7 +393,7 @@ TEST_F(PlayerView, APlayerLetGoEndsItsReadsTimersAndStepsWithIt) {
 
 TEST_F(PlayerView, AMovieThatCannotLoadSaysSoInTheMiddle) {
     start(server.url("/v/missing.mp4"));
-    ASSERT_TRUE(harness.runUntil([&] { return player->state() == CTPPlayerStateFailed; }));
+    ASSERT_TRUE(harness.runUntil([&] { return player->state() == CTPPlayerState::Failed; }));
     EXPECT_FALSE(overlay().horizontalLabel()->isHidden());
     EXPECT_EQ(overlay().horizontalLabel()->text(), "视频加载失败");
     EXPECT_FALSE(overlay().activity()->isAnimating());

@@ -182,6 +182,61 @@ TEST_F(ReachTest, BackIsTheOneBackActionAPersonHas) {
     EXPECT_EQ(refuse("back"), "cannot go back: no back button on screen");
 }
 
+// A popup over the screen (a share panel) is put away by its own way out, when it names one;
+// the screen behind stays.
+TEST_F(ReachTest, BackClosesAPopupByTheWayOutItNames) {
+    auto list = ui::make<flow::ListScreen>();
+    auto stack = show(list);
+    auto own = ui::make<OwnBackScreen>();
+    stack->pushViewController(own, false);
+    run("wait 0.5");
+
+    auto popup = ui::make<ui::Window>();
+    popup->setWindowLevel(ui::kWindowLevelNormal + 1);
+    popup->setBackgroundColor(ui::Color::black(0.6));
+    std::weak_ptr<ui::Window> weakPopup = popup;
+    auto cancel = flow::button("取消", {0, 600, 375, 50}, [weakPopup] {
+        if (auto shown = weakPopup.lock()) {
+            shown->setHidden(true);
+        }
+    });
+    popup->addSubview(cancel);
+    popup->makeKeyAndVisible();
+    EXPECT_EQ(refuse("back"),
+              "cannot go back: the screen's back button is covered by the popup (取消)");
+
+    popup->setBackControl(cancel);
+    run("back");
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(own->backTaps, 0);
+    EXPECT_EQ(stack->topViewController(), own);
+    run("back");
+    EXPECT_EQ(own->backTaps, 1);
+}
+
+// A picture with a button lying in its middle (a movie and its repeat button): a tap on the
+// picture lands beside the button, as a person tapping the picture would not press it.
+TEST_F(ReachTest, APictureIsTappedBesideTheButtonLyingOnIt) {
+    auto screenOwner = ui::make<ui::ViewController>();
+    show(screenOwner);
+    int pictureTaps = 0;
+    int buttonTaps = 0;
+    auto picture = ui::make<ui::ImageView>(ui::Rect{0, 100, 375, 211});
+    picture->setImage(ui::Image::filled({375, 211}, ui::Color::gray()));
+    picture->setAccessibilityLabel("画面");
+    picture->setUserInteractionEnabled(true);
+    picture->addGestureRecognizer(
+        ui::make<ui::TapGestureRecognizer>([&](auto&) { ++pictureTaps; }));
+    picture->addSubview(flow::button("重播", {167, 85, 40, 40}, [&] { ++buttonTaps; }));
+    screenOwner->view()->addSubview(picture);
+
+    run("tap 画面");
+    EXPECT_EQ(pictureTaps, 1);
+    EXPECT_EQ(buttonTaps, 0);
+    run("tap 重播");
+    EXPECT_EQ(buttonTaps, 1);
+}
+
 TEST_F(ReachTest, BackUnderACoverWaitsForItOrNamesIt) {
     auto list = ui::make<flow::ListScreen>();
     auto stack = show(list);
