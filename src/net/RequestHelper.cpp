@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -148,6 +149,58 @@ bool replySucceeded(const core::Json& reply) {
         return code->get<long long>() == kReplySuccess;
     }
     return code->is_string() && code->get_ref<const std::string&>() == "200";
+}
+
+namespace {
+
+// A reply's "code" as the server sends it: a whole number, or its decimal text.
+std::optional<long long> statusCode(const core::Json& reply) {
+    const auto it = reply.find("code");
+    if (it == reply.end()) {
+        return std::nullopt;
+    }
+    if (it->is_number()) {
+        return core::wholeNumber(*it);
+    }
+    if (it->is_string()) {
+        const auto& text = it->get_ref<const std::string&>();
+        try {
+            size_t used = 0;
+            const long long value = std::stoll(text, &used);
+            return used == text.size() ? std::optional(value) : std::nullopt;
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> replyFailureMessage(const core::Json& reply) {
+    if (!reply.is_object()) {
+        return std::nullopt;
+    }
+    const auto code = statusCode(reply);
+    const auto msg = reply.find("msg");
+    if (!code || msg == reply.end() || !msg->is_string()) {
+        return std::nullopt;
+    }
+    const auto& text = msg->get_ref<const std::string&>();
+    if (*code == -1 && text == "ALREADY EXIST") {
+        return "该手机号已经注册";
+    }
+    if (*code == -1 && text == "NOT EXIST") {
+        return "该手机号还没有注册";
+    }
+    if (*code == 500 && text == "FAIL") {
+        return "请求参数不正确";
+    }
+    return std::nullopt;
+}
+
+int RequestHelper::failureCode(const core::Json& reply) {
+    return static_cast<int>(std::clamp<long long>(replyCode(reply), INT_MIN, INT_MAX));
 }
 
 std::string RequestServerAddress() {
