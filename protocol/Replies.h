@@ -252,7 +252,7 @@ struct RecentViews {
 // An uploader's latest video, in the subscriptions.
 struct LatestVideo {
     std::string vId;
-    std::string vIsuId;
+    core::Json vIsuId;  // its skill category as sent (a number or its text), passed on as it is
     std::string vTitle;
     std::string vCover;
     std::string vCreateTime;
@@ -289,7 +289,7 @@ struct MessageVideo {
     std::string vId;
     std::string vTitle;
     std::string vCover;
-    std::string vIsuId;
+    core::Json vIsuId;  // as sent
 
     template <class Members>
     void members(Members& m) {
@@ -511,7 +511,7 @@ struct Comments {
 // A favourite video: whether the user has watched it, its size in megabytes.
 struct FavouriteVideo {
     std::string vId;
-    std::string vIsuId;
+    core::Json vIsuId;  // as sent
     std::string vCover;
     std::string vTitle;
     bool colWatched = false;
@@ -534,7 +534,7 @@ struct Favourites {
 // A video the search found.
 struct FoundVideo {
     std::string vId;
-    std::string vIsuId;
+    core::Json vIsuId;  // as sent
     std::string vTitle;
     std::string vCover;
     std::string uName;
@@ -630,9 +630,9 @@ struct Replied {
         m("artComRId", artComRId);
     }
 };
-// A post and one page of its comment threads.
+// A post and one page of its comment threads (no post: the screen keeps the one it shows).
 struct PostAndComments {
-    PostDetail article;
+    std::optional<PostDetail> article;
     std::vector<Thread> commentReply;
 
     template <class Members>

@@ -190,8 +190,8 @@ void UserStarViewController::addTableRefresh() {
 }
 
 void UserStarViewController::requeesetData(long long page) {
-    dataArray_.requestPage(this, protocol::article::kFollowed, page,
-                           PagedListPager::pageFields(page, userid_), forum::postsOf);
+    dataArray_.requestPage<protocol::article::kFollowed>(
+        this, page, PagedListPager::pageFields(page, userid_), forum::postsOf);
 }
 
 int UserStarViewController::numberOfRowsInSection(ui::TableView&, int) {
