@@ -203,6 +203,8 @@ struct Followers {
 // A user's centre: the profile, the three counts and, for another user's, whether the signed-in
 // user follows them. The counts read "0" when the record has none.
 struct CentreInfo {
+    // The record as the server sent it: the own centre lays it over the stored user.
+    core::Json record;
     std::string userId;
     std::string uName;
     std::string uIcon;
@@ -214,7 +216,7 @@ struct CentreInfo {
 
     template <class Members>
     void members(Members& m) {
-        m("userId", userId)("uName", uName)("uIcon", uIcon)("uSex", uSex);
+        m.whole(record)("userId", userId)("uName", uName)("uIcon", uIcon)("uSex", uSex);
         m("videoFolCount", videoFolCount)("artFolCount", artFolCount)("folCount", folCount);
         m.optional("alreadyFollow", alreadyFollow);
     }
@@ -230,7 +232,7 @@ struct Centre {
 };
 // An entry of the browsing history: "recvType" 1 a video, 2 a post.
 struct RecentView {
-    std::string recvId;
+    core::Json recvId;  // as sent: a deletion names it back in a JSON list
     std::string recvTitle;
     std::string recvDescribe;
     long long recvType = 0;
@@ -240,6 +242,7 @@ struct RecentView {
         m("recvId", recvId)("recvTitle", recvTitle)("recvDescribe", recvDescribe);
         m("recvType", recvType);
     }
+    bool operator==(const RecentView&) const = default;
 };
 struct RecentViews {
     std::vector<RecentView> recentViewList;
@@ -510,12 +513,12 @@ struct Comments {
 };
 // A favourite video: whether the user has watched it, its size in megabytes.
 struct FavouriteVideo {
-    std::string vId;
+    core::Json vId;     // as sent: a removal names it back in a JSON list
     core::Json vIsuId;  // as sent
     std::string vCover;
     std::string vTitle;
     bool colWatched = false;
-    std::string vSize;
+    double vSize = 0;
 
     template <class Members>
     void members(Members& m) {
@@ -691,7 +694,7 @@ struct Found {
 };
 // A comment the user collected.
 struct CollectedComment {
-    std::string artComId;
+    core::Json artComId;  // as sent: a removal names it back in a JSON list
     std::string artId;
     std::string artTitle;
     std::string artComContent;

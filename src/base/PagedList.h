@@ -16,8 +16,10 @@
 #include "platform/ui/TableView.h"
 #include "protocol/Operations.h"
 
-// The text of a JSON record's member as the lists read it: a text, a number's decimal text, ""
-// for anything missing, null or not a single value.
+// The text of a JSON value as the lists read it (an id kept as the server sent it): a text, a
+// number's decimal text, "" for null or anything that is not a single value.
+std::string jsonValueText(const core::Json& value);
+// The same of a JSON record's member ("" for a missing one).
 std::string jsonRecordText(const core::Json& record, std::string_view key);
 
 // What a paged list can be asked to do differently from the others.

@@ -25,23 +25,22 @@ std::shared_ptr<ui::Label> badge(const ui::Rect& frame, const char* text) {
 
 }  // namespace
 
-std::string messageIdOf(const core::Json& message) {
-    return center::entryText(center::member(message, "comInfo"), "id");
+std::string messageIdOf(const protocol::user::Message& message) {
+    return message.comInfo.id;
 }
 
-MsgReplyTarget MsgReplyTarget::of(int kind, const core::Json& message) {
-    const auto& list = center::member(message, "comReplyList");
+MsgReplyTarget MsgReplyTarget::of(int kind, const protocol::user::Message& message) {
+    const auto& list = message.comReplyList;
     // The row shows the thread's last reply on top, while a reply answers its first one.
-    const auto& source =
-        list.is_array() && !list.empty() ? list.front() : center::member(message, "comInfo");
-    const auto& from = center::member(source, "from");
+    const auto& id = list.empty() ? message.comInfo.id : list.front().id;
+    const auto& from = list.empty() ? message.comInfo.from : list.front().from;
     MsgReplyTarget target;
     target.kind = kind;
     target.messageId = messageIdOf(message);
-    target.commentId = center::member(source, "id");
-    target.repliedItem = center::member(from, "fromId");
-    target.repliedUser = center::member(from, "uId");
-    target.repliedName = center::entryText(from, "uName");
+    target.commentId = id;
+    target.repliedItem = from.fromId;
+    target.repliedUser = from.uId;
+    target.repliedName = from.uName;
     return target;
 }
 
@@ -145,18 +144,18 @@ void MessageViewController::addBBSTableRefresh() {
 }
 
 void MessageViewController::requeesetVideoData(long long page) {
-    videoDataArray_.requestPage(this, protocol::user::kVideoMessages, page,
-                                PagedListPager::pageFields(page),
-                                center::entriesAt("videoPushData"));
+    videoDataArray_.requestPage<protocol::user::kVideoMessages>(
+        this, page, PagedListPager::pageFields(page),
+        [](const protocol::user::VideoMessages& reply) { return reply.videoPushData; });
 }
 
 void MessageViewController::requeesetBBSData(long long page) {
-    bbsDataArray_.requestPage(this, protocol::user::kPostMessages, page,
-                              PagedListPager::pageFields(page),
-                              center::entriesAt("articlePushData"));
+    bbsDataArray_.requestPage<protocol::user::kPostMessages>(
+        this, page, PagedListPager::pageFields(page),
+        [](const protocol::user::PostMessages& reply) { return reply.articlePushData; });
 }
 
-center::Entries& MessageViewController::list(int kind) {
+Messages& MessageViewController::list(int kind) {
     return kind == MsgKindVideo ? videoDataArray_ : bbsDataArray_;
 }
 
@@ -216,7 +215,7 @@ void MessageViewController::replyBBSComment(const std::string& messageId) {
 }
 
 void MessageViewController::prepareReply(int kind, const std::string& messageId) {
-    const core::Json* message = list(kind).find(messageId);
+    const auto* message = list(kind).find(messageId);
     if (!message) {
         return;  // the list was reloaded without it meanwhile
     }
@@ -257,23 +256,27 @@ void MessageViewController::SendEvents() {
     const auto& target = *target_;
     const std::string me = UserInfo::shareInstance().uID();
     if (target.kind == MsgKindVideo) {
-        forum::post<MessageViewController>(
-            this, protocol::video::kReply,
+        forum::post<protocol::video::kReply>(
+            this,
             {{"vComId", target.commentId},
              {"vComRId", target.repliedItem},
              {"vComRUId", target.repliedUser},
              {"vComRRUId", me},
              {"vComRContent", text}},
-            [](MessageViewController& screen, const core::Json&) { screen.replied(MsgKindVideo); });
+            [](MessageViewController& screen, const protocol::NoData&) {
+                screen.replied(MsgKindVideo);
+            });
     } else {
-        forum::post<MessageViewController>(
-            this, protocol::article::kReply,
+        forum::post<protocol::article::kReply>(
+            this,
             {{"artComId", target.commentId},
              {"artComRId", target.repliedItem},
              {"artComRUId", target.repliedUser},
              {"artComRRUId", me},
              {"artComRContent", text}},
-            [](MessageViewController& screen, const core::Json&) { screen.replied(MsgKindBBS); },
+            [](MessageViewController& screen, const protocol::article::Replied&) {
+                screen.replied(MsgKindBBS);
+            },
             true);
     }
 }
