@@ -196,23 +196,6 @@ class PagedList : public PagedListPager {
         requested();
     }
 
-    // TRANSITION
-    template <class Screen>
-    void requestPage(Screen* screen, const protocol::Operation& operation, Page page,
-                     core::Json fields, std::function<Records(const core::Json& reply)> recordsOf,
-                     bool showHUD = false) {
-        screen_request::post<Screen>(
-            screen, operation, std::move(fields),
-            [this, page, listing = listingFor(page), recordsOf = std::move(recordsOf)](
-                Screen&, const core::Json& reply) {
-                if (isCurrent(listing)) {
-                    showPage(page, recordsOf(reply));
-                }
-            },
-            showHUD);
-        requested();
-    }
-
     std::optional<int> rowOf(const std::string& id) const {
         const auto it = std::find_if(records_.begin(), records_.end(),
                                      [&](const Record& record) { return idOf_(record) == id; });

@@ -38,26 +38,6 @@ struct Outcome {
         });
     }
 
-    // TRANSITION: the raw reply, until every screen reads records.
-    template <class Screen>
-    static RequestHelper::Success success(Screen* screen,
-                                          std::function<void(Screen&, const core::Json&)> done,
-                                          std::function<void(Screen&)> after = {}) {
-        return core::weakCallback(
-            screen, [done = std::move(done), after](Screen& self, const core::Json& reply) {
-                if (replySucceeded(reply)) {
-                    if (done) {
-                        done(self, reply);
-                    }
-                } else {
-                    responseCreateAlert(self, reply);
-                }
-                if (after) {
-                    after(self);
-                }
-            });
-    }
-
     template <class Screen>
     static RequestHelper::Failure failure(Screen* screen, After<Screen> after = {}) {
         return core::weakCallback(
@@ -77,16 +57,6 @@ void post(Screen* screen, core::Json fields, Done<Entry, Screen> done, bool show
     RequestHelper::shareInstance().post<Entry>(
         std::move(fields), Outcome::success<Entry, Screen>(screen, std::move(done), after),
         Outcome::failure<Screen>(screen, after), showHUD);
-}
-
-// TRANSITION
-template <class Screen>
-void post(Screen* screen, const protocol::Operation& operation, core::Json fields,
-          std::function<void(Screen&, const core::Json&)> done, bool showHUD = false,
-          std::function<void(Screen&)> after = {}) {
-    RequestHelper::shareInstance().postUrl(operation, std::move(fields),
-                                           Outcome::success<Screen>(screen, std::move(done), after),
-                                           Outcome::failure<Screen>(screen, after), showHUD);
 }
 
 // Uploads `fields` and `files` (under `fileName`) as the operation `Entry` for a screen, the

@@ -127,10 +127,9 @@ void UserSubjectViewController::commitEditingStyle(ui::TableView&,
 }
 
 void UserSubjectViewController::deletePost(const std::string& artId) {
-    forum::post<UserSubjectViewController>(
-        this, protocol::article::kDelete,
-        {{"uId", UserInfo::shareInstance().uID()}, {"artId", artId}},
-        [artId](UserSubjectViewController& screen, const core::Json&) {
+    forum::post<protocol::article::kDelete>(
+        this, {{"uId", UserInfo::shareInstance().uID()}, {"artId", artId}},
+        [artId](UserSubjectViewController& screen, const protocol::NoData&) {
             screen.rows_.deleteRecord(artId);
             core::NotificationCenter::defaultCenter().post(notifications::kRefreshTableBbs);
         },

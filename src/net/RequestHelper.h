@@ -61,6 +61,9 @@ void expectOperationForm(const protocol::Operation& operation,
 // requests and cannot cancel one. A redirect is not followed (the form carries the access code):
 // it fails as an unusable reply does. Main thread only.
 //
+// Screens send through post<entry> and upload<entry>, which read the reply into its record at
+// the door; postUrl and uploadFilesUrl below them hand over the reply as JSON.
+//
 // Form fields are a JSON object of strings and numbers; each value is sent as its text (a number
 // as its decimal text, see core::valueText), in the object's order. A field object that is null
 // (or not an object at all) counts as none and becomes an empty object. The layer writes
