@@ -2,13 +2,16 @@
 
 // What each operation of the protocol table answers in its reply's "data": one record type per
 // kind of record the replies share (a user, a skill tag, a post, a comment, a video ...) and one
-// per operation's "data", in the order of Operations.h, tied to its entry by Reply<entry>. The
-// app reads replies only through these (protocol::readData), so a reply of any shape gives
-// records: a member that is missing, null or of another kind keeps its default. The protocol
-// test holds the local server's replies to the same records strictly (MemberCheck).
+// per operation's "data", in the order of Operations.h, tied to their entries by the table
+// Answers at the end (Reply<entry> names an entry's record). The app reads replies only through
+// these (protocol::readData), so a reply of any shape gives records: a member that is missing,
+// null or of another kind keeps its default. The protocol test holds the local server's replies
+// to the same records strictly (MemberCheck).
 
 #include <optional>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/Json.h"
@@ -150,28 +153,6 @@ struct VideoItem {
 };
 
 // ---- each operation's "data"
-
-// What an operation answers: its entry's Reply<entry> names the record of its "data". An
-// operation that answers nothing the app reads answers NoData.
-template <const Operation& Entry>
-struct ReplyOf {
-    using type = NoData;
-};
-template <const Operation& Entry>
-using Reply = typename ReplyOf<Entry>::type;
-
-template <>
-struct ReplyOf<login::kRegister> {
-    using type = UserRecord;
-};
-template <>
-struct ReplyOf<login::kSignIn> {
-    using type = UserRecord;
-};
-template <>
-struct ReplyOf<login::kQQSignIn> {
-    using type = UserRecord;
-};
 
 namespace user {
 struct ChangedAvatar {
@@ -360,43 +341,6 @@ struct SharedProgram {
 };
 }  // namespace user
 
-template <>
-struct ReplyOf<user::kChangeAvatar> {
-    using type = user::ChangedAvatar;
-};
-template <>
-struct ReplyOf<user::kChangePhone> {
-    using type = UserRecord;
-};
-template <>
-struct ReplyOf<user::kFollowers> {
-    using type = user::Followers;
-};
-template <>
-struct ReplyOf<user::kCentreRecord> {
-    using type = user::Centre;
-};
-template <>
-struct ReplyOf<user::kRecentViews> {
-    using type = user::RecentViews;
-};
-template <>
-struct ReplyOf<user::kSubscribedUploaders> {
-    using type = user::Uploaders;
-};
-template <>
-struct ReplyOf<user::kVideoMessages> {
-    using type = user::VideoMessages;
-};
-template <>
-struct ReplyOf<user::kPostMessages> {
-    using type = user::PostMessages;
-};
-template <>
-struct ReplyOf<user::kShareProgram> {
-    using type = user::SharedProgram;
-};
-
 namespace video {
 // An upload, or a repeat of it: the video's id.
 struct Uploaded {
@@ -567,47 +511,6 @@ struct Keywords {
     }
 };
 
-template <>
-struct ReplyOf<video::kUpload> {
-    using type = video::Uploaded;
-};
-template <>
-struct ReplyOf<video::kUserVideos> {
-    using type = video::UserVideos;
-};
-template <>
-struct ReplyOf<video::kRecommended> {
-    using type = video::Recommended;
-};
-template <>
-struct ReplyOf<video::kCategory> {
-    using type = video::Category;
-};
-template <>
-struct ReplyOf<video::kToggleSubscription> {
-    using type = video::Subscription;
-};
-template <>
-struct ReplyOf<video::kDetail> {
-    using type = video::Detail;
-};
-template <>
-struct ReplyOf<video::kComments> {
-    using type = video::Comments;
-};
-template <>
-struct ReplyOf<video::kFavourites> {
-    using type = video::Favourites;
-};
-template <>
-struct ReplyOf<video::kKeywords> {
-    using type = Keywords;
-};
-template <>
-struct ReplyOf<video::kSearch> {
-    using type = video::Found;
-};
-
 namespace article {
 struct Published {
     std::string artId;
@@ -752,63 +655,6 @@ struct UserComments {
 };
 }  // namespace article
 
-template <>
-struct ReplyOf<article::kPublish> {
-    using type = article::Published;
-};
-template <>
-struct ReplyOf<article::kComment> {
-    using type = article::Commented;
-};
-template <>
-struct ReplyOf<article::kReply> {
-    using type = article::Replied;
-};
-template <>
-struct ReplyOf<article::kDetail> {
-    using type = article::Detail;
-};
-template <>
-struct ReplyOf<article::kStarPost> {
-    using type = article::Starred;
-};
-template <>
-struct ReplyOf<article::kStarOrDeleteComment> {
-    using type = article::StarredOrDeleted;
-};
-template <>
-struct ReplyOf<article::kRecommended> {
-    using type = article::Posts;
-};
-template <>
-struct ReplyOf<article::kFollowPost> {
-    using type = article::Followed;
-};
-template <>
-struct ReplyOf<article::kFollowed> {
-    using type = article::Posts;
-};
-template <>
-struct ReplyOf<article::kKeywords> {
-    using type = Keywords;
-};
-template <>
-struct ReplyOf<article::kSearch> {
-    using type = article::Found;
-};
-template <>
-struct ReplyOf<article::kFavourites> {
-    using type = article::Favourites;
-};
-template <>
-struct ReplyOf<article::kUserPosts> {
-    using type = article::UserPosts;
-};
-template <>
-struct ReplyOf<article::kUserComments> {
-    using type = article::UserComments;
-};
-
 namespace issue {
 struct Tags {
     std::vector<SkillTag> issues;
@@ -819,11 +665,6 @@ struct Tags {
     }
 };
 }  // namespace issue
-
-template <>
-struct ReplyOf<issue::kTags> {
-    using type = issue::Tags;
-};
 
 namespace manage {
 // A picture of the banner, the page it opens and that page's title.
@@ -847,10 +688,65 @@ struct Banner {
 };
 }  // namespace manage
 
-template <>
-struct ReplyOf<manage::kBanner> {
-    using type = manage::Banner;
+// What each operation answers in "data": a record and the entries that answer with it. An
+// operation named nowhere here answers nothing the app reads (NoData).
+template <class Data, const Operation&... Entries>
+struct Answer {};
+// One row a record:
+// clang-format off
+using Answers = std::tuple<
+    Answer<UserRecord, login::kRegister, login::kSignIn, login::kQQSignIn, user::kChangePhone>,
+    Answer<user::ChangedAvatar, user::kChangeAvatar>,
+    Answer<user::Followers, user::kFollowers>,
+    Answer<user::Centre, user::kCentreRecord>,
+    Answer<user::RecentViews, user::kRecentViews>,
+    Answer<user::Uploaders, user::kSubscribedUploaders>,
+    Answer<user::VideoMessages, user::kVideoMessages>,
+    Answer<user::PostMessages, user::kPostMessages>,
+    Answer<user::SharedProgram, user::kShareProgram>,
+    Answer<video::Uploaded, video::kUpload>,
+    Answer<video::UserVideos, video::kUserVideos>,
+    Answer<video::Recommended, video::kRecommended>,
+    Answer<video::Category, video::kCategory>,
+    Answer<video::Subscription, video::kToggleSubscription>,
+    Answer<video::Detail, video::kDetail>,
+    Answer<video::Comments, video::kComments>,
+    Answer<video::Favourites, video::kFavourites>,
+    Answer<Keywords, video::kKeywords, article::kKeywords>,
+    Answer<video::Found, video::kSearch>,
+    Answer<article::Published, article::kPublish>,
+    Answer<article::Commented, article::kComment>,
+    Answer<article::Replied, article::kReply>,
+    Answer<article::Detail, article::kDetail>,
+    Answer<article::Starred, article::kStarPost>,
+    Answer<article::StarredOrDeleted, article::kStarOrDeleteComment>,
+    Answer<article::Posts, article::kRecommended, article::kFollowed>,
+    Answer<article::Followed, article::kFollowPost>,
+    Answer<article::Found, article::kSearch>,
+    Answer<article::Favourites, article::kFavourites>,
+    Answer<article::UserPosts, article::kUserPosts>,
+    Answer<article::UserComments, article::kUserComments>,
+    Answer<issue::Tags, issue::kTags>,
+    Answer<manage::Banner, manage::kBanner>>;
+// clang-format on
+
+// The record of the entry's reply: Reply<video::kDetail> is video::Detail. Entries are told apart
+// as template arguments (one type per entry), which compile-time address comparisons are not.
+template <const Operation& Entry>
+struct EntryTag {};
+template <const Operation& Entry, class Table>
+struct AnswerOf;
+template <const Operation& Entry>
+struct AnswerOf<Entry, std::tuple<>> {
+    using type = NoData;
 };
+template <const Operation& Entry, class Data, const Operation&... Entries, class... Rest>
+struct AnswerOf<Entry, std::tuple<Answer<Data, Entries...>, Rest...>> {
+    using type = std::conditional_t<(std::is_same_v<EntryTag<Entry>, EntryTag<Entries>> || ...),
+                                    Data, typename AnswerOf<Entry, std::tuple<Rest...>>::type>;
+};
+template <const Operation& Entry>
+using Reply = typename AnswerOf<Entry, Answers>::type;
 
 // The "data" of a reply read as `Data`: its defaults where "data" is missing or not an object.
 template <Record Data>

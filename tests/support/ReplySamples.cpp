@@ -124,6 +124,24 @@ nlohmann::json first(const nlohmann::json& data, const char* key) {
     return it != data.end() && it->is_array() && !it->empty() ? (*it)[0] : nlohmann::json();
 }
 
+// The comment of the first thread of a thread list.
+nlohmann::json firstComment(const nlohmann::json& threads) {
+    return threads.is_array() && !threads.empty() && threads[0].is_array() && !threads[0].empty()
+               ? threads[0][0]
+               : nlohmann::json();
+}
+
+// The fields of a reply to a thread's comment: "v" leads a video's names, "art" a post's.
+Fields replyTo(const std::string& prefix, const nlohmann::json& comment, const std::string& me,
+               const std::string& content) {
+    const auto author = member(comment, "from");
+    return {{prefix + "ComId", text(comment, "id")},
+            {prefix + "ComRId", text(author, "fromId")},
+            {prefix + "ComRUId", text(author, "uId")},
+            {prefix + "ComRRUId", me},
+            {prefix + "ComRContent", content}};
+}
+
 Fields page(const std::string& uid) {
     return {{"uId", uid}, {"timeFlg", kTimeFlag}, {"offset", "0"}};
 }
@@ -212,16 +230,8 @@ ReplySamples recordReplySamples(const SampleServer& server) {
     r.send(p::video::kComment, {{"uId", other}, {"vId", video}, {"vComContent", "进刀很稳"}},
            otherCode);
     const auto comments = r.send(p::video::kComments, with(page(me), {{"vId", video}}), code);
-    const auto thread = first(comments, "commentAndReply");
-    const auto comment = thread.is_array() && !thread.empty() ? thread[0] : nlohmann::json();
-    const auto author = member(comment, "from");
     r.send(p::video::kReply,
-           {{"vComId", text(comment, "id")},
-            {"vComRId", text(author, "fromId")},
-            {"vComRUId", text(author, "uId")},
-            {"vComRRUId", me},
-            {"vComRContent", "谢谢"}},
-           code);
+           replyTo("v", firstComment(member(comments, "commentAndReply")), me, "谢谢"), code);
     r.send(p::video::kComments, with(page(me), {{"vId", video}}), code);  // with the reply
     r.send(p::video::kUpload,
            {{"uId", me}, {"vTitle", "车外圆"}, {"vDescribe", "一刀到底"}, {"vIsuId", tag}}, code,
@@ -259,18 +269,9 @@ ReplySamples recordReplySamples(const SampleServer& server) {
     r.send(p::article::kComment, {{"uId", other}, {"artId", post}, {"artComContent", "学到了"}},
            otherCode);
     const auto postDetail = r.send(p::article::kDetail, with(page(me), {{"artId", post}}), code);
-    const auto threads = member(postDetail, "artComReply");
-    const auto postThread = first(threads, "commentReply");
     const auto postComment =
-        postThread.is_array() && !postThread.empty() ? postThread[0] : nlohmann::json();
-    const auto postAuthor = member(postComment, "from");
-    r.send(p::article::kReply,
-           {{"artComId", text(postComment, "id")},
-            {"artComRId", text(postAuthor, "fromId")},
-            {"artComRUId", text(postAuthor, "uId")},
-            {"artComRRUId", me},
-            {"artComRContent", "同意"}},
-           code);
+        firstComment(member(member(postDetail, "artComReply"), "commentReply"));
+    r.send(p::article::kReply, replyTo("art", postComment, me, "同意"), code);
     r.send(p::article::kDetail, with(page(me), {{"artId", post}}), code);  // with the reply
     r.send(p::article::kStarOrDeleteComment, {{"uId", me}, {"artComId", text(postComment, "id")}},
            code);

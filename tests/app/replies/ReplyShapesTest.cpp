@@ -394,7 +394,8 @@ TEST_P(ReplyShapes, AReplyOfAnyShapeLeavesTheScreenUsable) {
     }
 }
 
-// The steps, as a person takes them on the seeded data the replies come from.
+// The steps, as a person takes them on the seeded data the replies come from. The four with the
+// most shapes and steps come first, so that the program's parts share them out.
 const std::vector<Drive>& drives() {
     const std::string picture = "pick {picture}";
     const std::string movie = "pick {movie}";
@@ -423,12 +424,12 @@ const std::vector<Drive>& drives() {
         {&p::login::kQQSignIn,
          false,
          {"tap 登录", "qq ok QQOPENID0001 车工小张 http://127.0.0.1:9/a.png", "tap QQ登录"}},
-        {&p::user::kChangeAvatar, true, then(settings, {"tap 头像", "tap 从相册中选择", picture})},
-        {&p::user::kChangeNickName, true, then(settings, {"fill #301 车工老李", "type \\n"})},
-        {&p::user::kChangeSex, true, then(settings, {"tap 女"})},
         {&p::user::kChangePhone, true,
          then(settings, {"tap 更换", "fill #101 13912345678", "fill #102 tornivo123",
                          "fill #103 13600002222", "tap 获取", "fill #104 123456", "tap 确认更换"})},
+        {&p::user::kChangeAvatar, true, then(settings, {"tap 头像", "tap 从相册中选择", picture})},
+        {&p::user::kChangeNickName, true, then(settings, {"fill #301 车工老李", "type \\n"})},
+        {&p::user::kChangeSex, true, then(settings, {"tap 女"})},
         {&p::user::kFollowUser, true, {"tap 机械圈", "tap 螺纹王师傅", "tap + 追随"}},
         {&p::user::kFollowers, true, {"tap 我", "tap 追随"}},
         {&p::user::kResetPassword,
