@@ -31,6 +31,7 @@
 #include "forum/UserSubjectTableCell.h"
 #include "platform/core/Json.h"
 #include "platform/ui/TableView.h"
+#include "protocol/Replies.h"
 
 namespace {
 
@@ -111,11 +112,15 @@ const std::string& reply() {
     return text;
 }
 
+// The list's records, as the request layer and the list read them from the reply's text.
+forum::PostRecords postRecords(const std::string& text) {
+    return forum::postsOf(protocol::readData<protocol::Reply<protocol::article::kRecommended>>(
+        core::Json::parse(text)));
+}
+
 // What the list does with the reply: decode, records, every row's height.
 double layOut(const std::string& text) {
-    const auto decoded = core::Json::parse(text);
-    const auto posts =
-        ExchangeModel::modelsWithJSON(forum::replyData(decoded).value("articles", core::Json()));
+    const auto posts = postRecords(text);
     double height = 0;
     for (const auto& post : posts) {
         height += UserSubjectTableCell::calcCellHeight(*post);
@@ -212,9 +217,7 @@ Scrolled& scrolled() {
 }
 
 void scrollList(benchmark::State& state) {
-    const auto decoded = core::Json::parse(reply());
-    auto records =
-        ExchangeModel::modelsWithJSON(forum::replyData(decoded).value("articles", core::Json()));
+    auto records = postRecords(reply());
     const size_t rows = records.size();
     for (auto _ : state) {
         auto source = std::make_shared<Rows>(records);

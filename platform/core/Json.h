@@ -38,5 +38,8 @@ long long integerValue(const Json& value);
 // (fractions, numbers out of range such as 1e300 or 2^64 - 1, anything that is not a number).
 std::optional<long long> wholeNumber(const Json& value);
 double doubleValue(const Json& value);
+// A value read as a yes or no as "boolValue" reads one: true, a non-zero number, or a text that
+// starts with "Y", "y", "T", "t" or a digit 1 to 9 after blanks, one sign and zeros.
+bool boolValue(const Json& value);
 
 }  // namespace core

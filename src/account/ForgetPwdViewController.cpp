@@ -77,27 +77,16 @@ void ForgetPwdViewController::datermineEvents() {
 void ForgetPwdViewController::sendNewPassword(const std::string& phone,
                                               const std::string& password) {
     std::weak_ptr<ui::ViewController> screen = weak_from_this();
-    RequestHelper::shareInstance().postUrl(
-        protocol::user::kResetPassword, {{"uMark", phone}, {"uPsd", password}},
-        [screen](const core::Json& reply) {
-            auto shown = screen.lock();
-            if (!shown) {
-                return;
-            }
-            if (replyCode(reply) == kReplySuccess) {
+    RequestHelper::shareInstance().post<protocol::user::kResetPassword>(
+        {{"uMark", phone}, {"uPsd", password}},
+        [screen](const protocol::NoData&) {
+            if (auto shown = screen.lock()) {
                 // The alert stays up on its own while the screen goes.
                 createAlertforMessage(*shown, "修改成功");
                 if (auto navigation = shown->navigationController()) {
                     navigation->popViewController(true);
                 }
-            } else {
-                responseCreateAlert(*shown, reply);
             }
         },
-        [screen](int, const std::string& message) {
-            if (auto shown = screen.lock()) {
-                createAlertforMessage(*shown, message);
-            }
-        },
-        true);
+        alertFailureOn(screen), true);
 }

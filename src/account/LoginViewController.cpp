@@ -11,29 +11,6 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 
-namespace {
-
-// The sign-in screen's own reading of a refused sign-in.
-std::optional<std::string> refusalMessage(const core::Json& reply) {
-    const long long code = replyCode(reply);
-    const std::string msg = core::valueText(reply, "msg");
-    if (code == -1 && msg == "ALREADY EXIST") {
-        return "该手机号已经注册";
-    }
-    if (code == -1 && msg == "NOT EXIST") {
-        return "该手机号还没有注册";
-    }
-    if (code == 500 && msg == "FAIL") {
-        return "手机号或者密码不正确";
-    }
-    if (code == 500 && msg == kTooManyTries) {
-        return tooManyTriesMessage(reply);
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
 void LoginViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
     setAnalyticsKeyWordsText("登陆");
@@ -88,28 +65,23 @@ void LoginViewController::clickLoginEvents() {
         return;
     }
     std::weak_ptr<ui::ViewController> screen = weak_from_this();
-    RequestHelper::shareInstance().postUrl(
-        protocol::login::kSignIn, {{"uMark", phone}, {"uPsd", userPwdTF_->text()}},
-        [screen](const core::Json& reply) { handleLoginReply(screen.lock().get(), reply); },
-        [screen](int, const std::string& message) {
+    RequestHelper::shareInstance().post<protocol::login::kSignIn>(
+        {{"uMark", phone}, {"uPsd", userPwdTF_->text()}},
+        [](const protocol::UserRecord& user) {
+            if (signInUser(user.record, kProviderPhone)) {
+                storeAccessCode(user);
+                uploadPushRegistration();
+            }
+        },
+        [screen](int code, const std::string& message) {
             if (auto shown = screen.lock()) {
-                createAlertforMessage(*shown, message);
+                createAlertforFailure(*shown, refusalMessage(code, message));
             }
         },
         true);
 }
 
-void LoginViewController::handleLoginReply(ui::ViewController* screen, const core::Json& reply) {
-    if (replyCode(reply) != kReplySuccess) {
-        if (screen) {
-            createAlertforMessage(*screen, refusalMessage(reply));
-        }
-        return;
-    }
-    const core::Json data = reply.value("data", core::Json());
-    if (!signInUser(data, kProviderPhone)) {
-        return;
-    }
-    storeAccessCode(data);
-    uploadPushRegistration();
+std::string LoginViewController::refusalMessage(int code, const std::string& message) {
+    // A refused password comes back as the request layer's general refusal.
+    return code == 500 && message == kRefusedMessage ? "手机号或者密码不正确" : message;
 }

@@ -31,8 +31,9 @@ class LoginViewController : public BasisViewController {
     // Checks the number ("请填写手机号", "手机号格式不正确!") and sends `login::kSignIn`.
     void clickLoginEvents();
 
-    // The reply of `login::kSignIn`: signed in on "code" 200, else the sign-in's own messages.
-    static void handleLoginReply(ui::ViewController* screen, const core::Json& reply);
+    // The text of a refused sign-in or a failed request: the request layer's, except that a
+    // refusal of the number and password ("code" 500) says "手机号或者密码不正确".
+    static std::string refusalMessage(int code, const std::string& message);
 
     const std::shared_ptr<ui::TextField>& userPhoneTF() const { return userPhoneTF_; }
     const std::shared_ptr<ui::TextField>& userPwdTF() const { return userPwdTF_; }

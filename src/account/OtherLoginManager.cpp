@@ -31,8 +31,7 @@ void OtherLoginManager::qqLogin(ui::ViewController& screen) {
                 createAlertforMessage(*shown, "QQ登录失败,请重试!");
                 return;
             }
-            RequestHelper::shareInstance().postUrl(
-                protocol::login::kQQSignIn,
+            RequestHelper::shareInstance().post<protocol::login::kQQSignIn>(
                 {{"uType", kQQAccountType},
                  {"uMark", account->uid},
                  {"uName", account->name},
@@ -40,39 +39,30 @@ void OtherLoginManager::qqLogin(ui::ViewController& screen) {
                  {"uJGCommonRegId", pushRegistrationId()},
                  {"uDeviceType", 1},
                  {"accessToken", account->accessToken}},
-                [caller](const core::Json& reply) { handleQQReply(caller.lock().get(), reply); },
-                [caller](int, const std::string& message) {
-                    if (auto calling = caller.lock()) {
-                        createAlertforMessage(*calling, message);
-                    }
+                [caller](const protocol::UserRecord& user) {
+                    handleQQReply(caller.lock().get(), user);
                 },
-                true);
+                alertFailureOn(caller), true);
         });
 }
 
-void OtherLoginManager::handleQQReply(ui::ViewController* screen, const core::Json& reply) {
-    if (replyCode(reply) != kReplySuccess) {
-        if (screen) {
-            responseCreateAlert(*screen, reply);
-        }
-        return;
-    }
-    const core::Json data = reply.value("data", core::Json());
+void OtherLoginManager::handleQQReply(ui::ViewController* screen,
+                                      const protocol::UserRecord& user) {
     bool stored = false;
-    if (data.is_object() && boolValue(data.value("isuAdded", core::Json()))) {
-        stored = signInUser(data, kProviderQQ);
+    if (user.isuAdded) {
+        stored = signInUser(user.record, kProviderQQ);
     } else if (screen) {
         // A first QQ sign-in: the account has no skill tags yet; the tag picker finishes it.
         auto picker = ui::make<RegisterAddTagViewController>();
-        picker->setUserID(core::valueText(data, "userId"));
-        picker->setUserDict(data);
+        picker->setUserID(user.userId);
+        picker->setUserDict(user.record);
         picker->setOperationType(TagOperationOtherLogin);
         picker->setLoginType(kLoginTypeQQ);
         if (auto navigation = screen->navigationController()) {
             navigation->pushViewController(picker, true);
         }
     }
-    storeAccessCode(data);
+    storeAccessCode(user);
     if (stored) {
         uploadPushRegistration();
     }

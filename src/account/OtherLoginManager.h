@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/core/Json.h"
 #include "platform/ui/ViewController.h"
+#include "protocol/Replies.h"
 
 // The QQ sign-in for the sign-in and registration screens: the QQ window of the share service,
 // then `login::kQQSignIn` with the QQ account and the access token QQ issued ("accessToken", which
@@ -18,7 +18,7 @@ class OtherLoginManager {
 
     void qqLogin(ui::ViewController& screen);
     // The reply of `login::kQQSignIn` for the screen that started the sign-in.
-    static void handleQQReply(ui::ViewController* screen, const core::Json& reply);
+    static void handleQQReply(ui::ViewController* screen, const protocol::UserRecord& user);
 
     OtherLoginManager(const OtherLoginManager&) = delete;
     OtherLoginManager& operator=(const OtherLoginManager&) = delete;

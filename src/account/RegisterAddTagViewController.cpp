@@ -24,15 +24,6 @@ constexpr double kBottomMargin = 20;
 constexpr double kDoneHeight = 50;
 const ui::Font kTagFont = ui::Font::system(15);
 
-// The failure callback of the screen's requests: the message, if the screen is still there.
-RequestHelper::Failure showFailure(std::weak_ptr<ui::ViewController> screen) {
-    return [screen = std::move(screen)](int, const std::string& message) {
-        if (auto shown = screen.lock()) {
-            createAlertforMessage(*shown, message);
-        }
-    };
-}
-
 }  // namespace
 
 std::string RegisterAddTagViewController::getUserSource(int loginType) {
@@ -97,26 +88,18 @@ void RegisterAddTagViewController::viewDidLayoutSubviews() {
 void RegisterAddTagViewController::getUserTags() {
     std::weak_ptr<RegisterAddTagViewController> screen =
         std::static_pointer_cast<RegisterAddTagViewController>(shared_from_this());
-    RequestHelper::shareInstance().postUrl(
-        protocol::issue::kTags, {},
-        [screen](const core::Json& reply) {
-            auto shown = screen.lock();
-            if (!shown) {
-                return;
-            }
-            if (replyCode(reply) == kReplySuccess) {
-                const auto data = reply.value("data", core::Json::object());
-                shown->addTagBtn(data.is_object() ? data.value("issues", core::Json::array())
-                                                  : core::Json::array());
-            } else {
-                responseCreateAlert(*shown, reply);
+    RequestHelper::shareInstance().post<protocol::issue::kTags>(
+        {},
+        [screen](const protocol::issue::Tags& tags) {
+            if (auto shown = screen.lock()) {
+                shown->addTagBtn(tags.issues);
             }
         },
-        showFailure(weak_from_this()), true);
+        alertFailureOn(weak_from_this()), true);
 }
 
-void RegisterAddTagViewController::addTagBtn(const core::Json& issues) {
-    if (!issues.is_array() || issues.empty()) {
+void RegisterAddTagViewController::addTagBtn(const std::vector<protocol::SkillTag>& issues) {
+    if (issues.empty()) {
         return;
     }
     const double width = ui::Screen::size().width;
@@ -125,7 +108,7 @@ void RegisterAddTagViewController::addTagBtn(const core::Json& issues) {
     long run = 0;     // R: the row's buttons and their gaps, whole points
     long offset = 0;  // X: the row's buttons alone, whole points
     for (const auto& category : issues) {
-        const std::string name = core::valueText(category, "isuName");
+        const std::string& name = category.isuName;
         const double w = buttonWidth(name);
         auto button = ui::make<ui::Button>();
         if (static_cast<long>(run + w + kGap) > width - 2 * kTagPageSide) {
@@ -146,7 +129,7 @@ void RegisterAddTagViewController::addTagBtn(const core::Json& issues) {
         button->titleLabel()->setFont(kTagFont);
         button->setTitleColor(ui::Color::black());
         button->setTitle(name);
-        button->setTag(static_cast<int>(core::integerValue(category.value("isuId", core::Json()))));
+        button->setTag(static_cast<int>(category.isuId));
         button->addTarget(
             weak_from_this(), ui::ControlEvent::TouchUpInside,
             core::weakCallback(this, [](RegisterAddTagViewController& screen, ui::Control& sender) {
@@ -205,16 +188,14 @@ void RegisterAddTagViewController::clickDoneEvents() {
 void RegisterAddTagViewController::saveTags(const std::string& userId, const std::string& isuIds) {
     std::weak_ptr<RegisterAddTagViewController> screen =
         std::static_pointer_cast<RegisterAddTagViewController>(shared_from_this());
-    RequestHelper::shareInstance().postUrl(
-        protocol::issue::kSaveUserTags, {{"uId", userId}, {"isuIds", isuIds}},
-        [screen](const core::Json& reply) {
+    RequestHelper::shareInstance().post<protocol::issue::kSaveUserTags>(
+        {{"uId", userId}, {"isuIds", isuIds}},
+        [screen](const protocol::NoData&) {
             auto shown = screen.lock();
             if (!shown) {
                 return;
             }
-            if (replyCode(reply) != kReplySuccess) {
-                responseCreateAlert(*shown, reply);
-            } else if (shown->operationType_ == TagOperationOtherLogin) {
+            if (shown->operationType_ == TagOperationOtherLogin) {
                 signInUser(shown->userDict_, getUserSource(shown->loginType_));
             } else {
                 core::NotificationCenter::defaultCenter().post(notifications::kRefreshTableBbs);
@@ -226,13 +207,13 @@ void RegisterAddTagViewController::saveTags(const std::string& userId, const std
                 }
             }
         },
-        showFailure(weak_from_this()), true);
+        alertFailureOn(weak_from_this()), true);
 }
 
 void RegisterAddTagViewController::registerUser(const std::string& isuIds) {
     std::weak_ptr<ui::ViewController> screen = weak_from_this();
-    RequestHelper::shareInstance().uploadFilesUrl(
-        protocol::login::kRegister, "uIcon",
+    RequestHelper::shareInstance().upload<protocol::login::kRegister>(
+        "uIcon",
         {{"uMark", userPhoneNumber_},
          {"uPsd", userPwd_},
          {"uName", userNickName_},
@@ -240,17 +221,10 @@ void RegisterAddTagViewController::registerUser(const std::string& isuIds) {
          {"uJGCommonRegId", pushRegistrationId()},
          {"uDeviceType", 1}},
         {userAvatar_},
-        [screen](const core::Json& reply) {
-            if (replyCode(reply) != kReplySuccess) {
-                if (auto shown = screen.lock()) {
-                    responseCreateAlert(*shown, reply);
-                }
-                return;
-            }
-            const core::Json data = reply.value("data", core::Json());
-            if (signInUser(data, kProviderPhone)) {
-                storeAccessCode(data);
+        [](const protocol::UserRecord& user) {
+            if (signInUser(user.record, kProviderPhone)) {
+                storeAccessCode(user);
             }
         },
-        showFailure(weak_from_this()), true);
+        alertFailureOn(weak_from_this()), true);
 }

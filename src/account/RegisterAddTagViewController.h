@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ScrollView.h"
+#include "protocol/Replies.h"
 #include "store/Notifications.h"
 
 // What "done" of the tag picker does.
@@ -91,7 +92,7 @@ class RegisterAddTagViewController : public BasisViewController {
     // One button per category ({"isuId", "isuName"}) in wrapped rows on a screen W wide: rows 36
     // high and 48 apart from 166 down, 15 from the left, 10 between buttons; a row takes the next
     // button while the row so far, the button and 10 more stay within W - 30.
-    void addTagBtn(const core::Json& issues);
+    void addTagBtn(const std::vector<protocol::SkillTag>& issues);
     void selectSkillEvents(ui::Button& button);
     // The analytics provider of an external sign-in: 101 "Tornivo__QQ", 102 "Tornivo__Wechat",
     // any other "Tornivo__WB".

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/Json.h"
+#include "protocol/Replies.h"
 
 // What the sign-in, QQ sign-in, registration and tag-picker replies share.
 
@@ -15,13 +16,14 @@ inline constexpr const char* PushRegistrationIdKey = "pushRegistrationId";
 inline constexpr const char* kProviderPhone = "Tornivo";
 inline constexpr const char* kProviderQQ = "Tornivo__QQ";
 
-// Stores the reply's user record as the signed-in user (posting "CheckUserLogin": the root
-// becomes the tab bar) and reports the sign-in to usage analytics with its uID and the provider.
-// False, with nothing reported, when the record was not stored.
+// Stores a reply's user record, whole as the server sent it, as the signed-in user (posting
+// "CheckUserLogin": the root becomes the tab bar) and reports the sign-in to usage analytics with
+// its uID and the provider. False, with nothing reported, when the record was not stored: a
+// record without a user id is no user.
 bool signInUser(const core::Json& record, const std::string& provider);
-// Stores the record's "accessCode" under the user default "accesscode" and writes the defaults
-// out at once, so that the next request already carries it.
-void storeAccessCode(const core::Json& record);
+// Stores the record's access code under the user default "accesscode" (none: the stored one
+// goes) and writes the defaults out at once, so that the next request already carries it.
+void storeAccessCode(const protocol::UserRecord& user);
 // The push registration identifier the application delegate keeps, or "".
 std::string pushRegistrationId();
 // What a successful sign-in does last, once its access code is stored: the application delegate's
@@ -29,6 +31,3 @@ std::string pushRegistrationId();
 // app). Nothing while none is installed.
 void setPushRegistrationUpload(std::function<void()> upload);
 void uploadPushRegistration();
-// A reply value read as a boolean, as the platform reads one: true, a non-zero number, or a text
-// starting with "Y", "y", "T", "t" or a digit 1 to 9 (after blanks and one sign).
-bool boolValue(const core::Json& value);

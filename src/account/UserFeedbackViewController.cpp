@@ -50,27 +50,15 @@ void UserFeedbackViewController::submitEvents() {
     }
     std::weak_ptr<UserFeedbackViewController> screen =
         std::static_pointer_cast<UserFeedbackViewController>(shared_from_this());
-    RequestHelper::shareInstance().postUrl(
-        protocol::feedback::kSend,
+    RequestHelper::shareInstance().post<protocol::feedback::kSend>(
         {{"ssUId", UserInfo::shareInstance().uID()},
          {"ssTitle", ""},
          {"ssContent", descTextView_->text()},
          {"ssHideName", 0}},
-        [screen](const core::Json& reply) {
-            const auto shown = screen.lock();
-            if (!shown) {
-                return;
-            }
-            if (replyCode(reply) == kReplySuccess) {
+        [screen](const protocol::NoData&) {
+            if (const auto shown = screen.lock()) {
                 shown->descTextView_->setText("");
-            } else {
-                responseCreateAlert(*shown, reply);
             }
         },
-        [screen](int, const std::string& message) {
-            if (auto shown = screen.lock()) {
-                createAlertforMessage(*shown, message);
-            }
-        },
-        true);
+        alertFailureOn(screen), true);
 }

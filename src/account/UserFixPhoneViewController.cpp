@@ -90,25 +90,16 @@ void UserFixPhoneViewController::changePhone(const std::weak_ptr<ui::ViewControl
                                              const std::string& oldPhone,
                                              const std::string& newPhone,
                                              const std::string& password) {
-    RequestHelper::shareInstance().postUrl(
-        protocol::user::kChangePhone,
+    RequestHelper::shareInstance().post<protocol::user::kChangePhone>(
         {{"uId", UserInfo::shareInstance().uID()},
          {"uMark", oldPhone},
          {"newUMark", newPhone},
          {"uPsd", password}},
-        [screen](const core::Json& reply) {
-            if (replyCode(reply) == kReplySuccess) {
-                if (const auto data = reply.find("data"); data != reply.end()) {
-                    UserInfo::shareInstance().userDataNeedUpdate(*data, false);
-                }
-            } else if (auto shown = screen.lock()) {
-                responseCreateAlert(*shown, reply);
+        [](const protocol::UserRecord& user) {
+            // The record comes whole, with the new number; one without a user id is none.
+            if (!user.userId.empty()) {
+                UserInfo::shareInstance().userDataNeedUpdate(user.record, false);
             }
         },
-        [screen](int, const std::string& message) {
-            if (auto shown = screen.lock()) {
-                createAlertforMessage(*shown, message);
-            }
-        },
-        true);
+        alertFailureOn(screen), true);
 }

@@ -44,15 +44,6 @@ constexpr const char* kWomanColour = "FF3344";
 constexpr const char* kManColour = "0EBAF4";
 constexpr const char* kUnselectedColour = "B0BEC5";
 
-// A failed request's message on the screen, if it is still there.
-RequestHelper::Failure alertOnFailure(std::weak_ptr<ui::ViewController> screen) {
-    return [screen = std::move(screen)](int, const std::string& message) {
-        if (auto shown = screen.lock()) {
-            createAlertforMessage(*shown, message);
-        }
-    };
-}
-
 template <class Cell>
 std::shared_ptr<Cell> dequeue(ui::TableView& table, const char* identifier) {
     return std::dynamic_pointer_cast<Cell>(table.dequeueReusableCellWithIdentifier(identifier));
@@ -292,28 +283,17 @@ void UserSettingViewController::imagePickerControllerDidFinishPickingMediaWithIn
 void UserSettingViewController::uploadAvatar(const std::shared_ptr<ui::Image>& picture) {
     std::weak_ptr<UserSettingViewController> screen =
         std::static_pointer_cast<UserSettingViewController>(shared_from_this());
-    RequestHelper::shareInstance().uploadFilesUrl(
-        protocol::user::kChangeAvatar, "uIcon", {{"uId", UserInfo::shareInstance().uID()}},
-        {picture},
-        [screen, picture](const core::Json& reply) {
-            const auto shown = screen.lock();
-            if (replyCode(reply) != kReplySuccess) {
-                if (shown) {
-                    responseCreateAlert(*shown, reply);
-                }
-                return;
-            }
-            std::string icon;
-            if (const auto data = reply.find("data"); data != reply.end() && data->is_object()) {
-                icon = core::valueText(*data, "userIcon");
-            }
-            UserInfo::shareInstance().updateUserAvatar(icon);
+    RequestHelper::shareInstance().upload<protocol::user::kChangeAvatar>(
+        "uIcon", {{"uId", UserInfo::shareInstance().uID()}}, {picture},
+        [screen, picture](const protocol::user::ChangedAvatar& changed) {
+            UserInfo::shareInstance().updateUserAvatar(changed.userIcon);
             // The update rebuilt the rows: the new avatar cell shows the picture sent.
+            const auto shown = screen.lock();
             if (shown && shown->avatarCell_) {
                 shown->avatarCell_->settingForAvatarimg()->setImage(picture);
             }
         },
-        alertOnFailure(screen), true);
+        alertFailureOn(screen), true);
 }
 
 void UserSettingViewController::sendNickName(const std::string& name) {
@@ -323,17 +303,10 @@ void UserSettingViewController::sendNickName(const std::string& name) {
         return;
     }
     std::weak_ptr<ui::ViewController> screen = weak_from_this();
-    RequestHelper::shareInstance().postUrl(
-        protocol::user::kChangeNickName,
+    RequestHelper::shareInstance().post<protocol::user::kChangeNickName>(
         {{"uId", UserInfo::shareInstance().uID()}, {"uName", name}},
-        [screen, name](const core::Json& reply) {
-            if (replyCode(reply) == kReplySuccess) {
-                UserInfo::shareInstance().updateUserNickName(name);
-            } else if (auto shown = screen.lock()) {
-                responseCreateAlert(*shown, reply);
-            }
-        },
-        alertOnFailure(screen), true);
+        [name](const protocol::NoData&) { UserInfo::shareInstance().updateUserNickName(name); },
+        alertFailureOn(screen), true);
 }
 
 void UserSettingViewController::userSelectSex(ui::Button& sender, bool first) {
@@ -345,22 +318,15 @@ void UserSettingViewController::userSelectSex(ui::Button& sender, bool first) {
     const int sex = tag - SettingSexTableCell::kWomanTag;
     std::weak_ptr<UserSettingViewController> screen =
         std::static_pointer_cast<UserSettingViewController>(shared_from_this());
-    RequestHelper::shareInstance().postUrl(
-        protocol::user::kChangeSex, {{"uId", UserInfo::shareInstance().uID()}, {"uSex", sex}},
-        [screen, sex, tag](const core::Json& reply) {
-            const auto shown = screen.lock();
-            if (replyCode(reply) != kReplySuccess) {
-                if (shown) {
-                    responseCreateAlert(*shown, reply);
-                }
-                return;
-            }
+    RequestHelper::shareInstance().post<protocol::user::kChangeSex>(
+        {{"uId", UserInfo::shareInstance().uID()}, {"uSex", sex}},
+        [screen, sex, tag](const protocol::NoData&) {
             UserInfo::shareInstance().updateUserSex(sex);
-            if (shown) {
+            if (const auto shown = screen.lock()) {
                 shown->fixBtnBackColor(tag);
             }
         },
-        alertOnFailure(screen), true);
+        alertFailureOn(screen), true);
 }
 
 void UserSettingViewController::fixBtnBackColor(int tag) {

@@ -141,9 +141,8 @@ void AppDelegate::uploadPushDeviceRegisterid() {
         return;
     }
     core::Json fields = {{"uId", uid}, {"uJGCommonRegId", registrationId}, {"uDeviceType", 1}};
-    RequestHelper::shareInstance().postUrl(
-        protocol::user::kRegisterPush, fields, [](const core::Json&) {},
-        [](long long, const std::string&) {}, false);
+    // The outcome is not shown.
+    RequestHelper::shareInstance().post<protocol::user::kRegisterPush>(fields, {}, {}, false);
 }
 
 void AppDelegate::didReceiveRemoteNotification(

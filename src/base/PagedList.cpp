@@ -6,15 +6,19 @@
 #include "platform/services/Refresh.h"
 #include "store/UserInfo.h"
 
+std::string jsonValueText(const core::Json& value) {
+    if (value.is_null() || value.is_array() || value.is_object()) {
+        return {};
+    }
+    return core::valueText(value);
+}
+
 std::string jsonRecordText(const core::Json& record, std::string_view key) {
     if (!record.is_object()) {
         return {};
     }
     const auto value = record.find(key);
-    if (value == record.end() || value->is_null() || value->is_array() || value->is_object()) {
-        return {};
-    }
-    return core::valueText(*value);
+    return value == record.end() ? std::string() : jsonValueText(*value);
 }
 
 core::Json PagedListPager::pageFields(long long page, const std::string& otherUId) {

@@ -16,8 +16,10 @@
 #include "platform/ui/TableView.h"
 #include "protocol/Operations.h"
 
-// The text of a JSON record's member as the lists read it: a text, a number's decimal text, ""
-// for anything missing, null or not a single value.
+// The text of a JSON value as the lists read it (an id kept as the server sent it): a text, a
+// number's decimal text, "" for null or anything that is not a single value.
+std::string jsonValueText(const core::Json& value);
+// The same of a JSON record's member ("" for a missing one).
 std::string jsonRecordText(const core::Json& record, std::string_view key);
 
 // What a paged list can be asked to do differently from the others.
@@ -171,20 +173,21 @@ class PagedList : public PagedListPager {
         reloadData();
     }
 
-    // A screen's request for page `page`: `fields` are sent as `operation`; on "code" 200 the
-    // records `recordsOf` reads from the reply are shown (showPage) unless a newer request for the
-    // first page has gone out since; any other reply or a failure is handled as screen_request
-    // says and leaves the list and its page number as they are. The controls stop as soon as the
+    // A screen's request for page `page`: `fields` are sent as the operation `Entry`; when it
+    // succeeds, the records `recordsOf` takes from its reply are shown (showPage) unless a newer
+    // request for the first page has gone out since; a failure is handled as screen_request says
+    // and leaves the list and its page number as they are. The controls stop as soon as the
     // request is handed over.
-    template <class Screen>
-    void requestPage(Screen* screen, const protocol::Operation& operation, Page page,
-                     core::Json fields, std::function<Records(const core::Json& reply)> recordsOf,
-                     bool showHUD = false) {
+    template <const protocol::Operation& Entry, class Screen>
+    void requestPage(
+        Screen* screen, Page page, core::Json fields,
+        std::type_identity_t<std::function<Records(const protocol::Reply<Entry>& reply)>> recordsOf,
+        bool showHUD = false) {
         // The reply comes only while the screen, and so its list, lives.
-        screen_request::post<Screen>(
-            screen, operation, std::move(fields),
+        screen_request::post<Entry, Screen>(
+            screen, std::move(fields),
             [this, page, listing = listingFor(page), recordsOf = std::move(recordsOf)](
-                Screen&, const core::Json& reply) {
+                Screen&, const protocol::Reply<Entry>& reply) {
                 if (isCurrent(listing)) {
                     showPage(page, recordsOf(reply));
                 }

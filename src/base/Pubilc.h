@@ -102,9 +102,9 @@ class Pubilc {
 
     // Asks the server to send an SMS code to the number (`message_code::kSend` under the
     // loading overlay; "REG" goes along when the registration flag is not isNullOrEmpty). Only a
-    // failure shows, on the screen if it is still there: a refused reply through
-    // responseCreateAlert, a transport failure through createAlertforMessage. Neither argument is
-    // checked: the screens check the number first, the server decides.
+    // failure shows, on the screen if it is still there (createAlertforFailure: a refused
+    // reply's fixed text, a transport failure's). Neither argument is checked: the screens check
+    // the number first, the server decides.
     static void sendSMSCode(const std::string& phone, ui::ViewController& viewController,
                             const std::optional<std::string>& settingREG);
     // Asks the server whether the code is right for the number (`message_code::kCheck`). Only

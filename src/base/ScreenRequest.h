@@ -2,7 +2,9 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "base/UIViewController+Extension.h"
 #include "net/RequestHelper.h"
@@ -11,36 +13,38 @@
 
 namespace screen_request {
 
-// What a screen does with every reply: `done` on "code" 200; any other reply shows the
-// request layer's fixed text for it (responseCreateAlert) and a transport failure its message
-// (createAlertforMessage), changing nothing. `after` runs after either, whatever came. The
-// callbacks hold the screen weakly: a reply that comes after it has gone does nothing.
+// What a screen receives from the operation `Entry`: its reply's record.
+template <const protocol::Operation& Entry, class Screen>
+using Done = std::type_identity_t<std::function<void(Screen&, const protocol::Reply<Entry>&)>>;
+template <class Screen>
+using After = std::type_identity_t<std::function<void(Screen&)>>;
+
+// What a screen does with every request: `done` with the record of a reply that succeeded; a
+// failure (a refused reply or a transport failure) shows its text (createAlertforFailure) and
+// changes nothing. `after` runs after either, whatever came. The callbacks hold the screen
+// weakly: a reply that comes after it has gone does nothing.
 struct Outcome {
-    template <class Screen>
-    static RequestHelper::Success success(Screen* screen,
-                                          std::function<void(Screen&, const core::Json&)> done,
-                                          std::function<void(Screen&)> after = {}) {
-        return core::weakCallback(
-            screen, [done = std::move(done), after](Screen& self, const core::Json& reply) {
-                if (replySucceeded(reply)) {
-                    if (done) {
-                        done(self, reply);
-                    }
-                } else {
-                    responseCreateAlert(self, reply);
-                }
-                if (after) {
-                    after(self);
-                }
-            });
+    template <const protocol::Operation& Entry, class Screen>
+    static RequestHelper::Decoded<Entry> success(Screen* screen, Done<Entry, Screen> done,
+                                                 After<Screen> after = {}) {
+        return core::weakCallback(screen, [done = std::move(done), after = std::move(after)](
+                                              Screen& self, const protocol::Reply<Entry>& reply) {
+            if (done) {
+                done(self, reply);
+            }
+            if (after) {
+                after(self);
+            }
+        });
     }
 
+    // `failed` runs after the failure's message, before `after`.
     template <class Screen>
-    static RequestHelper::Failure failure(Screen* screen, std::function<void(Screen&)> after = {},
-                                          std::function<void(Screen&)> failed = {}) {
+    static RequestHelper::Failure failure(Screen* screen, After<Screen> after = {},
+                                          After<Screen> failed = {}) {
         return core::weakCallback(screen, [after = std::move(after), failed = std::move(failed)](
                                               Screen& self, int, const std::string& message) {
-            createAlertforMessage(self, message);
+            createAlertforFailure(self, message);
             if (failed) {
                 failed(self);
             }
@@ -51,15 +55,26 @@ struct Outcome {
     }
 };
 
-// Posts `fields` as `operation` for a screen, the replies handled as Outcome says; `failed` runs
-// after a transport failure's message (no network, no server), before `after`.
-template <class Screen>
-void post(Screen* screen, const protocol::Operation& operation, core::Json fields,
-          std::function<void(Screen&, const core::Json&)> done, bool showHUD = false,
-          std::function<void(Screen&)> after = {}, std::function<void(Screen&)> failed = {}) {
-    RequestHelper::shareInstance().postUrl(
-        operation, std::move(fields), Outcome::success<Screen>(screen, std::move(done), after),
+// Posts `fields` as the operation `Entry` for a screen, the replies handled as Outcome says;
+// `failed` runs after a failure's message (no network, no server, a refusal), before `after`.
+template <const protocol::Operation& Entry, class Screen>
+void post(Screen* screen, core::Json fields, Done<Entry, Screen> done, bool showHUD = false,
+          After<Screen> after = {}, After<Screen> failed = {}) {
+    RequestHelper::shareInstance().post<Entry>(
+        std::move(fields), Outcome::success<Entry, Screen>(screen, std::move(done), after),
         Outcome::failure<Screen>(screen, after, std::move(failed)), showHUD);
+}
+
+// Uploads `fields` and `files` (under `fileName`) as the operation `Entry` for a screen, the
+// replies handled as Outcome says.
+template <const protocol::Operation& Entry, class Screen>
+void upload(Screen* screen, std::string_view fileName, core::Json fields,
+            std::vector<RequestHelper::UploadFile> files, Done<Entry, Screen> done,
+            bool showHUD = false, After<Screen> after = {}) {
+    RequestHelper::shareInstance().upload<Entry>(
+        fileName, std::move(fields), std::move(files),
+        Outcome::success<Entry, Screen>(screen, std::move(done), after),
+        Outcome::failure<Screen>(screen, after), showHUD);
 }
 
 }  // namespace screen_request

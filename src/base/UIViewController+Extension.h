@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/ShareInfo.h"
+#include "net/RequestHelper.h"
 #include "platform/core/Json.h"
 #include "platform/ui/ViewController.h"
 
@@ -28,20 +29,16 @@ std::optional<std::string> sharePlatformName(SharePlatform platform);
 // already: a screen whose requests all fail for one reason says it once.
 void createAlertforMessage(ui::ViewController& screen, const std::optional<std::string>& message);
 
-// The "msg" of a refusal ("code" 500) while the client waits after too many wrong tries; its
-// "data" holds the wait in whole seconds as "retryAfter".
-inline constexpr const char* kTooManyTries = "TOO MANY TRIES";
-// "尝试次数过多,请N分钟后再试": such a refusal's wait in minutes, rounded up, at least one.
-std::string tooManyTriesMessage(const core::Json& reply);
-
-// The "msg" of a refusal ("code" 500) of an upload or a shared program past the user's storage
-// quota.
-inline constexpr const char* kQuotaExceeded = "QUOTA EXCEEDED";
-
-// The fixed message of a failed reply: "code" 500 with "msg" "FAIL" or "QUOTA EXCEEDED", and
-// "code" -1 with "msg" "ALREADY EXIST" or "NOT EXIST"; the wait of a "TOO MANY TRIES"; nothing for
-// any other reply.
+// The fixed message of a failed reply (the request layer's replyFailureMessage): "code" 500 with
+// "msg" "FAIL", and "code" -1 with "msg" "ALREADY EXIST" or "NOT EXIST"; nothing for any other
+// reply.
 std::optional<std::string> returnDBFailStatic(const core::Json& reply);
+
+// The alert of a request's failure (RequestHelper::Failure's text): nothing for a failure with no
+// text to show (a refused reply the fixed messages do not name).
+void createAlertforFailure(ui::ViewController& screen, const std::string& message);
+// A request's failure callback that shows the failure on the screen, while the screen is there.
+RequestHelper::Failure alertFailureOn(std::weak_ptr<ui::ViewController> screen);
 
 // The alert of returnDBFailStatic's message; nothing when the reply maps to none.
 void responseCreateAlert(ui::ViewController& screen, const core::Json& reply);

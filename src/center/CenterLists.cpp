@@ -7,24 +7,6 @@
 
 namespace center {
 
-core::Json replyList(const core::Json& reply, std::string_view key) {
-    if (reply.is_object()) {
-        const auto data = reply.find("data");
-        if (data != reply.end() && data->is_object()) {
-            const auto list = data->find(key);
-            if (list != data->end() && list->is_array()) {
-                return *list;
-            }
-        }
-    }
-    return core::Json::array();
-}
-
-std::vector<core::Json> replyEntries(const core::Json& reply, std::string_view key) {
-    const auto list = replyList(reply, key);
-    return {list.begin(), list.end()};
-}
-
 std::string jsonIdList(const core::Json& ids) {
     return Pubilc::willObjectToJSONString(ids.is_array() ? ids : core::Json::array());
 }
@@ -62,20 +44,10 @@ std::shared_ptr<ui::ViewController> postDetail(const std::string& artId,
     return ScreenNavigation::makeScreen(ScreenNavigation::kPostDetail, parameters);
 }
 
-std::shared_ptr<ui::ViewController> videoDetail(const core::Json& entry) {
-    return ScreenNavigation::makeScreen(
-        ScreenNavigation::kVideoDetail,
-        {{ScreenNavigation::kVideoIdParameter, entryText(entry, "vId")},
-         {ScreenNavigation::kSkillIdParameter, entry.value("vIsuId", core::Json())}});
-}
-
-const core::Json& member(const core::Json& object, const char* key) {
-    static const core::Json kNone;
-    if (!object.is_object()) {
-        return kNone;
-    }
-    const auto it = object.find(key);
-    return it == object.end() ? kNone : *it;
+std::shared_ptr<ui::ViewController> videoDetail(const std::string& vId, const core::Json& vIsuId) {
+    return ScreenNavigation::makeScreen(ScreenNavigation::kVideoDetail,
+                                        {{ScreenNavigation::kVideoIdParameter, vId},
+                                         {ScreenNavigation::kSkillIdParameter, vIsuId}});
 }
 
 }  // namespace center

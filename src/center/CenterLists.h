@@ -15,36 +15,18 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
-// What the personal centre's lists share besides their paging (base/PagedList): the entries of
-// a reply, their texts, and their tables.
+// What the personal centre's lists share besides their paging (base/PagedList): their ids, the
+// menu rows' texts, and their tables.
 namespace center {
-
-// A paged list of the centre's JSON entries, found by the text of their member `idKey`.
-using Entries = PagedList<core::Json, long long>;
-inline Entries::IdOf byKey(std::string idKey) {
-    return Entries::byKey(std::move(idKey));
-}
-
-// The list "data".KEY of a reply; an empty list when it is missing or not a list.
-core::Json replyList(const core::Json& reply, std::string_view key);
-// The same, as the records of a page.
-std::vector<core::Json> replyEntries(const core::Json& reply, std::string_view key);
-// What reads a page's records from the list "data".KEY of its reply.
-inline std::function<std::vector<core::Json>(const core::Json&)> entriesAt(std::string key) {
-    return [key = std::move(key)](const core::Json& reply) { return replyEntries(reply, key); };
-}
 
 // A JsonIdList: the pretty-printed JSON text of an array of ids.
 std::string jsonIdList(const core::Json& ids);
 
-// The text of an entry's member as a record takes it: a text, a number's decimal text, "" for
+// The text of a menu row's member (MenuRowInfo): a text, a number's decimal text, "" for
 // anything missing or null.
-inline std::string entryText(const core::Json& entry, std::string_view key) {
-    return jsonRecordText(entry, key);
+inline std::string entryText(const core::Json& row, std::string_view key) {
+    return jsonRecordText(row, key);
 }
-
-// An object's member, or null when the object is not an object or has no such member.
-const core::Json& member(const core::Json& object, const char* key);
 
 // A plain table over `frame` whose data source and delegate are the screen (held weakly), without
 // separator lines, on a clear background.
@@ -89,11 +71,11 @@ void followTabPage(ui::SegmentedControl& tabs, const ui::ScrollView& pages,
 void push(ui::ViewController& from, const std::shared_ptr<ui::ViewController>& screen);
 
 // A post's detail and a video's, screens of other areas made through ScreenNavigation (none when
-// their area is not registered). The video's comes from an entry's "vId" and "vIsuId".
+// their area is not registered). The video's takes its category as the list received it.
 std::shared_ptr<ui::ViewController> postDetail(const std::string& artId,
                                                const std::string& artTitle,
                                                const std::string& authorId = {});
-std::shared_ptr<ui::ViewController> videoDetail(const core::Json& entry);
+std::shared_ptr<ui::ViewController> videoDetail(const std::string& vId, const core::Json& vIsuId);
 
 // A row's delete button text.
 inline constexpr const char* kDelete = "删除";

@@ -27,32 +27,36 @@ std::shared_ptr<ui::Label> badge(const ui::Rect& frame, const char* text) {
 
 }  // namespace
 
-std::string messageIdOf(const core::Json& message) {
-    return center::entryText(center::member(message, "comInfo"), "id");
+std::string messageIdOf(const protocol::user::Message& message) {
+    return message.comInfo.id;
 }
 
-MsgReplyTarget MsgReplyTarget::of(int kind, const core::Json& message, const std::string& me) {
+MsgReplyTarget MsgReplyTarget::of(int kind, const protocol::user::Message& message,
+                                  const std::string& me) {
     // Newest first, as the row shows the thread: answering one's own entry would send the reply
     // to oneself.
-    std::vector<const core::Json*> entries;
-    if (const auto& list = center::member(message, "comReplyList"); list.is_array()) {
-        for (auto reply = list.rbegin(); reply != list.rend(); ++reply) {
-            entries.push_back(&*reply);
-        }
+    struct Entry {
+        const std::string* id;
+        const protocol::Person* from;
+    };
+    std::vector<Entry> entries;
+    for (auto reply = message.comReplyList.rbegin(); reply != message.comReplyList.rend();
+         ++reply) {
+        entries.push_back({&reply->id, &reply->from});
     }
-    entries.push_back(&center::member(message, "comInfo"));
-    const auto byOther = std::find_if(entries.begin(), entries.end(), [&me](const auto* entry) {
-        return center::entryText(center::member(*entry, "from"), "uId") != me;
-    });
-    const auto& source = byOther != entries.end() ? **byOther : *entries.front();
-    const auto& from = center::member(source, "from");
+    entries.push_back({&message.comInfo.id, &message.comInfo.from});
+    const auto byOther = std::find_if(entries.begin(), entries.end(),
+                                      [&me](const Entry& entry) { return entry.from->uId != me; });
+    const Entry& source = byOther != entries.end() ? *byOther : entries.front();
+    const auto& id = *source.id;
+    const auto& from = *source.from;
     MsgReplyTarget target;
     target.kind = kind;
     target.messageId = messageIdOf(message);
-    target.commentId = center::member(source, "id");
-    target.repliedItem = center::member(from, "fromId");
-    target.repliedUser = center::member(from, "uId");
-    target.repliedName = center::entryText(from, "uName");
+    target.commentId = id;
+    target.repliedItem = from.fromId;
+    target.repliedUser = from.uId;
+    target.repliedName = from.uName;
     return target;
 }
 
@@ -156,18 +160,18 @@ void MessageViewController::addBBSTableRefresh() {
 }
 
 void MessageViewController::requeesetVideoData(long long page) {
-    videoDataArray_.requestPage(this, protocol::user::kVideoMessages, page,
-                                PagedListPager::pageFields(page),
-                                center::entriesAt("videoPushData"));
+    videoDataArray_.requestPage<protocol::user::kVideoMessages>(
+        this, page, PagedListPager::pageFields(page),
+        [](const protocol::user::VideoMessages& reply) { return reply.videoPushData; });
 }
 
 void MessageViewController::requeesetBBSData(long long page) {
-    bbsDataArray_.requestPage(this, protocol::user::kPostMessages, page,
-                              PagedListPager::pageFields(page),
-                              center::entriesAt("articlePushData"));
+    bbsDataArray_.requestPage<protocol::user::kPostMessages>(
+        this, page, PagedListPager::pageFields(page),
+        [](const protocol::user::PostMessages& reply) { return reply.articlePushData; });
 }
 
-center::Entries& MessageViewController::list(int kind) {
+Messages& MessageViewController::list(int kind) {
     return kind == MsgKindVideo ? videoDataArray_ : bbsDataArray_;
 }
 
@@ -227,7 +231,7 @@ void MessageViewController::replyBBSComment(const std::string& messageId) {
 }
 
 void MessageViewController::prepareReply(int kind, const std::string& messageId) {
-    const core::Json* message = list(kind).find(messageId);
+    const auto* message = list(kind).find(messageId);
     if (!message) {
         return;  // the list was reloaded without it meanwhile
     }
@@ -268,23 +272,27 @@ void MessageViewController::SendEvents() {
     const auto& target = *target_;
     const std::string me = UserInfo::shareInstance().uID();
     if (target.kind == MsgKindVideo) {
-        forum::post<MessageViewController>(
-            this, protocol::video::kReply,
+        forum::post<protocol::video::kReply>(
+            this,
             {{"vComId", target.commentId},
              {"vComRId", target.repliedItem},
              {"vComRUId", target.repliedUser},
              {"vComRRUId", me},
              {"vComRContent", text}},
-            [](MessageViewController& screen, const core::Json&) { screen.replied(MsgKindVideo); });
+            [](MessageViewController& screen, const protocol::NoData&) {
+                screen.replied(MsgKindVideo);
+            });
     } else {
-        forum::post<MessageViewController>(
-            this, protocol::article::kReply,
+        forum::post<protocol::article::kReply>(
+            this,
             {{"artComId", target.commentId},
              {"artComRId", target.repliedItem},
              {"artComRUId", target.repliedUser},
              {"artComRRUId", me},
              {"artComRContent", text}},
-            [](MessageViewController& screen, const core::Json&) { screen.replied(MsgKindBBS); },
+            [](MessageViewController& screen, const protocol::article::Replied&) {
+                screen.replied(MsgKindBBS);
+            },
             true);
     }
 }

@@ -29,11 +29,15 @@ struct MsgReplyTarget {
 
     // The message the row stands for: the thread's newest entry (its last reply, else its
     // comment) that someone other than `me` wrote; the newest entry when all are `me`'s.
-    static MsgReplyTarget of(int kind, const core::Json& message, const std::string& me);
+    static MsgReplyTarget of(int kind, const protocol::user::Message& message,
+                             const std::string& me);
 };
 
 // A message's id: "comInfo" -> "id".
-std::string messageIdOf(const core::Json& message);
+std::string messageIdOf(const protocol::user::Message& message);
+
+// A tab's paged list of messages, found by their ids.
+using Messages = PagedList<protocol::user::Message, long long>;
 
 // The message centre: the comments and replies other users addressed to the signed-in user, in
 // two tabs, "技术流" (videos) and "机械圈" (posts), each a paged list of threads. A row's reply
@@ -84,8 +88,12 @@ class MessageViewController : public BasisViewController,
     const std::shared_ptr<ui::TableView>& bbsTable() const { return bbsTable_; }
     const std::shared_ptr<ui::Label>& videoDebgLabel() const { return videoDebgLabel_; }
     const std::shared_ptr<ui::Label>& bbsDebgLabel() const { return bbsDebgLabel_; }
-    const std::vector<core::Json>& videoDataArray() const { return videoDataArray_.records(); }
-    const std::vector<core::Json>& bbsDataArray() const { return bbsDataArray_.records(); }
+    const std::vector<protocol::user::Message>& videoDataArray() const {
+        return videoDataArray_.records();
+    }
+    const std::vector<protocol::user::Message>& bbsDataArray() const {
+        return bbsDataArray_.records();
+    }
     long long requestvideoPageCount() const { return videoDataArray_.pageCount(); }
     long long requestBBSPageCount() const { return bbsDataArray_.pageCount(); }
     double kbHeight() const { return kbHeight_; }
@@ -101,7 +109,7 @@ class MessageViewController : public BasisViewController,
     void willKBHide();
     void setNavBar();
     void replied(int kind);
-    center::Entries& list(int kind);
+    Messages& list(int kind);
 
     std::shared_ptr<ui::SegmentedControl> barSegmented_;
     std::shared_ptr<ui::ScrollView> basisView_;
@@ -111,8 +119,8 @@ class MessageViewController : public BasisViewController,
     std::shared_ptr<ui::Label> bbsDebgLabel_;
     // A tab reloaded after a reply keeps its page number. The threads are found by
     // "comInfo" -> "id".
-    center::Entries videoDataArray_{{.keepPageOnReload = true}, messageIdOf};
-    center::Entries bbsDataArray_{{.keepPageOnReload = true}, messageIdOf};
+    Messages videoDataArray_{{.keepPageOnReload = true}, messageIdOf};
+    Messages bbsDataArray_{{.keepPageOnReload = true}, messageIdOf};
     std::shared_ptr<MsgTableCell> msgCell_;
     double kbHeight_ = 0;
     std::optional<MsgReplyTarget> target_;

@@ -4,7 +4,6 @@
 
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
-#include "center/CenterLists.h"
 #include "platform/core/Weak.h"
 #include "platform/services/ImageCache.h"
 
@@ -31,40 +30,32 @@ double chipWidth() {
     return screenWidth() - 58;
 }
 
-const core::Json& replies(const core::Json& message) {
-    static const core::Json kNone = core::Json::array();
-    const auto& list = center::member(message, "comReplyList");
-    return list.is_array() ? list : kNone;
-}
-
 // The thread's latest entry: its last reply, or the comment itself.
 struct TopEntry {
     std::string time;
     std::string text;
-    core::Json from;
+    protocol::Person from;
 };
 
-TopEntry topEntry(const core::Json& message) {
-    const auto& list = replies(message);
+TopEntry topEntry(const protocol::user::Message& message) {
+    const auto& list = message.comReplyList;
     if (!list.empty()) {
         const auto& last = list.back();
-        return {center::entryText(last, "time"), core::valueText(center::member(last, "content")),
-                center::member(last, "from")};
+        return {last.time, last.content, last.from};
     }
-    const auto& comment = center::member(message, "comInfo");
-    return {center::entryText(comment, "CreateTime"),
-            core::valueText(center::member(comment, "Content")), center::member(comment, "from")};
+    const auto& comment = message.comInfo;
+    return {comment.CreateTime, comment.Content, comment.from};
 }
 
 }  // namespace
 
-MsgReplyLine MsgReplyLine::of(const core::Json& reply) {
+MsgReplyLine MsgReplyLine::of(const protocol::ThreadEntry& reply) {
     // The same texts are formatted and measured: a missing name is empty in both.
-    const std::string from = center::entryText(center::member(reply, "from"), "uName");
-    const std::string to = center::entryText(center::member(reply, "to"), "uName");
+    const std::string& from = reply.from.uName;
+    const std::string& to = reply.to.uName;
     const std::string separator = " 回复 ";
     MsgReplyLine line;
-    line.text = from + separator + to + ":" + center::entryText(reply, "content");
+    line.text = from + separator + to + ":" + reply.content;
     const size_t fromUnits = ui::utf16Length(from);
     line.replier = {0, fromUnits};
     line.addressee = {fromUnits + ui::utf16Length(separator), ui::utf16Length(to)};
@@ -119,19 +110,19 @@ double MsgTableCell::loadUseroutPuttextLength(const std::string& text, const ui:
     return ui::TextLayout::measure(text, font, width).height;
 }
 
-std::string MsgTableCell::chipText(int kind, const core::Json& message) {
-    const auto& comment = center::member(message, "comInfo");
+std::string MsgTableCell::chipText(int kind, const protocol::user::Message& message) {
+    const auto& comment = message.comInfo;
     if (kind == MsgKindBBS) {
-        return " 帖子  " + center::entryText(center::member(comment, "article"), "artSummary");
+        return " 帖子  " + (comment.article ? comment.article->artSummary : std::string());
     }
-    return " 视频  " + center::entryText(center::member(comment, "video"), "vTitle");
+    return " 视频  " + (comment.video ? comment.video->vTitle : std::string());
 }
 
-std::string MsgTableCell::topText(const core::Json& message) {
+std::string MsgTableCell::topText(const protocol::user::Message& message) {
     return topEntry(message).text;
 }
 
-double MsgTableCell::calcCellHeight(int kind, const core::Json& message) {
+double MsgTableCell::calcCellHeight(int kind, const protocol::user::Message& message) {
     if (kind != MsgKindVideo && kind != MsgKindBBS) {
         return kOtherKindHeight;
     }
@@ -139,7 +130,7 @@ double MsgTableCell::calcCellHeight(int kind, const core::Json& message) {
     const double chipHeight =
         loadUseroutPuttextLength(chipText(kind, message), kTopFont, chipWidth());
     double lines = 0;
-    for (const auto& reply : replies(message)) {
+    for (const auto& reply : message.comReplyList) {
         lines += loadUseroutPuttextLength(MsgReplyLine::of(reply).text, kLineFont, topWidth()) +
                  kLinePadding;
     }
@@ -155,7 +146,7 @@ void MsgTableCell::layoutTop(double topHeight, double chipHeight) {
     descLabel_->setFrame({14, kMessageChipPadding / 2, chipWidth(), chipHeight});
 }
 
-void MsgTableCell::parseData(int kind, const core::Json& message) {
+void MsgTableCell::parseData(int kind, const protocol::user::Message& message) {
     // A row filled again shows only its new message's lines.
     for (const auto& label : replyLabels_) {
         label->removeFromSuperview();
@@ -163,9 +154,8 @@ void MsgTableCell::parseData(int kind, const core::Json& message) {
     replyLabels_.clear();
 
     const auto top = topEntry(message);
-    svc::ImageCache::shared().setImage(
-        userAvatarImage_, Pubilc::URLEncodedString(center::entryText(top.from, "uIcon")));
-    userNameLabel_->setText(center::entryText(top.from, "uName"));
+    svc::ImageCache::shared().setImage(userAvatarImage_, Pubilc::URLEncodedString(top.from.uIcon));
+    userNameLabel_->setText(top.from.uName);
     releaseTimeLabel_->setText(Pubilc::changedataFormat(top.time));
     firstCommentsLabel_->setText(top.text);
 
@@ -189,7 +179,7 @@ void MsgTableCell::parseData(int kind, const core::Json& message) {
 
     double y =
         topHeight + kTopTextY + kMessageChipGap + (chipHeight + kMessageChipPadding) + kLinesGap;
-    for (const auto& reply : replies(message)) {
+    for (const auto& reply : message.comReplyList) {
         const auto line = MsgReplyLine::of(reply);
         const double lineHeight = loadUseroutPuttextLength(line.text, kLineFont, topWidth());
         auto label = ui::make<svc::TappableLabel>(
@@ -219,12 +209,11 @@ void MsgTableCell::parseData(int kind, const core::Json& message) {
     }
 }
 
-void MsgTableCell::nameTapped(const core::Json& reply, ui::Range range) {
+void MsgTableCell::nameTapped(const protocol::ThreadEntry& reply, ui::Range range) {
     auto root = rootViewController();
     if (!root) {
         return;
     }
     // The replier's name starts the line.
-    const auto& user = center::member(reply, range.location == 0 ? "from" : "to");
-    pushUserCenter(*root, center::member(user, "uId"));
+    pushUserCenter(*root, range.location == 0 ? reply.from.uId : reply.to.uId);
 }

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Json.h"
 #include "platform/services/TappableLabel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -12,6 +11,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/ViewController.h"
+#include "protocol/Replies.h"
 
 // Which tab a message belongs to.
 enum MsgKind : int {
@@ -26,7 +26,7 @@ struct MsgReplyLine {
     ui::Range replier;
     ui::Range addressee;
 
-    static MsgReplyLine of(const core::Json& reply);
+    static MsgReplyLine of(const protocol::ThreadEntry& reply);
 };
 
 // A row of the message centre: one comment thread addressed to the signed-in user. On top the
@@ -49,17 +49,17 @@ class MsgTableCell : public ui::TableViewCell {
   public:
     // Fills the row: MsgKindBBS a post message, any other kind a video message. A row filled
     // again shows only the reply lines of its new message.
-    void parseData(int kind, const core::Json& message);
+    void parseData(int kind, const protocol::user::Message& message);
     // The row's height: topH + 56 + 6 + (chipH + 30 + 10) + the reply lines + 20; 56 for a kind
     // that is neither.
-    static double calcCellHeight(int kind, const core::Json& message);
+    static double calcCellHeight(int kind, const protocol::user::Message& message);
     // The height of the text in the font at that width.
     static double loadUseroutPuttextLength(const std::string& text, const ui::Font& font,
                                            double width);
     // The chip's text: " 视频  TITLE" or " 帖子  TITLE".
-    static std::string chipText(int kind, const core::Json& message);
+    static std::string chipText(int kind, const protocol::user::Message& message);
     // The top entry: the last reply, else the comment.
-    static std::string topText(const core::Json& message);
+    static std::string topText(const protocol::user::Message& message);
 
     // The screen that opens the centres of tapped names. Not owned.
     std::shared_ptr<ui::ViewController> rootViewController() const { return root_.lock(); }
@@ -81,7 +81,7 @@ class MsgTableCell : public ui::TableViewCell {
 
   private:
     // A tapped name: the replier's (from the line's start) or the addressee's.
-    void nameTapped(const core::Json& reply, ui::Range range);
+    void nameTapped(const protocol::ThreadEntry& reply, ui::Range range);
     void layoutTop(double topHeight, double chipHeight);
 
     std::weak_ptr<ui::ViewController> root_;

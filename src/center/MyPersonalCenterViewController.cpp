@@ -27,8 +27,10 @@ core::Json menuRow(const char* desc, const char* img, const char* screen) {
 core::Json mergedUserRecord(const core::Json& centre, const std::vector<std::string>& tags) {
     const auto& stored = UserInfo::shareInstance().uUserDict();
     core::Json record = stored && stored->is_object() ? *stored : core::Json::object();
-    for (const auto& [key, value] : centre.items()) {
-        record[key] = value;
+    if (centre.is_object()) {
+        for (const auto& [key, value] : centre.items()) {
+            record[key] = value;
+        }
     }
     for (const char* kept : {"uMark", "uType", "accessCode"}) {
         if (stored && stored->is_object() && stored->contains(kept)) {
@@ -113,25 +115,25 @@ void MyPersonalCenterViewController::viewWillDisappear(bool animated) {
 }
 
 void MyPersonalCenterViewController::requestData() {
-    forum::post<MyPersonalCenterViewController>(
-        this, protocol::user::kCentreRecord, {{"uId", UserInfo::shareInstance().uID()}},
-        [](MyPersonalCenterViewController& screen, const core::Json& reply) {
-            screen.userTagsArray_ = center::tagNamesOf(reply);
+    forum::post<protocol::user::kCentreRecord>(
+        this, {{"uId", UserInfo::shareInstance().uID()}},
+        [](MyPersonalCenterViewController& screen, const protocol::user::Centre& reply) {
+            screen.userTagsArray_ = center::tagNamesOf(reply.userIssues);
             screen.addViewForTableHeaderView(screen.userTagsArray_);
-            screen.response_ = center::centreRecordOf(reply);
+            screen.response_ = reply.userCenterInfo;
             // Stored as the signed-in user's record: "ChangeUserData" redraws the header.
             UserInfo::shareInstance().userDataNeedUpdate(
-                mergedUserRecord(screen.response_, screen.userTagsArray_), false);
+                mergedUserRecord(screen.response_.record, screen.userTagsArray_), false);
             screen.loadTableHeaderSource();
         },
         true);
 }
 
 void MyPersonalCenterViewController::reloadUserAction() {
-    forum::post<MyPersonalCenterViewController>(
-        this, protocol::user::kCentreRecord, {{"uId", UserInfo::shareInstance().uID()}},
-        [](MyPersonalCenterViewController& screen, const core::Json& reply) {
-            screen.response_ = center::centreRecordOf(reply);
+    forum::post<protocol::user::kCentreRecord>(
+        this, {{"uId", UserInfo::shareInstance().uID()}},
+        [](MyPersonalCenterViewController& screen, const protocol::user::Centre& reply) {
+            screen.response_ = reply.userCenterInfo;
             center::showCounts(*screen.header_, center::countsOf(screen.response_));
         });
 }

@@ -9,6 +9,7 @@
 #include "center/UserTableHeaderView.h"
 #include "platform/core/Json.h"
 #include "platform/ui/TableView.h"
+#include "protocol/Replies.h"
 
 // The "我" tab's root: the signed-in user's own centre. The header shows the stored user with
 // the counts and tags the server gives, the counters open the user's relation lists and a menu
@@ -63,7 +64,7 @@ class MyPersonalCenterViewController : public BasisViewController,
     std::optional<double> heightForFooterInSection(ui::TableView&, int section) override;
     std::optional<double> heightForHeaderInSection(ui::TableView&, int) override { return 0; }
 
-    const core::Json& response() const { return response_; }
+    const protocol::user::CentreInfo& response() const { return response_; }
     const std::vector<std::string>& userTagsArray() const { return userTagsArray_; }
     const std::shared_ptr<UserTableHeaderView>& tableHeaderView() const { return header_; }
     const std::shared_ptr<ui::TableView>& userCenterTable() const { return table_; }
@@ -71,7 +72,7 @@ class MyPersonalCenterViewController : public BasisViewController,
     const std::vector<std::vector<core::Json>>& userTableDataSoure();
 
   private:
-    core::Json response_;  // null until a reply comes
+    protocol::user::CentreInfo response_;  // counts "0" until a reply comes
     std::vector<std::string> userTagsArray_;
     std::shared_ptr<UserTableHeaderView> header_;
     std::shared_ptr<ui::TableView> table_;

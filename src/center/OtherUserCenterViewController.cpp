@@ -70,12 +70,11 @@ void OtherUserCenterViewController::viewWillDisappear(bool animated) {
 }
 
 void OtherUserCenterViewController::requestData() {
-    forum::post<OtherUserCenterViewController>(
-        this, protocol::user::kCentreRecord,
-        {{"uId", UserInfo::shareInstance().uID()}, {"otherUId", useriD_}},
-        [](OtherUserCenterViewController& screen, const core::Json& reply) {
-            screen.addViewForTableHeaderView(center::tagNamesOf(reply));
-            screen.response_ = center::centreRecordOf(reply);
+    forum::post<protocol::user::kCentreRecord>(
+        this, {{"uId", UserInfo::shareInstance().uID()}, {"otherUId", useriD_}},
+        [](OtherUserCenterViewController& screen, const protocol::user::Centre& reply) {
+            screen.addViewForTableHeaderView(center::tagNamesOf(reply.userIssues));
+            screen.response_ = reply.userCenterInfo;
             screen.loadTableHeaderSource();
         },
         true);
@@ -106,11 +105,8 @@ void OtherUserCenterViewController::loadTableHeaderSource() {
     }
     const std::weak_ptr<OtherUserCenterViewController> weak =
         std::static_pointer_cast<OtherUserCenterViewController>(shared_from_this());
-    const auto sex = response_.is_object() && response_.contains("uSex")
-                         ? core::integerValue(response_["uSex"])
-                         : 0;
-    center::showUser(header_, center::entryText(response_, "uIcon"),
-                     center::entryText(response_, "uName"), UserInfo::getUserSex(sex),
+    center::showUser(header_, response_.uIcon, response_.uName,
+                     UserInfo::getUserSex(response_.uSex),
                      [weak]() -> std::shared_ptr<UserTableHeaderView> {
                          const auto screen = weak.lock();
                          return screen ? screen->header_ : nullptr;
@@ -137,10 +133,9 @@ void OtherUserCenterViewController::lookZhuiS() {
 }
 
 void OtherUserCenterViewController::userZhuisuserEvents() {
-    forum::post<OtherUserCenterViewController>(
-        this, protocol::user::kFollowUser,
-        {{"folUId", useriD_}, {"uId", UserInfo::shareInstance().uID()}},
-        [](OtherUserCenterViewController& screen, const core::Json&) {
+    forum::post<protocol::user::kFollowUser>(
+        this, {{"folUId", useriD_}, {"uId", UserInfo::shareInstance().uID()}},
+        [](OtherUserCenterViewController& screen, const protocol::NoData&) {
             createAlertforMessage(screen, std::string(kFollowed));
         });
 }

@@ -10,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
+#include "protocol/Replies.h"
 
 // Another user's public centre, opened with that user's id: the header with the user's counts
 // and tags and a back button, a menu of that user's posts, comments and videos, and a button
@@ -57,7 +58,7 @@ class OtherUserCenterViewController : public BasisViewController,
                                                              ui::IndexPath indexPath) override;
     void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
 
-    const core::Json& response() const { return response_; }
+    const protocol::user::CentreInfo& response() const { return response_; }
     const std::shared_ptr<UserTableHeaderView>& tableHeaderView() const { return header_; }
     const std::shared_ptr<ui::TableView>& userCenterTable() const { return table_; }
     const std::shared_ptr<ui::View>& fooderView() const { return fooderView_; }
@@ -67,7 +68,7 @@ class OtherUserCenterViewController : public BasisViewController,
 
   private:
     std::string useriD_;
-    core::Json response_ = core::Json::object();
+    protocol::user::CentreInfo response_;
     std::shared_ptr<UserTableHeaderView> header_;
     std::shared_ptr<ui::TableView> table_;
     std::shared_ptr<ui::View> fooderView_;

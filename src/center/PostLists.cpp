@@ -49,10 +49,10 @@ void UserSubjectViewController::addTableRefresh() {
 }
 
 void UserSubjectViewController::requestData(long long page) {
-    rows_.requestPage(
-        this, protocol::article::kUserPosts, page,
-        PagedListPager::pageFields(page, isOwnList() ? "" : uid_), [](const core::Json& reply) {
-            return ExchangeModel::modelsWithJSON(center::replyList(reply, "userArticleList"));
+    rows_.requestPage<protocol::article::kUserPosts>(
+        this, page, PagedListPager::pageFields(page, isOwnList() ? "" : uid_),
+        [](const protocol::article::UserPosts& reply) {
+            return sharedModels<ExchangeModel>(reply.userArticleList);
         });
 }
 
@@ -127,10 +127,9 @@ void UserSubjectViewController::commitEditingStyle(ui::TableView&,
 }
 
 void UserSubjectViewController::deletePost(const std::string& artId) {
-    forum::post<UserSubjectViewController>(
-        this, protocol::article::kDelete,
-        {{"uId", UserInfo::shareInstance().uID()}, {"artId", artId}},
-        [artId](UserSubjectViewController& screen, const core::Json&) {
+    forum::post<protocol::article::kDelete>(
+        this, {{"uId", UserInfo::shareInstance().uID()}, {"artId", artId}},
+        [artId](UserSubjectViewController& screen, const protocol::NoData&) {
             screen.rows_.deleteRecord(artId);
             core::NotificationCenter::defaultCenter().post(notifications::kRefreshTableBbs);
         },
@@ -203,10 +202,10 @@ void UserAnswerViewController::addTableRefresh() {
 }
 
 void UserAnswerViewController::requestData(long long page) {
-    rows_.requestPage(
-        this, protocol::article::kUserComments, page,
-        PagedListPager::pageFields(page, isOwnList() ? "" : uid_), [](const core::Json& reply) {
-            return UserAnswerModel::modelsWithJSON(center::replyList(reply, "userArtAnswerList"));
+    rows_.requestPage<protocol::article::kUserComments>(
+        this, page, PagedListPager::pageFields(page, isOwnList() ? "" : uid_),
+        [](const protocol::article::UserComments& reply) {
+            return sharedModels<UserAnswerModel>(reply.userArtAnswerList);
         });
 }
 
@@ -245,10 +244,9 @@ void UserAnswerViewController::commitEditingStyle(ui::TableView&,
 }
 
 void UserAnswerViewController::deleteAnswer(const std::string& artAnsId) {
-    forum::post<UserAnswerViewController>(
-        this, protocol::article::kDeleteComment,
-        {{"uId", UserInfo::shareInstance().uID()}, {"artAnsId", artAnsId}},
-        [artAnsId](UserAnswerViewController& screen, const core::Json&) {
+    forum::post<protocol::article::kDeleteComment>(
+        this, {{"uId", UserInfo::shareInstance().uID()}, {"artAnsId", artAnsId}},
+        [artAnsId](UserAnswerViewController& screen, const protocol::article::StarredOrDeleted&) {
             screen.rows_.deleteRecord(artAnsId);
         });
 }

@@ -47,10 +47,9 @@ UserZhuisTableCell::UserZhuisTableCell(ui::TableViewCellStyle style, std::string
     contentView()->addSubview(uNameLabel_);
 }
 
-void UserZhuisTableCell::fill(const core::Json& entry) {
-    svc::ImageCache::shared().setImage(avatarImg_,
-                                       Pubilc::URLEncodedString(center::entryText(entry, "uIcon")));
-    uNameLabel_->setText(center::entryText(entry, "uName"));
+void UserZhuisTableCell::fill(const protocol::user::Follower& follower) {
+    svc::ImageCache::shared().setImage(avatarImg_, Pubilc::URLEncodedString(follower.uIcon));
+    uNameLabel_->setText(follower.uName);
 }
 
 UserConcernTableCell::UserConcernTableCell(ui::TableViewCellStyle style,
@@ -71,20 +70,15 @@ UserConcernTableCell::UserConcernTableCell(ui::TableViewCellStyle style,
     setSelectionStyle(ui::TableViewCellSelectionStyle::None);
 }
 
-void UserConcernTableCell::fill(const core::Json& entry) {
-    svc::ImageCache::shared().setImage(avatarimg_,
-                                       Pubilc::URLEncodedString(center::entryText(entry, "uIcon")));
-    uNameLabel_->setText(center::entryText(entry, "uName"));
-    const auto latest = entry.is_object() ? entry.find("latest") : entry.end();
-    const core::Json title = latest != entry.end() && latest->is_object()
-                                 ? latest->value("vTitle", core::Json())
-                                 : core::Json();
-    if (Pubilc::isNullOrEmpty(title)) {
+void UserConcernTableCell::fill(const protocol::user::Uploader& uploader) {
+    svc::ImageCache::shared().setImage(avatarimg_, Pubilc::URLEncodedString(uploader.uIcon));
+    uNameLabel_->setText(uploader.uName);
+    if (!uploader.latest || Pubilc::isNullOrEmpty(uploader.latest->vTitle)) {
         actionLabel_->setText(kNoUpdate);
         actionNameLabel_->setText("");
     } else {
         actionLabel_->setText(kUpdated);
-        actionNameLabel_->setText(title.get<std::string>());
+        actionNameLabel_->setText(uploader.latest->vTitle);
     }
 }
 
@@ -116,9 +110,9 @@ void UserConcernViewController::addTableRefresh() {
 }
 
 void UserConcernViewController::requeesetData(long long page) {
-    dataArray_.requestPage(this, protocol::user::kSubscribedUploaders, page,
-                           PagedListPager::pageFields(page, userid_),
-                           center::entriesAt("videoUserFollowList"));
+    dataArray_.requestPage<protocol::user::kSubscribedUploaders>(
+        this, page, PagedListPager::pageFields(page, userid_),
+        [](const protocol::user::Uploaders& reply) { return reply.videoUserFollowList; });
 }
 
 int UserConcernViewController::numberOfRowsInSection(ui::TableView&, int) {
@@ -134,7 +128,7 @@ std::shared_ptr<ui::TableViewCell> UserConcernViewController::cellForRowAtIndexP
 }
 
 void UserConcernViewController::didSelectRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath) {
-    openUserCentre(*this, center::entryText(dataArray_.at(indexPath.row), "uId"));
+    openUserCentre(*this, dataArray_.at(indexPath.row).uId);
 }
 
 bool UserConcernViewController::canEditRowAtIndexPath(ui::TableView&, ui::IndexPath) {
@@ -150,15 +144,14 @@ void UserConcernViewController::commitEditingStyle(ui::TableView&,
                                                    ui::TableViewCellEditingStyle style,
                                                    ui::IndexPath indexPath) {
     if (style == ui::TableViewCellEditingStyle::Delete && userid_.empty()) {
-        cancelSubscription(center::entryText(dataArray_.at(indexPath.row), "uId"));
+        cancelSubscription(dataArray_.at(indexPath.row).uId);
     }
 }
 
 void UserConcernViewController::cancelSubscription(const std::string& uploaderId) {
-    forum::post<UserConcernViewController>(
-        this, protocol::video::kToggleSubscription,
-        {{"uId", UserInfo::shareInstance().uID()}, {"vUId", uploaderId}},
-        [uploaderId](UserConcernViewController& screen, const core::Json&) {
+    forum::post<protocol::video::kToggleSubscription>(
+        this, {{"uId", UserInfo::shareInstance().uID()}, {"vUId", uploaderId}},
+        [uploaderId](UserConcernViewController& screen, const protocol::video::Subscription&) {
             screen.dataArray_.deleteRecord(uploaderId);
             core::NotificationCenter::defaultCenter().post(notifications::kRequestUserCenterData);
         });
@@ -190,8 +183,8 @@ void UserStarViewController::addTableRefresh() {
 }
 
 void UserStarViewController::requeesetData(long long page) {
-    dataArray_.requestPage(this, protocol::article::kFollowed, page,
-                           PagedListPager::pageFields(page, userid_), forum::postsOf);
+    dataArray_.requestPage<protocol::article::kFollowed>(
+        this, page, PagedListPager::pageFields(page, userid_), forum::postsOf);
 }
 
 int UserStarViewController::numberOfRowsInSection(ui::TableView&, int) {
@@ -268,10 +261,9 @@ void UserStarViewController::commitEditingStyle(ui::TableView&, ui::TableViewCel
 }
 
 void UserStarViewController::stopFollowing(const std::string& artId) {
-    forum::post<UserStarViewController>(
-        this, protocol::article::kFollowPost,
-        {{"uId", UserInfo::shareInstance().uID()}, {"artId", artId}},
-        [artId](UserStarViewController& screen, const core::Json&) {
+    forum::post<protocol::article::kFollowPost>(
+        this, {{"uId", UserInfo::shareInstance().uID()}, {"artId", artId}},
+        [artId](UserStarViewController& screen, const protocol::article::Followed&) {
             screen.dataArray_.deleteRecord(artId);
             // The header is redrawn from the stored user; the counts are not asked for again.
             core::NotificationCenter::defaultCenter().post(notifications::kChangeUserData);
@@ -300,9 +292,9 @@ void UserZhuisViewController::addTableRefresh() {
 }
 
 void UserZhuisViewController::requeesetData(long long page) {
-    dataArray_.requestPage(this, protocol::user::kFollowers, page,
-                           PagedListPager::pageFields(page, userid_),
-                           center::entriesAt("followList"));
+    dataArray_.requestPage<protocol::user::kFollowers>(
+        this, page, PagedListPager::pageFields(page, userid_),
+        [](const protocol::user::Followers& reply) { return reply.followList; });
 }
 
 int UserZhuisViewController::numberOfRowsInSection(ui::TableView&, int) {
@@ -320,5 +312,5 @@ std::shared_ptr<ui::TableViewCell> UserZhuisViewController::cellForRowAtIndexPat
 void UserZhuisViewController::didSelectRowAtIndexPath(ui::TableView& table,
                                                       ui::IndexPath indexPath) {
     table.deselectRowAtIndexPath(indexPath, true);
-    openUserCentre(*this, center::entryText(dataArray_.at(indexPath.row), "folUId"));
+    openUserCentre(*this, dataArray_.at(indexPath.row).folUId);
 }

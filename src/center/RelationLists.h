@@ -32,7 +32,7 @@ class UserZhuisTableCell : public ui::TableViewCell {
                                 std::string reuseIdentifier = kReuseIdentifier);
 
   public:
-    void fill(const core::Json& entry);
+    void fill(const protocol::user::Follower& follower);
     const std::shared_ptr<ui::ImageView>& avatarImg() const { return avatarImg_; }
     const std::shared_ptr<ui::Label>& uNameLabel() const { return uNameLabel_; }
 
@@ -54,7 +54,7 @@ class UserConcernTableCell : public ui::TableViewCell {
                                   std::string reuseIdentifier = kReuseIdentifier);
 
   public:
-    void fill(const core::Json& entry);
+    void fill(const protocol::user::Uploader& uploader);
     const std::shared_ptr<ui::ImageView>& avatarimg() const { return avatarimg_; }
     const std::shared_ptr<ui::Label>& uNameLabel() const { return uNameLabel_; }
     const std::shared_ptr<ui::Label>& actionLabel() const { return actionLabel_; }
@@ -99,7 +99,7 @@ class UserConcernViewController : public BasisViewController,
                             ui::IndexPath indexPath) override;
 
     const std::shared_ptr<ui::TableView>& table() const { return table_; }
-    const std::vector<core::Json>& dataArray() const { return dataArray_.records(); }
+    const std::vector<protocol::user::Uploader>& dataArray() const { return dataArray_.records(); }
     long long pageCount() const { return dataArray_.pageCount(); }
 
   private:
@@ -108,7 +108,8 @@ class UserConcernViewController : public BasisViewController,
 
     std::string userid_;
     std::shared_ptr<ui::TableView> table_;
-    center::Entries dataArray_{{}, center::byKey("uId")};
+    PagedList<protocol::user::Uploader, long long> dataArray_{
+        {}, [](const protocol::user::Uploader& uploader) { return uploader.uId; }};
 };
 
 // The posts a user follows (`article::kFollowed`, "articles"), in the forum's post rows. In the
@@ -188,11 +189,12 @@ class UserZhuisViewController : public BasisViewController,
     void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
 
     const std::shared_ptr<ui::TableView>& table() const { return table_; }
-    const std::vector<core::Json>& dataArray() const { return dataArray_.records(); }
+    const std::vector<protocol::user::Follower>& dataArray() const { return dataArray_.records(); }
     long long pageCount() const { return dataArray_.pageCount(); }
 
   private:
     std::string userid_;
     std::shared_ptr<ui::TableView> table_;
-    center::Entries dataArray_{{}, center::byKey("folUId")};
+    PagedList<protocol::user::Follower, long long> dataArray_{
+        {}, [](const protocol::user::Follower& follower) { return follower.folUId; }};
 };

@@ -135,15 +135,42 @@ void SearchViewController::showResults(bool results) {
     historyTable_->setHidden(results);
 }
 
+namespace {
+
+std::vector<SearchResult> resultsOf(const protocol::article::Found& found) {
+    std::vector<SearchResult> results;
+    for (const auto& post : found.searchResult) {
+        results.push_back({post.artId, post.artTitle, nullptr});
+    }
+    return results;
+}
+
+std::vector<SearchResult> resultsOf(const protocol::video::Found& found) {
+    std::vector<SearchResult> results;
+    for (const auto& video : found.searchResult) {
+        results.push_back({video.vId, video.vTitle, video.vIsuId});
+    }
+    return results;
+}
+
+}  // namespace
+
+template <const protocol::Operation& Posts, const protocol::Operation& Videos, class Done>
+void SearchViewController::send(core::Json fields, Done done, bool showHUD) {
+    if (searchesPosts()) {
+        forum::post<Posts>(this, std::move(fields), done, showHUD);
+    } else {
+        forum::post<Videos>(this, std::move(fields), done, showHUD);
+    }
+}
+
 void SearchViewController::loadSearData(long long page) {
     core::Json fields = {{"uId", UserInfo::shareInstance().uID()},
                          {"timeFlg", Pubilc::getCurrentTime()},
                          {"offset", page}};
-    forum::post<SearchViewController>(
-        this, operation(protocol::article::kKeywords, protocol::video::kKeywords),
-        std::move(fields), [](SearchViewController& screen, const core::Json& reply) {
-            const auto list = center::replyList(reply, "history");
-            screen.history_.assign(list.begin(), list.end());
+    send<protocol::article::kKeywords, protocol::video::kKeywords>(
+        std::move(fields), [](SearchViewController& screen, const protocol::Keywords& reply) {
+            screen.history_ = reply.history;
             screen.historyTable_->reloadData();
         });
 }
@@ -155,11 +182,10 @@ void SearchViewController::searingEvents(long long page, const std::string& keyw
                          {"sechKeyword", keyword},
                          {"timeFlg", Pubilc::getCurrentTime()},
                          {"offset", page}};
-    forum::post<SearchViewController>(
-        this, operation(protocol::article::kSearch, protocol::video::kSearch), std::move(fields),
-        [](SearchViewController& screen, const core::Json& reply) {
-            const auto list = center::replyList(reply, "searchResult");
-            screen.results_.assign(list.begin(), list.end());
+    send<protocol::article::kSearch, protocol::video::kSearch>(
+        std::move(fields),
+        [](SearchViewController& screen, const auto& reply) {
+            screen.results_ = resultsOf(reply);
             screen.resultTable_->reloadData();
         },
         true);
@@ -171,9 +197,9 @@ bool SearchViewController::textFieldShouldReturn(ui::TextField& textField) {
     }
     endEditing();
     const std::string keyword = textField.text();
-    forum::post<SearchViewController>(
-        this, operation(protocol::article::kSaveKeyword, protocol::video::kSaveKeyword),
-        {{"uId", UserInfo::shareInstance().uID()}, {"sechHKeyword", keyword}}, {});
+    send<protocol::article::kSaveKeyword, protocol::video::kSaveKeyword>(
+        {{"uId", UserInfo::shareInstance().uID()}, {"sechHKeyword", keyword}},
+        [](SearchViewController&, const protocol::NoData&) {});
     // The search goes at once, without waiting for the save.
     searingEvents(searingPageCount_, keyword);
     return true;
@@ -182,10 +208,9 @@ bool SearchViewController::textFieldShouldReturn(ui::TextField& textField) {
 void SearchViewController::cleanAllHistoryEvents() {
     // A local table that cannot be emptied does not stop the server's history from going.
     SearchHistoryInfo::clearSearchHistory();
-    forum::post<SearchViewController>(
-        this, operation(protocol::article::kClearKeywords, protocol::video::kClearKeywords),
+    send<protocol::article::kClearKeywords, protocol::video::kClearKeywords>(
         {{"uId", UserInfo::shareInstance().uID()}},
-        [](SearchViewController& screen, const core::Json&) {
+        [](SearchViewController& screen, const protocol::NoData&) {
             screen.history_.clear();
             screen.historyTable_->reloadData();
         });
@@ -223,15 +248,14 @@ std::shared_ptr<ui::TableViewCell> SearchViewController::cellForRowAtIndexPath(
         auto cell = table.dequeueReusableCellWithIdentifier(kHistoryCellIdentifier);
         cell->imageView()->setImage(ui::Image::named("loadHistoryIcon"));
         cell->setAccessoryView(accessoryIcon());
-        cell->textLabel()->setText(core::valueText(history_[row]));
+        cell->textLabel()->setText(history_[row]);
         cell->textLabel()->setFont(ui::Font::system(12));
         cell->textLabel()->setTextColor(Pubilc::colorWithHexString("B0BEC5"));
         return cell;
     }
     auto cell = table.dequeueReusableCellWithIdentifier(kResultCellIdentifier);
     cell->setAccessoryView(accessoryIcon());
-    cell->textLabel()->setText(
-        core::valueText(results_[row], searchesPosts() ? "artTitle" : "vTitle"));
+    cell->textLabel()->setText(results_[row].title);
     cell->textLabel()->setFont(ui::Font::system(12));
     cell->textLabel()->setTextColor(ui::Color::black());
     return cell;
@@ -242,16 +266,15 @@ void SearchViewController::didSelectRowAtIndexPath(ui::TableView& table, ui::Ind
     const auto row = static_cast<size_t>(indexPath.row);
     if (&table == historyTable_.get()) {
         // Searched again as it is: not saved again, the field left as it was.
-        return searingEvents(0, core::valueText(history_[row]));
+        return searingEvents(0, history_[row]);
     }
     auto navigation = navigationController();
     if (!navigation) {
         return;
     }
     const auto& result = results_[row];
-    const auto detail = searchesPosts() ? center::postDetail(center::entryText(result, "artId"),
-                                                             center::entryText(result, "artTitle"))
-                                        : center::videoDetail(result);
+    const auto detail = searchesPosts() ? center::postDetail(result.id, result.title)
+                                        : center::videoDetail(result.id, result.isuId);
     if (detail) {
         navigation->pushViewController(detail, true);
     }

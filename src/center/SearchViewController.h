@@ -11,7 +11,14 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
-#include "protocol/Operations.h"
+#include "protocol/Replies.h"
+
+// A search result as the list shows and opens it: a post or a video.
+struct SearchResult {
+    std::string id;     // "artId" or "vId"
+    std::string title;  // "artTitle" or "vTitle"
+    core::Json isuId;   // a video's category, as sent
+};
 
 // The search over videos or posts, presented modally in its own navigation container from a
 // tab root's title bar, with the kind of content of the root that opened it. It shows the
@@ -77,15 +84,14 @@ class SearchViewController : public BasisViewController,
     const std::shared_ptr<ui::TableView>& searHistoryTable() const { return historyTable_; }
     const std::shared_ptr<ui::View>& searHistoryTableHeaderView() const { return historyHeader_; }
     const std::shared_ptr<ui::TableView>& searLenovoTable() const { return resultTable_; }
-    const std::vector<core::Json>& searHistoryKeyArray() const { return history_; }
-    const std::vector<core::Json>& searResultArray() const { return results_; }
+    const std::vector<std::string>& searHistoryKeyArray() const { return history_; }
+    const std::vector<SearchResult>& searResultArray() const { return results_; }
 
   private:
-    // The operation of the kind searched: the posts' or the videos'.
-    const protocol::Operation& operation(const protocol::Operation& posts,
-                                         const protocol::Operation& videos) const {
-        return searchesPosts() ? posts : videos;
-    }
+    // Posts `fields` as the operation of the kind searched, `Posts` or `Videos`; `done` takes
+    // either's reply.
+    template <const protocol::Operation& Posts, const protocol::Operation& Videos, class Done>
+    void send(core::Json fields, Done done, bool showHUD = false);
     void showResults(bool results);
     // Ends editing on the screen's view and on the keyword field in the navigation bar.
     void endEditing();
@@ -99,7 +105,7 @@ class SearchViewController : public BasisViewController,
     std::shared_ptr<ui::TableView> historyTable_;
     std::shared_ptr<ui::View> historyHeader_;
     std::shared_ptr<ui::TableView> resultTable_;
-    std::vector<core::Json> history_;
-    std::vector<core::Json> results_;
+    std::vector<std::string> history_;
+    std::vector<SearchResult> results_;
     std::vector<core::ObserverToken> observers_;
 };

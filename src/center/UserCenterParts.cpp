@@ -14,43 +14,15 @@ namespace {
 
 constexpr double kAvatarBlur = 0.9;
 
-const core::Json& dataOf(const core::Json& reply) {
-    static const core::Json kNone = core::Json::object();
-    if (!reply.is_object()) {
-        return kNone;
-    }
-    const auto data = reply.find("data");
-    return data != reply.end() && data->is_object() ? *data : kNone;
-}
-
-std::string countText(const core::Json& record, const char* key) {
-    const auto value = record.find(key);
-    if (value == record.end() || value->is_null()) {
-        return "0";
-    }
-    return core::valueText(*value);
-}
-
 }  // namespace
 
-std::vector<std::string> tagNamesOf(const core::Json& reply) {
-    // Read in place: a reply may carry tens of thousands of tags.
-    const auto& issues = member(dataOf(reply), "userIssues");
+std::vector<std::string> tagNamesOf(const std::vector<protocol::SkillTag>& tags) {
     std::vector<std::string> names;
-    if (!issues.is_array()) {
-        return names;
-    }
-    names.reserve(issues.size());
-    for (const auto& issue : issues) {
-        names.push_back(entryText(issue, "isuName"));
+    names.reserve(tags.size());
+    for (const auto& tag : tags) {
+        names.push_back(tag.isuName);
     }
     return names;
-}
-
-core::Json centreRecordOf(const core::Json& reply) {
-    const auto& data = dataOf(reply);
-    const auto record = data.find("userCenterInfo");
-    return record != data.end() && record->is_object() ? *record : core::Json::object();
 }
 
 std::shared_ptr<UserTableHeaderView> installHeader(ui::TableView& table,
@@ -65,12 +37,8 @@ std::shared_ptr<UserTableHeaderView> installHeader(ui::TableView& table,
     return header;
 }
 
-Counts countsOf(const core::Json& record) {
-    if (!record.is_object() || record.empty()) {
-        return {};
-    }
-    return {countText(record, "videoFolCount"), countText(record, "artFolCount"),
-            countText(record, "folCount")};
+Counts countsOf(const protocol::user::CentreInfo& record) {
+    return {record.videoFolCount, record.artFolCount, record.folCount};
 }
 
 void showCounts(UserTableHeaderView& header, const Counts& counts) {

@@ -6,18 +6,16 @@
 #include <vector>
 
 #include "center/UserTableHeaderView.h"
-#include "platform/core/Json.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
+#include "protocol/Replies.h"
 
 // What the own and another user's centre share: the header's installation and filling, the
 // counters' lists and the centre record's reply.
 namespace center {
 
-// The tag names of a centre reply: "isuName" of every entry of "data"."userIssues", in order.
-std::vector<std::string> tagNamesOf(const core::Json& reply);
-// "data"."userCenterInfo" of a centre reply, or an empty object.
-core::Json centreRecordOf(const core::Json& reply);
+// The names of a centre's tags, in order.
+std::vector<std::string> tagNamesOf(const std::vector<protocol::SkillTag>& tags);
 
 // A header for these tags, clipped to its bounds, installed on the table as its stretchy header
 // (in place of the one before), with the table's rows set up under it.
@@ -25,13 +23,13 @@ std::shared_ptr<UserTableHeaderView> installHeader(ui::TableView& table,
                                                    const std::vector<std::string>& tags);
 
 // The three counts of a centre record as texts: "videoFolCount", "artFolCount" and "folCount";
-// all "0" while there is no record (nothing, or an object without keys).
+// all "0" while there is no record.
 struct Counts {
     std::string concern = "0";
     std::string star = "0";
     std::string zhuis = "0";
 };
-Counts countsOf(const core::Json& record);
+Counts countsOf(const protocol::user::CentreInfo& record);
 void showCounts(UserTableHeaderView& header, const Counts& counts);
 
 // Fills the header with the user's avatar (from its address, through the image cache), the

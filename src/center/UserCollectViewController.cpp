@@ -13,25 +13,12 @@
 
 namespace {
 
-// "%.3f" of a number read as a single-precision one ("vSize" 12.5 shows 12.500; none 0.000).
-std::string sizeText(const core::Json& entry) {
-    const auto value = entry.is_object() ? entry.find("vSize") : entry.end();
-    const float size = value != entry.end() ? static_cast<float>(core::doubleValue(*value)) : 0.0F;
+// "%.3f" of a size read as a single-precision number ("vSize" 12.5 shows 12.500; none 0.000).
+std::string sizeText(double megabytes) {
+    const auto size = static_cast<float>(megabytes);
     char text[64];
     std::snprintf(text, sizeof text, "%.3f", static_cast<double>(std::isfinite(size) ? size : 0));
     return text;
-}
-
-// A yes/no value as the screens read one: true, a non-zero number, or a text that reads so.
-bool flagOf(const core::Json& entry, const char* key) {
-    const auto value = entry.is_object() ? entry.find(key) : entry.end();
-    if (value == entry.end()) {
-        return false;
-    }
-    if (value->is_boolean()) {
-        return value->get<bool>();
-    }
-    return core::integerValue(*value) != 0;
 }
 
 }  // namespace
@@ -65,14 +52,12 @@ void UserCollectVideoTableCell::setFrame(const ui::Rect& frame) {
     size_->setFrame({frame.width() - 145, 57, 130, 20});
 }
 
-void UserCollectVideoTableCell::fill(const core::Json& entry) {
-    svc::ImageCache::shared().setImage(
-        image_, Pubilc::URLEncodedString(center::entryText(entry, "vCover")));
-    title_->setText(center::entryText(entry, "vTitle"));
-    const bool watched = flagOf(entry, "colWatched");
-    watched_->setText(watched ? "已观看" : "未观看");
-    watched_->setTextColor(Pubilc::colorWithHexString(watched ? "B0BEC5" : "1194F6"));
-    size_->setText(sizeText(entry));
+void UserCollectVideoTableCell::fill(const protocol::video::FavouriteVideo& video) {
+    svc::ImageCache::shared().setImage(image_, Pubilc::URLEncodedString(video.vCover));
+    title_->setText(video.vTitle);
+    watched_->setText(video.colWatched ? "已观看" : "未观看");
+    watched_->setTextColor(Pubilc::colorWithHexString(video.colWatched ? "B0BEC5" : "1194F6"));
+    size_->setText(sizeText(video.vSize));
 }
 
 UserCollectBBSTableCell::UserCollectBBSTableCell(ui::TableViewCellStyle style,
@@ -149,15 +134,15 @@ void UserCollectViewController::scrollViewDidEndDecelerating(ui::ScrollView& scr
 }
 
 void UserCollectViewController::requestVideoData(long long page) {
-    videoDataArray_.requestPage(this, protocol::video::kFavourites, page,
-                                PagedListPager::pageFields(page),
-                                center::entriesAt("collectVideoList"));
+    videoDataArray_.requestPage<protocol::video::kFavourites>(
+        this, page, PagedListPager::pageFields(page),
+        [](const protocol::video::Favourites& reply) { return reply.collectVideoList; });
 }
 
 void UserCollectViewController::requestBBSData(long long page) {
-    bbsDataArray_.requestPage(this, protocol::article::kFavourites, page,
-                              PagedListPager::pageFields(page),
-                              center::entriesAt("collectArtComList"));
+    bbsDataArray_.requestPage<protocol::article::kFavourites>(
+        this, page, PagedListPager::pageFields(page),
+        [](const protocol::article::Favourites& reply) { return reply.collectArtComList; });
 }
 
 void UserCollectViewController::userClickEditEvents() {
@@ -187,8 +172,8 @@ std::shared_ptr<ui::TableViewCell> UserCollectViewController::cellForRowAtIndexP
     auto cell = std::static_pointer_cast<UserCollectBBSTableCell>(
         table.dequeueReusableCellWithIdentifier(kBBSCellIdentifier));
     const auto& entry = bbsDataArray_.at(row);
-    cell->collect_BBSDescLabel()->setText(center::entryText(entry, "artComContent"));
-    cell->collect_BBSTitleLabel()->setText(center::entryText(entry, "artTitle"));
+    cell->collect_BBSDescLabel()->setText(entry.artComContent);
+    cell->collect_BBSTitleLabel()->setText(entry.artTitle);
     cell->collect_BBSFirstImage()->setImage(ui::Image::named("item1_3IMG"));
     return cell;
 }
@@ -203,11 +188,11 @@ void UserCollectViewController::didSelectRowAtIndexPath(ui::TableView& table,
     const int row = indexPath.row;
     std::shared_ptr<ui::ViewController> detail;
     if (&table == videoTable_.get()) {
-        detail = center::videoDetail(videoDataArray_.at(row));
+        const auto& video = videoDataArray_.at(row);
+        detail = center::videoDetail(jsonValueText(video.vId), video.vIsuId);
     } else {
         const auto& entry = bbsDataArray_.at(row);
-        detail = center::postDetail(center::entryText(entry, "artId"),
-                                    center::entryText(entry, "artTitle"));
+        detail = center::postDetail(entry.artId, entry.artTitle);
     }
     if (detail) {
         navigation->pushViewController(detail, true);
@@ -226,28 +211,28 @@ void UserCollectViewController::commitEditingStyle(ui::TableView& table,
         return;
     }
     if (&table == videoTable_.get()) {
-        removeVideo(videoDataArray_.at(indexPath.row).value("vId", core::Json()));
+        removeVideo(videoDataArray_.at(indexPath.row).vId);
     } else {
-        removeComment(bbsDataArray_.at(indexPath.row).value("artComId", core::Json()));
+        removeComment(bbsDataArray_.at(indexPath.row).artComId);
     }
 }
 
 void UserCollectViewController::removeVideo(const core::Json& vId) {
-    forum::post<UserCollectViewController>(
-        this, protocol::video::kRemoveFavourites,
+    forum::post<protocol::video::kRemoveFavourites>(
+        this,
         {{"uId", UserInfo::shareInstance().uID()},
          {"vIds", center::jsonIdList(core::Json::array({vId}))}},
-        [id = core::valueText(vId)](UserCollectViewController& screen, const core::Json&) {
+        [id = jsonValueText(vId)](UserCollectViewController& screen, const protocol::NoData&) {
             screen.videoDataArray_.deleteRecord(id);
         });
 }
 
 void UserCollectViewController::removeComment(const core::Json& artComId) {
-    forum::post<UserCollectViewController>(
-        this, protocol::article::kUncollect,
+    forum::post<protocol::article::kUncollect>(
+        this,
         {{"uId", UserInfo::shareInstance().uID()},
          {"artComIds", center::jsonIdList(core::Json::array({artComId}))}},
-        [id = core::valueText(artComId)](UserCollectViewController& screen, const core::Json&) {
+        [id = jsonValueText(artComId)](UserCollectViewController& screen, const protocol::NoData&) {
             screen.bbsDataArray_.deleteRecord(id);
         });
 }

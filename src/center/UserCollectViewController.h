@@ -12,6 +12,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TableView.h"
+#include "protocol/Replies.h"
 
 // A favourite video: its cover, title, whether the user has watched it and its size.
 class UserCollectVideoTableCell : public ui::TableViewCell {
@@ -26,7 +27,7 @@ class UserCollectVideoTableCell : public ui::TableViewCell {
 
   public:
     // "已观看" in B0BEC5 or "未观看" in 1194F6; the size as "%.3f".
-    void fill(const core::Json& entry);
+    void fill(const protocol::video::FavouriteVideo& video);
     void setFrame(const ui::Rect& frame) override;
 
     const std::shared_ptr<ui::ImageView>& collect_VideoFirstImage() const { return image_; }
@@ -102,8 +103,12 @@ class UserCollectViewController : public BasisViewController,
     const std::shared_ptr<ui::ScrollView>& basisView() const { return basisView_; }
     const std::shared_ptr<ui::TableView>& videoTable() const { return videoTable_; }
     const std::shared_ptr<ui::TableView>& bbsTable() const { return bbsTable_; }
-    const std::vector<core::Json>& videoDataArray() const { return videoDataArray_.records(); }
-    const std::vector<core::Json>& bbsDataArray() const { return bbsDataArray_.records(); }
+    const std::vector<protocol::video::FavouriteVideo>& videoDataArray() const {
+        return videoDataArray_.records();
+    }
+    const std::vector<protocol::article::CollectedComment>& bbsDataArray() const {
+        return bbsDataArray_.records();
+    }
     long long requestvideoPageCount() const { return videoDataArray_.pageCount(); }
     long long requestBBSPageCount() const { return bbsDataArray_.pageCount(); }
 
@@ -117,6 +122,10 @@ class UserCollectViewController : public BasisViewController,
     std::shared_ptr<ui::ScrollView> basisView_;
     std::shared_ptr<ui::TableView> videoTable_;
     std::shared_ptr<ui::TableView> bbsTable_;
-    center::Entries bbsDataArray_{{}, center::byKey("artComId")};
-    center::Entries videoDataArray_{{}, center::byKey("vId")};
+    PagedList<protocol::article::CollectedComment, long long> bbsDataArray_{
+        {}, [](const protocol::article::CollectedComment& comment) {
+            return jsonValueText(comment.artComId);
+        }};
+    PagedList<protocol::video::FavouriteVideo, long long> videoDataArray_{
+        {}, [](const protocol::video::FavouriteVideo& video) { return jsonValueText(video.vId); }};
 };

@@ -57,8 +57,9 @@ void UserRecordViewController::addTableRefresh() {
 }
 
 void UserRecordViewController::requestData(long long page) {
-    rows_.requestPage(this, protocol::user::kRecentViews, page, PagedListPager::pageFields(page),
-                      center::entriesAt("recentViewList"));
+    rows_.requestPage<protocol::user::kRecentViews>(
+        this, page, PagedListPager::pageFields(page),
+        [](const protocol::user::RecentViews& reply) { return reply.recentViewList; });
 }
 
 void UserRecordViewController::userClickEditEvents() {
@@ -107,17 +108,16 @@ void UserRecordViewController::deleteAll() {
     core::Json ids = core::Json::array();
     std::vector<std::string> gone;
     for (const auto& entry : marked_) {
-        ids.push_back(entry.value("recvId", core::Json()));
-        gone.push_back(center::entryText(entry, "recvId"));
+        ids.push_back(entry.recvId);
+        gone.push_back(jsonValueText(entry.recvId));
     }
     marked_.clear();
     // The entries stay until the server has deleted them: a refused or failed delete keeps them.
-    forum::post<UserRecordViewController>(
-        this, protocol::user::kDeleteRecentViews,
-        {{"uId", UserInfo::shareInstance().uID()}, {"recentIds", center::jsonIdList(ids)}},
-        [gone](UserRecordViewController& screen, const core::Json&) {
-            std::erase_if(screen.rows_.records(), [&gone](const core::Json& entry) {
-                return std::find(gone.begin(), gone.end(), center::entryText(entry, "recvId")) !=
+    forum::post<protocol::user::kDeleteRecentViews>(
+        this, {{"uId", UserInfo::shareInstance().uID()}, {"recentIds", center::jsonIdList(ids)}},
+        [gone](UserRecordViewController& screen, const protocol::NoData&) {
+            std::erase_if(screen.rows_.records(), [&gone](const protocol::user::RecentView& entry) {
+                return std::find(gone.begin(), gone.end(), jsonValueText(entry.recvId)) !=
                        gone.end();
             });
             screen.table_->reloadData();
@@ -133,10 +133,9 @@ std::shared_ptr<ui::TableViewCell> UserRecordViewController::cellForRowAtIndexPa
     auto cell = std::static_pointer_cast<UserCollectBBSTableCell>(
         table.dequeueReusableCellWithIdentifier(kCellIdentifier));
     const auto& entry = rows_.at(indexPath.row);
-    cell->collect_BBSTitleLabel()->setText(center::entryText(entry, "recvTitle"));
-    cell->collect_BBSDescLabel()->setText(center::entryText(entry, "recvDescribe"));
-    const bool video = entry.is_object() && entry.contains("recvType") &&
-                       core::integerValue(entry["recvType"]) == 1;
+    cell->collect_BBSTitleLabel()->setText(entry.recvTitle);
+    cell->collect_BBSDescLabel()->setText(entry.recvDescribe);
+    const bool video = entry.recvType == 1;
     cell->collect_BBSFirstImage()->setImage(ui::Image::named(video ? "me_video" : "item1_2IMG"));
     return cell;
 }

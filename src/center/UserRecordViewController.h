@@ -9,6 +9,7 @@
 #include "platform/core/Json.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
+#include "protocol/Replies.h"
 
 // The signed-in user's browsing history ("最近浏览"): the videos and posts the server recorded,
 // page by page. Its entries open nothing; "编辑" marks entries (or "全选" all that are loaded)
@@ -47,8 +48,10 @@ class UserRecordViewController : public BasisViewController,
     void didDeselectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
 
     const std::shared_ptr<ui::TableView>& userRecordTable() const { return table_; }
-    const std::vector<core::Json>& tableDataArray() const { return rows_.records(); }
-    const std::vector<core::Json>& deleteArray() const { return marked_; }
+    const std::vector<protocol::user::RecentView>& tableDataArray() const {
+        return rows_.records();
+    }
+    const std::vector<protocol::user::RecentView>& deleteArray() const { return marked_; }
     const std::shared_ptr<ui::Button>& editBtn() const { return editBtn_; }
     const std::shared_ptr<ui::Button>& otherBtn() const { return otherBtn_; }
     const std::shared_ptr<ui::View>& allDeleteView() const { return allDeleteView_; }
@@ -60,11 +63,13 @@ class UserRecordViewController : public BasisViewController,
 
     std::shared_ptr<ui::TableView> table_;
     // Nothing pages while entries are being marked.
-    center::Entries rows_{{.refreshWhileEditing = false}, center::byKey("recvId")};
+    PagedList<protocol::user::RecentView, long long> rows_{
+        {.refreshWhileEditing = false},
+        [](const protocol::user::RecentView& entry) { return jsonValueText(entry.recvId); }};
     std::shared_ptr<ui::Button> editBtn_;
     std::shared_ptr<ui::Button> otherBtn_;
     std::shared_ptr<ui::View> allDeleteView_;
-    std::vector<core::Json> marked_;
+    std::vector<protocol::user::RecentView> marked_;
 };
 
 // The drafts ("草稿箱"): a table without rows and an "编辑" button. No screen opens it.

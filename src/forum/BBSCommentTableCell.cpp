@@ -32,17 +32,16 @@ ui::Font lineFont() {
 
 }  // namespace
 
-CommentReplyGroup::CommentReplyGroup(core::Json items)
-    : items_(items.is_array() ? std::move(items) : core::Json::array()) {}
+CommentReplyGroup::CommentReplyGroup(protocol::Thread items) : items_(std::move(items)) {}
 
-const core::Json& CommentReplyGroup::comment() const {
-    static const core::Json kEmpty = core::Json::object();
-    return !items_.empty() && items_[0].is_object() ? items_[0] : kEmpty;
+const protocol::ThreadEntry& CommentReplyGroup::comment() const {
+    static const protocol::ThreadEntry kEmpty;
+    return items_.empty() ? kEmpty : items_[0];
 }
 
-core::Json& CommentReplyGroup::mutableComment() {
-    if (items_.empty() || !items_[0].is_object()) {
-        items_.insert(items_.begin(), core::Json::object());
+protocol::ThreadEntry& CommentReplyGroup::mutableComment() {
+    if (items_.empty()) {
+        items_.emplace_back();
     }
     return items_[0];
 }
@@ -127,10 +126,8 @@ std::shared_ptr<BBSCommentTableCell> BBSCommentTableCell::cell(const std::string
     return ui::make<BBSCommentTableCell>(reuseIdentifier);
 }
 
-std::string BBSCommentTableCell::replyLine(const core::Json& reply) {
-    return core::valueText(reply.value("from", core::Json::object()), "uName") + " 回复 " +
-           core::valueText(reply.value("to", core::Json::object()), "uName") + ":" +
-           core::valueText(reply, "content");
+std::string BBSCommentTableCell::replyLine(const protocol::ThreadEntry& reply) {
+    return reply.from.uName + " 回复 " + reply.to.uName + ":" + reply.content;
 }
 
 double BBSCommentTableCell::loadUseroutPuttextLength(const std::string& text,
@@ -145,8 +142,7 @@ double BBSCommentTableCell::insideCommentText(const std::string& text, const ui:
 
 double BBSCommentTableCell::calcCellHeight(const CommentReplyGroup& group) {
     double height =
-        loadUseroutPuttextLength(core::valueText(group.comment(), "content"), textFont()) +
-        kTextTop + kRepliesGap;
+        loadUseroutPuttextLength(group.comment().content, textFont()) + kTextTop + kRepliesGap;
     for (size_t i = 0; i < group.replyCount(); ++i) {
         height += loadUseroutPuttextLength(replyLine(group.reply(i)), lineFont()) + 4 + 4;
     }
@@ -167,17 +163,16 @@ void BBSCommentTableCell::parseData(const std::shared_ptr<CommentReplyGroup>& gr
     collectionBtnTopMarin_ = kButtonTopMargin;
     bbsCollectionBtn_->setHidden(false);
 
-    const core::Json& comment = group_->comment();
-    const core::Json from = comment.value("from", core::Json::object());
-    if (forum::textField(from, "uId") == UserInfo::shareInstance().uID()) {
+    const auto& comment = group_->comment();
+    if (comment.from.uId == UserInfo::shareInstance().uID()) {
         bbsCollectionBtn_->setHidden(true);
     }
     svc::ImageCache::shared().setImage(userAvatarImg_,
-                                       Pubilc::URLEncodedString(forum::textField(from, "uIcon")));
-    userNameLabel_->setText(forum::textField(from, "uName"));
-    releaseTimeLabel_->setText(Pubilc::changedataFormat(forum::textField(comment, "time")));
+                                       Pubilc::URLEncodedString(comment.from.uIcon));
+    userNameLabel_->setText(comment.from.uName);
+    releaseTimeLabel_->setText(Pubilc::changedataFormat(comment.time));
 
-    const std::string content = core::valueText(comment, "content");
+    const std::string content = comment.content;
     const double width = ui::Screen::size().width;
     textView_->setText(content);
     const double textHeight = loadUseroutPuttextLength(content, textFont());
@@ -189,15 +184,13 @@ void BBSCommentTableCell::parseData(const std::shared_ptr<CommentReplyGroup>& gr
     double y = textHeight + kTextTop + kRepliesGap;
     const auto self = std::static_pointer_cast<BBSCommentTableCell>(shared_from_this());
     for (size_t i = 0; i < group_->replyCount(); ++i) {
-        const core::Json& reply = group_->reply(i);
+        const auto& reply = group_->reply(i);
         const std::string line = replyLine(reply);
         const double h = insideCommentText(line, lineFont());
         const ui::Rect frame{kCommentCellMargin, y, width - 2 * kCommentCellMargin, h + 4};
 
-        const std::string replier =
-            core::valueText(reply.value("from", core::Json::object()), "uName");
-        const std::string addressee =
-            core::valueText(reply.value("to", core::Json::object()), "uName");
+        const std::string& replier = reply.from.uName;
+        const std::string& addressee = reply.to.uName;
         ui::TextAttributes plain;
         plain.font = lineFont();
         plain.foregroundColor = Pubilc::colorWithHexString("77909D");
@@ -237,10 +230,10 @@ void BBSCommentTableCell::parseData(const std::shared_ptr<CommentReplyGroup>& gr
 }
 
 void BBSCommentTableCell::showToggles() {
-    const core::Json& comment = group_->comment();
-    bbsCollectionBtn_->setSelected(forum::boolField(comment, "artComIsCollected"));
-    bbsStarBtn_->setSelected(forum::boolField(comment, "alreadyStarred"));
-    bbsStarBtn_->setTitle("  " + core::valueText(comment, "artComStarCount"));
+    const auto& comment = group_->comment();
+    bbsCollectionBtn_->setSelected(comment.artComIsCollected);
+    bbsStarBtn_->setSelected(comment.alreadyStarred);
+    bbsStarBtn_->setTitle("  " + comment.artComStarCount);
 }
 
 void BBSCommentTableCell::layoutButtons() {
@@ -259,14 +252,10 @@ void BBSCommentTableCell::layoutButtons() {
     layoutIfNeeded();
 }
 
-void BBSCommentTableCell::tellDelegate(const core::Json& item) {
-    auto delegate = delegate_.lock();
-    if (!delegate) {
-        return;
+void BBSCommentTableCell::tellDelegate(const protocol::ThreadEntry& item) {
+    if (auto delegate = delegate_.lock()) {
+        delegate->clickCommentFormid(item.from.fromId, item.from.uId, item.id, item.from.uName);
     }
-    const core::Json from = item.value("from", core::Json::object());
-    delegate->clickCommentFormid(forum::textField(from, "fromId"), forum::textField(from, "uId"),
-                                 forum::textField(item, "id"), forum::textField(from, "uName"));
 }
 
 void BBSCommentTableCell::clickComment() {
@@ -288,8 +277,7 @@ void BBSCommentTableCell::pushUserCenterAvatar() {
 void BBSCommentTableCell::pushUserCenterName() {
     auto root = root_.lock();
     if (root && group_) {
-        pushUserCenter(
-            *root, forum::textField(group_->comment().value("from", core::Json::object()), "uId"));
+        pushUserCenter(*root, group_->comment().from.uId);
     }
 }
 
@@ -298,8 +286,9 @@ namespace {
 // Sends one toggle of a comment for the cell. The group is held until the reply comes, so the
 // toggle lands in the group the screen holds even when the cell shows another one by then; the
 // cell and its screen are held weakly.
-void sendToggle(BBSCommentTableCell& cell, const protocol::Operation& operation, core::Json fields,
-                bool CommentReplyGroup::*pending, std::function<void(CommentReplyGroup&)> apply) {
+template <const protocol::Operation& Entry>
+void sendToggle(BBSCommentTableCell& cell, core::Json fields, bool CommentReplyGroup::*pending,
+                std::function<void(CommentReplyGroup&)> apply) {
     auto group = cell.group();
     if (!group || (*group).*pending) {
         return;
@@ -308,24 +297,20 @@ void sendToggle(BBSCommentTableCell& cell, const protocol::Operation& operation,
     std::weak_ptr<BBSCommentTableCell> weakCell =
         std::static_pointer_cast<BBSCommentTableCell>(cell.shared_from_this());
     std::weak_ptr<ui::ViewController> weakRoot = cell.rootViewController();
-    RequestHelper::shareInstance().postUrl(
-        operation, std::move(fields),
-        [group, pending, apply = std::move(apply), weakCell, weakRoot](const core::Json& reply) {
+    RequestHelper::shareInstance().post<Entry>(
+        std::move(fields),
+        [group, pending, apply = std::move(apply), weakCell](const protocol::Reply<Entry>&) {
             (*group).*pending = false;
-            if (replySucceeded(reply)) {
-                apply(*group);
-                auto shown = weakCell.lock();
-                if (shown && shown->group() == group) {
-                    shown->parseData(group);
-                }
-            } else if (auto root = weakRoot.lock()) {
-                responseCreateAlert(*root, reply);
+            apply(*group);
+            auto shown = weakCell.lock();
+            if (shown && shown->group() == group) {
+                shown->parseData(group);
             }
         },
         [group, pending, weakRoot](int, const std::string& message) {
             (*group).*pending = false;
             if (auto root = weakRoot.lock()) {
-                createAlertforMessage(*root, message);
+                createAlertforFailure(*root, message);
             }
         },
         false);
@@ -337,34 +322,33 @@ void BBSCommentTableCell::clickStarEvents() {
     if (!group_) {
         return;
     }
-    const std::string id = forum::textField(group_->comment(), "id");
-    sendToggle(*this, protocol::article::kStarComment,
-               {{"artComId", id}, {"uId", UserInfo::shareInstance().uID()}},
-               &CommentReplyGroup::starPending, [](CommentReplyGroup& group) {
-                   core::Json& comment = group.mutableComment();
-                   const bool starred = !forum::boolField(comment, "alreadyStarred");
-                   comment["alreadyStarred"] = starred;
-                   comment["artComStarCount"] = forum::countPlus(
-                       forum::textField(comment, "artComStarCount"), starred ? 1 : -1);
-               });
+    sendToggle<protocol::article::kStarComment>(
+        *this, {{"artComId", group_->comment().id}, {"uId", UserInfo::shareInstance().uID()}},
+        &CommentReplyGroup::starPending, [](CommentReplyGroup& group) {
+            auto& comment = group.mutableComment();
+            comment.alreadyStarred = !comment.alreadyStarred;
+            comment.artComStarCount =
+                forum::countPlus(comment.artComStarCount, comment.alreadyStarred ? 1 : -1);
+        });
 }
 
 void BBSCommentTableCell::clickCollectionEvents() {
     if (!group_) {
         return;
     }
-    const std::string id = forum::textField(group_->comment(), "id");
+    const std::string id = group_->comment().id;
     const std::string user = UserInfo::shareInstance().uID();
-    const bool collected = bbsCollectionBtn_->isSelected();
-    const auto& operation = collected ? protocol::article::kUncollect : protocol::article::kCollect;
-    core::Json fields =
-        collected
-            ? core::Json{{"uId", user},
-                         {"artComIds", Pubilc::willObjectToJSONString(core::Json::array({id}))}}
-            : core::Json{{"artComId", id}, {"uId", user}};
-    sendToggle(*this, operation, std::move(fields), &CommentReplyGroup::collectPending,
-               [](CommentReplyGroup& group) {
-                   core::Json& comment = group.mutableComment();
-                   comment["artComIsCollected"] = !forum::boolField(comment, "artComIsCollected");
-               });
+    const auto flip = [](CommentReplyGroup& group) {
+        auto& comment = group.mutableComment();
+        comment.artComIsCollected = !comment.artComIsCollected;
+    };
+    if (bbsCollectionBtn_->isSelected()) {
+        sendToggle<protocol::article::kUncollect>(
+            *this,
+            {{"uId", user}, {"artComIds", Pubilc::willObjectToJSONString(core::Json::array({id}))}},
+            &CommentReplyGroup::collectPending, flip);
+    } else {
+        sendToggle<protocol::article::kCollect>(*this, {{"artComId", id}, {"uId", user}},
+                                                &CommentReplyGroup::collectPending, flip);
+    }
 }

@@ -4,36 +4,36 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Json.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
+#include "protocol/Replies.h"
 
-// A comment on a post with its replies, as one array: the comment first ("id", "time",
-// "content", "artComStarCount", "alreadyStarred", "artComIsCollected", "from"), then its replies
-// in reply order ("id", "content", "from", "to"). The post detail keeps the groups as they arrive;
-// the comment cell writes its star and collect toggles back into the group, so a refilled row
-// shows the true state, and marks a toggle under way so that a second tap sends nothing.
+// A comment on a post with its replies, as one thread: the comment first (with its stars and
+// whether the signed-in user collected it), then its replies in reply order. The post detail keeps
+// the groups as they arrive; the comment cell writes its star and collect toggles back into the
+// group, so a refilled row shows the true state, and marks a toggle under way so that a second
+// tap sends nothing.
 class CommentReplyGroup {
   public:
-    explicit CommentReplyGroup(core::Json items);
+    explicit CommentReplyGroup(protocol::Thread items);
 
-    const core::Json& items() const { return items_; }
-    // The comment (item 0), an empty object when the group has none.
-    const core::Json& comment() const;
-    core::Json& mutableComment();
+    const protocol::Thread& items() const { return items_; }
+    // The comment (item 0), an empty entry when the group has none.
+    const protocol::ThreadEntry& comment() const;
+    protocol::ThreadEntry& mutableComment();
     // Items 1 onwards.
     size_t replyCount() const;
-    const core::Json& reply(size_t index) const { return items_.at(index + 1); }
+    const protocol::ThreadEntry& reply(size_t index) const { return items_.at(index + 1); }
 
     bool starPending = false;
     bool collectPending = false;
 
   private:
-    core::Json items_;
+    protocol::Thread items_;
 };
 
 // What a comment cell tells its screen: the comment or reply line tapped last, which the comment
@@ -72,7 +72,7 @@ class BBSCommentTableCell : public ui::TableViewCell {
     // The same plus 4.
     static double insideCommentText(const std::string& text, const ui::Font& font);
     // "%@ 回复 %@:%@": who replied, to whom, what.
-    static std::string replyLine(const core::Json& reply);
+    static std::string replyLine(const protocol::ThreadEntry& reply);
 
     // Taps.
     void clickComment();
@@ -106,7 +106,7 @@ class BBSCommentTableCell : public ui::TableViewCell {
   private:
     void showToggles();
     void layoutButtons();
-    void tellDelegate(const core::Json& item);
+    void tellDelegate(const protocol::ThreadEntry& item);
 
     std::weak_ptr<CommentDelegate> delegate_;
     std::weak_ptr<ui::ViewController> root_;

@@ -35,8 +35,8 @@ void ExchangeConcernViewController::addTableRefresh() {
 }
 
 void ExchangeConcernViewController::requeesetData(unsigned page) {
-    DataArray_.requestPage(this, protocol::article::kFollowed, page,
-                           PagedListPager::pageFields(page), forum::postsOf);
+    DataArray_.requestPage<protocol::article::kFollowed>(
+        this, page, PagedListPager::pageFields(page), forum::postsOf);
 }
 
 int ExchangeConcernViewController::numberOfRowsInSection(ui::TableView&, int) {

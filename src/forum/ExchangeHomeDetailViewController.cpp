@@ -191,33 +191,25 @@ void ExchangeHomeDetailViewController::addTableRefresh() {
 }
 
 void ExchangeHomeDetailViewController::requestData(unsigned page) {
-    forum::post<ExchangeHomeDetailViewController>(
-        this, protocol::article::kDetail,
+    forum::post<protocol::article::kDetail>(
+        this,
         {{"uId", UserInfo::shareInstance().uID()},
          {"artId", bbsID_},
          {"timeFlg", Pubilc::getCurrentTime()},
          {"offset", page}},
         [page, listing = answerlistData_.listingFor(page)](ExchangeHomeDetailViewController& self,
-                                                           const core::Json& reply) {
+                                                           const protocol::article::Detail& reply) {
             if (!self.answerlistData_.isCurrent(listing)) {
                 return;  // a newer first page has been asked for: this reply is older
             }
-            const core::Json both =
-                forum::replyData(reply).value("artComReply", core::Json::object());
-            if (!both.is_object()) {
-                return;
-            }
-            if (const auto article = both.find("article");
-                article != both.end() && article->is_object()) {
-                self.titleArray_ = {HomeDetailTitleModel::modelWithJSON(*article)};
+            const auto& both = reply.artComReply;
+            if (both.article) {
+                self.titleArray_ = {std::make_shared<HomeDetailTitleModel>(*both.article)};
             }
             std::vector<std::shared_ptr<CommentReplyGroup>> groups;
-            if (const auto list = both.find("commentReply");
-                list != both.end() && list->is_array()) {
-                for (const auto& items : *list) {
-                    if (items.is_array() && !items.empty()) {
-                        groups.push_back(std::make_shared<CommentReplyGroup>(items));
-                    }
+            for (const auto& items : both.commentReply) {
+                if (!items.empty()) {
+                    groups.push_back(std::make_shared<CommentReplyGroup>(items));
                 }
             }
             self.answerlistData_.showPage(page, std::move(groups));
@@ -505,10 +497,9 @@ void ExchangeHomeDetailViewController::scrollViewWillBeginDragging(ui::ScrollVie
 // MARK: - Star, follow, report, share
 
 void ExchangeHomeDetailViewController::starEvents() {
-    forum::post<ExchangeHomeDetailViewController>(
-        this, protocol::article::kStarPost,
-        {{"artId", bbsID_}, {"uId", UserInfo::shareInstance().uID()}},
-        [](ExchangeHomeDetailViewController& self, const core::Json&) {
+    forum::post<protocol::article::kStarPost>(
+        this, {{"artId", bbsID_}, {"uId", UserInfo::shareInstance().uID()}},
+        [](ExchangeHomeDetailViewController& self, const protocol::article::Starred&) {
             if (self.titleArray_.empty()) {
                 return;
             }
@@ -526,10 +517,9 @@ void ExchangeHomeDetailViewController::concernEvents() {
     if (titleArray_.empty() || titleArray_.front()->uId == UserInfo::shareInstance().uID()) {
         return;
     }
-    forum::post<ExchangeHomeDetailViewController>(
-        this, protocol::article::kFollowPost,
-        {{"artId", bbsID_}, {"uId", UserInfo::shareInstance().uID()}},
-        [](ExchangeHomeDetailViewController& self, const core::Json&) {
+    forum::post<protocol::article::kFollowPost>(
+        this, {{"artId", bbsID_}, {"uId", UserInfo::shareInstance().uID()}},
+        [](ExchangeHomeDetailViewController& self, const protocol::article::Followed&) {
             if (self.titleArray_.empty()) {
                 return;
             }
@@ -560,10 +550,9 @@ void ExchangeHomeDetailViewController::showMenu() {
 }
 
 void ExchangeHomeDetailViewController::report() {
-    forum::post<ExchangeHomeDetailViewController>(
-        this, protocol::article::kReport,
-        {{"artId", bbsID_}, {"uId", UserInfo::shareInstance().uID()}},
-        [](ExchangeHomeDetailViewController& self, const core::Json&) {
+    forum::post<protocol::article::kReport>(
+        this, {{"artId", bbsID_}, {"uId", UserInfo::shareInstance().uID()}},
+        [](ExchangeHomeDetailViewController& self, const protocol::NoData&) {
             createAlertforMessage(self, std::string(kReported));
         });
 }
@@ -619,30 +608,30 @@ void ExchangeHomeDetailViewController::clickCommentEvents() {
 
 void ExchangeHomeDetailViewController::sendComment(int type, const std::string& text) {
     const std::string user = UserInfo::shareInstance().uID();
-    const bool reply = type == CommentTypeReply;
-    const auto& operation = reply ? protocol::article::kReply : protocol::article::kComment;
-    core::Json fields = reply
-                            ? core::Json{{"artComId", commentid_},
-                                         {"artComRRUId", user},
-                                         {"artComRId", commentFormid_},
-                                         {"artComRUId", commentuid_},
-                                         {"artComRContent", text}}
-                            : core::Json{{"uId", user}, {"artId", bbsID_}, {"artComContent", text}};
     // One at a time: the button waits for the reply, and the text stays until it is accepted.
     sending_ = true;
     commentBtn_->setEnabled(false);
-    forum::post<ExchangeHomeDetailViewController>(
-        this, operation, std::move(fields),
-        [text](ExchangeHomeDetailViewController& self, const core::Json&) {
-            if (self.commentTF_->text() == text) {
-                self.commentTF_->setText("");
-            }
-            // The comments from their first page again.
-            self.answerlistData_.reload();
-        },
-        false,
-        [](ExchangeHomeDetailViewController& self) {
-            self.sending_ = false;
-            self.commentBtn_->setEnabled(true);
-        });
+    const auto sent = [text](ExchangeHomeDetailViewController& self, const auto&) {
+        if (self.commentTF_->text() == text) {
+            self.commentTF_->setText("");
+        }
+        // The comments from their first page again.
+        self.answerlistData_.reload();
+    };
+    const auto after = [](ExchangeHomeDetailViewController& self) {
+        self.sending_ = false;
+        self.commentBtn_->setEnabled(true);
+    };
+    if (type == CommentTypeReply) {
+        forum::post<protocol::article::kReply>(this,
+                                               {{"artComId", commentid_},
+                                                {"artComRRUId", user},
+                                                {"artComRId", commentFormid_},
+                                                {"artComRUId", commentuid_},
+                                                {"artComRContent", text}},
+                                               sent, false, after);
+    } else {
+        forum::post<protocol::article::kComment>(
+            this, {{"uId", user}, {"artId", bbsID_}, {"artComContent", text}}, sent, false, after);
+    }
 }

@@ -69,16 +69,14 @@ void ExchangeRecommendViewController::setTableforView() {
 }
 
 void ExchangeRecommendViewController::setTableforViewData() {
-    forum::post<ExchangeRecommendViewController>(
-        this, protocol::manage::kBanner, {},
-        [](ExchangeRecommendViewController& self, const core::Json& reply) {
-            const auto entries = forum::replyData(reply).value("scrollImg", core::Json::array());
-            self.imagesURLStrings_ = entries.is_array() ? entries : core::Json::array();
+    forum::post<protocol::manage::kBanner>(
+        this, {}, [](ExchangeRecommendViewController& self, const protocol::manage::Banner& reply) {
+            self.imagesURLStrings_ = reply.scrollImg;
             std::vector<std::string> pictures;
             std::vector<std::string> titles;
             for (const auto& entry : self.imagesURLStrings_) {
-                pictures.push_back(Pubilc::URLEncodedString(forum::textField(entry, "siUrl")));
-                titles.push_back(forum::textField(entry, "siTitle"));
+                pictures.push_back(Pubilc::URLEncodedString(entry.siUrl));
+                titles.push_back(entry.siTitle);
             }
             self.cycleScrollView_->setImageURLStrings(std::move(pictures));
             self.cycleScrollView_->setPageLabels(std::move(titles));
@@ -98,8 +96,8 @@ void ExchangeRecommendViewController::requeesetData(unsigned page) {
 }
 
 void ExchangeRecommendViewController::sendPage(unsigned page, bool showHUD) {
-    tableDataArray_.requestPage(this, protocol::article::kRecommended, page,
-                                PagedListPager::pageFields(page), forum::postsOf, showHUD);
+    tableDataArray_.requestPage<protocol::article::kRecommended>(
+        this, page, PagedListPager::pageFields(page), forum::postsOf, showHUD);
 }
 
 void ExchangeRecommendViewController::refreshTable() {
@@ -196,8 +194,8 @@ void ExchangeRecommendViewController::cycleScrollViewDidSelectItemAtIndex(svc::B
     }
     const auto& entry = imagesURLStrings_[static_cast<size_t>(index)];
     auto web = ui::make<BasisWebViewController>();
-    web->setWebURL(forum::textField(entry, "siWWWUrl"));
-    web->setWebTitle(forum::textField(entry, "siTitle"));
+    web->setWebURL(entry.siWWWUrl);
+    web->setWebTitle(entry.siTitle);
     forum::removeTitleViewFromBar(*this);
     hideTabbar(web);
     if (auto navigation = navigationController()) {

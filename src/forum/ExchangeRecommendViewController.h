@@ -77,7 +77,9 @@ class ExchangeRecommendViewController : public AddTitleViewController,
     const std::shared_ptr<ui::TableView>& BBSTable() const { return table_; }
     const forum::PostRecords& tableDataArray() const { return tableDataArray_.records(); }
     unsigned requestPageCount() const { return tableDataArray_.pageCount(); }
-    const core::Json& imagesURLStrings() const { return imagesURLStrings_; }
+    const std::vector<protocol::manage::BannerImage>& imagesURLStrings() const {
+        return imagesURLStrings_;
+    }
     const std::shared_ptr<svc::BannerCarousel>& cycleScrollView() const { return cycleScrollView_; }
     const std::shared_ptr<ui::Button>& writeButton() const { return writeButton_; }
     // The page the title switch laid over this root, if any.
@@ -89,7 +91,7 @@ class ExchangeRecommendViewController : public AddTitleViewController,
 
     std::shared_ptr<ui::TableView> table_;
     forum::PostPages<unsigned> tableDataArray_;
-    core::Json imagesURLStrings_ = core::Json::array();
+    std::vector<protocol::manage::BannerImage> imagesURLStrings_;
     std::shared_ptr<svc::BannerCarousel> cycleScrollView_;
     std::shared_ptr<ui::Button> writeButton_;
     std::shared_ptr<ui::ViewController> page_;

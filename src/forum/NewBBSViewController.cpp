@@ -420,16 +420,14 @@ void NewBBSViewController::userClickPushlied() {
     fields["isuIds"] = Pubilc::willObjectToJSONString(tagIDArray_);
 
     std::vector<RequestHelper::UploadFile> files(photos_.begin(), photos_.end());
-    RequestHelper::shareInstance().uploadFilesUrl(
-        protocol::article::kPublish, "artPics[]", std::move(fields), std::move(files),
-        forum::Outcome::success<NewBBSViewController>(
-            this,
-            [](NewBBSViewController& self, const core::Json&) {
-                self.view()->endEditing(true);
-                core::NotificationCenter::defaultCenter().post(notifications::kRefreshTableBbs);
-                if (auto navigation = self.navigationController()) {
-                    navigation->popViewController(true);
-                }
-            }),
-        forum::Outcome::failure<NewBBSViewController>(this), true);
+    forum::upload<protocol::article::kPublish>(
+        this, "artPics[]", std::move(fields), std::move(files),
+        [](NewBBSViewController& self, const protocol::article::Published&) {
+            self.view()->endEditing(true);
+            core::NotificationCenter::defaultCenter().post(notifications::kRefreshTableBbs);
+            if (auto navigation = self.navigationController()) {
+                navigation->popViewController(true);
+            }
+        },
+        true);
 }

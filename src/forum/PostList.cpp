@@ -22,8 +22,8 @@ void push(ui::ViewController& from, const std::shared_ptr<ui::ViewController>& s
 
 }  // namespace
 
-PostRecords postsOf(const core::Json& reply) {
-    return ExchangeModel::modelsWithJSON(replyData(reply).value("articles", core::Json()));
+PostRecords postsOf(const protocol::article::Posts& reply) {
+    return sharedModels<ExchangeModel>(reply.articles);
 }
 
 std::string countPlus(const std::string& count, long long delta) {

@@ -35,8 +35,8 @@ class PostPages : public PagedList<std::shared_ptr<ExchangeModel>, Page> {
         : PagedList<std::shared_ptr<ExchangeModel>, Page>(options, postId) {}
 };
 
-// The posts of a reply's "data"."articles".
-PostRecords postsOf(const core::Json& reply);
+// The posts of a post list's reply ("articles").
+PostRecords postsOf(const protocol::article::Posts& reply);
 
 // A star toggle the server accepted: the record's star state flips and its count follows.
 void toggleStar(ExchangeModel& post);
@@ -88,14 +88,14 @@ void wirePostRow(Screen* screen, UserSubjectTableCell& cell, const ExchangeModel
 // and its row is drawn again (if the list still holds it).
 template <class Screen, class Page>
 void starPost(Screen* screen, PostPages<Page>& posts, const std::string& artId) {
-    post<Screen>(screen, protocol::article::kStarPost,
-                 {{"artId", artId}, {"uId", UserInfo::shareInstance().uID()}},
-                 [&posts, artId](Screen&, const core::Json&) {
-                     if (auto* record = posts.find(artId)) {
-                         toggleStar(**record);
-                         posts.reloadRecord(artId);
-                     }
-                 });
+    post<protocol::article::kStarPost>(screen,
+                                       {{"artId", artId}, {"uId", UserInfo::shareInstance().uID()}},
+                                       [&posts, artId](Screen&, const protocol::article::Starred&) {
+                                           if (auto* record = posts.find(artId)) {
+                                               toggleStar(**record);
+                                               posts.reloadRecord(artId);
+                                           }
+                                       });
 }
 
 // A row's follow button; one's own post is not followed. Once the server has toggled the follow,
@@ -108,16 +108,17 @@ void followPost(Screen* screen, PostPages<Page>& posts, const std::string& artId
     if (authorId == UserInfo::shareInstance().uID()) {
         return;
     }
-    post<Screen>(screen, protocol::article::kFollowPost,
-                 {{"artId", artId}, {"uId", UserInfo::shareInstance().uID()}},
-                 [&posts, artId, followed = std::move(followed)](Screen& list, const core::Json&) {
-                     auto* record = posts.find(artId);
-                     ExchangeModel* found = record ? record->get() : nullptr;
-                     if (found) {
-                         found->artIsFocused = !found->artIsFocused;
-                     }
-                     followed(list, found);
-                 });
+    post<protocol::article::kFollowPost>(
+        screen, {{"artId", artId}, {"uId", UserInfo::shareInstance().uID()}},
+        [&posts, artId, followed = std::move(followed)](Screen& list,
+                                                        const protocol::article::Followed&) {
+            auto* record = posts.find(artId);
+            ExchangeModel* found = record ? record->get() : nullptr;
+            if (found) {
+                found->artIsFocused = !found->artIsFocused;
+            }
+            followed(list, found);
+        });
 }
 
 // A row's comment button: the post opens with its comment field focused; `index` is the row it

@@ -76,10 +76,10 @@ void SelectTagsViewController::viewWillDisappear(bool animated) {
 }
 
 void SelectTagsViewController::getUserTags() {
-    forum::post<SelectTagsViewController>(
-        this, protocol::issue::kTags, {},
-        [](SelectTagsViewController& self, const core::Json& reply) {
-            self.addTagBtn(forum::replyData(reply).value("issues", core::Json::array()));
+    forum::post<protocol::issue::kTags>(
+        this, {},
+        [](SelectTagsViewController& self, const protocol::issue::Tags& reply) {
+            self.addTagBtn(reply.issues);
         },
         true);
 }
@@ -112,36 +112,28 @@ std::vector<ui::Rect> SelectTagsViewController::layoutTags(const std::vector<dou
     return frames;
 }
 
-void SelectTagsViewController::addTagBtn(const core::Json& issues) {
-    if (!issues.is_array()) {
-        return;
-    }
+void SelectTagsViewController::addTagBtn(const std::vector<protocol::SkillTag>& issues) {
     const double width = ui::Screen::size().width;
     const ui::Font font = ui::Font::system(15);
-    std::vector<const core::Json*> categories;
     std::vector<double> widths;
     for (const auto& issue : issues) {
-        if (issue.is_object()) {
-            categories.push_back(&issue);
-            // One line of the name in a box the row's width wide and two lines high.
-            widths.push_back(ui::TextLayout::measure(core::valueText(issue, "isuName"), font,
-                                                     width - 2 * kTagPickerMargin, 2)
-                                 .width +
-                             kPadding);
-        }
+        // One line of the name in a box the row's width wide and two lines high.
+        widths.push_back(
+            ui::TextLayout::measure(issue.isuName, font, width - 2 * kTagPickerMargin, 2).width +
+            kPadding);
     }
     const auto frames = layoutTags(widths, width);
     double bottom = 0;
-    for (size_t i = 0; i < categories.size(); ++i) {
-        const core::Json& issue = *categories[i];
-        const std::string name = core::valueText(issue, "isuName");
+    for (size_t i = 0; i < issues.size(); ++i) {
+        const auto& issue = issues[i];
+        const std::string& name = issue.isuName;
         auto button = ui::make<ui::Button>(frames[i]);
         button->setBackgroundColor(ui::Color::white());
         Pubilc::setBorderRaidus(18, 1.5, Pubilc::colorWithHexString("FFC200"), button);
         button->setTitle(name);
         button->setTitleColor(ui::Color::black());
         button->titleLabel()->setFont(font);
-        button->setTag(static_cast<int>(core::integerValue(issue.value("isuId", core::Json()))));
+        button->setTag(static_cast<int>(issue.isuId));
         button->addTarget(
             weak_from_this(), ui::ControlEvent::TouchUpInside,
             core::weakCallback(this, [](SelectTagsViewController& self, ui::Control& sender) {

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "base/BasisViewController.h"
-#include "platform/core/Json.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
+#include "protocol/Replies.h"
 
 // What the tag picker hands back: the chosen tags' names and identifiers, in the order they were
 // chosen (both empty when none was chosen).
@@ -53,7 +53,7 @@ class SelectTagsViewController : public BasisViewController {
     // `issue::kTags`, with the loading overlay.
     void getUserTags();
     // One button per category ("isuId", "isuName"), in order, placed by layoutTags.
-    void addTagBtn(const core::Json& issues);
+    void addTagBtn(const std::vector<protocol::SkillTag>& issues);
     // Where buttons of these widths go on a screen `screenWidth` wide: rows from y 156, 48 apart,
     // 15 from the left, 10 between buttons; a button that would pass the width less 30 starts
     // the next row (even the first one, when it alone is that wide).

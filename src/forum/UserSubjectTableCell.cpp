@@ -139,11 +139,6 @@ void UserSubjectTableCell::parseData(const ExchangeModel& post) {
     fill();
 }
 
-void UserSubjectTableCell::parseData(const core::Json& post) {
-    receiveModel_ = ExchangeModel::modelWithJSON(post);
-    fill();
-}
-
 void UserSubjectTableCell::fill() {
     const ExchangeModel& post = *receiveModel_;
     auto& images = svc::ImageCache::shared();
@@ -224,10 +219,6 @@ double UserSubjectTableCell::calcCellHeight(const ExchangeModel& post) {
         return h + 83 + 48 + 10;
     }
     return h + 50 + 6;
-}
-
-double UserSubjectTableCell::calcCellHeight(const core::Json& post) {
-    return calcCellHeight(*ExchangeModel::modelWithJSON(post));
 }
 
 double UserSubjectTableCell::loadUseroutPuttextLength(const std::string& text,

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "forum/ExchangeModel.h"
-#include "platform/core/Json.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -41,11 +40,9 @@ class UserSubjectTableCell : public ui::TableViewCell {
     static std::shared_ptr<UserSubjectTableCell> cell(
         const std::string& reuseIdentifier = kReuseIdentifier);
 
-    // Fills the row from a post (a record, or a dictionary with the record's keys); the cell
-    // keeps its own copy. Everything shown is replaced, so a reused cell shows nothing of its
-    // last post.
+    // Fills the row from a post; the cell keeps its own copy. Everything shown is replaced, so a
+    // reused cell shows nothing of its last post.
     void parseData(const ExchangeModel& post);
-    void parseData(const core::Json& post);
     // The row's height: t + min(s, 57.5) + 216.5 with pictures, + 131.5 without (t the title's
     // height in bold 17, s the summary's in 16).
     static double calcCellHeight(const ExchangeModel& post);
@@ -54,7 +51,6 @@ class UserSubjectTableCell : public ui::TableViewCell {
     static std::shared_ptr<ui::Button> rowButton(const std::string& image,
                                                  const std::string& selectedImage,
                                                  const std::string& name);
-    static double calcCellHeight(const core::Json& post);
     // The height of the text in the font, wrapped at the screen's width less 30.
     static double loadUseroutPuttextLength(const std::string& text, const ui::Font& font);
 

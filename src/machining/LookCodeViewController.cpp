@@ -98,29 +98,18 @@ void LookCodeViewController::clickShareCode() {
     core::Json fields = {{"uId", UserInfo::shareInstance().uID()},
                          {"msTitle", fileName_},
                          {"msSource", textview_->text()}};
-    RequestHelper::shareInstance().postUrl(
-        protocol::user::kShareProgram, std::move(fields),
-        core::weakCallback(this, &LookCodeViewController::uploaded),
+    RequestHelper::shareInstance().post<protocol::user::kShareProgram>(
+        std::move(fields), core::weakCallback(this, &LookCodeViewController::uploaded),
         core::weakCallback(this, &LookCodeViewController::uploadFailed), true);
 }
 
-void LookCodeViewController::uploaded(const core::Json& reply) {
-    const auto code = reply.find("code");
-    if (code != reply.end() && *code == 200) {
-        const auto data = reply.find("data");
-        if (data != reply.end() && data->is_object()) {
-            if (auto url = data->find("shareURL"); url != data->end() && url->is_string()) {
-                shareURLString_ = url->get<std::string>();
-            }
-        }
-        svc::PopupPresenter::shared().show(shareView_, true, {.backControl = shareCancel_});
-        return;
-    }
-    responseCreateAlert(*this, reply);
+void LookCodeViewController::uploaded(const protocol::user::SharedProgram& shared) {
+    shareURLString_ = shared.shareURL;
+    svc::PopupPresenter::shared().show(shareView_, true, {.backControl = shareCancel_});
 }
 
 void LookCodeViewController::uploadFailed(int, const std::string& message) {
-    createAlertforMessage(*this, message);
+    createAlertforFailure(*this, message);
 }
 
 void LookCodeViewController::share(int platform) {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "base/BasisViewController.h"
-#include "platform/core/Json.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TextView.h"
+#include "protocol/Replies.h"
 
 // "查看代码": one generated program, read from Documents/MACROCODE/NAME.txt when the screen loads,
 // as selectable read-only text. The edit menu's own item "粘贴到剪切板" copies the whole program;
@@ -49,7 +49,7 @@ class LookCodeViewController : public BasisViewController {
 
   private:
     void buildShareView();
-    void uploaded(const core::Json& reply);
+    void uploaded(const protocol::user::SharedProgram& shared);
     void uploadFailed(int code, const std::string& message);
     void share(int platform);
 

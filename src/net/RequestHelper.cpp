@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -148,6 +149,75 @@ bool replySucceeded(const core::Json& reply) {
         return code->get<long long>() == kReplySuccess;
     }
     return code->is_string() && code->get_ref<const std::string&>() == "200";
+}
+
+namespace {
+
+// A reply's "code" as the server sends it: a whole number, or its decimal text.
+std::optional<long long> statusCode(const core::Json& reply) {
+    const auto it = reply.find("code");
+    if (it == reply.end()) {
+        return std::nullopt;
+    }
+    if (it->is_number()) {
+        return core::wholeNumber(*it);
+    }
+    if (it->is_string()) {
+        const auto& text = it->get_ref<const std::string&>();
+        try {
+            size_t used = 0;
+            const long long value = std::stoll(text, &used);
+            return used == text.size() ? std::optional(value) : std::nullopt;
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> replyFailureMessage(const core::Json& reply) {
+    if (!reply.is_object()) {
+        return std::nullopt;
+    }
+    const auto code = statusCode(reply);
+    const auto msg = reply.find("msg");
+    if (!code || msg == reply.end() || !msg->is_string()) {
+        return std::nullopt;
+    }
+    const auto& text = msg->get_ref<const std::string&>();
+    if (*code == -1 && text == "ALREADY EXIST") {
+        return "该手机号已经注册";
+    }
+    if (*code == -1 && text == "NOT EXIST") {
+        return "该手机号还没有注册";
+    }
+    if (*code == 500 && text == "FAIL") {
+        return kRefusedMessage;
+    }
+    if (*code == 500 && text == kTooManyTries) {
+        return tooManyTriesMessage(reply);
+    }
+    if (*code == 500 && text == kQuotaExceeded) {
+        return "存储空间已用完,请删除部分上传后再试";
+    }
+    return std::nullopt;
+}
+
+std::string tooManyTriesMessage(const core::Json& reply) {
+    long long seconds = 0;
+    if (const auto data = reply.find("data"); data != reply.end() && data->is_object()) {
+        if (const auto wait = data->find("retryAfter"); wait != data->end()) {
+            seconds = core::wholeNumber(*wait).value_or(0);
+        }
+    }
+    const long long minutes = std::max(1LL, seconds / 60 + (seconds % 60 > 0 ? 1 : 0));
+    return "尝试次数过多,请" + std::to_string(minutes) + "分钟后再试";
+}
+
+int RequestHelper::failureCode(const core::Json& reply) {
+    return static_cast<int>(std::clamp<long long>(replyCode(reply), INT_MIN, INT_MAX));
 }
 
 std::string RequestServerAddress() {

@@ -11,6 +11,7 @@
 
 #include "platform/core/Json.h"
 #include "protocol/Operations.h"
+#include "protocol/Replies.h"
 
 namespace ui {
 class Image;
@@ -23,6 +24,21 @@ long long replyCode(const core::Json& reply);
 inline constexpr long long kReplySuccess = 200;
 // Whether a reply succeeded: its "code" is 200, as a whole number or as its decimal text.
 bool replySucceeded(const core::Json& reply);
+// The text a person is shown for a reply that did not succeed: "code" -1 with "msg" "ALREADY
+// EXIST" is "该手机号已经注册", -1 with "NOT EXIST" "该手机号还没有注册", 500 with "FAIL"
+// kRefusedMessage, 500 with kTooManyTries the wait (tooManyTriesMessage) and 500 with
+// kQuotaExceeded "存储空间已用完,请删除部分上传后再试" ("code" a whole number or its decimal
+// text); nothing for any other reply.
+std::optional<std::string> replyFailureMessage(const core::Json& reply);
+inline constexpr const char* kRefusedMessage = "请求参数不正确";
+// The "msg" of a refusal ("code" 500) while the client waits after too many wrong tries; its
+// "data" holds the wait in whole seconds as "retryAfter".
+inline constexpr const char* kTooManyTries = "TOO MANY TRIES";
+// "尝试次数过多,请N分钟后再试": such a refusal's wait in minutes, rounded up, at least one.
+std::string tooManyTriesMessage(const core::Json& reply);
+// The "msg" of a refusal ("code" 500) of an upload or a shared program past the user's storage
+// quota.
+inline constexpr const char* kQuotaExceeded = "QUOTA EXCEEDED";
 
 // The server's address (scheme, host and port) from the setting "server" (TORNIVO_SERVER, the
 // host's --server), without a trailing "/"; "http://" is put in front of an address without a
@@ -55,6 +71,9 @@ void expectOperationForm(const protocol::Operation& operation,
 // posts, decodes the JSON reply and calls back on the main thread. It keeps no state between
 // requests and cannot cancel one. A redirect is not followed (the form carries the access code):
 // it fails as an unusable reply does. Main thread only.
+//
+// Screens send through post<entry> and upload<entry>, which read the reply into its record at
+// the door; postUrl and uploadFilesUrl below them hand over the reply as JSON.
 //
 // Form fields are a JSON object of strings and numbers; each value is sent as its text (a number
 // as its decimal text, see core::valueText), in the object's order. A field object that is null
@@ -152,6 +171,46 @@ class RequestHelper {
                        std::move(uploadSuccess), std::move(failure), showHUD);
     }
 
+    // The road every screen takes: the form of the operation `Entry`, posted as postUrl(operation)
+    // posts it, and its reply read at the door. A reply whose "code" is 200 reaches `success` as
+    // its record (protocol::Reply<Entry>, read from "data": a reply of any shape gives one, with
+    // defaults where members are missing or of another kind). Any other reply reaches `failure`,
+    // as a transport failure does: with the reply's "code" and replyFailureMessage's text, or ""
+    // where a person is shown nothing. So a screen gets a record or one failure, never JSON.
+    template <const protocol::Operation& Entry>
+    using Decoded = std::function<void(const protocol::Reply<Entry>& reply)>;
+
+    template <const protocol::Operation& Entry>
+    void post(core::Json requestParameters, Decoded<Entry> success, Failure failure, bool showHUD) {
+        Success decoded = decoding<Entry>(std::move(success), failure);
+        postUrl(Entry, requestParameters, std::move(decoded), std::move(failure), showHUD);
+    }
+    // The same for an upload of the operation `Entry` (uploadFilesUrl(operation)); a reply with
+    // "code" 501 fails like any other, since uploads sign nobody out.
+    template <const protocol::Operation& Entry>
+    void upload(std::string_view fileName, core::Json requestParameters,
+                std::vector<UploadFile> files, Decoded<Entry> success, Failure failure,
+                bool showHUD) {
+        Success decoded = decoding<Entry>(std::move(success), failure);
+        uploadFilesUrl(Entry, fileName, requestParameters, std::move(files), std::move(decoded),
+                       std::move(failure), showHUD);
+    }
+    // What post and upload do with a reply, for a request the layer does not send itself (the
+    // video upload's own transfer).
+    template <const protocol::Operation& Entry>
+    static Success decoding(Decoded<Entry> success, Failure failure) {
+        return
+            [success = std::move(success), failure = std::move(failure)](const core::Json& reply) {
+                if (replySucceeded(reply)) {
+                    if (success) {
+                        success(protocol::readData<protocol::Reply<Entry>>(reply));
+                    }
+                } else if (failure) {
+                    failure(failureCode(reply), replyFailureMessage(reply).value_or(""));
+                }
+            };
+    }
+
     // RequestBaseUrl() followed by the endpoint; "" gives the base itself.
     std::string returnRequestUrl(std::string_view endpoint) const;
 
@@ -164,4 +223,6 @@ class RequestHelper {
 
   private:
     RequestHelper() = default;
+    // The "code" of a failed reply as a failure's code (0 when it has none; clamped to int).
+    static int failureCode(const core::Json& reply);
 };

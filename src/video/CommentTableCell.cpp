@@ -20,12 +20,6 @@ double lineWidth() {
     return ui::Screen::size().width - 2 * CommentTableCell::kSideInset;
 }
 
-// The comment and its replies of a group; none when the group is no list.
-const core::Json& entries(const core::Json& group) {
-    static const core::Json none = core::Json::array();
-    return group.is_array() ? group : none;
-}
-
 }  // namespace
 
 CommentTableCell::CommentTableCell(ui::TableViewCellStyle style, std::string reuseIdentifier)
@@ -65,20 +59,16 @@ double CommentTableCell::loadUseroutPuttextLength(const std::string& text, const
     return ui::TextLayout::measure(text, font, lineWidth()).height;
 }
 
-std::string CommentTableCell::replyLine(const core::Json& reply) {
-    const auto from = reply.value("from", core::Json::object());
-    const auto to = reply.value("to", core::Json::object());
-    return core::valueText(from, "uName") + " 回复 " + core::valueText(to, "uName") + ":" +
-           core::valueText(reply, "content");
+std::string CommentTableCell::replyLine(const protocol::ThreadEntry& reply) {
+    return reply.from.uName + " 回复 " + reply.to.uName + ":" + reply.content;
 }
 
-double CommentTableCell::calcCellHeight(const core::Json& group) {
-    const auto& items = entries(group);
+double CommentTableCell::calcCellHeight(const protocol::Thread& items) {
     if (items.empty()) {
         return kTextTop + kBottomGap + kLastGap;
     }
-    double height = loadUseroutPuttextLength(core::valueText(items[0], "content"), kCommentFont) +
-                    kTextTop + kBottomGap;
+    double height =
+        loadUseroutPuttextLength(items[0].content, kCommentFont) + kTextTop + kBottomGap;
     for (size_t i = 1; i < items.size(); ++i) {
         height += loadUseroutPuttextLength(replyLine(items[i]), kReplyFont) + kReplyPadding;
     }
@@ -87,14 +77,13 @@ double CommentTableCell::calcCellHeight(const core::Json& group) {
 
 std::shared_ptr<TapArea> CommentTableCell::addTapArea(const ui::Rect& frame,
                                                       const std::string& text,
-                                                      const core::Json& entry, bool comment) {
+                                                      const protocol::ThreadEntry& entry,
+                                                      bool comment) {
     auto area = ui::make<TapArea>(frame, text);
-    const auto from =
-        entry.is_object() ? entry.value("from", core::Json::object()) : core::Json::object();
-    area->setValue("CommentFromID", from.value("fromId", core::Json()));
-    area->setValue("CommentuID", from.value("uId", core::Json()));
-    area->setValue("Cid", entry.is_object() ? entry.value("id", core::Json()) : core::Json());
-    area->setValue("FormName", from.value("uName", core::Json()));
+    area->setValue("CommentFromID", entry.from.fromId);
+    area->setValue("CommentuID", entry.from.uId);
+    area->setValue("Cid", entry.id);
+    area->setValue("FormName", entry.from.uName);
     std::weak_ptr<TapArea> weakArea = area;
     area->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
                     core::weakCallback(this, [weakArea, comment](CommentTableCell& cell) {
@@ -108,7 +97,7 @@ std::shared_ptr<TapArea> CommentTableCell::addTapArea(const ui::Rect& frame,
     return area;
 }
 
-void CommentTableCell::parseData(const core::Json& group) {
+void CommentTableCell::parseData(const protocol::Thread& items) {
     // A reused row shows only its new group's lines and tap areas.
     for (const auto& area : tapAreas_) {
         area->removeFromSuperview();
@@ -119,19 +108,17 @@ void CommentTableCell::parseData(const core::Json& group) {
     tapAreas_.clear();
     replyLabels_.clear();
 
-    const auto& items = entries(group);
-    const core::Json comment = items.empty() ? core::Json::object() : items[0];
-    const std::string content = core::valueText(comment, "content");
+    const protocol::ThreadEntry none;
+    const auto& comment = items.empty() ? none : items[0];
+    const std::string& content = comment.content;
     const double textHeight = loadUseroutPuttextLength(content, kCommentFont);
-    const auto from =
-        comment.is_object() ? comment.value("from", core::Json::object()) : core::Json::object();
 
     svc::ImageCache::shared().setImage(userAvatarImg_,
-                                       Pubilc::URLEncodedString(modelText(from, "uIcon")));
-    userNameLabel_->setText(core::valueText(from, "uName"));
+                                       Pubilc::URLEncodedString(comment.from.uIcon));
+    userNameLabel_->setText(comment.from.uName);
     descLabel_->setText(content);
     descLabel_->setFrame({kSideInset, kTextTop, lineWidth(), textHeight});
-    releaseTimeLabel_->setText(Pubilc::changedataFormat(modelText(comment, "time")));
+    releaseTimeLabel_->setText(Pubilc::changedataFormat(comment.time));
     addTapArea({kSideInset, kTextTop, lineWidth(), textHeight}, content, comment, true);
 
     double y = textHeight + kTextTop + kReplyGap;
@@ -154,10 +141,8 @@ void CommentTableCell::parseData(const core::Json& group) {
         ui::TextAttributes name;
         name.font = ui::Font::boldSystem(14);
         name.foregroundColor = Pubilc::colorWithHexString("000000");
-        const auto replier =
-            ui::characterCount(core::valueText(reply.value("from", core::Json::object()), "uName"));
-        const auto addressee =
-            ui::characterCount(core::valueText(reply.value("to", core::Json::object()), "uName"));
+        const auto replier = ui::characterCount(reply.from.uName);
+        const auto addressee = ui::characterCount(reply.to.uName);
         text.addAttributes(name, {0, replier});
         text.addAttributes(name, {replier + 4, addressee});
         label->setAttributedText(std::move(text));

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Json.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
+#include "protocol/Replies.h"
 #include "video/KeyedButton.h"
 
 // Told which comment or reply line of a comment row was tapped: its "from" -> "fromId", its
@@ -39,13 +39,13 @@ class CommentTableCell : public ui::TableViewCell {
   public:
     // Fills the row from a group: the comment first, then its replies. A row filled again shows
     // only the lines and tap areas of its new group.
-    void parseData(const core::Json& group);
+    void parseData(const protocol::Thread& group);
     // The row's height for a group; it needs no row.
-    static double calcCellHeight(const core::Json& group);
+    static double calcCellHeight(const protocol::Thread& group);
     // The height of a text in a font, wrapped at the screen's width less 30.
     static double loadUseroutPuttextLength(const std::string& text, const ui::Font& font);
     // "%@ 回复 %@:%@" of a reply.
-    static std::string replyLine(const core::Json& reply);
+    static std::string replyLine(const protocol::ThreadEntry& reply);
 
     std::shared_ptr<VideoCommentsDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<VideoCommentsDelegate> delegate) {
@@ -72,7 +72,7 @@ class CommentTableCell : public ui::TableViewCell {
 
   private:
     std::shared_ptr<TapArea> addTapArea(const ui::Rect& frame, const std::string& text,
-                                        const core::Json& entry, bool comment);
+                                        const protocol::ThreadEntry& entry, bool comment);
     void tell(const KeyedButton& button);
 
     std::weak_ptr<VideoCommentsDelegate> delegate_;

@@ -51,13 +51,14 @@ void ConcernCollectionCell::setFrame(const ui::Rect& frame) {
     commentNumberLabel_->setFrame({width - 60, 190, 50, 20});
 }
 
-void ConcernCollectionCell::pastedata(const core::Json& uploader) {
-    const auto latest = uploader.is_object() ? uploader.value("latest", core::Json::object())
-                                             : core::Json::object();
+void ConcernCollectionCell::pastedata(const protocol::user::Uploader& uploader) {
+    const protocol::user::LatestVideo none;
+    const auto& latest = uploader.latest ? *uploader.latest : none;
     auto& images = svc::ImageCache::shared();
-    images.setImage(showImage_, Pubilc::URLEncodedString(modelText(latest, "vCover")));
-    images.setImage(DOCAvatarImage_, Pubilc::URLEncodedString(modelText(uploader, "uIcon")));
-    DOCLabel_->setText(modelText(uploader, "uName"));
-    DOCOutTimeLabel_->setText(Pubilc::changedataFormat(modelText(latest, "vCreateTime")));
-    commentNumberLabel_->setText(core::valueText(latest, "vComCount"));
+    images.setImage(showImage_, Pubilc::URLEncodedString(latest.vCover));
+    images.setImage(DOCAvatarImage_, Pubilc::URLEncodedString(uploader.uIcon));
+    DOCLabel_->setText(uploader.uName);
+    DOCOutTimeLabel_->setText(Pubilc::changedataFormat(latest.vCreateTime));
+    // An uploader without a video has no count: "%@" of nothing.
+    commentNumberLabel_->setText(uploader.latest ? latest.vComCount : "(null)");
 }

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "platform/core/Json.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "protocol/Replies.h"
 
 // A subscribed uploader, the screen's width wide: the cover of their latest video, their avatar
 // and name, how long ago that video came out and its number of comments.
@@ -19,7 +19,7 @@ class ConcernCollectionCell : public ui::CollectionViewCell {
 
   public:
     // Fills the cell from an uploader ("uIcon", "uName", "latest").
-    void pastedata(const core::Json& uploader);
+    void pastedata(const protocol::user::Uploader& uploader);
 
     const std::shared_ptr<ui::ImageView>& showImage() const { return showImage_; }
     const std::shared_ptr<ui::ImageView>& DOCAvatarImage() const { return DOCAvatarImage_; }

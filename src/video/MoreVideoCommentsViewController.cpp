@@ -34,10 +34,10 @@ void MoreVideoCommentsViewController::requestVideoComments() {
                          {"vId", videoID_},
                          {"timeFlg", Pubilc::getCurrentTime()},
                          {"offset", 0}};
-    screen_request::post<MoreVideoCommentsViewController>(
-        this, protocol::video::kComments, fields,
-        [](MoreVideoCommentsViewController& screen, const core::Json& reply) {
-            screen.tableDataSoureMArray_ = replyArray(reply, "commentAndReply");
+    screen_request::post<protocol::video::kComments>(
+        this, fields,
+        [](MoreVideoCommentsViewController& screen, const protocol::video::Comments& reply) {
+            screen.tableDataSoureMArray_ = reply.commentAndReply;
             screen.moreCommentsTable_->reloadData();
         },
         false);

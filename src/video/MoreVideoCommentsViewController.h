@@ -4,8 +4,8 @@
 #include <string>
 
 #include "base/BasisViewController.h"
-#include "platform/core/Json.h"
 #include "platform/ui/TableView.h"
+#include "protocol/Replies.h"
 
 class CommentTableCell;
 
@@ -38,13 +38,15 @@ class MoreVideoCommentsViewController : public BasisViewController,
                                                   ui::IndexPath indexPath) override;
 
     const std::shared_ptr<ui::TableView>& moreCommentsTable() const { return moreCommentsTable_; }
-    const core::Json& tableDataSoureMArray() const { return tableDataSoureMArray_; }
+    const std::vector<protocol::Thread>& tableDataSoureMArray() const {
+        return tableDataSoureMArray_;
+    }
     const std::shared_ptr<CommentTableCell>& commentcell() const { return commentcell_; }
 
   private:
     std::string titlePre_;
     std::string videoID_;
     std::shared_ptr<ui::TableView> moreCommentsTable_;
-    core::Json tableDataSoureMArray_ = core::Json::array();
+    std::vector<protocol::Thread> tableDataSoureMArray_;
     std::shared_ptr<CommentTableCell> commentcell_;
 };

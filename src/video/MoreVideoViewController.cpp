@@ -40,9 +40,9 @@ void MoreVideoViewController::addTableRefresh() {
 void MoreVideoViewController::requestData(std::int64_t page) {
     core::Json fields = PagedListPager::pageFields(page);
     fields["vIsuId"] = isID_;
-    videoSourceArray_.requestPage(
-        this, protocol::video::kCategory, page, fields,
-        [](const core::Json& reply) { return replyRecords(reply, "issuesVideo"); });
+    videoSourceArray_.requestPage<protocol::video::kCategory>(
+        this, page, fields,
+        [](const protocol::video::Category& reply) { return reply.issuesVideo; });
 }
 
 int MoreVideoViewController::numberOfItemsInSection(ui::CollectionView&, int) {
@@ -62,7 +62,7 @@ void MoreVideoViewController::didSelectItemAtIndexPath(ui::CollectionView&,
                                                        ui::IndexPath indexPath) {
     const auto& item = videoSourceArray_.at(indexPath.item());
     auto player = ui::make<PlayerVideoViewController>();
-    player->setVideoID(modelText(item, "vId"));
+    player->setVideoID(item.vId);
     player->setIsuId(std::to_string(isID_));
     if (auto navigation = navigationController()) {
         navigation->pushViewController(player, true);

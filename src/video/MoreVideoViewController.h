@@ -6,7 +6,6 @@
 
 #include "base/BasisViewController.h"
 #include "base/PagedList.h"
-#include "platform/core/Json.h"
 #include "platform/ui/CollectionView.h"
 
 // All videos of one skill category, page by page, in the grid of the tab root, titled with the
@@ -41,12 +40,14 @@ class MoreVideoViewController : public BasisViewController,
                                   ui::IndexPath indexPath) override;
 
     const std::shared_ptr<ui::CollectionView>& collectionView() const { return collectionView_; }
-    const std::vector<core::Json>& videoSourceArray() const { return videoSourceArray_.records(); }
+    const std::vector<protocol::VideoItem>& videoSourceArray() const {
+        return videoSourceArray_.records();
+    }
     std::int64_t pageCount() const { return videoSourceArray_.pageCount(); }
 
   private:
     std::int64_t isID_ = 0;
     std::string isName_;
     std::shared_ptr<ui::CollectionView> collectionView_;
-    PagedList<core::Json, std::int64_t> videoSourceArray_;
+    PagedList<protocol::VideoItem, std::int64_t> videoSourceArray_;
 };

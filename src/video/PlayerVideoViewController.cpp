@@ -267,13 +267,10 @@ void PlayerVideoViewController::viewDidLayoutSubviews() {
 
 void PlayerVideoViewController::loadVideoDescMsg() {
     core::Json fields = {{"uId", UserInfo::shareInstance().uID()}, {"vId", videoID_}};
-    screen_request::post<PlayerVideoViewController>(
-        this, protocol::video::kDetail, fields,
-        [](PlayerVideoViewController& screen, const core::Json& reply) {
-            const auto& data = reply["data"];
-            screen.model_ = VideoDescModel::fromJson(
-                data.is_object() ? data.value("videoDetail", core::Json::object())
-                                 : core::Json::object());
+    screen_request::post<protocol::video::kDetail>(
+        this, fields,
+        [](PlayerVideoViewController& screen, const protocol::video::Detail& reply) {
+            screen.model_ = reply.videoDetail;
             // The movie opens first: its reader works while the header is laid out.
             screen.playerView_->setVideoURL(Pubilc::URLEncodedString(screen.model_->vURL));
             screen.playerView_->autoPlayTheVideo();
@@ -317,12 +314,11 @@ void PlayerVideoViewController::requestMoreVideo() {
                          {"vIsuId", isuId_},
                          {"timeFlg", Pubilc::getCurrentTime()},
                          {"offset", 0}};
-    screen_request::post<PlayerVideoViewController>(
-        this, protocol::video::kCategory, fields,
-        [](PlayerVideoViewController& screen, const core::Json& reply) {
-            for (const auto& item : replyArray(reply, "issuesVideo")) {
-                screen.moreVideoArray_.push_back(SkillVideoModel::fromJson(item));
-            }
+    screen_request::post<protocol::video::kCategory>(
+        this, fields,
+        [](PlayerVideoViewController& screen, const protocol::video::Category& reply) {
+            screen.moreVideoArray_.insert(screen.moreVideoArray_.end(), reply.issuesVideo.begin(),
+                                          reply.issuesVideo.end());
             screen.suitCollectionView_->reloadData();
         },
         false);
@@ -333,10 +329,10 @@ void PlayerVideoViewController::requestVideoComments() {
                          {"vId", videoID_},
                          {"timeFlg", Pubilc::getCurrentTime()},
                          {"offset", 0}};
-    screen_request::post<PlayerVideoViewController>(
-        this, protocol::video::kComments, fields,
-        [](PlayerVideoViewController& screen, const core::Json& reply) {
-            screen.tableDataSoureMArray_ = replyArray(reply, "commentAndReply");
+    screen_request::post<protocol::video::kComments>(
+        this, fields,
+        [](PlayerVideoViewController& screen, const protocol::video::Comments& reply) {
+            screen.tableDataSoureMArray_ = reply.commentAndReply;
             screen.popupCommentTable_->reloadData();
         },
         false);
@@ -530,32 +526,23 @@ void PlayerVideoViewController::collectionEvents(const std::shared_ptr<ui::Butto
     if (model_) {
         model_->alreadyCollect = !before;
     }
-    const auto& operation =
-        before ? protocol::video::kRemoveFavourites : protocol::video::kAddFavourite;
-    core::Json fields;
-    if (!before) {
-        fields = {{"uId", UserInfo::shareInstance().uID()}, {"vId", videoID_}};
-    } else {
-        fields = {{"uId", UserInfo::shareInstance().uID()},
-                  {"vIds", Pubilc::willObjectToJSONString(core::Json::array({videoID_}))}};
-    }
     // A toggle the server did not take is undone, so the star tells the truth.
-    RequestHelper::shareInstance().postUrl(
-        operation, fields,
-        core::weakCallback(this,
-                           [before](PlayerVideoViewController& screen, const core::Json& reply) {
-                               if (!replySucceeded(reply)) {
-                                   screen.revertFavourite(before);
-                                   responseCreateAlert(screen, reply);
-                               }
-                           }),
-        core::weakCallback(
-            this,
-            [before](PlayerVideoViewController& screen, int, const std::string& message) {
-                screen.revertFavourite(before);
-                createAlertforMessage(screen, message);
-            }),
-        false);
+    RequestHelper::Failure failed = core::weakCallback(
+        this, [before](PlayerVideoViewController& screen, int, const std::string& message) {
+            screen.revertFavourite(before);
+            createAlertforFailure(screen, message);
+        });
+    auto& requests = RequestHelper::shareInstance();
+    if (!before) {
+        requests.post<protocol::video::kAddFavourite>(
+            {{"uId", UserInfo::shareInstance().uID()}, {"vId", videoID_}}, {}, std::move(failed),
+            false);
+    } else {
+        requests.post<protocol::video::kRemoveFavourites>(
+            {{"uId", UserInfo::shareInstance().uID()},
+             {"vIds", Pubilc::willObjectToJSONString(core::Json::array({videoID_}))}},
+            {}, std::move(failed), false);
+    }
 }
 
 void PlayerVideoViewController::revertFavourite(bool selected) {
@@ -576,9 +563,9 @@ void PlayerVideoViewController::concerndoc(const std::shared_ptr<ui::Button>& bu
     }
     core::Json fields = {{"uId", UserInfo::shareInstance().uID()}, {"vUId", model_->uId}};
     std::weak_ptr<ui::Button> weakButton = button;
-    screen_request::post<PlayerVideoViewController>(
-        this, protocol::video::kToggleSubscription, fields,
-        [weakButton](PlayerVideoViewController& screen, const core::Json&) {
+    screen_request::post<protocol::video::kToggleSubscription>(
+        this, fields,
+        [weakButton](PlayerVideoViewController& screen, const protocol::video::Subscription&) {
             core::NotificationCenter::defaultCenter().post(notifications::kRequestUserCenterData);
             auto tapped = weakButton.lock();
             if (!tapped || !screen.model_) {
@@ -678,9 +665,11 @@ void PlayerVideoViewController::commentEventsType(int type, const std::string& c
 void PlayerVideoViewController::sendComment(const std::string& text) {
     core::Json fields = {
         {"uId", UserInfo::shareInstance().uID()}, {"vId", videoID_}, {"vComContent", text}};
-    screen_request::post<PlayerVideoViewController>(
-        this, protocol::video::kComment, fields,
-        [](PlayerVideoViewController& screen, const core::Json&) { screen.commentSent(true); },
+    screen_request::post<protocol::video::kComment>(
+        this, fields,
+        [](PlayerVideoViewController& screen, const protocol::NoData&) {
+            screen.commentSent(true);
+        },
         false);
 }
 
@@ -692,9 +681,11 @@ void PlayerVideoViewController::sendReply(const std::string& text, const std::st
                          {"vComRUId", commentForuid},
                          {"vComRRUId", UserInfo::shareInstance().uID()},
                          {"vComRContent", text}};
-    screen_request::post<PlayerVideoViewController>(
-        this, protocol::video::kReply, fields,
-        [](PlayerVideoViewController& screen, const core::Json&) { screen.commentSent(false); },
+    screen_request::post<protocol::video::kReply>(
+        this, fields,
+        [](PlayerVideoViewController& screen, const protocol::NoData&) {
+            screen.commentSent(false);
+        },
         false);
 }
 

@@ -153,7 +153,9 @@ class PlayerVideoViewController : public BasisViewController,
     }
     const std::shared_ptr<ui::TextField>& commentTextFiled() const { return commentTextFiled_; }
     const std::shared_ptr<ui::Button>& sendCommentBtn() const { return sendCommentBtn_; }
-    const core::Json& tableDataSoureMArray() const { return tableDataSoureMArray_; }
+    const std::vector<protocol::Thread>& tableDataSoureMArray() const {
+        return tableDataSoureMArray_;
+    }
     const std::optional<VideoDescModel>& model() const { return model_; }
     const std::shared_ptr<ui::View>& successView() const { return successView_; }
     const std::shared_ptr<ui::Label>& successLabel() const { return successLabel_; }
@@ -202,7 +204,7 @@ class PlayerVideoViewController : public BasisViewController,
     std::shared_ptr<ui::View> commentTextFiledSuperView_;
     std::shared_ptr<ui::TextField> commentTextFiled_;
     std::shared_ptr<ui::Button> sendCommentBtn_;
-    core::Json tableDataSoureMArray_ = core::Json::array();
+    std::vector<protocol::Thread> tableDataSoureMArray_;
     std::optional<VideoDescModel> model_;
     std::shared_ptr<ui::View> successView_;
     std::shared_ptr<ui::Label> successLabel_;

@@ -42,10 +42,10 @@ void SelectVideoSkillViewController::viewDidLoad() {
 }
 
 void SelectVideoSkillViewController::getUserTags() {
-    screen_request::post<SelectVideoSkillViewController>(
-        this, protocol::issue::kTags, {},
-        [](SelectVideoSkillViewController& screen, const core::Json& reply) {
-            screen.addTagBtn(replyArray(reply, "issues"));
+    screen_request::post<protocol::issue::kTags>(
+        this, {},
+        [](SelectVideoSkillViewController& screen, const protocol::issue::Tags& reply) {
+            screen.addTagBtn(reply.issues);
         },
         true);
 }
@@ -77,33 +77,26 @@ std::vector<ui::Rect> SelectVideoSkillViewController::layoutTags(const std::vect
     return frames;
 }
 
-void SelectVideoSkillViewController::addTagBtn(const core::Json& issues) {
+void SelectVideoSkillViewController::addTagBtn(const std::vector<protocol::SkillTag>& issues) {
     const double width = ui::Screen::size().width;
     const ui::Font font = ui::Font::system(15);
-    std::vector<const core::Json*> categories;
     std::vector<double> widths;
     for (const auto& issue : issues) {
-        if (!issue.is_object()) {
-            continue;
-        }
-        categories.push_back(&issue);
         // The name in a box the row's width wide and two lines (36 points) high.
         widths.push_back(
-            ui::TextLayout::measure(modelText(issue, "isuName"), font, width - 2 * kMargin, 2)
-                .width +
-            kPadding);
+            ui::TextLayout::measure(issue.isuName, font, width - 2 * kMargin, 2).width + kPadding);
     }
     const auto frames = layoutTags(widths, width);
     double bottom = 0;
-    for (size_t i = 0; i < categories.size(); ++i) {
-        const core::Json& issue = *categories[i];
+    for (size_t i = 0; i < issues.size(); ++i) {
+        const auto& issue = issues[i];
         auto button = ui::make<ui::Button>(frames[i]);
         Pubilc::setBorderRaidus(18, 1, ui::Color::black(), button);
         button->setBackgroundColor(ui::Color::white());
         button->titleLabel()->setFont(font);
         button->setTitleColor(ui::Color::black());
-        button->setTitle(modelText(issue, "isuName"));
-        button->setTag(static_cast<int>(core::integerValue(issue.value("isuId", core::Json()))));
+        button->setTitle(issue.isuName);
+        button->setTag(static_cast<int>(issue.isuId));
         button->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
                           core::weakCallback(this, [](SelectVideoSkillViewController& screen,
                                                       ui::Control& sender) {

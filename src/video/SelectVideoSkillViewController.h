@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/BasisViewController.h"
-#include "platform/core/Json.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
+#include "protocol/Replies.h"
 
 // Told the category chosen on the picker: its name (none when nothing was chosen) and its
 // identifier (0 then).
@@ -46,8 +46,8 @@ class SelectVideoSkillViewController : public BasisViewController {
 
     // `issue::kTags`, with the loading overlay.
     void getUserTags();
-    // One button per category ("isuId", "isuName") in their order, placed by layoutTags.
-    void addTagBtn(const core::Json& issues);
+    // One button per category in their order, placed by layoutTags.
+    void addTagBtn(const std::vector<protocol::SkillTag>& issues);
     // Where buttons of these widths go on a screen `screenWidth` wide: rows from y 80, 48 apart,
     // from x 15 with 10 between buttons; a button whose right edge (with a gap of 10) would pass
     // the width less 30 starts the next row.

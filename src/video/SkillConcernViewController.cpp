@@ -48,9 +48,9 @@ void SkillConcernViewController::addTableRefresh() {
 }
 
 void SkillConcernViewController::requeesetData(std::int64_t page) {
-    dataArray_.requestPage(
-        this, protocol::user::kSubscribedUploaders, page, PagedListPager::pageFields(page),
-        [](const core::Json& reply) { return replyRecords(reply, "videoUserFollowList"); });
+    dataArray_.requestPage<protocol::user::kSubscribedUploaders>(
+        this, page, PagedListPager::pageFields(page),
+        [](const protocol::user::Uploaders& reply) { return reply.videoUserFollowList; });
 }
 
 int SkillConcernViewController::numberOfItemsInSection(ui::CollectionView&, int) {
@@ -68,16 +68,15 @@ std::shared_ptr<ui::CollectionViewCell> SkillConcernViewController::cellForItemA
 
 void SkillConcernViewController::didSelectItemAtIndexPath(ui::CollectionView&,
                                                           ui::IndexPath indexPath) {
-    const auto& entry = dataArray_.at(indexPath.item());
-    const auto latest = entry.is_object() ? entry.value("latest", core::Json()) : core::Json();
+    const auto& latest = dataArray_.at(indexPath.item()).latest;
     // An uploader without a video has nothing to open.
-    if (!latest.is_object() || modelText(latest, "vId").empty()) {
+    if (!latest || latest->vId.empty()) {
         return;
     }
     auto player = ui::make<PlayerVideoViewController>();
     hideTabbar(player);
-    player->setVideoID(modelText(latest, "vId"));
-    player->setIsuId(latest.value("vIsuId", core::Json()));
+    player->setVideoID(latest->vId);
+    player->setIsuId(latest->vIsuId);
     if (navTitleView()) {
         navTitleView()->removeFromSuperview();
     }

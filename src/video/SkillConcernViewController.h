@@ -5,8 +5,8 @@
 
 #include "base/AddTitleViewController.h"
 #include "base/PagedList.h"
-#include "platform/core/Json.h"
 #include "platform/ui/CollectionView.h"
+#include "protocol/Replies.h"
 
 // The "订阅" page of the "技术流" tab: the uploaders the user subscribes to, each with their
 // latest video, page by page. It lies over the tab root, which made it; a tap opens the latest
@@ -45,11 +45,11 @@ class SkillConcernViewController : public AddTitleViewController,
     const std::shared_ptr<ui::CollectionView>& concernCollectionView() const {
         return concernCollectionView_;
     }
-    const std::vector<core::Json>& dataArray() const { return dataArray_.records(); }
+    const std::vector<protocol::user::Uploader>& dataArray() const { return dataArray_.records(); }
     std::int64_t requestPageCount() const { return dataArray_.pageCount(); }
 
   private:
     std::weak_ptr<AddTitleViewController> rootViewController_;
     std::shared_ptr<ui::CollectionView> concernCollectionView_;
-    PagedList<core::Json, std::int64_t> dataArray_;
+    PagedList<protocol::user::Uploader, std::int64_t> dataArray_;
 };

@@ -13,12 +13,6 @@
 #include "video/VideoDescCell.h"
 #include "video/VideoModels.h"
 
-namespace {
-
-const core::Json kEmptyGroup = core::Json::object();
-
-}  // namespace
-
 ui::CollectionViewFlowLayout SkillRecommendViewController::gridLayout() {
     ui::CollectionViewFlowLayout layout;
     layout.itemSize = {(ui::Screen::size().width - 2) / 2, VideoDescCell::kHeight};
@@ -73,9 +67,8 @@ void SkillRecommendViewController::addTableRefresh() {
 
 void SkillRecommendViewController::requeesetData() {
     core::Json fields = {{"uId", UserInfo::shareInstance().uID()}};
-    videoSourceArray_.requestPage(
-        this, protocol::video::kRecommended, 0, fields,
-        [](const core::Json& reply) { return replyRecords(reply, "videoList"); });
+    videoSourceArray_.requestPage<protocol::video::kRecommended>(
+        this, 0, fields, [](const protocol::video::Recommended& reply) { return reply.videoList; });
 }
 
 void SkillRecommendViewController::changeVC(const std::shared_ptr<ui::Button>& button) {
@@ -114,10 +107,10 @@ void SkillRecommendViewController::openMoreVideo(const std::shared_ptr<KeyedButt
     }
 }
 
-const core::Json& SkillRecommendViewController::group(int section) const {
-    if (section < 0 || static_cast<size_t>(section) >= videoSourceArray_.size() ||
-        !videoSourceArray_.at(section).is_object()) {
-        return kEmptyGroup;
+const protocol::video::CategoryGroup& SkillRecommendViewController::group(int section) const {
+    static const protocol::video::CategoryGroup kNone;
+    if (section < 0 || static_cast<size_t>(section) >= videoSourceArray_.size()) {
+        return kNone;
     }
     return videoSourceArray_.at(section);
 }
@@ -127,8 +120,7 @@ int SkillRecommendViewController::numberOfSectionsInCollectionView(ui::Collectio
 }
 
 int SkillRecommendViewController::numberOfItemsInSection(ui::CollectionView&, int section) {
-    const auto& videos = group(section).value("video", core::Json::array());
-    return videos.is_array() ? static_cast<int>(videos.size()) : 0;
+    return static_cast<int>(group(section).video.size());
 }
 
 std::shared_ptr<ui::CollectionViewCell> SkillRecommendViewController::cellForItemAtIndexPath(
@@ -136,7 +128,7 @@ std::shared_ptr<ui::CollectionViewCell> SkillRecommendViewController::cellForIte
     auto cell = std::static_pointer_cast<VideoDescCell>(
         collectionView.dequeueReusableCellWithReuseIdentifier(VideoDescCell::kReuseIdentifier,
                                                               indexPath));
-    cell->parseData(group(indexPath.section)["video"][static_cast<size_t>(indexPath.item())]);
+    cell->parseData(group(indexPath.section).video.at(static_cast<size_t>(indexPath.item())));
     return cell;
 }
 
@@ -150,8 +142,8 @@ SkillRecommendViewController::viewForSupplementaryElementOfKind(ui::CollectionVi
     auto header = std::static_pointer_cast<CellHeaderView>(
         collectionView.dequeueReusableSupplementaryViewOfKind(
             kind, CellHeaderView::kReuseIdentifier, indexPath));
-    const auto& issue = group(indexPath.section).value("issue", core::Json::object());
-    header->gourpNameLabel()->setText(modelText(issue, "isuName"));
+    const auto& issue = group(indexPath.section).issue;
+    header->gourpNameLabel()->setText(issue.isuName);
     const auto& more = header->moreVideoBtn();
     more->removeTarget(static_cast<const ui::ViewController*>(this));
     std::weak_ptr<KeyedButton> weakMore = more;
@@ -161,8 +153,8 @@ SkillRecommendViewController::viewForSupplementaryElementOfKind(ui::CollectionVi
                             screen.openMoreVideo(tapped);
                         }
                     }));
-    more->setValue("isName", issue.value("isuName", core::Json()));
-    more->setValue("isuid", issue.value("isuId", core::Json()));
+    more->setValue("isName", issue.isuName);
+    more->setValue("isuid", issue.isuId);
     return header;
 }
 
@@ -174,15 +166,14 @@ std::optional<ui::Size> SkillRecommendViewController::referenceSizeForHeaderInSe
 void SkillRecommendViewController::didSelectItemAtIndexPath(ui::CollectionView&,
                                                             ui::IndexPath indexPath) {
     const auto& section = group(indexPath.section);
-    const auto& item = section["video"][static_cast<size_t>(indexPath.item())];
+    const auto& item = section.video.at(static_cast<size_t>(indexPath.item()));
     auto player = ui::make<PlayerVideoViewController>();
     hideTabbar(player);
     if (navTitleView()) {
         navTitleView()->removeFromSuperview();
     }
-    player->setVideoID(modelText(item, "vId"));
-    player->setIsuId(
-        core::valueText(section.value("issue", core::Json::object()).value("isuId", core::Json())));
+    player->setVideoID(item.vId);
+    player->setIsuId(std::to_string(section.issue.isuId));
     if (auto navigation = navigationController()) {
         navigation->pushViewController(player, true);
     }

@@ -4,8 +4,8 @@
 
 #include "base/AddTitleViewController.h"
 #include "base/PagedList.h"
-#include "platform/core/Json.h"
 #include "platform/ui/CollectionView.h"
+#include "protocol/Replies.h"
 
 class KeyedButton;
 
@@ -48,8 +48,10 @@ class SkillRecommendViewController : public AddTitleViewController,
     const std::shared_ptr<ui::CollectionView>& containerCollectionView() const {
         return containerCollectionView_;
     }
-    // The groups: {"issue": {"isuId", "isuName"}, "video": [items]}.
-    const std::vector<core::Json>& videoSourceArray() const { return videoSourceArray_.records(); }
+    // The groups: a skill category and its videos.
+    const std::vector<protocol::video::CategoryGroup>& videoSourceArray() const {
+        return videoSourceArray_.records();
+    }
     // The page the title switch shows over this screen, or none.
     const std::shared_ptr<AddTitleViewController>& switchedPage() const { return switchedPage_; }
 
@@ -57,10 +59,10 @@ class SkillRecommendViewController : public AddTitleViewController,
     static ui::CollectionViewFlowLayout gridLayout();
 
   private:
-    const core::Json& group(int section) const;
+    const protocol::video::CategoryGroup& group(int section) const;
 
     std::shared_ptr<ui::CollectionView> containerCollectionView_;
     // One page, refreshed by pulling down; nothing to pull up.
-    PagedList<core::Json> videoSourceArray_{{.pullUp = false}};
+    PagedList<protocol::video::CategoryGroup> videoSourceArray_{{.pullUp = false}};
     std::shared_ptr<AddTitleViewController> switchedPage_;
 };

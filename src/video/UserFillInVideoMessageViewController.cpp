@@ -458,17 +458,17 @@ void UserFillInVideoMessageViewController::uploadEnded(const net::Result& result
     }
     uploadTask_ = 0;
     if (result.ok()) {
-        const core::Json& reply = result.response.json;
-        if (replySucceeded(reply)) {
-            createAlertforMessage(*this, std::string(kUploaded));
-            if (auto listener = delegate_.lock()) {
-                listener->uploadVideoDone();
-            }
-            // The server has the movie: the app's copy of it goes.
-            removeOwnFile(localVideoPath_);
-        } else {
-            responseCreateAlert(*this, reply);
-        }
+        RequestHelper::decoding<protocol::video::kUpload>(
+            [this](const protocol::video::Uploaded&) {
+                createAlertforMessage(*this, std::string(kUploaded));
+                if (auto listener = delegate_.lock()) {
+                    listener->uploadVideoDone();
+                }
+                // The server has the movie: the app's copy of it goes.
+                removeOwnFile(localVideoPath_);
+            },
+            [this](int, const std::string& message) { createAlertforFailure(*this, message); })(
+            result.response.json);
     }
     finishUpload();
 }

@@ -7,20 +7,6 @@
 
 #include "base/Pubilc.h"
 #include "platform/services/ImageCache.h"
-#include "video/VideoModels.h"
-
-UserUploadVideoModel UserUploadVideoModel::fromJson(const core::Json& object) {
-    UserUploadVideoModel model;
-    model.vId = modelText(object, "vId");
-    model.vTitle = modelText(object, "vTitle");
-    model.vCover = modelText(object, "vCover");
-    model.vIsuId = modelText(object, "vIsuId");
-    model.vURL = modelText(object, "vURL");
-    model.vSize = modelText(object, "vSize");
-    model.vDuration = modelText(object, "vDuration");
-    model.vCreateTime = modelText(object, "vCreateTime");
-    return model;
-}
 
 namespace {
 

@@ -3,26 +3,14 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/Json.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/TableViewCell.h"
+#include "protocol/Replies.h"
 
-// One video of a user's uploads, an item of "data"."userVideo" of `video::kUserVideos` (every
-// field a text; numbers as their text).
-struct UserUploadVideoModel {
-    std::string vId;
-    std::string vTitle;
-    std::string vCover;
-    std::string vIsuId;
-    std::string vURL;
-    std::string vSize;
-    std::string vDuration;
-    std::string vCreateTime;
-
-    static UserUploadVideoModel fromJson(const core::Json& object);
-};
+// One video of a user's uploads, an item of "userVideo" of `video::kUserVideos`.
+using UserUploadVideoModel = protocol::video::UserVideo;
 
 // A row of a user's uploads: cover, title, "…上传" and the size. It also holds an upload-progress
 // layout that stays hidden.

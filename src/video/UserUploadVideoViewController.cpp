@@ -70,15 +70,9 @@ void UserUploadVideoViewController::addTableRefresh() {
 }
 
 void UserUploadVideoViewController::requestData(std::int64_t page) {
-    rows_.requestPage(this, protocol::video::kUserVideos, page,
-                      PagedListPager::pageFields(page, isOwnList() ? "" : uid_),
-                      [](const core::Json& reply) {
-                          std::vector<UserUploadVideoModel> videos;
-                          for (const auto& item : replyArray(reply, "userVideo")) {
-                              videos.push_back(UserUploadVideoModel::fromJson(item));
-                          }
-                          return videos;
-                      });
+    rows_.requestPage<protocol::video::kUserVideos>(
+        this, page, PagedListPager::pageFields(page, isOwnList() ? "" : uid_),
+        [](const protocol::video::UserVideos& reply) { return reply.userVideo; });
 }
 
 void UserUploadVideoViewController::uploadVideoDone() {
@@ -135,9 +129,9 @@ void UserUploadVideoViewController::commitEditingStyle(ui::TableView&,
 void UserUploadVideoViewController::deleteVideo(const std::string& vId) {
     core::Json fields = {{"uId", UserInfo::shareInstance().uID()},
                          {"vIds", Pubilc::willObjectToJSONString(core::Json::array({vId}))}};
-    screen_request::post<UserUploadVideoViewController>(
-        this, protocol::video::kDeleteUploads, fields,
-        [vId](UserUploadVideoViewController& screen, const core::Json&) {
+    screen_request::post<protocol::video::kDeleteUploads>(
+        this, fields,
+        [vId](UserUploadVideoViewController& screen, const protocol::NoData&) {
             // The list may have changed while the request was out.
             if (const auto row = screen.rows_.erase(vId)) {
                 screen.uploadTable_->deleteRowsAtIndexPaths({ui::IndexPath::forRow(*row, 0)},

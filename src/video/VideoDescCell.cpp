@@ -32,9 +32,8 @@ void VideoDescCell::setFrame(const ui::Rect& frame) {
     DOCLabel_->setFrame({5, 158, width - 10, 18});
 }
 
-void VideoDescCell::parseData(const core::Json& item) {
-    svc::ImageCache::shared().setImage(videoFirstimage_,
-                                       Pubilc::URLEncodedString(modelText(item, "vCover")));
-    descLabel_->setText(modelText(item, "vTitle"));
-    DOCLabel_->setText(modelText(item, "uName"));
+void VideoDescCell::parseData(const protocol::VideoItem& item) {
+    svc::ImageCache::shared().setImage(videoFirstimage_, Pubilc::URLEncodedString(item.vCover));
+    descLabel_->setText(item.vTitle);
+    DOCLabel_->setText(item.uName);
 }

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "platform/core/Json.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "protocol/Replies.h"
 
 // A video of the grids: its cover, title and uploader.
 class VideoDescCell : public ui::CollectionViewCell {
@@ -18,7 +18,7 @@ class VideoDescCell : public ui::CollectionViewCell {
 
   public:
     // Fills the cell from a list item ("vCover", "vTitle", "uName").
-    void parseData(const core::Json& item);
+    void parseData(const protocol::VideoItem& item);
 
     const std::shared_ptr<ui::ImageView>& videoFirstimage() const { return videoFirstimage_; }
     const std::shared_ptr<ui::Label>& descLabel() const { return descLabel_; }

@@ -3,12 +3,10 @@
 #include <string>
 #include <utility>
 
-#include "platform/core/Json.h"
 #include "video/VideoDescCell.h"
-#include "video/VideoModels.h"
 
 // A related video under the detail header: the grids' cell (cover, title, uploader) under a reuse
-// identifier of its own, filled from the model.
+// identifier of its own.
 class VideoSuitCell : public VideoDescCell {
   public:
     static constexpr const char* kReuseIdentifier = "VideoSuitCellIdes";
@@ -16,8 +14,4 @@ class VideoSuitCell : public VideoDescCell {
   protected:
     explicit VideoSuitCell(std::string reuseIdentifier = kReuseIdentifier)
         : VideoDescCell(std::move(reuseIdentifier)) {}
-
-  public:
-    void parseData(const SkillVideoModel& model);
-    void parseData(const core::Json& item) { parseData(SkillVideoModel::fromJson(item)); }
 };

@@ -1,6 +1,7 @@
-// The protocol table on its own: each operation named once and well formed, and the check of a
-// form against its entry.
+// The protocol table on its own: each operation named once and well formed, the check of a form
+// against its entry, and the reading of replies into records.
 #include "protocol/Operations.h"
+#include "protocol/Replies.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,77 @@ TEST(ProtocolTable, AFormIsCheckedAgainstItsEntry) {
     for (const auto& c : cases) {
         EXPECT_EQ(protocol::formProblem(c.operation, c.fields, c.files), c.problem);
     }
+}
+
+// A record takes each member into its field whatever JSON kind the server chose; what it cannot
+// take (a missing key, null, an array or object for a single value) leaves the field's default.
+TEST(ReplyRecords, EachMemberIsTakenWhateverItsKindOrLeftAtItsDefault) {
+    const auto post = protocol::readRecord<protocol::Post>(core::Json::parse(R"({
+        "artId": 42, "uName": "车工", "artViewCount": 1.5, "artIsFocused": "1",
+        "alreadyStarred": true, "artStarCount": null, "artTitle": ["a"], "artSummary": {"b": 1},
+        "artIsu": [{"isuId": "3", "isuName": "数控车床"}, "junk", {"isuName": 7}],
+        "unknown": "ignored"})"));
+    EXPECT_EQ(post.artId, "42");
+    EXPECT_EQ(post.uName, "车工");
+    EXPECT_EQ(post.artViewCount, "1.5");
+    EXPECT_TRUE(post.artIsFocused);
+    EXPECT_TRUE(post.alreadyStarred);
+    EXPECT_EQ(post.artStarCount, "");
+    EXPECT_EQ(post.artTitle, "");
+    EXPECT_EQ(post.artSummary, "");
+    ASSERT_EQ(post.artIsu.size(), 2u);
+    EXPECT_EQ(post.artIsu[0].isuId, 3);
+    EXPECT_EQ(post.artIsu[1].isuName, "7");
+
+    // A flag reads as the platform reads a yes or no.
+    for (const auto& [value, yes] :
+         std::vector<std::pair<core::Json, bool>>{{false, false},
+                                                  {0, false},
+                                                  {2, true},
+                                                  {"yes", true},
+                                                  {"0", false},
+                                                  {"", false},
+                                                  {" true", true},
+                                                  {"no", false},
+                                                  {"-01", true},
+                                                  {core::Json::array(), false}}) {
+        protocol::Post flagged;
+        protocol::readInto(core::Json{{"alreadyStarred", value}}, flagged);
+        EXPECT_EQ(flagged.alreadyStarred, yes) << value;
+    }
+    // Something that is no object is an empty record; a list that is none, an empty list.
+    EXPECT_EQ(protocol::readRecord<protocol::Post>("junk").artId, "");
+    protocol::article::Posts posts;
+    protocol::readInto(core::Json{{"articles", "not a list"}}, posts);
+    EXPECT_TRUE(posts.articles.empty());
+}
+
+// A reply's "data" of any shape gives the operation's record: a missing, null or mistyped "data"
+// or member gives its defaults, never a failure.
+TEST(ReplyRecords, AnyReplyGivesTheOperationsRecord) {
+    for (const char* reply :
+         {R"({"code": 200})", R"({"code": 200, "data": null})", R"({"code": 200, "data": 7})",
+          R"({"code": 200, "data": "x"})", R"({"code": 200, "data": []})",
+          R"({"code": 200, "data": {"videoDetail": null}})",
+          R"({"code": 200, "data": {"videoDetail": [1, 2]}})", R"([200])"}) {
+        const auto detail =
+            protocol::readData<protocol::Reply<protocol::video::kDetail>>(core::Json::parse(reply));
+        EXPECT_EQ(detail.videoDetail.vURL, "") << reply;
+        EXPECT_FALSE(detail.videoDetail.alreadyCollect) << reply;
+    }
+    const auto centre = protocol::readData<protocol::Reply<protocol::user::kCentreRecord>>(
+        core::Json::parse(R"({"code": 200, "data": {"userCenterInfo": {"folCount": 3}}})"));
+    EXPECT_EQ(centre.userCenterInfo.folCount, "3");
+    EXPECT_EQ(centre.userCenterInfo.videoFolCount, "0");
+    // The user record is also kept whole, as the server sent it.
+    const auto user = protocol::readData<protocol::Reply<protocol::login::kSignIn>>(
+        core::Json::parse(R"({"code": 200, "data": {"userId": 7, "x": [1]}})"));
+    EXPECT_EQ(user.userId, "7");
+    EXPECT_EQ(user.record, core::Json::parse(R"({"userId": 7, "x": [1]})"));
+    static_assert(std::is_same_v<protocol::Reply<protocol::article::kStarComment>,
+                                 protocol::Reply<protocol::article::kDeleteComment>>);
+    static_assert(
+        std::is_same_v<protocol::Reply<protocol::video::kAddFavourite>, protocol::NoData>);
 }
 
 }  // namespace

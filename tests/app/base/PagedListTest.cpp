@@ -166,43 +166,59 @@ TEST_F(PagedListTest, ControlsThatOutliveTheirScreenDoNothing) {
     EXPECT_EQ(requests, 0);
 }
 
-// A screen whose list asks the server for its pages.
+// A screen whose list asks the server for its pages; it keeps the ids of the records a page
+// brings.
 class PagingScreen : public ui::ViewController {
   public:
-    Entries list{{}, Entries::byKey("id")};
+    PagedList<std::string> list{{}, [](const std::string& id) { return id; }};
 };
+
+std::vector<std::string> followerIds(const protocol::user::Followers& reply) {
+    std::vector<std::string> ids;
+    for (const auto& follower : reply.followList) {
+        ids.push_back(follower.folUId);
+    }
+    return ids;
+}
 
 TEST_F(PagedListTest, APageRequestNamesItsOperationTheSignedInUserThePageAndWhoseListItIs) {
     testing_support::FakeServer server;
     core::Settings::shared().set("server", server.baseUrl());
     server.setReply("/tornivoApp/api/User.php",
                     testing_support::FakeReply::json(
-                        {{"code", 200}, {"data", {{"list", core::Json::array({{{"id", 5}}})}}}}));
+                        {{"code", 200},
+                         {"data",
+                          {{"videoPushData", core::Json::array({{{"comInfo", {{"id", 5}}}}})},
+                           {"followList", core::Json::array({{{"folUId", 5}}})}}}}));
     auto screen = ui::make<PagingScreen>();
-    const auto page = [&](const protocol::Operation& operation, long long number,
-                          const std::string& otherUId) {
-        server.forgetRequests();
-        screen->list.takePage(0, {});
-        screen->list.requestPage(screen.get(), operation, number,
-                                 PagedListPager::pageFields(number, otherUId),
-                                 [](const core::Json& reply) {
-                                     const auto& list = reply.at("data").at("list");
-                                     return std::vector<core::Json>(list.begin(), list.end());
-                                 });
+    const auto sent = [&] {
         EXPECT_TRUE(harness.runUntil([&] { return !screen->list.empty(); }));
         return server.lastRequest();
     };
 
-    const auto own = page(protocol::user::kVideoMessages, 3, "");
+    screen->list.requestPage<protocol::user::kVideoMessages>(
+        screen.get(), 3, PagedListPager::pageFields(3, ""),
+        [](const protocol::user::VideoMessages& reply) {
+            std::vector<std::string> ids;
+            for (const auto& message : reply.videoPushData) {
+                ids.push_back(message.comInfo.id);
+            }
+            return ids;
+        });
+    const auto own = sent();
     EXPECT_EQ(own.path, "/tornivoApp/api/User.php");
     EXPECT_EQ(own.field("type"), "12");
     EXPECT_EQ(own.field("uId"), "7");
     EXPECT_EQ(own.field("offset"), "3");
     EXPECT_FALSE(own.field("timeFlg").empty());
     EXPECT_FALSE(own.hasField("otherUId"));
-    EXPECT_EQ(screen->list.records(), (std::vector<core::Json>{{{"id", 5}}}));
+    EXPECT_EQ(screen->list.records(), (std::vector<std::string>{"5"}));
 
-    const auto other = page(protocol::user::kFollowers, 0, "42");
+    server.forgetRequests();
+    screen->list.takePage(0, {});
+    screen->list.requestPage<protocol::user::kFollowers>(
+        screen.get(), 0, PagedListPager::pageFields(0, "42"), followerIds);
+    const auto other = sent();
     EXPECT_EQ(other.field("type"), "6");
     EXPECT_EQ(other.field("otherUId"), "42");
 }
@@ -212,15 +228,16 @@ TEST_F(PagedListTest, RepliesOfAnEarlierListingAreDroppedWhateverOrderTheyComeIn
     core::Settings::shared().set("server", server.baseUrl());
     auto screen = ui::make<PagingScreen>();
     const auto ask = [&](long long page, std::initializer_list<int> answer, bool held) {
+        core::Json followers = core::Json::array();
+        for (const int id : answer) {
+            followers.push_back({{"folUId", id}});
+        }
         auto answered = testing_support::FakeReply::json(
-            {{"code", 200}, {"data", {{"list", entries(answer)}}}});
+            {{"code", 200}, {"data", {{"followList", followers}}}});
         server.setReply("/tornivoApp/api/User.php",
                         held ? std::move(answered).held() : std::move(answered));
-        screen->list.requestPage(screen.get(), protocol::user::kFollowers, page,
-                                 PagedListPager::pageFields(page), [](const core::Json& reply) {
-                                     const auto& list = reply.at("data").at("list");
-                                     return std::vector<core::Json>(list.begin(), list.end());
-                                 });
+        screen->list.requestPage<protocol::user::kFollowers>(
+            screen.get(), page, PagedListPager::pageFields(page), followerIds);
     };
     // The first listing's pages 0 and 1 are slow; a pull-down's page 0 comes at once.
     ask(0, {1, 2}, true);
@@ -232,12 +249,12 @@ TEST_F(PagedListTest, RepliesOfAnEarlierListingAreDroppedWhateverOrderTheyComeIn
     server.releaseHeld();
     EXPECT_TRUE(harness.runUntilIdle());
     EXPECT_EQ(server.requestCount(), 3u);
-    EXPECT_EQ(ids(screen->list), (std::vector<std::string>{"7", "8"}));
+    EXPECT_EQ(screen->list.records(), (std::vector<std::string>{"7", "8"}));
 
     // A later page of the current listing is still added.
     ask(1, {9}, false);
     ASSERT_TRUE(harness.runUntil([&] { return screen->list.size() == 3; }));
-    EXPECT_EQ(ids(screen->list), (std::vector<std::string>{"7", "8", "9"}));
+    EXPECT_EQ(screen->list.records(), (std::vector<std::string>{"7", "8", "9"}));
 }
 
 }  // namespace

@@ -25,10 +25,17 @@ core::Json comment(const core::Json& id, const std::string& text) {
 core::Json comments(std::vector<core::Json> entries) {
     return ok({{"collectArtComList", std::move(entries)}});
 }
-std::vector<std::string> entryIds(const std::vector<core::Json>& entries, const char* key) {
+std::vector<std::string> entryIds(const std::vector<protocol::video::FavouriteVideo>& entries) {
     std::vector<std::string> ids;
     for (const auto& entry : entries) {
-        ids.push_back(core::valueText(entry[key]));
+        ids.push_back(core::valueText(entry.vId));
+    }
+    return ids;
+}
+std::vector<std::string> entryIds(const std::vector<protocol::article::CollectedComment>& entries) {
+    std::vector<std::string> ids;
+    for (const auto& entry : entries) {
+        ids.push_back(core::valueText(entry.artComId));
     }
     return ids;
 }
@@ -72,11 +79,11 @@ TEST_F(Favourites, BothPagesLoadAndPageApart) {
     ASSERT_TRUE(waitForSent(kVideoPhp, 13, 2));
     pullUp(table);
     ASSERT_TRUE(waitForSent(kVideoPhp, 13, 3));
-    EXPECT_THAT(entryIds(screen->videoDataArray(), "vId"), ElementsAre("5", "6", "7", "7"));
+    EXPECT_THAT(entryIds(screen->videoDataArray()), ElementsAre("5", "6", "7", "7"));
     pullDown(table);
     ASSERT_TRUE(waitForSent(kVideoPhp, 13, 4));
     EXPECT_THAT(offsets(kVideoPhp, 13), ElementsAre("0", "1", "2", "0"));
-    EXPECT_THAT(entryIds(screen->videoDataArray(), "vId"), ElementsAre("7"));
+    EXPECT_THAT(entryIds(screen->videoDataArray()), ElementsAre("7"));
     EXPECT_EQ(screen->requestBBSPageCount(), 0);
     EXPECT_EQ(sent(kArticlePhp, 19).size(), 1u);
 
@@ -85,7 +92,7 @@ TEST_F(Favourites, BothPagesLoadAndPageApart) {
     ASSERT_TRUE(waitForSent(kArticlePhp, 19, 2));
     EXPECT_THAT(alertTitles(), ElementsAre("请求参数不正确"));
     dismissAlerts();
-    EXPECT_THAT(entryIds(screen->bbsDataArray(), "artComId"), ElementsAre("c1", "c2"));
+    EXPECT_THAT(entryIds(screen->bbsDataArray()), ElementsAre("c1", "c2"));
     EXPECT_EQ(screen->requestBBSPageCount(), 1);
     EXPECT_EQ(screen->requestvideoPageCount(), 0);
 }
@@ -165,7 +172,7 @@ TEST_F(Favourites, AFavouriteGoesByItsOwnIdOnceTheServerAgrees) {
         fieldsOf(lastSent(kVideoPhp, 15)),
         UnorderedElementsAreArray(Fields{{"type", "15"}, {"uId", "7"}, {"vIds", "[\n  5\n]"}}));
     dismissAlerts();
-    EXPECT_THAT(entryIds(screen->videoDataArray(), "vId"), ElementsAre("5", "6"));
+    EXPECT_THAT(entryIds(screen->videoDataArray()), ElementsAre("5", "6"));
 
     // Reloaded in another order before the server agrees: the video swiped goes, no other.
     reply(kVideoPhp, 15, FakeReply::json(ok()).held());
@@ -177,7 +184,7 @@ TEST_F(Favourites, AFavouriteGoesByItsOwnIdOnceTheServerAgrees) {
     ASSERT_TRUE(waitForSent(kVideoPhp, 13, 2));
     server.releaseHeld();
     settle();
-    EXPECT_THAT(entryIds(screen->videoDataArray(), "vId"), ElementsAre("5"));
+    EXPECT_THAT(entryIds(screen->videoDataArray()), ElementsAre("5"));
     EXPECT_EQ(videoTable.numberOfRowsInSection(0), 1);
 
     ASSERT_TRUE(driver.tap("评论"));
@@ -187,8 +194,8 @@ TEST_F(Favourites, AFavouriteGoesByItsOwnIdOnceTheServerAgrees) {
     EXPECT_THAT(fieldsOf(lastSent(kArticlePhp, 21)),
                 UnorderedElementsAreArray(
                     Fields{{"type", "21"}, {"uId", "7"}, {"artComIds", "[\n  \"c1\"\n]"}}));
-    EXPECT_THAT(entryIds(screen->bbsDataArray(), "artComId"), ElementsAre("c2"));
-    EXPECT_THAT(entryIds(screen->videoDataArray(), "vId"), ElementsAre("5"));
+    EXPECT_THAT(entryIds(screen->bbsDataArray()), ElementsAre("c2"));
+    EXPECT_THAT(entryIds(screen->videoDataArray()), ElementsAre("5"));
 }
 
 TEST_F(Favourites, ARowOpensItsVideoOrItsPost) {

@@ -52,6 +52,11 @@ const core::Json kThread =
 const core::Json kPostThread = message("c3", kZhang, "梯形螺纹的牙型角是多少",
                                        {replyOf("r4", kLi, kZhang, "三十度")}, true, "梯形螺纹");
 
+// A message as the message centre receives it from the reply.
+protocol::user::Message received(const core::Json& message) {
+    return protocol::readRecord<protocol::user::Message>(message);
+}
+
 double h16(const std::string& text, double width) {
     return MsgTableCell::loadUseroutPuttextLength(text, ui::Font::system(16), width);
 }
@@ -67,7 +72,7 @@ class MessageRow : public CentreScreens {
   protected:
     std::shared_ptr<MsgTableCell> filled(int kind, const core::Json& data) {
         auto cell = ui::make<MsgTableCell>();
-        cell->parseData(kind, data);
+        cell->parseData(kind, received(data));
         return cell;
     }
     static std::vector<std::string> lines(const MsgTableCell& cell) {
@@ -118,7 +123,8 @@ TEST_F(MessageRow, HeightsFollowTheTopEntryTheChipAndEveryReplyLine) {
         {"neither kind", 5, kThread, 56},
     };
     for (const auto& c : cases) {
-        EXPECT_DOUBLE_EQ(MsgTableCell::calcCellHeight(c.kind, c.data), c.height) << c.name;
+        EXPECT_DOUBLE_EQ(MsgTableCell::calcCellHeight(c.kind, received(c.data)), c.height)
+            << c.name;
     }
     EXPECT_GT(h16(longComment["comInfo"]["Content"], top), h16("短", top));
 
@@ -198,10 +204,10 @@ TEST_F(MessageRow, ARowFilledAgainShowsOnlyItsNewLines) {
         return count;
     };
     EXPECT_EQ(tappable(), 3u);
-    cell->parseData(MsgKindBBS, kPostThread);
+    cell->parseData(MsgKindBBS, received(kPostThread));
     EXPECT_THAT(lines(*cell), ElementsAre("小李 回复 小张:三十度"));
     EXPECT_EQ(tappable(), 1u);
-    cell->parseData(MsgKindVideo, kLonely);
+    cell->parseData(MsgKindVideo, received(kLonely));
     EXPECT_EQ(tappable(), 0u);
     EXPECT_EQ(cell->firstCommentsLabel()->text(), "这个视频讲得清楚");
 }
@@ -249,7 +255,7 @@ TEST_F(MessageRow, AReplyGoesToTheNewestEntrySomeoneElseWrote) {
          message("c9", kMe, "自问", {replyOf("r9", kMe, kMe, "自答")}), "r9", "f7", "7", "老王"},
     };
     for (const auto& c : cases) {
-        const auto target = MsgReplyTarget::of(MsgKindVideo, c.message, me);
+        const auto target = MsgReplyTarget::of(MsgKindVideo, received(c.message), me);
         EXPECT_EQ(target.commentId, c.commentId) << c.name;
         EXPECT_EQ(target.repliedItem, c.repliedItem) << c.name;
         EXPECT_EQ(target.repliedUser, c.repliedUser) << c.name;
@@ -275,7 +281,7 @@ TEST_F(Messages, BothTabsLoadAndPageApart) {
     EXPECT_TRUE(screen->bbsDebgLabel()->isHidden());
     EXPECT_EQ(screen->buttomView()->frame(), (ui::Rect{0, height() - 64, width(), 60}));
     EXPECT_DOUBLE_EQ(screen->videoTable()->rectForRowAtIndexPath({0, 1}).height(),
-                     MsgTableCell::calcCellHeight(MsgKindVideo, kThread));
+                     MsgTableCell::calcCellHeight(MsgKindVideo, received(kThread)));
 
     reply(kUserPhp, 12, ok({{"videoPushData", core::Json::array()}}));
     pullUp(*screen->videoTable());

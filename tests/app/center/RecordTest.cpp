@@ -19,10 +19,10 @@ core::Json entry(int id, const std::string& title, core::Json type) {
 core::Json history(std::vector<core::Json> entries) {
     return ok({{"recentViewList", std::move(entries)}});
 }
-std::vector<int> idsOf(const std::vector<core::Json>& entries) {
+std::vector<int> idsOf(const std::vector<protocol::user::RecentView>& entries) {
     std::vector<int> ids;
     for (const auto& e : entries) {
-        ids.push_back(e.value("recvId", 0));
+        ids.push_back(static_cast<int>(core::integerValue(e.recvId)));
     }
     return ids;
 }

@@ -28,10 +28,10 @@ core::Json follower(const std::string& id, const std::string& name) {
     return {{"folUId", id}, {"uIcon", ""}, {"uName", name}};
 }
 
-std::vector<std::string> idsOf(const std::vector<core::Json>& entries, const char* key) {
+std::vector<std::string> idsOf(const std::vector<protocol::user::Uploader>& entries) {
     std::vector<std::string> ids;
     for (const auto& entry : entries) {
-        ids.push_back(entry.value(key, ""));
+        ids.push_back(entry.uId);
     }
     return ids;
 }
@@ -153,13 +153,13 @@ TEST_F(Relations, PullsPageOnAndAFailedPageKeepsTheListAndTheCounter) {
     ASSERT_TRUE(waitForSent(kUserPhp, 11, 2));
     pullUp(table);
     ASSERT_TRUE(waitForSent(kUserPhp, 11, 3));
-    EXPECT_THAT(idsOf(list->dataArray(), "uId"), ElementsAre("21", "22", "23", "23"));
+    EXPECT_THAT(idsOf(list->dataArray()), ElementsAre("21", "22", "23", "23"));
     EXPECT_FALSE(svc::refreshFooter(table)->isRefreshing()) << "ended when handed over";
 
     pullDown(table);
     ASSERT_TRUE(waitForSent(kUserPhp, 11, 4));
     EXPECT_THAT(offsets(kUserPhp, 11), ElementsAre("0", "1", "2", "0"));
-    EXPECT_THAT(idsOf(list->dataArray(), "uId"), ElementsAre("23"));
+    EXPECT_THAT(idsOf(list->dataArray()), ElementsAre("23"));
     EXPECT_EQ(table.numberOfRowsInSection(0), 1);
 
     reply(kUserPhp, 11, refused());
@@ -167,13 +167,13 @@ TEST_F(Relations, PullsPageOnAndAFailedPageKeepsTheListAndTheCounter) {
     ASSERT_TRUE(waitForSent(kUserPhp, 11, 5));
     EXPECT_THAT(alertTitles(), ElementsAre("请求参数不正确"));
     dismissAlerts();
-    EXPECT_THAT(idsOf(list->dataArray(), "uId"), ElementsAre("23"));
+    EXPECT_THAT(idsOf(list->dataArray()), ElementsAre("23"));
     EXPECT_EQ(list->pageCount(), 1);
     reply(kUserPhp, 11, subscriptions({}));
     pullUp(table);
     ASSERT_TRUE(waitForSent(kUserPhp, 11, 6));
     EXPECT_EQ(offsets(kUserPhp, 11).back(), "2");
-    EXPECT_THAT(idsOf(list->dataArray(), "uId"), ElementsAre("23")) << "an empty page adds nothing";
+    EXPECT_THAT(idsOf(list->dataArray()), ElementsAre("23")) << "an empty page adds nothing";
 }
 
 TEST_F(Relations, ASubscriptionEndsOnlyWhenTheServerAgreesAndByItsUploader) {
@@ -194,7 +194,7 @@ TEST_F(Relations, ASubscriptionEndsOnlyWhenTheServerAgreesAndByItsUploader) {
                 UnorderedElementsAreArray(Fields{{"type", "7"}, {"uId", "7"}, {"vUId", "22"}}));
     EXPECT_THAT(alertTitles(), ElementsAre("请求参数不正确"));
     dismissAlerts();
-    EXPECT_THAT(idsOf(list->dataArray(), "uId"), ElementsAre("21", "22"));
+    EXPECT_THAT(idsOf(list->dataArray()), ElementsAre("21", "22"));
     EXPECT_THAT(posted.names(), IsEmpty());
 
     // The reply comes after the list was reloaded in another order: the uploader's own row goes.
@@ -209,7 +209,7 @@ TEST_F(Relations, ASubscriptionEndsOnlyWhenTheServerAgreesAndByItsUploader) {
     EXPECT_EQ(table.numberOfRowsInSection(0), 3) << "still there until the server agrees";
     server.releaseHeld();
     settle();
-    EXPECT_THAT(idsOf(list->dataArray(), "uId"), ElementsAre("24", "21"));
+    EXPECT_THAT(idsOf(list->dataArray()), ElementsAre("24", "21"));
     EXPECT_EQ(table.numberOfRowsInSection(0), 2);
     EXPECT_EQ(row(0)->uNameLabel()->text(), "小孙");
     EXPECT_THAT(posted.names(), ElementsAre("requestUserCenterData"));

@@ -48,7 +48,9 @@ class CommentCell : public ForumScreens {
                              {"from", i % 2 ? li : wang},
                              {"to", i % 2 ? wang : li}});
         }
-        return std::make_shared<CommentReplyGroup>(items);
+        protocol::Thread thread;
+        protocol::readInto(items, thread);
+        return std::make_shared<CommentReplyGroup>(thread);
     }
 
     const core::Json li = person("2", "数控小李");
@@ -126,7 +128,7 @@ TEST_F(CommentCell, AStarLandsInTheGroupAndASecondTapWaitsForIt) {
     EXPECT_TRUE(cell->bbsStarBtn()->isSelected());
     EXPECT_EQ(cell->bbsStarBtn()->currentTitle(), "  4");
     // The group holds the new state: a refill shows it.
-    EXPECT_TRUE(shown->comment()["alreadyStarred"]);
+    EXPECT_TRUE(shown->comment().alreadyStarred);
     cell->parseData(group(wang, 0));
     cell->parseData(shown);
     EXPECT_TRUE(cell->bbsStarBtn()->isSelected());
@@ -141,7 +143,7 @@ TEST_F(CommentCell, AStarLandsInTheGroupAndASecondTapWaitsForIt) {
 
 TEST_F(CommentCell, AStarCountThatIsNoNumberCountsAsNought) {
     auto odd = group(li, 0);
-    odd->mutableComment()["artComStarCount"] = "许多";
+    odd->mutableComment().artComStarCount = "许多";
     cell->parseData(odd);
     reply(kArticlePhp, 9, ok());
     cell->clickStarEvents();
@@ -157,7 +159,7 @@ TEST_F(CommentCell, CollectingAndUncollectingAndTheirFailures) {
     ASSERT_TRUE(waitForSent(kArticlePhp, 20, 1));
     EXPECT_EQ(sent(kArticlePhp, 20)[0].field("artComId"), "10");
     EXPECT_TRUE(cell->bbsCollectionBtn()->isSelected());
-    EXPECT_TRUE(shown->comment()["artComIsCollected"]);
+    EXPECT_TRUE(shown->comment().artComIsCollected);
 
     // Un-collecting names the comment in a JSON list of one, not as "artComId".
     reply(kArticlePhp, 21, refused());

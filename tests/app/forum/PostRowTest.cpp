@@ -1,4 +1,5 @@
-// The post record and the post row: the mapper, the fill and the height rule.
+// The post record and the post row: the tags, the fill and the height rule (the reading of a
+// reply's entry is the protocol's, tested with it).
 #include <gtest/gtest.h>
 
 #include "forum/ExchangeModel.h"
@@ -22,6 +23,16 @@ std::string repeated(const std::string& text, int times) {
     return out;
 }
 
+// A post as a list receives it from the reply.
+ExchangeModel record(const core::Json& entry) {
+    return ExchangeModel(protocol::readRecord<protocol::Post>(entry));
+}
+std::vector<protocol::SkillTag> tags(const core::Json& list) {
+    std::vector<protocol::SkillTag> read;
+    protocol::readInto(list, read);
+    return read;
+}
+
 core::Json post(const std::string& title, const std::string& summary,
                 const std::string& pictures = "") {
     return {{"artId", "9"},          {"uId", "3"},
@@ -31,48 +42,11 @@ core::Json post(const std::string& title, const std::string& summary,
             {"artViewCount", "130"}, {"artCreateTime", "2020-01-01 00:00:00"}};
 }
 
-TEST(PostRecord, TheMapperTakesEachKeyIntoItsFieldWhateverItsType) {
-    const auto model = ExchangeModel::modelWithJSON({{"artId", 42},
-                                                     {"uName", "车工"},
-                                                     {"artViewCount", 1.5},
-                                                     {"artIsFocused", "1"},
-                                                     {"alreadyStarred", true},
-                                                     {"artStarCount", nullptr},
-                                                     {"artIsu", {{{"isuName", "数控车床"}}}},
-                                                     {"unknown", "ignored"}});
-    EXPECT_EQ(model->artId, "42");
-    EXPECT_EQ(model->uName, "车工");
-    EXPECT_EQ(model->artViewCount, "1.5");
-    EXPECT_TRUE(model->artIsFocused);
-    EXPECT_TRUE(model->alreadyStarred);
-    EXPECT_EQ(model->artStarCount, "");
-    EXPECT_EQ(model->artTitle, "");
-    EXPECT_EQ(model->tagsText(), "#数控车床# ");
-
-    for (const auto& [value, yes] :
-         std::vector<std::pair<core::Json, bool>>{{false, false},
-                                                  {0, false},
-                                                  {2, true},
-                                                  {"yes", true},
-                                                  {"0", false},
-                                                  {"", false},
-                                                  {" true", true},
-                                                  {"no", false},
-                                                  {core::Json::array(), false}}) {
-        EXPECT_EQ(forum::boolField({{"b", value}}, "b"), yes) << value;
-    }
-    const auto list = ExchangeModel::modelsWithJSON({{{"artId", "1"}}, "junk", {{"artId", "2"}}});
-    ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[1]->artId, "2");
-    EXPECT_TRUE(ExchangeModel::modelsWithJSON("not a list").empty());
-    // A record copied through its keys is the same record.
-    EXPECT_EQ(ExchangeModel::modelWithJSON(model->keyValues())->keyValues(), model->keyValues());
-}
-
 TEST(PostRecord, TagsReadHashNameHashBlankEach) {
-    EXPECT_EQ(postTagsText(core::Json::parse(R"([{"isuName":"A"},{"isuName":"B"}])")), "#A# #B# ");
-    EXPECT_EQ(postTagsText(core::Json::array()), "");
-    EXPECT_EQ(postTagsText("junk"), "");
+    EXPECT_EQ(postTagsText(tags(core::Json::parse(R"([{"isuName":"A"},{"isuName":"B"}])"))),
+              "#A# #B# ");
+    EXPECT_EQ(postTagsText(tags(core::Json::array())), "");
+    EXPECT_EQ(postTagsText(tags("junk")), "");
 }
 
 class PostRow : public HarnessTest {};
@@ -103,16 +77,14 @@ TEST_F(PostRow, HeightsFollowTheRule) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_DOUBLE_EQ(UserSubjectTableCell::calcCellHeight(c.post), c.height);
-        EXPECT_DOUBLE_EQ(
-            UserSubjectTableCell::calcCellHeight(*ExchangeModel::modelWithJSON(c.post)), c.height);
+        EXPECT_DOUBLE_EQ(UserSubjectTableCell::calcCellHeight(record(c.post)), c.height);
     }
 }
 
 TEST_F(PostRow, AFillShowsThePostAndNothingOfTheOneBefore) {
     auto cell = UserSubjectTableCell::cell();
     const auto one = post("一张图", "摘要", R"({"图片0":"http://127.0.0.1:9/0.png"})");
-    cell->parseData(one);
+    cell->parseData(record(one));
     EXPECT_EQ(cell->userNameLabel()->text(), "螺纹王师傅");
     EXPECT_EQ(cell->bbsStarBtn()->currentTitle(), "  12");
     EXPECT_EQ(cell->bbsCommentBtn()->currentTitle(), "  4");
@@ -124,10 +96,10 @@ TEST_F(PostRow, AFillShowsThePostAndNothingOfTheOneBefore) {
         EXPECT_TRUE(cell->bbsImgs()[i]->isHidden()) << i;
     }
     EXPECT_EQ(cell->bbsImageHeight(), UserSubjectTableCell::kThumbnailRowHeight);
-    EXPECT_EQ(cell->frame().height(), UserSubjectTableCell::calcCellHeight(one));
+    EXPECT_EQ(cell->frame().height(), UserSubjectTableCell::calcCellHeight(record(one)));
 
     // Reused for a post without pictures, then for one with five.
-    cell->parseData(post("无图", "摘要"));
+    cell->parseData(record(post("无图", "摘要")));
     EXPECT_EQ(cell->bbsImageHeight(), 0);
     EXPECT_EQ(cell->btnMarinPhoto(), 4.5);
     for (const auto& thumbnail : cell->bbsImgs()) {
@@ -140,7 +112,7 @@ TEST_F(PostRow, AFillShowsThePostAndNothingOfTheOneBefore) {
     }
     five["artPicURL"] = map.dump();
     five["artIsu"] = core::Json::parse(R"([{"isuName":"A"},{"isuName":"B"}])");
-    cell->parseData(five);
+    cell->parseData(record(five));
     EXPECT_EQ(cell->bbsImageHeight(), UserSubjectTableCell::kThumbnailRowHeight);
     EXPECT_EQ(cell->btnMarinPhoto(), 10);
     EXPECT_EQ(cell->imgU().size(), 5u);
@@ -157,19 +129,19 @@ TEST_F(PostRow, InAUsersListTheHostingScreenOwnsTheButtonStates) {
     starred["artIsFocused"] = true;
 
     auto forum = UserSubjectTableCell::cell();
-    forum->parseData(starred);
+    forum->parseData(record(starred));
     EXPECT_TRUE(forum->bbsStarBtn()->isSelected());
     EXPECT_TRUE(forum->bbsConcernBtn()->isSelected());
 
     auto own = UserSubjectTableCell::cell();
     own->setUserId("3");
-    own->parseData(starred);
+    own->parseData(record(starred));
     EXPECT_FALSE(own->bbsStarBtn()->isSelected());
     EXPECT_FALSE(own->bbsConcernBtn()->isSelected());
     // Its copy is its own: changing the list's record changes nothing in the row.
-    auto record = ExchangeModel::modelWithJSON(starred);
-    own->parseData(*record);
-    record->artTitle = "改了";
+    auto list = std::make_shared<ExchangeModel>(record(starred));
+    own->parseData(*list);
+    list->artTitle = "改了";
     EXPECT_EQ(own->receiveModel()->artTitle, "标题");
 }
 

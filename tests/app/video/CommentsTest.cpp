@@ -40,6 +40,13 @@ const core::Json kCommentGroups = core::Json::array({
     core::Json::array({entry("35", "35", "3", "车间张工", "退刀路线有用")}),
 });
 
+// A group as the screens receive it from the reply.
+protocol::Thread thread(const core::Json& group) {
+    protocol::Thread read;
+    protocol::readInto(group, read);
+    return read;
+}
+
 double height16(const std::string& text) {
     return ui::TextLayout::measure(text, ui::Font::system(16), 375 - 30).height;
 }
@@ -60,15 +67,15 @@ class CommentCell : public testing_support::HarnessTest {
 };
 
 TEST_F(CommentCell, RowsMeasureTheirCommentAndReplyLinesAtTheScreensWidth) {
-    EXPECT_DOUBLE_EQ(CommentTableCell::calcCellHeight(kCommentGroups[1]),
+    EXPECT_DOUBLE_EQ(CommentTableCell::calcCellHeight(thread(kCommentGroups[1])),
                      height16("退刀路线有用") + 83);
-    EXPECT_DOUBLE_EQ(CommentTableCell::calcCellHeight(kCommentGroups[0]),
+    EXPECT_DOUBLE_EQ(CommentTableCell::calcCellHeight(thread(kCommentGroups[0])),
                      height16("进刀量是多少?") + 61 + 15 +
                          height14("数控小李 回复 学徒小陈:粗车2毫米") + 4 +
                          height14("老车工 回复 数控小李:讲得清楚") + 4 + 7);
     // A long comment wraps onto more lines and the row grows with it.
     EXPECT_GT(CommentTableCell::calcCellHeight(
-                  core::Json::array({entry("1", "1", "1", "甲", std::string(200, 'x'))})),
+                  thread(core::Json::array({entry("1", "1", "1", "甲", std::string(200, 'x'))}))),
               height16("x") + 83);
 }
 
@@ -76,7 +83,7 @@ TEST_F(CommentCell, ATapOnALineHandsItsValuesOnAndAReusedRowKeepsOnlyItsNewLines
     auto cell = ui::make<CommentTableCell>();
     auto picks = std::make_shared<Picks>();
     cell->setDelegate(picks);
-    cell->parseData(kCommentGroups[0]);
+    cell->parseData(thread(kCommentGroups[0]));
     ASSERT_EQ(cell->tapAreas().size(), 3u);
     ASSERT_EQ(cell->replyLabels().size(), 2u);
     EXPECT_EQ(cell->replyLabels()[1]->text(), "老车工 回复 数控小李:讲得清楚");
@@ -98,7 +105,7 @@ TEST_F(CommentCell, ATapOnALineHandsItsValuesOnAndAReusedRowKeepsOnlyItsNewLines
     EXPECT_EQ(picks->picked[1], (std::vector<std::string>{"31", "4", "31", "学徒小陈"}));
 
     // Filled again with a group without replies: one tap area, no reply lines, in the view too.
-    cell->parseData(kCommentGroups[1]);
+    cell->parseData(thread(kCommentGroups[1]));
     EXPECT_EQ(cell->tapAreas().size(), 1u);
     EXPECT_TRUE(cell->replyLabels().empty());
     size_t areasInView = 0;
