@@ -1,8 +1,11 @@
 #include "devserver/Files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <array>
+#include <vector>
 
 #include "devserver/Secrets.h"
 #include "devserver/Store.h"
@@ -84,6 +87,26 @@ bool safeName(std::string_view text) {
     return true;
 }
 
+// FOLDER/STEM-RANDOM.EXT, or nothing when a part could climb out of the files folder.
+std::optional<std::string> newStoredName(std::string_view folder, std::string_view stem,
+                                         std::string_view extension) {
+    if (!safeName(folder) || !safeName(stem) || !safeName(extension)) {
+        return std::nullopt;
+    }
+    return std::string(folder) + "/" + std::string(stem) + "-" + secrets::randomHex(6) + "." +
+           std::string(extension);
+}
+
+bool syncPath(const std::filesystem::path& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
 void appendChunk(std::string& png, const char* type, std::string_view data) {
     const auto put32 = [&png](std::uint32_t value) {
         for (int shift = 24; shift >= 0; shift -= 8) {
@@ -117,14 +140,28 @@ std::optional<ImageInfo> checkPicture(std::string_view bytes) {
 
 std::optional<std::string> storeFile(Store& store, std::string_view folder, std::string_view stem,
                                      std::string_view extension, std::string_view bytes) {
-    if (!safeName(folder) || !safeName(stem) || !safeName(extension)) {
+    auto name = newStoredName(folder, stem, extension);
+    if (!name || !core::writeFileAtomically(store.filesDir() / *name, bytes)) {
         return std::nullopt;
     }
-    std::string name = std::string(folder) + "/" + std::string(stem) + "-" + secrets::randomHex(6) +
-                       "." + std::string(extension);
-    if (!core::writeFileAtomically(store.filesDir() / name, bytes)) {
+    return name;
+}
+
+std::optional<std::string> storeMovedFile(Store& store, std::string_view folder,
+                                          std::string_view stem, std::string_view extension,
+                                          const std::filesystem::path& source) {
+    auto name = newStoredName(folder, stem, extension);
+    if (!name) {
         return std::nullopt;
     }
+    const auto target = store.filesDir() / *name;
+    std::error_code ec;
+    std::filesystem::create_directories(target.parent_path(), ec);
+    // Synced before it takes its name, and the folder after, as storeFile's files are.
+    if (ec || !syncPath(source, O_RDONLY) || ::rename(source.c_str(), target.c_str()) != 0) {
+        return std::nullopt;
+    }
+    syncPath(target.parent_path(), O_RDONLY | O_DIRECTORY);
     return name;
 }
 

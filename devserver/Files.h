@@ -30,6 +30,10 @@ std::optional<ImageInfo> checkPicture(std::string_view bytes);
 // (what the data keeps and Request::fileUrl turns into an address). Nothing on failure.
 std::optional<std::string> storeFile(Store& store, std::string_view folder, std::string_view stem,
                                      std::string_view extension, std::string_view bytes);
+// The same for a file already written (an upload): moved into place, nothing copied.
+std::optional<std::string> storeMovedFile(Store& store, std::string_view folder,
+                                          std::string_view stem, std::string_view extension,
+                                          const std::filesystem::path& source);
 // Removes a file that storeFile made; outside addresses and "" are left alone.
 void removeStoredFile(Store& store, std::string_view stored);
 

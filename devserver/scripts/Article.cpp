@@ -105,7 +105,7 @@ Reply publish(Request& request) {
     }
     std::vector<ImageInfo> infos;
     for (const auto* part : parts) {
-        const auto info = checkPicture(part->bytes);
+        const auto info = checkPicture(part->bytes());
         if (!info) {
             return Reply::fail();
         }
@@ -119,8 +119,8 @@ Reply publish(Request& request) {
                         .tags = *tags,
                         .createdAt = request.now()};
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        const auto stored = storeFile(store, "posts", "u" + std::to_string(request.callerId()),
-                                      infos[i].extension, parts[i]->bytes);
+        const auto stored = storeMovedFile(store, "posts", "u" + std::to_string(request.callerId()),
+                                           infos[i].extension, parts[i]->path);
         if (!stored) {
             for (const auto& [name, file] : post.pictures) {
                 removeStoredFile(store, file);

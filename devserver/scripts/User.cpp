@@ -18,7 +18,7 @@ Reply changeAvatar(Request& request) {
     if (!file || !user) {
         return Reply::fail();
     }
-    const auto stored = accounts::replaceAvatar(request.store(), *user, file->bytes);
+    const auto stored = accounts::replaceAvatar(request.store(), *user, file->bytes());
     if (!stored) {
         return Reply::fail();
     }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -35,11 +37,43 @@ inline std::vector<std::string> keyList(const core::Json& object) {
     return {keys.begin(), keys.end()};
 }
 
+// A plain TCP connection to 127.0.0.1, for sending what no HTTP client would, from another
+// loopback address ("127.0.0.2") when one is given.
+class RawConnection {
+  public:
+    explicit RawConnection(int port, const std::string& fromAddress = "");
+    ~RawConnection();
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool connected() const { return connected_; }
+    // False once the server has closed the connection.
+    bool send(std::string_view bytes);
+    // Reads what the server sends until it closes the connection or `seconds` pass; whether it
+    // closed.
+    bool readUntilClosed(double seconds, std::string* received = nullptr);
+    // Reads one reply (its head and the body its length announces); "" when none came within
+    // `seconds`.
+    std::string readReply(double seconds);
+
+  private:
+    int fd_;
+    bool connected_ = false;
+    std::string pending_;
+};
+
+// The files in a folder and the folders in it; 0 when there is no such folder.
+std::size_t filesUnder(const std::filesystem::path& folder);
+
+// The status of a reply's first line ("HTTP/1.1 413 ..." -> 413), 0 for no reply.
+int statusOf(const std::string& reply);
+
 // The server in this process on 127.0.0.1 (a free port) with fresh data, a manual clock, cheap
 // password hashes and a QQ key, and an HTTP client for it.
 class LocalServer : public ::testing::Test {
   public:
-    explicit LocalServer(devserver::ConnectionLimits connections = {});
+    explicit LocalServer(devserver::ConnectionLimits connections = {},
+                         std::size_t fileBytesPerSecond = 0);
     ~LocalServer() override;
 
     // A form post to /tornivoApp/api/SCRIPT; the decoded reply (null when there was none). With
@@ -73,6 +107,23 @@ class LocalServer : public ::testing::Test {
 
   private:
     std::thread thread_;
+};
+
+// Small bounds, so that the tests reach them quickly: one thread for the connections (so that
+// the connection bound is one count), 12 connections, 4 from an address, a second of idleness,
+// 16 KB of memory a connection, forms of 64 KB and uploads of 256 KB.
+class SmallLimits : public LocalServer {
+  protected:
+    static constexpr std::size_t kFormBytes = 64 * 1024;
+    static constexpr std::size_t kUploadBytes = 256 * 1024;
+    SmallLimits()
+        : LocalServer({.ioThreads = 1,
+                       .connections = 12,
+                       .connectionsPerAddress = 4,
+                       .idleTime = std::chrono::seconds(1),
+                       .connectionMemory = 16 * 1024,
+                       .formBytes = kFormBytes,
+                       .uploadBytes = kUploadBytes}) {}
 };
 
 }  // namespace devserver_test
