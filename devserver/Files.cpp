@@ -172,6 +172,74 @@ void removeStoredFile(Store& store, std::string_view stored) {
     }
 }
 
+std::size_t removeUnnamedFiles(Store& store) {
+    // The names storeFile gives, FOLDER/NAME.EXT; the fixed files at the top (a seed's) stay.
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& folder : std::filesystem::directory_iterator(store.filesDir(), ec)) {
+        std::error_code inner;
+        if (!folder.is_directory(inner)) {
+            continue;
+        }
+        for (const auto& file : std::filesystem::directory_iterator(folder.path(), inner)) {
+            if (file.is_regular_file(inner)) {
+                names.push_back(folder.path().filename().string() + "/" +
+                                file.path().filename().string());
+            }
+        }
+    }
+    if (names.empty()) {
+        return 0;
+    }
+    // Whatever column names a file keeps it, so that a table added later needs no list here.
+    auto& db = store.db();
+    if (!db.executeScript("create temp table unnamed_files(name text primary key)")) {
+        return 0;
+    }
+    bool complete = true;
+    for (const auto& name : names) {
+        complete =
+            complete &&
+            db.executeUpdate("insert or ignore into temp.unnamed_files(name) values(?)", {name});
+    }
+    std::vector<std::pair<std::string, std::string>> columns;
+    auto tables = db.executeQuery(
+        "select name from sqlite_master where type = 'table' and name not like 'sqlite_%'");
+    while (tables.next()) {
+        const std::string table = tables.text("name").value_or("");
+        auto info = db.executeQuery("select name from pragma_table_info(?)", {table});
+        while (info.next()) {
+            columns.emplace_back(table, info.text("name").value_or(""));
+        }
+    }
+    tables.close();
+    const auto quoted = [](const std::string& identifier) {
+        std::string out = "\"";
+        for (const char c : identifier) {
+            out += c == '"' ? std::string("\"\"") : std::string(1, c);
+        }
+        return out + "\"";
+    };
+    for (const auto& [table, column] : columns) {
+        complete = complete && db.executeUpdate(
+                                   "delete from temp.unnamed_files where name in "
+                                   "(select " +
+                                   quoted(column) + " from " + quoted(table) + ")");
+    }
+    std::size_t removed = 0;
+    if (complete) {
+        auto unnamed = db.executeQuery("select name from temp.unnamed_files");
+        while (unnamed.next()) {
+            removed +=
+                std::filesystem::remove(store.filesDir() / unnamed.text("name").value_or("."), ec)
+                    ? 1
+                    : 0;
+        }
+    }
+    static_cast<void>(db.executeScript("drop table temp.unnamed_files"));
+    return removed;
+}
+
 std::optional<std::filesystem::path> storedPath(const Store& store, std::string_view stored) {
     // [FOLDER/]NAME.EXT with names as storeFile and the seeds make them: nothing that could climb
     // out.

@@ -36,6 +36,10 @@ std::optional<std::string> storeMovedFile(Store& store, std::string_view folder,
                                           const std::filesystem::path& source);
 // Removes a file that storeFile made; outside addresses and "" are left alone.
 void removeStoredFile(Store& store, std::string_view stored);
+// Removes the files in the files folder's folders (where storeFile puts them) that no value in
+// the data names: those whose row was never committed (the server was killed between storing a
+// file and recording it). For the start, before any request. How many went.
+std::size_t removeUnnamedFiles(Store& store);
 
 // The path of a stored name (FOLDER/NAME.EXT, or NAME.EXT at the top) inside the files folder, or
 // nothing when the name could leave it.

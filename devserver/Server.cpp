@@ -230,6 +230,10 @@ std::unique_ptr<Server> Server::create(ServerOptions options, const Router& rout
     server->port_ = server->http_->port();
     // Requests wait for the store until the data is ready.
     std::lock_guard lock(server->storeMutex_);
+    if (const auto removed = removeUnnamedFiles(*server->store_); removed > 0) {
+        server->log_.line("removed " + std::to_string(removed) +
+                          " stored files that no data names (left by a server that was killed)");
+    }
     if (!runSeeds(server->services_, error)) {
         return nullptr;
     }

@@ -1,7 +1,11 @@
-// The server as a program: started on a port another one holds, it says so and leaves.
+// The server as a program: killed during an upload, it leaves no file behind for its next start;
+// started on a port another one holds, it says so and leaves.
+#include <signal.h>
 
 #include <chrono>
+#include <fstream>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "LocalServer.h"
@@ -44,6 +48,57 @@ struct Program {
     testing_support::ChildProcess process;
     int port = 0;
 };
+
+// The stored files, as FOLDER/NAME.
+std::set<std::string> storedFiles(const std::filesystem::path& dataDir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dataDir / "files")) {
+        if (entry.is_regular_file()) {
+            names.insert(entry.path().lexically_relative(dataDir / "files").generic_string());
+        }
+    }
+    return names;
+}
+
+bool waitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+TEST(ServerProcess, AKillDuringAnUploadLeavesNoFileForTheNextStart) {
+    testing_support::TempDir temp;
+    const auto data = seededData(temp.path() / "data");
+    Program first(data);
+    ASSERT_NE(first.port, 0) << first.process.output();
+    const auto seeded = storedFiles(data);
+
+    // An upload under way: its head and a part of its movie.
+    RawConnection upload(first.port);
+    upload.send(
+        "POST /tornivoApp/api/Video.php HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; "
+        "boundary=fence\r\nContent-Length: 4000000\r\n\r\n--fence\r\nContent-Disposition: "
+        "form-data; name=\"video\"; filename=\"v.mp4\"\r\n\r\n" +
+        std::string(500'000, 'v'));
+    ASSERT_TRUE(waitUntil([&] { return filesUnder(data / "incoming") > 0; }));
+    // What a kill between storing a file and committing its row leaves.
+    for (const char* name : {"videos/u-0123456789ab.mp4", "covers/c-0123456789ab.png"}) {
+        std::ofstream(data / "files" / name) << "never recorded";
+    }
+    EXPECT_EQ(first.process.sendSignal(SIGKILL), 128 + SIGKILL);
+
+    Program second(data);
+    ASSERT_NE(second.port, 0) << second.process.output();
+    EXPECT_EQ(filesUnder(data / "incoming"), 0u);
+    EXPECT_EQ(storedFiles(data), seeded) << "the unrecorded files went, the others stayed";
+    EXPECT_NE(second.process.output().find("removed 2 stored files"), std::string::npos)
+        << second.process.output();
+}
 
 TEST(ServerProcess, ASecondServerOnAPortInUseSaysSoAndLeaves) {
     testing_support::TempDir temp;
