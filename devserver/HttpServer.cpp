@@ -512,7 +512,17 @@ bool HttpServer::refuse(Exchange& exchange, MHD_Connection* connection) {
 
 bool HttpServer::queue(MHD_Connection* connection, const HttpReply& reply, bool close) {
     MHD_Response* response;
-    if (reply.file) {
+    const int copy = reply.file && reply.file->isOneSpan() && settings_.fileBytesPerSecond == 0
+                         ? ::fcntl(reply.file->fd(), F_DUPFD_CLOEXEC, 0)
+                         : -1;
+    if (copy >= 0) {
+        // Sent straight from the file (sendfile); the library closes its copy of the descriptor.
+        response = MHD_create_response_from_fd_at_offset64(reply.file->size(), copy,
+                                                           reply.file->firstOffset());
+        if (!response) {
+            ::close(copy);
+        }
+    } else if (reply.file) {
         auto* sending = new Sending{reply.file, connection, this};
         response = MHD_create_response_from_callback(reply.file->size(), kFileBlockBytes,
                                                      &Callbacks::readFile, sending,

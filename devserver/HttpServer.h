@@ -52,6 +52,10 @@ class FileBody {
     void addText(std::string text);
     void addSpan(std::uint64_t offset, std::uint64_t length);
     std::uint64_t size() const { return size_; }
+    // Whether the body is one span of the file, which can go out without a copy.
+    bool isOneSpan() const { return pieces_.size() == 1 && pieces_.front().text.empty(); }
+    int fd() const { return fd_; }
+    std::uint64_t firstOffset() const { return pieces_.empty() ? 0 : pieces_.front().offset; }
     // Copies up to `max` bytes from `at` on; how many, or -1 when the file could not be read.
     ssize_t read(std::uint64_t at, char* out, std::size_t max) const;
 
