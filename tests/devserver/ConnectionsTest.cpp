@@ -135,18 +135,16 @@ TEST_F(SmallLimits, ConnectionsAreBoundedFromEachAddressAndInAll) {
 }
 
 TEST_F(SmallLimits, AnIdleConnectionIsClosedAfterTheIdleTime) {
+    // One that never asks, and one kept alive after its request, idle side by side.
     RawConnection silent(server_->port());
-    auto start = Clock::now();
-    EXPECT_TRUE(silent.readUntilClosed(4));
-    EXPECT_GT(secondsSince(start), 0.8);
-
     RawConnection kept(server_->port());
     kept.send("GET /ds/123/zcsm.html HTTP/1.1\r\nHost: localhost\r\n\r\n");
-    start = Clock::now();
+    const auto start = Clock::now();
     std::string answer;
     EXPECT_TRUE(kept.readUntilClosed(4, &answer));
-    EXPECT_GT(secondsSince(start), 0.8) << "kept alive a while";
     EXPECT_EQ(statusOf(answer), 200);
+    EXPECT_TRUE(silent.readUntilClosed(4));
+    EXPECT_GT(secondsSince(start), 0.8) << "kept a while";
 }
 
 TEST_F(SmallLimits, HeadersPastAConnectionsMemoryAreRefused) {

@@ -116,17 +116,47 @@ int statusOf(const std::string& reply) {
     return std::atoi(reply.c_str() + 9);
 }
 
+namespace {
+
+// The options of every test's server: its data and log in `folder`.
+devserver::ServerOptions testOptions(const std::filesystem::path& folder,
+                                     std::shared_ptr<const core::Clock> clock) {
+    return {.dataDir = folder / "data",
+            .logFile = folder / "server.log",
+            .echo = false,
+            .clock = std::move(clock),
+            .passwordHashing = devserver::PasswordHashing::Fast,
+            .qqTokenKey = kQQKey};
+}
+
+}  // namespace
+
+void copySeededData(const std::filesystem::path& dataDir) {
+    // Seeding draws the pictures and encodes the movies, which takes longer than most tests: it
+    // is done once, by a server of its own on the same clock, and each test starts from a copy.
+    static testing_support::TempDir seeded;
+    static const bool made = [] {
+        std::string error;
+        const bool ok =
+            devserver::Server::create(
+                testOptions(seeded.path(), std::make_shared<core::ManualClock>(kTestStartTime)),
+                devserver::Router::builtIn(), error) != nullptr;
+        EXPECT_TRUE(ok) << error;
+        return ok;
+    }();
+    if (made) {
+        std::filesystem::copy(seeded.path() / "data", dataDir,
+                              std::filesystem::copy_options::recursive);
+    }
+}
+
 LocalServer::LocalServer(devserver::ConnectionLimits connections, std::size_t fileBytesPerSecond) {
+    copySeededData(dataDir());
     std::string error;
-    server_ = devserver::Server::create({.dataDir = dataDir(),
-                                         .logFile = temp_.path() / "server.log",
-                                         .echo = false,
-                                         .connections = connections,
-                                         .clock = clock_,
-                                         .passwordHashing = devserver::PasswordHashing::Fast,
-                                         .qqTokenKey = kQQKey,
-                                         .fileBytesPerSecond = fileBytesPerSecond},
-                                        devserver::Router::builtIn(), error);
+    auto options = testOptions(temp_.path(), clock_);
+    options.connections = connections;
+    options.fileBytesPerSecond = fileBytesPerSecond;
+    server_ = devserver::Server::create(std::move(options), devserver::Router::builtIn(), error);
     if (!server_) {
         ADD_FAILURE() << "the server did not start: " << error;
         return;

@@ -23,6 +23,11 @@ using Fields = std::map<std::string, std::string>;
 
 inline constexpr const char* kQQKey = "qq-key-for-tests";
 inline constexpr const char* kPassword = "lathe-2024";
+// Where the servers' manual clocks start.
+inline constexpr double kTestStartTime = 1'800'000'000.0;
+
+// Fills `dataDir` (a folder not there yet) with the data a server seeds.
+void copySeededData(const std::filesystem::path& dataDir);
 
 // An object's keys, as a set and as a list in the object's (sorted) order.
 inline std::set<std::string> keysOf(const core::Json& object) {
@@ -100,8 +105,7 @@ class LocalServer : public ::testing::Test {
     std::filesystem::path dataDir() const { return temp_.path() / "data"; }
 
     testing_support::TempDir temp_;
-    std::shared_ptr<core::ManualClock> clock_ =
-        std::make_shared<core::ManualClock>(1'800'000'000.0);
+    std::shared_ptr<core::ManualClock> clock_ = std::make_shared<core::ManualClock>(kTestStartTime);
     std::unique_ptr<devserver::Server> server_;
     std::unique_ptr<httplib::Client> client_;
 

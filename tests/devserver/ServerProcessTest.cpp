@@ -18,14 +18,9 @@ using namespace std::chrono_literals;
 
 constexpr double kStartSeconds = 30;
 
-// A data folder seeded by the server in this process, where the demo movies are made once for
-// every test: the program then starts without seeding.
+// A data folder already seeded, so that the program starts without seeding.
 std::filesystem::path seededData(const std::filesystem::path& dataDir) {
-    std::string error;
-    auto server = devserver::Server::create(
-        {.dataDir = dataDir, .echo = false, .passwordHashing = devserver::PasswordHashing::Fast},
-        devserver::Router::builtIn(), error);
-    EXPECT_TRUE(server) << error;
+    copySeededData(dataDir);
     return dataDir;
 }
 
