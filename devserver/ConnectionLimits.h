@@ -20,7 +20,7 @@ struct ConnectionLimits {
     // A connection that sends and takes nothing for this long is closed (whole seconds).
     std::chrono::seconds idleTime{5};
     // What one connection may hold while it is read: its request line and headers must fit in
-    // half of it.
+    // it (431 past it).
     std::size_t connectionMemory = 64 * 1024;
     // A form's fields together: a url-encoded body, or the text parts of a multipart one.
     std::size_t formBytes = 16 * 1024 * 1024;

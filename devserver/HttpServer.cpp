@@ -338,7 +338,7 @@ bool HttpServer::listen(const std::string& host, int port, std::string& error) {
     const ConnectionLimits& limits = settings_.limits;
     unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
     if (ipv6) {
-        flags |= MHD_USE_IPv6;
+        flags |= MHD_USE_DUAL_STACK;  // "::" takes IPv4 clients too
     }
     // Without MHD_OPTION_LISTENING_ADDRESS_REUSE a second server cannot share the port.
     errno = 0;
