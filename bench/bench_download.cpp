@@ -69,7 +69,7 @@ struct World {
         options.passwordHashing = devserver::PasswordHashing::Fast;
         std::string error;
         server = devserver::Server::create(options, devserver::Router::builtIn(), error);
-        if (!server || !server->bind("127.0.0.1", 0)) {
+        if (!server) {
             throw std::runtime_error("the local server did not start: " + error);
         }
         thread = std::thread([this] { server->run(); });
