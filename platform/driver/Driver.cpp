@@ -452,21 +452,21 @@ std::string Driver::screen() const {
 
 // ---- aiming ----
 
-std::optional<std::string> Driver::blocked(const ScreenSnapshot& snapshot,
-                                           const ScreenTarget& target, Point point) const {
+std::optional<Refusal> Driver::blocked(const ScreenSnapshot& snapshot, const ScreenTarget& target,
+                                       Point point) const {
     if (!target.enabled) {
-        return "disabled";
+        return Refusal{Refusal::Kind::Disabled, "disabled"};
     }
     if (target.perform) {
         return std::nullopt;
     }
     auto view = target.view.lock();
     if (!view) {
-        return "gone";
+        return Refusal{Refusal::Kind::Gone, "gone"};
     }
     auto hit = ui::TouchDispatch::hitTest(point);
     if (!hit) {
-        return "takes no touches";
+        return Refusal{Refusal::Kind::TakesNoTouches, "takes no touches"};
     }
     if (hit == view || hit->isDescendantOf(view.get())) {
         return std::nullopt;
@@ -479,19 +479,19 @@ std::optional<std::string> Driver::blocked(const ScreenSnapshot& snapshot,
             passesThrough = passesThrough || !v->isUserInteractionEnabled();
         }
         if (!passesThrough) {
-            return "outside its container's bounds";
+            return Refusal{Refusal::Kind::OutsideContainer, "outside its container's bounds"};
         }
         // The finger lands on what holds it, as on a phone (a count on a row opens the row).
         if (target.control && !respondsToTap(snapshot, hit.get())) {
-            return "takes no touches";
+            return Refusal{Refusal::Kind::TakesNoTouches, "takes no touches"};
         }
         return std::nullopt;
     }
-    return "covered by " + snapshot.describe(hit.get());
+    return Refusal::covered(snapshot.describe(hit.get()));
 }
 
 std::optional<Driver::Aim> Driver::aimAt(const ScreenSnapshot& snapshot, const std::string& text,
-                                         int occurrence, std::string& why) const {
+                                         int occurrence, Refusal& why) const {
     std::vector<const ScreenTarget*> candidates;
     for (const auto& node : snapshot.nodes()) {
         for (const auto& target : node.targets) {
@@ -501,29 +501,31 @@ std::optional<Driver::Aim> Driver::aimAt(const ScreenSnapshot& snapshot, const s
         }
     }
     if (candidates.empty()) {
-        auto reason = snapshot.whyNotShown([&](const View& v) {
-            const auto names = namesOf(v);
-            return std::any_of(names.begin(), names.end(),
-                               [&](const std::string& n) { return sameName(n, text); });
-        });
-        why = reason.value_or("not on screen");
+        why = snapshot
+                  .whyNotShown([&](const View& v) {
+                      const auto names = namesOf(v);
+                      return std::any_of(names.begin(), names.end(),
+                                         [&](const std::string& n) { return sameName(n, text); });
+                  })
+                  .value_or(Refusal::notOnScreen());
         return std::nullopt;
     }
     if (occurrence > 0) {
         if (static_cast<size_t>(occurrence) > candidates.size()) {
-            why = "there " + std::string(candidates.size() == 1 ? "is" : "are") + " only " +
-                  std::to_string(candidates.size()) + " on screen";
+            why = {Refusal::Kind::NotOnScreen,
+                   "there " + std::string(candidates.size() == 1 ? "is" : "are") + " only " +
+                       std::to_string(candidates.size()) + " on screen"};
             return std::nullopt;
         }
         candidates = {candidates[static_cast<size_t>(occurrence - 1)]};
     }
-    std::optional<std::string> first;
+    std::optional<Refusal> first;
     for (const auto* target : candidates) {
         const Point point = aimPoint(*target);
         auto reason = blocked(snapshot, *target, point);
         if (!reason && !target->control && !target->perform) {
             if (!respondsToTap(snapshot, ui::TouchDispatch::hitTest(point).get())) {
-                reason = "nothing there responds to a tap";
+                reason = Refusal{Refusal::Kind::NotResponding, "nothing there responds to a tap"};
             }
         }
         if (!reason) {
@@ -538,11 +540,11 @@ std::optional<Driver::Aim> Driver::aimAt(const ScreenSnapshot& snapshot, const s
 }
 
 std::optional<Driver::Aim> Driver::aimAtTag(const ScreenSnapshot& snapshot, int tag,
-                                            std::string& why) const {
+                                            Refusal& why) const {
     const ScreenNode* node = snapshot.findTag(tag);
     if (!node) {
         why = snapshot.whyNotShown([tag](const View& v) { return v.tag() == tag; })
-                  .value_or("not on screen");
+                  .value_or(Refusal::notOnScreen());
         return std::nullopt;
     }
     auto view = node->view.lock();
@@ -580,8 +582,8 @@ Result Driver::touch(const Aim& aim, bool longPress) {
 
 // ---- commands ----
 
-bool Driver::waitForCoverToGo(const std::string& why, double deadline) const {
-    if (!why.starts_with("covered by") || !options_.autoWait) {
+bool Driver::waitForCoverToGo(const Refusal& why, double deadline) const {
+    if (!why.isCovered() || !options_.autoWait) {
         return false;
     }
     auto& loop = core::RunLoop::main();
@@ -600,13 +602,12 @@ Result Driver::tap(const std::string& text, int occurrence) {
     // A cover that goes by itself (a popup on its timer) is waited for, up to the settle limit.
     const double deadline = core::Clock::shared()->now() + options_.settleLimit;
     std::optional<Aim> aim;
-    std::string why;
+    Refusal why;
     do {
-        why.clear();
         aim = aimAt(ScreenSnapshot::capture(), text, occurrence, why);
     } while (!aim && waitForCoverToGo(why, deadline));
     if (!aim) {
-        return Result::failure("cannot tap " + what + ": " + why);
+        return Result::failure("cannot tap " + what + ": " + why.text);
     }
     auto result = touch(*aim, false);
     if (!result) {
@@ -622,27 +623,26 @@ Result Driver::tapTag(int tag) {
 Result Driver::touchTag(int tag, bool longPress) {
     const double deadline = core::Clock::shared()->now() + options_.settleLimit;
     std::optional<Aim> aim;
-    std::string why;
+    Refusal why;
     do {
-        why.clear();
         aim = aimAtTag(ScreenSnapshot::capture(), tag, why);
     } while (!aim && waitForCoverToGo(why, deadline));
     if (!aim) {
         return Result::failure(std::string(longPress ? "cannot hold #" : "cannot tap #") +
-                               std::to_string(tag) + ": " + why);
+                               std::to_string(tag) + ": " + why.text);
     }
     return touch(*aim, longPress);
 }
 
 Result Driver::hold(const std::string& text) {
     const auto snapshot = ScreenSnapshot::capture();
-    std::string why;
+    std::optional<Refusal> why;
     std::optional<Aim> aim;
     for (const auto& node : snapshot.nodes()) {
         for (const auto& target : node.targets) {
             if (!aim && !target.perform && sameName(target.name, text)) {
                 if (auto reason = blocked(snapshot, target, target.rect.center())) {
-                    why = why.empty() ? *reason : why;
+                    why = why ? why : reason;
                 } else {
                     aim = Aim{target, target.rect.center()};
                 }
@@ -651,7 +651,7 @@ Result Driver::hold(const std::string& text) {
     }
     if (!aim) {
         return Result::failure("cannot hold " + core::quoted(text) + ": " +
-                               (why.empty() ? "not on screen" : why));
+                               why.value_or(Refusal::notOnScreen()).text);
     }
     return touch(*aim, true);
 }
@@ -677,7 +677,7 @@ Result Driver::pressKey(const std::string& character) {
                 continue;
             }
             if (auto reason = blocked(snapshot, target, target.rect.center())) {
-                return Result::failure("cannot press " + core::quoted(name) + ": " + *reason);
+                return Result::failure("cannot press " + core::quoted(name) + ": " + reason->text);
             }
             ui::TouchDispatch::tap(target.rect.center());
             core::RunLoop::main().runFor(options_.keyPause);
@@ -693,7 +693,7 @@ Result Driver::pressKey(const std::string& character) {
 namespace {
 
 // The keys lie under whatever covers the keyboard (an alert over a comment box).
-std::optional<std::string> keyboardCover() {
+std::optional<Refusal> keyboardCover() {
     const auto& keyboard = ui::Keyboard::shared();
     auto host = keyboard.hostView();
     auto hit = ui::TouchDispatch::hitTest(keyboard.frame().center());
@@ -712,7 +712,8 @@ std::optional<std::string> keyboardCover() {
         focused && rootOf(focused) == rootOf(hit.get())) {
         return std::nullopt;
     }
-    return "the keyboard is covered by " + ScreenSnapshot::capture().describe(hit.get());
+    return Refusal{Refusal::Kind::Covered,
+                   "the keyboard is covered by " + ScreenSnapshot::capture().describe(hit.get())};
 }
 
 }  // namespace
@@ -730,7 +731,7 @@ Result Driver::enterText(const std::string& text) {
         }
     } else {
         if (auto cover = keyboardCover()) {
-            return Result::failure(*cover);
+            return Result::failure(cover->text);
         }
         for (char32_t c : ui::toUtf32(text)) {
             const bool typed = c == U'\b' ? keyboard.pressDelete()
@@ -771,9 +772,9 @@ Result Driver::fill(int tag, const std::string& text) {
             }
             return false;
         });
-        if (!found || (reason != "scrolled out of sight" && reason.has_value())) {
+        if (!found || (reason && reason->kind != Refusal::Kind::ScrolledAway)) {
             return Result::failure("cannot fill " + what + ": " +
-                                   (found ? reason.value_or("not on screen")
+                                   (found ? reason.value_or(Refusal::notOnScreen()).text
                                           : std::string("no text field with that tag on screen")));
         }
         input = found;
@@ -798,7 +799,7 @@ Result Driver::fill(int tag, const std::string& text) {
         target.enabled = !dynamic_cast<ui::Control*>(input.get()) ||
                          static_cast<ui::Control*>(input.get())->isEnabled();
         if (auto reason = blocked(snapshot, target, node->rect.center())) {
-            return Result::failure("cannot fill " + what + ": " + *reason);
+            return Result::failure("cannot fill " + what + ": " + reason->text);
         }
         ui::TouchDispatch::tap(node->rect.center());
         (void)settle();
@@ -808,7 +809,7 @@ Result Driver::fill(int tag, const std::string& text) {
     }
 
     if (auto cover = keyboardCover()) {
-        return Result::failure("cannot fill " + what + ": " + *cover);
+        return Result::failure("cannot fill " + what + ": " + cover->text);
     }
     // Clear what is there, one delete at a time.
     auto* textInput = dynamic_cast<ui::TextInput*>(input.get());
@@ -849,10 +850,9 @@ Result Driver::select(int component, const std::string& row) {
     const auto snapshot = ScreenSnapshot::capture();
     std::shared_ptr<ui::PickerView> picker;
     const ScreenNode* node = nullptr;
+    // The first node of a picker is its own line; its wheels' lines follow it.
     for (const auto& n : snapshot.nodes()) {
-        if (auto p = std::dynamic_pointer_cast<ui::PickerView>(n.view.lock());
-            p && n.line.starts_with("picker")) {
-            picker = p;
+        if ((picker = std::dynamic_pointer_cast<ui::PickerView>(n.view.lock()))) {
             node = &n;
             break;
         }
@@ -864,7 +864,7 @@ Result Driver::select(int component, const std::string& row) {
     target.view = picker;
     target.rect = node->rect;
     if (auto reason = blocked(snapshot, target, node->rect.center())) {
-        return Result::failure("cannot select: the picker is " + *reason);
+        return Result::failure("cannot select: the picker is " + reason->text);
     }
     if (component < 0 || component >= picker->numberOfComponents()) {
         return Result::failure("cannot select: the picker has no wheel " +
@@ -954,10 +954,10 @@ Result Driver::swipe(SwipeDirection direction, std::optional<int> tag,
     const auto snapshot = ScreenSnapshot::capture();
     Rect area;
     if (tag) {
-        std::string why;
+        Refusal why;
         auto aim = aimAtTag(snapshot, *tag, why);
         if (!aim) {
-            return Result::failure("cannot swipe #" + std::to_string(*tag) + ": " + why);
+            return Result::failure("cannot swipe #" + std::to_string(*tag) + ": " + why.text);
         }
         area = aim->target.rect;
     } else if (stroke.across) {
@@ -974,9 +974,8 @@ Result Driver::swipe(SwipeDirection direction, std::optional<int> tag,
         if (!found) {
             return Result::failure(what + "not on screen");
         }
-        if (auto why = blocked(snapshot, *found, found->rect.center());
-            why && why->starts_with("covered by")) {
-            return Result::failure(what + *why);
+        if (auto why = blocked(snapshot, *found, found->rect.center()); why && why->isCovered()) {
+            return Result::failure(what + why->text);
         }
         area = found->rect;
     } else {
@@ -1090,15 +1089,15 @@ Result Driver::back() {
     // A cover that goes by itself (a notice on its timer) is waited for, as a tap waits.
     const double deadline = core::Clock::shared()->now() + options_.settleLimit;
     for (;;) {
-        std::string cover;
+        std::optional<Refusal> cover;
         auto result = backOnce(cover);
-        if (result || !waitForCoverToGo(cover, deadline)) {
+        if (result || !cover || !waitForCoverToGo(*cover, deadline)) {
             return result;
         }
     }
 }
 
-Result Driver::backOnce(std::string& cover, bool editingEnded) {
+Result Driver::backOnce(std::optional<Refusal>& cover, bool editingEnded) {
     const auto snapshot = ScreenSnapshot::capture();
     // The front-most screen: the navigation bar on screen belongs to its stack.
     auto top = ui::Application::shared().topViewController();
@@ -1144,11 +1143,11 @@ Result Driver::backOnce(std::string& cover, bool editingEnded) {
         if (auto* c = dynamic_cast<ui::Control*>(control.get())) {
             target.enabled = c->isEnabled();
         }
-        std::optional<std::string> reason;
+        std::optional<Refusal> reason;
         if (!control || target.rect.isEmpty()) {
             reason =
                 snapshot.whyNotShown([raw = control.get()](const View& v) { return &v == raw; })
-                    .value_or("not on screen");
+                    .value_or(Refusal::notOnScreen());
         } else {
             reason = blocked(snapshot, target, target.rect.center());
         }
@@ -1157,17 +1156,17 @@ Result Driver::backOnce(std::string& cover, bool editingEnded) {
             return touch(Aim{target, target.rect.center()}, false);
         }
         if (why.empty()) {
-            why = name + " is " + *reason;
-            cover = *reason;
+            why = name + " is " + reason->text;
+            cover = reason;
         }
     }
 
     // A keyboard that lifted the screen may have taken its back button out of sight: put it
     // away first, as the pan would, and look again.
-    if (!editingEnded && focusedInput() && !cover.starts_with("covered by")) {
+    if (!editingEnded && focusedInput() && !(cover && cover->isCovered())) {
         endEditingForBack();
         (void)settle();
-        cover.clear();
+        cover.reset();
         return backOnce(cover, true);
     }
 
@@ -1194,9 +1193,10 @@ Result Driver::backOnce(std::string& cover, bool editingEnded) {
     // The edge the finger starts from may lie under an alert, a sheet or a popup.
     auto hit = ui::TouchDispatch::hitTest(from);
     if (!hit || (hit != navigationView && !hit->isDescendantOf(navigationView.get()))) {
-        cover = hit ? "covered by " + snapshot.describe(hit.get()) : "takes no touches";
+        cover = hit ? Refusal::covered(snapshot.describe(hit.get()))
+                    : Refusal{Refusal::Kind::TakesNoTouches, "takes no touches"};
         return Result::failure("cannot go back: " +
-                               (why.empty() ? "the screen's edge is " + cover : why));
+                               (why.empty() ? "the screen's edge is " + cover->text : why));
     }
     endEditingForBack();
     if (!ui::TouchDispatch::swipe(from, to, 0.25, 10)) {
@@ -1397,7 +1397,7 @@ std::string Driver::help() const {
             const bool printed = target.perform ||
                                  node.line.find(core::quoted(target.name)) != std::string::npos ||
                                  node.line.find("<" + target.name + ">") != std::string::npos;
-            std::string why;
+            Refusal why;
             if (target.name.empty() || !printed ||
                 std::find(names.begin(), names.end(), target.name) != names.end() ||
                 !aimAt(snapshot, target.name, 0, why)) {
@@ -1408,7 +1408,7 @@ std::string Driver::help() const {
         // Tags the screen text prints: a container's (a list's, a keypad key's) stays unnamed.
         if (node.tag != 0 && !node.line.empty() &&
             std::find(tags.begin(), tags.end(), node.tag) == tags.end()) {
-            std::string why;
+            Refusal why;
             if (aimAtTag(snapshot, node.tag, why)) {
                 tags.push_back(node.tag);
             }

@@ -185,15 +185,15 @@ class Driver {
     };
     // The target named `text` that a finger can reach, or why none can.
     std::optional<Aim> aimAt(const ScreenSnapshot& snapshot, const std::string& text,
-                             int occurrence, std::string& why) const;
-    std::optional<Aim> aimAtTag(const ScreenSnapshot& snapshot, int tag, std::string& why) const;
-    // Why a finger at the target's centre would not reach it; none when it would.
-    std::optional<std::string> blocked(const ScreenSnapshot& snapshot, const ScreenTarget& target,
-                                       ui::Point point) const;
+                             int occurrence, Refusal& why) const;
+    std::optional<Aim> aimAtTag(const ScreenSnapshot& snapshot, int tag, Refusal& why) const;
+    // Why a finger at `point` would not reach the target; none when it would.
+    std::optional<Refusal> blocked(const ScreenSnapshot& snapshot, const ScreenTarget& target,
+                                   ui::Point point) const;
     Result touch(const Aim& aim, bool longPress);
-    // Lets app time pass to the next piece of work due before `deadline` when `why` says the
-    // target is covered (the cover may go by itself); false when there is none to wait for.
-    bool waitForCoverToGo(const std::string& why, double deadline) const;
+    // Lets app time pass to the next piece of work due before `deadline` when the target is
+    // covered (the cover may go by itself); false when there is none to wait for.
+    bool waitForCoverToGo(const Refusal& why, double deadline) const;
     // A tap, or with `longPress` a hold, on the view with `tag`.
     Result touchTag(int tag, bool longPress);
     // The scroll view under a finger at `point` that scrolls vertically, and what of it shows
@@ -205,8 +205,8 @@ class Driver {
     std::optional<Page> pageUnder(ui::Point point, const ui::Rect& area) const;
     Result scrollByPage(const Page& page, bool up);
     Result enterText(const std::string& text);
-    // One try at going back; `cover` says what covers the way back when something does.
-    Result backOnce(std::string& cover, bool editingEnded = false);
+    // One try at going back; `cover` says why the first way back failed, when one did.
+    Result backOnce(std::optional<Refusal>& cover, bool editingEnded = false);
     void endEditingForBack() const;
     // A swipe across the screen while the keyboard shows runs above it; none otherwise.
     std::optional<Result> swipeAboveKeyboard(SwipeDirection direction,
