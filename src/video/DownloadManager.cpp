@@ -444,14 +444,14 @@ void DownloadManager::download(const std::string& url, const std::string& videoI
     if (completeLocked(url)) {
         lock.unlock();
         if (state) {
-            state(DownloadStateCompleted);
+            state(DownloadState::Completed);
         }
         return;
     }
     if (!isHttpAddress(url)) {
         lock.unlock();
         if (state) {
-            state(DownloadStateFailed);
+            state(DownloadState::Failed);
         }
         return;
     }
@@ -559,7 +559,7 @@ void DownloadManager::start(const std::string& url) {
         send(task, resumed);
     }
     if (state) {
-        state(DownloadStateStart);
+        state(DownloadState::Start);
     }
 }
 
@@ -577,7 +577,7 @@ void DownloadManager::pause(const std::string& url) {
         cancel(stopped);
     }
     if (state) {
-        state(DownloadStateSuspended);
+        state(DownloadState::Suspended);
     }
 }
 
@@ -625,7 +625,7 @@ std::shared_ptr<DownloadManager::Transfer> DownloadManager::endTaskLocked(
     // Suspended: no transfer will end, so the task ends here.
     sessionModels_.erase(task->number);
     if (auto state = task->record->state) {
-        core::RunLoop::main().post([state = std::move(state)] { state(DownloadStateFailed); });
+        core::RunLoop::main().post([state = std::move(state)] { state(DownloadState::Failed); });
     }
     return nullptr;
 }
@@ -874,7 +874,7 @@ void DownloadManager::reportProgress(const std::shared_ptr<Task>& task, Transfer
     const std::int64_t left =
         total > written ? (total - written) / static_cast<std::int64_t>(speed) : 0;
     if (state) {
-        state(DownloadStateStart);
+        state(DownloadState::Start);
     }
     if (progress) {
         progress(total > 0 ? static_cast<double>(written) / static_cast<double>(total) : 0.0,
@@ -911,9 +911,9 @@ void DownloadManager::transferCompleted(const std::shared_ptr<Task>& task,
         // Finished before it is reported: whoever hears Completed finds it in the list.
         appendOnce(complete ? downloaded_ : downloading_, record);
     }
-    const std::optional<DownloadState> state = complete      ? std::optional(DownloadStateCompleted)
+    const std::optional<DownloadState> state = complete ? std::optional(DownloadState::Completed)
                                                : result.ok() ? std::nullopt
-                                                             : std::optional(DownloadStateFailed);
+                                                             : std::optional(DownloadState::Failed);
     const auto stateBlock = record->state;
     lock.unlock();
     waitForArchive();  // whoever hears the end finds the archive as the response left it

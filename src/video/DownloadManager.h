@@ -16,18 +16,13 @@
 #include "video/DownloadRecordArchive.h"
 
 // What a download's state callback hears.
-enum DownloadState : int {
-    DownloadStateStart = 0,
-    DownloadStateSuspended = 1,
-    DownloadStateCompleted = 2,
-    DownloadStateFailed = 3,
-};
+enum class DownloadState { Start, Suspended, Completed, Failed };
 
 // (share written 0...1, speed text, remaining-time text, written size text, total size text)
 using DownloadProgressBlock =
     std::function<void(double progress, const std::string& speed, const std::string& remaining,
                        const std::string& written, const std::string& total)>;
-using DownloadStateBlock = std::function<void(int state)>;
+using DownloadStateBlock = std::function<void(DownloadState state)>;
 
 // One video of the offline cache: its address (the record's identity), its file, and what the
 // cache list shows of it. The engine keeps the records; what it hands out are copies taken at
@@ -101,17 +96,17 @@ class DownloadManager : public std::enable_shared_from_this<DownloadManager> {
     DownloadManager& operator=(const DownloadManager&) = delete;
 
     // Starts, resumes or toggles the download of `url`. Nothing for an empty address; an address
-    // already complete in the cache reports DownloadStateCompleted at once, and one that is not
-    // http or https DownloadStateFailed; an address with a task pauses or resumes it (the
+    // already complete in the cache reports DownloadState::Completed at once, and one that is not
+    // http or https DownloadState::Failed; an address with a task pauses or resumes it (the
     // callbacks given are then not used).
     void download(const std::string& url, const std::string& videoID, const core::Json& isuId,
                   const std::string& fileTitle, const std::string& fileAvatar,
                   DownloadProgressBlock progress, DownloadStateBlock state);
     // Pauses the task of `url` when it runs, else resumes it.
     void handle(const std::string& url);
-    // Resumes the task and reports DownloadStateStart; nothing without a task.
+    // Resumes the task and reports DownloadState::Start; nothing without a task.
     void start(const std::string& url);
-    // Suspends the task and reports DownloadStateSuspended; nothing without a task.
+    // Suspends the task and reports DownloadState::Suspended; nothing without a task.
     void pause(const std::string& url);
 
     // The whole file of `url` is in the cache: its record's total length is known and the cache
@@ -125,7 +120,7 @@ class DownloadManager : public std::enable_shared_from_this<DownloadManager> {
     // The addresses that have a task.
     std::vector<std::string> currentDownloads() const;
 
-    // Removes the download of `url`: its task is cancelled (and reports DownloadStateFailed), its
+    // Removes the download of `url`: its task is cancelled (and reports DownloadState::Failed), its
     // file and its records go.
     void deleteFile(const std::string& url);
     // Removes every download, every record and the whole cache folder.

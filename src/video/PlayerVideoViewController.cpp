@@ -517,7 +517,7 @@ void PlayerVideoViewController::downLoadVideo(const std::shared_ptr<ui::Button>&
                 }
             });
         },
-        [](int) {});
+        [](DownloadState) {});
 }
 
 void PlayerVideoViewController::collectionEvents(const std::shared_ptr<ui::Button>& button) {

@@ -151,8 +151,8 @@ void UserCacheViewController::downloadResponse(const DownloadModel& model) {
                 }
             });
         },
-        [weak](int state) {
-            if (state != DownloadStateCompleted) {
+        [weak](DownloadState state) {
+            if (state != DownloadState::Completed) {
                 return;
             }
             core::RunLoop::main().post([weak] {
