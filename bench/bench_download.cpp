@@ -33,7 +33,7 @@
 #include "devserver/Server.h"
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
-#include "video/DownloadManager.h"
+#include "video/download/DownloadManager.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "app/AppContext.h"
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
-#include "video/DownloadManager.h"
+#include "video/download/DownloadManager.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -13,7 +13,7 @@
 #include "platform/ui/Window.h"
 #include "support/FakeServer.h"
 #include "support/Harness.h"
-#include "video/DownloadManager.h"
+#include "video/download/DownloadManager.h"
 
 namespace {
 

@@ -1,13 +1,12 @@
 // The download engine against the recording fake server and a server of raw replies: ranges and
 // resumes, the answers a resume may get, pause and resume, deletion, the archive across a
 // restart, hostile addresses, and the size, speed and time texts.
-#include "video/DownloadManager.h"
+#include "video/download/DownloadManager.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
-#include <mutex>
 #include <set>
 
 #include "CacheFiles.h"
@@ -28,13 +27,12 @@ std::vector<std::string> urlsOf(const std::vector<DownloadModel>& models) {
     return urls;
 }
 
-// What a record's callbacks heard, from whichever thread they ran on.
+// What a record's callbacks heard.
 struct Heard {
     struct Progress {
         double fraction;
         std::string speed, remaining, written, total;
     };
-    mutable std::mutex mutex;
     std::vector<DownloadState> states;
     std::vector<Progress> progress;
 
@@ -43,27 +41,21 @@ struct Heard {
             if (also) {
                 also(state);
             }
-            std::lock_guard lock(mutex);
             states.push_back(state);
         };
     }
     DownloadProgressBlock progressBlock() {
         return [this](double fraction, const std::string& speed, const std::string& remaining,
                       const std::string& written, const std::string& total) {
-            std::lock_guard lock(mutex);
             progress.push_back({fraction, speed, remaining, written, total});
         };
     }
-    std::vector<DownloadState> statesNow() const {
-        std::lock_guard lock(mutex);
-        return states;
-    }
+    std::vector<DownloadState> statesNow() const { return states; }
     bool heard(DownloadState state) const {
         const auto now = statesNow();
         return std::find(now.begin(), now.end(), state) != now.end();
     }
     std::optional<Progress> lastProgress() const {
-        std::lock_guard lock(mutex);
         return progress.empty() ? std::nullopt : std::optional(progress.back());
     }
 };
@@ -197,7 +189,6 @@ TEST_F(Engine, ProgressIsToldAtMostTenTimesASecondAndOnceMoreAtTheEnd) {
     ASSERT_TRUE(waitFor(DownloadState::Completed));
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::lock_guard lock(heard.mutex);
     EXPECT_LE(static_cast<double>(heard.progress.size()), seconds * 10 + 2);
     ASSERT_FALSE(heard.progress.empty());
     EXPECT_DOUBLE_EQ(heard.progress.back().fraction, 1.0);
