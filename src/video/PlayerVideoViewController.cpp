@@ -21,7 +21,6 @@
 #include "store/Notifications.h"
 #include "store/UserInfo.h"
 #include "video/CTPPlayerView.h"
-#include "video/DownloadManager.h"
 #include "video/KeyedButton.h"
 #include "video/MoreVideoCommentsViewController.h"
 #include "video/MoreVideoViewController.h"
@@ -29,6 +28,7 @@
 #include "video/SkillRecommendViewController.h"
 #include "video/VideoSuitCell.h"
 #include "video/VideoSuitCollectionHeaderView.h"
+#include "video/download/DownloadManager.h"
 
 namespace {
 
@@ -517,7 +517,7 @@ void PlayerVideoViewController::downLoadVideo(const std::shared_ptr<ui::Button>&
                 }
             });
         },
-        [](int) {});
+        [](DownloadState) {});
 }
 
 void PlayerVideoViewController::collectionEvents(const std::shared_ptr<ui::Button>& button) {
