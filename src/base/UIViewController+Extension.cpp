@@ -21,15 +21,15 @@ constexpr const char* kConfirm = "确定";
 
 std::optional<std::string> sharePlatformName(SharePlatform platform) {
     switch (platform) {
-        case SharePlatformQQ:
+        case SharePlatform::QQ:
             return "qq";
-        case SharePlatformWXSession:
+        case SharePlatform::WXSession:
             return "wxsession";
-        case SharePlatformWXTimeline:
+        case SharePlatform::WXTimeline:
             return "wxtimeline";
-        case SharePlatformSina:
+        case SharePlatform::Sina:
             return "sina";
-        case SharePlatformQzone:
+        case SharePlatform::Qzone:
             return "qzone";
     }
     return std::nullopt;
@@ -80,7 +80,7 @@ void shareToPlatform(ui::ViewController& screen, SharePlatform platform,
     }
     // The microblog takes neither the title nor the link.
     svc::Share::Content content;
-    if (platform != SharePlatformSina) {
+    if (platform != SharePlatform::Sina) {
         content.title = shareData.shareTitle();
         content.url = shareData.shareContentURL();
     }

@@ -12,12 +12,12 @@
 // QQ, WeChat, QZone or the microblog, and the opening of another user's centre.
 
 // Where shareToPlatform sends a share. Other values share nothing.
-enum SharePlatform : int {
-    SharePlatformQQ = 101,
-    SharePlatformWXSession = 102,
-    SharePlatformWXTimeline = 103,
-    SharePlatformSina = 104,
-    SharePlatformQzone = 105,
+enum class SharePlatform {
+    QQ = 101,
+    WXSession = 102,
+    WXTimeline = 103,
+    Sina = 104,
+    Qzone = 105,
 };
 
 // The share service's name of the platform: "qq", "wxsession", "wxtimeline", "sina", "qzone";

@@ -112,20 +112,20 @@ void LookCodeViewController::uploadFailed(int, const std::string& message) {
     createAlertforFailure(*this, message);
 }
 
-void LookCodeViewController::share(int platform) {
+void LookCodeViewController::share(SharePlatform platform) {
     ShareInfo info;
     info.setShareTitle(fileName_);
     info.setShareDesc(textview_->text());
     info.setShareContentURL(shareURLString_);
-    shareToPlatform(*this, static_cast<SharePlatform>(platform), info);
+    shareToPlatform(*this, platform, info);
 }
 
 void LookCodeViewController::shretoQQ() {
-    share(SharePlatformQQ);
+    share(SharePlatform::QQ);
 }
 
 void LookCodeViewController::sharetoWechat() {
-    share(SharePlatformWXSession);
+    share(SharePlatform::WXSession);
 }
 
 void LookCodeViewController::cancelShare() {

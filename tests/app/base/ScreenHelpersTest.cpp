@@ -154,11 +154,11 @@ TEST_F(ScreenHelpers, SharesGoToTheirPlatformWithTheLogo) {
         const char* name;
         bool titled;
     };
-    const Case cases[] = {{SharePlatformQQ, "qq", true},
-                          {SharePlatformWXSession, "wxsession", true},
-                          {SharePlatformWXTimeline, "wxtimeline", true},
-                          {SharePlatformSina, "sina", false},
-                          {SharePlatformQzone, "qzone", true}};
+    const Case cases[] = {{SharePlatform::QQ, "qq", true},
+                          {SharePlatform::WXSession, "wxsession", true},
+                          {SharePlatform::WXTimeline, "wxtimeline", true},
+                          {SharePlatform::Sina, "sina", false},
+                          {SharePlatform::Qzone, "qzone", true}};
     const auto& shares = svc::Share::shared().shares();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
