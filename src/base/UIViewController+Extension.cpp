@@ -50,10 +50,6 @@ void createAlertforMessage(ui::ViewController& screen, const std::optional<std::
     screen.presentViewController(alert, true);
 }
 
-std::optional<std::string> returnDBFailStatic(const core::Json& reply) {
-    return replyFailureMessage(reply);
-}
-
 void createAlertforFailure(ui::ViewController& screen, const std::string& message) {
     if (!message.empty()) {
         createAlertforMessage(screen, message);
@@ -66,10 +62,6 @@ RequestHelper::Failure alertFailureOn(std::weak_ptr<ui::ViewController> screen) 
             createAlertforFailure(*shown, message);
         }
     };
-}
-
-void responseCreateAlert(ui::ViewController& screen, const core::Json& reply) {
-    createAlertforMessage(screen, returnDBFailStatic(reply));
 }
 
 void shareToPlatform(ui::ViewController& screen, SharePlatform platform,

@@ -100,16 +100,12 @@ void LookCodeViewController::clickShareCode() {
                          {"msSource", textview_->text()}};
     RequestHelper::shareInstance().post<protocol::user::kShareProgram>(
         std::move(fields), core::weakCallback(this, &LookCodeViewController::uploaded),
-        core::weakCallback(this, &LookCodeViewController::uploadFailed), true);
+        alertFailureOn(weak_from_this()), true);
 }
 
 void LookCodeViewController::uploaded(const protocol::user::SharedProgram& shared) {
     shareURLString_ = shared.shareURL;
     svc::PopupPresenter::shared().show(shareView_, true, {.backControl = shareCancel_});
-}
-
-void LookCodeViewController::uploadFailed(int, const std::string& message) {
-    createAlertforFailure(*this, message);
 }
 
 void LookCodeViewController::share(SharePlatform platform) {

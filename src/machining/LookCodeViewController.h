@@ -51,7 +51,6 @@ class LookCodeViewController : public BasisViewController {
   private:
     void buildShareView();
     void uploaded(const protocol::user::SharedProgram& shared);
-    void uploadFailed(int code, const std::string& message);
     void share(SharePlatform platform);
 
     std::string fileName_;

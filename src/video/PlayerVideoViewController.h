@@ -6,6 +6,7 @@
 
 #include "base/BasisViewController.h"
 #include "base/CommentType.h"
+#include "net/RequestHelper.h"
 #include "platform/core/Json.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/net/Reachability.h"
@@ -41,7 +42,7 @@ class PlayerVideoViewController : public BasisViewController,
     static constexpr const char* kMobileDataQuestion = "使用运营商网络,确定观看?";
     static constexpr const char* kKeepWatching = "继续观看";
     static constexpr const char* kCancel = "取消";
-    static constexpr const char* kNoNetwork = "没有网络!";
+    static constexpr const char* kNoNetwork = RequestHelper::kNoNetworkMessage;
     static constexpr const char* kSelfSubscription = "自己不能订阅自己";
     static constexpr const char* kSubscribed = "已添加订阅!";
     static constexpr const char* kCached = "已添加至缓存!";

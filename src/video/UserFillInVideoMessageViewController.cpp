@@ -468,8 +468,7 @@ void UserFillInVideoMessageViewController::uploadEnded(const net::Result& result
                 // The server has the movie: the app's copy of it goes.
                 removeOwnFile(localVideoPath_);
             },
-            [this](int, const std::string& message) { createAlertforFailure(*this, message); })(
-            result.response.json);
+            alertFailureOn(weak_from_this()))(result.response.json);
     }
     finishUpload();
 }
