@@ -633,19 +633,19 @@ void PlayerVideoViewController::clickVideoCommentFormid(const std::string& formi
     formcID_ = commentID;
     commentTextFiled_->setPlaceholder("回复:" + commentFormName);
     commentTextFiled_->becomeFirstResponder();
-    commentType_ = CommentTypeReply;
+    commentType_ = CommentType::Reply;
 }
 
 void PlayerVideoViewController::textFieldDidEndEditing(ui::TextField&) {
     commentTextFiled_->setPlaceholder(kCommentPlaceholder);
-    commentType_ = CommentTypeComment;
+    commentType_ = CommentType::Comment;
 }
 
 void PlayerVideoViewController::clickSendCommentEvents() {
     commentEventsType(commentType_, commentTextFiled_->text(), formID_, formcID_, formUID_);
 }
 
-void PlayerVideoViewController::commentEventsType(int type, const std::string& commentText,
+void PlayerVideoViewController::commentEventsType(CommentType type, const std::string& commentText,
                                                   const std::string& formID,
                                                   const std::string& commentID,
                                                   const std::string& commentForuid) {
@@ -655,7 +655,7 @@ void PlayerVideoViewController::commentEventsType(int type, const std::string& c
     if (utf16Length(commentText) > kMaxCommentUnits) {
         return createAlertforMessage(*this, kLongComment);
     }
-    if (type == CommentTypeReply) {
+    if (type == CommentType::Reply) {
         sendReply(commentText, formID, commentID, commentForuid);
     } else {
         sendComment(commentText);

@@ -239,7 +239,7 @@ class ReplyShapes : public testing_support::HarnessTest,
                 tags->setUserPwd("secret1");
                 tags->setUserNickName("小张");
                 tags->setUserAvatar(ui::Image::contentsOfFile(recorded().picture));
-                tags->setOperationType(TagOperationRegister);
+                tags->setOperationType(TagOperation::Register);
                 navigation->pushViewController(tags, true);
                 return driver::Result::success();
             },
