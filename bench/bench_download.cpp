@@ -13,13 +13,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -33,7 +33,7 @@
 #include "devserver/Server.h"
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
-#include "video/DownloadManager.h"
+#include "video/download/DownloadManager.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ struct World {
         options.passwordHashing = devserver::PasswordHashing::Fast;
         std::string error;
         server = devserver::Server::create(options, devserver::Router::builtIn(), error);
-        if (!server || !server->bind("127.0.0.1", 0)) {
+        if (!server) {
             throw std::runtime_error("the local server did not start: " + error);
         }
         thread = std::thread([this] { server->run(); });
@@ -136,35 +136,35 @@ std::uintmax_t sizeOf(const std::filesystem::path& path) {
 
 // ---- the two sides
 
-// From download() to DownloadStateCompleted; the file is gone before and checked after.
+// From download() to DownloadState::Completed; the file is gone before and checked after.
 struct Memory {
     long beforeKiB = -1;  // resident at the start
     long peakKiB = -1;    // the peak over the download (-1: the peak could not be reset)
 };
 
 Seconds engineDownload(const std::string& url, std::size_t expected, bool& ok,
-                       Memory* memory = nullptr, int* endState = nullptr) {
+                       Memory* memory = nullptr, std::optional<DownloadState>* endState = nullptr) {
     auto& engine = DownloadManager::sharedInstance();
     auto& loop = core::RunLoop::main();
     engine.deleteFile(url);
     loop.runUntil([] { return false; }, 0.05);  // the deletion's leftovers
     const bool peakReset = memory && bench_support::resetPeak();
     const long before = bench_support::statusKiB("VmRSS");
-    std::atomic<int> end{-1};
+    std::optional<DownloadState> end;  // told on this loop
     const auto start = Clock::now();
-    engine.download(url, "1", core::Json("1"), "bench", "", {}, [&end](int state) {
-        if (state == DownloadStateCompleted || state == DownloadStateFailed) {
+    engine.download(url, "1", core::Json("1"), "bench", "", {}, [&end](DownloadState state) {
+        if (state == DownloadState::Completed || state == DownloadState::Failed) {
             end = state;
-            core::RunLoop::main().wakeUp();
         }
     });
-    loop.runUntil([&end] { return end.load() >= 0; }, 300);
+    loop.runUntil([&end] { return end.has_value(); }, 300);
     const Seconds t = since(start);
     if (memory) {
         memory->beforeKiB = before;
         memory->peakKiB = peakReset ? bench_support::statusKiB("VmHWM") : -1;
     }
-    ok = end == DownloadStateCompleted && sizeOf(*DownloadManager::cacheFilePath(url)) == expected;
+    ok =
+        end == DownloadState::Completed && sizeOf(*DownloadManager::cacheFilePath(url)) == expected;
     if (endState) {
         *endState = end;
     }
@@ -287,7 +287,7 @@ int main(int argc, char** argv) {
     // The endless reply, cut at the bound: the engine fails it and keeps none of its bytes.
     constexpr std::int64_t kEndlessBound = std::int64_t{512} << 20;
     Memory endless;
-    int endlessState = -1;
+    std::optional<DownloadState> endlessState;
     bool unused = false;
     {
         const EndlessServer endlessServer;
@@ -296,7 +296,7 @@ int main(int argc, char** argv) {
         DownloadManager::sharedInstance().setUnannouncedLengthLimit(
             DownloadManager::kDefaultUnannouncedLengthLimit);
     }
-    const bool endlessCut = endlessState == DownloadStateFailed;
+    const bool endlessCut = endlessState == DownloadState::Failed;
 
     const Seconds engine = median(engineTimes);
     const Seconds bare = median(bareTimes);

@@ -5,20 +5,27 @@
 
 namespace devserver {
 
-// How long and how much a connection may hold the server's workers.
+// What the clients may take of the server. A connection costs its socket and memory, never a
+// thread: threads move the bytes of every connection as they come, and handlers run on workers
+// of their own while their connection waits.
 struct ConnectionLimits {
-    // Workers that serve connections; each holds one from its accept to its close.
-    std::size_t workers = 32;
-    // From a request's first byte to the end of its headers.
-    std::chrono::milliseconds headerTime{10'000};
-    // The request line and headers together.
-    std::size_t headerBytes = 64 * 1024;
-    // A connection's wait for its first request, and a kept-alive one's for its next.
-    std::chrono::milliseconds idleTime{5'000};
-    // Each read of a body, and each write of a reply, once it is under way.
-    std::chrono::milliseconds ioTime{5'000};
-    // Requests on one connection before it is closed.
-    std::size_t requestsPerConnection = 100;
+    // Threads that read and write the connections, each with its own share of them.
+    std::size_t ioThreads = 4;
+    // Threads that run the handlers, one request each; more requests wait their turn.
+    std::size_t workers = 8;
+    // Connections open at once, in all and from one address; past either a new one is closed at
+    // once, so one address cannot take every connection.
+    unsigned connections = 4096;
+    unsigned connectionsPerAddress = 64;
+    // A connection that sends and takes nothing for this long is closed (whole seconds).
+    std::chrono::seconds idleTime{5};
+    // What one connection may hold while it is read: its request line and headers must fit in
+    // it (431 past it).
+    std::size_t connectionMemory = 64 * 1024;
+    // A form's fields together: a url-encoded body, or the text parts of a multipart one.
+    std::size_t formBytes = 16 * 1024 * 1024;
+    // A multipart body's files together, streamed to files of their own as they come.
+    std::size_t uploadBytes = 64 * 1024 * 1024;
 };
 
 }  // namespace devserver

@@ -1,8 +1,11 @@
 #include "devserver/Files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <array>
+#include <vector>
 
 #include "devserver/Secrets.h"
 #include "devserver/Store.h"
@@ -84,6 +87,40 @@ bool safeName(std::string_view text) {
     return true;
 }
 
+// FOLDER/STEM-RANDOM.EXT, or nothing when a part could climb out of the files folder.
+std::optional<std::string> newStoredName(std::string_view folder, std::string_view stem,
+                                         std::string_view extension) {
+    if (!safeName(folder) || !safeName(stem) || !safeName(extension)) {
+        return std::nullopt;
+    }
+    return std::string(folder) + "/" + std::string(stem) + "-" + secrets::randomHex(6) + "." +
+           std::string(extension);
+}
+
+bool syncPath(const std::filesystem::path& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// Records a file just put in place with its size as `ownerId`'s (0: nobody's, as the seeds' are);
+// when the record cannot be written the file goes too, so that no quota misses it.
+bool recordStoredFile(Store& store, const std::string& name, std::int64_t ownerId,
+                      std::int64_t size) {
+    const auto owner = ownerId > 0 ? sql::Value(ownerId) : sql::Value();
+    if (store.db().executeUpdate("insert into stored_files(name, user_id, size) values(?, ?, ?)",
+                                 {name, owner, size})) {
+        return true;
+    }
+    std::error_code ec;
+    std::filesystem::remove(store.filesDir() / name, ec);
+    return false;
+}
+
 void appendChunk(std::string& png, const char* type, std::string_view data) {
     const auto put32 = [&png](std::uint32_t value) {
         for (int shift = 24; shift >= 0; shift -= 8) {
@@ -118,20 +155,37 @@ std::optional<ImageInfo> checkPicture(std::string_view bytes) {
 std::optional<std::string> storeFile(Store& store, std::string_view folder, std::string_view stem,
                                      std::string_view extension, std::string_view bytes,
                                      std::int64_t ownerId) {
-    if (!safeName(folder) || !safeName(stem) || !safeName(extension)) {
+    auto name = newStoredName(folder, stem, extension);
+    if (!name || !core::writeFileAtomically(store.filesDir() / *name, bytes)) {
         return std::nullopt;
     }
-    std::string name = std::string(folder) + "/" + std::string(stem) + "-" + secrets::randomHex(6) +
-                       "." + std::string(extension);
-    const auto path = store.filesDir() / name;
-    if (!core::writeFileAtomically(path, bytes)) {
+    if (!recordStoredFile(store, *name, ownerId, static_cast<std::int64_t>(bytes.size()))) {
         return std::nullopt;
     }
-    const auto owner = ownerId > 0 ? sql::Value(ownerId) : sql::Value();
-    if (!store.db().executeUpdate("insert into stored_files(name, user_id, size) values(?, ?, ?)",
-                                  {name, owner, static_cast<std::int64_t>(bytes.size())})) {
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
+    return name;
+}
+
+std::optional<std::string> storeMovedFile(Store& store, std::string_view folder,
+                                          std::string_view stem, std::string_view extension,
+                                          const std::filesystem::path& source,
+                                          std::int64_t ownerId) {
+    auto name = newStoredName(folder, stem, extension);
+    if (!name) {
+        return std::nullopt;
+    }
+    const auto target = store.filesDir() / *name;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(source, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    std::filesystem::create_directories(target.parent_path(), ec);
+    // Synced before it takes its name, and the folder after, as storeFile's files are.
+    if (ec || !syncPath(source, O_RDONLY) || ::rename(source.c_str(), target.c_str()) != 0) {
+        return std::nullopt;
+    }
+    syncPath(target.parent_path(), O_RDONLY | O_DIRECTORY);
+    if (!recordStoredFile(store, *name, ownerId, static_cast<std::int64_t>(size))) {
         return std::nullopt;
     }
     return name;
@@ -158,6 +212,78 @@ bool fitsQuota(Services& services, std::int64_t userId, std::int64_t bytes,
         "as kept",
         {userId, replacing});
     return rows.next() && rows.integer("kept") + bytes <= services.bounds.storageQuota;
+}
+
+std::size_t removeUnnamedFiles(Store& store) {
+    // The names storeFile gives, FOLDER/NAME.EXT; the fixed files at the top (a seed's) stay.
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& folder : std::filesystem::directory_iterator(store.filesDir(), ec)) {
+        std::error_code inner;
+        if (!folder.is_directory(inner)) {
+            continue;
+        }
+        for (const auto& file : std::filesystem::directory_iterator(folder.path(), inner)) {
+            if (file.is_regular_file(inner)) {
+                names.push_back(folder.path().filename().string() + "/" +
+                                file.path().filename().string());
+            }
+        }
+    }
+    if (names.empty()) {
+        return 0;
+    }
+    // Whatever column names a file keeps it, so that a table added later needs no list here;
+    // stored_files, which records every file as it is written, keeps none.
+    auto& db = store.db();
+    if (!db.executeScript("create temp table unnamed_files(name text primary key)")) {
+        return 0;
+    }
+    bool complete = true;
+    for (const auto& name : names) {
+        complete =
+            complete &&
+            db.executeUpdate("insert or ignore into temp.unnamed_files(name) values(?)", {name});
+    }
+    std::vector<std::pair<std::string, std::string>> columns;
+    auto tables = db.executeQuery(
+        "select name from sqlite_master where type = 'table' and name not like 'sqlite_%' "
+        "and name != 'stored_files'");
+    while (tables.next()) {
+        const std::string table = tables.text("name").value_or("");
+        auto info = db.executeQuery("select name from pragma_table_info(?)", {table});
+        while (info.next()) {
+            columns.emplace_back(table, info.text("name").value_or(""));
+        }
+    }
+    tables.close();
+    const auto quoted = [](const std::string& identifier) {
+        std::string out = "\"";
+        for (const char c : identifier) {
+            out += c == '"' ? std::string("\"\"") : std::string(1, c);
+        }
+        return out + "\"";
+    };
+    for (const auto& [table, column] : columns) {
+        complete = complete && db.executeUpdate(
+                                   "delete from temp.unnamed_files where name in "
+                                   "(select " +
+                                   quoted(column) + " from " + quoted(table) + ")");
+    }
+    std::size_t removed = 0;
+    if (complete) {
+        auto unnamed = db.executeQuery("select name from temp.unnamed_files");
+        while (unnamed.next()) {
+            removed +=
+                std::filesystem::remove(store.filesDir() / unnamed.text("name").value_or("."), ec)
+                    ? 1
+                    : 0;
+        }
+        static_cast<void>(db.executeUpdate(
+            "delete from stored_files where name in (select name from temp.unnamed_files)"));
+    }
+    static_cast<void>(db.executeScript("drop table temp.unnamed_files"));
+    return removed;
 }
 
 std::optional<std::filesystem::path> storedPath(const Store& store, std::string_view stored) {

@@ -35,9 +35,18 @@ std::optional<ImageInfo> checkPicture(std::string_view bytes);
 std::optional<std::string> storeFile(Store& store, std::string_view folder, std::string_view stem,
                                      std::string_view extension, std::string_view bytes,
                                      std::int64_t ownerId = 0);
+// The same for a file already written (an upload): moved into place, nothing copied.
+std::optional<std::string> storeMovedFile(Store& store, std::string_view folder,
+                                          std::string_view stem, std::string_view extension,
+                                          const std::filesystem::path& source,
+                                          std::int64_t ownerId = 0);
 // Removes a file that storeFile made, and then its record (the file goes first: on a full disk its
 // room is what lets the record go); outside addresses and "" are left alone.
 void removeStoredFile(Store& store, std::string_view stored);
+// Removes the files in the files folder's folders (where storeFile puts them) that no value in
+// the data names: those whose row was never committed (the server was killed between storing a
+// file and recording it). For the start, before any request. How many went.
+std::size_t removeUnnamedFiles(Store& store);
 
 // Whether the user may keep `bytes` more of uploads and shared programs within
 // Bounds::storageQuota, the stored file `replacing` (if any) counted as gone. False when what they

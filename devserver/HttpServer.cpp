@@ -1,210 +1,579 @@
 #include "devserver/HttpServer.h"
 
-#include <arpa/inet.h>
+#include <fcntl.h>
+#include <microhttpd.h>
 #include <netdb.h>
-#include <poll.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
-#include <functional>
+#include <exception>
 #include <optional>
 
 namespace devserver {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Parts of one multipart request (a post has a few pictures and fields).
+constexpr std::size_t kMaxFormParts = 1024;
+// What the form parser holds of a field's name and value before handing them on.
+constexpr std::size_t kFormBufferBytes = 16 * 1024;
+// A reply read from a file goes out in pieces of at most this size.
+constexpr std::size_t kFileBlockBytes = 64 * 1024;
 
-// A wait is cut into slices of this length so that a stopping server is not held up by it.
-constexpr auto kWaitSlice = std::chrono::milliseconds(100);
-
-void addressOf(int sock, bool remote, std::string& ip, int& port) {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    auto* raw = reinterpret_cast<sockaddr*>(&address);
-    const int got = remote ? ::getpeername(sock, raw, &length) : ::getsockname(sock, raw, &length);
-    std::array<char, NI_MAXHOST> host{};
-    std::array<char, NI_MAXSERV> service{};
-    if (got != 0 || ::getnameinfo(raw, length, host.data(), host.size(), service.data(),
-                                  service.size(), NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
-        return;
-    }
-    ip = host.data();
-    port = std::atoi(service.data());
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-// A connection's socket as the library reads and writes it. Each request's line and headers
-// must arrive by a deadline and within a size; each later read or write by its own timeout.
-class ConnectionStream final : public httplib::Stream {
-  public:
-    ConnectionStream(int sock, const ConnectionLimits& limits, std::function<bool()> serving)
-        : sock_(sock), limits_(limits), serving_(std::move(serving)) {}
-
-    // Waits up to the idle time for the next request; false when none comes or the server stops.
-    bool awaitRequest() {
-        return buffered() > 0 || waitFor(POLLIN, Clock::now() + limits_.idleTime);
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
     }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
 
-    // The request that follows has until the header time for its line and headers.
-    void beginRequest() {
-        headerDeadline_ = Clock::now() + limits_.headerTime;
-        headerBytes_ = 0;
-        lineBytes_ = 0;
-        previous_ = '\0';
+std::optional<std::uint64_t> decimal(std::string_view text) {
+    std::uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end) {
+        return std::nullopt;
     }
+    return value;
+}
 
-    // Whether a request's headers ran out of time or size; the connection is then closed.
-    bool overran() const { return overran_; }
+std::string addressText(const sockaddr* address) {
+    if (!address) {
+        return {};
+    }
+    const socklen_t length =
+        address->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    std::array<char, NI_MAXHOST> host{};
+    if (::getnameinfo(address, length, host.data(), host.size(), nullptr, 0, NI_NUMERICHOST) != 0) {
+        return {};
+    }
+    return host.data();
+}
 
-    bool is_readable() const override { return buffered() > 0 || waitFor(POLLIN, readDeadline()); }
-
-    bool is_writable() const override { return waitFor(POLLOUT, Clock::now() + limits_.ioTime); }
-
-    ssize_t read(char* ptr, std::size_t size) override {
-        if (size == 0) {
-            return 0;
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
         }
-        if (buffered() == 0) {
-            if (!is_readable()) {
-                overran_ = overran_ || headerDeadline_.has_value();
-                return -1;
-            }
-            if (size >= buffer_.size() && !headerDeadline_) {
-                return receive(ptr, size);  // a body in large reads goes straight through
-            }
-            const ssize_t n = receive(buffer_.data(), buffer_.size());
-            if (n <= 0) {
-                return n;
-            }
-            begin_ = 0;
-            end_ = static_cast<std::size_t>(n);
+        if (n <= 0) {
+            return false;
         }
-        const std::size_t n = std::min(size, buffered());
-        std::memcpy(ptr, buffer_.data() + begin_, n);
-        begin_ += n;
-        return deliver(ptr, n) ? static_cast<ssize_t>(n) : -1;
+        data += n;
+        size -= static_cast<std::size_t>(n);
     }
-
-    ssize_t write(const char* ptr, std::size_t size) override {
-        if (!is_writable()) {
-            return -1;
-        }
-        ssize_t n;
-        do {
-            n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
-        } while (n < 0 && errno == EINTR);
-        return n;
-    }
-
-    void get_remote_ip_and_port(std::string& ip, int& port) const override {
-        addressOf(sock_, true, ip, port);
-    }
-    void get_local_ip_and_port(std::string& ip, int& port) const override {
-        addressOf(sock_, false, ip, port);
-    }
-    socket_t socket() const override { return sock_; }
-
-  private:
-    std::size_t buffered() const { return end_ - begin_; }
-
-    Clock::time_point readDeadline() const {
-        const auto deadline = Clock::now() + limits_.ioTime;
-        return headerDeadline_ ? std::min(deadline, *headerDeadline_) : deadline;
-    }
-
-    // Waits for the socket until the deadline, a slice at a time while the server serves.
-    bool waitFor(short events, Clock::time_point deadline) const {
-        for (;;) {
-            if (!serving_()) {
-                return false;
-            }
-            const auto left = deadline - Clock::now();
-            if (left <= Clock::duration::zero()) {
-                return false;
-            }
-            const auto slice = std::chrono::ceil<std::chrono::milliseconds>(
-                std::min<Clock::duration>(left, kWaitSlice));
-            pollfd entry{sock_, events, 0};
-            const int ready = ::poll(&entry, 1, static_cast<int>(slice.count()));
-            if (ready > 0) {
-                return true;
-            }
-            if (ready < 0 && errno != EINTR) {
-                return false;
-            }
-        }
-    }
-
-    ssize_t receive(char* ptr, std::size_t size) {
-        ssize_t n;
-        do {
-            n = ::recv(sock_, ptr, size, 0);
-        } while (n < 0 && errno == EINTR);
-        return n;
-    }
-
-    // Follows the bytes handed to the library while the headers last: they end at the first line
-    // that is only CRLF (as the library reads them), and may not pass the size limit.
-    bool deliver(const char* bytes, std::size_t n) {
-        for (std::size_t i = 0; i < n && headerDeadline_; ++i) {
-            if (++headerBytes_ > limits_.headerBytes) {
-                overran_ = true;
-                return false;
-            }
-            ++lineBytes_;
-            if (bytes[i] == '\n') {
-                if (lineBytes_ == 2 && previous_ == '\r') {
-                    headerDeadline_.reset();
-                }
-                lineBytes_ = 0;
-            }
-            previous_ = bytes[i];
-        }
-        return true;
-    }
-
-    int sock_;
-    const ConnectionLimits& limits_;
-    std::function<bool()> serving_;
-    std::array<char, 4096> buffer_{};
-    std::size_t begin_ = 0;
-    std::size_t end_ = 0;
-    std::optional<Clock::time_point> headerDeadline_;
-    std::size_t headerBytes_ = 0;
-    std::size_t lineBytes_ = 0;
-    char previous_ = '\0';
-    bool overran_ = false;
-};
+    return true;
+}
 
 }  // namespace
 
-HttpServer::HttpServer(const ConnectionLimits& limits) : limits_(limits) {
-    const std::size_t workers = std::max<std::size_t>(limits_.workers, 1);
-    new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
-}
-
-bool HttpServer::process_and_close_socket(socket_t sock) {
-    ConnectionStream stream(sock, limits_, [this] { return svr_sock_ != INVALID_SOCKET; });
-    bool ok = false;
-    for (std::size_t served = 0; served < limits_.requestsPerConnection; ++served) {
-        if (!stream.awaitRequest()) {
-            break;
-        }
-        stream.beginRequest();
-        bool closed = false;
-        const bool last = served + 1 == limits_.requestsPerConnection;
-        ok = process_request(stream, last, closed, nullptr);
-        if (!ok || closed || stream.overran()) {
-            break;
+std::string HttpRequest::header(std::string_view name) const {
+    for (const auto& [key, value] : headers) {
+        if (equalsIgnoringCase(key, name)) {
+            return value;
         }
     }
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
-    return ok;
+    return {};
+}
+
+FileBody::FileBody(int fd) : fd_(fd) {}
+
+FileBody::~FileBody() {
+    ::close(fd_);
+}
+
+void FileBody::addText(std::string text) {
+    const std::uint64_t length = text.size();
+    pieces_.push_back({.start = size_, .text = std::move(text)});
+    size_ += length;
+}
+
+void FileBody::addSpan(std::uint64_t offset, std::uint64_t length) {
+    pieces_.push_back({.start = size_, .offset = offset, .length = length});
+    size_ += length;
+}
+
+ssize_t FileBody::read(std::uint64_t at, char* out, std::size_t max) const {
+    // The piece that holds `at`: the last one starting at or before it (never an empty one).
+    auto piece =
+        std::upper_bound(pieces_.begin(), pieces_.end(), at,
+                         [](std::uint64_t position, const Piece& p) { return position < p.start; });
+    if (piece == pieces_.begin() || at >= size_) {
+        return -1;
+    }
+    --piece;
+    const std::uint64_t into = at - piece->start;
+    if (!piece->text.empty()) {
+        const std::size_t n = std::min<std::size_t>(max, piece->text.size() - into);
+        std::memcpy(out, piece->text.data() + into, n);
+        return static_cast<ssize_t>(n);
+    }
+    const std::size_t n = std::min<std::uint64_t>(max, piece->length - into);
+    ssize_t got;
+    do {
+        got = ::pread(fd_, out, n, static_cast<off_t>(piece->offset + into));
+    } while (got < 0 && errno == EINTR);
+    return got > 0 ? got : -1;
+}
+
+// One request on its way: its headers and body as they came, then its reply.
+struct HttpServer::Exchange {
+    Exchange(const ConnectionLimits& bounds, const std::filesystem::path& incoming)
+        : limits(bounds), incomingDir(incoming) {}
+    ~Exchange() {
+        dropForm();
+        for (const auto& file : request.files) {
+            std::error_code ignored;
+            std::filesystem::remove(file.path, ignored);
+        }
+    }
+    Exchange(const Exchange&) = delete;
+    Exchange& operator=(const Exchange&) = delete;
+
+    void closeFile() {
+        if (fileFd >= 0) {
+            ::close(fileFd);
+            fileFd = -1;
+        }
+    }
+    // Stops parsing the body; what is left of it is read and dropped.
+    void dropForm() {
+        if (form) {
+            MHD_destroy_post_processor(form);
+            form = nullptr;
+        }
+        closeFile();
+    }
+    // A file part that cannot be written (a full disk) is not the client's fault: the rest of the
+    // body is read, its files are skipped, and the handler's caller answers the request as failed.
+    void loseFiles() {
+        closeFile();
+        std::error_code ec;
+        for (const auto& file : request.files) {
+            std::filesystem::remove(file.path, ec);
+        }
+        request.files.clear();
+        request.filesLost = true;
+        skippingFile = true;
+    }
+    // The first refusal stands.
+    void fail(int status, const char* why) {
+        if (refusal == 0) {
+            refusal = status;
+            refusalWhy = why;
+        }
+    }
+
+    // A piece of a form part: `offset` 0 begins a part. False refuses the request.
+    bool addFormBytes(const char* key, const char* fileName, const char* contentType,
+                      const char* data, std::uint64_t offset, std::size_t size) {
+        if (offset == 0) {
+            closeFile();
+            inField = false;
+            skippingFile = false;
+            if (++parts > kMaxFormParts) {
+                fail(400, "a form of too many parts");
+                return false;
+            }
+            const std::string name = key ? key : "";
+            fieldBytes += name.size();
+            if (fileName && *fileName && request.filesLost) {
+                skippingFile = true;
+            } else if (fileName && *fileName) {
+                std::string path = (incomingDir / "upload-XXXXXX").string();
+                fileFd = ::mkostemp(path.data(), O_CLOEXEC);
+                if (fileFd < 0) {
+                    loseFiles();
+                } else {
+                    request.files.push_back(
+                        {name, fileName, contentType ? contentType : "", std::move(path), 0});
+                }
+            } else {
+                request.fields.emplace_back(name, std::string());
+                inField = true;
+            }
+        }
+        if (fileFd >= 0 || skippingFile) {
+            fileBytes += size;
+            if (fileBytes > limits.uploadBytes) {
+                fail(413, "uploads past their bound");
+                return false;
+            }
+            if (fileFd >= 0 && !writeAll(fileFd, data, size)) {
+                loseFiles();
+            }
+            if (fileFd >= 0) {
+                request.files.back().size += size;
+            }
+            return true;
+        }
+        fieldBytes += size;
+        if (fieldBytes > limits.formBytes) {
+            fail(413, "form fields past their bound");
+            return false;
+        }
+        if (!inField) {
+            return false;
+        }
+        request.fields.back().second.append(data, size);
+        return true;
+    }
+
+    const ConnectionLimits& limits;
+    const std::filesystem::path& incomingDir;
+    HttpRequest request;
+    // The body: what came so far and its bound, by whatever framing it came.
+    std::uint64_t received = 0;
+    std::uint64_t bound = 0;
+    MHD_PostProcessor* form = nullptr;
+    std::size_t parts = 0;
+    std::uint64_t fieldBytes = 0;
+    std::uint64_t fileBytes = 0;
+    int fileFd = -1;            // the file part being written, while the current part is one
+    bool inField = false;       // whether the current part is a field (the last of `fields`)
+    bool skippingFile = false;  // whether the current part is a file that could not be written
+    // Set once the request is refused: the status it gets when its body has ended.
+    int refusal = 0;
+    const char* refusalWhy = "";
+    bool dispatched = false;
+    std::optional<HttpReply> reply;
+};
+
+// A reply read from a file, with what its pace needs.
+struct HttpServer::Sending {
+    std::shared_ptr<const FileBody> body;
+    MHD_Connection* connection;
+    HttpServer* server;
+    WorkQueue::Clock::time_point nextAt{};
+};
+
+// The library's callbacks, with its own signatures.
+struct HttpServer::Callbacks {
+    static MHD_Result answer(void* cls, MHD_Connection* connection, const char* url,
+                             const char* method, const char* version, const char* data,
+                             std::size_t* size, void** context) {
+        auto& server = *static_cast<HttpServer*>(cls);
+        auto* exchange = static_cast<Exchange*>(*context);
+        if (!exchange) {
+            exchange = new Exchange(server.settings_.limits, server.settings_.incomingDir);
+            *context = exchange;
+            exchange->request.method = method;
+            exchange->request.path = url;
+            const bool hostRequired = std::string_view(version) != MHD_HTTP_VERSION_1_0;
+            return server.begin(*exchange, connection, hostRequired) ? MHD_YES : MHD_NO;
+        }
+        if (*size > 0) {
+            const std::size_t n = *size;
+            *size = 0;
+            return server.receive(*exchange, data, n) ? MHD_YES : MHD_NO;
+        }
+        return server.finish(*exchange, connection) ? MHD_YES : MHD_NO;
+    }
+
+    static void completed(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
+        delete static_cast<Exchange*>(*context);
+        *context = nullptr;
+    }
+
+    static MHD_Result keep(void* cls, MHD_ValueKind, const char* key, const char* value) {
+        static_cast<Fields*>(cls)->emplace_back(key ? key : "", value ? value : "");
+        return MHD_YES;
+    }
+
+    static MHD_Result formPart(void* cls, MHD_ValueKind, const char* key, const char* fileName,
+                               const char* contentType, const char*, const char* data,
+                               std::uint64_t offset, std::size_t size) {
+        return static_cast<Exchange*>(cls)->addFormBytes(key, fileName, contentType, data, offset,
+                                                         size)
+                   ? MHD_YES
+                   : MHD_NO;
+    }
+
+    static ssize_t readFile(void* cls, std::uint64_t at, char* out, std::size_t max) {
+        auto& sending = *static_cast<Sending*>(cls);
+        const std::size_t rate = sending.server->settings_.fileBytesPerSecond;
+        if (rate > 0) {
+            // A tenth of a second's worth at a time, each once the last one's time has passed.
+            if (WorkQueue::Clock::now() < sending.nextAt &&
+                sending.server->pause(sending.connection, sending.nextAt)) {
+                return 0;
+            }
+            max = std::min(max, std::clamp<std::size_t>(rate / 10, 1, kFileBlockBytes));
+        }
+        const ssize_t n = sending.body->read(at, out, max);
+        if (n <= 0) {
+            return MHD_CONTENT_READER_END_WITH_ERROR;
+        }
+        if (rate > 0) {
+            sending.nextAt = WorkQueue::Clock::now() +
+                             std::chrono::duration_cast<WorkQueue::Clock::duration>(
+                                 std::chrono::duration<double>(static_cast<double>(n) /
+                                                               static_cast<double>(rate)));
+        }
+        return n;
+    }
+
+    static void freeSending(void* cls) { delete static_cast<Sending*>(cls); }
+};
+
+HttpServer::HttpServer(Settings settings, Handler handler)
+    : settings_(std::move(settings)),
+      handler_(std::move(handler)),
+      work_(settings_.limits.workers) {}
+
+HttpServer::~HttpServer() {
+    stop();
+}
+
+bool HttpServer::listen(const std::string& host, int port, std::string& error) {
+    const std::string where = host + ":" + std::to_string(port);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found) {
+        error = "cannot listen on " + where + ": no such address";
+        return false;
+    }
+    const bool ipv6 = found->ai_family == AF_INET6;
+    sockaddr_storage address{};
+    std::memcpy(&address, found->ai_addr, found->ai_addrlen);
+    ::freeaddrinfo(found);
+
+    const ConnectionLimits& limits = settings_.limits;
+    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
+    if (ipv6) {
+        flags |= MHD_USE_DUAL_STACK;  // "::" takes IPv4 clients too
+    }
+    // Without MHD_OPTION_LISTENING_ADDRESS_REUSE a second server cannot share the port.
+    errno = 0;
+    daemon_ = MHD_start_daemon(
+        flags, 0, nullptr, nullptr, &Callbacks::answer, this, MHD_OPTION_SOCK_ADDR,
+        reinterpret_cast<sockaddr*>(&address), MHD_OPTION_THREAD_POOL_SIZE,
+        static_cast<unsigned>(std::max<std::size_t>(limits.ioThreads, 1)),
+        MHD_OPTION_CONNECTION_LIMIT, limits.connections, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+        limits.connectionsPerAddress, MHD_OPTION_CONNECTION_TIMEOUT,
+        static_cast<unsigned>(limits.idleTime.count()), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+        limits.connectionMemory, MHD_OPTION_LISTEN_BACKLOG_SIZE, static_cast<unsigned>(SOMAXCONN),
+        MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, this, MHD_OPTION_END);
+    if (!daemon_) {
+        const int why = errno;
+        error = why == EADDRINUSE ? "port " + std::to_string(port) + " on " + host +
+                                        " is in use (is another server running there?)"
+                                  : "cannot listen on " + where +
+                                        (why != 0 ? std::string(": ") + std::strerror(why) : "");
+        return false;
+    }
+    const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
+    port_ = info ? info->port : port;
+    return true;
+}
+
+unsigned HttpServer::connections() const {
+    const MHD_DaemonInfo* info =
+        daemon_ ? MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_CURRENT_CONNECTIONS) : nullptr;
+    return info ? info->num_connections : 0;
+}
+
+void HttpServer::stop() {
+    {
+        std::lock_guard lock(stopMutex_);
+        if (stopping_) {
+            return;
+        }
+        stopping_ = true;
+    }
+    // The library may not stop while a connection waits: the handlers and the paused replies
+    // go on first.
+    work_.close();
+    if (daemon_) {
+        MHD_stop_daemon(daemon_);
+        daemon_ = nullptr;
+    }
+}
+
+bool HttpServer::begin(Exchange& exchange, MHD_Connection* connection, bool hostRequired) {
+    HttpRequest& request = exchange.request;
+    if (const auto* info =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS)) {
+        request.clientAddress = addressText(info->client_addr);
+    }
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, &Callbacks::keep, &request.headers);
+    MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &Callbacks::keep, &request.fields);
+
+    // Framing: one way to read the body's length, or the request is refused and closed (the
+    // library would read chunks past a length, or take the first of two lengths).
+    std::size_t chunked = 0;
+    std::size_t otherCodings = 0;
+    std::size_t hosts = 0;
+    std::optional<std::uint64_t> length;
+    bool lengthsDiffer = false;
+    for (const auto& [name, value] : request.headers) {
+        if (equalsIgnoringCase(name, "Transfer-Encoding")) {
+            (equalsIgnoringCase(trimmed(value), "chunked") ? chunked : otherCodings) += 1;
+        } else if (equalsIgnoringCase(name, "Content-Length")) {
+            const auto parsed = decimal(trimmed(value));
+            lengthsDiffer = lengthsDiffer || !parsed || (length && *length != *parsed);
+            length = parsed;
+        } else if (equalsIgnoringCase(name, "Host")) {
+            ++hosts;
+        }
+    }
+    if (chunked + otherCodings > 0 && length) {
+        exchange.fail(400, "a body with both a length and chunks");
+    } else if (chunked > 1 || otherCodings > 0) {
+        exchange.fail(400, "a body in a coding other than chunks");
+    } else if (lengthsDiffer) {
+        exchange.fail(400, "a body of two lengths");
+    } else if (hosts > 1 || (hosts == 0 && hostRequired)) {
+        exchange.fail(400, "a request for no host or two");
+    } else if (request.method == "POST" && !length && chunked == 0) {
+        // HTTP/1.1 gives such a request no body: what follows would be read as another one.
+        exchange.fail(411, "a body without a length");
+    }
+    if (exchange.refusal != 0) {
+        return refuse(exchange, connection);
+    }
+
+    const ConnectionLimits& limits = settings_.limits;
+    const bool multipart = request.header("Content-Type").starts_with("multipart/form-data");
+    exchange.bound = multipart ? limits.formBytes + limits.uploadBytes : limits.formBytes;
+    if (length && *length > exchange.bound) {
+        exchange.fail(413, "a body past its bound");
+        return refuse(exchange, connection);
+    }
+    if (request.method == "POST") {
+        // Null for a body that is not a form: it is read and dropped.
+        exchange.form = MHD_create_post_processor(connection, kFormBufferBytes,
+                                                  &Callbacks::formPart, &exchange);
+    }
+    return true;
+}
+
+bool HttpServer::receive(Exchange& exchange, const char* data, std::size_t size) {
+    exchange.received += size;
+    if (exchange.refusal != 0) {
+        // Dropped, up to as much again as the bound; past that the connection is closed unanswered.
+        return exchange.received <= 2 * exchange.bound;
+    }
+    if (exchange.received > exchange.bound) {
+        exchange.fail(413, "a body past its bound");
+        exchange.dropForm();
+        return true;
+    }
+    if (exchange.form && MHD_post_process(exchange.form, data, size) != MHD_YES) {
+        exchange.fail(400, "a form that could not be read");
+        exchange.dropForm();
+    }
+    return true;
+}
+
+bool HttpServer::finish(Exchange& exchange, MHD_Connection* connection) {
+    if (exchange.reply) {
+        return queue(connection, *exchange.reply, false);
+    }
+    if (exchange.dispatched) {
+        return true;
+    }
+    if (exchange.form) {
+        const bool whole = MHD_destroy_post_processor(exchange.form) == MHD_YES;
+        exchange.form = nullptr;
+        if (!whole) {
+            exchange.fail(400, "a form cut short");
+        }
+    }
+    exchange.closeFile();
+    if (exchange.refusal != 0) {
+        return refuse(exchange, connection);
+    }
+    // The handler runs on a worker; the connection waits, holding no thread, until it is done.
+    exchange.dispatched = true;
+    MHD_suspend_connection(connection);
+    work_.post([this, &exchange, connection] {
+        try {
+            exchange.reply = handler_(exchange.request);
+        } catch (const std::exception& e) {
+            if (settings_.note) {
+                settings_.note(std::string("error: ") + e.what());
+            }
+            exchange.reply = HttpReply{.status = 500};
+        }
+        MHD_resume_connection(connection);
+    });
+    return true;
+}
+
+bool HttpServer::refuse(Exchange& exchange, MHD_Connection* connection) {
+    if (settings_.note) {
+        settings_.note("refused a request from " + exchange.request.clientAddress + ": " +
+                       std::to_string(exchange.refusal) + " (" + exchange.refusalWhy + ")");
+    }
+    return queue(connection,
+                 {.status = exchange.refusal,
+                  .headers = {{"Content-Type", "text/plain; charset=utf-8"}},
+                  .body = std::string(exchange.refusalWhy) + "\n"},
+                 true);
+}
+
+bool HttpServer::queue(MHD_Connection* connection, const HttpReply& reply, bool close) {
+    MHD_Response* response;
+    const int copy = reply.file && reply.file->isOneSpan() && settings_.fileBytesPerSecond == 0
+                         ? ::fcntl(reply.file->fd(), F_DUPFD_CLOEXEC, 0)
+                         : -1;
+    if (copy >= 0) {
+        // Sent straight from the file (sendfile); the library closes its copy of the descriptor.
+        response = MHD_create_response_from_fd_at_offset64(reply.file->size(), copy,
+                                                           reply.file->firstOffset());
+        if (!response) {
+            ::close(copy);
+        }
+    } else if (reply.file) {
+        auto* sending = new Sending{reply.file, connection, this};
+        response = MHD_create_response_from_callback(reply.file->size(), kFileBlockBytes,
+                                                     &Callbacks::readFile, sending,
+                                                     &Callbacks::freeSending);
+        if (!response) {
+            delete sending;
+        }
+    } else {
+        response = MHD_create_response_from_buffer(
+            reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
+    }
+    if (!response) {
+        return false;
+    }
+    for (const auto& [name, value] : reply.headers) {
+        MHD_add_response_header(response, name.c_str(), value.c_str());
+    }
+    if (close) {
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    }
+    const bool queued =
+        MHD_queue_response(connection, static_cast<unsigned>(reply.status), response) == MHD_YES;
+    MHD_destroy_response(response);
+    return queued;
+}
+
+bool HttpServer::pause(MHD_Connection* connection, WorkQueue::Clock::time_point until) {
+    std::lock_guard lock(stopMutex_);
+    if (stopping_) {
+        return false;
+    }
+    MHD_suspend_connection(connection);
+    work_.postAt(until, [connection] { MHD_resume_connection(connection); });
+    return true;
 }
 
 }  // namespace devserver

@@ -1,22 +1,142 @@
 #pragma once
 
-#include <httplib.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "devserver/ConnectionLimits.h"
+#include "devserver/Request.h"
+#include "devserver/WorkQueue.h"
+
+struct MHD_Daemon;
+struct MHD_Connection;
 
 namespace devserver {
 
-// The library's server, with each connection bounded in time: a client that dribbles its headers
-// or idles on a kept-alive connection is dropped rather than holding a worker for ever, so a few
-// slow clients cannot stall everybody else.
-class HttpServer final : public httplib::Server {
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// A request as the routes see it, its body read whole.
+struct HttpRequest {
+    std::string method;
+    // The path, decoded, without the query.
+    std::string path;
+    std::string clientAddress;
+    Fields headers;
+    // The query's fields, then the form's (a url-encoded body, or a multipart one's text parts).
+    Fields fields;
+    // A multipart body's file parts, each in a file of its own while the request lasts.
+    std::vector<UploadedFile> files;
+    // Whether a file part could not be written here (a full disk): `files` is then empty.
+    bool filesLost = false;
+
+    // The first value of the header (case-insensitive name), or "".
+    std::string header(std::string_view name) const;
+};
+
+// A reply body read from an open file as it goes out: spans of the file, with text between them
+// (the headers of a multipart reply's parts).
+class FileBody {
   public:
-    explicit HttpServer(const ConnectionLimits& limits);
+    // Takes the descriptor.
+    explicit FileBody(int fd);
+    ~FileBody();
+    FileBody(const FileBody&) = delete;
+    FileBody& operator=(const FileBody&) = delete;
+
+    void addText(std::string text);
+    void addSpan(std::uint64_t offset, std::uint64_t length);
+    std::uint64_t size() const { return size_; }
+    // Whether the body is one span of the file, which can go out without a copy.
+    bool isOneSpan() const { return pieces_.size() == 1 && pieces_.front().text.empty(); }
+    int fd() const { return fd_; }
+    std::uint64_t firstOffset() const { return pieces_.empty() ? 0 : pieces_.front().offset; }
+    // Copies up to `max` bytes from `at` on; how many, or -1 when the file could not be read.
+    ssize_t read(std::uint64_t at, char* out, std::size_t max) const;
 
   private:
-    bool process_and_close_socket(socket_t sock) override;
+    struct Piece {
+        std::uint64_t start;  // where it begins in the body
+        std::string text{};
+        std::uint64_t offset = 0;  // a span: where it begins in the file
+        std::uint64_t length = 0;
+    };
+    int fd_;
+    std::vector<Piece> pieces_;
+    std::uint64_t size_ = 0;
+};
 
-    ConnectionLimits limits_;
+struct HttpReply {
+    int status = 200;
+    Fields headers{};
+    std::string body{};
+    // When set, the body is read from the file instead.
+    std::shared_ptr<const FileBody> file{};
+};
+
+// HTTP/1.1 on libmicrohttpd: its threads move the bytes of every connection (epoll), within the
+// limits; a request's body streams to where it goes (a form's fields to a bounded buffer, files
+// to files of their own); the handler runs on a worker while the connection waits, so a slow
+// handler (a password hash) holds no connection's bytes up. Framing is strict: a body whose
+// length could be read two ways, or none, is refused and the connection closed.
+class HttpServer {
+  public:
+    using Handler = std::function<HttpReply(HttpRequest&)>;
+
+    struct Settings {
+        ConnectionLimits limits;
+        // Replies read from files go out at most this fast (0: as fast as they can).
+        std::size_t fileBytesPerSecond = 0;
+        // Where uploaded files are written while their requests last.
+        std::filesystem::path incomingDir;
+        // Told of each request refused before its handler ran.
+        std::function<void(const std::string&)> note;
+    };
+
+    HttpServer(Settings settings, Handler handler);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Listens on the address and serves from then on; port 0 takes any free port. False, with
+    // `error` naming the address, when it cannot (a port that another program holds).
+    bool listen(const std::string& host, int port, std::string& error);
+    int port() const { return port_; }
+    bool listening() const { return daemon_ != nullptr; }
+    // The connections open now.
+    unsigned connections() const;
+    // Lets the running handlers finish, then closes every connection. From any thread but the
+    // server's own.
+    void stop();
+
+  private:
+    struct Exchange;
+    struct Sending;
+    struct Callbacks;
+
+    // The three steps of a request: its headers have come, a piece of its body, its end.
+    bool begin(Exchange& exchange, MHD_Connection* connection, bool hostRequired);
+    bool receive(Exchange& exchange, const char* data, std::size_t size);
+    bool finish(Exchange& exchange, MHD_Connection* connection);
+    bool refuse(Exchange& exchange, MHD_Connection* connection);
+    bool queue(MHD_Connection* connection, const HttpReply& reply, bool close);
+    // Holds a connection until `until`, as long as the server is not stopping.
+    bool pause(MHD_Connection* connection, WorkQueue::Clock::time_point until);
+
+    Settings settings_;
+    Handler handler_;
+    WorkQueue work_;
+    MHD_Daemon* daemon_ = nullptr;
+    int port_ = 0;
+    std::mutex stopMutex_;
+    bool stopping_ = false;
 };
 
 }  // namespace devserver

@@ -5,8 +5,16 @@
 #include <cstdlib>
 
 #include "devserver/Store.h"
+#include "platform/core/Files.h"
 
 namespace devserver {
+
+std::string UploadedFile::bytes(std::size_t limit) const {
+    if (size > limit) {
+        return {};
+    }
+    return core::readFile(path).value_or("");
+}
 
 Request::Request(std::string script, std::vector<std::pair<std::string, std::string>> fields,
                  std::vector<UploadedFile> files, Services& services, std::string baseUrl,

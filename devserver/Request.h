@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -9,17 +10,24 @@
 #include <utility>
 #include <vector>
 
+#include "devserver/Files.h"
 #include "devserver/Services.h"
 #include "protocol/Operations.h"
 
 namespace devserver {
 
-// A file part of a multipart request.
+// A file part of a multipart request, in a file of its own while the request lasts (a handler
+// that keeps it moves it into place: storeUploadedFile).
 struct UploadedFile {
     std::string field;
     std::string fileName;
     std::string contentType;
-    std::string bytes;
+    std::filesystem::path path;
+    std::uint64_t size = 0;
+
+    // Its bytes when it has at most `limit` of them (a picture); "" when it is larger or cannot
+    // be read.
+    std::string bytes(std::size_t limit = kMaxPictureBytes) const;
 };
 
 // One request as a handler sees it: the script, its form fields (url-encoded, or the text parts

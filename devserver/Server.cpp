@@ -1,19 +1,20 @@
 #include "devserver/Server.h"
 
 #include <fcntl.h>
-#include <httplib.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
 #include <exception>
-#include <thread>
+#include <optional>
 
 #include "devserver/Files.h"
-#include "devserver/HttpServer.h"
-#include "devserver/Pages.h"
 #include "devserver/Request.h"
+#include "devserver/Secrets.h"
 #include "devserver/Seed.h"
 #include "platform/core/Files.h"
 
@@ -21,16 +22,16 @@ namespace devserver {
 
 namespace {
 
-// Uploads (avatars, post pictures, a video of a few minutes) with room for the form around them.
-constexpr std::size_t kMaxRequestBytes = 64 * 1024 * 1024;
-// Parts of one multipart request (a post has a few pictures and fields).
-constexpr std::size_t kMaxFormParts = 1024;
-// A stored file goes out in pieces of this size.
-constexpr std::size_t kFileChunkBytes = 64 * 1024;
 // Distinct ranges answered in one reply; a request for more gets the whole file.
 constexpr std::size_t kMaxRanges = 16;
 // About what each part of a multipart reply adds (its boundary and headers).
 constexpr std::size_t kRangePartFraming = 128;
+
+constexpr const char* kApiPrefix = "/tornivoApp/api/";
+constexpr const char* kFilesPrefix = "/files/";
+
+// Byte ranges as asked for: (first, last), -1 for a missing end; (-1, N) is the last N bytes.
+using Ranges = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
 std::string page(const char* title, const char* body) {
     return std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + title +
@@ -59,13 +60,13 @@ const char* contentTypeOf(const std::filesystem::path& path) {
 // and a range that cannot be satisfied (it starts past the end) is dropped. False when none is
 // left. More than kMaxRanges distinct ranges, or parts that would take more than the file, are
 // answered with the whole file. So a reply never holds more than the file, however many ranges
-// are asked for (the library would send each as it comes, and announce a length past the end).
-bool boundRanges(httplib::Ranges& ranges, std::size_t size) {
+// are asked for.
+bool boundRanges(Ranges& ranges, std::size_t size) {
     if (ranges.empty()) {
         return true;
     }
     const auto length = static_cast<ssize_t>(size);
-    httplib::Ranges bounded;
+    Ranges bounded;
     for (const auto& [first, last] : ranges) {
         if (first < 0) {
             if (last > 0 && length > 0) {
@@ -79,7 +80,7 @@ bool boundRanges(httplib::Ranges& ranges, std::size_t size) {
         return false;
     }
     std::sort(bounded.begin(), bounded.end());
-    httplib::Ranges merged;
+    Ranges merged;
     for (const auto& range : bounded) {
         if (!merged.empty() && range.first <= merged.back().second + 1) {
             merged.back().second = std::max(merged.back().second, range.second);
@@ -100,54 +101,70 @@ bool boundRanges(httplib::Ranges& ranges, std::size_t size) {
     return true;
 }
 
-// The form of an API request: the query's fields, then the url-encoded body's or the multipart
-// parts (text parts as fields, the others as files). Read here because the library refuses a
-// url-encoded body past 8 KiB (a shared program is often longer); the server's payload limit
-// still bounds every body. False when the body could not be read (the reply's status is set).
-bool readForm(const httplib::Request& http, const httplib::ContentReader& reader,
-              std::vector<std::pair<std::string, std::string>>& fields,
-              std::vector<UploadedFile>& files) {
-    fields.assign(http.params.begin(), http.params.end());
-    if (http.is_multipart_form_data()) {
-        std::vector<httplib::MultipartFormData> parts;
-        const bool read = reader(
-            [&parts](const httplib::MultipartFormData& part) {
-                if (parts.size() >= kMaxFormParts) {
-                    return false;
-                }
-                parts.push_back(part);
-                return true;
-            },
-            [&parts](const char* data, std::size_t n) {
-                parts.back().content.append(data, n);
-                return true;
-            });
-        if (!read) {
-            return false;
+// The ranges of a Range header ("bytes=0-99,200-,-50"); nothing for a header that is not a
+// list of byte ranges, which is then ignored.
+std::optional<Ranges> parseRanges(std::string_view header) {
+    constexpr std::string_view kUnit = "bytes=";
+    if (header.size() < kUnit.size() ||
+        !std::equal(kUnit.begin(), kUnit.end(), header.begin(),
+                    [](char a, char b) { return a == (b | 0x20) || a == b; })) {
+        return std::nullopt;
+    }
+    header.remove_prefix(kUnit.size());
+    const auto number = [](std::string_view text) -> std::optional<std::int64_t> {
+        std::int64_t value = 0;
+        const char* end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(text.data(), end, value);
+        if (text.empty() || error != std::errc() || stop != end || value < 0) {
+            return std::nullopt;
         }
-        for (auto& part : parts) {
-            if (part.filename.empty()) {
-                fields.emplace_back(std::move(part.name), std::move(part.content));
-            } else {
-                files.push_back({std::move(part.name), std::move(part.filename),
-                                 std::move(part.content_type), std::move(part.content)});
+        return value;
+    };
+    Ranges ranges;
+    while (!header.empty()) {
+        const auto comma = header.find(',');
+        std::string_view spec = header.substr(0, comma);
+        header = comma == std::string_view::npos ? std::string_view() : header.substr(comma + 1);
+        while (!spec.empty() && (spec.front() == ' ' || spec.front() == '\t')) {
+            spec.remove_prefix(1);
+        }
+        while (!spec.empty() && (spec.back() == ' ' || spec.back() == '\t')) {
+            spec.remove_suffix(1);
+        }
+        if (spec.empty()) {
+            continue;
+        }
+        const auto dash = spec.find('-');
+        if (dash == std::string_view::npos) {
+            return std::nullopt;
+        }
+        const auto first = spec.substr(0, dash);
+        const auto last = spec.substr(dash + 1);
+        if (first.empty()) {
+            const auto suffix = number(last);
+            if (!suffix) {
+                return std::nullopt;
             }
+            ranges.emplace_back(-1, *suffix);
+            continue;
         }
-        return true;
+        const auto from = number(first);
+        const auto to = last.empty() ? std::optional<std::int64_t>(-1) : number(last);
+        if (!from || !to || (*to >= 0 && *to < *from)) {
+            return std::nullopt;
+        }
+        ranges.emplace_back(*from, *to);
     }
-    std::string body;
-    if (!reader([&body](const char* data, std::size_t n) {
-            body.append(data, n);
-            return true;
-        })) {
-        return false;
+    if (ranges.empty()) {
+        return std::nullopt;
     }
-    if (http.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded")) {
-        httplib::Params params;
-        httplib::detail::parse_query_text(body, params);
-        fields.insert(fields.end(), params.begin(), params.end());
-    }
-    return true;
+    return ranges;
+}
+
+HttpReply textReply(int status, std::string contentType, std::string body) {
+    return {.status = status,
+            .headers = {{"Content-Type", std::move(contentType)}},
+            .body = std::move(body)};
 }
 
 bool isHostHeader(const std::string& host) {
@@ -165,7 +182,32 @@ bool isHostHeader(const std::string& host) {
     return true;
 }
 
+// Makes this process's folder for uploads under way, and removes those of processes no longer
+// running (killed during an upload).
+bool prepareIncoming(const std::filesystem::path& own, std::string& error) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(own.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        const long pid = std::strtol(name.c_str(), nullptr, 10);
+        if (entry.path() != own &&
+            (pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH))) {
+            std::error_code ignored;
+            std::filesystem::remove_all(entry.path(), ignored);
+        }
+    }
+    std::filesystem::create_directories(own, ec);
+    if (ec) {
+        error = "cannot make " + own.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+std::filesystem::path Server::incomingDir() const {
+    return store_->dataDir() / "incoming" / std::to_string(::getpid());
+}
 
 std::unique_ptr<Server> Server::create(ServerOptions options, const Router& router,
                                        std::string& error) {
@@ -177,6 +219,20 @@ std::unique_ptr<Server> Server::create(ServerOptions options, const Router& rout
     if (!server->log_.ok()) {
         error = "cannot write the log " + server->options_.logFile.string();
         return nullptr;
+    }
+    if (!prepareIncoming(server->incomingDir(), error)) {
+        return nullptr;
+    }
+    // The port before the stored files: a second server started by mistake ends here.
+    if (!server->http_->listen(server->options_.host, server->options_.port, error)) {
+        return nullptr;
+    }
+    server->port_ = server->http_->port();
+    // Requests wait for the store until the data is ready.
+    std::lock_guard lock(server->storeMutex_);
+    if (const auto removed = removeUnnamedFiles(*server->store_); removed > 0) {
+        server->log_.line("removed " + std::to_string(removed) +
+                          " stored files that no data names (left by a server that was killed)");
     }
     if (!runSeeds(server->services_, error)) {
         return nullptr;
@@ -194,70 +250,68 @@ Server::Server(ServerOptions options, const Router& router, std::unique_ptr<Stor
                 .clock = options_.clock,
                 .passwordHashing = options_.passwordHashing,
                 .qqTokenKey = options_.qqTokenKey,
-                .bounds = options_.bounds},
-      http_(std::make_unique<HttpServer>(options_.connections)) {
-    http_->set_payload_max_length(kMaxRequestBytes);
-    http_->set_tcp_nodelay(true);
-    routes();
-}
-
-Server::~Server() = default;
-
-void Server::routes() {
-    http_->Post(
-        R"(/tornivoApp/api/([^/]*))",
-        [this](const httplib::Request& request, httplib::Response& response,
-               const httplib::ContentReader& reader) { answerApi(request, response, reader); });
-    http_->Get("/ds/123/zcsm.html", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(page("用户协议",
-                                  "<p>欢迎使用 Tornivo。注册即表示你同意遵守社区规范：分享真实的"
-                                  "加工经验，尊重他人的作品与意见，不发布违法或侵权的内容。</p>"),
-                             "text/html; charset=utf-8");
-    });
-    http_->Get("/ds/123/cjwt.html", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(
-            page("常见问题",
-                 "<h2>收不到验证码?</h2><p>请确认手机号填写正确，60秒后可重新获取。"
-                 "</p><h2>生成的程序保存在哪里?</h2><p>程序文件保存在应用的文稿"
-                 "目录 MACROCODE 中，可在程序查看页复制或分享。</p>"),
-            "text/html; charset=utf-8");
-    });
-    // The pages of the scripts and seeds (a shared program, the demo shop).
+                .bounds = options_.bounds} {
     for (const Page& page : registeredPages()) {
-        http_->Get(page.pattern, [this, handler = page.handler](const httplib::Request& request,
-                                                                httplib::Response& response) {
-            PageReply reply;
-            {
-                std::lock_guard lock(storeMutex_);
-                try {
-                    reply = handler(services_, request.matches.size() > 1 ? request.matches[1].str()
-                                                                          : std::string());
-                } catch (const std::exception& e) {
-                    log_.line("error: " + logged(e.what()));
-                    reply = {500, "text/plain; charset=utf-8", "error"};
-                }
-            }
-            response.status = reply.status;
-            response.set_content(reply.body, reply.contentType);
-        });
+        pages_.emplace_back(std::regex(page.pattern), &page);
     }
-    http_->Get(R"(/files/(.+))",
-               [this](const httplib::Request& request, httplib::Response& response) {
-                   answerFile(request, response);
-               });
+    http_ = std::make_unique<HttpServer>(
+        HttpServer::Settings{.limits = options_.connections,
+                             .fileBytesPerSecond = options_.fileBytesPerSecond,
+                             .incomingDir = incomingDir(),
+                             .note = [this](const std::string& text) { log_.line(text); }},
+        [this](HttpRequest& request) { return answer(request); });
 }
 
-void Server::answerApi(const httplib::Request& http, httplib::Response& response,
-                       const httplib::ContentReader& reader) {
-    std::vector<std::pair<std::string, std::string>> fields;
-    std::vector<UploadedFile> files;
-    if (!readForm(http, reader, fields, files)) {
-        log_.line(logged(http.matches[1].str()) + ": the request's body was refused");
-        return;
-    }
-    Request request(http.matches[1].str(), std::move(fields), std::move(files), services_,
-                    baseUrlFor(http), http.remote_addr);
+Server::~Server() {
+    stop();
+}
 
+HttpReply Server::answer(HttpRequest& request) {
+    const std::string& path = request.path;
+    if (request.method == "POST") {
+        if (path.starts_with(kApiPrefix) &&
+            path.find('/', std::string_view(kApiPrefix).size()) == std::string::npos) {
+            return answerApi(request, path.substr(std::string_view(kApiPrefix).size()));
+        }
+        return {.status = 404};
+    }
+    if (request.method != "GET" && request.method != "HEAD") {
+        return {.status = 405};
+    }
+    if (path == "/ds/123/zcsm.html") {
+        return textReply(200, "text/html; charset=utf-8",
+                         page("用户协议",
+                              "<p>欢迎使用 Tornivo。注册即表示你同意遵守社区规范：分享真实的"
+                              "加工经验，尊重他人的作品与意见，不发布违法或侵权的内容。</p>"));
+    }
+    if (path == "/ds/123/cjwt.html") {
+        return textReply(200, "text/html; charset=utf-8",
+                         page("常见问题",
+                              "<h2>收不到验证码?</h2><p>请确认手机号填写正确，60秒后可重新获取。"
+                              "</p><h2>生成的程序保存在哪里?</h2><p>程序文件保存在应用的文稿"
+                              "目录 MACROCODE 中，可在程序查看页复制或分享。</p>"));
+    }
+    // The pages of the scripts and seeds (a shared program, the demo shop).
+    for (const auto& [pattern, registered] : pages_) {
+        std::smatch match;
+        if (std::regex_match(path, match, pattern)) {
+            return answerPage(*registered, match.size() > 1 ? match[1].str() : std::string());
+        }
+    }
+    if (path.starts_with(kFilesPrefix) && path.size() > std::string_view(kFilesPrefix).size()) {
+        return answerFile(request, path.substr(std::string_view(kFilesPrefix).size()));
+    }
+    return {.status = 404};
+}
+
+HttpReply Server::answerApi(HttpRequest& http, const std::string& script) {
+    if (http.filesLost) {
+        log_.line(logged(script) + ": an upload could not be written");
+        return textReply(200, "application/json", core::toCompactJson(Reply::fail().toJson()));
+    }
+    // The uploads' files stay the exchange's, removed when it ends unless moved into place.
+    Request request(script, std::move(http.fields), http.files, services_, baseUrlFor(http),
+                    http.clientAddress);
     Reply reply;
     {
         std::unique_lock lock(storeMutex_);
@@ -275,63 +329,76 @@ void Server::answerApi(const httplib::Request& http, httplib::Response& response
     log_.line((known ? request.script() : logged(request.script())) + " type " +
               (type ? std::to_string(*type) : "?") + ": " + std::to_string(reply.code) +
               (known ? "" : " (no such operation)"));
-    response.set_content(core::toCompactJson(reply.toJson()), "application/json");
+    return textReply(200, "application/json", core::toCompactJson(reply.toJson()));
 }
 
-void Server::answerFile(const httplib::Request& request, httplib::Response& response) {
-    const auto path = storedPath(*store_, request.matches[1].str());
+HttpReply Server::answerPage(const Page& page, const std::string& captured) {
+    PageReply reply;
+    {
+        std::lock_guard lock(storeMutex_);
+        try {
+            reply = page.handler(services_, captured);
+        } catch (const std::exception& e) {
+            log_.line("error: " + logged(e.what()));
+            reply = {500, "text/plain; charset=utf-8", "error"};
+        }
+    }
+    return textReply(reply.status, reply.contentType, std::move(reply.body));
+}
+
+HttpReply Server::answerFile(const HttpRequest& request, const std::string& stored) {
+    const auto path = storedPath(*store_, stored);
     const int fd = path ? ::open(path->c_str(), O_RDONLY | O_CLOEXEC) : -1;
     struct stat info {};
     if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         if (fd >= 0) {
             ::close(fd);
         }
-        response.status = 404;
-        return;
-    }
-    const auto size = static_cast<std::size_t>(info.st_size);
-    // The request is the server's own object, handed to handlers as const.
-    if (!boundRanges(const_cast<httplib::Request&>(request).ranges, size)) {
-        ::close(fd);
-        response.status = 416;
-        response.set_header("Content-Range", "bytes */" + std::to_string(size));
-        return;
-    }
-    if (size == 0) {
-        ::close(fd);
-        response.set_content("", contentTypeOf(*path));
-        return;
+        return {.status = 404};
     }
     // Read from the file as the reply goes out: a large movie is never held in memory whole.
-    // The library answers a Range header from the provider with 206 and Content-Range.
-    const std::shared_ptr<int> file(new int(fd), [](int* owned) {
-        ::close(*owned);
-        delete owned;
-    });
-    // At a limited rate, the pieces are a tenth of a second's worth.
-    const std::size_t rate = options_.fileBytesPerSecond;
-    const std::size_t piece =
-        rate == 0 ? kFileChunkBytes : std::clamp<std::size_t>(rate / 10, 1, kFileChunkBytes);
-    response.set_content_provider(
-        size, contentTypeOf(*path),
-        [file, piece, rate](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            char buffer[kFileChunkBytes];
-            const ssize_t n =
-                ::pread(*file, buffer, std::min(length, piece), static_cast<off_t>(offset));
-            if (n <= 0 || !sink.write(buffer, static_cast<std::size_t>(n))) {
-                return false;
-            }
-            if (rate > 0) {
-                std::this_thread::sleep_for(std::chrono::duration<double>(
-                    static_cast<double>(n) / static_cast<double>(rate)));
-            }
-            return true;
-        });
+    auto body = std::make_shared<FileBody>(fd);
+    const auto size = static_cast<std::size_t>(info.st_size);
+    const std::string contentType = contentTypeOf(*path);
+    const std::string total = "/" + std::to_string(size);
+    Ranges ranges;
+    if (const std::string header = request.header("Range"); !header.empty()) {
+        ranges = parseRanges(header).value_or(Ranges());
+    }
+    if (!boundRanges(ranges, size)) {
+        return {.status = 416, .headers = {{"Content-Range", "bytes *" + total}}};
+    }
+    HttpReply reply{.status = ranges.empty() ? 200 : 206, .file = body};
+    const auto span = [](const std::pair<std::int64_t, std::int64_t>& range) {
+        return "bytes " + std::to_string(range.first) + "-" + std::to_string(range.second);
+    };
+    if (ranges.size() > 1) {
+        const std::string boundary = secrets::randomHex(12);
+        reply.headers = {{"Content-Type", "multipart/byteranges; boundary=" + boundary}};
+        for (const auto& range : ranges) {
+            body->addText("--" + boundary + "\r\nContent-Type: " + contentType +
+                          "\r\nContent-Range: " + span(range) + total + "\r\n\r\n");
+            body->addSpan(static_cast<std::uint64_t>(range.first),
+                          static_cast<std::uint64_t>(range.second - range.first + 1));
+            body->addText("\r\n");
+        }
+        body->addText("--" + boundary + "--\r\n");
+        return reply;
+    }
+    reply.headers = {{"Content-Type", contentType}};
+    if (ranges.empty()) {
+        body->addSpan(0, size);
+    } else {
+        reply.headers.emplace_back("Content-Range", span(ranges.front()) + total);
+        body->addSpan(static_cast<std::uint64_t>(ranges.front().first),
+                      static_cast<std::uint64_t>(ranges.front().second - ranges.front().first + 1));
+    }
+    return reply;
 }
 
-std::string Server::baseUrlFor(const httplib::Request& request) const {
-    if (host_ == "0.0.0.0" || host_ == "::") {
-        const std::string host = request.get_header_value("Host");
+std::string Server::baseUrlFor(const HttpRequest& request) const {
+    if (options_.host == "0.0.0.0" || options_.host == "::") {
+        const std::string host = request.header("Host");
         if (isHostHeader(host)) {
             return "http://" + host;
         }
@@ -339,40 +406,26 @@ std::string Server::baseUrlFor(const httplib::Request& request) const {
     return baseUrl();
 }
 
-bool Server::bind(const std::string& host, int port) {
-    if (port == 0) {
-        port_ = http_->bind_to_any_port(host);
-    } else if (http_->bind_to_port(host, port)) {
-        port_ = port;
-    } else {
-        port_ = -1;
-    }
-    host_ = host;
-    return port_ > 0;
-}
-
 std::string Server::baseUrl() const {
-    const bool ipv6 = host_.find(':') != std::string::npos;
-    return "http://" + (ipv6 ? "[" + host_ + "]" : host_) + ":" + std::to_string(port_);
+    const std::string& host = options_.host;
+    const bool ipv6 = host.find(':') != std::string::npos;
+    return "http://" + (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port_);
 }
 
 void Server::run() {
-    http_->listen_after_bind();
+    std::unique_lock lock(stateMutex_);
+    stopped_.wait(lock, [this] { return stopping_; });
 }
 
-bool Server::waitUntilRunning(double seconds) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!http_->is_running()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+bool Server::waitUntilRunning(double) const {
+    return http_->listening();
 }
 
 void Server::stop() {
     http_->stop();
+    std::lock_guard lock(stateMutex_);
+    stopping_ = true;
+    stopped_.notify_all();
 }
 
 }  // namespace devserver

@@ -1,22 +1,20 @@
 #pragma once
 
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "devserver/ConnectionLimits.h"
+#include "devserver/HttpServer.h"
 #include "devserver/Log.h"
+#include "devserver/Pages.h"
 #include "devserver/Router.h"
 #include "devserver/Services.h"
 #include "devserver/Store.h"
-
-namespace httplib {
-class ContentReader;
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace devserver {
 
@@ -35,54 +33,66 @@ struct ServerOptions {
     // person can watch a download's progress in the app.
     std::size_t fileBytesPerSecond = 0;
     Bounds bounds{};
+    // Where it listens; port 0 takes any free port.
+    std::string host = "127.0.0.1";
+    int port = 0;
 };
 
 // The HTTP side: form posts to /tornivoApp/api/SCRIPT go through the router, one at a time; the
 // fixed pages under /ds/123/ and the stored files under /files/ are served as they are.
 class Server {
   public:
-    // Opens the data folder and runs the seeds it has not had yet. Nothing and `error` set on a
-    // failure.
+    // Opens the data folder, listens, tidies what a killed server left and runs the seeds the
+    // data has not had yet; requests wait for that. Nothing and `error` set on a failure: a port
+    // that another program holds is named, and then nothing in the data was touched but its
+    // schema.
     static std::unique_ptr<Server> create(ServerOptions options, const Router& router,
                                           std::string& error);
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    // Binds the address; port 0 takes any free port. False when it cannot.
-    bool bind(const std::string& host, int port);
     int port() const { return port_; }
     // "http://HOST:PORT" once bound.
     std::string baseUrl() const;
 
-    // Serves until stop() (from any thread).
+    // Waits until stop() (from any thread).
     void run();
-    // Whether run() has started serving; waits up to `seconds` for it.
+    // Whether it serves; waits up to `seconds` for it.
     bool waitUntilRunning(double seconds) const;
+    // Lets the running requests finish and closes every connection.
     void stop();
+    // The connections open now.
+    unsigned openConnections() const { return http_->connections(); }
 
     Log& log() { return log_; }
     Services& services() { return services_; }
 
   private:
     Server(ServerOptions options, const Router& router, std::unique_ptr<Store> store);
-    void routes();
-    void answerApi(const httplib::Request& request, httplib::Response& response,
-                   const httplib::ContentReader& reader);
-    void answerFile(const httplib::Request& request, httplib::Response& response);
-    std::string baseUrlFor(const httplib::Request& request) const;
+    // Where uploads are written while their requests last: a folder of this process's own.
+    std::filesystem::path incomingDir() const;
+    HttpReply answer(HttpRequest& request);
+    HttpReply answerApi(HttpRequest& http, const std::string& script);
+    HttpReply answerPage(const Page& page, const std::string& captured);
+    HttpReply answerFile(const HttpRequest& request, const std::string& stored);
+    std::string baseUrlFor(const HttpRequest& request) const;
 
     ServerOptions options_;
     const Router& router_;
     Log log_;
     std::unique_ptr<Store> store_;
     Services services_;
-    std::unique_ptr<httplib::Server> http_;
-    std::string host_;
+    // The registered pages with their patterns compiled.
+    std::vector<std::pair<std::regex, const Page*>> pages_;
+    std::unique_ptr<HttpServer> http_;
     int port_ = 0;
     // The store is used by one request at a time; a handler lets it go while it hashes a password
     // (Request::withoutStore).
     std::mutex storeMutex_;
+    std::mutex stateMutex_;
+    std::condition_variable stopped_;
+    bool stopping_ = false;
 };
 
 }  // namespace devserver

@@ -3,6 +3,7 @@
 // data on first start; SMS codes are "sent" by writing them to its log.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -48,9 +49,8 @@ std::optional<long> wholeNumber(const std::string& text, long least, long most) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string host = "127.0.0.1";
-    int port = 8080;
     devserver::ServerOptions options;
+    options.port = 8080;
     options.dataDir = "tornivo-devdata";
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
@@ -67,9 +67,9 @@ int main(int argc, char** argv) {
             if (!number) {
                 return usage();
             }
-            port = static_cast<int>(*number);
+            options.port = static_cast<int>(*number);
         } else if (flag == "--host") {
-            host = value;
+            options.host = value;
         } else if (flag == "--data") {
             options.dataDir = value;
         } else if (flag == "--log") {
@@ -102,6 +102,14 @@ int main(int argc, char** argv) {
     // The key the QQ sign-in stand-in signs its tokens with: the app's own QQ key setting.
     options.qqTokenKey = core::Settings::shared().get("share.qq.appKey");
 
+    // Each connection takes a descriptor: as many as the system allows, so that the bound on
+    // connections is the server's own.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+
     // Signals are taken by one thread of their own, which stops the server.
     sigset_t signals;
     sigemptyset(&signals);
@@ -113,10 +121,6 @@ int main(int argc, char** argv) {
     auto server = devserver::Server::create(options, devserver::Router::builtIn(), error);
     if (!server) {
         std::fprintf(stderr, "tornivo-devserver: %s\n", error.c_str());
-        return 1;
-    }
-    if (!server->bind(host, port)) {
-        std::fprintf(stderr, "tornivo-devserver: cannot listen on %s:%d\n", host.c_str(), port);
         return 1;
     }
     std::thread stopper([&server, &signals] {

@@ -6,7 +6,7 @@ packages=(
     cmake ninja-build pkg-config g++ make lld
     libsqlite3-dev sqlite3 libcurl4-openssl-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev libstb-dev locales
-    libsodium-dev zlib1g-dev libspdlog-dev
+    libsodium-dev zlib1g-dev libspdlog-dev libmicrohttpd-dev
     libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
     libpng-dev libjpeg62-turbo-dev clang libclang-rt-dev
     clang-format

@@ -107,12 +107,12 @@ Reply publish(Request& request) {
     std::vector<ImageInfo> infos;
     std::int64_t size = 0;
     for (const auto* part : parts) {
-        const auto info = checkPicture(part->bytes);
+        const auto info = checkPicture(part->bytes());
         if (!info) {
             return Reply::fail();
         }
         infos.push_back(*info);
-        size += static_cast<std::int64_t>(part->bytes.size());
+        size += static_cast<std::int64_t>(part->size);
     }
     if (!fitsQuota(request.services(), request.callerId(), size)) {
         return Reply::quotaExceeded(request.services().bounds.storageQuota);
@@ -125,8 +125,8 @@ Reply publish(Request& request) {
                         .tags = *tags,
                         .createdAt = request.now()};
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        const auto stored = storeFile(store, "posts", "u" + std::to_string(request.callerId()),
-                                      infos[i].extension, parts[i]->bytes, request.callerId());
+        const auto stored = storeMovedFile(store, "posts", "u" + std::to_string(request.callerId()),
+                                           infos[i].extension, parts[i]->path, request.callerId());
         if (!stored) {
             for (const auto& [name, file] : post.pictures) {
                 removeStoredFile(store, file);

@@ -48,7 +48,7 @@ Reply registerUser(Request& request) {
     const auto tags = accounts::parseTagIds(store, request.text("isuIds"));
     const UploadedFile* avatar = request.file("uIcon");
     if (!accounts::isValidPassword(password) || !accounts::isValidNickName(name) || !tags ||
-        !accounts::isValidPushId(pushId) || (avatar && !checkPicture(avatar->bytes))) {
+        !accounts::isValidPushId(pushId) || (avatar && !checkPicture(avatar->bytes()))) {
         return Reply::fail();
     }
     // Another request may have used the check while the password was hashed.
@@ -73,7 +73,7 @@ Reply registerUser(Request& request) {
         return Reply::fail();
     }
     std::optional<std::string> storedAvatar;
-    if (avatar && !(storedAvatar = accounts::replaceAvatar(store, *user, avatar->bytes))) {
+    if (avatar && !(storedAvatar = accounts::replaceAvatar(store, *user, avatar->bytes()))) {
         return Reply::fail();
     }
     Reply reply = signedIn(request, *id, &tx);

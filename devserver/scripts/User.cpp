@@ -20,11 +20,11 @@ Reply changeAvatar(Request& request) {
     if (!file || !user) {
         return Reply::fail();
     }
-    if (!fitsQuota(request.services(), user->id, static_cast<std::int64_t>(file->bytes.size()),
+    if (!fitsQuota(request.services(), user->id, static_cast<std::int64_t>(file->size),
                    user->icon)) {
         return Reply::quotaExceeded(request.services().bounds.storageQuota);
     }
-    const auto stored = accounts::replaceAvatar(request.store(), *user, file->bytes);
+    const auto stored = accounts::replaceAvatar(request.store(), *user, file->bytes());
     if (!stored) {
         return Reply::fail();
     }

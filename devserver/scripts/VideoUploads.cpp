@@ -2,6 +2,7 @@
 // its fields), the deletion of one's own videos, and a user's list of them.
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <set>
 #include <vector>
 
@@ -13,7 +14,6 @@
 #include "devserver/Store.h"
 #include "devserver/Times.h"
 #include "devserver/Videos.h"
-#include "platform/core/Files.h"
 #include "platform/media/FrameImage.h"
 #include "platform/media/MovieInfo.h"
 
@@ -56,18 +56,35 @@ std::optional<std::string> coverOf(const std::filesystem::path& movie) {
     return encodePng(frame->width, frame->height, rgb);
 }
 
+// Whether two files hold the same bytes, read a block at a time.
+bool sameContents(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::ifstream first(a, std::ios::binary);
+    std::ifstream second(b, std::ios::binary);
+    std::string left(64 * 1024, '\0');
+    std::string right(left.size(), '\0');
+    while (first && second) {
+        first.read(left.data(), static_cast<std::streamsize>(left.size()));
+        second.read(right.data(), static_cast<std::streamsize>(right.size()));
+        if (first.gcount() != second.gcount() ||
+            left.compare(0, static_cast<std::size_t>(first.gcount()), right, 0,
+                         static_cast<std::size_t>(second.gcount())) != 0) {
+            return false;
+        }
+    }
+    return first.eof() && second.eof();
+}
+
 // The user's video of the same title and the very same movie stored within kRepeatSeconds.
 std::optional<std::int64_t> repeatedUpload(Store& store, std::int64_t userId,
-                                           const std::string& title, std::string_view movie,
+                                           const std::string& title, const UploadedFile& movie,
                                            double now) {
     auto rows = store.db().executeQuery(
         "select id, file from videos where user_id = ? and title = ? and size = ? and "
         "created_at >= ? order by id",
-        {userId, title, static_cast<std::int64_t>(movie.size()), now - kRepeatSeconds});
+        {userId, title, static_cast<std::int64_t>(movie.size), now - kRepeatSeconds});
     while (rows.next()) {
         const auto path = storedPath(store, rows.text("file").value_or(""));
-        const auto stored = path ? core::readFile(*path) : std::nullopt;
-        if (stored && *stored == movie) {
+        if (path && sameContents(*path, movie.path)) {
             return rows.integer("id");
         }
     }
@@ -86,45 +103,45 @@ Reply uploadVideo(Request& request) {
     const UploadedFile* movie = request.file("video");
     if (!isShortText(title, kMaxVideoTitleLength) ||
         !isShortText(describe, kMaxDescribeLength, true) || !tag || !tagExists(store, *tag) ||
-        !movie || movie->bytes.empty()) {
+        !movie || movie->size == 0) {
         return Reply::fail();
     }
     if (const auto first =
-            repeatedUpload(store, request.callerId(), title, movie->bytes, request.now())) {
+            repeatedUpload(store, request.callerId(), title, *movie, request.now())) {
         return Reply::ok({{"vId", std::to_string(*first)}});
     }
     const UploadedFile* picture = request.file("cover");
-    const auto size = movie->bytes.size() + (picture ? picture->bytes.size() : 0);
+    const auto size = movie->size + (picture ? picture->size : 0);
     if (!fitsQuota(request.services(), request.callerId(), static_cast<std::int64_t>(size))) {
         return Reply::quotaExceeded(request.services().bounds.storageQuota);
     }
-    const auto file = storeFile(store, "videos", "u", "mp4", movie->bytes, request.callerId());
-    const auto path = file ? storedPath(store, *file) : std::nullopt;
-    const auto info = path ? media::probeMovie(path->string()) : std::nullopt;
+    // Probed where it came in: only an MP4 movie with a picture is stored.
+    const auto info = media::probeMovie(movie->path.string());
     if (!info || !info->container.starts_with("mov,mp4") || !info->video()) {
-        if (file) {
-            removeStoredFile(store, *file);
-        }
+        return Reply::fail();
+    }
+    const auto file = storeMovedFile(store, "videos", "u", "mp4", movie->path, request.callerId());
+    const auto path = file ? storedPath(store, *file) : std::nullopt;
+    if (!path) {
         return Reply::fail();
     }
     std::optional<std::string> cover;
-    if (const auto kind = picture ? checkPicture(picture->bytes) : std::nullopt) {
-        cover =
-            storeFile(store, "covers", "c", kind->extension, picture->bytes, request.callerId());
+    if (const auto kind = picture ? checkPicture(picture->bytes()) : std::nullopt) {
+        cover = storeMovedFile(store, "covers", "c", kind->extension, picture->path,
+                               request.callerId());
     } else if (const auto frame = coverOf(*path)) {
         cover = storeFile(store, "covers", "c", "png", *frame, request.callerId());
     }
-    const auto id =
-        cover ? videos::create(store, {.userId = request.callerId(),
-                                       .tagId = *tag,
-                                       .title = title,
-                                       .describe = describe,
-                                       .file = *file,
-                                       .cover = *cover,
-                                       .size = static_cast<std::int64_t>(movie->bytes.size()),
-                                       .duration = info->duration,
-                                       .createdAt = request.now()})
-              : std::nullopt;
+    const auto id = cover ? videos::create(store, {.userId = request.callerId(),
+                                                   .tagId = *tag,
+                                                   .title = title,
+                                                   .describe = describe,
+                                                   .file = *file,
+                                                   .cover = *cover,
+                                                   .size = static_cast<std::int64_t>(movie->size),
+                                                   .duration = info->duration,
+                                                   .createdAt = request.now()})
+                          : std::nullopt;
     if (!id) {
         removeStoredFile(store, *file);
         if (cover) {

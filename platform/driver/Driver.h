@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/driver/Refusal.h"
 #include "platform/driver/ScreenText.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/ScrollView.h"
@@ -179,42 +180,10 @@ class Driver {
     void addKeyAlias(const std::string& character, const std::string& alias);
 
   private:
-    struct Aim {
-        ScreenTarget target;
-        ui::Point point;
-    };
-    // The target named `text` that a finger can reach, or why none can.
-    std::optional<Aim> aimAt(const ScreenSnapshot& snapshot, const std::string& text,
-                             int occurrence, std::string& why) const;
-    std::optional<Aim> aimAtTag(const ScreenSnapshot& snapshot, int tag, std::string& why) const;
-    // Why a finger at the target's centre would not reach it; none when it would.
-    std::optional<std::string> blocked(const ScreenSnapshot& snapshot, const ScreenTarget& target,
-                                       ui::Point point) const;
-    Result touch(const Aim& aim, bool longPress);
-    // Lets app time pass to the next piece of work due before `deadline` when `why` says the
-    // target is covered (the cover may go by itself); false when there is none to wait for.
-    bool waitForCoverToGo(const std::string& why, double deadline) const;
-    // A tap, or with `longPress` a hold, on the view with `tag`.
-    Result touchTag(int tag, bool longPress);
-    // The scroll view under a finger at `point` that scrolls vertically, and what of it shows
-    // within `area` above the keyboard.
-    struct Page {
-        std::shared_ptr<ui::ScrollView> scroll;
-        ui::Rect shown;
-    };
-    std::optional<Page> pageUnder(ui::Point point, const ui::Rect& area) const;
-    Result scrollByPage(const Page& page, bool up);
-    Result enterText(const std::string& text);
-    // One try at going back; `cover` says what covers the way back when something does.
-    Result backOnce(std::string& cover, bool editingEnded = false);
-    void endEditingForBack() const;
-    // A swipe across the screen while the keyboard shows runs above it; none otherwise.
-    std::optional<Result> swipeAboveKeyboard(SwipeDirection direction,
-                                             std::optional<SwipeDirection> side);
-    Result pressKey(const std::string& character);
+    // The work is split by job, one file each (docs/ARCHITECTURE.md has the map).
 
-    Options options_;
-    // The commands, in the order `help` lists them; execute() dispatches from here.
+    // Commands.cpp: the command table, in the order `help` lists it; execute() dispatches from
+    // here, and each built-in command's run* reads its arguments.
     struct Command {
         std::string name;
         std::string arguments;
@@ -238,6 +207,67 @@ class Driver {
     Result runWait(std::string_view arg);
     Result runExpect(std::string_view arg);
 
+    // DeviceCommands.cpp: the world around the app (network, push, pick, qq, turn, headphones,
+    // app), which the host may replace.
+    void addDeviceCommands();
+
+    // HitTest.cpp: what a name or a tag reaches, and whether a finger can act on it.
+    struct Aim {
+        ScreenTarget target;
+        ui::Point point;
+    };
+    // The target named `text` that a finger can reach, or why none can.
+    std::optional<Aim> aimAt(const ScreenSnapshot& snapshot, const std::string& text,
+                             int occurrence, Refusal& why) const;
+    std::optional<Aim> aimAtTag(const ScreenSnapshot& snapshot, int tag, Refusal& why) const;
+    // Why a finger at `point` would not reach the target; none when it would.
+    std::optional<Refusal> blocked(const ScreenSnapshot& snapshot, const ScreenTarget& target,
+                                   ui::Point point) const;
+
+    // Touch.cpp: tap and hold.
+    Result touch(const Aim& aim, bool longPress);
+    // A tap, or with `longPress` a hold, on the view with `tag`.
+    Result touchTag(int tag, bool longPress);
+    // `aim` on fresh snapshots until it finds a target, waiting for a cover to go meanwhile.
+    std::optional<Aim> aimWaitingForCover(
+        const std::function<std::optional<Aim>(const ScreenSnapshot&, Refusal&)>& aim,
+        Refusal& why) const;
+
+    // TextEntry.cpp: fill, type, the app's keypad and the system keyboard, a picker's wheel.
+    Result enterText(const std::string& text);
+    Result pressKey(const std::string& character);
+    // Whether a text field or view has the focus.
+    static bool editingText();
+
+    // Gestures.cpp: swipes, scrolling by a page, dragging a form.
+    // The scroll view under a finger at `point` that scrolls vertically, and what of it shows
+    // within `area` above the keyboard.
+    struct Page {
+        std::shared_ptr<ui::ScrollView> scroll;
+        ui::Rect shown;
+    };
+    std::optional<Page> pageUnder(ui::Point point, const ui::Rect& area) const;
+    Result scrollByPage(const Page& page, bool up);
+    // A swipe across the screen while the keyboard shows runs above it; none otherwise.
+    std::optional<Result> swipeAboveKeyboard(SwipeDirection direction,
+                                             std::optional<SwipeDirection> side);
+    // A finger from `from` to `to` in `seconds`, then the settle.
+    Result swipeAlong(ui::Point from, ui::Point to, double seconds);
+    // Drags the form around `view` until the view stands in sight above the keyboard, as a
+    // person reaches a field; whether it does.
+    static bool dragIntoSight(ui::View& view);
+
+    // Back.cpp: the one back a person has.
+    // One try at going back; `cover` says why the first way back failed, when one did.
+    Result backOnce(std::optional<Refusal>& cover, bool editingEnded = false);
+    void endEditingForBack() const;
+
+    // Settle.cpp (with settle, wait and expect).
+    // Lets app time pass to the next piece of work due before `deadline` when the target is
+    // covered (the cover may go by itself); false when there is none to wait for.
+    bool waitForCoverToGo(const Refusal& why, double deadline) const;
+
+    Options options_;
     std::vector<Command> commands_;
     std::map<std::string, std::vector<std::string>> keyAliases_;
     bool quit_ = false;

@@ -608,10 +608,10 @@ std::string ScreenSnapshot::describe(const View* view) const {
            ui::screenNumber(r.height());
 }
 
-std::optional<std::string> ScreenSnapshot::whyNotShown(
+std::optional<Refusal> ScreenSnapshot::whyNotShown(
     const std::function<bool(const View&)>& matches) const {
     if (background_) {
-        return std::string(kInBackground);
+        return Refusal{Refusal::Kind::InBackground, std::string(kInBackground)};
     }
     const Rect screen = ui::Screen::bounds();
     std::function<const View*(const View&)> find = [&](const View& v) -> const View* {
@@ -632,28 +632,29 @@ std::optional<std::string> ScreenSnapshot::whyNotShown(
         }
         for (const View* v = found; v; v = v->superviewPointer()) {
             if (v->isHidden()) {
-                return "hidden";
+                return Refusal{Refusal::Kind::Hidden, "hidden"};
             }
             if (v->alpha() < 0.01) {
-                return "faded out";
+                return Refusal{Refusal::Kind::FadedOut, "faded out"};
             }
         }
         for (const View* v = found; v; v = v->superviewPointer()) {
             for (const auto& covered : covered_) {
                 if (covered.lock().get() == v) {
-                    return std::string("covered by another page");
+                    return Refusal::covered("another page");
                 }
             }
         }
         const Rect shown = screenRectOf(*found);
         for (const View* v = found->superviewPointer(); v; v = v->superviewPointer()) {
             if (v->clipsToBounds() && shown.intersection(screenRectOf(*v)).isEmpty()) {
-                return dynamic_cast<const ui::ScrollView*>(v) ? "scrolled out of sight"
-                                                              : "outside its container";
+                return dynamic_cast<const ui::ScrollView*>(v)
+                           ? Refusal{Refusal::Kind::ScrolledAway, "scrolled out of sight"}
+                           : Refusal{Refusal::Kind::OutsideContainer, "outside its container"};
             }
         }
         if (shown.intersection(screen).isEmpty()) {
-            return "off screen";
+            return Refusal{Refusal::Kind::OffScreen, "off screen"};
         }
         return std::nullopt;
     }

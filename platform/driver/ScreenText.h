@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/driver/Refusal.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/ScreenDescription.h"
 #include "platform/ui/View.h"
@@ -108,10 +109,10 @@ class ScreenSnapshot {
     // element that contains it (`button "确定"`), else what it holds.
     std::string describe(const ui::View* view) const;
     // Why the first view that `matches` in the roots' trees is not on screen: "hidden",
-    // "faded out", "scrolled out of sight", "outside its container", "off screen"; none when
-    // no view matches (or it is on screen after all).
-    std::optional<std::string> whyNotShown(
-        const std::function<bool(const ui::View&)>& matches) const;
+    // "faded out", "covered by another page", "scrolled out of sight", "outside its container",
+    // "off screen", or the app in the background; none when no view matches (or it is on screen
+    // after all).
+    std::optional<Refusal> whyNotShown(const std::function<bool(const ui::View&)>& matches) const;
 
   private:
     friend class SnapshotBuilder;

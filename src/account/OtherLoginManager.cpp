@@ -56,7 +56,7 @@ void OtherLoginManager::handleQQReply(ui::ViewController* screen,
         auto picker = ui::make<RegisterAddTagViewController>();
         picker->setUserID(user.userId);
         picker->setUserDict(user.record);
-        picker->setOperationType(TagOperationOtherLogin);
+        picker->setOperationType(TagOperation::OtherLogin);
         picker->setLoginType(kLoginTypeQQ);
         if (auto navigation = screen->navigationController()) {
             navigation->pushViewController(picker, true);

@@ -64,7 +64,7 @@ void RegisterAddTagViewController::viewDidLoad() {
     superView_->addSubview(hint);
 
     doneBtn_ = ui::make<ui::Button>();
-    doneBtn_->setTitle(operationType_ == TagOperationEdit ? "确定" : "完成");
+    doneBtn_->setTitle(operationType_ == TagOperation::Edit ? "确定" : "完成");
     doneBtn_->setTitleColor(ui::Color::white());
     doneBtn_->setBackgroundColor(Pubilc::colorWithHexString("253238"));
     Pubilc::cutRoundView(doneBtn_, 25);
@@ -169,18 +169,19 @@ void RegisterAddTagViewController::clickDoneEvents() {
         createAlertforMessage(*this, "请至少选择一个技能!");
         return;
     }
+    if (!operationType_) {
+        return;
+    }
     const std::string isuIds = Pubilc::willObjectToJSONString(core::Json(selectSkillIDArray_));
-    switch (operationType_) {
-        case TagOperationOtherLogin:
+    switch (*operationType_) {
+        case TagOperation::OtherLogin:
             saveTags(userID_, isuIds);
             break;
-        case TagOperationEdit:
+        case TagOperation::Edit:
             saveTags(UserInfo::shareInstance().uID(), isuIds);
             break;
-        case TagOperationRegister:
+        case TagOperation::Register:
             registerUser(isuIds);
-            break;
-        default:
             break;
     }
 }
@@ -195,7 +196,7 @@ void RegisterAddTagViewController::saveTags(const std::string& userId, const std
             if (!shown) {
                 return;
             }
-            if (shown->operationType_ == TagOperationOtherLogin) {
+            if (shown->operationType_ == TagOperation::OtherLogin) {
                 signInUser(shown->userDict_, getUserSource(shown->loginType_));
             } else {
                 core::NotificationCenter::defaultCenter().post(notifications::kRefreshTableBbs);

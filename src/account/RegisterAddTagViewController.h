@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,10 @@
 #include "store/Notifications.h"
 
 // What "done" of the tag picker does.
-enum TagOperation : int {
-    TagOperationEdit = 1001,       // the signed-in user's tags, from the personal centre
-    TagOperationRegister = 1002,   // the last registration step: the registration itself
-    TagOperationOtherLogin = 103,  // a first QQ sign-in: the new account's tags, then signed in
+enum class TagOperation {
+    Edit = 1001,       // the signed-in user's tags, from the personal centre
+    Register = 1002,   // the last registration step: the registration itself
+    OtherLogin = 103,  // a first QQ sign-in: the new account's tags, then signed in
 };
 
 // Told the names of the tags saved in an edit, in the order chosen.
@@ -33,7 +34,7 @@ class uploadUserTagsDelegate {
 //
 //     auto picker = ui::make<RegisterAddTagViewController>();
 //     picker->setDelegate(centre);  // an uploadUserTagsDelegate, held weakly
-//     picker->setOperationType(TagOperationEdit);
+//     picker->setOperationType(TagOperation::Edit);
 //     picker->setUserID(UserInfo::shareInstance().uID());
 //     picker->setNowUserTagsArray(tagNames);  // shown selected at once
 //     BasisViewController::hideTabbar(picker);
@@ -68,8 +69,9 @@ class RegisterAddTagViewController : public BasisViewController {
     void setUserDict(core::Json value) { userDict_ = std::move(value); }
     const std::vector<std::string>& nowUserTagsArray() const { return nowUserTagsArray_; }
     void setNowUserTagsArray(std::vector<std::string> tags) { nowUserTagsArray_ = std::move(tags); }
-    int operationType() const { return operationType_; }
-    void setOperationType(int type) { operationType_ = type; }
+    // None until set: "done" then does nothing.
+    std::optional<TagOperation> operationType() const { return operationType_; }
+    void setOperationType(TagOperation type) { operationType_ = type; }
     int loginType() const { return loginType_; }
     void setLoginType(int type) { loginType_ = type; }
     std::shared_ptr<uploadUserTagsDelegate> delegate() const { return delegate_.lock(); }
@@ -112,7 +114,7 @@ class RegisterAddTagViewController : public BasisViewController {
     std::string userID_;
     core::Json userDict_;
     std::vector<std::string> nowUserTagsArray_;
-    int operationType_ = 0;
+    std::optional<TagOperation> operationType_;
     int loginType_ = 0;
     std::weak_ptr<uploadUserTagsDelegate> delegate_;
 

@@ -80,7 +80,7 @@ void RegisterAvatarViewController::loadCameraPhotoEvents() {
     next->setUserPwd(userPwd_);
     next->setUserPhoneNumber(userPhoneNumber_);
     next->setUserAvatar(userAvatarImage_->image());
-    next->setOperationType(TagOperationRegister);
+    next->setOperationType(TagOperation::Register);
     if (auto navigation = navigationController()) {
         navigation->pushViewController(next, true);
     }

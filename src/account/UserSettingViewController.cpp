@@ -32,11 +32,11 @@ constexpr double kSectionFooterHeight = 5;
 constexpr double kFooterHeight = 100;
 constexpr double kSignOutCorner = 20;
 
-// The rows, by section and row.
-enum Section { kProfileSection = 0, kServiceSection = 1, kAboutSection = 2 };
-enum ProfileRow { kAvatarRow = 0, kNickNameRow, kSexRow, kPhoneRow, kPasswordRow };
-enum ServiceRow { kClearCacheRow = 0, kFeedbackRow, kQuestionsRow };
-enum AboutRow { kAboutRow = 0, kVersionRow, kRateRow };
+// The sections and their rows, as index paths number them.
+constexpr int kProfileSection = 0, kServiceSection = 1, kAboutSection = 2;
+constexpr int kAvatarRow = 0, kNickNameRow = 1, kSexRow = 2, kPhoneRow = 3, kPasswordRow = 4;
+constexpr int kClearCacheRow = 0, kFeedbackRow = 1, kQuestionsRow = 2;
+constexpr int kAboutRow = 0, kVersionRow = 1, kRateRow = 2;
 constexpr int kPhoneAccountProfileRows = 5;
 constexpr int kOtherAccountProfileRows = 3;
 
@@ -236,7 +236,7 @@ void UserSettingViewController::didSelectRowAtIndexPath(ui::TableView& tableView
             }
         } else if (indexPath.row == kFeedbackRow) {
             push(ui::make<UserFeedbackViewController>());
-        } else {
+        } else {  // kQuestionsRow
             auto web = ui::make<BasisWebViewController>();
             web->setWebURL(RequestServerAddress() + "/ds/123/cjwt.html");
             web->setWebTitle("常见问题");

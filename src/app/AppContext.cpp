@@ -10,7 +10,7 @@
 #include "store/PYDBManage.h"
 #include "store/ServiceSlot.h"
 #include "store/UserInfo.h"
-#include "video/DownloadManager.h"
+#include "video/download/DownloadManager.h"
 
 namespace {
 

@@ -74,8 +74,9 @@ void AddTitleViewController::changeVC(const std::shared_ptr<ui::Button>& button)
 }
 
 void AddTitleViewController::clickSearchToPushEvents() {
-    auto search = ScreenNavigation::makeScreen(ScreenNavigation::kSearch,
-                                               {{ScreenNavigation::kTypeParameter, vcType()}});
+    auto search = ScreenNavigation::makeScreen(
+        ScreenNavigation::kSearch,
+        {{ScreenNavigation::kTypeParameter, static_cast<int>(vcType())}});
     if (!search) {
         return;
     }

@@ -5,10 +5,10 @@
 #include "base/BasisNavigationTitleView.h"
 #include "base/BasisViewController.h"
 
-// The content kind of a tab root, handed on to the search.
-enum VcType : int {
-    VcTypeSkill = 101,  // videos
-    VcTypeBBS = 102,    // posts
+// The content kind of a tab root, handed on to the search (as its number, a screen parameter).
+enum class VcType {
+    Skill = 101,  // videos
+    BBS = 102,    // posts
 };
 
 // The base of the tab roots that carry a title bar (and of the followed lists): the title view
@@ -46,14 +46,14 @@ class AddTitleViewController : public BasisViewController {
     // The switch button selected last.
     const std::shared_ptr<ui::Button>& befornBtn() const { return befornBtn_; }
     void setBefornBtn(std::shared_ptr<ui::Button> button) { befornBtn_ = std::move(button); }
-    // VcTypeSkill or VcTypeBBS; 0 until set.
-    int vcType() const { return vcType_; }
-    void setVcType(int type) { vcType_ = type; }
+    // Videos until set (the machining tab sets none).
+    VcType vcType() const { return vcType_; }
+    void setVcType(VcType type) { vcType_ = type; }
 
   private:
     void wireTitleView();
 
     std::shared_ptr<ui::Button> befornBtn_;
-    int vcType_ = 0;
+    VcType vcType_ = VcType::Skill;
     std::shared_ptr<BasisNavigationTitleView> navTitleView_;
 };

@@ -11,15 +11,24 @@ BasisNavigationTitleView::BasisNavigationTitleView(ui::Rect frame) : ui::View(fr
 
 std::shared_ptr<ui::Button> BasisNavigationTitleView::makeSwitchButton(const ui::Rect& frame,
                                                                        const std::string& title,
-                                                                       int tag) {
+                                                                       TitleSwitch which) {
     auto button = ui::make<ui::Button>(frame);
     button->setTitle(title);
     button->setTitleColor(Pubilc::colorWithHexString("B0BEC5"));
     button->setTitleColor(ui::Color::black(), ui::ControlState::Selected);
     button->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Center);
     button->titleLabel()->setFont(ui::Font::system(18));
-    button->setTag(tag);
+    button->setTag(static_cast<int>(which));
     return button;
+}
+
+std::optional<TitleSwitch> BasisNavigationTitleView::switchOf(const ui::Button& button) {
+    for (const TitleSwitch which : {TitleSwitch::Recommend, TitleSwitch::Concern}) {
+        if (button.tag() == static_cast<int>(which)) {
+            return which;
+        }
+    }
+    return std::nullopt;
 }
 
 void BasisNavigationTitleView::setupUI() {
@@ -29,9 +38,9 @@ void BasisNavigationTitleView::setupUI() {
     navTitleLabel_->setTextAlignment(ui::TextAlignment::Left);
     navTitleLabel_->setFont(ui::Font::boldSystem(18));
 
-    recommendBtn_ = makeSwitchButton({5, 9, 40, 25}, "推荐", TitleSwitchRecommend);
+    recommendBtn_ = makeSwitchButton({5, 9, 40, 25}, "推荐", TitleSwitch::Recommend);
     const auto first = recommendBtn_->frame();
-    concernBtn_ = makeSwitchButton({first.width() + 20, 9, 40, 25}, "关注", TitleSwitchConcern);
+    concernBtn_ = makeSwitchButton({first.width() + 20, 9, 40, 25}, "关注", TitleSwitch::Concern);
 
     // The underline sits 3 points left of the selected button and is 6 points wider.
     lineView_ = ui::make<ui::View>(ui::Rect{first.x() - 3, 40, first.width() + 6, 2.5});

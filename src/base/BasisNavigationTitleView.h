@@ -1,16 +1,17 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
-// The tags of the title bar's two switch buttons.
-enum TitleSwitch : int {
-    TitleSwitchRecommend = 101,
-    TitleSwitchConcern = 102,
+// The title bar's two switch buttons, whose tags are these numbers.
+enum class TitleSwitch {
+    Recommend = 101,
+    Concern = 102,
 };
 
 // The tab roots' title bar, the main screen's width wide and 44 high: a title, or a two-button
@@ -47,10 +48,13 @@ class BasisNavigationTitleView : public ui::View {
     const std::shared_ptr<ui::Button>& messageTipsBtn() const { return messageTipsBtn_; }
     const std::shared_ptr<ui::Label>& tipsNumberLabel() const { return tipsNumberLabel_; }
 
+    // The switch button a button is, by its tag; none for another button.
+    static std::optional<TitleSwitch> switchOf(const ui::Button& button);
+
   private:
     void setupUI();
     std::shared_ptr<ui::Button> makeSwitchButton(const ui::Rect& frame, const std::string& title,
-                                                 int tag);
+                                                 TitleSwitch which);
 
     bool hiddenTitle_ = false;
     std::shared_ptr<ui::Label> navTitleLabel_;

@@ -62,7 +62,8 @@ void BasisViewController::goBack() {
     }
 }
 
-void BasisViewController::setBaseItemWithObject(const BarItemObject& object, int direction,
+void BasisViewController::setBaseItemWithObject(const BarItemObject& object,
+                                                BarItemDirection direction,
                                                 std::function<void()> action) {
     std::shared_ptr<ui::Button> button;
     const double width = ui::Screen::size().width;
@@ -91,9 +92,9 @@ void BasisViewController::setBaseItemWithObject(const BarItemObject& object, int
                           core::weakCallback(this, &BasisViewController::baseHandle));
         item = std::make_shared<ui::BarButtonItem>(button);
     }
-    if (direction == BarItemLeft) {
+    if (direction == BarItemDirection::Left) {
         navigationItem().setLeftBarButtonItem(item);
-    } else if (direction == BarItemRight) {
+    } else if (direction == BarItemDirection::Right) {
         navigationItem().setRightBarButtonItem(item);
     }
     action_ = std::move(action);

@@ -10,9 +10,9 @@
 #include "platform/ui/ViewController.h"
 
 // Where setBaseItemWithObject puts its bar button.
-enum BarItemDirection : int {
-    BarItemLeft = 101,
-    BarItemRight = 102,
+enum class BarItemDirection {
+    Left = 101,
+    Right = 102,
 };
 
 // What a bar button shows: a text or a picture. Anything else (nothing, a null picture) makes no
@@ -40,11 +40,11 @@ class BasisViewController : public ui::ViewController {
     // A bar button showing `object`, on the left or right, whose tap runs `action` (through
     // baseHandle). A direction other than left or right places nothing; the action is kept
     // either way, replacing the earlier one.
-    void setBaseItemWithObject(const BarItemObject& object, int direction,
+    void setBaseItemWithObject(const BarItemObject& object, BarItemDirection direction,
                                std::function<void()> action);
     // The same on the right.
     void setBaseItemWithObject(const BarItemObject& object, std::function<void()> action) {
-        setBaseItemWithObject(object, BarItemRight, std::move(action));
+        setBaseItemWithObject(object, BarItemDirection::Right, std::move(action));
     }
     // Runs the bar button's action, if any. Screens may take the tap over.
     virtual void baseHandle();

@@ -16,7 +16,7 @@ class ScreenNavigation {
     // Another user's personal centre; kUserIdParameter is the user's id as text.
     static constexpr const char* kOtherUserCenter = "OtherUserCenterViewController";
     static constexpr const char* kUserIdParameter = "useriD";
-    // The search; kTypeParameter is the kind of content searched (a VcType).
+    // The search; kTypeParameter is the kind of content searched (a VcType's number).
     static constexpr const char* kSearch = "SearchViewController";
     static constexpr const char* kTypeParameter = "type";
     // The message centre; no parameters.

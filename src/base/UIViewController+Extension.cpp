@@ -21,15 +21,15 @@ constexpr const char* kConfirm = "确定";
 
 std::optional<std::string> sharePlatformName(SharePlatform platform) {
     switch (platform) {
-        case SharePlatformQQ:
+        case SharePlatform::QQ:
             return "qq";
-        case SharePlatformWXSession:
+        case SharePlatform::WXSession:
             return "wxsession";
-        case SharePlatformWXTimeline:
+        case SharePlatform::WXTimeline:
             return "wxtimeline";
-        case SharePlatformSina:
+        case SharePlatform::Sina:
             return "sina";
-        case SharePlatformQzone:
+        case SharePlatform::Qzone:
             return "qzone";
     }
     return std::nullopt;
@@ -50,10 +50,6 @@ void createAlertforMessage(ui::ViewController& screen, const std::optional<std::
     screen.presentViewController(alert, true);
 }
 
-std::optional<std::string> returnDBFailStatic(const core::Json& reply) {
-    return replyFailureMessage(reply);
-}
-
 void createAlertforFailure(ui::ViewController& screen, const std::string& message) {
     if (!message.empty()) {
         createAlertforMessage(screen, message);
@@ -68,10 +64,6 @@ RequestHelper::Failure alertFailureOn(std::weak_ptr<ui::ViewController> screen) 
     };
 }
 
-void responseCreateAlert(ui::ViewController& screen, const core::Json& reply) {
-    createAlertforMessage(screen, returnDBFailStatic(reply));
-}
-
 void shareToPlatform(ui::ViewController& screen, SharePlatform platform,
                      const ShareInfo& shareData) {
     const auto name = sharePlatformName(platform);
@@ -80,7 +72,7 @@ void shareToPlatform(ui::ViewController& screen, SharePlatform platform,
     }
     // The microblog takes neither the title nor the link.
     svc::Share::Content content;
-    if (platform != SharePlatformSina) {
+    if (platform != SharePlatform::Sina) {
         content.title = shareData.shareTitle();
         content.url = shareData.shareContentURL();
     }

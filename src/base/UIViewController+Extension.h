@@ -8,16 +8,16 @@
 #include "platform/core/Json.h"
 #include "platform/ui/ViewController.h"
 
-// Helpers every screen uses: the one-button alert, the message of a failed reply, the share to
+// Helpers every screen uses: the one-button alert, the alert of a request's failure, the share to
 // QQ, WeChat, QZone or the microblog, and the opening of another user's centre.
 
 // Where shareToPlatform sends a share. Other values share nothing.
-enum SharePlatform : int {
-    SharePlatformQQ = 101,
-    SharePlatformWXSession = 102,
-    SharePlatformWXTimeline = 103,
-    SharePlatformSina = 104,
-    SharePlatformQzone = 105,
+enum class SharePlatform {
+    QQ = 101,
+    WXSession = 102,
+    WXTimeline = 103,
+    Sina = 104,
+    Qzone = 105,
 };
 
 // The share service's name of the platform: "qq", "wxsession", "wxtimeline", "sina", "qzone";
@@ -29,19 +29,12 @@ std::optional<std::string> sharePlatformName(SharePlatform platform);
 // already: a screen whose requests all fail for one reason says it once.
 void createAlertforMessage(ui::ViewController& screen, const std::optional<std::string>& message);
 
-// The fixed message of a failed reply (the request layer's replyFailureMessage): "code" 500 with
-// "msg" "FAIL", and "code" -1 with "msg" "ALREADY EXIST" or "NOT EXIST"; nothing for any other
-// reply.
-std::optional<std::string> returnDBFailStatic(const core::Json& reply);
-
-// The alert of a request's failure (RequestHelper::Failure's text): nothing for a failure with no
-// text to show (a refused reply the fixed messages do not name).
+// The alert of a request's failure (RequestHelper::Failure's text), the one way a failure reaches
+// a person: nothing for a failure with no text to show (a refused reply replyFailureMessage does
+// not name).
 void createAlertforFailure(ui::ViewController& screen, const std::string& message);
 // A request's failure callback that shows the failure on the screen, while the screen is there.
 RequestHelper::Failure alertFailureOn(std::weak_ptr<ui::ViewController> screen);
-
-// The alert of returnDBFailStatic's message; nothing when the reply maps to none.
-void responseCreateAlert(ui::ViewController& screen, const core::Json& reply);
 
 // Shares the payload's description with the app's "logo" picture; the title and link go along
 // to every platform but the microblog. The outcome is not shown.

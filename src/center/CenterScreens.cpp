@@ -28,7 +28,7 @@ void registerCenterScreens(ui::ClassRegistry& registry) {
             auto search = ui::make<SearchViewController>();
             const auto type = parameters.find(ScreenNavigation::kTypeParameter);
             if (type != parameters.end()) {
-                const int kind = static_cast<int>(core::integerValue(*type));
+                const auto kind = static_cast<VcType>(static_cast<int>(core::integerValue(*type)));
                 search->setPushVcSearType(core::weakCallback(
                     search, [kind](SearchViewController& target) { target.setType(kind); }));
             }

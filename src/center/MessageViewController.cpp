@@ -31,7 +31,7 @@ std::string messageIdOf(const protocol::user::Message& message) {
     return message.comInfo.id;
 }
 
-MsgReplyTarget MsgReplyTarget::of(int kind, const protocol::user::Message& message,
+MsgReplyTarget MsgReplyTarget::of(MsgKind kind, const protocol::user::Message& message,
                                   const std::string& me) {
     // Newest first, as the row shows the thread: answering one's own entry would send the reply
     // to oneself.
@@ -171,8 +171,8 @@ void MessageViewController::requeesetBBSData(long long page) {
         [](const protocol::user::PostMessages& reply) { return reply.articlePushData; });
 }
 
-Messages& MessageViewController::list(int kind) {
-    return kind == MsgKindVideo ? videoDataArray_ : bbsDataArray_;
+Messages& MessageViewController::list(MsgKind kind) {
+    return kind == MsgKind::Video ? videoDataArray_ : bbsDataArray_;
 }
 
 void MessageViewController::segmentValueChanged() {
@@ -193,11 +193,11 @@ int MessageViewController::numberOfRowsInSection(ui::TableView& table, int) {
 std::shared_ptr<ui::TableViewCell> MessageViewController::cellForRowAtIndexPath(
     ui::TableView& table, ui::IndexPath indexPath) {
     const bool videos = &table == videoTable_.get();
-    const auto& message = list(videos ? MsgKindVideo : MsgKindBBS).at(indexPath.row);
+    const auto& message = list(videos ? MsgKind::Video : MsgKind::BBS).at(indexPath.row);
     auto cell = std::static_pointer_cast<MsgTableCell>(
         table.dequeueReusableCellWithIdentifier(MsgTableCell::kReuseIdentifier));
     msgCell_ = cell;
-    cell->parseData(videos ? MsgKindVideo : MsgKindBBS, message);
+    cell->parseData(videos ? MsgKind::Video : MsgKind::BBS, message);
     cell->setRootViewController(shared_from_this());
     // The button answers the message it was wired to, wherever that stands when it is tapped.
     const auto key = static_cast<const void*>(this);
@@ -214,7 +214,7 @@ std::shared_ptr<ui::TableViewCell> MessageViewController::cellForRowAtIndexPath(
 
 std::optional<double> MessageViewController::heightForRowAtIndexPath(ui::TableView& table,
                                                                      ui::IndexPath indexPath) {
-    const int kind = &table == videoTable_.get() ? MsgKindVideo : MsgKindBBS;
+    const MsgKind kind = &table == videoTable_.get() ? MsgKind::Video : MsgKind::BBS;
     return MsgTableCell::calcCellHeight(kind, list(kind).at(indexPath.row));
 }
 
@@ -223,14 +223,14 @@ void MessageViewController::didSelectRowAtIndexPath(ui::TableView& table, ui::In
 }
 
 void MessageViewController::replyVideoComment(const std::string& messageId) {
-    prepareReply(MsgKindVideo, messageId);
+    prepareReply(MsgKind::Video, messageId);
 }
 
 void MessageViewController::replyBBSComment(const std::string& messageId) {
-    prepareReply(MsgKindBBS, messageId);
+    prepareReply(MsgKind::BBS, messageId);
 }
 
-void MessageViewController::prepareReply(int kind, const std::string& messageId) {
+void MessageViewController::prepareReply(MsgKind kind, const std::string& messageId) {
     const auto* message = list(kind).find(messageId);
     if (!message) {
         return;  // the list was reloaded without it meanwhile
@@ -271,7 +271,7 @@ void MessageViewController::SendEvents() {
     }
     const auto& target = *target_;
     const std::string me = UserInfo::shareInstance().uID();
-    if (target.kind == MsgKindVideo) {
+    if (target.kind == MsgKind::Video) {
         forum::post<protocol::video::kReply>(
             this,
             {{"vComId", target.commentId},
@@ -280,7 +280,7 @@ void MessageViewController::SendEvents() {
              {"vComRRUId", me},
              {"vComRContent", text}},
             [](MessageViewController& screen, const protocol::NoData&) {
-                screen.replied(MsgKindVideo);
+                screen.replied(MsgKind::Video);
             });
     } else {
         forum::post<protocol::article::kReply>(
@@ -291,13 +291,13 @@ void MessageViewController::SendEvents() {
              {"artComRRUId", me},
              {"artComRContent", text}},
             [](MessageViewController& screen, const protocol::article::Replied&) {
-                screen.replied(MsgKindBBS);
+                screen.replied(MsgKind::BBS);
             },
             true);
     }
 }
 
-void MessageViewController::replied(int kind) {
+void MessageViewController::replied(MsgKind kind) {
     commentTF_->setText("");
     view()->endEditing(true);
     // The tab's first page again; its page number keeps its value.

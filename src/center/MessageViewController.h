@@ -20,16 +20,16 @@
 // The reply being written: the message it answers and its tab, and what the reply sends. It is
 // taken when a row's reply button is tapped, and a send goes to the operation of that tab.
 struct MsgReplyTarget {
-    int kind = MsgKindVideo;  // the tab: MsgKindVideo or MsgKindBBS
-    std::string messageId;    // "comInfo" -> "id" of the message answered
-    core::Json commentId;     // "vComId" / "artComId"
-    core::Json repliedItem;   // "vComRId" / "artComRId"
-    core::Json repliedUser;   // "vComRUId" / "artComRUId"
-    std::string repliedName;  // shown in the placeholder only
+    MsgKind kind = MsgKind::Video;  // the tab
+    std::string messageId;          // "comInfo" -> "id" of the message answered
+    core::Json commentId;           // "vComId" / "artComId"
+    core::Json repliedItem;         // "vComRId" / "artComRId"
+    core::Json repliedUser;         // "vComRUId" / "artComRUId"
+    std::string repliedName;        // shown in the placeholder only
 
     // The message the row stands for: the thread's newest entry (its last reply, else its
     // comment) that someone other than `me` wrote; the newest entry when all are `me`'s.
-    static MsgReplyTarget of(int kind, const protocol::user::Message& message,
+    static MsgReplyTarget of(MsgKind kind, const protocol::user::Message& message,
                              const std::string& me);
 };
 
@@ -103,13 +103,13 @@ class MessageViewController : public BasisViewController,
     const std::shared_ptr<ui::Button>& sendBtn() const { return sendBtn_; }
 
   private:
-    void prepareReply(int kind, const std::string& messageId);
+    void prepareReply(MsgKind kind, const std::string& messageId);
     void placeBar(double y);
     void willKBShow(const core::Notification& notification);
     void willKBHide();
     void setNavBar();
-    void replied(int kind);
-    Messages& list(int kind);
+    void replied(MsgKind kind);
+    Messages& list(MsgKind kind);
 
     std::shared_ptr<ui::SegmentedControl> barSegmented_;
     std::shared_ptr<ui::ScrollView> basisView_;

@@ -110,9 +110,9 @@ double MsgTableCell::loadUseroutPuttextLength(const std::string& text, const ui:
     return ui::TextLayout::measure(text, font, width).height;
 }
 
-std::string MsgTableCell::chipText(int kind, const protocol::user::Message& message) {
+std::string MsgTableCell::chipText(MsgKind kind, const protocol::user::Message& message) {
     const auto& comment = message.comInfo;
-    if (kind == MsgKindBBS) {
+    if (kind == MsgKind::BBS) {
         return " 帖子  " + (comment.article ? comment.article->artSummary : std::string());
     }
     return " 视频  " + (comment.video ? comment.video->vTitle : std::string());
@@ -122,8 +122,8 @@ std::string MsgTableCell::topText(const protocol::user::Message& message) {
     return topEntry(message).text;
 }
 
-double MsgTableCell::calcCellHeight(int kind, const protocol::user::Message& message) {
-    if (kind != MsgKindVideo && kind != MsgKindBBS) {
+double MsgTableCell::calcCellHeight(MsgKind kind, const protocol::user::Message& message) {
+    if (kind != MsgKind::Video && kind != MsgKind::BBS) {
         return kOtherKindHeight;
     }
     const double topHeight = loadUseroutPuttextLength(topText(message), kTopFont, topWidth());
@@ -146,7 +146,7 @@ void MsgTableCell::layoutTop(double topHeight, double chipHeight) {
     descLabel_->setFrame({14, kMessageChipPadding / 2, chipWidth(), chipHeight});
 }
 
-void MsgTableCell::parseData(int kind, const protocol::user::Message& message) {
+void MsgTableCell::parseData(MsgKind kind, const protocol::user::Message& message) {
     // A row filled again shows only its new message's lines.
     for (const auto& label : replyLabels_) {
         label->removeFromSuperview();
@@ -159,7 +159,7 @@ void MsgTableCell::parseData(int kind, const protocol::user::Message& message) {
     releaseTimeLabel_->setText(Pubilc::changedataFormat(top.time));
     firstCommentsLabel_->setText(top.text);
 
-    const int shownKind = kind == MsgKindBBS ? MsgKindBBS : MsgKindVideo;
+    const MsgKind shownKind = kind == MsgKind::BBS ? MsgKind::BBS : MsgKind::Video;
     const std::string chip = chipText(shownKind, message);
     descLabel_->setText(chip);
     descLabel_->setTextColor(Pubilc::colorWithHexString("4A4A4A"));

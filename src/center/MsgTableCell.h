@@ -14,9 +14,9 @@
 #include "protocol/Replies.h"
 
 // Which tab a message belongs to.
-enum MsgKind : int {
-    MsgKindVideo = 1001,
-    MsgKindBBS = 1002,
+enum class MsgKind {
+    Video = 1001,
+    BBS = 1002,
 };
 
 // One reply line of a message: "NAME 回复 NAME:TEXT", with where the two names stand in UTF-16
@@ -47,17 +47,17 @@ class MsgTableCell : public ui::TableViewCell {
     void didMake() override;
 
   public:
-    // Fills the row: MsgKindBBS a post message, any other kind a video message. A row filled
+    // Fills the row: MsgKind::BBS a post message, any other kind a video message. A row filled
     // again shows only the reply lines of its new message.
-    void parseData(int kind, const protocol::user::Message& message);
+    void parseData(MsgKind kind, const protocol::user::Message& message);
     // The row's height: topH + 56 + 6 + (chipH + 30 + 10) + the reply lines + 20; 56 for a kind
     // that is neither.
-    static double calcCellHeight(int kind, const protocol::user::Message& message);
+    static double calcCellHeight(MsgKind kind, const protocol::user::Message& message);
     // The height of the text in the font at that width.
     static double loadUseroutPuttextLength(const std::string& text, const ui::Font& font,
                                            double width);
     // The chip's text: " 视频  TITLE" or " 帖子  TITLE".
-    static std::string chipText(int kind, const protocol::user::Message& message);
+    static std::string chipText(MsgKind kind, const protocol::user::Message& message);
     // The top entry: the last reply, else the comment.
     static std::string topText(const protocol::user::Message& message);
 

@@ -191,7 +191,7 @@ void MyPersonalCenterViewController::lookZhuiS() {
 void MyPersonalCenterViewController::uplaodUserTag() {
     auto picker = ui::make<RegisterAddTagViewController>();
     picker->setDelegate(std::shared_ptr<uploadUserTagsDelegate>(shared_from_this(), this));
-    picker->setOperationType(TagOperationEdit);
+    picker->setOperationType(TagOperation::Edit);
     picker->setUserID(UserInfo::shareInstance().uID());
     picker->setNowUserTagsArray(userTagsArray_);
     center::push(*this, picker);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/AddTitleViewController.h"
 #include "base/BasisViewController.h"
 #include "platform/core/Json.h"
 #include "platform/core/NotificationCenter.h"
@@ -30,9 +31,6 @@ class SearchViewController : public BasisViewController,
                              public ui::TableViewDelegate,
                              public ui::TextFieldDelegate {
   public:
-    // The kinds searched: posts (the `article` operations) for 102, videos (the `video` ones) for
-    // anything else.
-    static constexpr int kSearchPosts = 102;
     static constexpr const char* kAnalyticsName = "搜索";
     static constexpr const char* kHistoryCellIdentifier = "historyCellID";
     static constexpr const char* kResultCellIdentifier = "userSearCellID";
@@ -47,9 +45,11 @@ class SearchViewController : public BasisViewController,
 
     // Runs the callback at once: the opener sets the search's kind in it before showing it.
     void setPushVcSearType(std::function<void()> callback);
-    int type() const { return type_; }
-    void setType(int type) { type_ = type; }
-    bool searchesPosts() const { return type_ == kSearchPosts; }
+    // The kind searched: posts (the `article` operations) for VcType::BBS, videos (the `video`
+    // ones) for any other.
+    VcType type() const { return type_; }
+    void setType(VcType type) { type_ = type; }
+    bool searchesPosts() const { return type_ == VcType::BBS; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -97,7 +97,7 @@ class SearchViewController : public BasisViewController,
     void endEditing();
 
     std::function<void()> pushVcSearType_;
-    int type_ = 0;
+    VcType type_ = VcType::Skill;
     long long pageCount_ = 0;
     long long searingPageCount_ = 0;
     std::shared_ptr<ui::TextField> searTF_;

@@ -11,7 +11,7 @@
 void ExchangeConcernViewController::viewDidLoad() {
     AddTitleViewController::viewDidLoad();
     setAnalyticsKeyWordsText("机械圈-关注");
-    setVcType(VcTypeBBS);
+    setVcType(VcType::BBS);
 
     table_ = ui::make<ui::TableView>(view()->bounds());
     table_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);

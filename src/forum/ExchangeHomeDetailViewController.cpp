@@ -566,7 +566,7 @@ void ExchangeHomeDetailViewController::shareToQQZone() {
     }
     info.setShareDesc(text);
     info.setShareContentURL(RequestServerAddress());
-    shareToPlatform(*this, SharePlatformQzone, info);
+    shareToPlatform(*this, SharePlatform::Qzone, info);
 }
 
 void ExchangeHomeDetailViewController::dimissShareView() {
@@ -577,7 +577,7 @@ void ExchangeHomeDetailViewController::dimissShareView() {
 
 void ExchangeHomeDetailViewController::textFieldDidEndEditing(ui::TextField& textField) {
     textField.setPlaceholder(kPlaceholder);
-    commentType_ = CommentTypeComment;
+    commentType_ = CommentType::Comment;
 }
 
 void ExchangeHomeDetailViewController::clickCommentFormid(const std::string& formId,
@@ -589,14 +589,14 @@ void ExchangeHomeDetailViewController::clickCommentFormid(const std::string& for
     commentFormid_ = formId;
     commentuid_ = commentuid;
     commentid_ = commentID;
-    commentType_ = CommentTypeReply;
+    commentType_ = CommentType::Reply;
 }
 
 void ExchangeHomeDetailViewController::clickCommentEvents() {
     if (sending_) {
         return;
     }
-    const int type = commentType_;
+    const CommentType type = commentType_;
     const std::string text = commentTF_->text();
     if (Pubilc::isNullOrEmpty(text)) {
         createAlertforMessage(*this, std::string(kEmptyComment));
@@ -606,7 +606,7 @@ void ExchangeHomeDetailViewController::clickCommentEvents() {
     sendComment(type, text);
 }
 
-void ExchangeHomeDetailViewController::sendComment(int type, const std::string& text) {
+void ExchangeHomeDetailViewController::sendComment(CommentType type, const std::string& text) {
     const std::string user = UserInfo::shareInstance().uID();
     // One at a time: the button waits for the reply, and the text stays until it is accepted.
     sending_ = true;
@@ -622,7 +622,7 @@ void ExchangeHomeDetailViewController::sendComment(int type, const std::string& 
         self.sending_ = false;
         self.commentBtn_->setEnabled(true);
     };
-    if (type == CommentTypeReply) {
+    if (type == CommentType::Reply) {
         forum::post<protocol::article::kReply>(this,
                                                {{"artComId", commentid_},
                                                 {"artComRRUId", user},

@@ -149,7 +149,7 @@ class ExchangeHomeDetailViewController : public BasisViewController,
         return answerlistData_.records();
     }
     const std::shared_ptr<BBSDetailTableCell>& detailCell() const { return detailCell_; }
-    int commentType() const { return commentType_; }
+    CommentType commentType() const { return commentType_; }
     const std::string& commentFormid() const { return commentFormid_; }
     const std::string& commentuid() const { return commentuid_; }
     const std::string& commentid() const { return commentid_; }
@@ -173,7 +173,7 @@ class ExchangeHomeDetailViewController : public BasisViewController,
     // What the body view shows: the rendered body once every picture is in, else the text.
     ui::AttributedString bodyText(const HomeDetailTitleModel& post);
     void reloadPostRow();
-    void sendComment(int type, const std::string& text);
+    void sendComment(CommentType type, const std::string& text);
 
     std::string bbsID_;
     std::string titlePrefix_;
@@ -194,7 +194,7 @@ class ExchangeHomeDetailViewController : public BasisViewController,
     PagedList<std::shared_ptr<CommentReplyGroup>, unsigned> answerlistData_;
     std::shared_ptr<BBSDetailTableCell> detailCell_;
     std::shared_ptr<BBSCommentTableCell> commentCell_;
-    int commentType_ = 0;
+    CommentType commentType_ = CommentType::Comment;
     std::string commentFormid_;
     std::string commentuid_;
     std::string commentid_;

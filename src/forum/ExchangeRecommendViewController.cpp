@@ -26,7 +26,7 @@ void ExchangeRecommendViewController::viewDidLoad() {
     navTitleView()->setHiddenTitle(true);
     navTitleView()->recommendBtn()->setSelected(true);
     setBefornBtn(navTitleView()->recommendBtn());
-    setVcType(VcTypeBBS);
+    setVcType(VcType::BBS);
 
     table_ = ui::make<ui::TableView>(view()->bounds());
     table_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
@@ -205,9 +205,10 @@ void ExchangeRecommendViewController::cycleScrollViewDidSelectItemAtIndex(svc::B
 
 void ExchangeRecommendViewController::changeVC(const std::shared_ptr<ui::Button>& button) {
     AddTitleViewController::changeVC(button);
-    if (button->tag() == TitleSwitchConcern) {
+    const auto which = BasisNavigationTitleView::switchOf(*button);
+    if (which == TitleSwitch::Concern) {
         showPage(ui::make<ExchangeConcernViewController>());
-    } else if (button->tag() == TitleSwitchRecommend) {
+    } else if (which == TitleSwitch::Recommend) {
         showPage(ui::make<ExchangeRecommendViewController>());
     }
 }

@@ -199,8 +199,8 @@ void CodeGeneratorViewController::setUpPicker() {
 void CodeGeneratorViewController::viewWillAppear(bool animated) {
     BasisViewController::viewWillAppear(animated);
     if (picker_) {
-        picker_->selectRow(CodeTypeG, 0, true);
-        picker_->selectRow(ControlSystemGSKOrFANUC, 1, true);
+        picker_->selectRow(static_cast<int>(CodeType::G), 0, true);
+        picker_->selectRow(static_cast<int>(ControlSystem::GSKOrFANUC), 1, true);
     }
 }
 
@@ -283,7 +283,7 @@ int CodeGeneratorViewController::currentPage() const {
 }
 
 ThreadSide CodeGeneratorViewController::currentSide() const {
-    return hasInnerPage() && currentPage() != 0 ? ThreadSideWithin : ThreadSideOutside;
+    return hasInnerPage() && currentPage() != 0 ? ThreadSide::Within : ThreadSide::Outside;
 }
 
 void CodeGeneratorViewController::segmentValueChanged(ui::SegmentedControl& segmented) {
@@ -396,32 +396,32 @@ void CodeGeneratorViewController::clickLoadCodeEvents() {
         return;
     }
     PopupHelper::sharedInstance().dismissContentView();
-    const CodeType type = pickedCodeType_ == kCodeTypeMacro ? CodeTypeMacro : CodeTypeG;
-    if (currentSide() == ThreadSideWithin) {
-        type == CodeTypeMacro ? generateWithinCode__MacroType() : generateWithinCode();
+    const CodeType type = pickedCodeType_ == kCodeTypeMacro ? CodeType::Macro : CodeType::G;
+    if (currentSide() == ThreadSide::Within) {
+        type == CodeType::Macro ? generateWithinCode__MacroType() : generateWithinCode();
     } else {
-        type == CodeTypeMacro ? generateOutsideCode__MacroType() : generateOutsideCode();
+        type == CodeType::Macro ? generateOutsideCode__MacroType() : generateOutsideCode();
     }
 }
 
 void CodeGeneratorViewController::generateOutsideCode() {
-    generate(ThreadSideOutside, CodeTypeG);
+    generate(ThreadSide::Outside, CodeType::G);
 }
 
 void CodeGeneratorViewController::generateOutsideCode__MacroType() {
-    generate(ThreadSideOutside, CodeTypeMacro);
+    generate(ThreadSide::Outside, CodeType::Macro);
 }
 
 void CodeGeneratorViewController::generateWithinCode() {
-    generate(ThreadSideWithin, CodeTypeG);
+    generate(ThreadSide::Within, CodeType::G);
 }
 
 void CodeGeneratorViewController::generateWithinCode__MacroType() {
-    generate(ThreadSideWithin, CodeTypeMacro);
+    generate(ThreadSide::Within, CodeType::Macro);
 }
 
 void CodeGeneratorViewController::clickGenerate() {
-    generate(ThreadSideOutside, CodeTypeG);
+    generate(ThreadSide::Outside, CodeType::G);
 }
 
 void CodeGeneratorViewController::writeFileWithString(std::string_view text) {
@@ -438,8 +438,8 @@ void CodeGeneratorViewController::writeFileWithString(std::string_view text) {
 
 void CodeGeneratorViewController::generate(ThreadSide side, CodeType type) {
     const machining::GeneratorScreen& screen = catalogue();
-    const bool inner = side == ThreadSideWithin;
-    const bool macro = type == CodeTypeMacro;
+    const bool inner = side == ThreadSide::Within;
+    const bool macro = type == CodeType::Macro;
     const machining::ProgramVariant* variant =
         inner ? (macro ? screen.innerMacro : screen.innerGCode)
               : (macro ? screen.outerMacro : screen.outerGCode);

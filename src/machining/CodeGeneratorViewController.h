@@ -15,19 +15,19 @@
 #include "platform/ui/SegmentedControl.h"
 
 // The pages of a two-page generator screen.
-enum ThreadSide : int {
-    ThreadSideOutside = 0,  // "外螺纹": the outer form, fields 101 + row
-    ThreadSideWithin = 1,   // "内螺纹": the inner form, fields 1001 + row
+enum class ThreadSide {
+    Outside = 0,  // "外螺纹": the outer form, fields 101 + row
+    Within = 1,   // "内螺纹": the inner form, fields 1001 + row
 };
 
 // The code-type picker's choices, by their rows: the program variant of its first wheel and the
 // controller of its second (whose only choice no program depends on).
-enum CodeType : int {
-    CodeTypeG = 1,      // "生成G代码": every pass written out
-    CodeTypeMacro = 2,  // "生成宏代码": numbered variables and loops for the controller
+enum class CodeType {
+    G = 1,      // "生成G代码": every pass written out
+    Macro = 2,  // "生成宏代码": numbered variables and loops for the controller
 };
-enum ControlSystem : int {
-    ControlSystemGSKOrFANUC = 1,  // "GSK或FANUC"
+enum class ControlSystem {
+    GSKOrFANUC = 1,  // "GSK或FANUC"
 };
 
 // The drawing shown while a field has the focus: on the inner page (page 1) or on the others,

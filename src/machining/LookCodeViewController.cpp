@@ -100,7 +100,7 @@ void LookCodeViewController::clickShareCode() {
                          {"msSource", textview_->text()}};
     RequestHelper::shareInstance().post<protocol::user::kShareProgram>(
         std::move(fields), core::weakCallback(this, &LookCodeViewController::uploaded),
-        core::weakCallback(this, &LookCodeViewController::uploadFailed), true);
+        alertFailureOn(weak_from_this()), true);
 }
 
 void LookCodeViewController::uploaded(const protocol::user::SharedProgram& shared) {
@@ -108,24 +108,20 @@ void LookCodeViewController::uploaded(const protocol::user::SharedProgram& share
     svc::PopupPresenter::shared().show(shareView_, true, {.backControl = shareCancel_});
 }
 
-void LookCodeViewController::uploadFailed(int, const std::string& message) {
-    createAlertforFailure(*this, message);
-}
-
-void LookCodeViewController::share(int platform) {
+void LookCodeViewController::share(SharePlatform platform) {
     ShareInfo info;
     info.setShareTitle(fileName_);
     info.setShareDesc(textview_->text());
     info.setShareContentURL(shareURLString_);
-    shareToPlatform(*this, static_cast<SharePlatform>(platform), info);
+    shareToPlatform(*this, platform, info);
 }
 
 void LookCodeViewController::shretoQQ() {
-    share(SharePlatformQQ);
+    share(SharePlatform::QQ);
 }
 
 void LookCodeViewController::sharetoWechat() {
-    share(SharePlatformWXSession);
+    share(SharePlatform::WXSession);
 }
 
 void LookCodeViewController::cancelShare() {

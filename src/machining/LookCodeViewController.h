@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/BasisViewController.h"
+#include "base/UIViewController+Extension.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TextView.h"
 #include "protocol/Replies.h"
@@ -50,8 +51,7 @@ class LookCodeViewController : public BasisViewController {
   private:
     void buildShareView();
     void uploaded(const protocol::user::SharedProgram& shared);
-    void uploadFailed(int code, const std::string& message);
-    void share(int platform);
+    void share(SharePlatform platform);
 
     std::string fileName_;
     std::string shareURLString_;

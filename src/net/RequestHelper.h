@@ -88,7 +88,8 @@ class RequestHelper {
   public:
     // Takes the whole decoded reply, a JSON object; the caller tests its "code".
     using Success = std::function<void(const core::Json& reply)>;
-    // Takes a failure code (kNoNetwork or kConnectionError) and its message.
+    // The one shape of every failure a screen receives: a code (kNoNetwork, kConnectionError, or a
+    // refused reply's "code") and the text a person is shown ("" for none).
     using Failure = std::function<void(int code, const std::string& message)>;
     // An upload's file: a picture, sent as PNG, or bytes already encoded, sent unchanged.
     using UploadFile = std::variant<std::shared_ptr<ui::Image>, std::vector<std::uint8_t>>;

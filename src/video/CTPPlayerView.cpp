@@ -10,7 +10,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ScreenDescription.h"
 #include "video/CTPBrightnessView.h"
-#include "video/DownloadManager.h"
+#include "video/download/DownloadManager.h"
 
 namespace {
 

@@ -55,9 +55,9 @@ enum class CTPPlayerEvent {
 // down), or full screen held by the lock whatever the device does.
 enum class CTPPlayerMode { Inline, FullScreen, Locked };
 
-enum PanDirection : int {
-    PanDirectionHorizontalMoved = 0,  // seeks
-    PanDirectionVerticalMoved = 1,    // volume (right half) or brightness (left half)
+enum class PanDirection {
+    HorizontalMoved = 0,  // seeks
+    VerticalMoved = 1,    // volume (right half) or brightness (left half)
 };
 
 // What draws the player: the lowest subview of the player view, as large as it. Nothing is
@@ -322,7 +322,7 @@ class CTPPlayerView : public ui::View, public ui::GestureRecognizerDelegate {
     CTPPlayerMode mode_ = CTPPlayerMode::Inline;
     bool isMaskShowing_ = false;  // the bars are shown (their animations run once)
     double sliderLastValue_ = 0;
-    PanDirection panDirection_ = PanDirectionHorizontalMoved;
+    PanDirection panDirection_ = PanDirection::HorizontalMoved;
     double sumTime_ = 0;
     bool isVolume_ = false;
 };

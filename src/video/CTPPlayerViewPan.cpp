@@ -29,25 +29,25 @@ void CTPPlayerView::panDirection(ui::GestureRecognizer& recognizer) {
             const double vy = std::abs(velocity.y);
             if (vx > vy) {
                 overlay_->horizontalLabel()->setHidden(false);
-                panDirection_ = PanDirectionHorizontalMoved;
+                panDirection_ = PanDirection::HorizontalMoved;
                 sumTime_ = static_cast<double>(player_ ? wholeSeconds(player_->currentTime()) : 0);
                 pause();
                 holdTimer();
             } else if (vx < vy) {
-                panDirection_ = PanDirectionVerticalMoved;
+                panDirection_ = PanDirection::VerticalMoved;
                 isVolume_ = location.x > bounds().width() / 2;
             }
             break;
         }
         case State::Changed:
-            if (panDirection_ == PanDirectionHorizontalMoved) {
+            if (panDirection_ == PanDirection::HorizontalMoved) {
                 horizontalMoved(velocity.x);
             } else {
                 verticalMoved(velocity.y);
             }
             break;
         case State::Ended:
-            if (panDirection_ == PanDirectionHorizontalMoved) {
+            if (panDirection_ == PanDirection::HorizontalMoved) {
                 play();
                 fireTimerNow();
                 hideHorizontalLabelLater();

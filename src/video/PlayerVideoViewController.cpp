@@ -21,7 +21,6 @@
 #include "store/Notifications.h"
 #include "store/UserInfo.h"
 #include "video/CTPPlayerView.h"
-#include "video/DownloadManager.h"
 #include "video/KeyedButton.h"
 #include "video/MoreVideoCommentsViewController.h"
 #include "video/MoreVideoViewController.h"
@@ -29,6 +28,7 @@
 #include "video/SkillRecommendViewController.h"
 #include "video/VideoSuitCell.h"
 #include "video/VideoSuitCollectionHeaderView.h"
+#include "video/download/DownloadManager.h"
 
 namespace {
 
@@ -517,7 +517,7 @@ void PlayerVideoViewController::downLoadVideo(const std::shared_ptr<ui::Button>&
                 }
             });
         },
-        [](int) {});
+        [](DownloadState) {});
 }
 
 void PlayerVideoViewController::collectionEvents(const std::shared_ptr<ui::Button>& button) {
@@ -633,19 +633,19 @@ void PlayerVideoViewController::clickVideoCommentFormid(const std::string& formi
     formcID_ = commentID;
     commentTextFiled_->setPlaceholder("回复:" + commentFormName);
     commentTextFiled_->becomeFirstResponder();
-    commentType_ = CommentTypeReply;
+    commentType_ = CommentType::Reply;
 }
 
 void PlayerVideoViewController::textFieldDidEndEditing(ui::TextField&) {
     commentTextFiled_->setPlaceholder(kCommentPlaceholder);
-    commentType_ = CommentTypeComment;
+    commentType_ = CommentType::Comment;
 }
 
 void PlayerVideoViewController::clickSendCommentEvents() {
     commentEventsType(commentType_, commentTextFiled_->text(), formID_, formcID_, formUID_);
 }
 
-void PlayerVideoViewController::commentEventsType(int type, const std::string& commentText,
+void PlayerVideoViewController::commentEventsType(CommentType type, const std::string& commentText,
                                                   const std::string& formID,
                                                   const std::string& commentID,
                                                   const std::string& commentForuid) {
@@ -655,7 +655,7 @@ void PlayerVideoViewController::commentEventsType(int type, const std::string& c
     if (utf16Length(commentText) > kMaxCommentUnits) {
         return createAlertforMessage(*this, kLongComment);
     }
-    if (type == CommentTypeReply) {
+    if (type == CommentType::Reply) {
         sendReply(commentText, formID, commentID, commentForuid);
     } else {
         sendComment(commentText);

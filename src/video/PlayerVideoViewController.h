@@ -6,6 +6,7 @@
 
 #include "base/BasisViewController.h"
 #include "base/CommentType.h"
+#include "net/RequestHelper.h"
 #include "platform/core/Json.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/net/Reachability.h"
@@ -41,7 +42,7 @@ class PlayerVideoViewController : public BasisViewController,
     static constexpr const char* kMobileDataQuestion = "使用运营商网络,确定观看?";
     static constexpr const char* kKeepWatching = "继续观看";
     static constexpr const char* kCancel = "取消";
-    static constexpr const char* kNoNetwork = "没有网络!";
+    static constexpr const char* kNoNetwork = RequestHelper::kNoNetworkMessage;
     static constexpr const char* kSelfSubscription = "自己不能订阅自己";
     static constexpr const char* kSubscribed = "已添加订阅!";
     static constexpr const char* kCached = "已添加至缓存!";
@@ -113,8 +114,9 @@ class PlayerVideoViewController : public BasisViewController,
                                  const std::string& commentID,
                                  const std::string& commentFormName) override;
     void clickSendCommentEvents();
-    void commentEventsType(int type, const std::string& commentText, const std::string& formID,
-                           const std::string& commentID, const std::string& commentForuid);
+    void commentEventsType(CommentType type, const std::string& commentText,
+                           const std::string& formID, const std::string& commentID,
+                           const std::string& commentForuid);
     void textFieldDidEndEditing(ui::TextField& field) override;
     void moreCommentsEvents();
     void AdjustTextViewtheFollowing(double height);
@@ -161,7 +163,7 @@ class PlayerVideoViewController : public BasisViewController,
     const std::shared_ptr<ui::Label>& successLabel() const { return successLabel_; }
     const std::vector<SkillVideoModel>& moreVideoArray() const { return moreVideoArray_; }
     const std::shared_ptr<VideoSuitCollectionHeaderView>& headerView() const { return headerView_; }
-    int commentType() const { return commentType_; }
+    CommentType commentType() const { return commentType_; }
     const std::string& formID() const { return formID_; }
     const std::string& formUID() const { return formUID_; }
     const std::string& formcID() const { return formcID_; }
@@ -210,7 +212,7 @@ class PlayerVideoViewController : public BasisViewController,
     std::shared_ptr<ui::Label> successLabel_;
     std::vector<SkillVideoModel> moreVideoArray_;
     std::shared_ptr<CommentTableCell> commentcell_;
-    int commentType_ = 0;
+    CommentType commentType_ = CommentType::Comment;
     std::shared_ptr<VideoSuitCollectionHeaderView> headerView_;
     std::string formID_;
     std::string formUID_;

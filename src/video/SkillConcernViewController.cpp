@@ -14,7 +14,7 @@ void SkillConcernViewController::viewDidLoad() {
     setAnalyticsKeyWordsText("技术流-订阅");
     navTitleView()->setHiddenTitle(true);
     navTitleView()->writeBBSBtn()->setHidden(true);
-    setVcType(VcTypeSkill);
+    setVcType(VcType::Skill);
 
     ui::CollectionViewFlowLayout layout;
     layout.itemSize = {ui::Screen::size().width, ConcernCollectionCell::kHeight};

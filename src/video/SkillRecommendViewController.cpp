@@ -30,7 +30,7 @@ void SkillRecommendViewController::viewDidLoad() {
     navTitleView()->setBtnTitle("订阅");
     navTitleView()->recommendBtn()->setSelected(true);
     setBefornBtn(navTitleView()->recommendBtn());
-    setVcType(VcTypeSkill);
+    setVcType(VcType::Skill);
 
     containerCollectionView_ = ui::make<ui::CollectionView>(view()->bounds(), gridLayout());
     containerCollectionView_->setBackgroundColor(backgroundColor());
@@ -73,13 +73,14 @@ void SkillRecommendViewController::requeesetData() {
 
 void SkillRecommendViewController::changeVC(const std::shared_ptr<ui::Button>& button) {
     AddTitleViewController::changeVC(button);
+    const auto which = BasisNavigationTitleView::switchOf(*button);
     std::shared_ptr<AddTitleViewController> page;
-    if (button->tag() == TitleSwitchConcern) {
+    if (which == TitleSwitch::Concern) {
         auto concern = ui::make<SkillConcernViewController>();
         concern->setRootViewController(
             std::static_pointer_cast<AddTitleViewController>(shared_from_this()));
         page = concern;
-    } else if (button->tag() == TitleSwitchRecommend) {
+    } else if (which == TitleSwitch::Recommend) {
         page = ui::make<SkillRecommendViewController>();
     } else {
         return;

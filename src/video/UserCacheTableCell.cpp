@@ -4,6 +4,7 @@
 
 #include "base/Pubilc.h"
 #include "platform/services/ImageCache.h"
+#include "video/download/DownloadManager.h"
 
 namespace {
 

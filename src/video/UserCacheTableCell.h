@@ -7,7 +7,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/TableViewCell.h"
-#include "video/DownloadManager.h"
+#include "video/download/DownloadModel.h"
 
 // A row of the offline cache: the cover and the title, then either the finished layout (the
 // "未观看" flag and the size) or the unfinished one (written of total, and a progress bar).

@@ -135,8 +135,9 @@ void UserCacheViewController::downloadResponse(const DownloadModel& model) {
                      [&url](const DownloadModel& each) { return each.url == url; })) {
         return;
     }
-    // The engine calls these on its own queue; each hands its work to the main loop, where it
-    // finds the row the record has then (none once it is off screen or gone).
+    // The engine calls these on the main loop, some from inside its own calls (start, pause);
+    // each hands its work to a later turn of the loop, where it finds the row the record has
+    // then (none once it is off screen or gone).
     const std::weak_ptr<UserCacheViewController> weak =
         std::static_pointer_cast<UserCacheViewController>(shared_from_this());
     DownloadManager::sharedInstance().setCallbacks(
@@ -151,8 +152,8 @@ void UserCacheViewController::downloadResponse(const DownloadModel& model) {
                 }
             });
         },
-        [weak](int state) {
-            if (state != DownloadStateCompleted) {
+        [weak](DownloadState state) {
+            if (state != DownloadState::Completed) {
                 return;
             }
             core::RunLoop::main().post([weak] {

@@ -7,7 +7,7 @@
 #include "base/BasisViewController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
-#include "video/DownloadManager.h"
+#include "video/download/DownloadManager.h"
 
 class UserCacheTableCell;
 

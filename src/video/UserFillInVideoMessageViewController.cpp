@@ -304,27 +304,28 @@ void UserFillInVideoMessageViewController::textViewDidChange(ui::TextView& textV
 
 void UserFillInVideoMessageViewController::fixImageEvents() {
     view()->endEditing(true);
-    enum { kTakePhoto = 0, kChoosePhoto = 1, kCancel = 2 };
+    enum class Choice { TakePhoto, ChoosePhoto, Cancel };
     auto sheet = ui::make<ui::AlertController>("设置头像", std::nullopt,
                                                ui::AlertControllerStyle::ActionSheet);
-    const auto answer = [this](int index) {
-        return core::weakCallback(this, [index](UserFillInVideoMessageViewController& form) {
-            if (index == kCancel) {
+    const auto answer = [this](Choice choice) {
+        return core::weakCallback(this, [choice](UserFillInVideoMessageViewController& form) {
+            if (choice == Choice::Cancel) {
                 return;
             }
             using Source = svc::ImagePickerController::SourceType;
-            form.presentPicker(index == kTakePhoto ? Source::Camera : Source::PhotoLibrary);
+            form.presentPicker(choice == Choice::TakePhoto ? Source::Camera : Source::PhotoLibrary);
         });
     };
     // No camera, no offer of one.
     if (svc::ImagePickerController::isSourceTypeAvailable(
             svc::ImagePickerController::SourceType::Camera)) {
-        sheet->addAction(
-            ui::AlertAction::make("拍照上传", ui::AlertActionStyle::Default, answer(kTakePhoto)));
+        sheet->addAction(ui::AlertAction::make("拍照上传", ui::AlertActionStyle::Default,
+                                               answer(Choice::TakePhoto)));
     }
+    sheet->addAction(ui::AlertAction::make("从相册中选择", ui::AlertActionStyle::Default,
+                                           answer(Choice::ChoosePhoto)));
     sheet->addAction(
-        ui::AlertAction::make("从相册中选择", ui::AlertActionStyle::Default, answer(kChoosePhoto)));
-    sheet->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel, answer(kCancel)));
+        ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel, answer(Choice::Cancel)));
     presentViewController(sheet, true);
 }
 
@@ -467,8 +468,7 @@ void UserFillInVideoMessageViewController::uploadEnded(const net::Result& result
                 // The server has the movie: the app's copy of it goes.
                 removeOwnFile(localVideoPath_);
             },
-            [this](int, const std::string& message) { createAlertforFailure(*this, message); })(
-            result.response.json);
+            alertFailureOn(weak_from_this()))(result.response.json);
     }
     finishUpload();
 }

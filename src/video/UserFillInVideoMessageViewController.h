@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/BasisViewController.h"
+#include "net/RequestHelper.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Reachability.h"
@@ -48,7 +49,7 @@ class UserFillInVideoMessageViewController : public BasisViewController,
     static constexpr const char* kAnalyticsName = "上传视频-填写视频信息";
     static constexpr const char* kExportName = "output.mp4";
     static constexpr size_t kMaxDescriptionUnits = 40;
-    static constexpr const char* kNoNetwork = "没有网络!";
+    static constexpr const char* kNoNetwork = RequestHelper::kNoNetworkMessage;
     static constexpr const char* kNoTitle = "请填写视频名称!";
     static constexpr const char* kNoDescription = "请填写视频描述!";
     static constexpr const char* kNoCategory = "请选择视频的分类!";

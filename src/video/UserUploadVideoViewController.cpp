@@ -146,25 +146,26 @@ void UserUploadVideoViewController::deleteVideo(const std::string& vId) {
 void UserUploadVideoViewController::userClickUplodeVideoEvents() {
     auto sheet = ui::make<ui::AlertController>("上传视频", std::nullopt,
                                                ui::AlertControllerStyle::ActionSheet);
-    const auto answer = [this](int index) {
-        return core::weakCallback(this, [index](UserUploadVideoViewController& screen) {
-            screen.actionSheetDidDismissWithButtonIndex(index);
+    const auto answer = [this](SheetButton button) {
+        return core::weakCallback(this, [button](UserUploadVideoViewController& screen) {
+            screen.actionSheetDidDismissWithButtonIndex(button);
         });
     };
     // No camera, no offer of one.
     if (svc::ImagePickerController::isSourceTypeAvailable(
             svc::ImagePickerController::SourceType::Camera)) {
         sheet->addAction(ui::AlertAction::make("拍摄新视频", ui::AlertActionStyle::Default,
-                                               answer(kRecordMovie)));
+                                               answer(SheetButton::RecordMovie)));
     }
+    sheet->addAction(ui::AlertAction::make("本地视频", ui::AlertActionStyle::Default,
+                                           answer(SheetButton::LocalMovie)));
     sheet->addAction(
-        ui::AlertAction::make("本地视频", ui::AlertActionStyle::Default, answer(kLocalMovie)));
-    sheet->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel, answer(kCancel)));
+        ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel, answer(SheetButton::Cancel)));
     presentViewController(sheet, true);
 }
 
-void UserUploadVideoViewController::actionSheetDidDismissWithButtonIndex(int buttonIndex) {
-    if (buttonIndex != kRecordMovie && buttonIndex != kLocalMovie) {
+void UserUploadVideoViewController::actionSheetDidDismissWithButtonIndex(SheetButton button) {
+    if (button == SheetButton::Cancel) {
         return;
     }
     const auto status = svc::Camera::shared().authorizationStatus();
@@ -176,7 +177,8 @@ void UserUploadVideoViewController::actionSheetDidDismissWithButtonIndex(int but
         return;
     }
     using Source = svc::ImagePickerController::SourceType;
-    const Source source = buttonIndex == kRecordMovie ? Source::Camera : Source::PhotoLibrary;
+    const Source source =
+        button == SheetButton::RecordMovie ? Source::Camera : Source::PhotoLibrary;
     if (!svc::ImagePickerController::isSourceTypeAvailable(source)) {
         return;
     }

@@ -28,7 +28,7 @@ class UserUploadVideoViewController : public BasisViewController,
     static constexpr const char* kUploadIcon = "uploadVideoIcon";
     static constexpr const char* kCameraRefused = "无法访问相机,请到设置->Tornivo->相机检查权限";
     // The upload sheet's buttons.
-    enum : int { kRecordMovie = 0, kLocalMovie = 1, kCancel = 2 };
+    enum class SheetButton { RecordMovie, LocalMovie, Cancel };
 
   protected:
     UserUploadVideoViewController() = default;
@@ -49,7 +49,7 @@ class UserUploadVideoViewController : public BasisViewController,
     void addTableRefresh();
     void userClickEditEvents();
     void userClickUplodeVideoEvents();
-    void actionSheetDidDismissWithButtonIndex(int buttonIndex);
+    void actionSheetDidDismissWithButtonIndex(SheetButton button);
 
     // FillInVideoDelegate: an upload has finished.
     void uploadVideoDone() override;

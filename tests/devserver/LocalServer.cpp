@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include "devserver/Files.h"
 #include "devserver/Store.h"
@@ -11,18 +13,152 @@
 
 namespace devserver_test {
 
-LocalServer::LocalServer(devserver::ConnectionLimits connections, devserver::Bounds bounds) {
+RawConnection::RawConnection(int port, const std::string& fromAddress)
+    : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    if (!fromAddress.empty()) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, fromAddress.c_str(), &local.sin_addr);
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+}
+
+RawConnection::~RawConnection() {
+    ::close(fd_);
+}
+
+bool RawConnection::send(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool RawConnection::readUntilClosed(double seconds, std::string* received) {
+    if (received) {
+        *received += pending_;
+    }
+    pending_.clear();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd entry{fd_, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0) {
+            return false;
+        }
+        char buffer[16 * 1024];
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            return true;
+        }
+        if (received) {
+            received->append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+}
+
+std::string RawConnection::readReply(double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        const auto head = pending_.find("\r\n\r\n");
+        if (head != std::string::npos) {
+            const std::regex length("\r\ncontent-length: *([0-9]+)", std::regex::icase);
+            std::smatch match;
+            const std::string headers = pending_.substr(0, head + 2);
+            const std::size_t body =
+                std::regex_search(headers, match, length) ? std::stoul(match[1].str()) : 0;
+            if (pending_.size() >= head + 4 + body) {
+                std::string reply = pending_.substr(0, head + 4 + body);
+                pending_.erase(0, reply.size());
+                return reply;
+            }
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd entry{fd_, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0) {
+            return {};
+        }
+        char buffer[16 * 1024];
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            return {};
+        }
+        pending_.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+std::size_t filesUnder(const std::filesystem::path& folder) {
+    std::size_t count = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        count += it->is_regular_file(ec) ? 1 : 0;
+    }
+    return count;
+}
+
+int statusOf(const std::string& reply) {
+    if (!reply.starts_with("HTTP/1.") || reply.size() < 12) {
+        return 0;
+    }
+    return std::atoi(reply.c_str() + 9);
+}
+
+namespace {
+
+// The options of every test's server: its data and log in `folder`.
+devserver::ServerOptions testOptions(const std::filesystem::path& folder,
+                                     std::shared_ptr<const core::Clock> clock) {
+    return {.dataDir = folder / "data",
+            .logFile = folder / "server.log",
+            .echo = false,
+            .clock = std::move(clock),
+            .passwordHashing = devserver::PasswordHashing::Fast,
+            .qqTokenKey = kQQKey};
+}
+
+}  // namespace
+
+void copySeededData(const std::filesystem::path& dataDir) {
+    // Seeding draws the pictures and encodes the movies, which takes longer than most tests: it
+    // is done once, by a server of its own on the same clock, and each test starts from a copy.
+    static testing_support::TempDir seeded;
+    static const bool made = [] {
+        std::string error;
+        const bool ok =
+            devserver::Server::create(
+                testOptions(seeded.path(), std::make_shared<core::ManualClock>(kTestStartTime)),
+                devserver::Router::builtIn(), error) != nullptr;
+        EXPECT_TRUE(ok) << error;
+        return ok;
+    }();
+    if (made) {
+        std::filesystem::copy(seeded.path() / "data", dataDir,
+                              std::filesystem::copy_options::recursive);
+    }
+}
+
+LocalServer::LocalServer(devserver::ConnectionLimits connections, devserver::Bounds bounds,
+                         std::size_t fileBytesPerSecond) {
+    copySeededData(dataDir());
     std::string error;
-    server_ = devserver::Server::create({.dataDir = dataDir(),
-                                         .logFile = temp_.path() / "server.log",
-                                         .echo = false,
-                                         .connections = connections,
-                                         .clock = clock_,
-                                         .passwordHashing = devserver::PasswordHashing::Fast,
-                                         .qqTokenKey = kQQKey,
-                                         .bounds = bounds},
-                                        devserver::Router::builtIn(), error);
-    if (!server_ || !server_->bind("127.0.0.1", 0)) {
+    auto options = testOptions(temp_.path(), clock_);
+    options.connections = connections;
+    options.fileBytesPerSecond = fileBytesPerSecond;
+    options.bounds = bounds;
+    server_ = devserver::Server::create(std::move(options), devserver::Router::builtIn(), error);
+    if (!server_) {
         ADD_FAILURE() << "the server did not start: " << error;
         return;
     }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -21,6 +23,11 @@ using Fields = std::map<std::string, std::string>;
 
 inline constexpr const char* kQQKey = "qq-key-for-tests";
 inline constexpr const char* kPassword = "lathe-2024";
+// Where the servers' manual clocks start.
+inline constexpr double kTestStartTime = 1'800'000'000.0;
+
+// Fills `dataDir` (a folder not there yet) with the data a server seeds.
+void copySeededData(const std::filesystem::path& dataDir);
 
 // An object's keys, as a set and as a list in the object's (sorted) order.
 inline std::set<std::string> keysOf(const core::Json& object) {
@@ -35,12 +42,43 @@ inline std::vector<std::string> keyList(const core::Json& object) {
     return {keys.begin(), keys.end()};
 }
 
+// A plain TCP connection to 127.0.0.1, for sending what no HTTP client would, from another
+// loopback address ("127.0.0.2") when one is given.
+class RawConnection {
+  public:
+    explicit RawConnection(int port, const std::string& fromAddress = "");
+    ~RawConnection();
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool connected() const { return connected_; }
+    // False once the server has closed the connection.
+    bool send(std::string_view bytes);
+    // Reads what the server sends until it closes the connection or `seconds` pass; whether it
+    // closed.
+    bool readUntilClosed(double seconds, std::string* received = nullptr);
+    // Reads one reply (its head and the body its length announces); "" when none came within
+    // `seconds`.
+    std::string readReply(double seconds);
+
+  private:
+    int fd_;
+    bool connected_ = false;
+    std::string pending_;
+};
+
+// The files in a folder and the folders in it; 0 when there is no such folder.
+std::size_t filesUnder(const std::filesystem::path& folder);
+
+// The status of a reply's first line ("HTTP/1.1 413 ..." -> 413), 0 for no reply.
+int statusOf(const std::string& reply);
+
 // The server in this process on 127.0.0.1 (a free port) with fresh data, a manual clock, cheap
 // password hashes and a QQ key, and an HTTP client for it.
 class LocalServer : public ::testing::Test {
   public:
     explicit LocalServer(devserver::ConnectionLimits connections = {},
-                         devserver::Bounds bounds = {});
+                         devserver::Bounds bounds = {}, std::size_t fileBytesPerSecond = 0);
     ~LocalServer() override;
 
     // A form post to /tornivoApp/api/SCRIPT; the decoded reply (null when there was none). With
@@ -67,13 +105,29 @@ class LocalServer : public ::testing::Test {
     std::filesystem::path dataDir() const { return temp_.path() / "data"; }
 
     testing_support::TempDir temp_;
-    std::shared_ptr<core::ManualClock> clock_ =
-        std::make_shared<core::ManualClock>(1'800'000'000.0);
+    std::shared_ptr<core::ManualClock> clock_ = std::make_shared<core::ManualClock>(kTestStartTime);
     std::unique_ptr<devserver::Server> server_;
     std::unique_ptr<httplib::Client> client_;
 
   private:
     std::thread thread_;
+};
+
+// Small bounds, so that the tests reach them quickly: one thread for the connections (so that
+// the connection bound is one count), 12 connections, 4 from an address, a second of idleness,
+// 16 KB of memory a connection, forms of 64 KB and uploads of 256 KB.
+class SmallLimits : public LocalServer {
+  protected:
+    static constexpr std::size_t kFormBytes = 64 * 1024;
+    static constexpr std::size_t kUploadBytes = 256 * 1024;
+    SmallLimits()
+        : LocalServer({.ioThreads = 1,
+                       .connections = 12,
+                       .connectionsPerAddress = 4,
+                       .idleTime = std::chrono::seconds(1),
+                       .connectionMemory = 16 * 1024,
+                       .formBytes = kFormBytes,
+                       .uploadBytes = kUploadBytes}) {}
 };
 
 }  // namespace devserver_test

@@ -1,6 +1,9 @@
 // Stored files as downloads read them (whole, in ranges, refused past the end), and the video
 // uploads and a user's list of them ("Video.php" 1, 2 and 3).
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "LocalServer.h"
 #include "devserver/Files.h"
@@ -13,6 +16,10 @@ namespace {
 
 class VideoFiles : public LocalServer {
   protected:
+    explicit VideoFiles(devserver::ConnectionLimits connections = {},
+                        std::size_t fileBytesPerSecond = 0)
+        : LocalServer(connections, {}, fileBytesPerSecond) {}
+
     // A file of `size` bytes stored as the server stores its files; its address path.
     std::string storeBytes(const std::string& name, const std::string& bytes) {
         const auto path = dataDir() / "files" / "test" / name;
@@ -107,6 +114,46 @@ TEST_F(VideoFiles, AStoredFileIsServedWholeOrInRangesBoundedByItsLength) {
     EXPECT_EQ(empty->body, "");
     EXPECT_EQ(get("/files/test/missing.mp4")->status, 404);
     EXPECT_EQ(get("/files/test")->status, 404) << "a folder is no file";
+}
+
+// Files sent at 100 KB a second, by one thread for every connection.
+class PacedFiles : public VideoFiles {
+  protected:
+    PacedFiles() : VideoFiles({.ioThreads = 1}, 100 * 1024) {}
+};
+
+TEST_F(PacedFiles, GoAtTheirRateWholeAndInRangesHoldingNoThread) {
+    const std::string bytes = numbered(100'000);
+    const std::string path = storeBytes("paced.mp4", bytes);
+    std::atomic<bool> done = false;
+    std::optional<std::string> whole;
+    std::thread download([&] {
+        httplib::Client client(server_->baseUrl());
+        if (const auto reply = client.Get(path)) {
+            whole = reply->body;
+        }
+        done = true;
+    });
+    // Another request is answered while the paced reply waits between its pieces.
+    const auto start = std::chrono::steady_clock::now();
+    const auto page = get("/ds/123/zcsm.html");
+    const bool answeredMeanwhile = !done;
+    download.join();
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_TRUE(answeredMeanwhile);
+    ASSERT_TRUE(whole);
+    EXPECT_TRUE(*whole == bytes);
+    EXPECT_GT(took, 0.8) << "ten pieces a second of a tenth of the rate each";
+
+    httplib::Client client(server_->baseUrl());
+    const auto ranged = client.Get(path, {{"Range", "bytes=90000-"}});
+    ASSERT_TRUE(ranged);
+    EXPECT_EQ(ranged->status, 206);
+    EXPECT_EQ(ranged->get_header_value("Content-Range"), "bytes 90000-99999/100000");
+    EXPECT_TRUE(ranged->body == bytes.substr(90'000));
 }
 
 const media::DemoMovieSpec kMovie{.width = 96, .height = 64, .seconds = 2.0, .frameRate = 10};

@@ -2,14 +2,14 @@
 // as the app's cache button does, and prints "state N" for each state the download reports. Exits
 // 0 once the file is complete and 1 when the download fails. For the test that kills a download
 // midway and starts it again.
-#include <atomic>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "app/AppContext.h"
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
-#include "video/DownloadManager.h"
+#include "video/download/DownloadManager.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -20,16 +20,16 @@ int main(int argc, char** argv) {
     const AppContext app;
     auto& loop = core::RunLoop::main();
     loop.bindToCurrentThread();
-    std::atomic<int> end{-1};
+    // The engine reports on this loop.
+    std::optional<DownloadState> end;
     DownloadManager::sharedInstance().download(
-        argv[2], "1", core::Json("1"), "probe", "", {}, [&end](int state) {
-            std::printf("state %d\n", state);
+        argv[2], "1", core::Json("1"), "probe", "", {}, [&end](DownloadState state) {
+            std::printf("state %d\n", static_cast<int>(state));
             std::fflush(stdout);
-            if (state == DownloadStateCompleted || state == DownloadStateFailed) {
+            if (state == DownloadState::Completed || state == DownloadState::Failed) {
                 end = state;
-                core::RunLoop::main().wakeUp();
             }
         });
-    loop.runUntil([&end] { return end.load() >= 0; }, 600);
-    return end.load() == DownloadStateCompleted ? 0 : 1;
+    loop.runUntil([&end] { return end.has_value(); }, 600);
+    return end == DownloadState::Completed ? 0 : 1;
 }

@@ -249,7 +249,7 @@ TEST_F(AvatarStep, APickedPictureIsReducedShownAndHandedToTheTags) {
     ASSERT_TRUE(person.tap("下一步"));
     auto tags = top<RegisterAddTagViewController>();
     ASSERT_TRUE(tags);
-    EXPECT_EQ(tags->operationType(), TagOperationRegister);
+    EXPECT_EQ(tags->operationType(), TagOperation::Register);
     EXPECT_EQ(tags->userPhoneNumber(), "13800001111");
     EXPECT_EQ(tags->userPwd(), "secret1");
     EXPECT_EQ(tags->userNickName(), "小张");

@@ -44,7 +44,7 @@ nlohmann::json categories(const std::vector<double>& widths) {
 class SkillTags : public AccountScreens {
   protected:
     std::shared_ptr<RegisterAddTagViewController> open(
-        const nlohmann::json& issues, int operation,
+        const nlohmann::json& issues, TagOperation operation,
         std::function<void(RegisterAddTagViewController&)> setUp = {}) {
         reply("Issue.php", "1", {{"code", 200}, {"data", {{"issues", issues}}}});
         auto picker = ui::make<RegisterAddTagViewController>();
@@ -103,7 +103,7 @@ TEST_F(SkillTags, ButtonsWrapIntoRowsByTheScreensWidth) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ui::Screen::setSize({c.screenWidth, 667});
-        auto picker = open(categories(c.widths), TagOperationRegister);
+        auto picker = open(categories(c.widths), TagOperation::Register);
         EXPECT_EQ(frames(*picker), c.frames);
         // Every row can be reached: the content reaches below the last one.
         EXPECT_GE(picker->superView()->contentSize().height, c.frames.back().maxY());
@@ -112,7 +112,7 @@ TEST_F(SkillTags, ButtonsWrapIntoRowsByTheScreensWidth) {
 
 TEST_F(SkillTags, ButtonsLookLikeCapsulesAndToggle) {
     auto picker = open({{{"isuId", 5}, {"isuName", "车工"}}, {{"isuId", 2}, {"isuName", "数控"}}},
-                       TagOperationRegister);
+                       TagOperation::Register);
     EXPECT_EQ(svc::Analytics::shared().pages(svc::Analytics::Event::Kind::PageBegin).back(),
               "注册-添加话题");
     EXPECT_THAT(server.lastRequest().fields, UnorderedElementsAreArray(Fields{{"type", "1"}}));
@@ -146,7 +146,7 @@ TEST_F(SkillTags, RegistrationSendsEverythingWithTheAvatar) {
     auto avatar = ui::Image::filled({48, 48}, ui::Color::rgb(200, 100, 0));
     core::UserDefaults::standard().setObject("push-id-9", PushRegistrationIdKey);
     auto picker = open({{{"isuId", 5}, {"isuName", "车工"}}, {{"isuId", 2}, {"isuName", "数控"}}},
-                       TagOperationRegister, [&avatar](RegisterAddTagViewController& p) {
+                       TagOperation::Register, [&avatar](RegisterAddTagViewController& p) {
                            p.setUserPhoneNumber("13800001111");
                            p.setUserPwd("secret1");
                            p.setUserNickName("小张");
@@ -220,7 +220,7 @@ TEST_F(TagEdit, TheCentresTagsShowSelectedAndASaveComesBack) {
     ASSERT_TRUE(sent(1));
     auto picker = top<RegisterAddTagViewController>();
     ASSERT_TRUE(picker);
-    EXPECT_EQ(picker->operationType(), TagOperationEdit);
+    EXPECT_EQ(picker->operationType(), TagOperation::Edit);
     EXPECT_EQ(picker->userID(), "42");
     EXPECT_TRUE(picker->hidesBottomBarWhenPushed());
     EXPECT_TRUE(person.expect("button \"确定\""));
@@ -259,7 +259,7 @@ TEST_F(TagEdit, DeselectingEveryTagIsRefused) {
 TEST_F(SkillTags, ARefusedListShowsItsMessageAndNoButtons) {
     reply("Issue.php", "1", {{"code", 500}, {"msg", "FAIL"}});
     auto picker = ui::make<RegisterAddTagViewController>();
-    picker->setOperationType(TagOperationRegister);
+    picker->setOperationType(TagOperation::Register);
     show(picker);
     ASSERT_TRUE(sent(1));
     EXPECT_EQ(alertTitle(), "请求参数不正确");

@@ -324,7 +324,7 @@ TEST_F(QQSignIn, AFirstSignInGoesOnToTheTagsAndSignsInOnceTheyAreSaved) {
     ASSERT_TRUE(sent(2));
     auto picker = top<RegisterAddTagViewController>();
     ASSERT_TRUE(picker);
-    EXPECT_EQ(picker->operationType(), TagOperationOtherLogin);
+    EXPECT_EQ(picker->operationType(), TagOperation::OtherLogin);
     EXPECT_EQ(picker->loginType(), 101);
     EXPECT_EQ(picker->userID(), "77");
     EXPECT_EQ(picker->userDict(), qqRecord(false));

@@ -13,7 +13,7 @@
 #include "platform/ui/Window.h"
 #include "support/FakeServer.h"
 #include "support/Harness.h"
-#include "video/DownloadManager.h"
+#include "video/download/DownloadManager.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ TEST_F(AppContextEnd, ADownloadRunningWhenItsContextEndsStopsSilentlyAndStaysFor
         url, "12", core::Json("3"), "车外圆", "",
         [&progressed](double, const std::string&, const std::string&, const std::string&,
                       const std::string&) { ++progressed; },
-        [&states](int) { ++states; });
+        [&states](DownloadState) { ++states; });
     harness.clock().advance(1);  // the speed a report shows needs time to have passed
     ASSERT_TRUE(harness.runUntil([&] { return progressed.load() >= 1; }));
     const auto reported = onDisk();

@@ -96,7 +96,8 @@ TEST_F(BaseScreen, BarButtonsShowTextOrPictureAndRunTheAction) {
     EXPECT_EQ(edits, 1);
 
     int shares = 0;
-    first->setBaseItemWithObject(ui::Image::named("shareiMG"), BarItemLeft, [&] { ++shares; });
+    first->setBaseItemWithObject(ui::Image::named("shareiMG"), BarItemDirection::Left,
+                                 [&] { ++shares; });
     auto left = first->navigationItem().leftBarButtonItem();
     ASSERT_TRUE(left);
     auto picture = std::dynamic_pointer_cast<ui::Button>(left->customView());
@@ -108,9 +109,10 @@ TEST_F(BaseScreen, BarButtonsShowTextOrPictureAndRunTheAction) {
     EXPECT_EQ(shares, 1);
 
     // Nothing to show clears that side; an unknown side places nothing but keeps the action.
-    first->setBaseItemWithObject(std::monostate{}, BarItemLeft, {});
+    first->setBaseItemWithObject(std::monostate{}, BarItemDirection::Left, {});
     EXPECT_FALSE(first->navigationItem().leftBarButtonItem());
-    first->setBaseItemWithObject(std::string("完成"), 103, [&] { ++edits; });
+    first->setBaseItemWithObject(std::string("完成"), static_cast<BarItemDirection>(103),
+                                 [&] { ++edits; });
     EXPECT_EQ(first->navigationItem().rightBarButtonItem(), item);
     first->baseHandle();
     EXPECT_EQ(edits, 2);

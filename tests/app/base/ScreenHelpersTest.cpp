@@ -70,8 +70,11 @@ TEST_F(ScreenHelpers, FailedRepliesMapToTheirFixedMessages) {
     show(screen);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply.dump());
-        EXPECT_EQ(returnDBFailStatic(c.reply), c.message);
-        responseCreateAlert(*screen, c.reply);
+        EXPECT_EQ(replyFailureMessage(c.reply), c.message);
+        // The road every screen takes: the request layer reads the reply at the door and its
+        // failure shows its text.
+        RequestHelper::decoding<protocol::user::kChangeNickName>({},
+                                                                 alertFailureOn(screen))(c.reply);
         EXPECT_EQ(shownAlert(), c.message);
         dismissAlert();
         harness.runFor(1);
@@ -154,11 +157,11 @@ TEST_F(ScreenHelpers, SharesGoToTheirPlatformWithTheLogo) {
         const char* name;
         bool titled;
     };
-    const Case cases[] = {{SharePlatformQQ, "qq", true},
-                          {SharePlatformWXSession, "wxsession", true},
-                          {SharePlatformWXTimeline, "wxtimeline", true},
-                          {SharePlatformSina, "sina", false},
-                          {SharePlatformQzone, "qzone", true}};
+    const Case cases[] = {{SharePlatform::QQ, "qq", true},
+                          {SharePlatform::WXSession, "wxsession", true},
+                          {SharePlatform::WXTimeline, "wxtimeline", true},
+                          {SharePlatform::Sina, "sina", false},
+                          {SharePlatform::Qzone, "qzone", true}};
     const auto& shares = svc::Share::shared().shares();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -106,8 +106,8 @@ TEST_F(TitleBar, EachRootShowsItsOwnParts) {
     }
     EXPECT_EQ(skill.concernBtn()->currentTitle(), "订阅");
     EXPECT_EQ(forum.concernBtn()->currentTitle(), "关注");
-    EXPECT_EQ(root<SkillRecommendViewController>(*tabs, 1)->vcType(), VcTypeSkill);
-    EXPECT_EQ(root<ExchangeRecommendViewController>(*tabs, 2)->vcType(), VcTypeBBS);
+    EXPECT_EQ(root<SkillRecommendViewController>(*tabs, 1)->vcType(), VcType::Skill);
+    EXPECT_EQ(root<ExchangeRecommendViewController>(*tabs, 2)->vcType(), VcType::BBS);
 
     for (const auto* title : {&machining, &skill, &forum}) {
         EXPECT_TRUE(title->writeBBSBtn()->isHidden());
@@ -151,10 +151,10 @@ TEST_F(TitleBar, TheSearchOpensModallyOnTheRootsContentKind) {
     auto tabs = showTabs();
     struct Case {
         size_t tab;
-        int type;
+        VcType type;
         bool posts;
     };
-    for (const auto& c : {Case{1, VcTypeSkill, false}, Case{2, VcTypeBBS, true}}) {
+    for (const auto& c : {Case{1, VcType::Skill, false}, Case{2, VcType::BBS, true}}) {
         SCOPED_TRACE(c.tab);
         tabs->setSelectedIndex(c.tab);
         settleForum();

@@ -219,7 +219,7 @@ TEST_F(OwnCentre, SavedTagsMakeANewHeaderAndKeepTheCounts) {
     harness.runFor(0.5);
     auto picker = std::dynamic_pointer_cast<RegisterAddTagViewController>(top());
     ASSERT_TRUE(picker);
-    EXPECT_EQ(picker->operationType(), TagOperationEdit);
+    EXPECT_EQ(picker->operationType(), TagOperation::Edit);
     EXPECT_EQ(picker->userID(), "7");
     popAndSettle();
 

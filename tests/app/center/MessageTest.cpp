@@ -70,7 +70,7 @@ double width() {
 // The rows on their own, as the message centre fills them.
 class MessageRow : public CentreScreens {
   protected:
-    std::shared_ptr<MsgTableCell> filled(int kind, const core::Json& data) {
+    std::shared_ptr<MsgTableCell> filled(MsgKind kind, const core::Json& data) {
         auto cell = ui::make<MsgTableCell>();
         cell->parseData(kind, received(data));
         return cell;
@@ -103,24 +103,24 @@ TEST_F(MessageRow, HeightsFollowTheTopEntryTheChipAndEveryReplyLine) {
                 {replyOf("r9", kZhang, kLi, "短")});
     struct Case {
         const char* name;
-        int kind;
+        MsgKind kind;
         core::Json data;
         double height;
     };
     const Case cases[] = {
-        {"no replies", MsgKindVideo, kLonely,
+        {"no replies", MsgKind::Video, kLonely,
          h16("这个视频讲得清楚", top) + h16(" 视频  车削基础", chip) + 122},
-        {"three replies, the last on top", MsgKindVideo, kThread,
+        {"three replies, the last on top", MsgKind::Video, kThread,
          h16("我也想学", top) + 56 + 6 + (h16(" 视频  车削基础", chip) + 30 + 10) +
              (h14("小张 回复 老王:先对外圆", top) + 4) + (h14("老王 回复 小张:谢谢指点", top) + 4) +
              (h14("小李 回复 老王:我也想学", top) + 4) + 20},
-        {"a long comment under a short reply", MsgKindVideo, longComment,
+        {"a long comment under a short reply", MsgKind::Video, longComment,
          h16("短", top) + 56 + 6 + (h16(" 视频  车削基础", chip) + 30 + 10) +
              (h14("小张 回复 小李:短", top) + 4) + 20},
-        {"a post", MsgKindBBS, kPostThread,
+        {"a post", MsgKind::BBS, kPostThread,
          h16("三十度", top) + 56 + 6 + (h16(" 帖子  梯形螺纹", chip) + 30 + 10) +
              (h14("小李 回复 小张:三十度", top) + 4) + 20},
-        {"neither kind", 5, kThread, 56},
+        {"neither kind", static_cast<MsgKind>(5), kThread, 56},
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(MsgTableCell::calcCellHeight(c.kind, received(c.data)), c.height)
@@ -129,7 +129,7 @@ TEST_F(MessageRow, HeightsFollowTheTopEntryTheChipAndEveryReplyLine) {
     EXPECT_GT(h16(longComment["comInfo"]["Content"], top), h16("短", top));
 
     // The lines start right below the chip, one under the other.
-    auto cell = filled(MsgKindVideo, longComment);
+    auto cell = filled(MsgKind::Video, longComment);
     const double chipH = h16(" 视频  车削基础", chip);
     ASSERT_EQ(cell->replyLabels().size(), 1u);
     EXPECT_EQ(cell->replyLabels()[0]->frame(),
@@ -139,7 +139,7 @@ TEST_F(MessageRow, HeightsFollowTheTopEntryTheChipAndEveryReplyLine) {
 }
 
 TEST_F(MessageRow, ShowsTheLastReplyOnTopAndALineForEveryReply) {
-    auto cell = filled(MsgKindVideo, kThread);
+    auto cell = filled(MsgKind::Video, kThread);
     EXPECT_EQ(cell->userNameLabel()->text(), "小李");
     EXPECT_EQ(cell->firstCommentsLabel()->text(), "我也想学");
     EXPECT_FALSE(cell->releaseTimeLabel()->text().empty());
@@ -166,7 +166,7 @@ TEST_F(MessageRow, ShowsTheLastReplyOnTopAndALineForEveryReply) {
     EXPECT_EQ(chip.attributedText()->attributesAt(4).backgroundColor, std::nullopt);
 
     // A comment alone: its own author, text and age on top, no lines.
-    auto lonely = filled(MsgKindBBS, message("c1", kLi, "这个帖子好", {}, true, ""));
+    auto lonely = filled(MsgKind::BBS, message("c1", kLi, "这个帖子好", {}, true, ""));
     EXPECT_EQ(lonely->userNameLabel()->text(), "小李");
     EXPECT_EQ(lonely->firstCommentsLabel()->text(), "这个帖子好");
     EXPECT_TRUE(lonely->replyLabels().empty());
@@ -176,7 +176,7 @@ TEST_F(MessageRow, ShowsTheLastReplyOnTopAndALineForEveryReply) {
 TEST_F(MessageRow, NamesAreMeasuredAndMarkedInUtf16UnitsAndAMissingNameIsEmpty) {
     const core::Json emoji = user("33", "车工😀");
     const core::Json nameless = {{"uId", "34"}};
-    auto cell = filled(MsgKindVideo,
+    auto cell = filled(MsgKind::Video,
                        message("c5", kLi, "评论",
                                {replyOf("r5", emoji, kLi, "好"), replyOf("r6", kLi, nameless, "嗯"),
                                 replyOf("r7", core::Json::object(), emoji, "啊")}));
@@ -195,7 +195,7 @@ TEST_F(MessageRow, NamesAreMeasuredAndMarkedInUtf16UnitsAndAMissingNameIsEmpty) 
 }
 
 TEST_F(MessageRow, ARowFilledAgainShowsOnlyItsNewLines) {
-    auto cell = filled(MsgKindVideo, kThread);
+    auto cell = filled(MsgKind::Video, kThread);
     const auto tappable = [&] {
         size_t count = 0;
         for (const auto& view : cell->contentView()->subviews()) {
@@ -204,10 +204,10 @@ TEST_F(MessageRow, ARowFilledAgainShowsOnlyItsNewLines) {
         return count;
     };
     EXPECT_EQ(tappable(), 3u);
-    cell->parseData(MsgKindBBS, received(kPostThread));
+    cell->parseData(MsgKind::BBS, received(kPostThread));
     EXPECT_THAT(lines(*cell), ElementsAre("小李 回复 小张:三十度"));
     EXPECT_EQ(tappable(), 1u);
-    cell->parseData(MsgKindVideo, received(kLonely));
+    cell->parseData(MsgKind::Video, received(kLonely));
     EXPECT_EQ(tappable(), 0u);
     EXPECT_EQ(cell->firstCommentsLabel()->text(), "这个视频讲得清楚");
 }
@@ -255,7 +255,7 @@ TEST_F(MessageRow, AReplyGoesToTheNewestEntrySomeoneElseWrote) {
          message("c9", kMe, "自问", {replyOf("r9", kMe, kMe, "自答")}), "r9", "f7", "7", "老王"},
     };
     for (const auto& c : cases) {
-        const auto target = MsgReplyTarget::of(MsgKindVideo, received(c.message), me);
+        const auto target = MsgReplyTarget::of(MsgKind::Video, received(c.message), me);
         EXPECT_EQ(target.commentId, c.commentId) << c.name;
         EXPECT_EQ(target.repliedItem, c.repliedItem) << c.name;
         EXPECT_EQ(target.repliedUser, c.repliedUser) << c.name;
@@ -281,7 +281,7 @@ TEST_F(Messages, BothTabsLoadAndPageApart) {
     EXPECT_TRUE(screen->bbsDebgLabel()->isHidden());
     EXPECT_EQ(screen->buttomView()->frame(), (ui::Rect{0, height() - 64, width(), 60}));
     EXPECT_DOUBLE_EQ(screen->videoTable()->rectForRowAtIndexPath({0, 1}).height(),
-                     MsgTableCell::calcCellHeight(MsgKindVideo, received(kThread)));
+                     MsgTableCell::calcCellHeight(MsgKind::Video, received(kThread)));
 
     reply(kUserPhp, 12, ok({{"videoPushData", core::Json::array()}}));
     pullUp(*screen->videoTable());
@@ -441,7 +441,7 @@ TEST_F(Messages, AReplyGoesToTheTabAndMessageItWasPreparedFor) {
     ASSERT_TRUE(screen->commentTF()->becomeFirstResponder());
     harness.runFor(0.5);
     EXPECT_EQ(screen->buttomView()->frame().y(), shown);
-    EXPECT_EQ(screen->replyTarget()->kind, MsgKindBBS);
+    EXPECT_EQ(screen->replyTarget()->kind, MsgKind::BBS);
 }
 
 TEST_F(Messages, NamesInReplyLinesOpenTheirCentresAndTheScreenGoesWhenPopped) {

@@ -18,13 +18,13 @@ using ::testing::UnorderedElementsAreArray;
 // What the search sends for a kind of content, and what a result opens.
 struct Origin {
     const char* name;
-    int type;
+    VcType type;
     std::string path;
     int history, save, search, clear;
     std::string otherPath;
 };
-const Origin kPosts = {"posts", 102, kArticlePhp, 16, 15, 18, 17, kVideoPhp};
-const Origin kVideos = {"videos", 101, kVideoPhp, 17, 16, 19, 18, kArticlePhp};
+const Origin kPosts = {"posts", VcType::BBS, kArticlePhp, 16, 15, 18, 17, kVideoPhp};
+const Origin kVideos = {"videos", VcType::Skill, kVideoPhp, 17, 16, 19, 18, kArticlePhp};
 
 std::vector<std::string> storedKeywords() {
     std::vector<std::string> texts;
@@ -53,7 +53,7 @@ class Search : public CentreScreens {
         auto root = ui::make<BasisViewController>();
         nav = showInNavigation(root);
         auto search = ui::make<SearchViewController>();
-        const int type = origin.type;
+        const VcType type = origin.type;
         search->setPushVcSearType([&search, type] { search->setType(type); });
         root->presentViewController(ui::make<BasisNavigationController>(search), true);
         harness.runFor(1);
@@ -86,7 +86,7 @@ TEST_F(Search, EachOriginSavesSearchesAndClearsOnItsOwnScript) {
         reply(
             origin.path, origin.search,
             FakeReply::json(
-                origin.type == 102
+                origin.type == VcType::BBS
                     ? ok({{"searchResult", {{{"artId", "9"}, {"artTitle", "梯形螺纹怎么车"}}}}})
                     : ok({{"searchResult", {{{"vId", 5}, {"vIsuId", 3}, {"vTitle", "车削基础"}}}}}))
                 .held());
@@ -113,13 +113,13 @@ TEST_F(Search, EachOriginSavesSearchesAndClearsOnItsOwnScript) {
         EXPECT_EQ(sent(origin.path, origin.history).size(), 1u) << "the shown history stays";
 
         // A result opens on the search's own stack; coming back reloads the history.
-        const std::string result = origin.type == 102 ? "梯形螺纹怎么车" : "车削基础";
+        const std::string result = origin.type == VcType::BBS ? "梯形螺纹怎么车" : "车削基础";
         ASSERT_TRUE(driver.tap(result)) << screenText();
         harness.runFor(0.5);
         auto stack = search->navigationController();
         ASSERT_TRUE(stack);
         const auto opened = stack->topViewController();
-        if (origin.type == 102) {
+        if (origin.type == VcType::BBS) {
             auto detail = std::dynamic_pointer_cast<ExchangeHomeDetailViewController>(opened);
             ASSERT_TRUE(detail);
             EXPECT_EQ(detail->bbsID(), "9");
@@ -187,7 +187,8 @@ TEST_F(Search, BackClosesTheSearchByItsCancelAfterLeavingAnOpenedResult) {
 
 TEST_F(Search, AnyOtherKindSearchesVideosAndTheKeyboardManagerStaysOff) {
     svc::KeyboardManager::shared().setEnable(true);
-    auto search = presentSearch({"none", 0, kVideoPhp, 17, 16, 19, 18, kArticlePhp});
+    auto search =
+        presentSearch({"none", static_cast<VcType>(0), kVideoPhp, 17, 16, 19, 18, kArticlePhp});
     EXPECT_FALSE(search->searchesPosts());
     EXPECT_FALSE(svc::KeyboardManager::shared().isEnabled());
 }

@@ -280,7 +280,7 @@ TEST_F(Detail, AReplyLineTurnsTheBarIntoAReplyToThatLine) {
     showComments(*detail);
     const auto line = driver.tap("螺纹王师傅 回复 数控小李:轴承换过了");
     ASSERT_TRUE(line) << line.message << "\n" << screenText();
-    EXPECT_EQ(detail->commentType(), CommentTypeReply);
+    EXPECT_EQ(detail->commentType(), CommentType::Reply);
     EXPECT_EQ(detail->commentTF()->placeholder(), "回复:螺纹王师傅");
     EXPECT_TRUE(detail->commentTF()->isFirstResponder());
     EXPECT_EQ(detail->commentid(), "11");

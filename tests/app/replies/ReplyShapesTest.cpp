@@ -21,6 +21,7 @@
 #include "platform/core/Settings.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/driver/Driver.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ClassRegistry.h"
@@ -180,13 +181,15 @@ std::vector<Shape> shapesOf(const core::Json& reply) {
 
 // How a person makes the app send an operation: signed in or not, the steps that lead there,
 // the last of which sends it, and what the person waits for after it, if anything (what the
-// driver's settling does not wait for, such as an upload that goes on in the background). A step
-// names the recorded picture and movie as {picture} and {movie}.
+// driver's settling does not wait for): a text on screen, or the end of a transfer that goes on
+// in the background (an upload, whose reply shows an alert of its own). A step names the recorded
+// picture and movie as {picture} and {movie}.
 struct Drive {
     const p::Operation* operation;
     bool signedIn;
     std::vector<std::string> steps;
     std::string waitFor{};
+    bool inBackground = false;
 };
 
 std::string nameOf(const p::Operation& operation) {
@@ -236,7 +239,7 @@ class ReplyShapes : public testing_support::HarnessTest,
                 tags->setUserPwd("secret1");
                 tags->setUserNickName("小张");
                 tags->setUserAvatar(ui::Image::contentsOfFile(recorded().picture));
-                tags->setOperationType(TagOperationRegister);
+                tags->setOperationType(TagOperation::Register);
                 navigation->pushViewController(tags, true);
                 return driver::Result::success();
             },
@@ -387,6 +390,11 @@ TEST_P(ReplyShapes, AReplyOfAnyShapeLeavesTheScreenUsable) {
             harness.runUntil(
                 [&] { return person.screen().find(drive.waitFor) != std::string::npos; });
         }
+        if (drive.inBackground) {
+            ASSERT_TRUE(harness.runUntil([] {
+                return net::HttpClient::shared().inFlightCount() == 0;
+            })) << "the transfer did not end";
+        }
         person.settle();
         EXPECT_TRUE(usable());
         answer(operation, sampleOf(operation));
@@ -454,7 +462,8 @@ const std::vector<Drive>& drives() {
         {&p::video::kUpload, true,
          then(uploads,
               {"tap uploadVideoIcon", "tap 本地视频", movie, "fill #601 车外圆",
-               "fill #602 一刀到底", "tap 视频分类", "tap 数控车床", "tap 完成", "tap 上传"})},
+               "fill #602 一刀到底", "tap 视频分类", "tap 数控车床", "tap 完成", "tap 上传"}),
+         "", true},
         {&p::video::kDeleteUploads, true, then(uploads, {"swipe left 车外圆", "tap 删除"})},
         {&p::video::kUserVideos, true, uploads},
         {&p::video::kRecommended, true, {"tap 技术流"}},

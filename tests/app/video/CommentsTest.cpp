@@ -155,7 +155,7 @@ TEST_F(Comments, AReplyToAReplyLineCarriesItsIdsAndTheBarTurnsBackToComments) {
     EXPECT_TRUE(person.expect("row \"车间张工\""));
     ASSERT_TRUE(person.tap("老车工 回复 数控小李:讲得清楚"));
     EXPECT_TRUE(person.expect("field #401 placeholder \"回复:老车工\" [focused]"));
-    EXPECT_EQ(screen->commentType(), CommentTypeReply);
+    EXPECT_EQ(screen->commentType(), CommentType::Reply);
     ASSERT_TRUE(person.type("谢谢"));
     ASSERT_TRUE(person.tap("发送"));
     ASSERT_TRUE(waitForSent("Video.php", 11));
@@ -165,7 +165,7 @@ TEST_F(Comments, AReplyToAReplyLineCarriesItsIdsAndTheBarTurnsBackToComments) {
                                      Pair("vComRRUId", "7"), Pair("vComRContent", "谢谢")));
     ASSERT_TRUE(waitForSent("Video.php", 12, 2)) << "the list loads again";
     EXPECT_TRUE(person.expect("field #401 placeholder \"说点儿啥吧...\""));
-    EXPECT_EQ(screen->commentType(), CommentTypeComment);
+    EXPECT_EQ(screen->commentType(), CommentType::Comment);
     EXPECT_FALSE(ui::Keyboard::shared().isVisible());
 }
 

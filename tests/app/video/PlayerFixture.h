@@ -16,7 +16,7 @@
 #include "support/Harness.h"
 #include "video/CTPBrightnessView.h"
 #include "video/CTPPlayerView.h"
-#include "video/DownloadManager.h"
+#include "video/download/DownloadManager.h"
 
 namespace video_test {
 

@@ -97,7 +97,7 @@ TEST_F(PlayerGestures, AHorizontalPanSeeksBySpeedOver200AndPlaysOnRelease) {
     for (int i = 1; i <= 3; ++i) {
         harness.runFor(0.05);
         ui::TouchDispatch::touchMove(at(100 + 10 * i, 80));
-        if (player->panDirectionValue() == PanDirectionHorizontalMoved && i > 1) {
+        if (player->panDirectionValue() == PanDirection::HorizontalMoved && i > 1) {
             sums.push_back(player->sumTime());
         }
     }
@@ -178,16 +178,16 @@ TEST_F(PlayerGestures, APanOfEqualSpeedsKeepsThePreviousDirectionWithoutTheLabel
     playing();
     // Before any pan the direction is horizontal.
     pan({100, 40}, {150, 90});
-    EXPECT_EQ(player->panDirectionValue(), PanDirectionHorizontalMoved);
+    EXPECT_EQ(player->panDirectionValue(), PanDirection::HorizontalMoved);
     EXPECT_TRUE(overlay().horizontalLabel()->isHidden());
 
     pan({300, 150}, {300, 50});
-    ASSERT_EQ(player->panDirectionValue(), PanDirectionVerticalMoved);
+    ASSERT_EQ(player->panDirectionValue(), PanDirection::VerticalMoved);
     // Down and right on the right half: vertical as the last pan, whose end left the volume.
     const double volume = media::SystemVolume::shared().volume();
     const double brightness = ui::Application::shared().screenBrightness();
     pan({250, 40}, {300, 90});
-    EXPECT_EQ(player->panDirectionValue(), PanDirectionVerticalMoved);
+    EXPECT_EQ(player->panDirectionValue(), PanDirection::VerticalMoved);
     EXPECT_EQ(media::SystemVolume::shared().volume(), volume);
     EXPECT_LT(ui::Application::shared().screenBrightness(), brightness);
     EXPECT_TRUE(overlay().horizontalLabel()->isHidden());

@@ -13,7 +13,7 @@
 #include "platform/driver/Driver.h"
 #include "platform/services/PopupPresenter.h"
 #include "support/FakeServer.h"
-#include "video/DownloadManager.h"
+#include "video/download/DownloadManager.h"
 
 namespace video_test {
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -10,7 +9,7 @@
 
 #include "platform/core/Files.h"
 #include "platform/core/RunLoop.h"
-#include "video/DownloadManager.h"
+#include "video/download/DownloadManager.h"
 
 namespace videofiles_test {
 
@@ -54,16 +53,10 @@ inline DownloadModel recordOf(const std::string& url, std::int64_t total,
     return model;
 }
 
-// Runs the main loop until `done` holds, looking again every few milliseconds: the engine's
-// transfer thread changes what `done` reads without waking the loop.
+// Runs the main loop until `done` holds, for at most `seconds` of real time: the transfers run in
+// real time whatever the test's clock says.
 inline bool eventually(const std::function<bool()>& done, double seconds = 10) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (core::RunLoop::main().runUntil(done, 0.005)) {
-            return true;
-        }
-    }
-    return done();
+    return core::RunLoop::main().runUntil(done, seconds);
 }
 
 }  // namespace videofiles_test

@@ -11,7 +11,7 @@
 #include "support/ChildProcess.h"
 #include "support/FakeServer.h"
 #include "support/Harness.h"
-#include "video/DownloadManager.h"
+#include "video/download/DownloadManager.h"
 
 namespace videofiles_test {
 namespace {

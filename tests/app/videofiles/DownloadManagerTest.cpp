@@ -1,13 +1,12 @@
 // The download engine against the recording fake server and a server of raw replies: ranges and
 // resumes, the answers a resume may get, pause and resume, deletion, the archive across a
 // restart, hostile addresses, and the size, speed and time texts.
-#include "video/DownloadManager.h"
+#include "video/download/DownloadManager.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
-#include <mutex>
 #include <set>
 
 #include "CacheFiles.h"
@@ -28,42 +27,35 @@ std::vector<std::string> urlsOf(const std::vector<DownloadModel>& models) {
     return urls;
 }
 
-// What a record's callbacks heard, from whichever thread they ran on.
+// What a record's callbacks heard.
 struct Heard {
     struct Progress {
         double fraction;
         std::string speed, remaining, written, total;
     };
-    mutable std::mutex mutex;
-    std::vector<int> states;
+    std::vector<DownloadState> states;
     std::vector<Progress> progress;
 
-    DownloadStateBlock stateBlock(std::function<void(int)> also = {}) {
-        return [this, also = std::move(also)](int state) {
+    DownloadStateBlock stateBlock(std::function<void(DownloadState)> also = {}) {
+        return [this, also = std::move(also)](DownloadState state) {
             if (also) {
                 also(state);
             }
-            std::lock_guard lock(mutex);
             states.push_back(state);
         };
     }
     DownloadProgressBlock progressBlock() {
         return [this](double fraction, const std::string& speed, const std::string& remaining,
                       const std::string& written, const std::string& total) {
-            std::lock_guard lock(mutex);
             progress.push_back({fraction, speed, remaining, written, total});
         };
     }
-    std::vector<int> statesNow() const {
-        std::lock_guard lock(mutex);
-        return states;
-    }
-    bool heard(int state) const {
+    std::vector<DownloadState> statesNow() const { return states; }
+    bool heard(DownloadState state) const {
         const auto now = statesNow();
         return std::find(now.begin(), now.end(), state) != now.end();
     }
     std::optional<Progress> lastProgress() const {
-        std::lock_guard lock(mutex);
         return progress.empty() ? std::nullopt : std::optional(progress.back());
     }
 };
@@ -77,7 +69,7 @@ class Engine : public testing_support::HarnessTest {
         engine.download(url, "12", core::Json("3"), title, "http://127.0.0.1/cover.png",
                         heard.progressBlock(), heard.stateBlock());
     }
-    bool waitFor(int state) {
+    bool waitFor(DownloadState state) {
         return eventually([&] { return heard.heard(state); });
     }
     // The end of a task that reports nothing: the engine lets the task go.
@@ -97,17 +89,17 @@ TEST_F(Engine, AFirstDownloadAsksFromByteZeroAndIsFinishedBeforeCompletedIsRepor
     const std::string url = server.url("/v/a.mp4");
     bool finishedWhenReported = false;
     engine.download(url, "12", core::Json(3), "车外圆", "http://127.0.0.1/cover.png", {},
-                    heard.stateBlock([&](int state) {
-                        if (state == DownloadStateCompleted) {
+                    heard.stateBlock([&](DownloadState state) {
+                        if (state == DownloadState::Completed) {
                             finishedWhenReported =
                                 urlsOf(engine.downloadedArray()) == std::vector<std::string>{url};
                         }
                     }));
-    EXPECT_EQ(heard.statesNow(), std::vector<int>{DownloadStateStart});
+    EXPECT_EQ(heard.statesNow(), std::vector{DownloadState::Start});
     EXPECT_EQ(engine.taskState(url), DownloadManager::TaskState::Running);
     ASSERT_EQ(engine.downloadingArray().size(), 1u);
 
-    ASSERT_TRUE(waitFor(DownloadStateCompleted));
+    ASSERT_TRUE(waitFor(DownloadState::Completed));
     EXPECT_TRUE(finishedWhenReported);
     EXPECT_EQ(server.lastRequest().header("Range"), "bytes=0-");
     EXPECT_EQ(contents(fileOf(url)), bytes);
@@ -130,7 +122,7 @@ TEST_F(Engine, AFirstDownloadAsksFromByteZeroAndIsFinishedBeforeCompletedIsRepor
     // Asked again: complete at once, nothing sent.
     const size_t sent = server.requestCount();
     download(url);
-    EXPECT_EQ(heard.statesNow().back(), DownloadStateCompleted);
+    EXPECT_EQ(heard.statesNow().back(), DownloadState::Completed);
     harness.runFor(0.5);
     EXPECT_EQ(server.requestCount(), sent);
 }
@@ -146,7 +138,7 @@ TEST_F(Engine, AResumeAsksForTheRestAndAppendsItToTheBytesOnDisk) {
 
     download(url, "another title");
     harness.clock().advance(2);  // the whole rest arrives two seconds after the request
-    ASSERT_TRUE(waitFor(DownloadStateCompleted));
+    ASSERT_TRUE(waitFor(DownloadState::Completed));
     EXPECT_EQ(server.lastRequest().header("Range"), "bytes=1000000-");
     EXPECT_EQ(engine.fileTotalLength(url), 5'000'000);
     const auto finished = engine.downloadedArray();
@@ -182,7 +174,7 @@ TEST_F(Engine, ProgressReportsTheShareWrittenTheSpeedAndTheTimeLeft) {
     EXPECT_EQ(last->remaining, "1 分 30 秒");  // 900,000 bytes at 10,000 a second
     EXPECT_EQ(last->total, "976.56 KB");
     server.releaseHeld();
-    ASSERT_TRUE(waitFor(DownloadStateCompleted));
+    ASSERT_TRUE(waitFor(DownloadState::Completed));
     EXPECT_EQ(contents(fileOf(url)), bytes);
 }
 
@@ -194,10 +186,9 @@ TEST_F(Engine, ProgressIsToldAtMostTenTimesASecondAndOnceMoreAtTheEnd) {
     const auto start = std::chrono::steady_clock::now();
     download(url);
     harness.clock().advance(1);
-    ASSERT_TRUE(waitFor(DownloadStateCompleted));
+    ASSERT_TRUE(waitFor(DownloadState::Completed));
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::lock_guard lock(heard.mutex);
     EXPECT_LE(static_cast<double>(heard.progress.size()), seconds * 10 + 2);
     ASSERT_FALSE(heard.progress.empty());
     EXPECT_DOUBLE_EQ(heard.progress.back().fraction, 1.0);
@@ -212,7 +203,7 @@ TEST_F(Engine, OnlyARangeThatContinuesTheFileIsAppendedAndOtherAnswersWriteNothi
         const char* name;
         std::string reply;
         std::optional<std::string> file;  // what the file then holds; none: as it was
-        int state;
+        DownloadState state;
     };
     const auto head = [](const std::string& lines, size_t length) {
         return lines + "Content-Length: " + std::to_string(length) + "\r\n\r\n";
@@ -221,19 +212,19 @@ TEST_F(Engine, OnlyARangeThatContinuesTheFileIsAppendedAndOtherAnswersWriteNothi
         {"206 from the bytes on disk",
          head("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 1000-1599/1600\r\n", 600) +
              body,
-         onDisk + body, DownloadStateCompleted},
+         onDisk + body, DownloadState::Completed},
         {"206 from elsewhere",
          head("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-599/1600\r\n", 600) + body,
-         std::nullopt, DownloadStateFailed},
+         std::nullopt, DownloadState::Failed},
         {"206 without a range", head("HTTP/1.1 206 Partial Content\r\n", 600) + body, std::nullopt,
-         DownloadStateFailed},
+         DownloadState::Failed},
         {"200: the whole file again", head("HTTP/1.1 200 OK\r\n", 1500) + whole, whole,
-         DownloadStateCompleted},
+         DownloadState::Completed},
         {"404", head("HTTP/1.1 404 Not Found\r\n", 9) + "not found", std::nullopt,
-         DownloadStateFailed},
+         DownloadState::Failed},
         {"416", head("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */1000\r\n", 0),
-         std::nullopt, DownloadStateFailed},
-        {"204", "HTTP/1.1 204 No Content\r\n\r\n", std::nullopt, DownloadStateFailed},
+         std::nullopt, DownloadState::Failed},
+        {"204", "HTTP/1.1 204 No Content\r\n\r\n", std::nullopt, DownloadState::Failed},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -246,10 +237,10 @@ TEST_F(Engine, OnlyARangeThatContinuesTheFileIsAppendedAndOtherAnswersWriteNothi
         ASSERT_TRUE(eventually([&] { return caseHeard.heard(c.state); }));
         EXPECT_NE(raw.requests().back().find("Range: bytes=1000-\r\n"), std::string::npos);
         EXPECT_EQ(contents(fileOf(url)), c.file.value_or(onDisk));
-        EXPECT_EQ(engine.isCompletion(url), c.state == DownloadStateCompleted);
+        EXPECT_EQ(engine.isCompletion(url), c.state == DownloadState::Completed);
         const auto unfinished = urlsOf(engine.downloadingArray());
         EXPECT_EQ(std::count(unfinished.begin(), unfinished.end(), url),
-                  c.state == DownloadStateFailed ? 1 : 0);
+                  c.state == DownloadState::Failed ? 1 : 0);
         ASSERT_TRUE(waitForNoTask(url));
     }
 }
@@ -262,30 +253,30 @@ TEST_F(Engine, AReplyPassingTheLengthItAnnouncedIsCutAndKeepsNoneOfItsBytes) {
     struct Case {
         const char* name;
         std::string onDisk;
-        std::string reply;  // each ends by closing the connection
-        std::string file;   // what the file then holds
-        int state;
+        std::string reply;                   // each ends by closing the connection
+        std::string file;                    // what the file then holds
+        std::optional<DownloadState> state;  // what the task ends with; none: it tells no end
     };
     const Case cases[] = {
         {"206 whose range ends long before its body", "",
          "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/100\r\n\r\n" + more, "",
-         DownloadStateFailed},
+         DownloadState::Failed},
         {"206 resuming, whose body passes its range", onDisk,
          "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 1000-1099/1100\r\n\r\n" + more,
-         onDisk, DownloadStateFailed},
+         onDisk, DownloadState::Failed},
         {"206 whose length passes its range", "",
          "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/5000\r\n"
          "Content-Length: 5000\r\n\r\n" +
              more,
-         "", DownloadStateFailed},
+         "", DownloadState::Failed},
         {"200 of no length past the bound", onDisk, "HTTP/1.1 200 OK\r\n\r\n" + more, "",
-         DownloadStateFailed},
+         DownloadState::Failed},
         {"200 of no length within the bound", "", "HTTP/1.1 200 OK\r\n\r\n" + more.substr(0, 3000),
-         more.substr(0, 3000), -1},
+         more.substr(0, 3000), std::nullopt},
         {"206 that ends where its range does", "",
          "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/100\r\n\r\n" +
              more.substr(0, 100),
-         more.substr(0, 100), DownloadStateCompleted},
+         more.substr(0, 100), DownloadState::Completed},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -297,14 +288,14 @@ TEST_F(Engine, AReplyPassingTheLengthItAnnouncedIsCutAndKeepsNoneOfItsBytes) {
         raw.reply(c.reply);
         Heard caseHeard;
         engine.download(url, "12", core::Json("3"), "t", "", {}, caseHeard.stateBlock());
-        if (c.state >= 0) {
-            ASSERT_TRUE(eventually([&] { return caseHeard.heard(c.state); }));
+        if (c.state) {
+            ASSERT_TRUE(eventually([&] { return caseHeard.heard(*c.state); }));
         }
         ASSERT_TRUE(waitForNoTask(url));
         EXPECT_EQ(contents(fileOf(url)), c.file);
-        EXPECT_EQ(engine.isCompletion(url), c.state == DownloadStateCompleted);
-        if (c.state != DownloadStateCompleted) {
-            EXPECT_FALSE(caseHeard.heard(DownloadStateCompleted));
+        EXPECT_EQ(engine.isCompletion(url), c.state == DownloadState::Completed);
+        if (c.state != DownloadState::Completed) {
+            EXPECT_FALSE(caseHeard.heard(DownloadState::Completed));
         }
     }
     engine.reset();
@@ -317,7 +308,7 @@ TEST_F(Engine, ATransferCutShortKeepsItsBytesAndTheNextRequestResumesFromThem) {
     const std::string url = raw.url("/v/cut.mp4");
     raw.reply("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + whole.substr(0, 400));
     download(url);
-    ASSERT_TRUE(waitFor(DownloadStateFailed));
+    ASSERT_TRUE(waitFor(DownloadState::Failed));
     ASSERT_TRUE(waitForNoTask(url));
     EXPECT_EQ(contents(fileOf(url)), whole.substr(0, 400));
     EXPECT_EQ(urlsOf(engine.downloadingArray()), std::vector<std::string>{url});
@@ -329,7 +320,7 @@ TEST_F(Engine, ATransferCutShortKeepsItsBytesAndTheNextRequestResumesFromThem) {
         "Content-Length: 600\r\n\r\n" +
         whole.substr(400));
     download(url);
-    ASSERT_TRUE(waitFor(DownloadStateCompleted));
+    ASSERT_TRUE(waitFor(DownloadState::Completed));
     EXPECT_NE(raw.requests().back().find("Range: bytes=400-\r\n"), std::string::npos);
     EXPECT_EQ(contents(fileOf(url)), whole);
     EXPECT_EQ(urlsOf(engine.downloadedArray()), std::vector<std::string>{url});
@@ -343,7 +334,7 @@ TEST_F(Engine, AFileOfUnknownLengthShowsNoProgressAndIsNeverComplete) {
     harness.clock().advance(1);
     ASSERT_TRUE(waitForNoTask(url));
     harness.runFor(0.1);
-    EXPECT_EQ(heard.statesNow(), (std::vector<int>{DownloadStateStart, DownloadStateStart}))
+    EXPECT_EQ(heard.statesNow(), (std::vector{DownloadState::Start, DownloadState::Start}))
         << "one chunk, and no report at its end";
     ASSERT_TRUE(heard.lastProgress());
     EXPECT_EQ(heard.lastProgress()->fraction, 0.0);
@@ -363,27 +354,27 @@ TEST_F(Engine, RepeatedRequestsPauseAndResumeTheTaskFromTheBytesOnDisk) {
         return std::filesystem::file_size(fileOf(url), error) == 50'000;
     }));
     download(url);
-    EXPECT_EQ(heard.statesNow().back(), DownloadStateSuspended);
+    EXPECT_EQ(heard.statesNow().back(), DownloadState::Suspended);
     EXPECT_EQ(engine.taskState(url), DownloadManager::TaskState::Suspended);
     EXPECT_EQ(engine.currentDownloads(), std::vector<std::string>{url}) << "still registered";
     download(url);
-    EXPECT_EQ(heard.statesNow().back(), DownloadStateStart);
+    EXPECT_EQ(heard.statesNow().back(), DownloadState::Start);
     EXPECT_EQ(engine.taskState(url), DownloadManager::TaskState::Running);
     ASSERT_TRUE(server.waitForRequests(2));
     engine.handle(url);
     EXPECT_EQ(engine.taskState(url), DownloadManager::TaskState::Suspended);
     server.releaseHeld();
     harness.runFor(0.3);
-    EXPECT_FALSE(heard.heard(DownloadStateCompleted)) << "suspended";
+    EXPECT_FALSE(heard.heard(DownloadState::Completed)) << "suspended";
     engine.start(url);
-    ASSERT_TRUE(waitFor(DownloadStateCompleted));
+    ASSERT_TRUE(waitFor(DownloadState::Completed));
     EXPECT_EQ(contents(fileOf(url)), bytes);
     std::vector<std::string> ranges;
     for (const auto& request : server.requests()) {
         ranges.push_back(request.header("Range"));
     }
     EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-", "bytes=50000-", "bytes=50000-"}));
-    EXPECT_FALSE(heard.heard(DownloadStateFailed));
+    EXPECT_FALSE(heard.heard(DownloadState::Failed));
 }
 
 TEST_F(Engine, DeletingARunningDownloadCancelsItAndRemovesItsFileAndRecord) {
@@ -402,7 +393,7 @@ TEST_F(Engine, DeletingARunningDownloadCancelsItAndRemovesItsFileAndRecord) {
     EXPECT_TRUE(engine.downloadedArray().empty());
     EXPECT_TRUE(DownloadManager::getSessionModels()->empty());
     EXPECT_EQ(engine.taskState(url), DownloadManager::TaskState::None);
-    ASSERT_TRUE(waitFor(DownloadStateFailed));
+    ASSERT_TRUE(waitFor(DownloadState::Failed));
     server.releaseHeld();
     harness.runFor(0.3);
     EXPECT_TRUE(engine.downloadingArray().empty()) << "the cancelled task joins no list";
@@ -445,7 +436,7 @@ TEST_F(Engine, AFileWithoutARecordIsResumedAsItsAddresssOwn) {
     const std::string url = server.url("/v/orphan.mp4");
     writeFile(fileOf(url), std::string_view(bytes).substr(0, 70'000));
     download(url);
-    ASSERT_TRUE(waitFor(DownloadStateCompleted));
+    ASSERT_TRUE(waitFor(DownloadState::Completed));
     EXPECT_EQ(server.lastRequest().header("Range"), "bytes=70000-");
     EXPECT_EQ(contents(fileOf(url)), bytes);
     EXPECT_EQ(engine.sessionModelsArray().size(), 1u);
@@ -486,14 +477,14 @@ TEST_F(Engine, NoAddressTextNamesAFileOutsideTheCacheFolderOrTheArchive) {
     // Nothing for no address; an address that is not http fails at once and keeps no record.
     download("");
     download("file:///etc/passwd");
-    EXPECT_EQ(heard.statesNow(), std::vector<int>{DownloadStateFailed});
+    EXPECT_EQ(heard.statesNow(), std::vector{DownloadState::Failed});
     EXPECT_TRUE(engine.sessionModelsArray().empty());
 
     // A video served as "downloadDetail.data" leaves the archive as it is.
     server.serveBytes("/downloadDetail.data", "not an archive");
     const std::string url = server.url("/downloadDetail.data");
     download(url);
-    ASSERT_TRUE(waitFor(DownloadStateCompleted));
+    ASSERT_TRUE(waitFor(DownloadState::Completed));
     EXPECT_EQ(contents(fileOf(url)), "not an archive");
     const auto archived = DownloadManager::getSessionModels();
     ASSERT_TRUE(archived);
@@ -518,7 +509,7 @@ TEST_F(Engine, TheDelegateHearsOfDataOnTheMainLoopWithACopyOfTheRecord) {
     engine.setDelegate(listener);
     download(url);
     harness.clock().advance(1);
-    ASSERT_TRUE(waitFor(DownloadStateCompleted));
+    ASSERT_TRUE(waitFor(DownloadState::Completed));
     harness.runFor(0.1);
     ASSERT_FALSE(listener->models.empty());
     EXPECT_TRUE(listener->onMainLoop);

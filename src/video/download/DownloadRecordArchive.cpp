@@ -1,4 +1,4 @@
-#include "video/DownloadRecordArchive.h"
+#include "video/download/DownloadRecordArchive.h"
 
 #include <future>
 #include <system_error>
@@ -7,7 +7,7 @@
 #include "platform/core/Dispatch.h"
 #include "platform/core/Files.h"
 #include "platform/core/Json.h"
-#include "video/DownloadManager.h"
+#include "video/download/DownloadModel.h"
 
 namespace {
 

@@ -19,8 +19,8 @@ class DispatchQueue;
 // archive; a record without an address is left out.
 //
 // An archive object orders the engine's writes: writeLater queues a copy on a queue of its own
-// (which takes no lock of the engine's), write and waitForWrites let every queued copy land
-// first, so an older copy never lands after a newer one.
+// (its thread sees only that copy, nothing of the engine's), write and waitForWrites let every
+// queued copy land first, so an older copy never lands after a newer one.
 class DownloadRecordArchive {
   public:
     static std::string encode(const std::vector<DownloadModel>& models);

@@ -1,0 +1,375 @@
+// The local server's serving (tornivo-devserver's own, in this process, with its default
+// bounds), beside itself at rest:
+//
+// 1. Requests answered per second and the 99th percentile of a normal request (a fixed page on
+//    kept-alive connections, 8 clients asking one after another) while 2,000 idle connections
+//    are open, beside the same with none. The idle ones come from 40 loopback addresses, within
+//    the bound of one address, and each window is shorter than the idle time, so they stay
+//    open. Targets: at least 0.8 of the requests a second, at most 2 times the 99th percentile,
+//    as the median over turns that measure both sides.
+// 2. The resident size during 32 concurrent uploads of 64 MB each (a movie to the video upload,
+//    by a signed-in user), as the peak above the size at rest (VmHWM after resetting it).
+//    Target: under 256 MB above idle, for 2 GB received.
+//
+// Each must hold on an idle machine and with `--load` (one busy thread per core).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/Memory.h"
+#include "bench/Run.h"
+#include "devserver/Router.h"
+#include "devserver/Server.h"
+#include "platform/core/Json.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kClients = 8;
+constexpr int kIdleConnections = 2000;
+constexpr int kIdleAddresses = 40;
+// A short run measures one short turn and two uploads: it shows the program works to its end.
+double windowSeconds() {
+    return bench_support::Run::isShort() ? 0.3 : 1.5;
+}
+int turns() {
+    return bench_support::Run::isShort() ? 1 : 7;
+}
+constexpr double kThroughputTarget = 0.8;
+constexpr double kP99Target = 2.0;
+
+int uploads() {
+    return bench_support::Run::isShort() ? 2 : 32;
+}
+constexpr std::size_t kUploadBytes = 64u << 20;
+constexpr double kUploadTargetMiB = 256;
+
+// A plain TCP connection to 127.0.0.1, from another loopback address when one is given.
+class Connection {
+  public:
+    Connection(int port, const std::string& from = "")
+        : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        if (!from.empty()) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+            ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        }
+        const int one = 1;
+        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            throw std::runtime_error("cannot connect");
+        }
+    }
+    ~Connection() { ::close(fd_); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool send(const char* data, std::size_t size) {
+        while (size > 0) {
+            const ssize_t n = ::send(fd_, data, size, MSG_NOSIGNAL);
+            if (n <= 0) {
+                return false;
+            }
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+    bool send(const std::string& text) { return send(text.data(), text.size()); }
+
+    // One reply: its status and body; status 0 when the connection ended first.
+    int readReply(std::string* body = nullptr) {
+        for (;;) {
+            const auto head = buffer_.find("\r\n\r\n");
+            if (head != std::string::npos) {
+                const auto at = buffer_.find("Content-Length: ");
+                const std::size_t length =
+                    at != std::string::npos && at < head ? std::stoul(buffer_.substr(at + 16)) : 0;
+                if (buffer_.size() >= head + 4 + length) {
+                    const int status = std::atoi(buffer_.c_str() + 9);
+                    if (body) {
+                        *body = buffer_.substr(head + 4, length);
+                    }
+                    buffer_.erase(0, head + 4 + length);
+                    return status;
+                }
+            }
+            char chunk[16 * 1024];
+            const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (n <= 0) {
+                return 0;
+            }
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+  private:
+    int fd_;
+    std::string buffer_;
+};
+
+struct World {
+    std::filesystem::path root;
+    std::unique_ptr<devserver::Server> server;
+
+    World() {
+        char pattern[] = "/tmp/tornivo-bench-serving-XXXXXX";
+        if (!::mkdtemp(pattern)) {
+            throw std::runtime_error("no temporary folder");
+        }
+        root = pattern;
+        std::string error;
+        server = devserver::Server::create({.dataDir = root / "data",
+                                            .echo = false,
+                                            .passwordHashing = devserver::PasswordHashing::Fast},
+                                           devserver::Router::builtIn(), error);
+        if (!server) {
+            throw std::runtime_error("the local server did not start: " + error);
+        }
+    }
+    ~World() {
+        server.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+};
+
+// Waits until the server holds at least (or at most) `count` connections.
+void awaitConnections(const devserver::Server& server, unsigned count, bool atLeast) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (atLeast ? server.openConnections() < count : server.openConnections() > count) {
+        if (Clock::now() > deadline) {
+            throw std::runtime_error("the server did not reach " + std::to_string(count) +
+                                     " connections");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+struct Window {
+    double perSecond = 0;
+    double p99Ms = 0;
+};
+
+// kClients clients asking for a page one request after another for a window.
+Window measure(int port) {
+    const std::string request = "GET /ds/123/zcsm.html HTTP/1.1\r\nHost: bench\r\n\r\n";
+    std::vector<std::vector<double>> latencies(kClients);
+    std::atomic<bool> failed = false;
+    std::vector<std::thread> clients;
+    const auto end = Clock::now() + std::chrono::duration<double>(windowSeconds());
+    for (int i = 0; i < kClients; ++i) {
+        clients.emplace_back([&, i] {
+            try {
+                Connection connection(port);
+                while (Clock::now() < end) {
+                    const auto start = Clock::now();
+                    if (!connection.send(request) || connection.readReply() != 200) {
+                        failed = true;
+                        return;
+                    }
+                    latencies[i].push_back(
+                        std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+                }
+            } catch (const std::exception&) {
+                failed = true;
+            }
+        });
+    }
+    for (auto& client : clients) {
+        client.join();
+    }
+    if (failed) {
+        throw std::runtime_error("a request failed");
+    }
+    std::vector<double> all;
+    for (const auto& each : latencies) {
+        all.insert(all.end(), each.begin(), each.end());
+    }
+    std::sort(all.begin(), all.end());
+    return {static_cast<double>(all.size()) / windowSeconds(),
+            all.empty() ? 0 : all[std::min(all.size() - 1, all.size() * 99 / 100)]};
+}
+
+Window measureWithIdle(const devserver::Server& server) {
+    std::vector<std::unique_ptr<Connection>> idle;
+    idle.reserve(kIdleConnections);
+    for (int i = 0; i < kIdleConnections; ++i) {
+        idle.push_back(std::make_unique<Connection>(
+            server.port(), "127.0.0." + std::to_string(2 + i % kIdleAddresses)));
+    }
+    awaitConnections(server, kIdleConnections, true);
+    const Window window = measure(server.port());
+    if (server.openConnections() < kIdleConnections) {
+        throw std::runtime_error("idle connections went during the window");
+    }
+    idle.clear();
+    awaitConnections(server, 0, false);
+    return window;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The demo account's access code and id.
+std::pair<std::string, std::string> signIn(int port) {
+    const std::string form = "type=2&uMark=13912345678&uPsd=tornivo123";
+    Connection connection(port);
+    connection.send(
+        "POST /tornivoApp/api/Login.php HTTP/1.1\r\nHost: bench\r\nContent-Type: "
+        "application/x-www-form-urlencoded\r\nContent-Length: " +
+        std::to_string(form.size()) + "\r\n\r\n" + form);
+    std::string body;
+    if (connection.readReply(&body) != 200) {
+        throw std::runtime_error("no sign-in");
+    }
+    const auto reply = core::parseJson(body).value_or(nullptr);
+    if (!reply.is_object() || reply["code"] != 200) {
+        throw std::runtime_error("sign-in refused: " + body);
+    }
+    const auto& data = reply["data"];
+    return {data["accessCode"].get<std::string>(), data["userId"].dump()};
+}
+
+// One upload of a 64 MB "movie" from a block sent again and again; whether it was answered.
+bool upload(int port, const std::pair<std::string, std::string>& user, const std::string& block) {
+    const std::string boundary = "benchfence";
+    std::string fields;
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"type", "1"},
+                                      {"access_code", user.first},
+                                      {"uId", user.second},
+                                      {"vTitle", "bench"},
+                                      {"vDescribe", "bench"},
+                                      {"vIsuId", "1"}}) {
+        fields += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name +
+                  "\"\r\n\r\n" + value + "\r\n";
+    }
+    const std::string partHead = "--" + boundary +
+                                 "\r\nContent-Disposition: form-data; name=\"video\"; "
+                                 "filename=\"v.mp4\"\r\nContent-Type: video/mp4\r\n\r\n";
+    const std::string tail = "\r\n--" + boundary + "--\r\n";
+    const std::size_t length = fields.size() + partHead.size() + kUploadBytes + tail.size();
+    Connection connection(port);
+    if (!connection.send("POST /tornivoApp/api/Video.php HTTP/1.1\r\nHost: bench\r\n"
+                         "Content-Type: multipart/form-data; boundary=" +
+                         boundary + "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n" +
+                         fields + partHead)) {
+        return false;
+    }
+    for (std::size_t sent = 0; sent < kUploadBytes; sent += block.size()) {
+        if (!connection.send(block.data(), std::min(block.size(), kUploadBytes - sent))) {
+            return false;
+        }
+    }
+    return connection.send(tail) && connection.readReply() == 200;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bench_support::Run run(argc, argv);
+    // Two thousand connections and their server's ends.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+    World world;
+    const devserver::Server& server = *world.server;
+    measure(server.port());  // warm up
+
+    std::vector<double> throughputRatios;
+    std::vector<double> p99Ratios;
+    std::vector<double> none;
+    std::vector<double> idle;
+    std::vector<double> noneP99;
+    std::vector<double> idleP99;
+    for (int turn = 0; turn < turns(); ++turn) {
+        Window plain;
+        Window crowded;
+        if (turn % 2 == 0) {
+            plain = measure(server.port());
+            crowded = measureWithIdle(server);
+        } else {
+            crowded = measureWithIdle(server);
+            plain = measure(server.port());
+        }
+        none.push_back(plain.perSecond);
+        idle.push_back(crowded.perSecond);
+        noneP99.push_back(plain.p99Ms);
+        idleP99.push_back(crowded.p99Ms);
+        throughputRatios.push_back(crowded.perSecond / plain.perSecond);
+        p99Ratios.push_back(crowded.p99Ms / plain.p99Ms);
+    }
+    const double throughput = median(throughputRatios);
+    const double p99 = median(p99Ratios);
+    std::printf("\n%d turns of %.1f s, %d clients asking for a page one request after another\n",
+                turns(), windowSeconds(), kClients);
+    std::printf("  no idle connections:    %.0f requests/s, p99 %.2f ms (medians)\n", median(none),
+                median(noneP99));
+    std::printf("  %d idle connections: %.0f requests/s, p99 %.2f ms (medians)\n", kIdleConnections,
+                median(idle), median(idleP99));
+    std::printf("  requests/s ratio, median of the turns: %.3f (target >= %.2f) %s\n", throughput,
+                kThroughputTarget, bench_support::verdict(throughput >= kThroughputTarget));
+    std::printf("  p99 ratio, median of the turns: %.3f (target <= %.2f) %s\n", p99, kP99Target,
+                bench_support::verdict(p99 <= kP99Target));
+
+    const auto user = signIn(server.port());
+    std::string block(1 << 20, '\0');
+    std::uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (auto& byte : block) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        byte = static_cast<char>(x);
+    }
+    bench_support::resetPeak();
+    const long idleKiB = bench_support::statusKiB("VmRSS");
+    std::atomic<int> answered = 0;
+    const auto start = Clock::now();
+    std::vector<std::thread> uploaders;
+    for (int i = 0; i < uploads(); ++i) {
+        uploaders.emplace_back([&] {
+            try {
+                answered += upload(server.port(), user, block) ? 1 : 0;
+            } catch (const std::exception&) {
+            }
+        });
+    }
+    for (auto& uploader : uploaders) {
+        uploader.join();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double aboveMiB =
+        static_cast<double>(bench_support::statusKiB("VmHWM") - idleKiB) / 1024.0;
+    std::printf("\n%d concurrent uploads of %zu MB (%zu MB in all) in %.1f s, %d answered\n",
+                uploads(), kUploadBytes >> 20, uploads() * (kUploadBytes >> 20), seconds,
+                answered.load());
+    std::printf("  resident size: %ld KiB at rest, peak %.1f MiB above it (target < %.0f MiB) %s\n",
+                idleKiB, aboveMiB, kUploadTargetMiB,
+                bench_support::verdict(answered == uploads() && aboveMiB < kUploadTargetMiB));
+    return 0;
+}

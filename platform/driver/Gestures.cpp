@@ -1,0 +1,261 @@
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "platform/core/RunLoop.h"
+#include "platform/core/Text.h"
+#include "platform/driver/Driver.h"
+#include "platform/driver/HitTest.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TouchDispatch.h"
+
+namespace driver {
+
+using ui::Point;
+using ui::Rect;
+using ui::View;
+
+namespace {
+
+// The part of `area` a finger can reach above the keyboard while it shows.
+Rect aboveKeyboard(Rect area) {
+    const auto& keyboard = ui::Keyboard::shared();
+    if (keyboard.isVisible() && keyboard.frame().minY() < area.maxY()) {
+        area = {area.x(), area.y(), area.width(),
+                std::max(0.0, keyboard.frame().minY() - area.y())};
+    }
+    return area;
+}
+
+// A finger dragging from `from` to `to` and resting there before it lifts, so that the content
+// stops where the finger leaves it instead of decelerating on.
+void drag(Point from, Point to) {
+    constexpr int kSteps = 10;
+    ui::TouchDispatch::touchDown(from);
+    for (int i = 1; i <= kSteps; ++i) {
+        core::RunLoop::main().runFor(0.03);
+        ui::TouchDispatch::touchMove(
+            {from.x + (to.x - from.x) * i / kSteps, from.y + (to.y - from.y) * i / kSteps});
+    }
+    core::RunLoop::main().runFor(0.15);
+    ui::TouchDispatch::touchMove(to);
+    ui::TouchDispatch::touchUp(to);
+}
+
+// A swipe's time unless it says otherwise.
+constexpr double kSwipeSeconds = 0.25;
+
+// Where a finger runs through `area`: its middle, or with `side` the middle of that half.
+Point middleOf(const Rect& area, std::optional<SwipeDirection> side) {
+    Point middle = area.center();
+    if (side == SwipeDirection::Left) {
+        middle.x = area.minX() + area.width() / 4;
+    } else if (side == SwipeDirection::Right) {
+        middle.x = area.minX() + area.width() * 3 / 4;
+    }
+    return middle;
+}
+
+// A finger across `area` through `middle`: sideways from edge to edge (but for a small inset),
+// up or down from a fifth of its height to four fifths.
+std::pair<Point, Point> strokeThrough(const Rect& area, Point middle, SwipeDirection direction) {
+    const double inset = std::min(10.0, area.width() / 4);
+    const double low = area.minY() + area.height() * 0.8;
+    const double high = area.minY() + area.height() * 0.2;
+    switch (direction) {
+        case SwipeDirection::Left:
+            return {{area.maxX() - inset, middle.y}, {area.minX() + inset, middle.y}};
+        case SwipeDirection::Right:
+            return {{area.minX() + inset, middle.y}, {area.maxX() - inset, middle.y}};
+        case SwipeDirection::Up:
+            return {{middle.x, low}, {middle.x, high}};
+        case SwipeDirection::Down:
+            break;
+    }
+    return {{middle.x, high}, {middle.x, low}};
+}
+
+}  // namespace
+
+std::optional<Result> Driver::swipeAboveKeyboard(SwipeDirection direction,
+                                                 std::optional<SwipeDirection> side) {
+    auto top = ui::Application::shared().topViewController();
+    if (!ui::Keyboard::shared().isVisible() || !top || !top->viewIfLoaded()) {
+        return std::nullopt;
+    }
+    // The finger runs over the screen above the keyboard, never over its keys: it drags the
+    // form (which may put the keyboard away) as a person's would.
+    const auto& view = top->viewIfLoaded();
+    const Rect area = aboveKeyboard(
+        view->convertRect(view->bounds(), nullptr).intersection(ui::Screen::bounds()));
+    if (area.height() < 40) {
+        return Result::failure("cannot swipe: the keyboard covers the screen");
+    }
+    const auto [from, to] = strokeThrough(area, middleOf(area, side), direction);
+    return swipeAlong(from, to, kSwipeSeconds);
+}
+
+Result Driver::swipe(SwipeDirection direction, std::optional<int> tag,
+                     std::optional<SwipeDirection> side, SwipeStroke stroke) {
+    if (!tag && !stroke.across) {
+        if (auto done = swipeAboveKeyboard(direction, side)) {
+            return *done;
+        }
+    }
+    const auto snapshot = ScreenSnapshot::capture();
+    Rect area;
+    if (tag) {
+        Refusal why;
+        auto aim = aimAtTag(snapshot, *tag, why);
+        if (!aim) {
+            return Result::failure("cannot swipe #" + std::to_string(*tag) + ": " + why.text);
+        }
+        area = aim->target.rect;
+    } else if (stroke.across) {
+        const ScreenTarget* found = nullptr;
+        for (const auto& node : snapshot.nodes()) {
+            for (const auto& target : node.targets) {
+                if (!found && !target.perform && !target.rect.isEmpty() &&
+                    sameName(target.name, *stroke.across)) {
+                    found = &target;
+                }
+            }
+        }
+        const std::string what = "cannot swipe " + core::quoted(*stroke.across) + ": ";
+        if (!found) {
+            return Result::failure(what + "not on screen");
+        }
+        if (auto why = blocked(snapshot, *found, found->rect.center()); why && why->isCovered()) {
+            return Result::failure(what + why->text);
+        }
+        area = found->rect;
+    } else {
+        area = ui::Screen::bounds();
+        if (auto top = ui::Application::shared().topViewController(); top && top->viewIfLoaded()) {
+            const auto& view = top->viewIfLoaded();
+            const Rect shown = view->convertRect(view->bounds(), nullptr).intersection(area);
+            if (!shown.isEmpty()) {
+                area = shown;
+            }
+        }
+    }
+    const Point middle = middleOf(area, side);
+    const bool vertical = direction == SwipeDirection::Up || direction == SwipeDirection::Down;
+    if (vertical && !side) {
+        if (auto page = pageUnder(middle, area)) {
+            return scrollByPage(*page, direction == SwipeDirection::Up);
+        }
+    }
+    auto [from, to] = strokeThrough(area, middle, direction);
+    if (!vertical && (stroke.distance || stroke.fraction)) {
+        // A shorter stroke ends where it says, from the same start.
+        const double full = std::abs(to.x - from.x);
+        const double length = std::clamp(
+            stroke.distance ? *stroke.distance : *stroke.fraction * area.width(), 0.0, full);
+        to.x = from.x + (to.x > from.x ? length : -length);
+    }
+    return swipeAlong(from, to, stroke.seconds.value_or(kSwipeSeconds));
+}
+
+Result Driver::swipeAlong(Point from, Point to, double seconds) {
+    const int steps = std::clamp(static_cast<int>(std::lround(seconds / 0.025)), 10, 400);
+    if (!ui::TouchDispatch::swipe(from, to, seconds, steps)) {
+        return Result::failure("cannot swipe: nothing there takes touches");
+    }
+    (void)settle();
+    return Result::success();
+}
+
+std::optional<Driver::Page> Driver::pageUnder(Point point, const Rect& area) const {
+    for (auto v = ui::TouchDispatch::hitTest(point); v; v = v->superview()) {
+        auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(v);
+        if (!scroll || !scroll->isScrollEnabled() || !scroll->canScrollVertically()) {
+            continue;
+        }
+        const Rect shown =
+            aboveKeyboard(scroll->convertRect(scroll->bounds(), nullptr).intersection(area));
+        if (shown.height() < 2 * ui::PanGestureRecognizer::kHysteresis) {
+            return std::nullopt;
+        }
+        return Page{scroll, shown};
+    }
+    return std::nullopt;
+}
+
+Result Driver::scrollByPage(const Page& page, bool up) {
+    // The finger travels one page of what shows and rests before it lifts: the content moves
+    // by that page and no further (a pull past the top still pulls to refresh).
+    const double x = page.shown.center().x;
+    const double low = page.shown.maxY() - 1;
+    const double high = page.shown.minY() + 1;
+    const double length = low - high;
+    const Point from{x, up ? low : high};
+    const Point to{x, up ? low - length : high + length};
+    auto& loop = core::RunLoop::main();
+    if (!ui::TouchDispatch::touchDown(from)) {
+        return Result::failure("cannot swipe: nothing there takes touches");
+    }
+    constexpr int kSteps = 10;
+    for (int i = 1; i <= kSteps && ui::TouchDispatch::isTouching(); ++i) {
+        loop.runFor(0.025);
+        const double f = static_cast<double>(i) / kSteps;
+        ui::TouchDispatch::touchMove({from.x, from.y + (to.y - from.y) * f});
+    }
+    if (ui::TouchDispatch::isTouching()) {
+        loop.runFor(0.15);  // longer than the velocity's window: the content does not fly on
+        ui::TouchDispatch::touchMove(to);
+        ui::TouchDispatch::touchUp(to);
+    }
+    (void)settle();
+    return Result::success();
+}
+
+// The form is the nearest scroll view that scrolls vertically and does not page; a form that puts
+// the keyboard away on a drag does so.
+bool Driver::dragIntoSight(View& view) {
+    constexpr int kMaximumDrags = 20;
+    constexpr double kMargin = 8;
+    for (int attempt = 0; attempt < kMaximumDrags; ++attempt) {
+        ui::ScrollView* scroll = nullptr;
+        for (View* v = view.superviewPointer(); v && !scroll; v = v->superviewPointer()) {
+            auto* s = dynamic_cast<ui::ScrollView*>(v);
+            if (s && s->isScrollEnabled() && !s->isPagingEnabled() && s->canScrollVertically()) {
+                scroll = s;
+            }
+        }
+        if (!scroll) {
+            return false;
+        }
+        const Rect area = aboveKeyboard(
+            scroll->convertRect(scroll->bounds(), nullptr).intersection(ui::Screen::bounds()));
+        const Rect shown = view.convertRect(view.bounds(), nullptr);
+        if (area.height() <= 2 * kMargin) {
+            return false;
+        }
+        if (shown.minY() >= area.minY() && shown.maxY() <= area.maxY()) {
+            return true;
+        }
+        // How far the content must move up (positive) or down.
+        const double needed = shown.maxY() > area.maxY() ? shown.maxY() - area.maxY() + kMargin
+                                                         : shown.minY() - area.minY() - kMargin;
+        const double reach = area.height() * 0.6;
+        const double step = std::clamp(needed, -reach, reach);
+        const double x = area.minX() + area.width() / 4;
+        const double y =
+            step > 0 ? area.minY() + area.height() * 0.8 : area.minY() + area.height() * 0.2;
+        const Point before = scroll->contentOffset();
+        const bool keyboardShown = ui::Keyboard::shared().isVisible();
+        drag({x, y}, {x, y - step});
+        core::RunLoop::main().runFor(0.5);
+        if (scroll->contentOffset() == before &&
+            ui::Keyboard::shared().isVisible() == keyboardShown) {
+            return false;  // the form moves no further
+        }
+    }
+    return false;
+}
+
+}  // namespace driver
