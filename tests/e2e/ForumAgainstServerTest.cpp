@@ -42,9 +42,10 @@ class ForumAgainstServerTest : public ::testing::Test {
         EXPECT_TRUE(core::writeFileAtomically(path, std::string(bytes.begin(), bytes.end())));
         return path.string();
     }
-    // Swipes the screen up until `text` shows.
+    // Swipes the screen up until `text` shows. The settled screen is looked at, not waited on:
+    // an `expect` that fails waits out its limit first.
     void scrollTo(AppProcess& app, const std::string& text) {
-        for (int i = 0; i < 6 && !app.run("expect " + text).ok; ++i) {
+        for (int i = 0; i < 6 && app.run("screen").output.find(text) == std::string::npos; ++i) {
             run(app, "swipe up");
         }
         run(app, "expect " + text);
