@@ -1,8 +1,8 @@
 // Opening a video on loopback until the player reports "ready to play", against libavformat's
 // own avformat_open_input + avformat_find_stream_info on the same address (median time, target
 // 1.5). The player's side also pays for its reader thread, the hand-over to the main run loop
-// and the status observer; both sides read the same 10-second 640x360 H.264/AAC demo movie from
-// a cpp-httplib server that honours byte ranges.
+// and the status observer; both sides read the same 10-second (short run: 2) 640x360 H.264/AAC
+// demo movie from a cpp-httplib server that honours byte ranges.
 //
 // The player decodes nothing, so an MP4's index is all it waits for: it skips the decoding of
 // first frames that avformat_find_stream_info does. A second figure, without target, sets it
@@ -17,17 +17,14 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/DemoMovieBytes.h"
 #include "bench/LoopbackServer.h"
 #include "bench/Run.h"
 #include "platform/core/RunLoop.h"
-#include "platform/media/DemoMovie.h"
 #include "platform/media/Player.h"
 
 namespace {
@@ -35,26 +32,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Seconds = double;
 
-const media::DemoMovieSpec kMovie{.width = 640, .height = 360, .seconds = 10.0};
-
-std::string demoMovie() {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("tornivo-bench-media-" + std::to_string(::getpid()) + ".mp4");
-    std::string error;
-    if (!media::writeDemoMovie(path, kMovie, &error)) {
-        throw std::runtime_error("demo movie: " + error);
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    std::filesystem::remove(path);
-    return bytes;
-}
-
 // The loopback server, up for the whole run.
 class Server {
   public:
     Server()
-        : movie_(demoMovie()), loopback_([this](httplib::Server& server) {
+        : movie_(bench_support::demoMovieBytes("media")),
+          loopback_([this](httplib::Server& server) {
               server.Get("/movie.mp4", [this](const httplib::Request&, httplib::Response& res) {
                   res.set_content(movie_, "video/mp4");  // httplib answers ranges itself
               });
@@ -88,7 +71,7 @@ Seconds playerReady(const std::string& url, bool& ok) {
     loop.runUntil([&] { return told; }, 10);
     const Seconds took = since(start);
     ok = item->status() == media::PlayerItemStatus::ReadyToPlay && item->duration() &&
-         *item->duration() > 9.9;
+         *item->duration() > bench_support::demoMovieSeconds() - 0.1;
     player.reset();
     item.reset();
     return took;
@@ -101,7 +84,7 @@ Seconds bareOpen(const std::string& url, bool withStreamInfo, bool& ok) {
     ok = avformat_open_input(&input, url.c_str(), nullptr, nullptr) == 0 &&
          (!withStreamInfo || avformat_find_stream_info(input, nullptr) >= 0);
     const Seconds took = since(start);
-    ok = ok && input->duration > 9.9 * AV_TIME_BASE;
+    ok = ok && input->duration > (bench_support::demoMovieSeconds() - 0.1) * AV_TIME_BASE;
     avformat_close_input(&input);
     return took;
 }

@@ -25,8 +25,6 @@ extern "C" {
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -34,13 +32,13 @@ extern "C" {
 #include <vector>
 
 #include "app/AppContext.h"
+#include "bench/DemoMovieBytes.h"
 #include "bench/LoopbackServer.h"
 #include "bench/Run.h"
 #include "platform/core/Json.h"
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
-#include "platform/media/DemoMovie.h"
 #include "platform/ui/Application.h"
 #include "video/CTPPlayerView.h"
 #include "video/PlayerVideoViewController.h"
@@ -50,8 +48,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Seconds = double;
-
-const media::DemoMovieSpec kMovie{.width = 640, .height = 360, .seconds = 10.0};
 
 Seconds since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -63,19 +59,6 @@ Seconds median(std::vector<Seconds> values) {
     }
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-std::string demoMovie() {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("tornivo-bench-videos-" + std::to_string(::getpid()) + ".mp4");
-    std::string error;
-    if (!media::writeDemoMovie(path, kMovie, &error)) {
-        throw std::runtime_error("demo movie: " + error);
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    std::filesystem::remove(path);
-    return bytes;
 }
 
 // A recommended list of `count` videos in categories of 100.
@@ -99,7 +82,7 @@ std::string recommended(int count) {
 class Server {
   public:
     Server()
-        : movie_(demoMovie()),
+        : movie_(bench_support::demoMovieBytes("videos")),
           grid100_(recommended(100)),
           grid1000_(recommended(1000)),
           loopback_([this](httplib::Server& http) {
@@ -233,7 +216,7 @@ bool bareOpen(const std::string& url, Seconds& took) {
     bool ok = avformat_open_input(&input, url.c_str(), nullptr, nullptr) == 0 &&
               avformat_find_stream_info(input, nullptr) >= 0;
     took = since(start);
-    ok = ok && input->duration > 9.9 * AV_TIME_BASE;
+    ok = ok && input->duration > (bench_support::demoMovieSeconds() - 0.1) * AV_TIME_BASE;
     avformat_close_input(&input);
     return ok;
 }
@@ -247,7 +230,11 @@ size_t collect(char* data, size_t size, size_t count, void* user) {
 // (a handle of the whole run, so its connection is kept alive as the app's is), then the movie's
 // address from the reply opened and probed.
 bool bareDetailThenOpen(Seconds& took) {
-    static CURL* easy = curl_easy_init();
+    // Cleaned up before the server goes, whose worker would otherwise wait out the kept-alive
+    // connection's time-out at the end of the run.
+    static const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(),
+                                                                            &curl_easy_cleanup);
+    CURL* easy = handle.get();
     const std::string url = server().base() + "/tornivoApp/api/Video.php";
     const auto start = Clock::now();
     std::string reply;
@@ -268,7 +255,7 @@ bool bareDetailThenOpen(Seconds& took) {
     bool ok = avformat_open_input(&input, movie.c_str(), nullptr, nullptr) == 0 &&
               avformat_find_stream_info(input, nullptr) >= 0;
     took = since(start);
-    ok = ok && input->duration > 9.9 * AV_TIME_BASE;
+    ok = ok && input->duration > (bench_support::demoMovieSeconds() - 0.1) * AV_TIME_BASE;
     avformat_close_input(&input);
     return ok;
 }

@@ -7,8 +7,10 @@
 #include <utility>
 
 #include "LocalServer.h"
+#include "devserver/Log.h"
 #include "devserver/Request.h"
 #include "devserver/Router.h"
+#include "devserver/Store.h"
 #include "protocol/Operations.h"
 #include "protocol/Replies.h"
 #include "support/ReplySamples.h"
@@ -98,14 +100,24 @@ TEST(ProtocolReplies, TheStrictReadingNamesEachDifference) {
 }
 
 #ifndef NDEBUG
-using ProtocolRequestDeathTest = LocalServer;
-
 // A handler reading a field its entry does not name is a programming error a debug build stops at.
-TEST_F(ProtocolRequestDeathTest, AFieldTheEntryDoesNotNameStopsADebugBuild) {
+// The request needs the services of an empty store only: a server seeded in each process the death
+// test starts would cost seconds.
+TEST(ProtocolRequestDeathTest, AFieldTheEntryDoesNotNameStopsADebugBuild) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testing_support::TempDir folder;
+    std::string error;
+    const auto store = devserver::Store::open(folder.path() / "data", error);
+    ASSERT_TRUE(store) << error;
+    devserver::Log log({}, nullptr);
+    devserver::Services services{.store = *store,
+                                 .log = log,
+                                 .clock = std::make_shared<core::ManualClock>(kTestStartTime),
+                                 .passwordHashing = devserver::PasswordHashing::Fast,
+                                 .qqTokenKey = kQQKey,
+                                 .bounds = {}};
     devserver::Request request(std::string(protocol::user::kFollowers.script),
-                               {{"type", "6"}, {"vId", "3"}}, {}, server_->services(),
-                               server_->baseUrl());
+                               {{"type", "6"}, {"vId", "3"}}, {}, services, "http://127.0.0.1:1");
     request.setOperation(&protocol::user::kFollowers);
     EXPECT_DEATH(request.text("vId"), "User.php type 6 reads the field \"vId\"");
     EXPECT_DEATH(request.file("uIcon"), "reads the field \"uIcon\"");

@@ -25,8 +25,7 @@ class AccountsAgainstServer : public ::testing::Test {
     void SetUp() override { ASSERT_TRUE(server.started()) << server.output(); }
     void TearDown() override { EXPECT_EQ(server.stop(), 0) << server.output(); }
 
-    // Runs each command, failing the test at the first that fails. A person waits a second after
-    // a request's answer has shown: its overlay fades out meanwhile.
+    // Runs each command, failing the test at the first that fails.
     static void run(AppProcess& app, std::initializer_list<std::string> commands) {
         for (const auto& command : commands) {
             const auto step = app.run(command);
@@ -36,7 +35,7 @@ class AccountsAgainstServer : public ::testing::Test {
     static void expectTabs(AppProcess& app) {
         ASSERT_NO_FATAL_FAILURE(
             run(app, {"expect tab \"加工库\" [selected]", "expect tab \"技术流\"",
-                      "expect tab \"机械圈\"", "expect tab \"我\"", "wait 1"}));
+                      "expect tab \"机械圈\"", "expect tab \"我\""}));
     }
     // Signs in from the welcome page.
     static void signIn(AppProcess& app, const std::string& phone, const std::string& password) {
@@ -61,19 +60,18 @@ TEST_F(AccountsAgainstServer, ANewPhoneRegistersIsForcedOutAndTheDemoAccountSign
     {
         AppProcess app({.serverUrl = server.baseUrl(), .home = home.path()});
         ASSERT_TRUE(app.started()) << app.output();
-        ASSERT_NO_FATAL_FAILURE(run(
-            app,
-            {"expect button \"注册\"", "tap 注册", "fill #101 " + std::string(kNewPhone),
-             "tap 获取", "expect button \"60S\" [disabled]", "wait 1"}));  // the request's overlay
+        ASSERT_NO_FATAL_FAILURE(
+            run(app, {"expect button \"注册\"", "tap 注册", "fill #101 " + std::string(kNewPhone),
+                      "tap 获取", "expect button \"60S\" [disabled]"}));
         const std::string code = server.waitForSmsCode(kNewPhone);
         ASSERT_EQ(code.size(), 6u) << server.log();
         ASSERT_NO_FATAL_FAILURE(
             run(app,
                 {"fill #102 " + std::string(kNewPassword), "fill #103 " + std::string(kNewPassword),
                  "fill #104 " + code, "tap 下一步", "expect field #101 placeholder \"请输入昵称\"",
-                 "wait 1", "fill #101 小张", "tap 下一步", "tap registerAvatar", "tap 从相册中选择",
+                 "fill #101 小张", "tap 下一步", "tap registerAvatar", "tap 从相册中选择",
                  "expect label \"pick FILE\"", "pick " + photo(), "tap 下一步", "expect 数控车床",
-                 "wait 1", "tap 数控车床", "tap 螺纹车削", "tap 完成"}));
+                 "tap 数控车床", "tap 螺纹车削", "tap 完成"}));
         ASSERT_NO_FATAL_FAILURE(expectTabs(app));
         ASSERT_NO_FATAL_FAILURE(run(app, {"tap 我", "expect label \"小张\""}));
         EXPECT_EQ(app.quit(), 0) << app.output();
@@ -105,16 +103,15 @@ TEST_F(AccountsAgainstServer, AForgottenPasswordIsResetWithACodeFromTheLog) {
     ASSERT_TRUE(app.started()) << app.output();
     ASSERT_NO_FATAL_FAILURE(
         run(app, {"tap 登录", "tap 忘记密码?", "expect nav \"重置密码\"",
-                  std::string("fill #101 ") + devserver::demo::kPhone, "tap 获取", "wait 1"}));
+                  std::string("fill #101 ") + devserver::demo::kPhone, "tap 获取"}));
     const std::string code = server.waitForSmsCode(devserver::demo::kPhone);
     ASSERT_EQ(code.size(), 6u) << server.log();
     ASSERT_NO_FATAL_FAILURE(
-        run(app, {"fill #102 newpass2024", "fill #103 " + code, "tap \"重  置\"", "expect 修改成功",
-                  "wait 1", "tap 确定", "expect nav \"登录\"",
-                  "fill #101 " + std::string(devserver::demo::kPhone),
-                  "fill #102 " + std::string(devserver::demo::kPassword), "tap 立即登录",
-                  "expect 手机号或者密码不正确", "wait 1", "tap 确定", "fill #102 newpass2024",
-                  "tap 立即登录"}));
+        run(app,
+            {"fill #102 newpass2024", "fill #103 " + code, "tap \"重  置\"", "expect 修改成功",
+             "tap 确定", "expect nav \"登录\"", "fill #101 " + std::string(devserver::demo::kPhone),
+             "fill #102 " + std::string(devserver::demo::kPassword), "tap 立即登录",
+             "expect 手机号或者密码不正确", "tap 确定", "fill #102 newpass2024", "tap 立即登录"}));
     ASSERT_NO_FATAL_FAILURE(expectTabs(app));
     EXPECT_EQ(app.quit(), 0) << app.output();
 }
@@ -132,18 +129,18 @@ TEST_F(SignInLimitAgainstServer, TheAppSaysHowLongToWaitAndAnSmsResetEndsTheWait
     ASSERT_NO_FATAL_FAILURE(run(app, {"tap 登录", "fill #101 " + phone}));
     for (int i = 0; i < 5; ++i) {
         ASSERT_NO_FATAL_FAILURE(run(app, {"fill #102 guess" + std::to_string(i), "tap 立即登录",
-                                          "expect 手机号或者密码不正确", "wait 1", "tap 确定"}));
+                                          "expect 手机号或者密码不正确", "tap 确定"}));
     }
     ASSERT_NO_FATAL_FAILURE(
         run(app, {"fill #102 " + std::string(devserver::demo::kPassword), "tap 立即登录",
-                  "expect 尝试次数过多,请5分钟后再试", "wait 1", "tap 确定", "tap 忘记密码?",
-                  "expect nav \"重置密码\"", "fill #101 " + phone, "tap 获取", "wait 1"}));
+                  "expect 尝试次数过多,请5分钟后再试", "tap 确定", "tap 忘记密码?",
+                  "expect nav \"重置密码\"", "fill #101 " + phone, "tap 获取"}));
     const std::string code = server.waitForSmsCode(phone);
     ASSERT_EQ(code.size(), 6u) << server.log();
     ASSERT_NO_FATAL_FAILURE(
         run(app, {"fill #102 newpass2024", "fill #103 " + code, "tap \"重  置\"", "expect 修改成功",
-                  "wait 1", "tap 确定", "expect nav \"登录\"", "fill #101 " + phone,
-                  "fill #102 newpass2024", "tap 立即登录"}));
+                  "tap 确定", "expect nav \"登录\"", "fill #101 " + phone, "fill #102 newpass2024",
+                  "tap 立即登录"}));
     ASSERT_NO_FATAL_FAILURE(expectTabs(app));
     EXPECT_EQ(app.quit(), 0) << app.output();
 }
@@ -152,9 +149,8 @@ TEST_F(AccountsAgainstServer, QQSignsInWithTagsTheFirstTimeAndFailsQuietlyOrVisi
     {
         AppProcess app({.serverUrl = server.baseUrl()});
         ASSERT_TRUE(app.started()) << app.output();
-        ASSERT_NO_FATAL_FAILURE(
-            run(app, {"tap 登录", "tap QQ登录", "expect nav \"注册\"", "expect 加工中心", "wait 1",
-                      "tap 加工中心", "tap 完成"}));
+        ASSERT_NO_FATAL_FAILURE(run(app, {"tap 登录", "tap QQ登录", "expect nav \"注册\"",
+                                          "expect 加工中心", "tap 加工中心", "tap 完成"}));
         ASSERT_NO_FATAL_FAILURE(expectTabs(app));
         EXPECT_EQ(app.quit(), 0) << app.output();
     }
@@ -163,7 +159,7 @@ TEST_F(AccountsAgainstServer, QQSignsInWithTagsTheFirstTimeAndFailsQuietlyOrVisi
         AppProcess app({.serverUrl = server.baseUrl()});
         ASSERT_TRUE(app.started()) << app.output();
         ASSERT_NO_FATAL_FAILURE(
-            run(app, {"qq fail", "tap 登录", "tap QQ登录", "wait 1", "expect nav \"登录\""}));
+            run(app, {"qq fail", "tap 登录", "tap QQ登录", "expect nav \"登录\""}));
         EXPECT_EQ(app.output().find("请求参数不正确"), std::string::npos) << app.output();
         EXPECT_EQ(app.quit(), 0) << app.output();
     }

@@ -104,16 +104,6 @@ class CenterAgainstServerTest : public ::testing::Test {
     }
     // The screen as it stands now.
     std::string screen() { return app->run("screen").output; }
-    // Whether `text` leaves the screen within a few seconds.
-    bool gone(const std::string& text) {
-        for (int i = 0; i < 25; ++i) {
-            if (screen().find(text) == std::string::npos) {
-                return true;
-            }
-            app->run("wait 0.2");
-        }
-        return false;
-    }
 
     DevServerProcess server;
     TempDir home;
@@ -138,7 +128,6 @@ TEST_F(CenterAgainstServerTest, TheDemoUsersCentreListsFavouritesAndAnotherUsers
     ASSERT_TRUE(steps({"expect label #101 \"" + info["videoFolCount"].dump() + "\"",
                        "expect label #102 \"" + info["artFolCount"].dump() + "\"",
                        "expect label #103 \"" + info["folCount"].dump() + "\""}));
-    ASSERT_TRUE(step("wait 1"));  // the loading overlay fades
     EXPECT_EQ(info["videoFolCount"], 1);
     EXPECT_EQ(info["artFolCount"], 2);
     EXPECT_EQ(info["folCount"], 3);
@@ -148,7 +137,7 @@ TEST_F(CenterAgainstServerTest, TheDemoUsersCentreListsFavouritesAndAnotherUsers
     ASSERT_TRUE(steps({"tap 订阅", "expect nav \"我的订阅\"",
                        "expect row \"螺纹王师傅\" \"更新了\" \"公制螺纹分刀车削\"", "tap 编辑",
                        "tap table-delete-control", "tap 取消订阅"}));
-    EXPECT_TRUE(gone("螺纹王师傅"));
+    EXPECT_FALSE(shows(screen(), "螺纹王师傅"));
     EXPECT_TRUE(page(demo, "User.php", 11, "videoUserFollowList").empty());
     ASSERT_TRUE(steps({"back", "expect label #101 \"0\""}));
     ASSERT_TRUE(steps({"tap 关注", "expect nav \"我的关注\"", "expect G71粗车阶梯轴的几个要点",
@@ -160,9 +149,9 @@ TEST_F(CenterAgainstServerTest, TheDemoUsersCentreListsFavouritesAndAnotherUsers
     // follow reaches the server.
     ASSERT_TRUE(steps({"tap 数控小李", "expect label \"数控小李\"", "expect \"G代码编程\"",
                        "expect row <item1_2IMG> \"他的帖子\"", "expect row <me_video> \"他的视频\"",
-                       "wait 1", "tap 他的帖子", "expect nav \"他的帖子\"",
-                       "expect G71粗车阶梯轴的几个要点", "back"}));
-    ASSERT_TRUE(steps({"wait 1", "tap + 追随", "expect alert \"追随成功!\"", "tap 确定"}));
+                       "tap 他的帖子", "expect nav \"他的帖子\"", "expect G71粗车阶梯轴的几个要点",
+                       "back"}));
+    ASSERT_TRUE(steps({"tap + 追随", "expect alert \"追随成功!\"", "tap 确定"}));
     std::string li;
     for (const auto& follower : page(demo, "User.php", 6, "followList")) {
         li = follower["uName"] == "数控小李" ? follower["folUId"].get<std::string>() : li;
@@ -200,7 +189,7 @@ TEST_F(CenterAgainstServerTest, TheDemoUsersCentreListsFavouritesAndAnotherUsers
                        "expect row \"公制螺纹分刀车削\" \"已观看\"", "tap 评论",
                        "expect 第一次自己磨车刀，切屑成这样正常吗", "tap 视频", "tap 编辑",
                        "tap table-delete-control#2", "tap 删除"}));
-    EXPECT_TRUE(gone("公制螺纹分刀车削"));
+    EXPECT_FALSE(shows(screen(), "公制螺纹分刀车削"));
     const auto favourites = page(demo, "Video.php", 13, "collectVideoList");
     ASSERT_EQ(favourites.size(), 1u) << favourites;
     EXPECT_EQ(favourites[0]["vTitle"], "车外圆的进刀与退刀");
@@ -211,10 +200,10 @@ TEST_F(CenterAgainstServerTest, TheDemoUsersCentreListsFavouritesAndAnotherUsers
 
 TEST_F(CenterAgainstServerTest, SearchesFindPostsAndVideosAndTheServerKeepsTheirHistory) {
     // The forum's search: the server's history, a search that goes into it, a result opened.
-    ASSERT_TRUE(steps({"tap 机械圈", "wait 1", "tap searchIcon", "expect row \"G71\"",
-                       "expect row \"梯形螺纹\"", "fill #700 螺纹", "type \\n",
-                       "expect row \"车M24×2外螺纹，进刀方法对比\"",
-                       "expect row \"Tr40×6梯形螺纹，十二刀车成\"", "wait 1"}));
+    ASSERT_TRUE(
+        steps({"tap 机械圈", "tap searchIcon", "expect row \"G71\"", "expect row \"梯形螺纹\"",
+               "fill #700 螺纹", "type \\n", "expect row \"车M24×2外螺纹，进刀方法对比\"",
+               "expect row \"Tr40×6梯形螺纹，十二刀车成\""}));
     // The search key ends the typing: the results stand without the keyboard.
     EXPECT_FALSE(shows(screen(), "keyboard"));
     ASSERT_TRUE(steps({"tap 车M24×2外螺纹，进刀方法对比", "expect 不少新手车螺纹直接径向进刀",
@@ -225,22 +214,22 @@ TEST_F(CenterAgainstServerTest, SearchesFindPostsAndVideosAndTheServerKeepsTheir
               nlohmann::json({"螺纹", "G71", "梯形螺纹"}));
 
     // The videos' search keeps its own history; a result plays.
-    ASSERT_TRUE(steps({"tap 取消", "tap 技术流", "wait 1", "tap searchIcon", "expect row \"对刀\"",
-                       "fill #700 螺纹", "type \\n", "expect row \"公制螺纹分刀车削\"", "wait 1",
-                       "tap 公制螺纹分刀车削", "expect label \"螺纹王师傅\"",
-                       "expect player #300 \"画面\"", "wait 1", "tap back_full", "tap 取消",
-                       "tap searchIcon", "expect row \"螺纹\"", "expect row \"对刀\""}));
+    ASSERT_TRUE(
+        steps({"tap 取消", "tap 技术流", "tap searchIcon", "expect row \"对刀\"", "fill #700 螺纹",
+               "type \\n", "expect row \"公制螺纹分刀车削\"", "tap 公制螺纹分刀车削",
+               "expect label \"螺纹王师傅\"", "expect player #300 \"画面\"", "tap back_full",
+               "tap 取消", "tap searchIcon", "expect row \"螺纹\"", "expect row \"对刀\""}));
     EXPECT_FALSE(shows(screen(), "G71"));
     EXPECT_EQ(page(demo, "Video.php", 17, "history"), nlohmann::json({"螺纹", "对刀"}));
 
     // Cleared, the history is gone from the server too: reopened after one more search, the
     // search shows that one alone.
     ASSERT_TRUE(steps({"tap 清空"}));
-    EXPECT_TRUE(gone("row"));
+    EXPECT_FALSE(shows(screen(), "row"));
     EXPECT_TRUE(page(demo, "Video.php", 17, "history").empty());
     EXPECT_EQ(page(demo, "Article.php", 16, "history").size(), 3u);
-    ASSERT_TRUE(steps({"fill #700 对刀", "type \\n", "wait 1", "tap 取消", "tap searchIcon",
-                       "expect row \"对刀\""}));
+    ASSERT_TRUE(
+        steps({"fill #700 对刀", "type \\n", "tap 取消", "tap searchIcon", "expect row \"对刀\""}));
     EXPECT_FALSE(shows(screen(), "螺纹"));
 }
 
@@ -269,11 +258,11 @@ TEST_F(CenterAgainstServerTest, RepliesFromOthersAreAnsweredFromTheMessageCentre
         {"artComRContent", "跟刀架的支承爪要先对好"}});
 
     // The demo user finds it in the forum's messages; the names in it open their centres.
-    ASSERT_TRUE(steps({"tap 机械圈", "wait 1", "tap messageIcon", "tap 机械圈", "wait 1",
+    ASSERT_TRUE(steps({"tap 机械圈", "tap messageIcon", "tap 机械圈",
                        "expect label \"车间张工 回复 老车工:跟刀架的支承爪要先对好\""}));
     ASSERT_TRUE(steps({"tap 老车工", "expect alert \"请到个人中心查看\"", "tap 确定"}));
     ASSERT_TRUE(steps({"tap 车间张工#2", "expect label \"车间张工\"", "expect \"夹具设计\"",
-                       "wait 1", "tap back_full", "expect segments"}));
+                       "tap back_full", "expect segments"}));
 
     // The answer goes to the one who wrote the reply, and the thread shows it.
     ASSERT_TRUE(steps({"tap 回复", "expect field #800 placeholder \"回复:车间张工\" [focused]",
@@ -298,10 +287,10 @@ TEST_F(CenterAgainstServerTest, RepliesFromOthersAreAnsweredFromTheMessageCentre
         video = about["vTitle"] == "数控车床开机回零" ? about["vId"].get<std::string>() : video;
     }
     ASSERT_FALSE(video.empty());
-    ASSERT_TRUE(steps(
-        {"wait 1", "tap 技术流", "expect label \"数控小李 回复 学徒小陈:要,先手动把刀架摇开\"",
-         "tap 回复", "expect field #800 placeholder \"回复:数控小李\" [focused]",
-         "type 谢谢,记住了", "tap 评论", "expect label \"老车工 回复 数控小李:谢谢,记住了\""}));
+    ASSERT_TRUE(steps({"tap 技术流", "expect label \"数控小李 回复 学徒小陈:要,先手动把刀架摇开\"",
+                       "tap 回复", "expect field #800 placeholder \"回复:数控小李\" [focused]",
+                       "type 谢谢,记住了", "tap 评论",
+                       "expect label \"老车工 回复 数控小李:谢谢,记住了\""}));
     answered = false;
     const auto comments = page(demo, "Video.php", 12, "commentAndReply", {{"vId", video}});
     for (const auto& group : comments) {
@@ -345,7 +334,7 @@ TEST_F(CenterAgainstServerTest, AnAnswerToMyReplyIsAnsweredToItsAuthor) {
     ASSERT_FALSE(posts.empty());
     const std::string item[] = {video, posts[0]["artId"].get<std::string>()};
 
-    ASSERT_TRUE(steps({"tap 机械圈", "wait 1"}));
+    ASSERT_TRUE(steps({"tap 机械圈"}));
     for (size_t k = 0; k < 2; ++k) {
         const Kind& kind = kinds[k];
         SCOPED_TRACE(kind.tab);
@@ -356,7 +345,7 @@ TEST_F(CenterAgainstServerTest, AnAnswerToMyReplyIsAnsweredToItsAuthor) {
            {{kind.itemField, item[k]}, {p + "ComContent", comment}});
 
         ASSERT_TRUE(steps(
-            {"tap messageIcon", std::string("tap ") + kind.tab, "wait 1", "tap 回复",
+            {"tap messageIcon", std::string("tap ") + kind.tab, "tap 回复",
              std::string("expect field #800 placeholder \"回复:") + kind.name + "\" [focused]",
              "type 一毫米", "tap 评论",
              std::string("expect label \"老车工 回复 ") + kind.name + ":一毫米\""}));
@@ -384,7 +373,7 @@ TEST_F(CenterAgainstServerTest, AnAnswerToMyReplyIsAnsweredToItsAuthor) {
             {p + "ComRContent", "那精车呢?"}});
 
         ASSERT_TRUE(steps(
-            {"back", "tap messageIcon", std::string("tap ") + kind.tab, "wait 1",
+            {"back", "tap messageIcon", std::string("tap ") + kind.tab,
              std::string("expect label \"") + kind.name + " 回复 老车工:那精车呢?\"", "tap 回复",
              std::string("expect field #800 placeholder \"回复:") + kind.name + "\" [focused]",
              "type 留0.3", "tap 评论",
@@ -425,7 +414,7 @@ TEST_F(CenterAgainstServerTest, AHugeAvatarAndEveryTagLeaveAnotherUsersCentreAsU
                        "expect label \"数控小李\"", "expect \"普通车床\" [disabled]",
                        "expect \"圆弧螺纹\" [disabled]", "expect \"+24\" [disabled]"}));
     EXPECT_FALSE(shows(screen(), "变螺距螺纹"));
-    ASSERT_TRUE(steps({"wait 1", "tap 他的帖子", "expect nav \"他的帖子\"", "back", "tap back_full",
+    ASSERT_TRUE(steps({"tap 他的帖子", "expect nav \"他的帖子\"", "back", "tap back_full",
                        "expect nav \"我的追随\""}));
 }
 

@@ -42,9 +42,10 @@ class ForumAgainstServerTest : public ::testing::Test {
         EXPECT_TRUE(core::writeFileAtomically(path, std::string(bytes.begin(), bytes.end())));
         return path.string();
     }
-    // Swipes the screen up until `text` shows.
+    // Swipes the screen up until `text` shows. The settled screen is looked at, not waited on:
+    // an `expect` that fails waits out its limit first.
     void scrollTo(AppProcess& app, const std::string& text) {
-        for (int i = 0; i < 6 && !app.run("expect " + text).ok; ++i) {
+        for (int i = 0; i < 6 && app.run("screen").output.find(text) == std::string::npos; ++i) {
             run(app, "swipe up");
         }
         run(app, "expect " + text);
@@ -69,7 +70,6 @@ TEST_F(ForumAgainstServerTest, ReadCommentReplyStarCollectFollowAndPublishWithPi
     run(app, "tap 机械圈");
     run(app, std::string("expect ") + kFirstPost);
     run(app, "expect banner");
-    run(app, "wait 1");  // the loading overlay fades
     run(app, std::string("tap ") + kFirstPost);
     run(app, "expect 不少新手车螺纹直接径向进刀");
     run(app, "expect <图片0>");
@@ -83,7 +83,6 @@ TEST_F(ForumAgainstServerTest, ReadCommentReplyStarCollectFollowAndPublishWithPi
     scrollTo(app, "<bbsStar>");
     run(app, "tap 点赞");
     run(app, "tap 关注帖子");
-    run(app, "wait 1");
     auto post = detail(postId)["article"];
     EXPECT_TRUE(post["alreadyStarred"]) << post;
     EXPECT_TRUE(post["artIsFocused"]) << post;
@@ -91,7 +90,6 @@ TEST_F(ForumAgainstServerTest, ReadCommentReplyStarCollectFollowAndPublishWithPi
     // A comment, then a reply to another user's comment, which is also collected.
     run(app, "fill #900 斜进法讲得清楚，学到了");
     run(app, "tap 发送");
-    run(app, "wait 1");
     auto groups = detail(postId)["commentReply"];
     ASSERT_FALSE(groups.empty());
     EXPECT_EQ(groups[0][0]["content"], "斜进法讲得清楚，学到了");
@@ -101,7 +99,6 @@ TEST_F(ForumAgainstServerTest, ReadCommentReplyStarCollectFollowAndPublishWithPi
     run(app, "expect 回复:数控小李");
     run(app, "type 不锈钢我也试试斜进");
     run(app, "tap 发送");
-    run(app, "wait 1");
     groups = detail(postId)["commentReply"];
     bool replied = false;
     for (const auto& group : groups) {
@@ -114,7 +111,6 @@ TEST_F(ForumAgainstServerTest, ReadCommentReplyStarCollectFollowAndPublishWithPi
 
     scrollTo(app, "<commentCollect>");
     run(app, "tap 收藏评论");
-    run(app, "wait 1");
     bool collected = false;
     groups = detail(postId)["commentReply"];
     for (const auto& group : groups) {
@@ -143,12 +139,10 @@ TEST_F(ForumAgainstServerTest, ReadCommentReplyStarCollectFollowAndPublishWithPi
     run(app, "expect 发表话题");
     run(app, "tap #选择分类#");
     run(app, "expect 数控车床");
-    run(app, "wait 1");  // the loading overlay fades
     run(app, "tap 数控车床");
     run(app, "tap 宏程序");
     run(app, "tap 确定");
     run(app, "tap 发布");
-    run(app, "wait 1");
     run(app, "expect 两张图的新帖");
 
     const auto top = recommended()[0];

@@ -27,10 +27,9 @@ class SettingsAgainstServerTest : public ::testing::Test {
         return server.post("Login.php", {{"type", "2"}, {"uMark", phone}, {"uPsd", password}});
     }
 
-    // Waits until the server has answered `operation` and the app's loading overlay is gone.
-    void answered(AppProcess& app, const std::string& operation) {
+    // The server has answered `operation` (its log line may lag the reply a moment).
+    void answered(const std::string& operation) {
         EXPECT_TRUE(server.waitForLog(operation + ": 200")) << server.log();
-        EXPECT_TRUE(app.run("wait 1").ok);
     }
 
     // Runs the commands in order; the first that fails ends the test.
@@ -61,11 +60,11 @@ TEST_F(SettingsAgainstServerTest, TheDemoUserChangesProfileNumberAndPasswordAndS
 
     // Nickname, sex and avatar, changed in place.
     run(app, {"fill #301 车工老李", "type \\n"});
-    answered(app, "User.php type 2");
+    answered("User.php type 2");
     run(app, {"tap 女", "expect button #201 \"女\" [selected]"});
-    answered(app, "User.php type 3");
+    answered("User.php type 3");
     run(app, {"tap 头像", "tap 从相册中选择", "pick " + photo.string()});
-    answered(app, "User.php type 1");
+    answered("User.php type 1");
 
     // The number, with the code the server sent to the new one.
     run(app, {"tap 更换", "expect nav \"更换手机号\"",
@@ -74,15 +73,14 @@ TEST_F(SettingsAgainstServerTest, TheDemoUserChangesProfileNumberAndPasswordAndS
               std::string("fill #103 ") + kMovedPhone, "tap 获取"});
     const std::string code = server.waitForSmsCode(kMovedPhone);
     ASSERT_EQ(code.size(), 6u) << server.log();
-    run(app, {"wait 1"});  // the request's overlay
     run(app, {"fill #104 " + code, "tap 确认更换"});
-    answered(app, "User.php type 4");
+    answered("User.php type 4");
     run(app, {"expect nav \"更换手机号\"", "back",
               std::string("expect row \"手机号\" \"") + kMovedPhone + "\""});
 
     // Feedback, kept by the server with its sender.
     run(app, {"tap 吐槽信箱", "fill #101 主轴异响怎么排查?", "tap 提交"});
-    answered(app, "Feedback.php type 20");
+    answered("Feedback.php type 20");
     run(app, {"expect textview #101 [editable]", "back"});
     {
         sql::Database db(server.dataDir() / "devserver.db");
@@ -96,7 +94,7 @@ TEST_F(SettingsAgainstServerTest, TheDemoUserChangesProfileNumberAndPasswordAndS
     // The caches, the about page, the questions, then out.
     run(app, {"tap 清理缓存", "expect alert \"缓存清除成功\"", "tap 确定", "tap 关于我们",
               "expect label \"Tornivo\\nV 1.0.0\"", "back", "tap 常见问题", "expect 收不到验证码",
-              "wait 2", "back"});
+              "back"});
 
     // The password, with a code for the account's (new) number.
     constexpr const char* kChangedPassword = "lathe-2024";
@@ -104,7 +102,7 @@ TEST_F(SettingsAgainstServerTest, TheDemoUserChangesProfileNumberAndPasswordAndS
               std::string("fill #102 ") + kChangedPassword, "tap 获取"});
     const std::string passwordCode = server.waitForSmsCode(kMovedPhone);
     ASSERT_EQ(passwordCode.size(), 6u) << server.log();
-    run(app, {"wait 1", "fill #103 " + passwordCode, "tap \"修  改\"", "expect alert \"修改成功\"",
+    run(app, {"fill #103 " + passwordCode, "tap \"修  改\"", "expect alert \"修改成功\"",
               "tap 确定", "expect nav \"设置\""});
 
     // Out, to the welcome pages.
@@ -147,11 +145,11 @@ TEST_F(SettingsAgainstServerTest, AMistypedPasswordInThePhoneChangeKeepsTheCode)
               std::string("fill #103 ") + kMovedPhone, "tap 获取"});
     const std::string code = server.waitForSmsCode(kMovedPhone);
     ASSERT_EQ(code.size(), 6u) << server.log();
-    run(app, {"wait 1", "fill #104 " + code, "tap 确认更换"});
+    run(app, {"fill #104 " + code, "tap 确认更换"});
     EXPECT_TRUE(server.waitForLog("User.php type 4: 500")) << server.log();
     run(app, {"expect alert \"请求参数不正确\"", "tap 确定",
               std::string("fill #102 ") + devserver::demo::kPassword, "tap 确认更换"});
-    answered(app, "User.php type 4");
+    answered("User.php type 4");
     run(app, {"expect nav \"更换手机号\"", "back",
               std::string("expect row \"手机号\" \"") + kMovedPhone + "\""});
     EXPECT_EQ(app.quit(), 0) << app.output();

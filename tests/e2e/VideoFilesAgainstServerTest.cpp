@@ -24,7 +24,6 @@ TEST_F(VideoFilesAgainstServerTest, CacheAVideoWatchItsProgressAndPlayItWithoutT
     ASSERT_TRUE(step("tap 技术流"));
     ASSERT_TRUE(step("tap 车外圆的进刀与退刀"));
     ASSERT_TRUE(step("expect label \"数控小李\""));
-    ASSERT_TRUE(step("wait 1"));  // the loading overlay fades
     ASSERT_TRUE(step("tap 缓存"));
     ASSERT_TRUE(step("expect 已添加至缓存!"));
 
@@ -34,7 +33,6 @@ TEST_F(VideoFilesAgainstServerTest, CacheAVideoWatchItsProgressAndPlayItWithoutT
     ASSERT_TRUE(step("expect 车外圆的进刀与退刀"));
     ASSERT_TRUE(step("expect progress"));
     ASSERT_TRUE(step("expect KB/79.63 KB\""));
-    ASSERT_TRUE(step("wait 6"));
     ASSERT_TRUE(step("expect row \"车外圆的进刀与退刀\" \"未观看\" \"79.63 KB\""));
 
     // Opened again, the video plays from the cache: with the network off and the server gone (a
@@ -99,7 +97,6 @@ TEST_F(VideoFilesAgainstServerTest, UploadAMovieFindItInTheOwnVideosAndTheGridAn
     ASSERT_TRUE(step("expect label \"30\""));
     ASSERT_TRUE(step("tap 视频分类"));
     ASSERT_TRUE(step("expect 数控车床"));
-    ASSERT_TRUE(step("wait 1"));  // the loading overlay fades
     ASSERT_TRUE(step("tap 数控车床"));
     ASSERT_TRUE(step("tap 完成"));
     ASSERT_TRUE(step("expect field \"数控车床\""));

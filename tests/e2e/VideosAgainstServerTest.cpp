@@ -138,7 +138,6 @@ TEST_F(VideosAgainstServerTest, WatchCommentReplyFavouriteSubscribeAndFindTheUpl
     EXPECT_TRUE(server.waitForLog("Video.php type 7: 200")) << server.log();
 
     // Back on the tab, the subscribed page lists the uploader.
-    ASSERT_TRUE(step("wait 3"));  // the confirmation goes by itself
     ASSERT_TRUE(step("tap 画面"));
     ASSERT_TRUE(step("tap back_full"));
     ASSERT_TRUE(step("expect tab \"技术流\" [selected]"));

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -33,6 +35,17 @@ bool pollFor(F&& found, double seconds) {
     }
 }
 
+// The demo data seeded once for every test's server (TORNIVO_SEEDED_DATA, which
+// seed-devserver.sh fills before the tests run), or nothing: the server then seeds its own.
+std::optional<std::filesystem::path> seededData() {
+    const char* folder = std::getenv("TORNIVO_SEEDED_DATA");
+    if (!folder || !*folder ||
+        !std::filesystem::exists(std::filesystem::path(folder) / "devserver.db")) {
+        return std::nullopt;
+    }
+    return std::filesystem::path(folder);
+}
+
 nlohmann::json replyOf(const httplib::Result& result) {
     if (!result || result->status != 200) {
         return nullptr;
@@ -55,23 +68,29 @@ DevServerProcess::DevServerProcess(const std::vector<std::string>& moreArguments
                                        logFile_.string(),
                                        "--fast-password-hashing"};
     arguments.insert(arguments.end(), moreArguments.begin(), moreArguments.end());
+    std::map<std::string, std::string> environment{
+        {"TORNIVO_HOME", (temp_.path() / "home").string()},
+        {"TORNIVO_SHARE_QQ_APPKEY", kE2EQQAppKey},
+    };
+    const auto seeded = seededData();
     ownDisk_ = dataDiskBytes > 0;
     if (ownDisk_) {
         // A memory filesystem of that size over the data folder, seen by the server alone: user
-        // and mount namespaces of its own, so that no privilege is needed.
+        // and mount namespaces of its own, so that no privilege is needed. The seeded data is
+        // copied onto it there.
         std::filesystem::create_directories(dataDir_);
+        environment["TORNIVO_SEEDED_DATA"] = seeded ? seeded->string() : "";
         arguments.insert(
             arguments.begin(),
             {"/usr/bin/unshare", "--user", "--map-root-user", "--mount", "/bin/sh", "-c",
              "mount -t tmpfs -o size=" + std::to_string(dataDiskBytes) +
-                 " tornivo-data \"$0\" && exec \"$@\"",
+                 " tornivo-data \"$0\" && { [ -z \"$TORNIVO_SEEDED_DATA\" ] || "
+                 "cp -R \"$TORNIVO_SEEDED_DATA\"/. \"$0\"; } && exec \"$@\"",
              dataDir_.string()});
+    } else if (seeded) {
+        std::filesystem::copy(*seeded, dataDir_, std::filesystem::copy_options::recursive);
     }
-    process_ = std::make_unique<ChildProcess>(
-        arguments, std::map<std::string, std::string>{
-                       {"TORNIVO_HOME", (temp_.path() / "home").string()},
-                       {"TORNIVO_SHARE_QQ_APPKEY", kE2EQQAppKey},
-                   });
+    process_ = std::make_unique<ChildProcess>(arguments, environment);
     std::smatch match;
     if (process_->started() &&
         process_->waitForOutput(

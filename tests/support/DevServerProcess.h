@@ -18,7 +18,9 @@ namespace testing_support {
 inline constexpr const char* kE2EQQAppKey = "e2eQQkey0Tornivo";
 
 // The real tornivo-devserver for one test: port 0 on 127.0.0.1, a fresh data folder and log,
-// cheap password hashes; ended when this object goes.
+// cheap password hashes; ended when this object goes. The data folder starts as a copy of the
+// demo data TORNIVO_SEEDED_DATA names, when it names a seeded one (CTest seeds it once before the
+// tests that start servers); otherwise the server seeds it.
 //
 //     DevServerProcess server;
 //     ASSERT_TRUE(server.started()) << server.output();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a tour: the tornivo host on a script against a tornivo-devserver of its own (any free
-# port), each with fresh data and a fresh home. With --runs N the tour runs N times, each on a
+# port), each with fresh data and a fresh home. The data starts as a copy of the demo data
+# TORNIVO_SEEDED_DATA names, when it names a seeded one; otherwise the server seeds it. With --runs N the tour runs N times, each on a
 # fresh server and home, and every run must print the same once relative ages ("3分钟前"), view
 # counts, the banner's page and a playing movie's slider, clock and read share are masked.
 # Usage: run-tour.sh TORNIVO DEVSERVER SCRIPT [--runs N]
@@ -32,6 +33,9 @@ export TORNIVO_PUSH_APPKEY=0123456789abcdef01234567
 tour() {
     local dir=$work/run$1
     mkdir -p "$dir/data" "$dir/home/Documents"
+    if [ -f "${TORNIVO_SEEDED_DATA:-}/devserver.db" ]; then
+        cp -R "$TORNIVO_SEEDED_DATA"/. "$dir/data"
+    fi
     : >"$dir/server.out"  # read below before the server's shell may have opened it
     "$devserver" --port 0 --data "$dir/data" --log "$dir/server.log" >"$dir/server.out" 2>&1 &
     server_pid=$!

@@ -160,7 +160,6 @@ TEST_F(ReachTest, BackIsTheOneBackActionAPersonHas) {
     auto stack = show(list);
     auto own = ui::make<OwnBackScreen>();
     stack->pushViewController(own, false);
-    run("wait 0.5");
 
     // The screen's own back control, and the keyboard goes first.
     run("fill #301 abc");
@@ -189,7 +188,6 @@ TEST_F(ReachTest, BackClosesAPopupByTheWayOutItNames) {
     auto stack = show(list);
     auto own = ui::make<OwnBackScreen>();
     stack->pushViewController(own, false);
-    run("wait 0.5");
 
     auto popup = ui::make<ui::Window>();
     popup->setWindowLevel(ui::kWindowLevelNormal + 1);
@@ -408,7 +406,6 @@ TEST_F(ReachTest, ASheetShowsAboveTheKeyboardAndACoveringScreenEndsTheEditing) {
 
     // A screen pushed over the form ends its editing: typing goes nowhere unseen.
     stack->pushViewController(ui::make<flow::ProgramScreen>(), true);
-    run("wait 0.5");
     EXPECT_FALSE(ui::Keyboard::shared().isVisible());
     EXPECT_EQ(refuse("type 9"), "cannot type: nothing has the focus");
     run("back");
