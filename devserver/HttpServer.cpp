@@ -133,10 +133,7 @@ struct HttpServer::Exchange {
         : limits(bounds), incomingDir(incoming) {}
     ~Exchange() {
         dropForm();
-        for (const auto& file : request.files) {
-            std::error_code ignored;
-            std::filesystem::remove(file.path, ignored);
-        }
+        removeFiles();
     }
     Exchange(const Exchange&) = delete;
     Exchange& operator=(const Exchange&) = delete;
@@ -159,13 +156,17 @@ struct HttpServer::Exchange {
     // body is read, its files are skipped, and the handler's caller answers the request as failed.
     void loseFiles() {
         closeFile();
-        std::error_code ec;
-        for (const auto& file : request.files) {
-            std::filesystem::remove(file.path, ec);
-        }
+        removeFiles();
         request.files.clear();
         request.filesLost = true;
         skippingFile = true;
+    }
+    // The uploads' files still here (those an operation kept were moved away).
+    void removeFiles() const {
+        for (const auto& file : request.files) {
+            std::error_code ignored;
+            std::filesystem::remove(file.path, ignored);
+        }
     }
     // The first refusal stands.
     void fail(int status, const char* why) {
