@@ -3,9 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "bench/BusyLoad.h"
 
@@ -67,6 +69,40 @@ inline const char* verdict(bool met) {
         return "not judged (short run)";
     }
     return met ? "ok" : "MISSED";
+}
+
+// Shows the runs as `shown` does and counts those that stopped with an error (SkipWithError): the
+// library prints such a run and goes on, so without the count its program would still exit 0.
+class ErrorCountingReporter final : public benchmark::BenchmarkReporter {
+  public:
+    explicit ErrorCountingReporter(benchmark::BenchmarkReporter& shown) : shown_(shown) {}
+
+    bool ReportContext(const Context& context) override { return shown_.ReportContext(context); }
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            errors_ += run.error_occurred ? 1 : 0;
+        }
+        shown_.ReportRuns(runs);
+    }
+    void Finalize() override { shown_.Finalize(); }
+
+    int errors() const { return errors_; }
+
+  private:
+    benchmark::BenchmarkReporter& shown_;
+    int errors_ = 0;
+};
+
+// Runs the registered benchmarks, shown by `display` or else as the command line asks
+// (--benchmark_format); false when one stopped with an error, so that its program fails.
+inline bool runBenchmarks(benchmark::BenchmarkReporter* display = nullptr) {
+    // The library keeps the default reporter for the program's life.
+    ErrorCountingReporter counting(display ? *display : *benchmark::CreateDefaultDisplayReporter());
+    benchmark::RunSpecifiedBenchmarks(&counting);
+    if (counting.errors() > 0) {
+        std::fprintf(stderr, "%d benchmark run(s) stopped with an error\n", counting.errors());
+    }
+    return counting.errors() == 0;
 }
 
 }  // namespace bench_support

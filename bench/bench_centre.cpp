@@ -395,7 +395,7 @@ int main(int argc, char** argv) {
     // The peaks first, before the turns have left memory behind for the opens to reuse.
     avatars.largePeakMiB = peakAboveIdleMiB("large-0", true);
     tags.peakMiB = peakAboveIdleMiB("tags-0", false);
-    benchmark::RunSpecifiedBenchmarks();
+    const bool allRan = bench_support::runBenchmarks();
     benchmark::Shutdown();
     svc::ImageCache::shared().reset();
     ui::Application::shared().reset();
@@ -437,5 +437,5 @@ int main(int argc, char** argv) {
                 tags.peakMiB);
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
-    return 0;
+    return allRan ? 0 : 1;
 }

@@ -275,7 +275,7 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(bench_support::iterations(25));
-    benchmark::RunSpecifiedBenchmarks();
+    const bool allRan = bench_support::runBenchmarks();
     benchmark::Shutdown();
 
     Memory small;
@@ -331,5 +331,5 @@ int main(int argc, char** argv) {
         endlessGrowth, bench_support::verdict(endless.peakKiB >= 0 && endlessGrowth < (200 << 10)),
         endlessCut ? "cut and failed" : "NOT CUT");
     DownloadManager::sharedInstance().reset();
-    return 0;
+    return allRan ? 0 : 1;
 }

@@ -252,7 +252,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("forum/scroll-1000", scrollList)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(bench_support::iterations(3));
-    benchmark::RunSpecifiedBenchmarks();
+    const bool allRan = bench_support::runBenchmarks();
     benchmark::Shutdown();
 
     const auto& pairs = results();
@@ -271,5 +271,5 @@ int main(int argc, char** argv) {
         bench_support::verdict(scroll.cellsMade <= scroll.mostOnScreen + 1));
     std::error_code ignored;
     std::filesystem::remove_all(tempFolder(), ignored);
-    return 0;
+    return allRan ? 0 : 1;
 }

@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
         b->Unit(benchmark::kMillisecond)->MinTime(bench_support::minTime(0.5));
     }
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const bool allRan = bench_support::runBenchmarks(&reporter);
     benchmark::Shutdown();
     const auto generator = reporter.seconds.find("MetricWormToText");
     const auto baseline = reporter.seconds.find("SnprintfSameNumbers");
@@ -145,5 +145,5 @@ int main(int argc, char** argv) {
             generator->second * 1e3, baseline->second * 1e3, ratio,
             bench_support::verdict(ratio <= 1.0));
     }
-    return 0;
+    return allRan ? 0 : 1;
 }

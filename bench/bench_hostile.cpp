@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
                                  PageOfTwentyBombPictures_WholeVsShown)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
+    const bool allRan = bench_support::runBenchmarks();
     benchmark::Shutdown();
     svc::ImageCache::shared().reset();
     core::RunLoop::main().reset();
@@ -199,5 +199,5 @@ int main(int argc, char** argv) {
         "MiB (ratio %.1f)\n",
         picturesOnAPage(), results.pageShown, verdict(results.pageShown), results.pageWhole,
         results.pageShown > 0 ? results.pageWhole / results.pageShown : 0.0);
-    return 0;
+    return allRan ? 0 : 1;
 }

@@ -343,7 +343,7 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->MinTime(bench_support::minTime(6.0));
-    benchmark::RunSpecifiedBenchmarks();
+    const bool allRan = bench_support::runBenchmarks();
     benchmark::Shutdown();
     std::printf(
         "\nMedians (%zu + %zu POSTs back to back, %zu alternating pairs, %zu burst pairs):\n",
@@ -353,5 +353,5 @@ int main(int argc, char** argv) {
     printRatio("200 form POSTs at once (total):", bursts, 1.15, 1e3, "ms");
     std::printf("For information, no target:\n");
     printRatio("form POST, alternating:", postsAlternating, 0, 1e6, "us");
-    return 0;
+    return allRan ? 0 : 1;
 }

@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->MinTime(bench_support::minTime(3));
-    benchmark::RunSpecifiedBenchmarks();
+    const bool allRan = bench_support::runBenchmarks();
     benchmark::Shutdown();
     if (totals.rounds > 0) {
         const double n = static_cast<double>(totals.rounds);
@@ -148,5 +148,5 @@ int main(int argc, char** argv) {
             "%.2f ms\n",
             totals.viewer / n * 1e3, totals.read / n * 1e3);
     }
-    return 0;
+    return allRan ? 0 : 1;
 }

@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond)
         ->MinTime(bench_support::minTime(4.0));
-    benchmark::RunSpecifiedBenchmarks();
+    const bool allRan = bench_support::runBenchmarks();
     benchmark::Shutdown();
     const Seconds p = median(opens.player);
     const Seconds b = median(opens.bare);
@@ -168,5 +168,5 @@ int main(int argc, char** argv) {
     std::printf("For information, no target:\n");
     std::printf("%-44s player %7.1f us   libavformat %7.1f us   ratio %.3f\n",
                 "open until ready vs avformat_open_input:", p * 1e6, h * 1e6, h > 0 ? p / h : 0);
-    return 0;
+    return allRan ? 0 : 1;
 }

@@ -371,5 +371,6 @@ int main(int argc, char** argv) {
     std::printf("  resident size: %ld KiB at rest, peak %.1f MiB above it (target < %.0f MiB) %s\n",
                 idleKiB, aboveMiB, kUploadTargetMiB,
                 bench_support::verdict(answered == uploads() && aboveMiB < kUploadTargetMiB));
-    return 0;
+    // An upload the server did not answer is a break, not a missed target: even a short run fails.
+    return answered == uploads() ? 0 : 1;
 }

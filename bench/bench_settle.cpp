@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->MinTime(bench_support::minTime(2));
-    benchmark::RunSpecifiedBenchmarks();
+    const bool allRan = bench_support::runBenchmarks();
     benchmark::Shutdown();
     if (totals.rounds > 0) {
         const double n = static_cast<double>(totals.rounds) * 20;
@@ -121,5 +121,5 @@ int main(int argc, char** argv) {
             "(target <= 1.10: %s)\n",
             totals.on / n * 1e6, totals.off / n * 1e6, ratio, bench_support::verdict(ratio <= 1.1));
     }
-    return 0;
+    return allRan ? 0 : 1;
 }

@@ -277,10 +277,10 @@ int main(int argc, char** argv) {
             b->Unit(benchmark::kMillisecond)->MinTime(bench_support::minTime(1.0))->UseRealTime();
         }
     }
-    benchmark::RunSpecifiedBenchmarks();
+    const bool allRan = bench_support::runBenchmarks();
     benchmark::Shutdown();
     printRatios();
     std::error_code ignored;
     std::filesystem::remove_all(tempFolder(), ignored);
-    return 0;
+    return allRan ? 0 : 1;
 }

@@ -364,7 +364,7 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond)
         ->MinTime(bench_support::minTime(4.0));
-    benchmark::RunSpecifiedBenchmarks();
+    const bool allRan = bench_support::runBenchmarks();
     benchmark::Shutdown();
     ui::Application::shared().reset();
     app.reset();
@@ -410,5 +410,5 @@ int main(int argc, char** argv) {
         bare > 0 ? screen / bare : 0);
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
-    return 0;
+    return allRan ? 0 : 1;
 }
