@@ -6,6 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
+
 #include "devserver/Files.h"
 #include "devserver/Store.h"
 #include "platform/core/Files.h"
@@ -128,25 +131,58 @@ devserver::ServerOptions testOptions(const std::filesystem::path& folder,
             .qqTokenKey = kQQKey};
 }
 
+// Seeds a server's data into FOLDER/data, on the tests' clock and with their options; whether it
+// did.
+bool seedInto(const std::filesystem::path& folder) {
+    std::string error;
+    const bool ok = devserver::Server::create(
+                        testOptions(folder, std::make_shared<core::ManualClock>(kTestStartTime)),
+                        devserver::Router::builtIn(), error) != nullptr;
+    EXPECT_TRUE(ok) << error;
+    return ok;
+}
+
+// Seeding draws the pictures and encodes the movies, which takes longer than most tests, so it is
+// done once and each test starts from a copy. CTest seeds once for all the program's parts, into
+// the folder this names (LocalServerData.Seed); a run without it seeds for itself.
+const char* sharedSeedFolder() {
+    return std::getenv("TORNIVO_LOCAL_SERVER_DATA");
+}
+
 }  // namespace
 
 void copySeededData(const std::filesystem::path& dataDir) {
-    // Seeding draws the pictures and encodes the movies, which takes longer than most tests: it
-    // is done once, by a server of its own on the same clock, and each test starts from a copy.
-    static testing_support::TempDir seeded;
-    static const bool made = [] {
-        std::string error;
-        const bool ok =
-            devserver::Server::create(
-                testOptions(seeded.path(), std::make_shared<core::ManualClock>(kTestStartTime)),
-                devserver::Router::builtIn(), error) != nullptr;
-        EXPECT_TRUE(ok) << error;
-        return ok;
+    static testing_support::TempDir own;
+    static const std::optional<std::filesystem::path> seeded =
+        []() -> std::optional<std::filesystem::path> {
+        const char* shared = sharedSeedFolder();
+        if (shared && std::filesystem::exists(std::filesystem::path(shared) / "devserver.db")) {
+            return std::filesystem::path(shared);
+        }
+        if (!seedInto(own.path())) {
+            return std::nullopt;
+        }
+        return own.path() / "data";
     }();
-    if (made) {
-        std::filesystem::copy(seeded.path() / "data", dataDir,
-                              std::filesystem::copy_options::recursive);
+    if (seeded) {
+        std::filesystem::copy(*seeded, dataDir, std::filesystem::copy_options::recursive);
     }
+}
+
+// Seeds for the program's parts, into the folder TORNIVO_LOCAL_SERVER_DATA names (beside it first,
+// so that the folder holds whole data or none).
+TEST(LocalServerData, Seed) {
+    const char* folder = sharedSeedFolder();
+    if (!folder) {
+        GTEST_SKIP() << "TORNIVO_LOCAL_SERVER_DATA names no folder";
+    }
+    const std::filesystem::path target(folder);
+    const std::filesystem::path work(target.string() + ".seeding");
+    std::filesystem::remove_all(work);
+    ASSERT_TRUE(seedInto(work));
+    std::filesystem::remove_all(target);
+    std::filesystem::rename(work / "data", target);
+    std::filesystem::remove_all(work);
 }
 
 LocalServer::LocalServer(devserver::ConnectionLimits connections, devserver::Bounds bounds,
