@@ -147,7 +147,9 @@ Seconds engineDownload(const std::string& url, std::size_t expected, bool& ok,
     auto& engine = DownloadManager::sharedInstance();
     auto& loop = core::RunLoop::main();
     engine.deleteFile(url);
-    loop.runUntil([] { return false; }, 0.05);  // the deletion's leftovers
+    if (!loop.runUntilIdle(10)) {  // the deletion's leftovers
+        throw std::runtime_error("the run loop did not settle after a deletion");
+    }
     const bool peakReset = memory && bench_support::resetPeak();
     const long before = bench_support::statusKiB("VmRSS");
     std::optional<DownloadState> end;  // told on this loop
