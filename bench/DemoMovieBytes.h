@@ -13,10 +13,10 @@
 
 namespace bench_support {
 
-// How long the media benchmarks' demo movie is: ten seconds, two in a short run (drawing and
+// How long the media benchmarks' demo movie is: ten seconds, one in a short run (drawing and
 // encoding its pictures was most of a short run's time under the sanitizers).
 inline double demoMovieSeconds() {
-    return Run::isShort() ? 2.0 : 10.0;
+    return sized(10.0, 1.0);
 }
 
 // That movie, 640 x 360, as bytes. `name` tells the temporary file apart.

@@ -2,7 +2,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,9 +21,10 @@ inline bool& shortRun() {
 
 // What a benchmark program's command line asks for, taken out of the arguments before the
 // benchmark library sees them: `--load` or `--load=N` (a competing load, see BusyLoad) and
-// `--short`, a run that only shows the program works to its end: a few iterations and no target
-// judged. CI runs every benchmark so, in the sanitized test build, so that one that crashes or
-// breaks fails there and not first in a person's `make bench`.
+// `--short`, a run that only shows the program works to its end: the same world set up, every
+// measurement made once (see the functions below) and every figure printed, no target judged.
+// CI runs every benchmark so, in the sanitized test build, so that one that crashes or breaks
+// fails there and not first in a person's `make bench`.
 class Run {
   public:
     Run(int& argc, char** argv) : load_(takeArguments(argc, argv)) {}
@@ -55,12 +55,25 @@ class Run {
     BusyLoad load_;
 };
 
-// A benchmark's minimum time and fixed iteration counts, cut to a few iterations in a short run.
+// What a short run cuts; a full run keeps every argument as it is. A benchmark's minimum time
+// and its fixed iteration counts: one iteration.
 inline double minTime(double seconds) {
     return Run::isShort() ? 0.001 : seconds;
 }
 inline benchmark::IterationCount iterations(benchmark::IterationCount n) {
-    return Run::isShort() ? std::min<benchmark::IterationCount>(n, 2) : n;
+    return Run::isShort() ? 1 : n;
+}
+// The repetitions a program makes outside the library's loop (turns of a pair measured in
+// main): one.
+inline int turns(int n) {
+    return Run::isShort() ? 1 : n;
+}
+// A size of a benchmark's data or load (a file's bytes, a picture's side, rows, a movie's
+// seconds, uploads at once) that alone makes a short run long: `small`, which must still take
+// every path `full` takes.
+template <typename T>
+T sized(T full, T small) {
+    return Run::isShort() ? small : full;
 }
 
 // How a figure stands against its target; a short run's figures are not judged.

@@ -55,8 +55,17 @@ using Clock = std::chrono::steady_clock;
 using Seconds = double;
 
 constexpr double kTarget = 1.5;
-constexpr int kManyTags = 68'627;
 constexpr const char* kName = "数控小李";
+
+// The large avatar's side and the long record's tags. A short run's are smaller, and still past
+// what the header shows (the avatar reduced to cover it, the chips cut with a count): at full
+// size, making and opening them took most of a short run under the sanitizers.
+double largeSide() {
+    return bench_support::sized(4096.0, 1024.0);
+}
+int manyTags() {
+    return bench_support::sized(68'627, 2'000);
+}
 
 Seconds since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -120,13 +129,14 @@ core::Json centreRecord(const std::string& avatar, int tags) {
 
 // The loopback server of the whole run. The centre asked for "KIND-N" ("otherUId") names the
 // avatar "/avatar/KIND-N.png", a new address each turn, so that every open downloads and decodes
-// it as a first visit does; KIND "tags" has kManyTags tags and "few" 3, both without an avatar.
+// it as a first visit does; KIND "tags" has manyTags() tags and "few" 3, both without an avatar.
 class Server {
   public:
     Server()
-        : large_(bytesOf(ui::Image::filled({4096, 4096}, ui::Color::rgb(14, 186, 244))->pngData())),
+        : large_(bytesOf(ui::Image::filled({largeSide(), largeSide()}, ui::Color::rgb(14, 186, 244))
+                             ->pngData())),
           small_(smallAvatar()),
-          manyTags_(core::toCompactJson(centreRecord("", kManyTags))),
+          manyTags_(core::toCompactJson(centreRecord("", manyTags()))),
           fewTags_(core::toCompactJson(centreRecord("", 3))),
           loopback_([this](httplib::Server& http) {
               http.Post("/tornivoApp/api/User.php", [this](const httplib::Request& req,
@@ -314,7 +324,7 @@ Seconds requestAlone(const std::string& who) {
     });
     core::RunLoop::main().runUntil([&] { return done; }, 30);
     const Seconds took = since(start);
-    if (tagCount != kManyTags) {
+    if (tagCount != static_cast<size_t>(manyTags())) {
         throw std::runtime_error("the request alone did not bring the tags");
     }
     return took;
@@ -404,9 +414,9 @@ int main(int argc, char** argv) {
 
     const auto ms = [](const std::vector<Seconds>& values) { return median(values) * 1e3; };
     std::printf(
-        "\nAnother user's centre, 4096 x 4096 avatar (%zu bytes) vs 120 x 120, medians "
+        "\nAnother user's centre, %.0f x %.0f avatar (%zu bytes) vs 120 x 120, medians "
         "of %zu turns:\n",
-        server().largePng().size(), avatars.shownRatio.size());
+        largeSide(), largeSide(), server().largePng().size(), avatars.shownRatio.size());
     const double shown = median(avatars.shownRatio);
     std::printf(
         "  until the user shows:              %8.2f ms vs %8.2f ms, ratio %.3f "
@@ -425,10 +435,10 @@ int main(int argc, char** argv) {
         kTarget, verdict(complete));
     std::printf(
         "  peak resident above idle, large avatar's open: %.1f MiB (the picture whole is "
-        "64 MiB)\n",
-        avatars.largePeakMiB);
+        "%.0f MiB)\n",
+        avatars.largePeakMiB, largeSide() * largeSide() * 4 / 1048576);
     const double tagRatio = median(tags.ratio);
-    std::printf("A record with %d tags, medians of %zu turns:\n", kManyTags, tags.ratio.size());
+    std::printf("A record with %d tags, medians of %zu turns:\n", manyTags(), tags.ratio.size());
     std::printf(
         "  until the chips show vs the request alone: %7.2f ms vs %8.2f ms, ratio %.3f "
         "(target <= %.2f) %s\n",

@@ -40,8 +40,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Seconds = double;
 
-constexpr std::size_t kBigBytes = 256u << 20;
-constexpr std::size_t kSmallBytes = 32u << 20;
+// The movies' sizes and the endless reply's bound. A short run's are a sixteenth, in the same
+// proportions: writing and moving the full ones took most of a short run under the sanitizers.
+std::size_t bigBytes() {
+    return bench_support::sized<std::size_t>(256u << 20, 16u << 20);
+}
+std::size_t smallBytes() {
+    return bench_support::sized<std::size_t>(32u << 20, 2u << 20);
+}
+std::int64_t endlessBound() {
+    return bench_support::sized<std::int64_t>(std::int64_t{512} << 20, std::int64_t{32} << 20);
+}
 constexpr double kTarget = 0.90;
 
 Seconds since(Clock::time_point start) {
@@ -74,8 +83,8 @@ struct World {
         }
         thread = std::thread([this] { server->run(); });
         server->waitUntilRunning(10);
-        writeMovie(options.dataDir / "files" / "bench" / "big.mp4", kBigBytes);
-        writeMovie(options.dataDir / "files" / "bench" / "small.mp4", kSmallBytes);
+        writeMovie(options.dataDir / "files" / "bench" / "big.mp4", bigBytes());
+        writeMovie(options.dataDir / "files" / "bench" / "small.mp4", smallBytes());
         bigUrl = server->baseUrl() + "/files/bench/big.mp4";
         smallUrl = server->baseUrl() + "/files/bench/small.mp4";
         core::Paths::setHome(root / "home");
@@ -147,7 +156,9 @@ Seconds engineDownload(const std::string& url, std::size_t expected, bool& ok,
     auto& engine = DownloadManager::sharedInstance();
     auto& loop = core::RunLoop::main();
     engine.deleteFile(url);
-    loop.runUntil([] { return false; }, 0.05);  // the deletion's leftovers
+    if (!loop.runUntilIdle(10)) {  // the deletion's leftovers
+        throw std::runtime_error("the run loop did not settle after a deletion");
+    }
     const bool peakReset = memory && bench_support::resetPeak();
     const long before = bench_support::statusKiB("VmRSS");
     std::optional<DownloadState> end;  // told on this loop
@@ -227,8 +238,9 @@ Seconds median(std::vector<Seconds> values) {
 }
 
 // A turn downloads the big movie once on each side, each side first in every other turn.
-void Download256MB_EngineVsBareLibcurl(benchmark::State& state) {
+void DownloadBig_EngineVsBareLibcurl(benchmark::State& state) {
     const std::string url = world().bigUrl;
+    const std::size_t size = bigBytes();
     bool engineFirst = true;
     for (auto _ : state) {
         bool engineOk = false;
@@ -236,11 +248,11 @@ void Download256MB_EngineVsBareLibcurl(benchmark::State& state) {
         Seconds engine = 0;
         Seconds bare = 0;
         if (engineFirst) {
-            engine = engineDownload(url, kBigBytes, engineOk);
-            bare = bareDownload(url, kBigBytes, bareOk);
+            engine = engineDownload(url, size, engineOk);
+            bare = bareDownload(url, size, bareOk);
         } else {
-            bare = bareDownload(url, kBigBytes, bareOk);
-            engine = engineDownload(url, kBigBytes, engineOk);
+            bare = bareDownload(url, size, bareOk);
+            engine = engineDownload(url, size, engineOk);
         }
         engineFirst = !engineFirst;
         if (!engineOk || !bareOk) {
@@ -252,8 +264,8 @@ void Download256MB_EngineVsBareLibcurl(benchmark::State& state) {
         turnRatios.push_back(bare / engine);
         state.SetIterationTime(engine + bare);
     }
-    state.counters["engine_MBps"] = kBigBytes / 1048576.0 / median(engineTimes);
-    state.counters["bare_MBps"] = kBigBytes / 1048576.0 / median(bareTimes);
+    state.counters["engine_MBps"] = size / 1048576.0 / median(engineTimes);
+    state.counters["bare_MBps"] = size / 1048576.0 / median(bareTimes);
 }
 
 }  // namespace
@@ -266,12 +278,13 @@ int main(int argc, char** argv) {
     world();
     // Warm the page cache and the connections once on each side.
     bool ok = false;
-    engineDownload(world().smallUrl, kSmallBytes, ok);
-    bareDownload(world().smallUrl, kSmallBytes, ok);
+    engineDownload(world().smallUrl, smallBytes(), ok);
+    bareDownload(world().smallUrl, smallBytes(), ok);
 
     benchmark::Initialize(&argc, argv);
-    benchmark::RegisterBenchmark("Download256MB_EngineVsBareLibcurl",
-                                 Download256MB_EngineVsBareLibcurl)
+    const std::string name =
+        "Download" + std::to_string(bigBytes() >> 20) + "MB_EngineVsBareLibcurl";
+    benchmark::RegisterBenchmark(name.c_str(), DownloadBig_EngineVsBareLibcurl)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(bench_support::iterations(25));
@@ -282,16 +295,15 @@ int main(int argc, char** argv) {
     Memory big;
     bool smallOk = false;
     bool bigOk = false;
-    engineDownload(world().smallUrl, kSmallBytes, smallOk, &small);
-    engineDownload(world().bigUrl, kBigBytes, bigOk, &big);
+    engineDownload(world().smallUrl, smallBytes(), smallOk, &small);
+    engineDownload(world().bigUrl, bigBytes(), bigOk, &big);
     // The endless reply, cut at the bound: the engine fails it and keeps none of its bytes.
-    constexpr std::int64_t kEndlessBound = std::int64_t{512} << 20;
     Memory endless;
     std::optional<DownloadState> endlessState;
     bool unused = false;
     {
         const EndlessServer endlessServer;
-        DownloadManager::sharedInstance().setUnannouncedLengthLimit(kEndlessBound);
+        DownloadManager::sharedInstance().setUnannouncedLengthLimit(endlessBound());
         engineDownload(endlessServer.url(), 0, unused, &endless, &endlessState);
         DownloadManager::sharedInstance().setUnannouncedLengthLimit(
             DownloadManager::kDefaultUnannouncedLengthLimit);
@@ -305,8 +317,11 @@ int main(int argc, char** argv) {
     const double ratio = median(turnRatios);
     std::vector<double> turns = turnRatios;
     std::sort(turns.begin(), turns.end());
-    std::printf("\n%zu turns of 256 MB; medians: engine %.1f MB/s, bare libcurl %.1f MB/s\n",
-                engineTimes.size(), kBigBytes / 1048576.0 / engine, kBigBytes / 1048576.0 / bare);
+    const std::size_t bigMB = bigBytes() >> 20;
+    const std::size_t smallMB = smallBytes() >> 20;
+    std::printf("\n%zu turns of %zu MB; medians: engine %.1f MB/s, bare libcurl %.1f MB/s\n",
+                engineTimes.size(), bigMB, bigBytes() / 1048576.0 / engine,
+                bigBytes() / 1048576.0 / bare);
     std::printf("throughput ratio, median of the turns: %.3f (target >= %.2f) %s", ratio, kTarget,
                 bench_support::verdict(ratio >= kTarget));
     if (!turns.empty()) {
@@ -316,18 +331,19 @@ int main(int argc, char** argv) {
     std::printf("\n");
     std::printf(
         "\nresident memory of this process (the server's included), at the start and at the peak "
-        "of a download:\n  32 MB file: %ld KiB -> %ld KiB\n  256 MB file: %ld KiB -> %ld KiB%s\n",
-        small.beforeKiB, small.peakKiB, big.beforeKiB, big.peakKiB,
+        "of a download:\n  %zu MB file: %ld KiB -> %ld KiB\n  %zu MB file: %ld KiB -> %ld KiB%s\n",
+        smallMB, small.beforeKiB, small.peakKiB, bigMB, big.beforeKiB, big.peakKiB,
         smallOk && bigOk ? "" : " (a download failed)");
     const long bigGrowth = big.peakKiB - small.peakKiB;
-    std::printf("  the 256 MB file's peak over the 32 MB file's: %ld KiB (target <= 8192) %s\n",
-                bigGrowth, bench_support::verdict(small.peakKiB >= 0 && bigGrowth <= 8192));
+    std::printf("  the %zu MB file's peak over the %zu MB file's: %ld KiB (target <= 8192) %s\n",
+                bigMB, smallMB, bigGrowth,
+                bench_support::verdict(small.peakKiB >= 0 && bigGrowth <= 8192));
     const long endlessGrowth = endless.peakKiB - endless.beforeKiB;
     std::printf(
         "  endless reply of no length, cut at %lld MiB: %ld KiB -> %ld KiB, %ld KiB above the "
         "start "
         "(target < 200 MiB) %s; %s\n",
-        static_cast<long long>(kEndlessBound >> 20), endless.beforeKiB, endless.peakKiB,
+        static_cast<long long>(endlessBound() >> 20), endless.beforeKiB, endless.peakKiB,
         endlessGrowth, bench_support::verdict(endless.peakKiB >= 0 && endlessGrowth < (200 << 10)),
         endlessCut ? "cut and failed" : "NOT CUT");
     DownloadManager::sharedInstance().reset();

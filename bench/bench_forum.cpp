@@ -35,7 +35,11 @@
 
 namespace {
 
-constexpr int kPosts = 1'000;
+// A short run's list is a tenth as long, still many screens: scrolling the full one through
+// its table took most of a short run under the sanitizers.
+int posts() {
+    return bench_support::sized(1'000, 100);
+}
 constexpr double kTarget = 3.0;
 
 const char* const kTitles[] = {
@@ -65,8 +69,8 @@ std::filesystem::path& tempFolder() {
     return folder;
 }
 
-// The local server's type 10 reply for kPosts posts, as the app receives it: a fresh data folder
-// seeded as on a first start, kPosts more posts (some with pictures in their text), and the list
+// The local server's type 10 reply for posts() posts, as the app receives it: a fresh data folder
+// seeded as on a first start, posts() more posts (some with pictures in their text), and the list
 // made by the server's own code in one page.
 const std::string& reply() {
     static const std::string text = [] {
@@ -85,7 +89,7 @@ const std::string& reply() {
         const auto picture = devserver::storeFile(store, "posts", "bench", "png",
                                                   devserver::encodePng(64, 48, grey));
         sql::Transaction tx(store.db());
-        for (int i = 0; i < kPosts; ++i) {
+        for (int i = 0; i < posts(); ++i) {
             devserver::forum::NewPost post{.userId = 1 + i % 5,
                                            .title = kTitles[i % std::size(kTitles)],
                                            .content = kBodies[i % std::size(kBodies)],
@@ -105,7 +109,7 @@ const std::string& reply() {
         }
         devserver::Request request("Article.php", {}, {}, services, "http://127.0.0.1:8080");
         const auto articles = devserver::forum::postList(
-            request, 1, {.cut = services.now() + 1, .page = 0, .pageSize = kPosts});
+            request, 1, {.cut = services.now() + 1, .page = 0, .pageSize = posts()});
         return core::toCompactJson(
             {{"code", 200}, {"msg", "OK"}, {"data", {{"articles", articles}}}});
     }();
@@ -181,7 +185,7 @@ void recommendedList(benchmark::State& state) {
     results() = std::move(pairs);
 }
 
-// The list's table over the 1,000 records, scrolled from top to end a screen's third at a time:
+// The list's table over the records, scrolled from top to end a screen's third at a time:
 // the cells it makes.
 class Rows : public ui::TableViewDataSource, public ui::TableViewDelegate {
   public:
@@ -245,11 +249,12 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    benchmark::RegisterBenchmark("forum/recommended-1000", recommendedList)
+    const std::string count = std::to_string(posts());
+    benchmark::RegisterBenchmark(("forum/recommended-" + count).c_str(), recommendedList)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(bench_support::minTime(2.0))
         ->UseRealTime();
-    benchmark::RegisterBenchmark("forum/scroll-1000", scrollList)
+    benchmark::RegisterBenchmark(("forum/scroll-" + count).c_str(), scrollList)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(bench_support::iterations(3));
     const bool allRan = bench_support::runBenchmarks();
@@ -261,7 +266,7 @@ int main(int argc, char** argv) {
         "\nrecommended list of %d posts, decode + records + row heights over decode alone, "
         "median of %zu paired runs (target at most %.1f):\n  ratio %.3f   decode %.3f ms   "
         "list %.3f ms   %s\n",
-        kPosts, pairs.ratio.size(), kTarget, ratio, median(pairs.bare), median(pairs.list),
+        posts(), pairs.ratio.size(), kTarget, ratio, median(pairs.bare), median(pairs.list),
         bench_support::verdict(ratio <= kTarget));
     const auto& scroll = scrolled();
     std::printf(

@@ -57,9 +57,16 @@ std::string endlessIndexHead() {
            std::string("\x0F\xFF\xFF\xF0", 4);
 }
 
+// The bomb's side. A short run's picture is a sixteenth of the pixels, still reduced for either
+// way the page shows it: decoding the full one whole costs seconds under the sanitizers.
+double bombSide() {
+    return bench_support::sized(4096.0, 1024.0);
+}
+
 const std::string& bombPng() {
     static const std::string png = [] {
-        const auto bytes = ui::Image::filled({4096, 4096}, ui::Color::rgb(90, 120, 150))->pngData();
+        const auto bytes =
+            ui::Image::filled({bombSide(), bombSide()}, ui::Color::rgb(90, 120, 150))->pngData();
         return std::string(bytes.begin(), bytes.end());
     }();
     return png;
@@ -113,9 +120,9 @@ void EndlessMovieIndex(benchmark::State& state) {
 }
 
 // Loads the 20 pictures of page `page` as the forum shows them, or whole; holds them until done.
-// A short run loads two: each decoded whole costs seconds under the sanitizers.
+// A short run loads two, still at once.
 int picturesOnAPage() {
-    return bench_support::Run::isShort() ? 2 : 20;
+    return bench_support::sized(20, 2);
 }
 
 double pagePeak(int page, bool whole) {
@@ -195,9 +202,9 @@ int main(int argc, char** argv) {
     std::printf("  a movie with an endless index:    %7.1f MiB %s (%s)\n", results.endlessStream,
                 verdict(results.endlessStream), results.streamError.c_str());
     std::printf(
-        "  %d bomb pictures, as the page shows them: %7.1f MiB %s; decoded whole: %7.1f "
-        "MiB (ratio %.1f)\n",
-        picturesOnAPage(), results.pageShown, verdict(results.pageShown), results.pageWhole,
-        results.pageShown > 0 ? results.pageWhole / results.pageShown : 0.0);
+        "  %d bomb pictures of %.0f x %.0f, as the page shows them: %7.1f MiB %s; decoded whole: "
+        "%7.1f MiB (ratio %.1f)\n",
+        picturesOnAPage(), bombSide(), bombSide(), results.pageShown, verdict(results.pageShown),
+        results.pageWhole, results.pageShown > 0 ? results.pageWhole / results.pageShown : 0.0);
     return allRan ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 // Opening a video on loopback until the player reports "ready to play", against libavformat's
 // own avformat_open_input + avformat_find_stream_info on the same address (median time, target
 // 1.5). The player's side also pays for its reader thread, the hand-over to the main run loop
-// and the status observer; both sides read the same 10-second (short run: 2) 640x360 H.264/AAC
+// and the status observer; both sides read the same 10-second (short run: 1) 640x360 H.264/AAC
 // demo movie from a cpp-httplib server that honours byte ranges.
 //
 // The player decodes nothing, so an MP4's index is all it waits for: it skips the decoding of

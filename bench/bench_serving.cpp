@@ -44,20 +44,21 @@ using Clock = std::chrono::steady_clock;
 constexpr int kClients = 8;
 constexpr int kIdleConnections = 2000;
 constexpr int kIdleAddresses = 40;
-// A short run measures one short turn and two uploads: it shows the program works to its end.
+// A short run measures one turn of short windows and two smaller uploads at once: the same
+// paths, each once.
 double windowSeconds() {
-    return bench_support::Run::isShort() ? 0.3 : 1.5;
+    return bench_support::sized(1.5, 0.1);
 }
-int turns() {
-    return bench_support::Run::isShort() ? 1 : 7;
-}
+constexpr int kTurns = 7;
 constexpr double kThroughputTarget = 0.8;
 constexpr double kP99Target = 2.0;
 
 int uploads() {
-    return bench_support::Run::isShort() ? 2 : 32;
+    return bench_support::sized(32, 2);
 }
-constexpr std::size_t kUploadBytes = 64u << 20;
+std::size_t uploadBytes() {
+    return bench_support::sized<std::size_t>(64u << 20, 8u << 20);
+}
 constexpr double kUploadTargetMiB = 256;
 
 // A plain TCP connection to 127.0.0.1, from another loopback address when one is given.
@@ -254,7 +255,8 @@ std::pair<std::string, std::string> signIn(int port) {
     return {data["accessCode"].get<std::string>(), data["userId"].dump()};
 }
 
-// One upload of a 64 MB "movie" from a block sent again and again; whether it was answered.
+// One upload of a "movie" of uploadBytes() from a block sent again and again; whether it was
+// answered.
 bool upload(int port, const std::pair<std::string, std::string>& user, const std::string& block) {
     const std::string boundary = "benchfence";
     std::string fields;
@@ -271,7 +273,8 @@ bool upload(int port, const std::pair<std::string, std::string>& user, const std
                                  "\r\nContent-Disposition: form-data; name=\"video\"; "
                                  "filename=\"v.mp4\"\r\nContent-Type: video/mp4\r\n\r\n";
     const std::string tail = "\r\n--" + boundary + "--\r\n";
-    const std::size_t length = fields.size() + partHead.size() + kUploadBytes + tail.size();
+    const std::size_t bytes = uploadBytes();
+    const std::size_t length = fields.size() + partHead.size() + bytes + tail.size();
     Connection connection(port);
     if (!connection.send("POST /tornivoApp/api/Video.php HTTP/1.1\r\nHost: bench\r\n"
                          "Content-Type: multipart/form-data; boundary=" +
@@ -279,8 +282,8 @@ bool upload(int port, const std::pair<std::string, std::string>& user, const std
                          fields + partHead)) {
         return false;
     }
-    for (std::size_t sent = 0; sent < kUploadBytes; sent += block.size()) {
-        if (!connection.send(block.data(), std::min(block.size(), kUploadBytes - sent))) {
+    for (std::size_t sent = 0; sent < bytes; sent += block.size()) {
+        if (!connection.send(block.data(), std::min(block.size(), bytes - sent))) {
             return false;
         }
     }
@@ -307,7 +310,8 @@ int main(int argc, char** argv) {
     std::vector<double> idle;
     std::vector<double> noneP99;
     std::vector<double> idleP99;
-    for (int turn = 0; turn < turns(); ++turn) {
+    const int turns = bench_support::turns(kTurns);
+    for (int turn = 0; turn < turns; ++turn) {
         Window plain;
         Window crowded;
         if (turn % 2 == 0) {
@@ -327,7 +331,7 @@ int main(int argc, char** argv) {
     const double throughput = median(throughputRatios);
     const double p99 = median(p99Ratios);
     std::printf("\n%d turns of %.1f s, %d clients asking for a page one request after another\n",
-                turns(), windowSeconds(), kClients);
+                turns, windowSeconds(), kClients);
     std::printf("  no idle connections:    %.0f requests/s, p99 %.2f ms (medians)\n", median(none),
                 median(noneP99));
     std::printf("  %d idle connections: %.0f requests/s, p99 %.2f ms (medians)\n", kIdleConnections,
@@ -366,7 +370,7 @@ int main(int argc, char** argv) {
     const double aboveMiB =
         static_cast<double>(bench_support::statusKiB("VmHWM") - idleKiB) / 1024.0;
     std::printf("\n%d concurrent uploads of %zu MB (%zu MB in all) in %.1f s, %d answered\n",
-                uploads(), kUploadBytes >> 20, uploads() * (kUploadBytes >> 20), seconds,
+                uploads(), uploadBytes() >> 20, uploads() * (uploadBytes() >> 20), seconds,
                 answered.load());
     std::printf("  resident size: %ld KiB at rest, peak %.1f MiB above it (target < %.0f MiB) %s\n",
                 idleKiB, aboveMiB, kUploadTargetMiB,
