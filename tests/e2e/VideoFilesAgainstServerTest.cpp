@@ -45,7 +45,6 @@ TEST_F(VideoFilesAgainstServerTest, CacheAVideoWatchItsProgressAndPlayItWithoutT
     ASSERT_TRUE(step("expect alert \"没有网络!\""));
     ASSERT_TRUE(step("tap 确定"));
     EXPECT_EQ(server.stop(), 0) << server.output();
-    ASSERT_TRUE(step("wait 5"));
     ASSERT_TRUE(step("expect player #300 \"画面\" ended 00:04 / 00:04"));
 
     // Opened from 我的缓存 with neither: the screen says "没有网络!" once, plays the cached file
@@ -73,7 +72,6 @@ TEST_F(VideoFilesAgainstServerTest, CacheAVideoWatchItsProgressAndPlayItWithoutT
     ASSERT_TRUE(step("back"));  // the panel's 关闭
     EXPECT_THAT(app->run("screen").output, Not(HasSubstr("popup")));
 
-    ASSERT_TRUE(step("wait 5"));
     ASSERT_TRUE(step("expect player #300 \"画面\" ended 00:04 / 00:04"));
     ASSERT_TRUE(step("back"));
     ASSERT_TRUE(step("expect nav \"我的缓存\""));

@@ -368,6 +368,18 @@ std::vector<RecordedRequest> FakeServer::requests() const {
     return requests_;
 }
 
+std::vector<RecordedRequest> FakeServer::requests(
+    const std::function<bool(const RecordedRequest&)>& which) const {
+    std::lock_guard lock(mutex_);
+    std::vector<RecordedRequest> found;
+    for (const auto& request : requests_) {
+        if (which(request)) {
+            found.push_back(request);
+        }
+    }
+    return found;
+}
+
 void FakeServer::forgetRequests() {
     std::lock_guard lock(mutex_);
     requests_.clear();

@@ -106,6 +106,9 @@ class FakeServer {
     void serveStalling(const std::string& path, std::string bytes, size_t stallAt);
 
     std::vector<RecordedRequest> requests() const;
+    // The requests `which` accepts, in order; the others (uploads among them) are not copied.
+    std::vector<RecordedRequest> requests(
+        const std::function<bool(const RecordedRequest&)>& which) const;
     size_t requestCount() const;
     // Forgets the requests recorded so far (what a screen shown earlier asked for).
     void forgetRequests();

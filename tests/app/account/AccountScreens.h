@@ -104,13 +104,7 @@ class AccountScreens : public testing_support::HarnessTest {
 
     // The requests to a script, in order.
     std::vector<testing_support::RecordedRequest> requestsTo(const std::string& script) const {
-        std::vector<testing_support::RecordedRequest> out;
-        for (auto& r : server.requests()) {
-            if (r.path == api(script)) {
-                out.push_back(r);
-            }
-        }
-        return out;
+        return server.requests([&](const auto& r) { return r.path == api(script); });
     }
 
     // The title of the one alert shown, or none.

@@ -69,13 +69,9 @@ class ForumScreens : public shell_test::ShellScreens {
 
     // The requests that came to `path` with that "type", in order.
     std::vector<RecordedRequest> sent(const std::string& path, int type) const {
-        std::vector<RecordedRequest> found;
-        for (auto& request : server.requests()) {
-            if (request.path == path && request.field("type") == std::to_string(type)) {
-                found.push_back(std::move(request));
-            }
-        }
-        return found;
+        return server.requests([&](const RecordedRequest& request) {
+            return request.path == path && request.field("type") == std::to_string(type);
+        });
     }
     // Runs the main loop until `count` such requests came and their replies were handled.
     bool waitForSent(const std::string& path, int type, size_t count) {

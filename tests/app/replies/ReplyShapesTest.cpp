@@ -266,12 +266,13 @@ class ReplyShapes : public testing_support::HarnessTest,
                         std::to_string(operation.type), FakeReply::json(reply));
     }
     size_t sent(const p::Operation& operation) const {
-        size_t count = 0;
-        for (const auto& request : server.requests()) {
-            count += request.path == "/tornivoApp/api/" + std::string(operation.script) &&
-                     request.field("type") == std::to_string(operation.type);
-        }
-        return count;
+        const std::string path = "/tornivoApp/api/" + std::string(operation.script);
+        const std::string type = std::to_string(operation.type);
+        return server
+            .requests([&](const auto& request) {
+                return request.path == path && request.field("type") == type;
+            })
+            .size();
     }
 
     // The app as a person finds it: launched, signed in with the demo account or not.

@@ -52,13 +52,9 @@ class VideoScreens : public shell_test::ShellScreens {
     }
     // The requests of SCRIPT type TYPE so far, oldest first.
     std::vector<testing_support::RecordedRequest> sent(const std::string& script, int type) const {
-        std::vector<testing_support::RecordedRequest> found;
-        for (const auto& request : videoTabServer.requests()) {
-            if (request.path == path(script) && request.field("type") == std::to_string(type)) {
-                found.push_back(request);
-            }
-        }
-        return found;
+        return videoTabServer.requests([&](const testing_support::RecordedRequest& request) {
+            return request.path == path(script) && request.field("type") == std::to_string(type);
+        });
     }
     // Waits (real time, the main loop running) until `count` of them have come.
     bool waitForSent(const std::string& script, int type, size_t count = 1) {
