@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "machining/generators/MetricWorm.h"
@@ -15,11 +16,13 @@
 #include "support/SignedInApp.h"
 #include "support/TempHome.h"
 #include "tests/app/machining/ControllerReader.h"
+#include "tests/app/machining/ToolPaths.h"
 
 namespace testing_support {
 namespace {
 
 using machining_test::ControllerReader;
+using machining_test::LatheModel;
 
 class MachiningAgainstServerTest : public ::testing::Test {
   protected:
@@ -144,7 +147,7 @@ TEST_F(MachiningAgainstServerTest, AProgramOfTensOfThousandsOfLinesIsShared) {
     EXPECT_EQ(app.quit(), 0) << app.output();
 }
 
-// The lines of the program viewer's text that a screen shows ("  | G0 X22 Z5").
+// The lines of the program viewer's text that a screen shows ("  | G0 X22. Z5.").
 std::vector<std::string> shownProgramLines(const std::string& screen) {
     std::vector<std::string> lines;
     std::istringstream in(screen);
@@ -211,8 +214,39 @@ TEST_F(MachiningAgainstServerTest, ProgramsReadAsALatheControllerReadsThem) {
         text += line + "\n";
     }
     EXPECT_EQ(ControllerReader::read(text, ControllerReader::Kind::gCode), std::nullopt);
-    EXPECT_NE(text.find("G0 X39.7 Z0\n"), std::string::npos);
-    EXPECT_NE(text.find("G32 Z-30 F12 Q180000\n"), std::string::npos);
+    EXPECT_NE(text.find("G0 X39.7 Z0.\n"), std::string::npos);
+    EXPECT_NE(text.find("G32 Z-30. F12. Q180000\n"), std::string::npos);
+
+    // Its macro program on a lathe: the second start half a turn from the first, on the path of
+    // the G-code program.
+    step(app, "back");
+    step(app, "tap 生成代码");
+    step(app, "select 0 生成宏代码");
+    step(app, "tap 确定");
+    step(app, "expect | G32 Z-30. F#20 Q[#12*1000]");
+    const auto programs = home.path() / "Documents" / "MACROCODE";
+    const auto macro =
+        LatheModel::run(core::readFile(programs / "矩形螺纹内螺纹宏程序.txt").value_or(""));
+    const auto written = LatheModel::run(text);
+    ASSERT_EQ(macro.fault, std::nullopt);
+    for (const auto& [spot, angles] : machining_test::startAnglesBySpot(macro)) {
+        EXPECT_EQ(angles, (std::set<long long>{0, 180000}));
+    }
+    EXPECT_EQ(machining_test::firstDifference(written, macro), "");
+    step(app, "back");
+    step(app, "back");
+
+    // A variable-pitch groove whose last width is 1.25 Z steps: three passes a level, none further
+    // apart than the tool.
+    step(app, "tap 矩形变螺距螺纹");
+    typeForm(app, {"20", "2", "5", "6", "0.75", "3", "7.5", "2", "2", "1", "2"}, 101);
+    step(app, "tap 生成代码");
+    step(app, "expect | G32 W-4.000 F7.5");
+    const auto groove =
+        LatheModel::run(core::readFile(programs / "矩形变螺距外螺纹.txt").value_or(""));
+    ASSERT_EQ(groove.fault, std::nullopt);
+    EXPECT_EQ(machining_test::ridgeBetweenPasses(groove, 2), std::nullopt);
+    EXPECT_EQ(machining_test::cuttingPasses(groove).size(), 3u * 3);
     step(app, "back");
     step(app, "back");
 
@@ -221,13 +255,12 @@ TEST_F(MachiningAgainstServerTest, ProgramsReadAsALatheControllerReadsThem) {
     typeForm(app, {"40", "6", "1", "5", "-40", "0.5", "1.5", "1"}, 101);
     step(app, "tap 生成代码");
     step(app, "tap 确定");
-    step(app, "expect | G32 Z-40.000 F6 Q0");
+    step(app, "expect | G32 Z-40.000 F6. Q0");
     step(app, "back");
     step(app, "tap 生成代码");
     step(app, "select 0 生成宏代码");
     step(app, "tap 确定");
     step(app, "expect | #16=6");
-    const auto programs = home.path() / "Documents" / "MACROCODE";
     EXPECT_NE(core::readFile(programs / "公制梯形外螺纹.txt").value_or("").find("Q0"),
               std::string::npos);
     EXPECT_NE(core::readFile(programs / "公制梯形外螺纹宏程序.txt").value_or("").find("#16=6"),

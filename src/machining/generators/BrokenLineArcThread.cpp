@@ -160,9 +160,9 @@ Refusal generateBrokenLineArcThread(const FieldTexts& fields, ProgramSink& out) 
     const auto groupLine = [&finite](std::string& text, const char* move, double length,
                                      double lead) {
         text = move;
-        finite = appendNumber(text, length) && finite;
+        finite = appendWordValue(text, length) && finite;
         text += " F";
-        finite = appendNumber(text, lead) && finite;
+        finite = appendWordValue(text, lead) && finite;
     };
     groupLine(group[0], "G32 W-", halfPitch, firstLead);
     groupLine(group[1], "G32 W-", 0.01, secondLead);

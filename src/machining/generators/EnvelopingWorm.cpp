@@ -110,7 +110,7 @@ Refusal generateEnvelopingWorm(const FieldTexts& fields, ProgramSink& out) {
         w.endLine();
         w << "X" << 2 * f.centres - 2 * cosine + 20;
         w.endLine();
-        (w << "G32 U-20 F" << lead << " ").startAngle(360);
+        (w << "G32 U-20. F" << lead << " ").startAngle(360);
         w.endLine();
         // K is the centre's Z less the start's: -r sin(theta), negative for a positive angle.
         // Written signed, so a flank beyond the middle (negative angle) gives a valid word.

@@ -207,7 +207,8 @@ Refusal generateMetricWormMacro(const FieldTexts& fields, ProgramSink& out) {
         w << "#51=" << f.zs << side.sign << "#17";
         w.endLine();
         w.line("G0 X#50 Z#51");
-        w << "G32 Z" << f.ze << " F" << worm.lead << " Q#15";
+        // #15 counts degrees, Q whole thousandths of a degree.
+        w << "G32 Z" << f.ze << " F" << worm.lead << " Q[#15*1000]";
         w.endLine();
         w << "G32 X" << worm.retract;
         w.endLine();

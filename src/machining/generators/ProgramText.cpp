@@ -127,6 +127,23 @@ bool appendNumber(std::string& out, double value) {
     return true;
 }
 
+bool appendWordValue(std::string& line, double value) {
+    std::string_view before = line;
+    if (before.ends_with('-')) {
+        before.remove_suffix(1);
+    }
+    const bool pointed = !before.empty() &&
+                         std::string_view("XZUWIKRF").find(before.back()) != std::string_view::npos;
+    const size_t start = line.size();
+    if (!appendNumber(line, value)) {
+        return false;
+    }
+    if (pointed && line.find('.', start) == std::string::npos) {
+        line.push_back('.');
+    }
+    return true;
+}
+
 bool appendFixed3(std::string& out, double value) {
     if (!std::isfinite(value)) {
         return false;

@@ -24,6 +24,12 @@ bool holdsNumber(std::string_view text);
 // that rounds to zero. A lathe controller reads "Z-2.98023e-08" as Z-2.98023 and an E word.
 // A value that is not finite has no text: nothing is written and the answer is false.
 bool appendNumber(std::string& out, double value);
+// appendNumber for a number written at the end of a program line: a whole number right after a
+// dimension or feed address (X, Z, U, W, I, K, R or F, with or without a minus after it) gets its
+// decimal point, "X22." and "W-3.". A FANUC control without calculator-type input reads "X22" as
+// 0.022 mm; "X22." is 22 mm on every control. Elsewhere (Q, assignments, expressions) a number is
+// left as appendNumber writes it.
+bool appendWordValue(std::string& line, double value);
 // "%.3f" as C prints it; false, writing nothing, for a value that is not finite.
 bool appendFixed3(std::string& out, double value);
 std::string formatNumber(double value);
@@ -92,9 +98,9 @@ class ProgramWriter {
         return *this;
     }
     ProgramWriter& operator<<(const char* text) { return *this << std::string_view(text); }
-    // Numbers go out by appendNumber; use fixed3() for the few "%.3f" values.
+    // Numbers go out by appendWordValue; use fixed3() for the few "%.3f" values.
     ProgramWriter& operator<<(double value) {
-        keep(appendNumber(line_, value));
+        keep(appendWordValue(line_, value));
         return *this;
     }
     ProgramWriter& operator<<(int value) { return *this << static_cast<double>(value); }

@@ -335,7 +335,9 @@ void writeMacroLoops(ProgramWriter& out, PassX&& passX, double zs, double ze, Fe
     (out << "#52=" << zs << "-#14").endLine();
     out.line("G0 X#51 Z#52");
     feed(out << "G32 Z" << ze << " F");
-    (out << " Q#12").endLine();
+    // #12 counts degrees; the Q address counts whole thousandths of a degree, and a variable's
+    // value given to it is rounded to that unit.
+    (out << " Q[#12*1000]").endLine();
     out.line("G32 X#50");
     out.line("G0 Z#52");
     out.line("IF [#14 EQ #10] GOTO1");

@@ -305,7 +305,8 @@ Refusal generateTrapezoidalOuterMacro(const FieldTexts& fields, ProgramSink& out
     (w << "#52=" << in.zStart << "-#14").endLine();
     w.line("G0 X#51 Z#52");
     w.line("N2");
-    (w << "G32 Z" << in.zEnd << " F#16 Q#12").endLine();
+    // #12 counts degrees, Q whole thousandths of a degree.
+    (w << "G32 Z" << in.zEnd << " F#16 Q[#12*1000]").endLine();
     w.line("G32 X#50");
     (w << "Z" << in.zStart).endLine();
     w.line("IF [#14 EQ #13] THEN #15=#15+1");
@@ -340,7 +341,7 @@ Refusal generateTrapezoidalInnerMacro(const FieldTexts& fields, ProgramSink& out
         w.line("#52=#51+#11*2");
         (w << "#53=" << in.zStart << sign << "#14").endLine();
         w.line("G0 X#52 Z#53");
-        (w << "G32 Z" << in.zEnd << " F#16 Q#12").endLine();
+        (w << "G32 Z" << in.zEnd << " F#16 Q[#12*1000]").endLine();
         w.line("G32 X#50");
         w.line("G0 Z#53");
         (w << "IF [#14 EQ #13] " << exitLabel).endLine();

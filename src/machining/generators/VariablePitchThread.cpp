@@ -75,6 +75,14 @@ Refusal check(const VariablePitchForm& f, Side side) {
     return std::nullopt;
 }
 
+// How many Z steps a depth level takes across a width: the fewest whose step is at most s, so no
+// two passes stand further apart than the tool is wide (s <= b) and no ridge is left between them.
+// A width within half a thousandth of whole steps takes that many: the program writes lengths to
+// the thousandth, and the fields are single precision (8.6 - 3 - 2 is 18 steps of 0.2, not 19).
+double zSteps(double width, double s) {
+    return std::ceil(width / s - 0.0005 / std::fabs(s));
+}
+
 // The depth levels run r = h, then max(r - t, 0), the level at 0 being the last.
 double nextDepth(double r, double t) {
     return std::max(r - t, 0.0);
@@ -101,7 +109,7 @@ Refusal generate(const FieldTexts& texts, Side side, ProgramSink& out) {
 
     const bool outer = side == Side::outer;
     const double lastGap = f.p1 - (f.p0 - f.w0) - f.b;  // last groove's width less the tool's
-    const double steps = std::round(lastGap / f.s);     // passes k = 0 .. steps per level
+    const double steps = zSteps(lastGap, f.s);          // passes k = 0 .. steps per level
     const double turns = (f.p1 - f.p0) / f.dp + 1;
     const bool runOut = turns >= 3 && std::floor(turns) == turns;
 

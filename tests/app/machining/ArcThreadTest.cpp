@@ -92,26 +92,27 @@ TEST(ArcThread, Example) {
     ASSERT_EQ(lines.size(), 82u);
     // At L = 34 only -90 falls inside the thread; the next pass is L = 33 at -45.
     EXPECT_EQ(linesAt(lines, 0, 8),
-              (Lines{"T0303", "S500 M3", "G0 X34 Z5", "G0 X32 Z5", "G32 Z-20 F6 Q0", "G32 X34",
-                     "G0 Z5", "G0 X31.5858 Z5.70711"}));
+              (Lines{"T0303", "S500 M3", "G0 X34. Z5.", "G0 X32. Z5.", "G32 Z-20. F6. Q0",
+                     "G32 X34.", "G0 Z5.", "G0 X31.5858 Z5.70711"}));
     // Centre positions 34 down to 29 with 45-degree steps, then 28 with 30-degree steps.
     EXPECT_EQ(
         passStarts(lines),
-        (Lines{
-            "X34 Z5",        "X32 Z5", "X31.5858 Z5.70711", "X31 Z5", "X32 Z6", "X30.5858 Z5.70711",
-            "X30 Z5",        "X31 Z6", "X29.5858 Z5.70711", "X29 Z5", "X30 Z6", "X28.5858 Z5.70711",
-            "X28 Z5",        "X29 Z6", "X27.5858 Z5.70711", "X27 Z5", "X28 Z6", "X27 Z5.86603",
-            "X26.2679 Z5.5", "X26 Z5"}));
-    EXPECT_EQ(Lines(lines.end() - 7, lines.end()),
-              (Lines{"G0 X26 Z5", "G32 Z-20 F6 Q0", "G32 X34", "G0 Z5", "G0 X34", "Z5", "M30"}));
+        (Lines{"X34. Z5.",          "X32. Z5.",          "X31.5858 Z5.70711", "X31. Z5.",
+               "X32. Z6.",          "X30.5858 Z5.70711", "X30. Z5.",          "X31. Z6.",
+               "X29.5858 Z5.70711", "X29. Z5.",          "X30. Z6.",          "X28.5858 Z5.70711",
+               "X28. Z5.",          "X29. Z6.",          "X27.5858 Z5.70711", "X27. Z5.",
+               "X28. Z6.",          "X27. Z5.86603",     "X26.2679 Z5.5",     "X26. Z5."}));
+    EXPECT_EQ(
+        Lines(lines.end() - 7, lines.end()),
+        (Lines{"G0 X26. Z5.", "G32 Z-20. F6. Q0", "G32 X34.", "G0 Z5.", "G0 X34.", "Z5.", "M30"}));
 }
 
 TEST(ArcThread, StartsAndCentrePositions) {
     // Every pass again for each start, the angle in thousandths of a degree.
     const Lines two = runGenerator(kArcThreadProgram, with(kArc, {{103, "2"}})).lines;
     EXPECT_EQ(two.size(), 6u + 2 * 76);
-    EXPECT_EQ(two[3 + 76], "G0 X32 Z5");
-    EXPECT_EQ(two[4 + 76], "G32 Z-20 F12 Q180000");
+    EXPECT_EQ(two[3 + 76], "G0 X32. Z5.");
+    EXPECT_EQ(two[4 + 76], "G32 Z-20. F12. Q180000");
     EXPECT_EQ(startWords(two), (Lines{"Q0", "Q180000"}));
     EXPECT_EQ(startWords(runGenerator(kArcThreadProgram, with(kArc, {{103, "1.5"}})).lines),
               (Lines{"Q0", "Q240000"}));
@@ -122,13 +123,13 @@ TEST(ArcThread, StartsAndCentrePositions) {
 
     // The arc centre starts inside c: no pass at all.
     EXPECT_EQ(runGenerator(kArcThreadProgram, with(kArc, {{111, "35"}})).lines,
-              (Lines{"T0303", "S500 M3", "G0 X34 Z5", "G0 X34", "Z5", "M30"}));
+              (Lines{"T0303", "S500 M3", "G0 X34. Z5.", "G0 X34.", "Z5.", "M30"}));
     // The arc centre starts at c: one position, swept with the rough step, which meets -90 (the
     // only angle inside the thread there); the finishing step would pass it by.
     EXPECT_EQ(passStarts(runGenerator(kArcThreadProgram,
                                       with(kArc, {{111, "34"}, {107, "-100"}, {110, "7"}}))
                              .lines),
-              (Lines{"X34 Z5", "X32 Z5"}));
+              (Lines{"X34. Z5.", "X32. Z5."}));
 }
 
 // A field past single precision reads as infinity and fails its own check.

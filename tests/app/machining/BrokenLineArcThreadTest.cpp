@@ -73,7 +73,7 @@ std::vector<std::string> brokenLinePassStarts(const Output& r) {
     return starts;
 }
 
-const std::vector<std::string> kGroup = {"G32 W-3 F6", "G32 W-0.01 F0.36", "G32 W-3 F6",
+const std::vector<std::string> kGroup = {"G32 W-3. F6.", "G32 W-0.01 F0.36", "G32 W-3. F6.",
                                          "G32 W0.01 F0.36"};
 
 std::vector<std::string> pass(const std::string& start, const std::string& z, int groups) {
@@ -81,7 +81,7 @@ std::vector<std::string> pass(const std::string& start, const std::string& z, in
     for (int i = 0; i < groups; ++i) {
         lines.insert(lines.end(), kGroup.begin(), kGroup.end());
     }
-    lines.push_back("G0 X34");
+    lines.push_back("G0 X34.");
     lines.push_back(z);
     return lines;
 }
@@ -92,7 +92,7 @@ TEST(BrokenLineArcThread, WorkedExample) {
     const Output r = run(brokenLineExample());
     ASSERT_FALSE(r.refusal) << *r.refusal;
     EXPECT_EQ(r.lines.size(), 138u);
-    std::vector<std::string> expected{"T0303", "G0 X30", "Z5", "S50 M3"};
+    std::vector<std::string> expected{"T0303", "G0 X30.", "Z5.", "S50 M3"};
     const std::vector<std::string> first = pass("G0 X31.2679 Z6.5", "Z6.5", 4);
     expected.insert(expected.end(), first.begin(), first.end());
     EXPECT_EQ(linesAt(r.lines, 0, 23), expected);
@@ -105,7 +105,7 @@ TEST(BrokenLineArcThread, WorkedExample) {
     // exactly on X = d + 2r (32) is not written.
     EXPECT_EQ(brokenLinePassStarts(r),
               (std::vector<std::string>{"G0 X31.2679 Z6.5", "G0 X31.2679 Z5.5", "G0 X30.7679 Z6.5",
-                                        "G0 X30.7679 Z5.5", "G0 X30.5858 Z6.70711", "G0 X30 Z6",
+                                        "G0 X30.7679 Z5.5", "G0 X30.5858 Z6.70711", "G0 X30. Z6.",
                                         "G0 X30.5858 Z5.29289"}));
 }
 
@@ -137,7 +137,7 @@ TEST(BrokenLineArcThread, AllowanceAndTurns) {
     }
     BrokenLineForm f = brokenLineExample();
     f.A = "3";
-    EXPECT_EQ(run(f).text, "T0303\nG0 X30\nZ5\nS50 M3\nM30\n");
+    EXPECT_EQ(run(f).text, "T0303\nG0 X30.\nZ5.\nS50 M3\nM30\n");
     f = brokenLineExample();
     f.A = "-1";
     EXPECT_EQ(brokenLinePassStarts(run(f)).back(), "G0 X30.5858 Z5.29289");
@@ -145,7 +145,7 @@ TEST(BrokenLineArcThread, AllowanceAndTurns) {
     f.t = "-2";
     const Output bare = run(f);
     EXPECT_EQ(linesAt(bare.lines, 4, 3),
-              (std::vector<std::string>{"G0 X31.2679 Z6.5", "G0 X34", "Z6.5"}));
+              (std::vector<std::string>{"G0 X31.2679 Z6.5", "G0 X34.", "Z6.5"}));
 }
 
 // The form is checked row by row before anything is written, each field with the message the

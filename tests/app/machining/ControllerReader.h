@@ -4,9 +4,12 @@
 // written for the tests from what those controllers accept, not from the generators' code.
 //
 // A G-code line is words, each an address letter and a plain decimal number (an optional minus,
-// digits, an optional point with digits): no exponent, no "inf" or "nan", no "+". A Q word (a
-// threading move's start angle) counts thousandths of a degree and takes no point. A macro
-// program's lines are words whose value may also be a variable (#n), an assignment #n=expression,
+// digits, an optional point with digits): no exponent, no "inf" or "nan", no "+". After a
+// dimension or feed address (X, Z, U, W, I, K, R, F) a whole number carries its point ("X22."):
+// a FANUC control without calculator-type input reads "X22" as 0.022 mm. A Q word (a threading
+// move's start angle) counts thousandths of a degree and takes no point. A macro program's lines
+// are words whose value may also be a variable (#n) or a bracketed expression, an assignment
+// #n=expression,
 // WHILE [condition] DOn, ENDn, IF [condition] GOTOn, IF [condition] THEN assignment and GOTOn;
 // expressions are numbers, variables, + - * /, brackets and TAN[...] and the like. Every line ends
 // with a line feed, the last is M30, the loops nest and every jump has its label.
@@ -123,6 +126,10 @@ class ControllerReader {
                 if (!variable()) {
                     return false;
                 }
+            } else if (kind_ == Kind::macro && keyword("[")) {
+                if (!expression() || !keyword("]")) {
+                    return false;
+                }
             } else if (letter == 'Q' || letter == 'N' || letter == 'G' || letter == 'M' ||
                        letter == 'T') {
                 long value = 0;
@@ -132,7 +139,8 @@ class ControllerReader {
                 if (letter == 'N') {
                     labels_.insert(value);
                 }
-            } else if (!decimal()) {
+            } else if (!decimal(true, std::string_view("XZUWIKRF").find(letter) !=
+                                          std::string_view::npos)) {
                 return false;
             }
             if (at_ < line_.size() && line_[at_] == ' ') {
@@ -209,8 +217,9 @@ class ControllerReader {
         return true;
     }
 
-    // A plain decimal number: -?digits(.digits)? (without the minus when signed is false).
-    bool decimal(bool signed_ = true) {
+    // A plain decimal number: -?digits(.digits)? (without the minus when signed is false). With
+    // pointed, the point is required and may end the number: -?digits.digits?
+    bool decimal(bool signed_ = true, bool pointed = false) {
         if (signed_ && peek('-')) {
             ++at_;
         }
@@ -219,9 +228,11 @@ class ControllerReader {
         }
         if (peek('.')) {
             ++at_;
-            if (!digits()) {
+            if (!digits() && !pointed) {
                 return fail("a point without digits after it");
             }
+        } else if (pointed) {
+            return fail("a whole number without its decimal point");
         }
         if (at_ < line_.size() && std::isalpha(static_cast<unsigned char>(line_[at_])) &&
             std::islower(static_cast<unsigned char>(line_[at_]))) {

@@ -6,16 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "machining/generators/ArcThread.h"
-#include "machining/generators/BrokenLineArcThread.h"
-#include "machining/generators/Catalogue.h"
-#include "machining/generators/EnvelopingWorm.h"
-#include "machining/generators/MetricWorm.h"
-#include "machining/generators/RectangularThread.h"
-#include "machining/generators/TrapezoidalThread.h"
-#include "machining/generators/VariablePitchThread.h"
 #include "tests/app/machining/ControllerReader.h"
-#include "tests/app/machining/GeneratorRun.h"
+#include "tests/app/machining/RealisticForms.h"
 
 namespace machining_test {
 namespace {
@@ -23,12 +15,7 @@ namespace {
 using Kind = ControllerReader::Kind;
 
 Kind kindOf(const ProgramVariant* variant) {
-    for (const GeneratorScreen& screen : generatorScreens()) {
-        if (variant == screen.outerMacro || variant == screen.innerMacro) {
-            return Kind::macro;
-        }
-    }
-    return Kind::gCode;
+    return isMacro(variant) ? Kind::macro : Kind::gCode;
 }
 
 TEST(ControllerReading, TheReaderTakesWhatAControllerTakesAndNothingElse) {
@@ -37,134 +24,51 @@ TEST(ControllerReading, TheReaderTakesWhatAControllerTakesAndNothingElse) {
         const char* program;
         bool reads;
     } cases[] = {
-        {Kind::gCode, "T0707\nS500 M3\nG0 X22 Z5\nG32 Z-30.000 F4 Q180000\nX22\nM30\n", true},
+        {Kind::gCode, "T0707\nS500 M3\nG0 X22. Z5.\nG32 Z-30.000 F4. Q180000\nX22.\nM30\n", true},
         {Kind::gCode, "G32 W-6.000F6.000\nG2 Z9.01011 I55.835 K-20.9899 F9.36017\nM30\n", true},
-        {Kind::gCode, "G0 G99 Z-0\nG32 U-20 F9.36017 Q360000\nM30\n", true},
+        {Kind::gCode, "G0 G99 Z0.\nG32 U-20. F9.36017 Q360000\nM30\n", true},
+        {Kind::gCode, "X5.\nM30\n", true},
+        // A whole number after X, Z, U, W, I, K, R or F without its point: 0.022 mm, not 22.
+        {Kind::gCode, "G0 X22 Z5.\nM30\n", false},
+        {Kind::gCode, "G32 W-3 F6.\nM30\n", false},
+        {Kind::gCode, "G32 W-3. F6\nM30\n", false},
+        {Kind::gCode, "G2 Z9. I5 K-2.\nM30\n", false},
         {Kind::gCode, "G0 X30.8 Z-2.98023e-08\nM30\n", false},
-        {Kind::gCode, "G0 X43 Z1.53081e-16\nM30\n", false},
+        {Kind::gCode, "G0 X43. Z1.53081e-16\nM30\n", false},
         {Kind::gCode, "Z1.23457e+06\nM30\n", false},
-        {Kind::gCode, "G32 Z-30 F6 Q51428.6\nM30\n", false},
+        {Kind::gCode, "G32 Z-30. F6. Q51428.6\nM30\n", false},
         {Kind::gCode, "G0 X-nan Zinf\nM30\n", false},
-        {Kind::gCode, "G32 W-3 Finf\nM30\n", false},
-        {Kind::gCode, "X+5\nM30\n", false},
-        {Kind::gCode, "X5.\nM30\n", false},
+        {Kind::gCode, "G32 W-3. Finf\nM30\n", false},
+        {Kind::gCode, "X+5.\nM30\n", false},
         {Kind::gCode, "X.5\nM30\n", false},
         {Kind::gCode, "E-08\nM30\n", false},
-        {Kind::gCode, "G0 X5  Z1\nM30\n", false},
+        {Kind::gCode, "G0 X5.  Z1.\nM30\n", false},
         {Kind::gCode, "G0 X#50\nM30\n", false},
         {Kind::gCode, "#50=22\nM30\n", false},
-        {Kind::gCode, "G0 X22\n\nM30\n", false},
-        {Kind::gCode, "G0 X22\n", false},
-        {Kind::gCode, "G0 X22\nM30", false},
+        {Kind::gCode, "G0 X22.\n\nM30\n", false},
+        {Kind::gCode, "G0 X22.\n", false},
+        {Kind::gCode, "G0 X22.\nM30", false},
         {Kind::macro,
-         "#50=22\n#13=[1.928+[#10-#11]*TAN[15]*2-1.5]/2\nG0 X#50 Z-5\n"
-         "WHILE [#13 LE 3.5] DO1\n#52=-5-#14\nG32 Z-30 F#20 Q#12\nIF [#14 EQ #13] GOTO2\n"
+         "#50=22\n#13=[1.928+[#10-#11]*TAN[15]*2-1.5]/2\nG0 X#50 Z-5.\n"
+         "WHILE [#13 LE 3.5] DO1\n#52=-5-#14\nG32 Z-30. F#20 Q[#12*1000]\nIF [#14 EQ #13] GOTO2\n"
          "IF [#13 GT #11] THEN #13=#11\nEND1\nN2\nGOTO3\nN3\nM30\n",
          true},
+        {Kind::macro, "G0 X#50 Z-5\nM30\n", false},
         {Kind::macro, "#10=1e-05\nM30\n", false},
         {Kind::macro, "#10=--5\nM30\n", false},
         {Kind::macro, "#10=[5\nM30\n", false},
+        {Kind::macro, "G32 Z-30. F#20 Q[#12*1000\nM30\n", false},
         {Kind::macro, "IF [#1 EQ 1.53081e-16] GOTO1\nN1\nM30\n", false},
         {Kind::macro, "WHILE [#1 LE 2] DO1\nM30\n", false},
         {Kind::macro, "WHILE [#1 LE 2] DO1\nEND2\nM30\n", false},
         {Kind::macro, "GOTO3\nM30\n", false},
         {Kind::macro, "IF [#1 LE 2] GOTO1\nM30\n", false},
         {Kind::macro, "IF [#1 IS 2] GOTO1\nN1\nM30\n", false},
-        {Kind::macro, "G32 Z-30 F#20 Q12.5\nM30\n", false},
+        {Kind::macro, "G32 Z-30. F#20 Q12.5\nM30\n", false},
     };
     for (const auto& c : cases) {
         const auto fault = ControllerReader::read(c.program, c.kind);
         EXPECT_EQ(!fault, c.reads) << c.program << (fault ? *fault : "");
-    }
-}
-
-// One axis of a table of forms: the fields that take each value together.
-struct Axis {
-    std::vector<int> tags;
-    std::vector<const char*> values;
-};
-
-struct RealisticForms {
-    const ProgramVariant* variant;
-    FieldTexts changes;  // to the worked example, for every form
-    std::vector<Axis> axes;
-};
-
-// A machinist's forms: the worked example with a Z start of 0 to 5, steps (depth of cut, Z step)
-// of 0.05 to 0.5 and one to three starts, or the like for the fields a program has.
-std::vector<RealisticForms> realisticForms() {
-    const std::vector<const char*> zs = {"0", "1", "2", "5"};
-    const std::vector<const char*> steps = {"0.1", "0.2", "0.5"};
-    const std::vector<const char*> starts = {"1", "2", "3"};
-    std::vector<RealisticForms> forms;
-    for (const ProgramVariant* v :
-         {&kRectangularOuterGCodeProgram, &kRectangularOuterMacroProgram}) {
-        forms.push_back({v, {{103, "6"}}, {{{105}, zs}, {{109, 111}, steps}, {{104}, starts}}});
-    }
-    for (const ProgramVariant* v :
-         {&kRectangularInnerGCodeProgram, &kRectangularInnerMacroProgram}) {
-        forms.push_back(
-            {v, {}, {{{1004}, zs}, {{1007, 1008}, {"0.05", "0.2", "0.5"}}, {{1003}, starts}}});
-    }
-    for (const ProgramVariant* v :
-         {&kTrapezoidalOuterGCodeProgram, &kTrapezoidalOuterMacroProgram}) {
-        forms.push_back({v, {}, {{{104}, zs}, {{106, 108}, steps}, {{103}, starts}}});
-    }
-    for (const ProgramVariant* v :
-         {&kTrapezoidalInnerGCodeProgram, &kTrapezoidalInnerMacroProgram}) {
-        forms.push_back({v, {}, {{{1004}, zs}, {{1007, 1008}, steps}, {{1003}, starts}}});
-    }
-    forms.push_back(
-        {&kArcThreadProgram, {}, {{{112}, zs}, {{108}, {"0.2", "0.5", "1"}}, {{103}, starts}}});
-    forms.push_back(
-        {&kVariablePitchOuterProgram,
-         {},
-         {{{103}, {"0.5", "1", "2", "5"}}, {{109, 110}, steps}, {{105}, {"0.5", "1"}}}});
-    forms.push_back(
-        {&kVariablePitchInnerProgram,
-         {},
-         {{{1003}, {"0.5", "1", "2", "5"}}, {{1009, 1010}, steps}, {{1005}, {"0.5", "1"}}}});
-    forms.push_back({&kEnvelopingWormProgram,
-                     {},
-                     {{{102}, {"0.05", "0.1", "0.15"}},
-                      {{109}, {"20", "30", "45"}},
-                      {{101}, {"30", "40", "60"}}}});
-    forms.push_back({&kBrokenLineArcProgram,
-                     {},
-                     {{{112}, zs}, {{108}, {"0.2", "0.5", "1"}}, {{113}, {"1", "2"}}}});
-    for (const ProgramVariant* v : {&kMetricWormGCodeProgram, &kMetricWormMacroProgram}) {
-        // Module 3: tooth spaces wide enough for the Z steps to reach the start Z.
-        forms.push_back({v,
-                         {{101, "3"}, {102, "60"}, {103, "1.5"}, {107, "1"}},
-                         {{{104}, zs}, {{108}, steps}, {{106}, starts}}});
-    }
-    return forms;
-}
-
-// Calls visit(form, description) for every combination of the axes' values.
-template <class Visit>
-void forEachForm(const RealisticForms& table, Visit&& visit) {
-    FieldTexts form = workedExamples().at(table.variant);
-    for (const auto& [tag, text] : table.changes) {
-        form[tag] = text;
-    }
-    std::vector<size_t> at(table.axes.size(), 0);
-    while (true) {
-        std::string description;
-        for (size_t a = 0; a < table.axes.size(); ++a) {
-            for (const int tag : table.axes[a].tags) {
-                form[tag] = table.axes[a].values[at[a]];
-                description += " #" + std::to_string(tag) + "=" + form[tag];
-            }
-        }
-        visit(form, description);
-        size_t a = 0;
-        while (a < at.size() && ++at[a] == table.axes[a].values.size()) {
-            at[a++] = 0;
-        }
-        if (a == at.size()) {
-            return;
-        }
     }
 }
 
@@ -195,7 +99,8 @@ TEST(ControllerReading, EveryProgramReadsOnItsWorkedExampleAndOnRealisticForms) 
 }
 
 // The literal start angles of a two-, three- and seven-start form of each G-code program, in
-// thousandths of a degree whatever the page; the macro programs keep their step in degrees.
+// thousandths of a degree whatever the page; the macro programs keep their step in degrees in a
+// variable and give the Q word its thousandths (Q[#12*1000]).
 TEST(ControllerReading, StartAnglesAreWholeThousandthsOfADegree) {
     const std::vector<std::string> angles[] = {
         {"Q0", "Q180000"},
@@ -238,19 +143,20 @@ TEST(ControllerReading, StartAnglesAreWholeThousandthsOfADegree) {
         int startsTag;
         size_t line;
         const char* text;
+        const char* startWord;
     } macros[] = {
-        {&kRectangularOuterMacroProgram, 104, 1, "#9=180"},
-        {&kRectangularInnerMacroProgram, 1003, 2, "#9=180"},
-        {&kTrapezoidalOuterMacroProgram, 103, 4, "#9=180"},
-        {&kTrapezoidalInnerMacroProgram, 1003, 5, "#9=180"},
-        {&kMetricWormMacroProgram, 106, 34, "#15=#15+180"},
+        {&kRectangularOuterMacroProgram, 104, 1, "#9=180", "Q[#12*1000]"},
+        {&kRectangularInnerMacroProgram, 1003, 2, "#9=180", "Q[#12*1000]"},
+        {&kTrapezoidalOuterMacroProgram, 103, 4, "#9=180", "Q[#12*1000]"},
+        {&kTrapezoidalInnerMacroProgram, 1003, 5, "#9=180", "Q[#12*1000]"},
+        {&kMetricWormMacroProgram, 106, 34, "#15=#15+180", "Q[#15*1000]"},
     };
     for (const auto& m : macros) {
         const GeneratorRun run =
             runGenerator(*m.variant, with(workedExamples().at(m.variant), {{m.startsTag, "2"}}));
         ASSERT_FALSE(run.refusal) << m.variant->programName;
         EXPECT_EQ(run.lines.at(m.line), m.text) << m.variant->programName;
-        EXPECT_NE(run.text.find("Q#1"), std::string::npos) << m.variant->programName;
+        EXPECT_NE(run.text.find(m.startWord), std::string::npos) << m.variant->programName;
     }
 }
 

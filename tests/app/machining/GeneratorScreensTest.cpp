@@ -389,7 +389,7 @@ TEST_F(GeneratorScreens, TheViewerShowsAProgramAControllerReads) {
     ASSERT_TRUE(viewer);
     const std::string text = viewer->textview()->text();
     EXPECT_EQ(ControllerReader::read(text, ControllerReader::Kind::gCode), std::nullopt);
-    EXPECT_NE(text.find("G32 Z-30 F12 Q180000\n"), std::string::npos);
+    EXPECT_NE(text.find("G32 Z-30. F12. Q180000\n"), std::string::npos);
     EXPECT_EQ(text.find('e'), std::string::npos);
 }
 

@@ -25,7 +25,7 @@ using testing_support::FakeServer;
 
 const std::string kUserPhp = "/tornivoApp/api/User.php";
 const std::string kName = "矩形螺纹外螺纹";
-const std::string kProgram = "T0707\nS500 M3\nG0 X22 Z5\nG0 Z5\nX19.2\nM30\n";
+const std::string kProgram = "T0707\nS500 M3\nG0 X22. Z5.\nG0 Z5.\nX19.2\nM30\n";
 
 class Viewer : public MachiningScreens {
   protected:
@@ -80,7 +80,7 @@ class Viewer : public MachiningScreens {
 TEST_F(Viewer, ShowsTheProgramReadOnlyAndCopiesAllOfIt) {
     const auto viewer = open(kName, kProgram);
     EXPECT_THAT(shownText(), HasSubstr("nav \"查看代码\"\n"));
-    EXPECT_THAT(shownText(), HasSubstr("textview\n  | T0707\n  | S500 M3\n  | G0 X22 Z5\n"));
+    EXPECT_THAT(shownText(), HasSubstr("textview\n  | T0707\n  | S500 M3\n  | G0 X22. Z5.\n"));
     EXPECT_FALSE(viewer->textview()->isEditable());
     EXPECT_TRUE(viewer->textview()->isSelectable());
     EXPECT_FALSE(viewer->textview()->showsVerticalScrollIndicator());
@@ -106,7 +106,7 @@ TEST_F(Viewer, AFileThatCannotBeReadShowsAndCopiesNothing) {
 TEST_F(Viewer, ALongProgramShowsItsFirstLines) {
     std::string program = "T0707\nS400 M3\n";
     for (int i = 0; i < 54000; ++i) {
-        program += "G0 X" + std::to_string(20 + i % 7) + " Z5\n";
+        program += "G0 X" + std::to_string(20 + i % 7) + " Z5.\n";
     }
     open("公制蜗杆", program);
     const std::string text = shownText();

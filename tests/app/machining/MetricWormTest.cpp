@@ -37,23 +37,23 @@ std::vector<std::string> metricPassStarts(const GeneratorRun& run) {
 }
 
 constexpr const char* kSmallProgram =
-    "T0707\nS400 M3\nG0 X20 Z5\n"
-    "G0 X20 Z5\nG32 Z-20 F3.14159 Q0\nG32 X22\nG0 Z5\n"
-    "G0 X20 Z5.5\nG32 Z-20 F3.14159 Q0\nG32 X22\nG0 Z5.5\n"
-    "G0 X20 Z5.84923\nG32 Z-20 F3.14159 Q0\nG32 X22\nG0 Z5.84923\n"
-    "G0 X20 Z5\nG32 Z-20 F3.14159 Q0\nG32 X22\nG0 Z5\n"
-    "G0 X20 Z4.5\nG32 Z-20 F3.14159 Q0\nG32 X22\nG0 Z4.5\n"
-    "G0 X20 Z4.15077\nG32 Z-20 F3.14159 Q0\nG32 X22\nG0 Z4.15077\n"
-    "G0 X15.6 Z5\nG32 Z-20 F3.14159 Q0\nG32 X22\nG0 Z5\n"
-    "G0 X15.6 Z5.0485\nG32 Z-20 F3.14159 Q0\nG32 X22\nG0 Z5.0485\n"
-    "G0 X15.6 Z5\nG32 Z-20 F3.14159 Q0\nG32 X22\nG0 Z5\n"
-    "G0 X15.6 Z4.9515\nG32 Z-20 F3.14159 Q0\nG32 X22\nG0 Z4.9515\n"
-    "G0 X22\nZ5\nM30\n";
+    "T0707\nS400 M3\nG0 X20. Z5.\n"
+    "G0 X20. Z5.\nG32 Z-20. F3.14159 Q0\nG32 X22.\nG0 Z5.\n"
+    "G0 X20. Z5.5\nG32 Z-20. F3.14159 Q0\nG32 X22.\nG0 Z5.5\n"
+    "G0 X20. Z5.84923\nG32 Z-20. F3.14159 Q0\nG32 X22.\nG0 Z5.84923\n"
+    "G0 X20. Z5.\nG32 Z-20. F3.14159 Q0\nG32 X22.\nG0 Z5.\n"
+    "G0 X20. Z4.5\nG32 Z-20. F3.14159 Q0\nG32 X22.\nG0 Z4.5\n"
+    "G0 X20. Z4.15077\nG32 Z-20. F3.14159 Q0\nG32 X22.\nG0 Z4.15077\n"
+    "G0 X15.6 Z5.\nG32 Z-20. F3.14159 Q0\nG32 X22.\nG0 Z5.\n"
+    "G0 X15.6 Z5.0485\nG32 Z-20. F3.14159 Q0\nG32 X22.\nG0 Z5.0485\n"
+    "G0 X15.6 Z5.\nG32 Z-20. F3.14159 Q0\nG32 X22.\nG0 Z5.\n"
+    "G0 X15.6 Z4.9515\nG32 Z-20. F3.14159 Q0\nG32 X22.\nG0 Z4.9515\n"
+    "G0 X22.\nZ5.\nM30\n";
 
 constexpr const char* kSmallMacro =
     "T0707\n"
     "S500 M3\n"
-    "G0 X20 Z5\n"
+    "G0 X20. Z5.\n"
     "#14=2.2\n"
     "WHILE [#14 GE 0] DO1\n"
     "#15=0\n"
@@ -64,8 +64,8 @@ constexpr const char* kSmallMacro =
     "#50=15.6+#14*2\n"
     "#51=5+#17\n"
     "G0 X#50 Z#51\n"
-    "G32 Z-20 F3.14159 Q#15\n"
-    "G32 X22\n"
+    "G32 Z-20. F3.14159 Q[#15*1000]\n"
+    "G32 X22.\n"
     "G0 Z#51\n"
     "IF [#17 EQ #18] GOTO3\n"
     "#17=#17+0.5\n"
@@ -77,8 +77,8 @@ constexpr const char* kSmallMacro =
     "#50=15.6+#14*2\n"
     "#51=5-#17\n"
     "G0 X#50 Z#51\n"
-    "G32 Z-20 F3.14159 Q#15\n"
-    "G32 X22\n"
+    "G32 Z-20. F3.14159 Q[#15*1000]\n"
+    "G32 X22.\n"
     "G0 Z#51\n"
     "IF [#17 EQ #18] GOTO4\n"
     "#17=#17+0.5\n"
@@ -92,8 +92,8 @@ constexpr const char* kSmallMacro =
     "IF [#14 LT 0] THEN #14=0\n"
     "END1\n"
     "N1\n"
-    "G0 X22\n"
-    "Z5\n"
+    "G0 X22.\n"
+    "Z5.\n"
     "M30\n";
 
 }  // namespace
@@ -159,8 +159,9 @@ TEST(MetricWorm, StartsAndLead) {
         const char* starts;
         std::vector<std::string> threading;  // the threading lines of the first passes
     } cases[] = {
-        {"1.5", {"G32 Z-20 F4.71239 Q0", "G32 Z-20 F4.71239 Q240000"}},
-        {"3", {"G32 Z-20 F9.42478 Q0", "G32 Z-20 F9.42478 Q120000", "G32 Z-20 F9.42478 Q240000"}},
+        {"1.5", {"G32 Z-20. F4.71239 Q0", "G32 Z-20. F4.71239 Q240000"}},
+        {"3",
+         {"G32 Z-20. F9.42478 Q0", "G32 Z-20. F9.42478 Q120000", "G32 Z-20. F9.42478 Q240000"}},
     };
     for (const auto& c : cases) {
         const GeneratorRun run = runGenerator(kMetricWormGCodeProgram, metricWorm({{5, c.starts}}));
@@ -193,10 +194,10 @@ TEST(MetricWorm, LevelsFromTheTipToTheRoot) {
     run = runGenerator(kMetricWormGCodeProgram,
                        formTexts({"5", "10", "2", "5", "-50", "1", "30", "2"}));
     ASSERT_FALSE(run.refusal);
-    EXPECT_EQ(run.lines[3], "G0 X10 Z5");
+    EXPECT_EQ(run.lines[3], "G0 X10. Z5.");
     // The last pass: the root level's minus side at w = (3.485 - 2) / 2.
     EXPECT_THAT(linesAt(run.lines, run.lines.size() - 7, 4),
-                ElementsAre("G0 X-12 Z4.2575", "G32 Z-50 F15.708 Q0", "G32 X12", "G0 Z4.2575"));
+                ElementsAre("G0 X-12. Z4.2575", "G32 Z-50. F15.708 Q0", "G32 X12.", "G0 Z4.2575"));
 }
 
 TEST(MetricWorm, LargeCase) {
@@ -211,9 +212,9 @@ TEST(MetricWorm, LargeCase) {
         }
     }
     ASSERT_EQ(levels.size(), 111u);
-    EXPECT_EQ(levels.front(), "G0 X60");
-    EXPECT_EQ(levels.back(), "G0 X38");
-    EXPECT_THAT(linesAt(run.lines, 53'987, 3), ElementsAre("G0 X62", "Z5", "M30"));
+    EXPECT_EQ(levels.front(), "G0 X60.");
+    EXPECT_EQ(levels.back(), "G0 X38.");
+    EXPECT_THAT(linesAt(run.lines, 53'987, 3), ElementsAre("G0 X62.", "Z5.", "M30"));
     // The macro program stays at 44 lines.
     EXPECT_EQ(runGenerator(kMetricWormMacroProgram, largeWorm()).lines.size(), 44u);
 }

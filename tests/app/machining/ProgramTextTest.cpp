@@ -98,7 +98,7 @@ TEST(ProgramText, StartAngleWordAndNonFiniteNumbers) {
     const ProgramVariant broken{"坏", [](const FieldTexts&, ProgramSink& to) -> Refusal {
                                     ProgramWriter w(to);
                                     w.line("T0707");
-                                    (w << "G0 X" << HUGE_VAL << " Z1").endLine();
+                                    (w << "G0 X" << HUGE_VAL << " Z1.").endLine();
                                     w.line("M30");
                                     return std::nullopt;
                                 }};

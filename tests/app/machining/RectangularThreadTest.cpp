@@ -129,17 +129,17 @@ TEST(RectangularThread, OuterGCodeExample) {
     ASSERT_EQ(lines.size(), 235u);
     // The first start of the first depth pass: centre, toward +Z, toward -Z.
     EXPECT_EQ(linesAt(lines, 0, 24),
-              (Lines{"T0707",    "S500 M3", "G0 X22 Z5",                           // start
-                     "G0 Z5",    "X19.2",   "G32 Z-30.000 F4 Q0", "X22", "G0 Z5",  // centre pass
-                     "G0 Z5.2",  "X19.2",   "G32 Z-30.000 F4 Q0", "X22",           //
-                     "G0 Z5.25", "X19.2",   "G32 Z-30.000 F4 Q0", "X22",           //
-                     "G0 Z4.8",  "X19.2",   "G32 Z-30.000 F4 Q0", "X22",           //
-                     "G0 Z4.75", "X19.2",   "G32 Z-30.000 F4 Q0", "X22"}));
+              (Lines{"T0707",    "S500 M3", "G0 X22. Z5.",                            // start
+                     "G0 Z5.",   "X19.2",   "G32 Z-30.000 F4. Q0", "X22.", "G0 Z5.",  // centre pass
+                     "G0 Z5.2",  "X19.2",   "G32 Z-30.000 F4. Q0", "X22.",            //
+                     "G0 Z5.25", "X19.2",   "G32 Z-30.000 F4. Q0", "X22.",            //
+                     "G0 Z4.8",  "X19.2",   "G32 Z-30.000 F4. Q0", "X22.",            //
+                     "G0 Z4.75", "X19.2",   "G32 Z-30.000 F4. Q0", "X22."}));
     // Then the same for the second start.
     Lines secondStart = linesAt(lines, 3, 21);
     for (auto& line : secondStart) {
-        if (line == "G32 Z-30.000 F4 Q0") {
-            line = "G32 Z-30.000 F4 Q180000";
+        if (line == "G32 Z-30.000 F4. Q0") {
+            line = "G32 Z-30.000 F4. Q180000";
         }
     }
     EXPECT_EQ(linesAt(lines, 24, 21), secondStart);
@@ -148,17 +148,17 @@ TEST(RectangularThread, OuterGCodeExample) {
         EXPECT_EQ(count(lines, x), 10) << x;
     }
     // The finishing phase starts again from the start point and widens by zf.
-    EXPECT_EQ(linesAt(lines, 171, 5), (Lines{"G0 X22", "Z5", "G0 X22 Z5", "G0 Z5", "X16"}));
+    EXPECT_EQ(linesAt(lines, 171, 5), (Lines{"G0 X22.", "Z5.", "G0 X22. Z5.", "G0 Z5.", "X16."}));
     Lines finishOffsets;
     for (size_t i = 178; i < 204; ++i) {
         if (lines[i].starts_with("G0 Z")) {
             finishOffsets.push_back(lines[i]);
         }
     }
-    EXPECT_EQ(finishOffsets, (Lines{"G0 Z5", "G0 Z5.1", "G0 Z5.2", "G0 Z5.25", "G0 Z4.9", "G0 Z4.8",
-                                    "G0 Z4.75", "G0 Z5"}));
-    EXPECT_EQ(count(lines, "X16"), 14);
-    EXPECT_EQ(linesAt(lines, 232, 3), (Lines{"G0 X22", "Z5", "M30"}));
+    EXPECT_EQ(finishOffsets, (Lines{"G0 Z5.", "G0 Z5.1", "G0 Z5.2", "G0 Z5.25", "G0 Z4.9",
+                                    "G0 Z4.8", "G0 Z4.75", "G0 Z5."}));
+    EXPECT_EQ(count(lines, "X16."), 14);
+    EXPECT_EQ(linesAt(lines, 232, 3), (Lines{"G0 X22.", "Z5.", "M30"}));
     EXPECT_EQ(startWords(lines), (Lines{"Q0", "Q180000"}));
 }
 
@@ -168,9 +168,9 @@ TEST(RectangularThread, OuterGCodeEdgeCases) {
         const Lines lines =
             runGenerator(kRectangularOuterGCodeProgram, with(kOuter, {{112, "0"}})).lines;
         EXPECT_EQ(lines.size(), 174u);
-        EXPECT_EQ(count(lines, "G0 X22 Z5"), 1);
-        EXPECT_EQ(count(lines, "X19"), 10);
-        EXPECT_EQ(count(lines, "X16"), 10);
+        EXPECT_EQ(count(lines, "G0 X22. Z5."), 1);
+        EXPECT_EQ(count(lines, "X19."), 10);
+        EXPECT_EQ(count(lines, "X16."), 10);
         EXPECT_EQ(lines.back(), "M30");
     }
     // A tool as wide as the groove: every offset is 0, each start is cut three times at zs.
@@ -181,7 +181,7 @@ TEST(RectangularThread, OuterGCodeEdgeCases) {
         long threading = 0;
         for (const auto& line : lines) {
             if (line.starts_with("G0 Z")) {
-                EXPECT_EQ(line, "G0 Z5");
+                EXPECT_EQ(line, "G0 Z5.");
             }
             threading += line.starts_with("G32");
         }
@@ -207,25 +207,25 @@ TEST(RectangularThread, InnerGCodeExample) {
     ASSERT_EQ(lines.size(), 118u);
     // The first depth: offsets 0, 0.4, 0.8 and 1.02 toward -Z.
     EXPECT_EQ(linesAt(lines, 0, 19),
-              (Lines{"T0909", "S500 M3", "G0 X31.7 Z5",                          //
-                     "G0 X34.7 Z5", "G32 Z-30 F6 Q0", "G32 X31.7", "G0 Z5",      //
-                     "G0 X34.7 Z4.6", "G32 Z-30 F6 Q0", "G32 X31.7", "G0 Z4.6",  //
-                     "G0 X34.7 Z4.2", "G32 Z-30 F6 Q0", "G32 X31.7", "G0 Z4.2",  //
-                     "G0 X34.7 Z3.98", "G32 Z-30 F6 Q0", "G32 X31.7", "G0 Z3.98"}));
+              (Lines{"T0909", "S500 M3", "G0 X31.7 Z5.",                           //
+                     "G0 X34.7 Z5.", "G32 Z-30. F6. Q0", "G32 X31.7", "G0 Z5.",    //
+                     "G0 X34.7 Z4.6", "G32 Z-30. F6. Q0", "G32 X31.7", "G0 Z4.6",  //
+                     "G0 X34.7 Z4.2", "G32 Z-30. F6. Q0", "G32 X31.7", "G0 Z4.2",  //
+                     "G0 X34.7 Z3.98", "G32 Z-30. F6. Q0", "G32 X31.7", "G0 Z3.98"}));
     Lines depths;
     for (const auto& line : lines) {
-        if (line.starts_with("G0 X") && line.ends_with(" Z5") && line != "G0 X31.7 Z5") {
+        if (line.starts_with("G0 X") && line.ends_with(" Z5.") && line != "G0 X31.7 Z5.") {
             depths.push_back(line);
         }
     }
-    EXPECT_EQ(depths, (Lines{"G0 X34.7 Z5", "G0 X35.7 Z5", "G0 X36.7 Z5", "G0 X37.7 Z5",
-                             "G0 X38.7 Z5", "G0 X39.7 Z5", "G0 X40 Z5"}));
-    EXPECT_EQ(linesAt(lines, 111, 7), (Lines{"G0 X40 Z3.98", "G32 Z-30 F6 Q0", "G32 X31.7",
-                                             "G0 Z3.98", "G0 X31.7", "Z5", "M30"}));
+    EXPECT_EQ(depths, (Lines{"G0 X34.7 Z5.", "G0 X35.7 Z5.", "G0 X36.7 Z5.", "G0 X37.7 Z5.",
+                             "G0 X38.7 Z5.", "G0 X39.7 Z5.", "G0 X40. Z5."}));
+    EXPECT_EQ(linesAt(lines, 111, 7), (Lines{"G0 X40. Z3.98", "G32 Z-30. F6. Q0", "G32 X31.7",
+                                             "G0 Z3.98", "G0 X31.7", "Z5.", "M30"}));
 }
 
 TEST(RectangularThread, InnerGCodeEdgeCases) {
-    const Lines frame = {"T0909", "S500 M3", "G0 X31.7 Z5", "G0 X31.7", "Z5", "M30"};
+    const Lines frame = {"T0909", "S500 M3", "G0 X31.7 Z5.", "G0 X31.7", "Z5.", "M30"};
     // A first cut deeper than the thread, or a tool wider than the groove: nothing is cut.
     EXPECT_EQ(runGenerator(kRectangularInnerGCodeProgram, with(kInner, {{1007, "3.2"}})).lines,
               frame);
@@ -235,7 +235,7 @@ TEST(RectangularThread, InnerGCodeEdgeCases) {
     const Lines half =
         runGenerator(kRectangularInnerGCodeProgram, with(kInner, {{1003, "0.5"}})).lines;
     EXPECT_EQ(startWords(half), (Lines{"Q0"}));
-    EXPECT_EQ(half[4], "G32 Z-30 F3 Q0");
+    EXPECT_EQ(half[4], "G32 Z-30. F3. Q0");
     EXPECT_EQ(
         startWords(runGenerator(kRectangularInnerGCodeProgram, with(kInner, {{1003, "2"}})).lines),
         (Lines{"Q0", "Q180000"}));
@@ -249,23 +249,23 @@ TEST(RectangularThread, MacroExamples) {
     const auto outer = runGenerator(kRectangularOuterMacroProgram, kOuter);
     ASSERT_EQ(outer.refusal, std::nullopt);
     EXPECT_EQ(outer.text,
-              "#50=22\n#9=180\n#10=0.02\n#11=1.15\n#13=0.5\nT0707\nS500 M3\nG0 X#50 Z5\n"
+              "#50=22\n#9=180\n#10=0.02\n#11=1.15\n#13=0.5\nT0707\nS500 M3\nG0 X#50 Z5.\n"
               "WHILE [#13 LE #11] DO1\n#12=0\nWHILE [#12 LT 360] DO2\n#14=0\n"
               "WHILE [#14 LE #10] DO3\n#51=20-#13*2\n#52=5-#14\nG0 X#51 Z#52\n"
-              "G32 Z-30 F4 Q#12\nG32 X#50\nG0 Z#52\nIF [#14 EQ #10] GOTO1\n#14=#14+0.2\n"
+              "G32 Z-30. F4. Q[#12*1000]\nG32 X#50\nG0 Z#52\nIF [#14 EQ #10] GOTO1\n#14=#14+0.2\n"
               "IF [#14 GT #10] THEN #14=#10\nEND3\nN1\n#12=#12+#9\nEND2\n"
               "IF [#13 EQ #11] GOTO2\n#13=#13+0.5\nIF [#13 GT #11] THEN #13=#11\nEND1\nN2\n"
-              "G0 X#50\nZ5\nM30\n");
+              "G0 X#50\nZ5.\nM30\n");
     const auto inner = runGenerator(kRectangularInnerMacroProgram, kInner);
     ASSERT_EQ(inner.refusal, std::nullopt);
     EXPECT_EQ(inner.text,
               "T0909\nS500 M3\n#9=360\n#10=1.02\n#11=3.15\n#53=40-2*#11\n#13=0.5\n#20=6\n"
-              "#50=#53-2\nG0 X#50 Z5\nWHILE [#13 LE #11] DO1\n#12=0\nWHILE [#12 LT 360] DO2\n"
+              "#50=#53-2\nG0 X#50 Z5.\nWHILE [#13 LE #11] DO1\n#12=0\nWHILE [#12 LT 360] DO2\n"
               "#14=0\nWHILE [#14 LE #10] DO3\n#51=#53+#13*2\n#52=5-#14\nG0 X#51 Z#52\n"
-              "G32 Z-30 F#20 Q#12\nG32 X#50\nG0 Z#52\nIF [#14 EQ #10] GOTO1\n#14=#14+0.4\n"
+              "G32 Z-30. F#20 Q[#12*1000]\nG32 X#50\nG0 Z#52\nIF [#14 EQ #10] GOTO1\n#14=#14+0.4\n"
               "IF [#14 GT #10] THEN #14=#10\nEND3\nN1\n#12=#12+#9\nEND2\n"
               "IF [#13 EQ #11] GOTO2\n#13=#13+0.5\nIF [#13 GT #11] THEN #13=#11\nEND1\nN2\n"
-              "G0 X#50\nZ5\nM30\n");
+              "G0 X#50\nZ5.\nM30\n");
 }
 
 TEST(RectangularThread, MacroEdgeCases) {

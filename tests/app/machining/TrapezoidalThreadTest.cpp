@@ -97,14 +97,14 @@ TEST(TrapezoidalThread, OuterGCodeWorkedExample) {
     ASSERT_FALSE(r.refusal) << *r.refusal;
     EXPECT_EQ(r.lines.size(), 87u);
     EXPECT_EQ(linesAt(r.lines, 0, 9),
-              (std::vector<std::string>{"T0707", "S500 M3", "G0 X40", "Z5", "X40 Z4.06218",
-                                        "G32 Z-40.000 F6 Q0", "G32 X42.000 F6", "G0 Z4.06218",
-                                        "X40 Z4.56218"}));
+              (std::vector<std::string>{"T0707", "S500 M3", "G0 X40.", "Z5.", "X40. Z4.06218",
+                                        "G32 Z-40.000 F6. Q0", "G32 X42.000 F6.", "G0 Z4.06218",
+                                        "X40. Z4.56218"}));
     // The root level (X = df = 33) swept with the offsets 0 and m = 0.428.
     EXPECT_EQ(linesAt(r.lines, 76, 11),
-              (std::vector<std::string>{"X33 Z5", "G32 Z-40.000 F6 Q0", "G32 X42.000 F6", "G0 Z5",
-                                        "X33 Z5.428", "G32 Z-40.000 F6 Q0", "G32 X42.000 F6",
-                                        "G0 Z5.428", "G0 X43", "Z5", "M30"}));
+              (std::vector<std::string>{"X33. Z5.", "G32 Z-40.000 F6. Q0", "G32 X42.000 F6.",
+                                        "G0 Z5.", "X33. Z5.428", "G32 Z-40.000 F6. Q0",
+                                        "G32 X42.000 F6.", "G0 Z5.428", "G0 X43.", "Z5.", "M30"}));
     EXPECT_EQ(r.text.back(), '\n');
 }
 
@@ -113,27 +113,28 @@ TEST(TrapezoidalThread, InnerGCodeWorkedExample) {
     ASSERT_FALSE(r.refusal) << *r.refusal;
     EXPECT_EQ(r.lines.size(), 86u);
     EXPECT_EQ(linesAt(r.lines, 0, 8),
-              (std::vector<std::string>{"T0909", "S500 M3", "G0 X32 Z5", "G0 X36 Z5",
-                                        "G32 Z-40 F6 Q0", "G32 X32", "G0 Z5", "G0 X36 Z5.5"}));
+              (std::vector<std::string>{"T0909", "S500 M3", "G0 X32. Z5.", "G0 X36. Z5.",
+                                        "G32 Z-40. F6. Q0", "G32 X32.", "G0 Z5.", "G0 X36. Z5.5"}));
     // The last level at the nut's major diameter 41, its minus side ending on zs - m.
     EXPECT_EQ(linesAt(r.lines, 79, 7),
-              (std::vector<std::string>{"G0 X41 Z4.786", "G32 Z-40 F6 Q0", "G32 X32", "G0 Z4.786",
-                                        "G0 X32", "Z5", "M30"}));
+              (std::vector<std::string>{"G0 X41. Z4.786", "G32 Z-40. F6. Q0", "G32 X32.",
+                                        "G0 Z4.786", "G0 X32.", "Z5.", "M30"}));
 }
 
 TEST(TrapezoidalThread, OuterMacroWorkedExample) {
     const Output r = run(kTrapezoidalOuterMacroProgram, trapezoidalExample());
     ASSERT_FALSE(r.refusal) << *r.refusal;
-    EXPECT_EQ(r.text,
-              "T0707\nS500 M3\n#50=42\nG0 X#50 Z5\n#9=360\n#10=3.5\n#11=1\n#16=6\n"
-              "WHILE [#11 LE #10] DO1\n#12=0\nWHILE [#12 LT 360] DO2\n"
-              "#13=[1.928+[#10-#11]*TAN[15]*2-1.5]/2\n#14=0\n#15=0\nWHILE [#14 LE #13] DO3\n"
-              "IF [#15 EQ 1] GOTO1\n#51=40-#11*2\n#52=5+#14\nG0 X#51 Z#52\nGOTO2\nN1\n"
-              "#51=40-#11*2\n#52=5-#14\nG0 X#51 Z#52\nN2\nG32 Z-40 F#16 Q#12\nG32 X#50\nZ5\n"
-              "IF [#14 EQ #13] THEN #15=#15+1\nIF [#14 EQ #13] THEN #14=0\n"
-              "IF [#15 EQ 2] GOTO3\n#14=#14+0.5\nIF [#14 GT #13] THEN #14=#13\nEND3\nN3\n"
-              "#12=#12+#9\nEND2\nIF [#11 EQ #10] GOTO4\n#11=#11+1\n"
-              "IF [#11 GT #10] THEN #11=#10\nEND1\nN4\nG0 X#50\nZ5\nM30\n");
+    EXPECT_EQ(
+        r.text,
+        "T0707\nS500 M3\n#50=42\nG0 X#50 Z5.\n#9=360\n#10=3.5\n#11=1\n#16=6\n"
+        "WHILE [#11 LE #10] DO1\n#12=0\nWHILE [#12 LT 360] DO2\n"
+        "#13=[1.928+[#10-#11]*TAN[15]*2-1.5]/2\n#14=0\n#15=0\nWHILE [#14 LE #13] DO3\n"
+        "IF [#15 EQ 1] GOTO1\n#51=40-#11*2\n#52=5+#14\nG0 X#51 Z#52\nGOTO2\nN1\n"
+        "#51=40-#11*2\n#52=5-#14\nG0 X#51 Z#52\nN2\nG32 Z-40. F#16 Q[#12*1000]\nG32 X#50\nZ5.\n"
+        "IF [#14 EQ #13] THEN #15=#15+1\nIF [#14 EQ #13] THEN #14=0\n"
+        "IF [#15 EQ 2] GOTO3\n#14=#14+0.5\nIF [#14 GT #13] THEN #14=#13\nEND3\nN3\n"
+        "#12=#12+#9\nEND2\nIF [#11 EQ #10] GOTO4\n#11=#11+1\n"
+        "IF [#11 GT #10] THEN #11=#10\nEND1\nN4\nG0 X#50\nZ5.\nM30\n");
     EXPECT_EQ(r.lines.size(), 45u);
 }
 
@@ -141,17 +142,17 @@ TEST(TrapezoidalThread, InnerMacroWorkedExample) {
     const Output r = run(kTrapezoidalInnerMacroProgram, trapezoidalExample());
     ASSERT_FALSE(r.refusal) << *r.refusal;
     EXPECT_EQ(r.text,
-              "T0909\nS500 M3\n#51=34\n#50=#51-2\nG0 X#50 Z5\n#9=360\n#11=1\n#16=6\n"
+              "T0909\nS500 M3\n#51=34\n#50=#51-2\nG0 X#50 Z5.\n#9=360\n#11=1\n#16=6\n"
               "WHILE [#11 LE 3.5] DO1\n#12=0\nWHILE [#12 LT 360] DO2\n"
               "#13=[1.928+[3.5-#11]*TAN[15]*2-1.5]/2\n"
               "#14=0\nWHILE [#14 LE #13] DO3\n#52=#51+#11*2\n#53=5+#14\nG0 X#52 Z#53\n"
-              "G32 Z-40 F#16 Q#12\nG32 X#50\nG0 Z#53\nIF [#14 EQ #13] GOTO3\n#14=#14+0.5\n"
+              "G32 Z-40. F#16 Q[#12*1000]\nG32 X#50\nG0 Z#53\nIF [#14 EQ #13] GOTO3\n#14=#14+0.5\n"
               "IF [#14 GT #13] THEN #14=#13\nEND3\nN3\n"
               "#14=0\nWHILE [#14 LE #13] DO3\n#52=#51+#11*2\n#53=5-#14\nG0 X#52 Z#53\n"
-              "G32 Z-40 F#16 Q#12\nG32 X#50\nG0 Z#53\nIF [#14 EQ #13] GOTO4\n#14=#14+0.5\n"
+              "G32 Z-40. F#16 Q[#12*1000]\nG32 X#50\nG0 Z#53\nIF [#14 EQ #13] GOTO4\n#14=#14+0.5\n"
               "IF [#14 GT #13] THEN #14=#13\nEND3\nN4\n"
               "#12=#12+#9\nEND2\nN2\nIF [#11 EQ 3.5] GOTO1\n#11=#11+1\n"
-              "IF [#11 GT 3.5] THEN #11=3.5\nEND1\nN1\nG0 X#50\nZ5\nM30\n");
+              "IF [#11 GT 3.5] THEN #11=3.5\nEND1\nN1\nG0 X#50\nZ5.\nM30\n");
     EXPECT_EQ(r.lines.size(), 49u);
 }
 
@@ -273,10 +274,11 @@ TEST(TrapezoidalThread, EdgesOfTheChecks) {
     const Output outer = run(kTrapezoidalOuterGCodeProgram, f);
     ASSERT_FALSE(outer.refusal) << *outer.refusal;
     EXPECT_EQ(linesAt(outer.lines, outer.lines.size() - 11, 11),
-              (std::vector<std::string>{"X33 Z5", "G32 Z-40.000 F6 Q0", "G32 X42.000 F6", "G0 Z5",
-                                        "X33 Z5", "G32 Z-40.000 F6 Q0", "G32 X42.000 F6", "G0 Z5",
-                                        "G0 X43", "Z5", "M30"}));
-    EXPECT_NE(linesAt(outer.lines, outer.lines.size() - 15, 1), std::vector<std::string>{"X33 Z5"});
+              (std::vector<std::string>{"X33. Z5.", "G32 Z-40.000 F6. Q0", "G32 X42.000 F6.",
+                                        "G0 Z5.", "X33. Z5.", "G32 Z-40.000 F6. Q0",
+                                        "G32 X42.000 F6.", "G0 Z5.", "G0 X43.", "Z5.", "M30"}));
+    EXPECT_NE(linesAt(outer.lines, outer.lines.size() - 15, 1),
+              std::vector<std::string>{"X33. Z5."});
 
     // Inner page: 0.5 starts give one start angle with the lead P x 0.5.
     const Output inner = run(kTrapezoidalInnerGCodeProgram, {.d = "40",
@@ -289,7 +291,7 @@ TEST(TrapezoidalThread, EdgesOfTheChecks) {
                                                              .t = "1"});
     ASSERT_FALSE(inner.refusal);
     EXPECT_EQ(inner.lines.size(), 86u);
-    EXPECT_EQ(inner.lines[4], "G32 Z-40 F3 Q0");
+    EXPECT_EQ(inner.lines[4], "G32 Z-40. F3. Q0");
 }
 
 TEST(TrapezoidalThread, DepthOfCutAtLeastTheThreadDepth) {
@@ -307,12 +309,12 @@ TEST(TrapezoidalThread, DepthOfCutAtLeastTheThreadDepth) {
             }
         }
     }
-    EXPECT_EQ(levels, (std::vector<std::string>{"X40", "X33"}));
+    EXPECT_EQ(levels, (std::vector<std::string>{"X40.", "X33."}));
 
     // Inner, deeper than h3: no cutting line at all.
     f.t = "3.6";
     EXPECT_EQ(run(kTrapezoidalInnerGCodeProgram, f).text,
-              "T0909\nS500 M3\nG0 X32 Z5\nG0 X32\nZ5\nM30\n");
+              "T0909\nS500 M3\nG0 X32. Z5.\nG0 X32.\nZ5.\nM30\n");
 }
 
 TEST(TrapezoidalThread, StartAngles) {
@@ -350,7 +352,9 @@ TEST(TrapezoidalThread, StartAngles) {
         EXPECT_EQ(changes(qWords(inner)).size(), 4 * c.inner.size()) << c.starts;
         EXPECT_EQ(qWords(outer).size(), 20 * c.outer.size()) << c.starts;
         EXPECT_EQ(qWords(inner).size(), 20 * c.inner.size()) << c.starts;
-        EXPECT_EQ(outer.lines[6], "G32 X42.000 F" + formatNumber(6 * readField(c.starts)));
+        std::string pullOut = "G32 X42.000 F";
+        appendWordValue(pullOut, 6 * readField(c.starts));
+        EXPECT_EQ(outer.lines[6], pullOut);
     }
     // 13 starts: the running sum of 360/13 lands just under 360, still exactly 13 starts.
     TrapezoidalForm f = trapezoidalExample();
@@ -366,7 +370,7 @@ TEST(TrapezoidalThread, LargeValuesPrintInFixedNotation) {
     f.zs = "1234567";
     const Output r = run(kTrapezoidalOuterGCodeProgram, f);
     ASSERT_FALSE(r.refusal);
-    EXPECT_EQ(r.lines[3], "Z1234567");
+    EXPECT_EQ(r.lines[3], "Z1234567.");
 }
 
 TEST(TrapezoidalThread, RefusesProgramsOverAMillionLines) {

@@ -46,19 +46,20 @@ TEST(VariablePitchThread, OuterWorkedExample) {
     ASSERT_FALSE(run.refusal) << *run.refusal;
     ASSERT_EQ(run.lines.size(), 101u);
     EXPECT_EQ(run.text.back(), '\n');
-    EXPECT_THAT(linesAt(run.lines, 0, 4), ElementsAre("T0707", "S500 M3", "G0 X24", "G0 Z5"));
+    EXPECT_THAT(linesAt(run.lines, 0, 4), ElementsAre("T0707", "S500 M3", "G0 X24.", "G0 Z5."));
     // Three levels of four passes, eight lines a pass.
     EXPECT_THAT(linesAt(run.lines, 4, 8),
-                ElementsAre("X24", "G32 W-5.000 F5", "G32 W-6.000 F6", "G32 W-7.000 F7",
-                            "G32 W-8.000 F8", "G32 W-4.000 F8", "G0 X26", "Z5"));
-    EXPECT_THAT(linesAt(run.lines, 12, 8),
-                ElementsAre("X24", "G32 W-5.000 F5", "G32 W-5.667 F5.66667", "G32 W-6.667 F6.66667",
-                            "G32 W-7.667 F7.66667", "G32 W-5.000 F8", "G0 X26", "Z5"));
+                ElementsAre("X24.", "G32 W-5.000 F5.", "G32 W-6.000 F6.", "G32 W-7.000 F7.",
+                            "G32 W-8.000 F8.", "G32 W-4.000 F8.", "G0 X26.", "Z5."));
+    EXPECT_THAT(
+        linesAt(run.lines, 12, 8),
+        ElementsAre("X24.", "G32 W-5.000 F5.", "G32 W-5.667 F5.66667", "G32 W-6.667 F6.66667",
+                    "G32 W-7.667 F7.66667", "G32 W-5.000 F8.", "G0 X26.", "Z5."));
     EXPECT_THAT(linesAt(run.lines, 28, 8),
-                ElementsAre("X24", "G32 W-5.000 F5", "G32 W-5.000 F5", "G32 W-6.000 F6",
-                            "G32 W-7.000 F7", "G32 W-7.000 F8", "G0 X26", "Z5"));
-    EXPECT_EQ(run.lines[36], "X22");
-    EXPECT_EQ(run.lines[68], "X20");
+                ElementsAre("X24.", "G32 W-5.000 F5.", "G32 W-5.000 F5.", "G32 W-6.000 F6.",
+                            "G32 W-7.000 F7.", "G32 W-7.000 F8.", "G0 X26.", "Z5."));
+    EXPECT_EQ(run.lines[36], "X22.");
+    EXPECT_EQ(run.lines[68], "X20.");
     EXPECT_EQ(run.lines[100], "M30");
 }
 
@@ -67,11 +68,11 @@ TEST(VariablePitchThread, InnerWorkedExample) {
     ASSERT_FALSE(run.refusal) << *run.refusal;
     ASSERT_EQ(run.lines.size(), 100u);
     EXPECT_THAT(linesAt(run.lines, 0, 11),
-                ElementsAre("T0909", "S100 M4", "G0 Z5", "G0 X26", "G32 W-5.000 F5.000",
+                ElementsAre("T0909", "S100 M4", "G0 Z5.", "G0 X26.", "G32 W-5.000 F5.000",
                             "G32 W-6.000F6.000", "G32 W-7.000 F7.000", "G32 W-8.000 F8.000",
-                            "G32 W-4.000 F8.000", "G0 X25", "Z5"));
-    EXPECT_EQ(run.lines[35], "G0 X28");
-    EXPECT_EQ(run.lines[67], "G0 X30");
+                            "G32 W-4.000 F8.000", "G0 X25.", "Z5."));
+    EXPECT_EQ(run.lines[35], "G0 X28.");
+    EXPECT_EQ(run.lines[67], "G0 X30.");
     EXPECT_EQ(run.lines[99], "M30");
 }
 
@@ -135,23 +136,33 @@ TEST(VariablePitchThread, TurnsPassesAndRunOut) {
         {"T = 3.67: turns 1 to 3, no run-out",
          {{4, "0.75"}},
          4 + 3 * 4 * 7 + 1,
-         {"X24", "G32 W-5.000 F5", "G32 W-6.000 F6", "G32 W-6.750 F6.75", "G32 W-7.500 F7.5",
-          "G0 X26", "Z5"}},
+         {"X24.", "G32 W-5.000 F5.", "G32 W-6.000 F6.", "G32 W-6.750 F6.75", "G32 W-7.500 F7.5",
+          "G0 X26.", "Z5."}},
         {"T = 2.5: turns 1 and 2 only; G / s = 2.5 gives N = 3",
          {{6, "7.5"}},
          4 + 3 * 4 * 6 + 1,
-         {"X24", "G32 W-5.000 F5", "G32 W-6.000 F6", "G32 W-7.000 F7", "G0 X26", "Z5"}},
-        {"G below s / 2: one pass a level, at the far flank",
+         {"X24.", "G32 W-5.000 F5.", "G32 W-6.000 F6.", "G32 W-7.000 F7.", "G0 X26.", "Z5."}},
+        {"G / s = 0.25 is rounded up: N = 1, a pass at each flank of every groove",
          {{5, "2"}, {4, "0.25"}, {6, "6.5"}, {8, "2"}},
-         4 + 3 * 1 * 8 + 1,
-         {"X24", "G32 W-5.000 F5", "G32 W-6.000 F6", "G32 W-6.000 F6", "G32 W-6.250 F6.25",
-          "G32 W-4.500 F6.5", "G0 X26", "Z5"}},
-        {"G / s between -0.5 and 0: the single pass of N = 0",
+         4 + 3 * 2 * 8 + 1,
+         {"X24.", "G32 W-5.000 F5.", "G32 W-6.000 F6.", "G32 W-6.250 F6.25", "G32 W-6.500 F6.5",
+          "G32 W-4.000 F6.5", "G0 X26.", "Z5."}},
+        {"G / s = 1.25 is rounded up: N = 2, steps of 1.25 for a tool of 2",
+         {{4, "0.75"}, {6, "7.5"}, {8, "2"}},
+         4 + 3 * 3 * 8 + 1,
+         {"X24.", "G32 W-5.000 F5.", "G32 W-6.000 F6.", "G32 W-6.750 F6.75", "G32 W-7.500 F7.5",
+          "G32 W-4.000 F7.5", "G0 X26.", "Z5."}},
+        {"G / s between -1 and 0: the single pass of N = 0",
          {{8, "-10"}},
          4 + 3 * 1 * 8 + 1,
-         {"X24", "G32 W-5.000 F5", "G32 W-5.000 F5", "G32 W-6.000 F6", "G32 W-7.000 F7",
-          "G32 W-7.000 F8", "G0 X26", "Z5"}},
-        {"G / s = -0.5: N = -1, no passes", {{8, "-6"}}, 5, {"M30"}},
+         {"X24.", "G32 W-5.000 F5.", "G32 W-5.000 F5.", "G32 W-6.000 F6.", "G32 W-7.000 F7.",
+          "G32 W-7.000 F8.", "G0 X26.", "Z5."}},
+        {"G / s = -0.5: the single pass of N = 0",
+         {{8, "-6"}},
+         4 + 3 * 1 * 8 + 1,
+         {"X24.", "G32 W-5.000 F5.", "G32 W-5.000 F5.", "G32 W-6.000 F6.", "G32 W-7.000 F7.",
+          "G32 W-7.000 F8.", "G0 X26.", "Z5."}},
+        {"G / s = -1: N = -1, no passes", {{8, "-3"}}, 5, {"M30"}},
         {"G / s = -3: no passes", {{8, "-1"}}, 5, {"M30"}},
     };
     for (const auto& c : cases) {
@@ -172,14 +183,14 @@ TEST(VariablePitchThread, DepthLevelsEndAtTheFullDepth) {
     for (size_t i = 4; i + 1 < run.lines.size(); i += 4 * 8) {
         levels.push_back(run.lines[i]);
     }
-    EXPECT_THAT(levels, ElementsAre("X24", "X22.8", "X21.6", "X20.4", "X20"));
+    EXPECT_THAT(levels, ElementsAre("X24.", "X22.8", "X21.6", "X20.4", "X20."));
 
     run = runGenerator(kVariablePitchInnerProgram, inner({{9, "0.6"}}));
     levels.clear();
     for (size_t i = 3; i + 1 < run.lines.size(); i += 4 * 8) {
         levels.push_back(run.lines[i]);
     }
-    EXPECT_THAT(levels, ElementsAre("G0 X26", "G0 X27.2", "G0 X28.4", "G0 X29.6", "G0 X30"));
+    EXPECT_THAT(levels, ElementsAre("G0 X26.", "G0 X27.2", "G0 X28.4", "G0 X29.6", "G0 X30."));
 }
 
 // Inputs that the checks let through but that would never end, or end past a million lines.
