@@ -28,14 +28,20 @@ Reply shareProgram(Request& request) {
         return Reply::fail();
     }
     const auto size = static_cast<std::int64_t>(title.size() + source.size());
+    auto& db = request.store().db();
+    // The quota is asked where the program is kept, so that shares at once cannot pass it.
+    sql::Transaction tx(db);
+    if (!tx) {
+        return Reply::fail();
+    }
     if (!fitsQuota(request.services(), request.callerId(), size)) {
         return Reply::quotaExceeded(request.services().bounds.storageQuota);
     }
     const std::string token = secrets::randomHex(16);
-    if (!request.store().db().executeUpdate(
-            "insert into shared_programs(user_id, token, title, source, size, created_at) "
-            "values(?, ?, ?, ?, ?, ?)",
-            {request.callerId(), token, title, source, size, request.now()})) {
+    if (!db.executeUpdate("insert into shared_programs(user_id, token, title, source, size, "
+                          "created_at) values(?, ?, ?, ?, ?, ?)",
+                          {request.callerId(), token, title, source, size, request.now()}) ||
+        !tx.commit()) {
         return Reply::fail();
     }
     return Reply::ok({{"shareURL", request.baseUrl() + kPagePath + token}});

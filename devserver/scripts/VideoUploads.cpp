@@ -132,22 +132,30 @@ Reply uploadVideo(Request& request) {
     } else if (const auto frame = coverOf(*path)) {
         cover = storeFile(store, "covers", "c", "png", *frame, request.callerId());
     }
-    const auto id = cover ? videos::create(store, {.userId = request.callerId(),
-                                                   .tagId = *tag,
-                                                   .title = title,
-                                                   .describe = describe,
-                                                   .file = *file,
-                                                   .cover = *cover,
-                                                   .size = static_cast<std::int64_t>(movie->size),
-                                                   .duration = info->duration,
-                                                   .createdAt = request.now()})
-                          : std::nullopt;
-    if (!id) {
+    // The files are recorded as the caller's already: the quota is asked again where the video
+    // is kept, since other uploads of the caller may have been stored meanwhile.
+    sql::Transaction tx(store.db());
+    const bool began = tx.active();
+    const bool fits = began && withinQuota(request.services(), request.callerId());
+    const auto id = fits && cover
+                        ? videos::create(store, {.userId = request.callerId(),
+                                                 .tagId = *tag,
+                                                 .title = title,
+                                                 .describe = describe,
+                                                 .file = *file,
+                                                 .cover = *cover,
+                                                 .size = static_cast<std::int64_t>(movie->size),
+                                                 .duration = info->duration,
+                                                 .createdAt = request.now()})
+                        : std::nullopt;
+    if (!id || !tx.commit()) {
+        static_cast<void>(tx.rollback());
         removeStoredFile(store, *file);
         if (cover) {
             removeStoredFile(store, *cover);
         }
-        return Reply::fail();
+        return began && !fits ? Reply::quotaExceeded(request.services().bounds.storageQuota)
+                              : Reply::fail();
     }
     return Reply::ok({{"vId", std::to_string(*id)}});
 }
