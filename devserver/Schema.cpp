@@ -433,6 +433,25 @@ create trigger videos_text_changed after update of title, describe on videos beg
 end;
 insert into videos_text(videos_text) values('rebuild');
 )sql"},
+        {"shared-program-parts", R"sql(
+-- A shared program's text in pieces of 64 KiB, in order, so that its page goes out a piece at a
+-- time instead of being read and made whole.
+create table shared_program_parts(
+    program_id integer not null references shared_programs(id) on delete cascade,
+    position integer not null,
+    bytes blob not null,
+    primary key(program_id, position)
+);
+with recursive pieces(id, position) as (
+    select id, 0 from shared_programs where length(cast(source as blob)) > 0
+    union all
+    select p.id, p.position + 1 from pieces p join shared_programs s on s.id = p.id
+    where (p.position + 1) * 65536 < length(cast(s.source as blob)))
+insert into shared_program_parts(program_id, position, bytes)
+    select p.id, p.position, substr(cast(s.source as blob), p.position * 65536 + 1, 65536)
+    from pieces p join shared_programs s on s.id = p.id;
+alter table shared_programs drop column source;
+)sql"},
     };
     return steps;
 }

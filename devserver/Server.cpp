@@ -342,7 +342,9 @@ HttpReply Server::answerPage(const Page& page, const std::string& captured) {
             reply = {500, "text/plain; charset=utf-8", "error"};
         }
     }
-    return textReply(reply.status, reply.contentType, std::move(reply.body));
+    HttpReply http = textReply(reply.status, reply.contentType, std::move(reply.body));
+    http.pieces = std::move(reply.pieces);
+    return http;
 }
 
 HttpReply Server::answerFile(const HttpRequest& request, const std::string& stored) {
