@@ -133,10 +133,7 @@ std::optional<std::string> replaceAvatar(Store& store, const User& user, std::st
 }
 
 std::optional<std::string> hashPassword(const Request& request, std::string_view password) {
-    std::optional<std::string> hash;
-    request.withoutStore(
-        [&] { hash = secrets::hashPassword(password, request.services().passwordHashing); });
-    return hash;
+    return secrets::hashPassword(password, request.services().passwordHashing);
 }
 
 limits::Backoff passwordBackoff(const Services& services) {
@@ -153,9 +150,8 @@ PasswordCheck checkPassword(const Request& request, const User& user, std::strin
     if (!attempt.allowed) {
         return {attempt.wait > 0 ? PasswordCheck::Waiting : PasswordCheck::Wrong, attempt.wait};
     }
-    bool right = false;
-    request.withoutStore([&] { right = secrets::verifyPassword(user.passwordHash, password); });
-    // The password may have changed while the lock was let go.
+    const bool right = secrets::verifyPassword(user.passwordHash, password);
+    // The password may have changed while the hash was checked.
     const auto current = right ? find(services.store, user.id) : std::nullopt;
     if (!current || current->passwordHash != user.passwordHash) {
         return {};

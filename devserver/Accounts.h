@@ -82,8 +82,8 @@ bool isValidPushId(std::string_view pushId);
 // replaces. The stored name, or nothing when the file is no picture or cannot be stored.
 std::optional<std::string> replaceAvatar(Store& store, const User& user, std::string_view bytes);
 
-// The hash of a password, made with the store's lock let go (Request::withoutStore); nothing
-// when it cannot be made. Never called inside a transaction.
+// The hash of a password; nothing when it cannot be made. Never called inside a transaction,
+// whose write lock would keep every other write waiting meanwhile.
 std::optional<std::string> hashPassword(const Request& request, std::string_view password);
 
 // Wrong passwords are counted per account and client address together (Bounds): guessing from
@@ -97,9 +97,9 @@ struct PasswordCheck {
 };
 // Checks a phone account's password from the request's client: Waiting, without a try, while the
 // pair waits after its failures. The try is counted before the hash is checked, so guesses sent
-// at once cannot pass the bound, and a try that cannot be counted is refused (Wrong). The hash is
-// checked with the store's lock let go; Right only when the password is still the account's
-// afterwards. Never called inside a transaction.
+// at once cannot pass the bound, and a try that cannot be counted is refused (Wrong). Right only
+// when the password is still the account's after the hash was checked. Never called inside a
+// transaction.
 PasswordCheck checkPassword(const Request& request, const User& user, std::string_view password);
 // Clears the account's failures from every address, once a new password was set after an SMS
 // check.

@@ -106,6 +106,24 @@ std::string likePattern(std::string_view keyword) {
     return pattern + "%";
 }
 
+std::optional<std::string> trigramQuery(std::string_view keyword) {
+    std::size_t characters = 0;
+    for (const char c : keyword) {
+        characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    if (characters < 3) {
+        return std::nullopt;
+    }
+    std::string phrase = "\"";
+    for (const char c : keyword) {
+        phrase += c;
+        if (c == '"') {
+            phrase += '"';
+        }
+    }
+    return phrase + "\"";
+}
+
 Handler saveKeywordOperation(Kind kind) {
     return [kind](Request& request) {
         const auto keyword = keywordOf(request, "sechHKeyword");
@@ -184,29 +202,20 @@ std::vector<std::string> pictureNames(Store& store, std::int64_t articleId) {
 core::Json messages(const Request& request, std::int64_t userId, Kind kind, std::int64_t page) {
     auto& store = request.store();
     const bool videos = kind == Kind::Video;
-    // A thread is the user's when it is on the user's video or post and someone else wrote it,
-    // or when someone else answered the user in it.
-    const std::string query =
-        videos ? "select c.id, c.user_id, u.name, u.icon, c.content, c.created_at, "
-                 "v.id as item, v.title, v.cover, v.tag_id, "
-                 "(select max(x.created_at) from video_comments x where x.id = c.id or "
-                 "x.parent_id = c.id) as active "
-                 "from video_comments c join users u on u.id = c.user_id "
-                 "join videos v on v.id = c.video_id "
-                 "where c.parent_id is null and ((v.user_id = ?1 and c.user_id <> ?1) or "
-                 "exists(select 1 from video_comments r where r.parent_id = c.id and "
-                 "r.to_user_id = ?1 and r.user_id <> ?1)) "
-                 "order by active desc, c.id desc limit ?2 offset ?3"
-               : "select c.id, c.user_id, u.name, u.icon, c.content, c.created_at, "
-                 "a.id as item, a.title, a.content as body, "
-                 "(select max(x.created_at) from article_comments x where x.id = c.id or "
-                 "x.group_id = c.id) as active "
-                 "from article_comments c join users u on u.id = c.user_id "
-                 "join articles a on a.id = c.article_id "
-                 "where c.group_id is null and ((a.user_id = ?1 and c.user_id <> ?1) or "
-                 "exists(select 1 from article_comments r where r.group_id = c.id and "
-                 "r.to_user_id = ?1 and r.user_id <> ?1)) "
-                 "order by active desc, c.id desc limit ?2 offset ?3";
+    // The user's threads as the schema keeps them (video_messages, article_messages), the latest
+    // activity first.
+    const char* query =
+        videos
+            ? "select c.id, c.user_id, u.name, u.icon, c.content, c.created_at, "
+              "v.id as item, v.title, v.cover, v.tag_id "
+              "from video_messages m join video_comments c on c.id = m.comment_id "
+              "join users u on u.id = c.user_id join videos v on v.id = c.video_id "
+              "where m.user_id = ? order by m.active_at desc, m.comment_id desc limit ? offset ?"
+            : "select c.id, c.user_id, u.name, u.icon, c.content, c.created_at, "
+              "a.id as item, a.title, a.content as body "
+              "from article_messages m join article_comments c on c.id = m.comment_id "
+              "join users u on u.id = c.user_id join articles a on a.id = c.article_id "
+              "where m.user_id = ? order by m.active_at desc, m.comment_id desc limit ? offset ?";
     core::Json list = core::Json::array();
     auto rows = store.db().executeQuery(query, {userId, kPageSize, page * kPageSize});
     while (rows.next()) {

@@ -61,6 +61,11 @@ Handler clearKeywordsOperation(Kind kind);
 // A LIKE pattern that finds the keyword anywhere, its own "%", "_" and "\" matched as they are
 // (escape character "\").
 std::string likePattern(std::string_view keyword);
+// The query of the posts' and videos' trigram indexes (an FTS5 phrase) that finds the keyword
+// anywhere; nothing for a keyword of fewer than three characters, which those indexes cannot find
+// (it is looked for row by row). The index folds the case of every letter, LIKE that of ASCII
+// letters only, so the rows it finds are held to likePattern too and the results stay LIKE's.
+std::optional<std::string> trigramQuery(std::string_view keyword);
 
 // One page of the messages about the user's videos (Kind::Video) or posts (Kind::Post), the
 // thread with the latest activity first: each {"comInfo": the comment with its video or post,

@@ -200,11 +200,10 @@ void removeStoredFile(Store& store, std::string_view stored) {
     }
 }
 
-bool fitsQuota(Services& services, std::int64_t userId, std::int64_t bytes,
-               std::string_view replacing) {
-    if (bytes <= 0) {
-        return true;
-    }
+namespace {
+
+bool keptWithin(Services& services, std::int64_t userId, std::int64_t bytes,
+                std::string_view replacing) {
     auto rows = services.store.db().executeQuery(
         "select (select coalesce(sum(size), 0) from stored_files where user_id = ?1) + "
         "(select coalesce(sum(size), 0) from shared_programs where user_id = ?1) - "
@@ -212,6 +211,17 @@ bool fitsQuota(Services& services, std::int64_t userId, std::int64_t bytes,
         "as kept",
         {userId, replacing});
     return rows.next() && rows.integer("kept") + bytes <= services.bounds.storageQuota;
+}
+
+}  // namespace
+
+bool fitsQuota(Services& services, std::int64_t userId, std::int64_t bytes,
+               std::string_view replacing) {
+    return bytes <= 0 || keptWithin(services, userId, bytes, replacing);
+}
+
+bool withinQuota(Services& services, std::int64_t userId) {
+    return keptWithin(services, userId, 0, {});
 }
 
 std::size_t removeUnnamedFiles(Store& store) {

@@ -50,9 +50,12 @@ std::size_t removeUnnamedFiles(Store& store);
 
 // Whether the user may keep `bytes` more of uploads and shared programs within
 // Bounds::storageQuota, the stored file `replacing` (if any) counted as gone. False when what they
-// keep cannot be read.
+// keep cannot be read. Asked early, to refuse before the work; requests of one user at the same
+// time may each still fit, so the transaction that records what one keeps asks withinQuota too.
 bool fitsQuota(Services& services, std::int64_t userId, std::int64_t bytes,
                std::string_view replacing = {});
+// Whether what the user keeps now is within Bounds::storageQuota; false when it cannot be read.
+bool withinQuota(Services& services, std::int64_t userId);
 
 // The path of a stored name (FOLDER/NAME.EXT, or NAME.EXT at the top) inside the files folder, or
 // nothing when the name could leave it.

@@ -225,6 +225,14 @@ core::Json postList(const Request& request, std::int64_t viewer, const PostQuery
                 "where a.user_id = ?5 and a.created_at <= ?2 "
                 "order by a.created_at desc, a.id desc limit ?3 offset ?4",
             {viewer, query.cut, query.pageSize, offset, query.authorId});
+    } else if (query.kind == PostQuery::Kind::Matching && query.textQuery) {
+        rows = request.store().db().executeQuery(
+            std::string(kPostColumns) +
+                "where a.id in (select rowid from articles_text where articles_text match ?6) "
+                "and a.created_at <= ?2 and (a.title like ?5 escape '\\' or "
+                "a.content like ?5 escape '\\') "
+                "order by a.created_at desc, a.id desc limit ?3 offset ?4",
+            {viewer, query.cut, query.pageSize, offset, query.pattern, *query.textQuery});
     } else if (query.kind == PostQuery::Kind::Matching) {
         rows = request.store().db().executeQuery(
             std::string(kPostColumns) +
@@ -236,7 +244,7 @@ core::Json postList(const Request& request, std::int64_t viewer, const PostQuery
         rows = request.store().db().executeQuery(
             std::string(kPostColumns) +
                 "join article_follows w on w.article_id = a.id and w.user_id = ?5 "
-                "where w.created_at <= ?2 order by w.created_at desc, a.id desc "
+                "where w.created_at <= ?2 order by w.created_at desc, w.article_id desc "
                 "limit ?3 offset ?4",
             {viewer, query.cut, query.pageSize, offset, query.followerId});
     }

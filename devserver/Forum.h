@@ -63,13 +63,14 @@ std::optional<std::int64_t> addComment(Store& store, const Comment& comment);
 // Which posts a list shows.
 struct PostQuery {
     // ByAuthor: a user's own posts; Matching: the posts whose title or body is LIKE `pattern`
-    // (backslash escapes).
+    // (backslash escapes), found through the posts' trigram index with `textQuery` when given.
     enum class Kind { Recommended, FollowedBy, ByAuthor, Matching };
     Kind kind = Kind::Recommended;
-    std::int64_t followerId = 0;  // FollowedBy: whose followed posts
-    std::int64_t authorId = 0;    // ByAuthor: whose posts
-    std::string pattern{};        // Matching: what to look for
-    double cut = 0;               // posts (or follows) after this time are left for later pages
+    std::int64_t followerId = 0;             // FollowedBy: whose followed posts
+    std::int64_t authorId = 0;               // ByAuthor: whose posts
+    std::string pattern{};                   // Matching: what to look for
+    std::optional<std::string> textQuery{};  // Matching: centre::trigramQuery of the keyword
+    double cut = 0;  // posts (or follows) after this time are left for later pages
     int page = 0;
     int pageSize = kPageSize;
 };

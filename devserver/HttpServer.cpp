@@ -259,6 +259,13 @@ struct HttpServer::Sending {
     WorkQueue::Clock::time_point nextAt{};
 };
 
+// A reply made in pieces, with the piece going out.
+struct HttpServer::Streaming {
+    BodyPieces next;
+    std::string piece{};
+    std::size_t at = 0;
+};
+
 // The library's callbacks, with its own signatures.
 struct HttpServer::Callbacks {
     static MHD_Result answer(void* cls, MHD_Connection* connection, const char* url,
@@ -326,6 +333,27 @@ struct HttpServer::Callbacks {
     }
 
     static void freeSending(void* cls) { delete static_cast<Sending*>(cls); }
+
+    static ssize_t readPieces(void* cls, std::uint64_t, char* out, std::size_t max) {
+        auto& streaming = *static_cast<Streaming*>(cls);
+        while (streaming.at == streaming.piece.size()) {
+            auto next = streaming.next();
+            if (!next) {
+                return MHD_CONTENT_READER_END_WITH_ERROR;
+            }
+            if (next->empty()) {
+                return MHD_CONTENT_READER_END_OF_STREAM;
+            }
+            streaming.piece = std::move(*next);
+            streaming.at = 0;
+        }
+        const std::size_t n = std::min(max, streaming.piece.size() - streaming.at);
+        std::memcpy(out, streaming.piece.data() + streaming.at, n);
+        streaming.at += n;
+        return static_cast<ssize_t>(n);
+    }
+
+    static void freeStreaming(void* cls) { delete static_cast<Streaming*>(cls); }
 };
 
 HttpServer::HttpServer(Settings settings, Handler handler)
@@ -547,6 +575,14 @@ bool HttpServer::queue(MHD_Connection* connection, const HttpReply& reply, bool 
                                                      &Callbacks::freeSending);
         if (!response) {
             delete sending;
+        }
+    } else if (reply.pieces) {
+        auto* streaming = new Streaming{reply.pieces};
+        response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, kFileBlockBytes,
+                                                     &Callbacks::readPieces, streaming,
+                                                     &Callbacks::freeStreaming);
+        if (!response) {
+            delete streaming;
         }
     } else {
         response = MHD_create_response_from_buffer(

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "devserver/ConnectionLimits.h"
+#include "devserver/Pages.h"
 #include "devserver/Request.h"
 #include "devserver/WorkQueue.h"
 
@@ -79,6 +80,8 @@ struct HttpReply {
     std::string body{};
     // When set, the body is read from the file instead.
     std::shared_ptr<const FileBody> file{};
+    // When set, the body is these pieces instead, sent as they come (chunked): see BodyPieces.
+    BodyPieces pieces{};
 };
 
 // HTTP/1.1 on libmicrohttpd: its threads move the bytes of every connection (epoll), within the
@@ -119,6 +122,7 @@ class HttpServer {
   private:
     struct Exchange;
     struct Sending;
+    struct Streaming;
     struct Callbacks;
 
     // The three steps of a request: its headers have come, a piece of its body, its end.

@@ -59,6 +59,11 @@ Attempt attempt(Services& services, const Backoff& backoff, std::string_view sub
                 std::string_view address) {
     auto& db = services.store.db();
     const double now = services.now();
+    // Read and counted in one transaction, so that tries sent at once cannot pass the bound.
+    sql::Transaction tx(db);
+    if (!tx) {
+        return {};
+    }
     static_cast<void>(
         db.executeUpdate("delete from failed_attempts where last_at <= ?", {now - kKeptFor}));
     auto rows = db.executeQuery(
@@ -85,7 +90,8 @@ Attempt attempt(Services& services, const Backoff& backoff, std::string_view sub
               "values(?, ?, ?, 1, ?) on conflict(events, subject, address) do update set "
               "failures = failures + 1, last_at = excluded.last_at",
               {backoff.events, subject, address, now})
-            .ok;
+            .ok &&
+        tx.commit();
     return {.allowed = counted, .wait = 0};
 }
 

@@ -25,7 +25,8 @@ struct Limit {
 constexpr double kKeptFor = 24 * 60 * 60;
 
 // Whether `key` has had fewer than `limit.count` of the limit's events within its window. When it
-// has not, writes a log line naming the key and the bound.
+// has not, writes a log line naming the key and the bound. A check and the count that follows it
+// go in one transaction, so that events at the same time cannot pass the bound together.
 bool within(Services& services, const Limit& limit, std::string_view key);
 // Counts one of the limit's events for `key` now: the event's id, or nothing when it cannot be
 // stored (the caller then refuses what it was about to allow).
@@ -48,7 +49,8 @@ struct Attempt {
 };
 // Counts an attempt of `subject` from `address` as a failure before it is checked, so that
 // attempts made at the same time cannot pass the bound; refused while the pair waits. The caller
-// clears the pair with succeeded() when the attempt turns out right.
+// clears the pair with succeeded() when the attempt turns out right. It makes its own
+// transaction: never called inside one.
 Attempt attempt(Services& services, const Backoff& backoff, std::string_view subject,
                 std::string_view address);
 // Clears the pair's failures.

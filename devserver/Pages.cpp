@@ -46,15 +46,24 @@ std::string escapeHtml(std::string_view text) {
     return out;
 }
 
-std::string htmlPage(std::string_view title, std::string_view body) {
+std::string htmlPageHead(std::string_view title) {
     const std::string escaped = escapeHtml(title);
-    std::string page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>";
-    page += escaped;
-    page += "</title></head><body><h1>";
-    page += escaped;
-    page += "</h1>";
+    std::string head = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>";
+    head += escaped;
+    head += "</title></head><body><h1>";
+    head += escaped;
+    head += "</h1>";
+    return head;
+}
+
+std::string_view htmlPageTail() {
+    return "</body></html>";
+}
+
+std::string htmlPage(std::string_view title, std::string_view body) {
+    std::string page = htmlPageHead(title);
     page += body;
-    page += "</body></html>";
+    page += htmlPageTail();
     return page;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,11 +10,18 @@
 
 namespace devserver {
 
+// A body made as it goes out, for a page too large to hold: each call gives the next piece, ""
+// once there is no more, nothing on a failure (the connection is then cut short). It is called on
+// the thread sending the reply, one call at a time, and may read the store there.
+using BodyPieces = std::function<std::optional<std::string>()>;
+
 // What a page answers to a GET.
 struct PageReply {
     int status = 200;
     std::string contentType = "text/html; charset=utf-8";
-    std::string body;
+    std::string body{};
+    // When set, the body is made by these instead of `body`.
+    BodyPieces pieces{};
 
     static PageReply notFound() { return {404, "text/plain; charset=utf-8", "not found"}; }
 };
@@ -30,7 +38,7 @@ struct Page {
 //
 //     const PageRegistration kSharedProgramPage(R"(/share/program/([0-9a-f]{32}))", answer);
 //
-// The handler runs with the store, one request at a time, as the operations do.
+// The handler runs on a worker with the store, as the operations do.
 class PageRegistration {
   public:
     PageRegistration(std::string pattern, PageHandler handler);
@@ -43,5 +51,8 @@ std::string escapeHtml(std::string_view text);
 
 // A whole page: the title (escaped) in <title> and <h1>, then `body` as it is.
 std::string htmlPage(std::string_view title, std::string_view body);
+// The same in two parts, for a body that goes out in pieces between them.
+std::string htmlPageHead(std::string_view title);
+std::string_view htmlPageTail();
 
 }  // namespace devserver

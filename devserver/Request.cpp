@@ -99,21 +99,6 @@ std::vector<const UploadedFile*> Request::files(std::string_view field) const {
     return found;
 }
 
-void Request::withoutStore(const std::function<void()>& work) const {
-    if (!storeLock_ || !storeLock_->owns_lock()) {
-        work();
-        return;
-    }
-    storeLock_->unlock();
-    try {
-        work();
-    } catch (...) {
-        storeLock_->lock();
-        throw;
-    }
-    storeLock_->lock();
-}
-
 Store& Request::store() const {
     return services_.store;
 }

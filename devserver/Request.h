@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,14 +67,6 @@ class Request {
     // The peer's IP address, which the limits and SMS checks are bound to.
     const std::string& clientAddress() const { return clientAddress_; }
 
-    // The lock that keeps the store to one request at a time, held while the handler runs (none
-    // outside the server).
-    void setStoreLock(std::unique_lock<std::mutex>* lock) { storeLock_ = lock; }
-    // Runs slow work that needs no store (password hashing) with that lock let go, so that other
-    // requests go on meanwhile; what was read from the store before may have changed after. Never
-    // called inside a transaction.
-    void withoutStore(const std::function<void()>& work) const;
-
     // "http://HOST:PORT", the address the server answers on.
     const std::string& baseUrl() const { return baseUrl_; }
     // The address of a stored file ("avatars/3-1a2b.png" -> BASE/files/avatars/3-1a2b.png); an
@@ -92,7 +82,6 @@ class Request {
     Services& services_;
     std::string baseUrl_;
     std::string clientAddress_;
-    std::unique_lock<std::mutex>* storeLock_ = nullptr;
     std::int64_t callerId_ = 0;
     const protocol::Operation* operation_ = nullptr;
 };

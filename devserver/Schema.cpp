@@ -266,6 +266,192 @@ alter table shared_programs add column size integer not null default 0;
 update shared_programs set size = length(cast(title as blob)) + length(cast(source as blob));
 create index shared_programs_by_user on shared_programs(user_id);
 )sql"},
+        {"indexed-lists", R"sql(
+-- Every list reads its rows through an index, in the index's own order (lists page by time, the
+-- row's id breaking ties), so that its cost follows the page, not the table.
+create index articles_by_user on articles(user_id, created_at);
+create index comments_by_group on article_comments(group_id, created_at);
+create index comments_by_user on article_comments(user_id, group_id, created_at);
+create index article_follows_by_user on article_follows(user_id, created_at, article_id);
+create index comment_collects_by_user on comment_collects(user_id, created_at, comment_id);
+create index video_favourites_by_user on video_favourites(user_id, created_at, video_id);
+create index video_favourites_by_video on video_favourites(video_id);
+create index video_subscriptions_by_user
+    on video_subscriptions(user_id, created_at desc, uploader_id);
+create index video_subscriptions_by_uploader on video_subscriptions(uploader_id);
+drop index user_follows_by_user;
+create index user_follows_by_user on user_follows(user_id, created_at desc, follower_id);
+create index search_history_by_time on search_history(user_id, kind, searched_at desc, keyword);
+create index recent_views_by_item on recent_views(kind, item_id);
+create index article_pictures_in_order on article_pictures(article_id, position);
+create index article_tags_in_order on article_tags(article_id, position);
+create index user_tags_in_order on user_tags(user_id, position);
+create index skill_tags_in_order on skill_tags(position);
+create index banners_in_order on banners(position);
+)sql"},
+        {"message-threads", R"sql(
+-- The messages addressed to a user, one row per thread: a thread on the user's post (or video)
+-- begun by someone else, and a thread where someone else answered the user. `active_at` is the
+-- time of the thread's latest comment or reply, which orders the messages. The triggers below keep
+-- both tables as comments come and go (a thread's rows go with its comment), so that a user's
+-- messages are read a page at a time through an index.
+create table article_messages(
+    comment_id integer not null references article_comments(id) on delete cascade,
+    user_id integer not null references users(id) on delete cascade,
+    active_at real not null,
+    primary key(comment_id, user_id)
+) without rowid;
+create index article_messages_by_user on article_messages(user_id, active_at, comment_id);
+create table video_messages(
+    comment_id integer not null references video_comments(id) on delete cascade,
+    user_id integer not null references users(id) on delete cascade,
+    active_at real not null,
+    primary key(comment_id, user_id)
+) without rowid;
+create index video_messages_by_user on video_messages(user_id, active_at, comment_id);
+
+create trigger article_thread_begun after insert on article_comments
+when new.group_id is null begin
+    insert into article_messages(comment_id, user_id, active_at)
+        select new.id, a.user_id, new.created_at from articles a
+        where a.id = new.article_id and a.user_id <> new.user_id;
+end;
+create trigger article_thread_answered after insert on article_comments
+when new.group_id is not null begin
+    update article_messages set active_at = max(active_at, new.created_at)
+        where comment_id = new.group_id;
+    insert or ignore into article_messages(comment_id, user_id, active_at)
+        select new.group_id, new.to_user_id,
+               max(new.created_at, coalesce((select max(created_at) from article_comments
+                                             where id = new.group_id or group_id = new.group_id),
+                                            new.created_at))
+        where new.to_user_id <> new.user_id;
+end;
+create trigger article_reply_removed after delete on article_comments
+when old.group_id is not null begin
+    update article_messages
+        set active_at = coalesce((select max(created_at) from article_comments
+                                  where id = old.group_id or group_id = old.group_id), active_at)
+        where comment_id = old.group_id;
+    delete from article_messages
+        where comment_id = old.group_id and user_id = old.to_user_id
+        and not exists(select 1 from article_comments r where r.group_id = old.group_id
+                       and r.to_user_id = old.to_user_id and r.user_id <> old.to_user_id)
+        and not exists(select 1 from article_comments c join articles a on a.id = c.article_id
+                       where c.id = old.group_id and a.user_id = old.to_user_id
+                       and c.user_id <> old.to_user_id);
+end;
+
+create trigger video_thread_begun after insert on video_comments
+when new.parent_id is null begin
+    insert into video_messages(comment_id, user_id, active_at)
+        select new.id, v.user_id, new.created_at from videos v
+        where v.id = new.video_id and v.user_id <> new.user_id;
+end;
+create trigger video_thread_answered after insert on video_comments
+when new.parent_id is not null begin
+    update video_messages set active_at = max(active_at, new.created_at)
+        where comment_id = new.parent_id;
+    insert or ignore into video_messages(comment_id, user_id, active_at)
+        select new.parent_id, new.to_user_id,
+               max(new.created_at, coalesce((select max(created_at) from video_comments
+                                             where id = new.parent_id or parent_id = new.parent_id),
+                                            new.created_at))
+        where new.to_user_id <> new.user_id;
+end;
+create trigger video_reply_removed after delete on video_comments
+when old.parent_id is not null begin
+    update video_messages
+        set active_at = coalesce((select max(created_at) from video_comments
+                                  where id = old.parent_id or parent_id = old.parent_id), active_at)
+        where comment_id = old.parent_id;
+    delete from video_messages
+        where comment_id = old.parent_id and user_id = old.to_user_id
+        and not exists(select 1 from video_comments r where r.parent_id = old.parent_id
+                       and r.to_user_id = old.to_user_id and r.user_id <> old.to_user_id)
+        and not exists(select 1 from video_comments c join videos v on v.id = c.video_id
+                       where c.id = old.parent_id and v.user_id = old.to_user_id
+                       and c.user_id <> old.to_user_id);
+end;
+
+-- The threads already there.
+with threads(id, active) as (
+    select coalesce(group_id, id), max(created_at) from article_comments
+    group by coalesce(group_id, id))
+insert or ignore into article_messages(comment_id, user_id, active_at)
+    select c.id, a.user_id, t.active from article_comments c
+    join articles a on a.id = c.article_id join threads t on t.id = c.id
+    where c.group_id is null and a.user_id <> c.user_id
+    union all
+    select r.group_id, r.to_user_id, t.active from article_comments r
+    join threads t on t.id = r.group_id
+    where r.to_user_id <> r.user_id;
+with threads(id, active) as (
+    select coalesce(parent_id, id), max(created_at) from video_comments
+    group by coalesce(parent_id, id))
+insert or ignore into video_messages(comment_id, user_id, active_at)
+    select c.id, v.user_id, t.active from video_comments c
+    join videos v on v.id = c.video_id join threads t on t.id = c.id
+    where c.parent_id is null and v.user_id <> c.user_id
+    union all
+    select r.parent_id, r.to_user_id, t.active from video_comments r
+    join threads t on t.id = r.parent_id
+    where r.to_user_id <> r.user_id;
+)sql"},
+        {"text-search", R"sql(
+-- The posts' and the videos' texts in trigram indexes, which find a keyword of three characters
+-- or more anywhere in them without reading every row. The triggers keep them with their rows.
+create virtual table articles_text using fts5(
+    title, content, content = 'articles', content_rowid = 'id', tokenize = 'trigram');
+create trigger articles_text_added after insert on articles begin
+    insert into articles_text(rowid, title, content) values(new.id, new.title, new.content);
+end;
+create trigger articles_text_removed after delete on articles begin
+    insert into articles_text(articles_text, rowid, title, content)
+        values('delete', old.id, old.title, old.content);
+end;
+create trigger articles_text_changed after update of title, content on articles begin
+    insert into articles_text(articles_text, rowid, title, content)
+        values('delete', old.id, old.title, old.content);
+    insert into articles_text(rowid, title, content) values(new.id, new.title, new.content);
+end;
+insert into articles_text(articles_text) values('rebuild');
+
+create virtual table videos_text using fts5(
+    title, describe, content = 'videos', content_rowid = 'id', tokenize = 'trigram');
+create trigger videos_text_added after insert on videos begin
+    insert into videos_text(rowid, title, describe) values(new.id, new.title, new.describe);
+end;
+create trigger videos_text_removed after delete on videos begin
+    insert into videos_text(videos_text, rowid, title, describe)
+        values('delete', old.id, old.title, old.describe);
+end;
+create trigger videos_text_changed after update of title, describe on videos begin
+    insert into videos_text(videos_text, rowid, title, describe)
+        values('delete', old.id, old.title, old.describe);
+    insert into videos_text(rowid, title, describe) values(new.id, new.title, new.describe);
+end;
+insert into videos_text(videos_text) values('rebuild');
+)sql"},
+        {"shared-program-parts", R"sql(
+-- A shared program's text in pieces of 64 KiB, in order, so that its page goes out a piece at a
+-- time instead of being read and made whole.
+create table shared_program_parts(
+    program_id integer not null references shared_programs(id) on delete cascade,
+    position integer not null,
+    bytes blob not null,
+    primary key(program_id, position)
+);
+with recursive pieces(id, position) as (
+    select id, 0 from shared_programs where length(cast(source as blob)) > 0
+    union all
+    select p.id, p.position + 1 from pieces p join shared_programs s on s.id = p.id
+    where (p.position + 1) * 65536 < length(cast(s.source as blob)))
+insert into shared_program_parts(program_id, position, bytes)
+    select p.id, p.position, substr(cast(s.source as blob), p.position * 65536 + 1, 65536)
+    from pieces p join shared_programs s on s.id = p.id;
+alter table shared_programs drop column source;
+)sql"},
     };
     return steps;
 }

@@ -45,7 +45,7 @@ std::optional<std::string> hashPassword(std::string_view password, PasswordHashi
 
 bool verifyPassword(const std::string& hash, std::string_view password) {
     ensureSodium();
-    return !hash.empty() &&
+    return !hash.empty() && hash != kNoPasswordHash &&
            crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 

@@ -13,6 +13,9 @@ namespace devserver::secrets {
 std::optional<std::string> hashPassword(std::string_view password, PasswordHashing cost);
 // Whether the password matches a hash made by hashPassword (at any cost).
 bool verifyPassword(const std::string& hash, std::string_view password);
+// What an account stores in place of a hash when it has no password yet (a seeded machinist's):
+// no password matches it, so nobody signs in to it by password until a reset sets one.
+inline constexpr std::string_view kNoPasswordHash = "!";
 
 // `bytes` random bytes from libsodium, as lower-case hexadecimal.
 std::string randomHex(std::size_t bytes);

@@ -228,8 +228,8 @@ std::unique_ptr<Server> Server::create(ServerOptions options, const Router& rout
         return nullptr;
     }
     server->port_ = server->http_->port();
-    // Requests wait for the store until the data is ready.
-    std::lock_guard lock(server->storeMutex_);
+    // Requests wait until the data is ready.
+    std::unique_lock ready(server->ready_);
     if (const auto removed = removeUnnamedFiles(*server->store_); removed > 0) {
         server->log_.line("removed " + std::to_string(removed) +
                           " stored files that no data names (left by a server that was killed)");
@@ -314,8 +314,7 @@ HttpReply Server::answerApi(HttpRequest& http, const std::string& script) {
                     http.clientAddress);
     Reply reply;
     {
-        std::unique_lock lock(storeMutex_);
-        request.setStoreLock(&lock);
+        std::shared_lock ready(ready_);
         try {
             reply = router_.dispatch(request);
         } catch (const std::exception& e) {
@@ -335,7 +334,7 @@ HttpReply Server::answerApi(HttpRequest& http, const std::string& script) {
 HttpReply Server::answerPage(const Page& page, const std::string& captured) {
     PageReply reply;
     {
-        std::lock_guard lock(storeMutex_);
+        std::shared_lock ready(ready_);
         try {
             reply = page.handler(services_, captured);
         } catch (const std::exception& e) {
@@ -343,7 +342,9 @@ HttpReply Server::answerPage(const Page& page, const std::string& captured) {
             reply = {500, "text/plain; charset=utf-8", "error"};
         }
     }
-    return textReply(reply.status, reply.contentType, std::move(reply.body));
+    HttpReply http = textReply(reply.status, reply.contentType, std::move(reply.body));
+    http.pieces = std::move(reply.pieces);
+    return http;
 }
 
 HttpReply Server::answerFile(const HttpRequest& request, const std::string& stored) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <regex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ struct ServerOptions {
     int port = 0;
 };
 
-// The HTTP side: form posts to /tornivoApp/api/SCRIPT go through the router, one at a time; the
+// The HTTP side: form posts to /tornivoApp/api/SCRIPT go through the router, side by side; the
 // fixed pages under /ds/123/ and the stored files under /files/ are served as they are.
 class Server {
   public:
@@ -87,9 +88,10 @@ class Server {
     std::vector<std::pair<std::regex, const Page*>> pages_;
     std::unique_ptr<HttpServer> http_;
     int port_ = 0;
-    // The store is used by one request at a time; a handler lets it go while it hashes a password
-    // (Request::withoutStore).
-    std::mutex storeMutex_;
+    // Held shared by every request and alone by the start while it tidies and seeds the data, so
+    // that requests wait for that. Requests do not wait for each other: each worker has its own
+    // connection to the data (Store).
+    std::shared_mutex ready_;
     std::mutex stateMutex_;
     std::condition_variable stopped_;
     bool stopping_ = false;

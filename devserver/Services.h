@@ -25,6 +25,9 @@ struct Bounds {
     double longestWait = 15 * 60;
     // Bytes of uploads and shared programs each user may keep.
     std::int64_t storageQuota = std::int64_t{1} << 30;
+    // Pixels of an uploaded movie's picture: a larger one is refused before anything of it is
+    // decoded (the largest picture a phone's H.264 or H.265 level records, 8192 x 4320).
+    std::int64_t moviePixels = std::int64_t{8192} * 4320;
 };
 
 // What every handler and seed may use: the data, the log, the server's clock and its settings.

@@ -29,16 +29,15 @@ std::string logLine(std::string_view phone, std::string_view code) {
 
 bool send(Services& services, std::string_view phone, Purpose purpose, std::string_view address) {
     const std::string key = sendKey(phone, purpose);
-    if (!limits::within(services, kSendsPerMinute, key) ||
-        !limits::within(services, kSendsPerHour, key) ||
-        !limits::within(services, kSendsFromAddressPerHour, address) ||
-        !limits::within(services, kSendsFromAddressPerDay, address)) {
-        return false;
-    }
     auto& db = services.store.db();
     const std::string code = secrets::randomDigits(kCodeDigits);
+    // Checked and counted in one transaction, so that requests at once cannot pass the bounds.
     sql::Transaction tx(db);
-    if (!tx || !limits::count(services, kSendsPerMinute, key) ||
+    if (!tx || !limits::within(services, kSendsPerMinute, key) ||
+        !limits::within(services, kSendsPerHour, key) ||
+        !limits::within(services, kSendsFromAddressPerHour, address) ||
+        !limits::within(services, kSendsFromAddressPerDay, address) ||
+        !limits::count(services, kSendsPerMinute, key) ||
         !limits::count(services, kSendsFromAddressPerHour, address) ||
         !db.executeUpdate(
             "insert into sms_codes(phone, code_hash, expires_at, failed_tries) values(?, ?, ?, 0) "
@@ -54,14 +53,24 @@ bool send(Services& services, std::string_view phone, Purpose purpose, std::stri
 
 CheckResult check(Services& services, std::string_view phone, std::string_view code,
                   std::string_view address) {
-    // Each check counts as failed until it is right, so a store that cannot count refuses.
-    const auto counted = limits::within(services, kFailedChecksPerAddress, address)
-                             ? limits::count(services, kFailedChecksPerAddress, address)
-                             : std::nullopt;
-    if (!counted) {
-        return CheckResult::Limited;
-    }
     auto& db = services.store.db();
+    // Each check counts as failed until it is right, so a store that cannot count refuses. The
+    // count and the code's tries are each read and written in one transaction, so that checks
+    // sent at once cannot pass the bounds; what a check wrote is committed whatever it answers.
+    std::optional<std::int64_t> counted;
+    {
+        sql::Transaction tx(db);
+        counted = tx && limits::within(services, kFailedChecksPerAddress, address)
+                      ? limits::count(services, kFailedChecksPerAddress, address)
+                      : std::nullopt;
+        if (!counted || !tx.commit()) {
+            return CheckResult::Limited;
+        }
+    }
+    sql::Transaction tx(db);
+    if (!tx) {
+        return CheckResult::Wrong;
+    }
     auto rows = db.executeQuery(
         "select code_hash, expires_at, failed_tries from sms_codes where phone = ?", {phone});
     if (!rows.next()) {
@@ -74,14 +83,19 @@ CheckResult check(Services& services, std::string_view phone, std::string_view c
 
     if (services.now() >= expiresAt || failedTries >= kMaxTries) {
         // A dead code answers NoCode whether or not its row could be removed.
-        static_cast<void>(db.executeUpdate("delete from sms_codes where phone = ?", {phone}));
+        static_cast<void>(db.executeUpdate("delete from sms_codes where phone = ?", {phone}) &&
+                          tx.commit());
         return CheckResult::NoCode;
     }
     if (!secrets::equalSecrets(hash, codeHash(phone, code))) {
         // A try that cannot be counted voids the code, so tries are never free.
-        if (failedTries + 1 >= kMaxTries ||
-            !db.executeUpdate(
-                "update sms_codes set failed_tries = failed_tries + 1 where phone = ?", {phone})) {
+        const bool tryCounted =
+            failedTries + 1 < kMaxTries &&
+            db.executeUpdate("update sms_codes set failed_tries = failed_tries + 1 where phone = ?",
+                             {phone}) &&
+            tx.commit();
+        if (!tryCounted) {
+            static_cast<void>(tx.rollback());
             static_cast<void>(db.executeUpdate("delete from sms_codes where phone = ?", {phone}));
         }
         return CheckResult::Wrong;
@@ -93,7 +107,7 @@ CheckResult check(Services& services, std::string_view phone, std::string_view c
         return CheckResult::Wrong;
     }
     limits::uncount(services, *counted);
-    return CheckResult::Confirmed;
+    return tx.commit() ? CheckResult::Confirmed : CheckResult::Wrong;
 }
 
 bool isVerified(Services& services, std::string_view phone, std::string_view address) {

@@ -1,11 +1,86 @@
 #include "devserver/Store.h"
 
+#include <algorithm>
+#include <mutex>
 #include <system_error>
 
 namespace devserver {
 
-Store::Store(std::filesystem::path dataDir, sql::Database db)
-    : dataDir_(std::move(dataDir)), db_(std::move(db)) {}
+// The connections of one store, one for each thread that used it.
+struct Store::Connections {
+    std::filesystem::path file;
+    std::mutex mutex;
+    std::vector<std::unique_ptr<sql::Database>> open;
+
+    sql::Database* add() {
+        auto db = std::make_unique<sql::Database>(file, sql::OpenOptions{
+                                                            .create = true,
+                                                            .ownerOnly = true,
+                                                            .busyTimeoutMs = kBusyTimeoutMs,
+                                                            .concurrentWriters = true,
+                                                        });
+        std::lock_guard lock(mutex);
+        open.push_back(std::move(db));
+        return open.back().get();
+    }
+
+    void remove(const sql::Database* db) {
+        std::lock_guard lock(mutex);
+        std::erase_if(open, [db](const auto& held) { return held.get() == db; });
+    }
+};
+
+// What one thread holds: its connection to each store it used, given back when the thread ends
+// (and forgotten once that store is gone).
+struct Store::Held {
+    struct Entry {
+        const Connections* key;
+        std::weak_ptr<Connections> owner;
+        sql::Database* db;
+    };
+    std::vector<Entry> entries;
+
+    ~Held() {
+        for (const auto& entry : entries) {
+            if (const auto owner = entry.owner.lock()) {
+                owner->remove(entry.db);
+            }
+        }
+    }
+
+    sql::Database* find(const Connections* key) {
+        std::erase_if(entries, [](const Entry& entry) { return entry.owner.expired(); });
+        for (const auto& entry : entries) {
+            if (entry.key == key) {
+                return entry.db;
+            }
+        }
+        return nullptr;
+    }
+};
+
+Store::Store(std::filesystem::path dataDir)
+    : dataDir_(std::move(dataDir)), connections_(std::make_shared<Connections>()) {
+    connections_->file = file();
+}
+
+Store::~Store() = default;
+
+sql::Database& Store::db() {
+    thread_local Held held;
+    sql::Database* db = held.find(connections_.get());
+    if (!db) {
+        db = connections_->add();
+        held.entries.push_back({connections_.get(), connections_, db});
+    }
+    // Every connection keeps the references and writes each commit through before it returns;
+    // one that cannot is closed, so that it fails rather than runs without them.
+    if (!db->isOpen() && db->open() &&
+        !db->executeScript("pragma foreign_keys = on; pragma synchronous = full;")) {
+        db->close();
+    }
+    return *db;
+}
 
 std::unique_ptr<Store> Store::open(const std::filesystem::path& dataDir, std::string& error) {
     std::error_code ec;
@@ -16,16 +91,16 @@ std::unique_ptr<Store> Store::open(const std::filesystem::path& dataDir, std::st
     }
     std::filesystem::permissions(dataDir, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace, ec);
-    sql::Database db(dataDir / "devserver.db", {.create = true, .ownerOnly = true});
-    if (!db.open()) {
+    std::unique_ptr<Store> store(new Store(dataDir));
+    auto& db = store->db();
+    if (!db.isOpen()) {
         error = "cannot open " + db.path().string() + ": " + db.lastErrorMessage();
         return nullptr;
     }
-    if (!db.executeScript("pragma foreign_keys = on; pragma journal_mode = wal;")) {
+    if (!db.executeScript("pragma journal_mode = wal;")) {
         error = db.lastErrorMessage();
         return nullptr;
     }
-    std::unique_ptr<Store> store(new Store(dataDir, std::move(db)));
     if (!store->migrate(error)) {
         return nullptr;
     }
@@ -33,25 +108,26 @@ std::unique_ptr<Store> Store::open(const std::filesystem::path& dataDir, std::st
 }
 
 bool Store::migrate(std::string& error) {
-    if (!db_.executeScript("create table if not exists schema_migrations("
-                           "name text primary key, applied_at text not null "
-                           "default (datetime('now')))")) {
-        error = db_.lastErrorMessage();
+    auto& db = this->db();
+    if (!db.executeScript("create table if not exists schema_migrations("
+                          "name text primary key, applied_at text not null "
+                          "default (datetime('now')))")) {
+        error = db.lastErrorMessage();
         return false;
     }
     for (const auto& migration : schemaMigrations()) {
         auto applied =
-            db_.executeQuery("select 1 from schema_migrations where name = ?", {migration.name});
+            db.executeQuery("select 1 from schema_migrations where name = ?", {migration.name});
         const bool done = applied.next();
         applied.close();
         if (done) {
             continue;
         }
-        sql::Transaction tx(db_);
-        if (!tx || !db_.executeScript(migration.sql) ||
-            !db_.executeUpdate("insert into schema_migrations(name) values(?)", {migration.name}) ||
+        sql::Transaction tx(db);
+        if (!tx || !db.executeScript(migration.sql) ||
+            !db.executeUpdate("insert into schema_migrations(name) values(?)", {migration.name}) ||
             !tx.commit()) {
-            error = std::string("schema step ") + migration.name + ": " + db_.lastErrorMessage();
+            error = std::string("schema step ") + migration.name + ": " + db.lastErrorMessage();
             return false;
         }
     }

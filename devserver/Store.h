@@ -18,25 +18,43 @@ struct Migration {
 };
 const std::vector<Migration>& schemaMigrations();
 
-// The server's data: the SQLite file DIR/devserver.db and the files it serves (DIR/files/). Not
-// thread-safe: the server uses it from one request at a time.
+// The server's data: the SQLite file DIR/devserver.db and the files it serves (DIR/files/).
+//
+// Every thread that uses the data has a connection of its own to the file (db()), so requests on
+// different workers read side by side: the file is in WAL mode, where readers never wait for a
+// writer nor a writer for readers. Writes are serialized by SQLite: a write waits for another
+// connection's (up to kBusyTimeoutMs), and a transaction takes the write lock as it begins, so
+// that what it read stays true until it commits. A sequence that checks and then writes (a
+// bound, a quota, a unique name) therefore goes in one sql::Transaction.
 class Store {
   public:
+    // How long a write waits for another connection's before it fails.
+    static constexpr int kBusyTimeoutMs = 10'000;
+
     // Opens the data folder (made when missing, owner-only) and brings the schema up to date.
     // Nothing and `error` set when that fails.
     static std::unique_ptr<Store> open(const std::filesystem::path& dataDir, std::string& error);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
 
-    sql::Database& db() { return db_; }
+    // The calling thread's connection, opened on its first use (and again after a failed open).
+    // Use it on this thread only; it closes when the thread ends or the store goes.
+    sql::Database& db();
     const std::filesystem::path& dataDir() const { return dataDir_; }
+    std::filesystem::path file() const { return dataDir_ / "devserver.db"; }
     // Uploaded and seeded files, served under /files/.
     std::filesystem::path filesDir() const { return dataDir_ / "files"; }
 
   private:
-    Store(std::filesystem::path dataDir, sql::Database db);
+    struct Connections;
+    struct Held;
+
+    explicit Store(std::filesystem::path dataDir);
     bool migrate(std::string& error);
 
     std::filesystem::path dataDir_;
-    sql::Database db_;
+    std::shared_ptr<Connections> connections_;
 };
 
 }  // namespace devserver

@@ -36,7 +36,7 @@ std::optional<std::int64_t> create(Store& store, const NewVideo& video) {
         "created_at) values(?, ?, ?, ?, ?, ?, ?, ?, ?)",
         {video.userId, video.tagId, video.title, video.describe, video.file, video.cover,
          video.size, video.duration, video.createdAt});
-    if (!result || result.changes != 1) {
+    if (!result) {
         return std::nullopt;
     }
     return result.lastInsertId;

@@ -135,13 +135,19 @@ Reply publish(Request& request) {
         }
         post.pictures.emplace_back(names[i], *stored);
     }
+    // The pictures are recorded as the caller's already: the quota is asked again where the post
+    // is kept, since other uploads of the caller may have been stored meanwhile.
     sql::Transaction tx(store.db());
-    const auto id = tx ? forum::createPost(store, post) : std::nullopt;
+    const bool began = tx.active();
+    const bool fits = began && withinQuota(request.services(), request.callerId());
+    const auto id = fits ? forum::createPost(store, post) : std::nullopt;
     if (!id || !tx.commit()) {
+        static_cast<void>(tx.rollback());
         for (const auto& [name, file] : post.pictures) {
             removeStoredFile(store, file);
         }
-        return Reply::fail();
+        return began && !fits ? Reply::quotaExceeded(request.services().bounds.storageQuota)
+                              : Reply::fail();
     }
     return Reply::ok({{"artId", std::to_string(*id)}});
 }
@@ -209,17 +215,22 @@ Reply reply(Request& request) {
     return id ? Reply::ok({{"artComRId", std::to_string(*id)}}) : Reply::fail();
 }
 
-// Adds the (row, caller) pair to `table` when it is missing and removes it when present; the
-// new state.
+// Adds the (row, caller) pair to `table` when it is missing and removes it when present, in one
+// transaction (two taps at once undo each other); the new state.
 std::optional<bool> toggle(Store& store, const char* table, const char* column, std::int64_t row,
                            std::int64_t user, double now) {
     auto& db = store.db();
+    sql::Transaction tx(db);
+    if (!tx) {
+        return std::nullopt;
+    }
     const std::string where = std::string(" where ") + column + " = ? and user_id = ?";
     auto present = db.executeQuery(std::string("select 1 from ") + table + where, {row, user});
     const bool was = present.next();
     present.close();
     if (was) {
-        if (!db.executeUpdate(std::string("delete from ") + table + where, {row, user})) {
+        if (!db.executeUpdate(std::string("delete from ") + table + where, {row, user}) ||
+            !tx.commit()) {
             return std::nullopt;
         }
         return false;
@@ -231,7 +242,7 @@ std::optional<bool> toggle(Store& store, const char* table, const char* column, 
                              : db.executeUpdate(std::string("insert into ") + table + "(" + column +
                                                     ", user_id) values(?, ?)",
                                                 {row, user});
-    if (!added) {
+    if (!added || !tx.commit()) {
         return std::nullopt;
     }
     return true;

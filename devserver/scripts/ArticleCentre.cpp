@@ -102,7 +102,7 @@ Reply listFavouriteComments(Request& request) {
     auto rows = request.store().db().executeQuery(
         "select c.id, c.article_id, a.title, c.content from comment_collects k "
         "join article_comments c on c.id = k.comment_id join articles a on a.id = c.article_id "
-        "where k.user_id = ? order by k.created_at desc, c.id desc limit ? offset ?",
+        "where k.user_id = ? order by k.created_at desc, k.comment_id desc limit ? offset ?",
         {request.callerId(), centre::kPageSize, *page * centre::kPageSize});
     while (rows.next()) {
         list.push_back({{"artComId", std::to_string(rows.integer("id"))},
@@ -130,6 +130,7 @@ Reply searchPosts(Request& request) {
     return Reply::ok({{"searchResult", forum::postList(request, request.callerId(),
                                                        {.kind = forum::PostQuery::Kind::Matching,
                                                         .pattern = centre::likePattern(*keyword),
+                                                        .textQuery = centre::trigramQuery(*keyword),
                                                         .cut = cutOf(request),
                                                         .page = static_cast<int>(*page)})}});
 }

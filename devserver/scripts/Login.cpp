@@ -51,22 +51,23 @@ Reply registerUser(Request& request) {
         !accounts::isValidPushId(pushId) || (avatar && !checkPicture(avatar->bytes()))) {
         return Reply::fail();
     }
-    // Another request may have used the check while the password was hashed.
     const auto hash = accounts::hashPassword(request, password);
-    if (!hash || !verified()) {
+    if (!hash) {
         return Reply::fail();
     }
-
+    // Another request may have used the check while the password was hashed: checked again in
+    // the transaction that uses it up.
     sql::Transaction tx(store.db());
     const auto id =
-        tx ? accounts::create(
-                 services,
-                 {.phone = phone,
-                  .passwordHash = *hash,
-                  .name = name,
-                  .pushId = pushId,
-                  .deviceType = static_cast<int>(request.integer("uDeviceType").value_or(0))})
-           : std::nullopt;
+        tx && verified()
+            ? accounts::create(
+                  services,
+                  {.phone = phone,
+                   .passwordHash = *hash,
+                   .name = name,
+                   .pushId = pushId,
+                   .deviceType = static_cast<int>(request.integer("uDeviceType").value_or(0))})
+            : std::nullopt;
     const auto user = id ? accounts::find(store, *id) : std::nullopt;
     if (!user || !accounts::setTags(store, *id, *tags) ||
         !sms::consumeVerification(services, phone)) {

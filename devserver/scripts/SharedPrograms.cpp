@@ -1,4 +1,6 @@
 // `user::kShareProgram`: a program shared from the program viewer, and the page that shows it.
+#include <utility>
+
 #include "devserver/Checks.h"
 #include "devserver/Files.h"
 #include "devserver/Pages.h"
@@ -15,6 +17,8 @@ namespace {
 constexpr std::size_t kMaxSourceBytes = 12 * 1024 * 1024;
 constexpr std::size_t kMaxTitleCharacters = 100;
 constexpr const char* kPagePath = "/share/program/";
+// The pieces a program is kept in (shared_program_parts): what its page reads at a time.
+constexpr std::size_t kPartBytes = 64 * 1024;
 
 // Type 16: "msTitle" (the program's name) and "msSource" (its text, possibly empty) are kept for
 // the caller under a new random token, within the caller's storage quota; the reply's
@@ -28,29 +32,79 @@ Reply shareProgram(Request& request) {
         return Reply::fail();
     }
     const auto size = static_cast<std::int64_t>(title.size() + source.size());
+    auto& db = request.store().db();
+    // The quota is asked where the program is kept, so that shares at once cannot pass it.
+    sql::Transaction tx(db);
+    if (!tx) {
+        return Reply::fail();
+    }
     if (!fitsQuota(request.services(), request.callerId(), size)) {
         return Reply::quotaExceeded(request.services().bounds.storageQuota);
     }
     const std::string token = secrets::randomHex(16);
-    if (!request.store().db().executeUpdate(
-            "insert into shared_programs(user_id, token, title, source, size, created_at) "
-            "values(?, ?, ?, ?, ?, ?)",
-            {request.callerId(), token, title, source, size, request.now()})) {
+    const auto program = db.executeUpdate(
+        "insert into shared_programs(user_id, token, title, size, created_at) "
+        "values(?, ?, ?, ?, ?)",
+        {request.callerId(), token, title, size, request.now()});
+    if (!program) {
+        return Reply::fail();
+    }
+    for (std::size_t at = 0, position = 0; at < source.size(); at += kPartBytes, ++position) {
+        // Bytes, since a part may end inside a character.
+        const std::string_view part = std::string_view(source).substr(at, kPartBytes);
+        if (!db.executeUpdate(
+                "insert into shared_program_parts(program_id, position, bytes) "
+                "values(?, ?, ?)",
+                {program.lastInsertId, static_cast<std::int64_t>(position),
+                 std::span(reinterpret_cast<const std::uint8_t*>(part.data()), part.size())})) {
+            return Reply::fail();
+        }
+    }
+    if (!tx.commit()) {
         return Reply::fail();
     }
     return Reply::ok({{"shareURL", request.baseUrl() + kPagePath + token}});
 }
 
-// The page of a shared program: its name and its text, escaped, as preformatted lines.
+// The page of a shared program: its name and its text, escaped, as preformatted lines. The text is
+// read and escaped a part at a time as the page goes out, so that a long program (escaped, up to
+// six times its size) is never held whole.
 PageReply sharedProgramPage(Services& services, const std::string& token) {
     auto rows = services.store.db().executeQuery(
-        "select title, source from shared_programs where token = ?", {token});
+        "select id, title from shared_programs where token = ?", {token});
     if (!rows.next()) {
         return PageReply::notFound();
     }
-    const std::string title = rows.text("title").value_or("");
-    const std::string source = rows.text("source").value_or("");
-    return {.body = htmlPage(title, "<pre>" + escapeHtml(source) + "</pre>")};
+    // What goes out next: the head, then each part escaped, then the tail.
+    struct Sending {
+        Store& store;
+        std::int64_t id;
+        std::string head;
+        std::int64_t position = 0;
+        bool ended = false;
+    };
+    return {.pieces = [sending = Sending{services.store, rows.integer("id"),
+                                         htmlPageHead(rows.text("title").value_or("")) +
+                                             "<pre>"}]() mutable -> std::optional<std::string> {
+        if (!sending.head.empty()) {
+            return std::exchange(sending.head, {});
+        }
+        if (sending.ended) {
+            return std::string();
+        }
+        auto part = sending.store.db().executeQuery(
+            "select bytes from shared_program_parts where program_id = ? and position = ?",
+            {sending.id, sending.position});
+        if (!part.next()) {
+            if (part.failed()) {
+                return std::nullopt;
+            }
+            sending.ended = true;
+            return "</pre>" + std::string(htmlPageTail());
+        }
+        ++sending.position;
+        return escapeHtml(part.text("bytes").value_or(""));
+    }};
 }
 
 const ScriptRegistration kSharedProgramsScript({

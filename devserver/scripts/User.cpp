@@ -70,14 +70,15 @@ Reply changePhone(Request& request) {
     if (check.result == accounts::PasswordCheck::Waiting) {
         return Reply::tooManyTries(check.wait);
     }
-    if (check.result != accounts::PasswordCheck::Right || !verified()) {
+    if (check.result != accounts::PasswordCheck::Right) {
         return Reply::fail();
     }
     if (accounts::findByPhone(store, newPhone)) {
         return Reply::alreadyExist();
     }
+    // The check is used up in the transaction that finds it still there.
     sql::Transaction tx(store.db());
-    if (!tx || !accounts::setPhone(store, user->id, newPhone) ||
+    if (!tx || !verified() || !accounts::setPhone(store, user->id, newPhone) ||
         !sms::consumeVerification(services, newPhone) || !tx.commit()) {
         return Reply::fail();
     }
@@ -108,11 +109,13 @@ Reply resetPassword(Request& request) {
         return Reply::fail();
     }
     const auto hash = accounts::hashPassword(request, password);
-    if (!hash || !verified()) {
+    if (!hash) {
         return Reply::fail();
     }
+    // Another request may have used the check while the password was hashed: checked again in
+    // the transaction that uses it up.
     sql::Transaction tx(request.store().db());
-    if (!tx ||
+    if (!tx || !verified() ||
         !accounts::setPassword(request.store(), user->id, *hash, request.text("access_code")) ||
         !accounts::forgetFailedPasswords(services, user->id) ||
         !sms::consumeVerification(services, phone) || !tx.commit()) {

@@ -80,7 +80,7 @@ Reply listFollowers(Request& request) {
     core::Json list = core::Json::array();
     auto rows = request.store().db().executeQuery(
         "select u.id, u.name, u.icon from user_follows f join users u on u.id = f.follower_id "
-        "where f.user_id = ? order by f.created_at desc, u.id limit ? offset ?",
+        "where f.user_id = ? order by f.created_at desc, f.follower_id limit ? offset ?",
         {*subject, centre::kPageSize, *page * centre::kPageSize});
     while (rows.next()) {
         list.push_back({{"folUId", std::to_string(rows.integer("id"))},

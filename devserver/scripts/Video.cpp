@@ -148,16 +148,19 @@ Reply videoDetail(Request& request) {
     auto& db = store.db();
     auto tag = db.executeQuery("select name from skill_tags where id = ?", {video->tagId});
     const std::string category = tag.next() ? tag.text("name").value_or("") : "";
+    tag.close();
     auto favourite =
         db.executeQuery("select 1 from video_favourites where user_id = ? and video_id = ?",
                         {request.callerId(), video->id});
     const bool collected = favourite.next();
+    favourite.close();
     auto subscription =
         db.executeQuery("select 1 from video_subscriptions where user_id = ? and uploader_id = ?",
                         {request.callerId(), uploader->id});
     const bool following = subscription.next();
     subscription.close();
-    // The caller's browsing history (`user::kRecentViews`) keeps the video.
+    // The caller's browsing history (`user::kRecentViews`) keeps the video. Every read above is
+    // closed first: a write from inside an older read could not wait for another connection's.
     if (!centre::recordView(store, request.callerId(), centre::Kind::Video, video->id,
                             request.now())) {
         return Reply::fail();

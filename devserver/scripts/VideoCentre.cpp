@@ -27,7 +27,7 @@ Reply listFavouriteVideos(Request& request) {
         "exists(select 1 from recent_views r where r.user_id = f.user_id and r.kind = 1 and "
         "r.item_id = v.id) as watched "
         "from video_favourites f join videos v on v.id = f.video_id "
-        "where f.user_id = ? order by f.created_at desc, v.id desc limit ? offset ?",
+        "where f.user_id = ? order by f.created_at desc, f.video_id desc limit ? offset ?",
         {request.callerId(), centre::kPageSize, *page * centre::kPageSize});
     while (rows.next()) {
         const double megabytes =
@@ -58,12 +58,22 @@ Reply searchVideos(Request& request) {
         return Reply::ok({{"searchResult", std::move(list)}});
     }
     const std::string pattern = centre::likePattern(*keyword);
-    auto rows = request.store().db().executeQuery(
+    const auto textQuery = centre::trigramQuery(*keyword);
+    constexpr const char* kMatching =
         "select v.id, v.tag_id, v.title, v.cover, u.name from videos v "
         "join users u on u.id = v.user_id "
-        "where v.title like ?1 escape '\\' or v.describe like ?1 escape '\\' "
-        "order by v.created_at desc, v.id desc limit ?2 offset ?3",
-        {pattern, centre::kPageSize, *page * centre::kPageSize});
+        "where (v.title like ?1 escape '\\' or v.describe like ?1 escape '\\') ";
+    auto rows =
+        textQuery
+            ? request.store().db().executeQuery(
+                  std::string(kMatching) +
+                      "and v.id in (select rowid from videos_text where videos_text match ?4) "
+                      "order by v.created_at desc, v.id desc limit ?2 offset ?3",
+                  {pattern, centre::kPageSize, *page * centre::kPageSize, *textQuery})
+            : request.store().db().executeQuery(
+                  std::string(kMatching) +
+                      "order by v.created_at desc, v.id desc limit ?2 offset ?3",
+                  {pattern, centre::kPageSize, *page * centre::kPageSize});
     while (rows.next()) {
         list.push_back({{"vId", std::to_string(rows.integer("id"))},
                         {"vIsuId", rows.integer("tag_id")},

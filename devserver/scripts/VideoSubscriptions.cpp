@@ -22,7 +22,7 @@ Reply listSubscribedUploaders(Request& request) {
     auto& db = request.store().db();
     auto uploaders = db.executeQuery(
         "select u.id, u.name, u.icon from video_subscriptions s join users u "
-        "on u.id = s.uploader_id where s.user_id = ? order by s.created_at desc, u.id "
+        "on u.id = s.uploader_id where s.user_id = ? order by s.created_at desc, s.uploader_id "
         "limit ? offset ?",
         {*subscriber, videos::kPageSize, *page * videos::kPageSize});
     core::Json list = core::Json::array();

@@ -23,8 +23,11 @@ namespace {
 // A title as the lists show it, and a description as the upload form allows it (UTF-16 units).
 constexpr std::size_t kMaxVideoTitleLength = 60;
 constexpr std::size_t kMaxDescribeLength = 40;
-// When the cover frame is taken from the movie.
+// When the cover frame is taken from the movie, and the box it is drawn to fit: the size the app
+// itself sends its pictures at (480 wide, 800 high at most), larger than it shows a cover.
 constexpr double kCoverSeconds = 0.1;
+constexpr int kCoverWidth = 480;
+constexpr int kCoverHeight = 800;
 // An upload sent again within this time (a retry after a lost reply) is not stored twice.
 constexpr double kRepeatSeconds = 10 * 60;
 
@@ -41,9 +44,12 @@ bool tagExists(Store& store, std::int64_t id) {
     return rows.next();
 }
 
-// The first picture of a stored movie as a PNG; none when it has no picture.
-std::optional<std::string> coverOf(const std::filesystem::path& movie) {
-    const auto frame = media::copyFrameImage(movie.string(), kCoverSeconds);
+// The first picture of a stored movie as a PNG, scaled down to the cover's box as it is decoded;
+// none when it has no picture or one of more than `maxPixels`.
+std::optional<std::string> coverOf(const std::filesystem::path& movie, std::int64_t maxPixels) {
+    const auto frame = media::copyFrameImage(
+        movie.string(), kCoverSeconds, nullptr,
+        {.maxPixels = maxPixels, .fitWidth = kCoverWidth, .fitHeight = kCoverHeight});
     if (!frame || frame->width <= 0 || frame->height <= 0) {
         return std::nullopt;
     }
@@ -115,9 +121,12 @@ Reply uploadVideo(Request& request) {
     if (!fitsQuota(request.services(), request.callerId(), static_cast<std::int64_t>(size))) {
         return Reply::quotaExceeded(request.services().bounds.storageQuota);
     }
-    // Probed where it came in: only an MP4 movie with a picture is stored.
+    // Probed where it came in: only an MP4 movie with a picture of at most Bounds::moviePixels
+    // is stored. Probing and drawing the cover hold nothing another request waits for.
     const auto info = media::probeMovie(movie->path.string());
-    if (!info || !info->container.starts_with("mov,mp4") || !info->video()) {
+    const std::int64_t maxPixels = request.services().bounds.moviePixels;
+    if (!info || !info->container.starts_with("mov,mp4") || !info->video() ||
+        static_cast<std::int64_t>(info->video()->width) * info->video()->height > maxPixels) {
         return Reply::fail();
     }
     const auto file = storeMovedFile(store, "videos", "u", "mp4", movie->path, request.callerId());
@@ -129,25 +138,33 @@ Reply uploadVideo(Request& request) {
     if (const auto kind = picture ? checkPicture(picture->bytes()) : std::nullopt) {
         cover = storeMovedFile(store, "covers", "c", kind->extension, picture->path,
                                request.callerId());
-    } else if (const auto frame = coverOf(*path)) {
+    } else if (const auto frame = coverOf(*path, maxPixels)) {
         cover = storeFile(store, "covers", "c", "png", *frame, request.callerId());
     }
-    const auto id = cover ? videos::create(store, {.userId = request.callerId(),
-                                                   .tagId = *tag,
-                                                   .title = title,
-                                                   .describe = describe,
-                                                   .file = *file,
-                                                   .cover = *cover,
-                                                   .size = static_cast<std::int64_t>(movie->size),
-                                                   .duration = info->duration,
-                                                   .createdAt = request.now()})
-                          : std::nullopt;
-    if (!id) {
+    // The files are recorded as the caller's already: the quota is asked again where the video
+    // is kept, since other uploads of the caller may have been stored meanwhile.
+    sql::Transaction tx(store.db());
+    const bool began = tx.active();
+    const bool fits = began && withinQuota(request.services(), request.callerId());
+    const auto id = fits && cover
+                        ? videos::create(store, {.userId = request.callerId(),
+                                                 .tagId = *tag,
+                                                 .title = title,
+                                                 .describe = describe,
+                                                 .file = *file,
+                                                 .cover = *cover,
+                                                 .size = static_cast<std::int64_t>(movie->size),
+                                                 .duration = info->duration,
+                                                 .createdAt = request.now()})
+                        : std::nullopt;
+    if (!id || !tx.commit()) {
+        static_cast<void>(tx.rollback());
         removeStoredFile(store, *file);
         if (cover) {
             removeStoredFile(store, *cover);
         }
-        return Reply::fail();
+        return began && !fits ? Reply::quotaExceeded(request.services().bounds.storageQuota)
+                              : Reply::fail();
     }
     return Reply::ok({{"vId", std::to_string(*id)}});
 }

@@ -21,7 +21,7 @@ struct Colour {
 
 struct SeedUser {
     const char* phone;
-    const char* password;  // null: a random one nobody knows
+    const char* password;  // null: none yet (a reset gives one)
     const char* name;
     int sex;
     Colour background;
@@ -117,8 +117,10 @@ bool seedAccounts(Services& services) {
     };
     auto& store = services.store;
     for (const auto& seed : users) {
-        const auto hash = secrets::hashPassword(
-            seed.password ? seed.password : secrets::randomHex(12), services.passwordHashing);
+        // Hashing is slow on purpose: only the password someone knows is hashed.
+        const auto hash = seed.password
+                              ? secrets::hashPassword(seed.password, services.passwordHashing)
+                              : std::optional<std::string>(secrets::kNoPasswordHash);
         const auto id = hash ? accounts::create(services, {.phone = seed.phone,
                                                            .passwordHash = *hash,
                                                            .name = seed.name,

@@ -1,7 +1,9 @@
 #include "platform/media/FrameImage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platform/media/Ffmpeg.h"
 
@@ -23,11 +25,28 @@ int videoStreamOf(const AVFormatContext* input) {
     return -1;
 }
 
-// The RGBA pixels of a decoded frame, at its own size.
-std::optional<FrameImage> toRgba(const AVFrame* frame) {
+// The stored size (width, height) that shows within the bounds' box once turned `quarters` times:
+// the frame's own size scaled down to fit, its shape kept.
+std::pair<int, int> fittedSize(int width, int height, int quarters, const FrameBounds& bounds) {
+    const bool across = quarters % 2 != 0;  // shown turned a quarter: its sides swap
+    const int boxWidth = across ? bounds.fitHeight : bounds.fitWidth;
+    const int boxHeight = across ? bounds.fitWidth : bounds.fitHeight;
+    double scale = 1;
+    if (boxWidth > 0 && width > boxWidth) {
+        scale = std::min(scale, static_cast<double>(boxWidth) / width);
+    }
+    if (boxHeight > 0 && height > boxHeight) {
+        scale = std::min(scale, static_cast<double>(boxHeight) / height);
+    }
+    return {std::max(1, static_cast<int>(std::lround(width * scale))),
+            std::max(1, static_cast<int>(std::lround(height * scale)))};
+}
+
+// The RGBA pixels of a decoded frame at `width` by `height`, scaled as they are converted.
+std::optional<FrameImage> toRgba(const AVFrame* frame, int width, int height) {
     const auto format = static_cast<AVPixelFormat>(frame->format);
     ff::Scaler scaler(sws_getContext(
-        frame->width, frame->height, format, frame->width, frame->height, AV_PIX_FMT_RGBA,
+        frame->width, frame->height, format, width, height, AV_PIX_FMT_RGBA,
         SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
     if (!scaler) {
         return std::nullopt;
@@ -40,8 +59,8 @@ std::optional<FrameImage> toRgba(const AVFrame* frame) {
     sws_setColorspaceDetails(scaler.get(), coefficients, fullRange ? 1 : 0,
                              sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
     FrameImage image;
-    image.width = frame->width;
-    image.height = frame->height;
+    image.width = width;
+    image.height = height;
     image.rgba.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4);
     uint8_t* planes[4] = {image.rgba.data(), nullptr, nullptr, nullptr};
     int strides[4] = {image.width * 4, 0, 0, 0};
@@ -86,6 +105,8 @@ FrameImage turned(const FrameImage& image, int quarters) {
 
 class FrameGrabber {
   public:
+    explicit FrameGrabber(FrameBounds bounds) : bounds_(bounds) {}
+
     std::optional<FrameImage> grab(const std::string& pathOrUrl, double seconds) {
         const ff::Address address = ff::addressOf(pathOrUrl);
         if (address.network) {
@@ -115,11 +136,13 @@ class FrameGrabber {
         if (!chosen) {
             return error_.empty() ? fail("no picture could be decoded") : std::nullopt;
         }
-        auto image = toRgba(chosen.get());
+        const int quarters = ff::rotationOf(stream_) / 90;
+        const auto [width, height] = fittedSize(chosen->width, chosen->height, quarters, bounds_);
+        auto image = toRgba(chosen.get(), width, height);
         if (!image) {
             return fail("the picture could not be converted");
         }
-        return turned(*image, ff::rotationOf(stream_) / 90);
+        return turned(*image, quarters);
     }
     const std::string& error() const { return error_; }
 
@@ -135,9 +158,20 @@ class FrameGrabber {
             fail("no decoder for " + std::string(avcodec_get_name(stream_->codecpar->codec_id)));
             return false;
         }
+        const auto* parameters = stream_->codecpar;
+        if (bounds_.maxPixels > 0 &&
+            static_cast<std::int64_t>(parameters->width) * parameters->height > bounds_.maxPixels) {
+            fail("the picture is larger than " + std::to_string(bounds_.maxPixels) + " pixels");
+            return false;
+        }
         decoder_.reset(avcodec_alloc_context3(codec));
-        avcodec_parameters_to_context(decoder_.get(), stream_->codecpar);
+        avcodec_parameters_to_context(decoder_.get(), parameters);
         decoder_->pkt_timebase = stream_->time_base;
+        if (bounds_.maxPixels > 0) {
+            // The pictures themselves may be larger than the container says. The decoder counts
+            // its rows' padding too (a width rounded up to 64), hence the slack.
+            decoder_->max_pixels = 2 * bounds_.maxPixels;
+        }
         const int code = avcodec_open2(decoder_.get(), codec, nullptr);
         if (code < 0) {
             fail("the decoder would not open: " + ff::errorText(code));
@@ -197,6 +231,7 @@ class FrameGrabber {
         }
     }
 
+    FrameBounds bounds_;
     ff::Input input_;
     AVStream* stream_ = nullptr;
     ff::Codec decoder_;
@@ -206,8 +241,8 @@ class FrameGrabber {
 }  // namespace
 
 std::optional<FrameImage> copyFrameImage(const std::string& pathOrUrl, double seconds,
-                                         std::string* error) {
-    FrameGrabber grabber;
+                                         std::string* error, FrameBounds bounds) {
+    FrameGrabber grabber(bounds);
     auto image = grabber.grab(pathOrUrl, seconds);
     if (!image && error) {
         *error = grabber.error();

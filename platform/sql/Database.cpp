@@ -23,6 +23,15 @@ char lowerAscii(char c) noexcept {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 
+// Whether a statement's text begins a transaction ("begin ...", any case), which SQLite counts
+// as reading only.
+bool startsTransaction(std::string_view sql) noexcept {
+    constexpr std::string_view kBegin = "begin";
+    return sql.size() >= kBegin.size() &&
+           std::equal(kBegin.begin(), kBegin.end(), sql.begin(),
+                      [](char a, char b) { return a == lowerAscii(b); });
+}
+
 bool isBlank(const char* text) noexcept {
     for (; *text; ++text) {
         if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r' && *text != '\f') {
@@ -64,8 +73,9 @@ Statement::~Statement() {
 struct Connection {
     sqlite3* db = nullptr;
     std::uint64_t generation = 0;
-    std::vector<Statement> idle;  // prepared statements not in use; most recently used last
-    std::string readOnlyReason;   // of the open file
+    std::vector<Statement> idle;     // prepared statements not in use; most recently used last
+    std::string readOnlyReason;      // of the open file
+    bool concurrentWriters = false;  // OpenOptions::concurrentWriters
     std::string lastError;
     int lastErrorCode = 0;
 
@@ -208,12 +218,30 @@ struct Connection {
         return true;
     }
 
+    // Whether a statement other than `except` has started and not finished: a read holding its
+    // snapshot of the file, outside any transaction.
+    bool readOpen(sqlite3_stmt* except) const {
+        for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s)) {
+            if (s != except && sqlite3_stmt_busy(s)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     template <typename T>
     UpdateResult update(std::string_view sql, std::span<const T> values) {
         UpdateResult result;
         Statement statement = acquire(sql);
         sqlite3_stmt* handle = statement.handle();
         if (!handle) {
+            return result;
+        }
+        if (concurrentWriters && sqlite3_get_autocommit(db) &&
+            (!sqlite3_stmt_readonly(handle) || startsTransaction(sql)) && readOpen(handle)) {
+            fail(SQLITE_MISUSE, "a write while a read of the same connection is still open: \"" +
+                                    std::string(sql) + "\"");
+            release(std::move(statement));
             return result;
         }
         // The values outlive the steps below, so SQLite need not copy them.
@@ -501,9 +529,13 @@ bool Database::open() {
         return false;
     }
     sqlite3_extended_result_codes(db, 1);
+    if (options_.busyTimeoutMs > 0) {
+        sqlite3_busy_timeout(db, options_.busyTimeoutMs);
+    }
     c.idle.reserve(kStatementCacheSize);
     c.db = db;
     c.readOnlyReason = std::move(unrestricted);
+    c.concurrentWriters = options_.concurrentWriters;
     return true;
 }
 
@@ -613,7 +645,9 @@ bool Database::tableExists(std::string_view table) {
 }
 
 bool Database::beginTransaction() {
-    return executeUpdate("begin transaction").ok;
+    return executeUpdate(options_.concurrentWriters ? "begin immediate transaction"
+                                                    : "begin transaction")
+        .ok;
 }
 
 bool Database::commit() {

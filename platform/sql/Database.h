@@ -48,6 +48,16 @@ struct OpenOptions {
     // immutable one) is opened read-only, so nothing is written where others may read it; see
     // Database::readOnlyReason.
     bool ownerOnly = false;
+    // How long a statement waits for another connection's lock on the file before it fails as
+    // busy; 0: it fails at once.
+    int busyTimeoutMs = 0;
+    // Other connections write the file too (in WAL mode). A write whose connection still reads
+    // an older state of the file cannot wait for theirs: it fails at once. So transactions take
+    // the write lock as they begin (BEGIN IMMEDIATE, waiting up to busyTimeoutMs), not at their
+    // first write, and a write outside a transaction while a result set of this connection is
+    // still open (holding its read) is refused, every time rather than when another connection
+    // happens to write meanwhile.
+    bool concurrentWriters = false;
 };
 
 struct [[nodiscard]] UpdateResult {

@@ -42,6 +42,20 @@ TEST_F(IdentityTest, PasswordsCodesAndAccessCodesAreKeptOnlyAsHashes) {
     EXPECT_EQ(hashes, 2);
 }
 
+// The other seeded machinists have no password: none signs in to them until a reset sets one.
+TEST_F(IdentityTest, ASeededAccountWithoutAPasswordTakesOneOnlyFromAReset) {
+    constexpr const char* kSeeded = "13912345602";
+    for (const char* guess : {"", "!", "tornivo123", "123456"}) {
+        EXPECT_EQ(post("Login.php", {{"type", "2"}, {"uMark", kSeeded}, {"uPsd", guess}})["code"],
+                  500)
+            << guess;
+    }
+    verifyPhone(kSeeded);
+    ASSERT_EQ(post("User.php", {{"type", "7"}, {"uMark", kSeeded}, {"uPsd", "new-pass-1"}})["code"],
+              200);
+    EXPECT_EQ(signIn(kSeeded, "new-pass-1")["uMark"], kSeeded);
+}
+
 TEST_F(IdentityTest, ASecondSignInRetiresTheFirstAccessCode) {
     const auto first = registerUser(kPhone);
     const std::string id = idOf(first);

@@ -186,14 +186,14 @@ TEST(LocalServerData, Seed) {
 }
 
 LocalServer::LocalServer(devserver::ConnectionLimits connections, devserver::Bounds bounds,
-                         std::size_t fileBytesPerSecond) {
+                         std::size_t fileBytesPerSecond, const devserver::Router& router) {
     copySeededData(dataDir());
     std::string error;
     auto options = testOptions(temp_.path(), clock_);
     options.connections = connections;
     options.fileBytesPerSecond = fileBytesPerSecond;
     options.bounds = bounds;
-    server_ = devserver::Server::create(std::move(options), devserver::Router::builtIn(), error);
+    server_ = devserver::Server::create(std::move(options), router, error);
     if (!server_) {
         ADD_FAILURE() << "the server did not start: " << error;
         return;

@@ -77,8 +77,10 @@ int statusOf(const std::string& reply);
 // password hashes and a QQ key, and an HTTP client for it.
 class LocalServer : public ::testing::Test {
   public:
+    // `router` must outlive the server (Router::builtIn(), or a test's own static one).
     explicit LocalServer(devserver::ConnectionLimits connections = {},
-                         devserver::Bounds bounds = {}, std::size_t fileBytesPerSecond = 0);
+                         devserver::Bounds bounds = {}, std::size_t fileBytesPerSecond = 0,
+                         const devserver::Router& router = devserver::Router::builtIn());
     ~LocalServer() override;
 
     // A form post to /tornivoApp/api/SCRIPT; the decoded reply (null when there was none). With

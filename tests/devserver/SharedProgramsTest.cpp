@@ -1,5 +1,6 @@
 // "User.php" type 16, a program shared from the viewer, and the page that shows it.
 #include "LocalServer.h"
+#include "devserver/Pages.h"
 #include "devserver/seed/DemoAccount.h"
 
 namespace devserver_test {
@@ -64,8 +65,9 @@ TEST_F(Sharing, AnEmptyProgramIsSharedButNotAnEmptyOrUnprintableTitle) {
 }
 
 TEST_F(Sharing, AProgramOfTensOfThousandsOfLinesShares) {
-    // About 1.4 MB, far past the 8 KiB of a form body that the HTTP library reads on its own.
-    std::string source;
+    // About 1.4 MB, far past the 8 KiB of a form body that the HTTP library reads on its own. It
+    // is kept in pieces of 64 KiB, the first of which ends inside a character.
+    std::string source = std::string(65'535, ' ') + "螺\"纹<\n";
     for (int line = 1; line <= 54'000; ++line) {
         source += "N" + std::to_string(line) + " G1 X" + std::to_string(line % 40) + ".25 Z-" +
                   std::to_string(line % 300) + ".5 F0.12\n";
@@ -75,6 +77,11 @@ TEST_F(Sharing, AProgramOfTensOfThousandsOfLinesShares) {
     const auto page = get(reply["data"]["shareURL"].get<std::string>());
     ASSERT_TRUE(page);
     EXPECT_NE(page->body.find("N54000 G1 X0.25 Z-0.5 F0.12\n</pre>"), std::string::npos);
+    EXPECT_TRUE(
+        page->body ==
+        devserver::htmlPage("宏程序 长螺纹", "<pre>" + devserver::escapeHtml(source) + "</pre>"));
+    // Made as it goes out, a piece at a time: its length is not known before.
+    EXPECT_EQ(page->get_header_value("Transfer-Encoding"), "chunked");
 }
 
 TEST_F(Sharing, OnlyTheSignedInCallerShares) {

@@ -167,7 +167,7 @@ struct Uploader {
 
 class VideoUploads : public LocalServer {
   protected:
-    VideoUploads() {
+    explicit VideoUploads(devserver::Bounds bounds = {}) : LocalServer({}, bounds) {
         const auto user = registerUser("13800000010", "车工老王");
         owner = {std::to_string(user["userId"].get<long long>()), user["accessCode"]};
     }
@@ -263,6 +263,34 @@ TEST_F(VideoUploads, WithoutAPictureTheCoverIsTheMoviesFirstFrame) {
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->pixelWidth(), 96);
     EXPECT_EQ(picture->pixelHeight(), 64);
+
+    // A larger movie's frame is drawn no larger than the app sends its own pictures.
+    const auto large =
+        upload(owner, {{"vTitle", "大画面"}, {"vDescribe", "慢进"}, {"vIsuId", "2"}},
+               media_testing::demoMovieBytes(
+                   {.width = 960, .height = 540, .seconds = 0.2, .frameRate = 10, .toneHz = 0}),
+               std::nullopt);
+    ASSERT_EQ(large["code"], 200) << large;
+    const auto drawn = ui::Image::decode(
+        get(list(owner)["data"]["userVideo"][0]["vCover"].get<std::string>())->body);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->pixelWidth(), 480);
+    EXPECT_EQ(drawn->pixelHeight(), 270);
+}
+
+// A movie whose picture has more pixels than the bound is refused before any of it is decoded.
+class MoviePixelBound : public VideoUploads {
+  protected:
+    MoviePixelBound() : VideoUploads({.moviePixels = 96 * 64}) {}
+};
+
+TEST_F(MoviePixelBound, AMovieOfALargerPictureIsRefused) {
+    EXPECT_EQ(uploadMovie(owner, "刚好")["code"], 200);
+    const auto larger = upload(
+        owner, {{"vTitle", "太大"}, {"vDescribe", "一刀到底"}, {"vIsuId", "1"}},
+        media_testing::demoMovieBytes({.width = 98, .height = 64, .seconds = 0.2}), std::nullopt);
+    EXPECT_EQ(larger["code"], 500) << larger;
+    EXPECT_EQ(storedVideos(), 1u);
 }
 
 TEST_F(VideoUploads, AnUploadThatIsNotWhatTheFormSendsStoresNothing) {

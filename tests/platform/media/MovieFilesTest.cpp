@@ -1,4 +1,5 @@
 // Demo movies, what a movie holds, and a movie's picture at a time.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -145,6 +146,41 @@ TEST_F(MovieFilesTest, APictureOfAnUprightPhoneMovieIsTurnedTheWayItIsShown) {
     };
     EXPECT_LT(level(image->width - 5, 10), 64);                        // bit 0: black
     EXPECT_GT(level(image->width - 5, image->height * 19 / 24), 192);  // bit 9: white
+}
+
+TEST_F(MovieFilesTest, BoundsScaleAPictureAsItIsConvertedAndRefuseOneTooLarge) {
+    const auto wide = write("wide.mp4", {.width = 320, .height = 240, .seconds = 1.0});
+    const auto upright =
+        write("upright.mp4", {.width = 320, .height = 240, .seconds = 1.0, .rotation = 90});
+    struct Case {
+        const char* name;
+        const std::filesystem::path& movie;
+        media::FrameBounds bounds;
+        int width;  // 0: refused
+        int height;
+    };
+    const Case cases[] = {
+        {"fits already", wide, {.fitWidth = 480, .fitHeight = 800}, 320, 240},
+        {"narrower box", wide, {.fitWidth = 160, .fitHeight = 800}, 160, 120},
+        {"lower box", wide, {.fitWidth = 480, .fitHeight = 60}, 80, 60},
+        {"box of the shown picture", upright, {.fitWidth = 120, .fitHeight = 800}, 120, 160},
+        {"at the pixel bound", wide, {.maxPixels = 320 * 240}, 320, 240},
+        {"past the pixel bound", wide, {.maxPixels = 320 * 240 - 1}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        const auto image = media::copyFrameImage(c.movie.string(), 0.5, &error, c.bounds);
+        if (c.width == 0) {
+            EXPECT_FALSE(image);
+            EXPECT_THAT(error, testing::HasSubstr("larger than"));
+            continue;
+        }
+        ASSERT_TRUE(image) << error;
+        EXPECT_EQ(image->width, c.width);
+        EXPECT_EQ(image->height, c.height);
+        EXPECT_EQ(image->rgba.size(), static_cast<size_t>(c.width) * c.height * 4);
+    }
 }
 
 TEST_F(MovieFilesTest, NothingComesOfWhatIsNotALocalMovie) {

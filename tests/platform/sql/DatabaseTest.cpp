@@ -350,6 +350,51 @@ TEST_F(DatabaseTest, TransactionGuardRollsBackUnlessCommitted) {
     EXPECT_FALSE(closed.commit());
 }
 
+// Two connections writing one file in WAL mode: a transaction that read before another connection
+// wrote cannot write any more (waiting would not help: its snapshot is old), unless it took the
+// write lock as it began, which makes the other connection wait for it instead.
+TEST_F(DatabaseTest, ImmediateTransactionsTakeTheWriteLockAsTheyBegin) {
+    ASSERT_TRUE(db.executeScript("pragma journal_mode = wal"));
+    for (const bool immediate : {false, true}) {
+        SCOPED_TRACE(immediate ? "immediate" : "deferred");
+        sql::Database first(file, {.concurrentWriters = immediate});
+        sql::Database second(file, {.busyTimeoutMs = 0});
+        ASSERT_TRUE(first.open() && second.open());
+        sql::Transaction tx(first);
+        ASSERT_TRUE(tx);
+        auto rows = first.executeQuery("select count(*) from t");
+        ASSERT_TRUE(rows.next());
+        rows.close();
+        // The other connection's write: refused at once while the immediate transaction holds
+        // the lock, done before the deferred one writes.
+        EXPECT_EQ(static_cast<bool>(second.executeUpdate("insert into t(a) values(1)")),
+                  !immediate);
+        EXPECT_EQ(static_cast<bool>(first.executeUpdate("insert into t(a) values(2)")), immediate);
+        EXPECT_EQ(first.lastErrorCode(), immediate ? 0 : SQLITE_BUSY_SNAPSHOT);
+        EXPECT_TRUE(tx.commit());
+    }
+    EXPECT_EQ(count(), 2);
+
+    // Such a connection refuses to write (or begin) beside a read of its own that is still open,
+    // every time; inside a transaction, which holds the lock already, it may.
+    sql::Database shared(file, {.concurrentWriters = true});
+    ASSERT_TRUE(shared.open());
+    auto rows = shared.executeQuery("select a from t");
+    ASSERT_TRUE(rows.next());
+    EXPECT_FALSE(shared.executeUpdate("insert into t(a) values(3)"));
+    EXPECT_THAT(shared.lastErrorMessage(), HasSubstr("a read of the same connection"));
+    EXPECT_FALSE(shared.beginTransaction());
+    rows.close();
+    sql::Transaction tx(shared);
+    ASSERT_TRUE(tx);
+    rows = shared.executeQuery("select a from t");
+    ASSERT_TRUE(rows.next());
+    EXPECT_TRUE(shared.executeUpdate("insert into t(a) values(3)"));
+    rows.close();
+    EXPECT_TRUE(tx.commit());
+    EXPECT_EQ(count(), 3);
+}
+
 TEST_F(DatabaseTest, FailuresReportFalseAndKeepTheMessage) {
     ASSERT_TRUE(db.executeUpdate("create table k (id integer primary key, name text not null)"));
     const struct {
