@@ -4,6 +4,7 @@
 
 #include "devserver/Checks.h"
 #include "devserver/Files.h"
+#include "devserver/Log.h"
 #include "devserver/Request.h"
 #include "devserver/Secrets.h"
 #include "devserver/Store.h"
@@ -132,11 +133,19 @@ std::optional<std::string> replaceAvatar(Store& store, const User& user, std::st
     return stored;
 }
 
-std::optional<std::string> hashPassword(const Request& request, std::string_view password) {
-    std::optional<std::string> hash;
-    request.withoutStore(
-        [&] { hash = secrets::hashPassword(password, request.services().passwordHashing); });
-    return hash;
+PasswordHash hashPassword(const Request& request, std::string_view password) {
+    const auto slot = request.reserveHash();
+    if (!slot) {
+        return {.hash = std::nullopt, .busy = true};
+    }
+    PasswordHash made;
+    const auto outcome = request.hash(*slot, [&] {
+        made.hash = secrets::hashPassword(password, request.services().passwordHashing);
+    });
+    if (outcome == HashPool::Outcome::Gone) {
+        made.hash.reset();
+    }
+    return made;
 }
 
 limits::Backoff passwordBackoff(const Services& services) {
@@ -144,28 +153,97 @@ limits::Backoff passwordBackoff(const Services& services) {
             services.bounds.longestWait};
 }
 
+limits::Limit accountGuesses(const Services& services) {
+    return {"wrong passwords from new addresses for user", services.bounds.accountGuessesPerHour,
+            60 * 60};
+}
+
+limits::Limit addressGuesses(const Services& services) {
+    return {"wrong passwords from", services.bounds.addressGuessesPerHour, 60 * 60};
+}
+
 PasswordCheck checkPassword(const Request& request, const User& user, std::string_view password) {
     auto& services = request.services();
     const auto backoff = passwordBackoff(services);
+    const auto forAccount = accountGuesses(services);
+    const auto fromAddress = addressGuesses(services);
     const std::string subject = std::to_string(user.id);
     const std::string& address = request.clientAddress();
+    const auto slot = request.reserveHash();
+    if (!slot) {
+        services.log.line("busy: password hashes from " + address + " wait, try later");
+        return {PasswordCheck::Waiting, kHashBusyWait};
+    }
+    // The owner's own addresses (and a signed-in request) are never held by the account's bound.
+    const bool known = request.callerId() == user.id || isKnownAddress(services, user.id, address);
+    double wait = limits::waitFor(services, fromAddress, address);
+    if (wait == 0 && !known) {
+        wait = limits::waitFor(services, forAccount, subject);
+    }
+    if (wait > 0) {
+        return {PasswordCheck::Waiting, wait};
+    }
     const auto attempt = limits::attempt(services, backoff, subject, address);
     if (!attempt.allowed) {
         return {attempt.wait > 0 ? PasswordCheck::Waiting : PasswordCheck::Wrong, attempt.wait};
     }
+    // Counted as wrong until it proves right.
+    const auto addressEvent = limits::count(services, fromAddress, address);
+    const auto accountEvent =
+        known ? std::optional<std::int64_t>() : limits::count(services, forAccount, subject);
+    const auto takeBack = [&] {
+        if (addressEvent) {
+            limits::uncount(services, *addressEvent);
+        }
+        if (accountEvent) {
+            limits::uncount(services, *accountEvent);
+        }
+    };
+    if (!addressEvent || (!known && !accountEvent)) {
+        takeBack();
+        limits::release(services, backoff, subject, address);
+        return {};
+    }
     bool right = false;
-    request.withoutStore([&] { right = secrets::verifyPassword(user.passwordHash, password); });
+    if (request.hash(*slot, [&] { right = secrets::verifyPassword(user.passwordHash, password); }) ==
+        HashPool::Outcome::Gone) {
+        takeBack();
+        limits::release(services, backoff, subject, address);
+        return {};
+    }
     // The password may have changed while the lock was let go.
     const auto current = right ? find(services.store, user.id) : std::nullopt;
     if (!current || current->passwordHash != user.passwordHash) {
         return {};
     }
+    takeBack();
     limits::succeeded(services, backoff, subject, address);
+    rememberAddress(services, user.id, address);
     return {PasswordCheck::Right};
 }
 
 bool forgetFailedPasswords(Services& services, std::int64_t userId) {
-    return limits::forget(services, passwordBackoff(services), std::to_string(userId));
+    const std::string subject = std::to_string(userId);
+    return limits::forget(services, passwordBackoff(services), subject) &&
+           limits::clear(services, accountGuesses(services), subject);
+}
+
+void rememberAddress(Services& services, std::int64_t userId, std::string_view address) {
+    auto& db = services.store.db();
+    const double now = services.now();
+    static_cast<void>(db.executeUpdate("delete from sign_in_addresses where last_at <= ?",
+                                       {now - kKnownAddressLifetime}));
+    static_cast<void>(db.executeUpdate(
+        "insert into sign_in_addresses(user_id, address, last_at) values(?, ?, ?) "
+        "on conflict(user_id, address) do update set last_at = excluded.last_at",
+        {userId, address, now}));
+}
+
+bool isKnownAddress(Services& services, std::int64_t userId, std::string_view address) {
+    auto rows = services.store.db().executeQuery(
+        "select 1 from sign_in_addresses where user_id = ? and address = ? and last_at > ?",
+        {userId, address, services.now() - kKnownAddressLifetime});
+    return rows.next();
 }
 
 std::optional<std::string> issueAccessCode(Services& services, std::int64_t userId) {

@@ -114,6 +114,28 @@ void Request::withoutStore(const std::function<void()>& work) const {
     storeLock_->lock();
 }
 
+void Request::setHashing(HashPool* pool, std::function<bool()> clientGone) {
+    hashPool_ = pool;
+    clientGone_ = std::move(clientGone);
+}
+
+std::optional<HashPool::Slot> Request::reserveHash() const {
+    return hashPool_ ? hashPool_->reserve(clientAddress_) : HashPool::Slot::unpooled();
+}
+
+HashPool::Outcome Request::hash(const HashPool::Slot& slot,
+                                const std::function<void()>& work) const {
+    auto outcome = HashPool::Outcome::Done;
+    withoutStore([&] {
+        if (hashPool_) {
+            outcome = hashPool_->run(slot, clientGone_, work);
+        } else {
+            work();
+        }
+    });
+    return outcome;
+}
+
 Store& Request::store() const {
     return services_.store;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "devserver/Files.h"
+#include "devserver/HashPool.h"
 #include "devserver/Services.h"
 #include "protocol/Operations.h"
 
@@ -77,6 +78,16 @@ class Request {
     // called inside a transaction.
     void withoutStore(const std::function<void()>& work) const;
 
+    // Where the request's password hashes run (none outside the server: they run in place), and
+    // how to tell that its client has left.
+    void setHashing(HashPool* pool, std::function<bool()> clientGone);
+    // A place for one password hash of this client, or none (HashPool::reserve): the request is
+    // then answered "try later" at once, not queued.
+    std::optional<HashPool::Slot> reserveHash() const;
+    // Runs the hash in its place with the store's lock let go (withoutStore) and waits for it;
+    // Gone, without hashing, when the client left before its turn.
+    HashPool::Outcome hash(const HashPool::Slot& slot, const std::function<void()>& work) const;
+
     // "http://HOST:PORT", the address the server answers on.
     const std::string& baseUrl() const { return baseUrl_; }
     // The address of a stored file ("avatars/3-1a2b.png" -> BASE/files/avatars/3-1a2b.png); an
@@ -93,6 +104,8 @@ class Request {
     std::string baseUrl_;
     std::string clientAddress_;
     std::unique_lock<std::mutex>* storeLock_ = nullptr;
+    HashPool* hashPool_ = nullptr;
+    std::function<bool()> clientGone_;
     std::int64_t callerId_ = 0;
     const protocol::Operation* operation_ = nullptr;
 };

@@ -108,16 +108,21 @@ Reply resetPassword(Request& request) {
         return Reply::fail();
     }
     const auto hash = accounts::hashPassword(request, password);
-    if (!hash || !verified()) {
+    if (hash.busy) {
+        return Reply::tooManyTries(accounts::kHashBusyWait);
+    }
+    if (!hash.hash || !verified()) {
         return Reply::fail();
     }
     sql::Transaction tx(request.store().db());
     if (!tx ||
-        !accounts::setPassword(request.store(), user->id, *hash, request.text("access_code")) ||
+        !accounts::setPassword(request.store(), user->id, *hash.hash,
+                               request.text("access_code")) ||
         !accounts::forgetFailedPasswords(services, user->id) ||
         !sms::consumeVerification(services, phone) || !tx.commit()) {
         return Reply::fail();
     }
+    accounts::rememberAddress(services, user->id, request.clientAddress());
     return Reply::ok();
 }
 
