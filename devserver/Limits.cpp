@@ -77,6 +77,10 @@ void uncount(Services& services, std::int64_t event) {
         services.store.db().executeUpdate("delete from limit_events where rowid = ?", {event}));
 }
 
+Limit textsWritten(const Services& services) {
+    return {"texts written by user", services.bounds.textsPerDay, 24 * 60 * 60};
+}
+
 bool clear(Services& services, const Limit& limit, std::string_view key) {
     return services.store.db()
         .executeUpdate("delete from limit_events where events = ? and subject = ?",

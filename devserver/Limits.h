@@ -37,6 +37,8 @@ double waitFor(Services& services, const Limit& limit, std::string_view key);
 std::optional<std::int64_t> count(Services& services, const Limit& limit, std::string_view key);
 // Takes back an event that count() made for an attempt that turned out right.
 void uncount(Services& services, std::int64_t event);
+// The texts an account writes in a day (Bounds::textsPerDay), counted by the user's id.
+Limit textsWritten(const Services& services);
 // Forgets the key's events of the limit.
 bool clear(Services& services, const Limit& limit, std::string_view key);
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "devserver/Accounts.h"
+#include "devserver/Limits.h"
 #include "devserver/Request.h"
 
 namespace devserver {
@@ -79,7 +80,20 @@ Reply Router::dispatch(Request& request) const {
     if (auto refused = refusesCaller(request, *operation->entry)) {
         return std::move(*refused);
     }
-    return operation->handler(request);
+    if (!operation->writesText) {
+        return operation->handler(request);
+    }
+    auto& services = request.services();
+    const auto texts = limits::textsWritten(services);
+    const std::string writer = std::to_string(request.callerId());
+    if (const double wait = limits::waitFor(services, texts, writer); wait > 0) {
+        return Reply::tooManyTries(wait);
+    }
+    Reply reply = operation->handler(request);
+    if (reply.code == 200) {
+        static_cast<void>(limits::count(services, texts, writer));
+    }
+    return reply;
 }
 
 std::vector<std::string> Router::fileFields(Request& request) const {

@@ -27,6 +27,9 @@ struct Operation {
     // For a Public operation with file parts: whether the request, as far as its fields came, may
     // keep them (a SignedIn one may when its caller is resolved). Unset: it may not.
     std::function<bool(Request&)> admitsFiles{};
+    // Whether a success writes a text (a post, a comment, feedback): the caller's texts are
+    // bounded per day (Bounds::textsPerDay), past which it is told to wait.
+    bool writesText = false;
 };
 
 // The operations of the scripts (a script -> its types). The server dispatches each request here:

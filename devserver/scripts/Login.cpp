@@ -169,7 +169,9 @@ Reply qqSignIn(Request& request) {
 }
 
 const ScriptRegistration kLoginScript({
-    {&protocol::login::kRegister, registerUser, registrationKeepsFiles},
+    {.entry = &protocol::login::kRegister,
+     .handler = registerUser,
+     .admitsFiles = registrationKeepsFiles},
     {&protocol::login::kSignIn, signIn},
     {&protocol::login::kQQSignIn, qqSignIn},
 });
