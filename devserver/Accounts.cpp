@@ -143,6 +143,7 @@ PasswordHash hashPassword(const Request& request, std::string_view password) {
         made.hash = secrets::hashPassword(password, request.services().passwordHashing);
     });
     if (outcome == HashPool::Outcome::Gone) {
+        request.services().log.line("skipped a password hash: its client left");
         made.hash.reset();
     }
     return made;
@@ -207,6 +208,7 @@ PasswordCheck checkPassword(const Request& request, const User& user, std::strin
     bool right = false;
     if (request.hash(*slot, [&] { right = secrets::verifyPassword(user.passwordHash, password); }) ==
         HashPool::Outcome::Gone) {
+        services.log.line("skipped a password hash: its client left");
         takeBack();
         limits::release(services, backoff, subject, address);
         return {};
