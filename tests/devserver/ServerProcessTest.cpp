@@ -153,5 +153,31 @@ TEST(ServerProcess, ASecondServerOnAPortInUseSaysSoAndLeaves) {
     EXPECT_EQ(statusOf(plain.readReply(5)), 200) << "the first one serves on";
 }
 
+// A second server on the data folder swept the first one's upload under way as an orphan.
+TEST(ServerProcess, ASecondServerOnTheSameDataSaysSoAndTouchesNothing) {
+    testing_support::TempDir temp;
+    const auto data = seededData(temp.path() / "data");
+    Program first(data);
+    ASSERT_NE(first.port, 0) << first.process.output();
+    RawConnection upload(first.port);
+    upload.send(
+        "POST /tornivoApp/api/Video.php HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; "
+        "boundary=fence\r\nContent-Length: 4000000\r\n\r\n" +
+        demoAccountParts(first.port) +
+        "--fence\r\nContent-Disposition: form-data; name=\"video\"; filename=\"v.mp4\"\r\n\r\n" +
+        std::string(100'000, 'v'));
+    ASSERT_TRUE(waitUntil([&] { return filesUnder(data / "incoming") > 0; }));
+
+    Program second(data);
+    EXPECT_EQ(second.process.wait(kStartSeconds), 1);
+    EXPECT_NE(second.process.output().find("is in use by another server"), std::string::npos)
+        << second.process.output();
+    EXPECT_EQ(filesUnder(data / "incoming"), 1u) << "the upload under way stayed";
+
+    RawConnection plain(first.port);
+    plain.send("GET /ds/123/zcsm.html HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(statusOf(plain.readReply(5)), 200) << "the first one serves on";
+}
+
 }  // namespace
 }  // namespace devserver_test
