@@ -329,13 +329,12 @@ struct HostileWorld {
         }
         root = pattern;
         std::string error;
-        server = devserver::Server::create(
-            {.dataDir = root / "data",
-             .echo = false,
-             .bounds = {.freeFailures = 1'000'000,
-                        .accountGuessesPerHour = 1'000'000,
-                        .addressGuessesPerHour = 1'000'000}},
-            devserver::Router::builtIn(), error);
+        server = devserver::Server::create({.dataDir = root / "data",
+                                            .echo = false,
+                                            .bounds = {.freeFailures = 1'000'000,
+                                                       .accountGuessesPerHour = 1'000'000,
+                                                       .addressGuessesPerHour = 1'000'000}},
+                                           devserver::Router::builtIn(), error);
         if (!server) {
             throw std::runtime_error("the local server did not start: " + error);
         }
@@ -402,8 +401,7 @@ Crowded underAttack(HostileWorld& world,
         ++result.probes;
         std::this_thread::sleep_for(kProbeEvery);
     }
-    result.aboveRestMiB =
-        static_cast<double>(bench_support::statusKiB("VmHWM") - restKiB) / 1024.0;
+    result.aboveRestMiB = static_cast<double>(bench_support::statusKiB("VmHWM") - restKiB) / 1024.0;
     stop = true;
     for (auto& thread : threads) {
         thread.join();
@@ -544,7 +542,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3; ++i) {
         probeOnce(port, hostile.file);  // warm up
     }
-    const Crowded quiet = underAttack(hostile, [](int, const std::atomic<bool>&) {}, 0);
+    const Crowded quiet = underAttack(
+        hostile, [](int, const std::atomic<bool>&) {}, 0);
     const Crowded flood = underAttack(
         hostile, [port](int i, const std::atomic<bool>& stop) { passwordFlood(port, i, stop); },
         floodConnections());
@@ -555,13 +554,14 @@ int main(int argc, char** argv) {
                 static_cast<long long>(kProbeEvery.count()), crowdSeconds());
     std::printf("  no crowd:  slowest %.3f s of %d\n", quiet.slowestProbe, quiet.probes);
     const auto report = [](const char* name, const Crowded& crowded, const Crowded& base) {
-        const bool holds = crowded.slowestProbe <= kProbeTargetSeconds &&
-                           crowded.aboveRestMiB < kCrowdTargetMiB;
-        std::printf("  %s: slowest %.3f s of %d (%.1f times the quiet one; target <= %.1f s), "
-                    "peak %.1f MiB above rest (target < %.0f MiB) %s\n",
-                    name, crowded.slowestProbe, crowded.probes,
-                    crowded.slowestProbe / std::max(base.slowestProbe, 1e-6), kProbeTargetSeconds,
-                    crowded.aboveRestMiB, kCrowdTargetMiB, bench_support::verdict(holds));
+        const bool holds =
+            crowded.slowestProbe <= kProbeTargetSeconds && crowded.aboveRestMiB < kCrowdTargetMiB;
+        std::printf(
+            "  %s: slowest %.3f s of %d (%.1f times the quiet one; target <= %.1f s), "
+            "peak %.1f MiB above rest (target < %.0f MiB) %s\n",
+            name, crowded.slowestProbe, crowded.probes,
+            crowded.slowestProbe / std::max(base.slowestProbe, 1e-6), kProbeTargetSeconds,
+            crowded.aboveRestMiB, kCrowdTargetMiB, bench_support::verdict(holds));
     };
     char floodName[96];
     std::snprintf(floodName, sizeof floodName, "%d connections sending wrong passwords",

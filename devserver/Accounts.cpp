@@ -206,8 +206,9 @@ PasswordCheck checkPassword(const Request& request, const User& user, std::strin
         return {};
     }
     bool right = false;
-    if (request.hash(*slot, [&] { right = secrets::verifyPassword(user.passwordHash, password); }) ==
-        HashPool::Outcome::Gone) {
+    if (request.hash(*slot, [&] {
+            right = secrets::verifyPassword(user.passwordHash, password);
+        }) == HashPool::Outcome::Gone) {
         services.log.line("skipped a password hash: its client left");
         takeBack();
         limits::release(services, backoff, subject, address);
@@ -235,10 +236,10 @@ void rememberAddress(Services& services, std::int64_t userId, std::string_view a
     const double now = services.now();
     static_cast<void>(db.executeUpdate("delete from sign_in_addresses where last_at <= ?",
                                        {now - kKnownAddressLifetime}));
-    static_cast<void>(db.executeUpdate(
-        "insert into sign_in_addresses(user_id, address, last_at) values(?, ?, ?) "
-        "on conflict(user_id, address) do update set last_at = excluded.last_at",
-        {userId, address, now}));
+    static_cast<void>(
+        db.executeUpdate("insert into sign_in_addresses(user_id, address, last_at) values(?, ?, ?) "
+                         "on conflict(user_id, address) do update set last_at = excluded.last_at",
+                         {userId, address, now}));
 }
 
 bool isKnownAddress(Services& services, std::int64_t userId, std::string_view address) {

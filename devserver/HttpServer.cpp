@@ -240,9 +240,8 @@ struct HttpServer::Exchange {
 
     // Begins writing a file part, or skips it when it may not be kept.
     void beginFile(UploadedFile part) {
-        const bool kept =
-            !request.filesLost && std::find(fileFields.begin(), fileFields.end(), part.field) !=
-                                      fileFields.end();
+        const bool kept = !request.filesLost && std::find(fileFields.begin(), fileFields.end(),
+                                                          part.field) != fileFields.end();
         if (!kept) {
             skippingFile = true;
             return;
@@ -297,8 +296,8 @@ struct HttpServer::Exchange {
             }
             const std::string name = key ? key : "";
             fieldBytes += name.size();
-            UploadedFile part{name, fileName ? fileName : "", contentType ? contentType : "", {},
-                              0};
+            UploadedFile part{
+                name, fileName ? fileName : "", contentType ? contentType : "", {}, 0};
             if (isFile && gate == Gate::Unasked && askFileFields) {
                 gate = Gate::NeedsAsking;
             }
@@ -332,8 +331,8 @@ struct HttpServer::Exchange {
         }
         if (fieldBytes > kUnchargedFormBytes + formCharged) {
             const std::size_t over = fieldBytes - kUnchargedFormBytes - formCharged;
-            const std::size_t charge = (over + kFormChargeBlock - 1) / kFormChargeBlock *
-                                       kFormChargeBlock;
+            const std::size_t charge =
+                (over + kFormChargeBlock - 1) / kFormChargeBlock * kFormChargeBlock;
             if (!server.chargeForm(request.clientAddress, charge)) {
                 failNow(503, "form memory past its budget");
                 return false;
@@ -399,7 +398,7 @@ struct HttpServer::Exchange {
     std::vector<Held> pending;
     std::uint64_t fileWritten = 0;      // bytes of this request's files on disk
     std::uint64_t incomingCharged = 0;  // of the uploads' bound
-    std::size_t formCharged = 0;  // of the form memory budgets
+    std::size_t formCharged = 0;        // of the form memory budgets
     bool dispatched = false;
     std::optional<HttpReply> reply;
 };
@@ -768,8 +767,7 @@ bool HttpServer::refuse(Exchange& exchange, MHD_Connection* connection) {
 bool HttpServer::refuseAndClose(Exchange& exchange) {
     if (settings_.note) {
         settings_.note("refused a request from " + exchange.request.clientAddress + ": " +
-                       std::to_string(exchange.refusal) + " (" + exchange.refusalWhy +
-                       "), closed");
+                       std::to_string(exchange.refusal) + " (" + exchange.refusalWhy + "), closed");
     }
     if (exchange.peer) {
         const std::string why = std::string(exchange.refusalWhy) + "\n";
@@ -888,8 +886,8 @@ void HttpServer::watch() {
                     if (peer->markAt >= since) {
                         const double seconds =
                             std::chrono::duration<double>(now - peer->markAt).count();
-                        peer->slow = static_cast<double>(received - peer->markBytes) <
-                                     minimumRate * seconds;
+                        peer->slow =
+                            static_cast<double>(received - peer->markBytes) < minimumRate * seconds;
                     } else {
                         peer->slow = false;
                     }
@@ -897,7 +895,8 @@ void HttpServer::watch() {
                     peer->markAt = now;
                 }
                 // The whole body's deadline: a head's time to start, then the rate.
-                const double late = std::chrono::duration<double>(elapsed - limits.headTime).count();
+                const double late =
+                    std::chrono::duration<double>(elapsed - limits.headTime).count();
                 cutIt = (late > 0 && static_cast<double>(received) < minimumRate * late) ||
                         (pressed && peer->slow);
                 slowBodies += cutIt ? 1 : 0;

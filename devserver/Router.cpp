@@ -56,7 +56,8 @@ std::optional<Reply> refusesCaller(Request& request, const protocol::Operation& 
     if (entry.access != Access::SignedIn) {
         return std::nullopt;
     }
-    const auto caller = accounts::userForAccessCode(request.services(), request.text("access_code"));
+    const auto caller =
+        accounts::userForAccessCode(request.services(), request.text("access_code"));
     if (!caller) {
         return Reply::signedOut();
     }

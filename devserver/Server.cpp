@@ -219,10 +219,10 @@ int lockDataFolder(const std::filesystem::path& dataDir, std::string& error) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         char pid[32] = {};
         const ssize_t n = ::pread(fd, pid, sizeof pid - 1, 0);
-        error = "the data folder " + dataDir.string() + " is in use by another server" +
-                (n > 0 ? std::string(" (process ") + std::string(pid, static_cast<std::size_t>(n)) +
-                             ")"
-                       : std::string());
+        error =
+            "the data folder " + dataDir.string() + " is in use by another server" +
+            (n > 0 ? std::string(" (process ") + std::string(pid, static_cast<std::size_t>(n)) + ")"
+                   : std::string());
         ::close(fd);
         return -1;
     }

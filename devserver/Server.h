@@ -71,8 +71,7 @@ class Server {
     Services& services() { return services_; }
 
   private:
-    Server(ServerOptions options, const Router& router, std::unique_ptr<Store> store,
-           int dataLock);
+    Server(ServerOptions options, const Router& router, std::unique_ptr<Store> store, int dataLock);
     // Where uploads are written while their requests last: a folder of this process's own.
     std::filesystem::path incomingDir() const;
     HttpReply answer(HttpRequest& request);

@@ -75,16 +75,17 @@ CheckResult check(Services& services, std::string_view phone, std::string_view c
 
     if (services.now() >= expiresAt || failedTries >= kMaxTries) {
         // A dead code answers NoCode whether or not its row could be removed.
-        static_cast<void>(db.executeUpdate(
-            "delete from sms_codes where phone = ? and address = ?", {phone, address}));
+        static_cast<void>(db.executeUpdate("delete from sms_codes where phone = ? and address = ?",
+                                           {phone, address}));
         return CheckResult::NoCode;
     }
     if (!secrets::equalSecrets(hash, codeHash(phone, code))) {
         // A try that cannot be counted voids the code, so tries are never free.
         if (failedTries + 1 >= kMaxTries ||
-            !db.executeUpdate("update sms_codes set failed_tries = failed_tries + 1 where phone = ? "
-                              "and address = ?",
-                              {phone, address})) {
+            !db.executeUpdate(
+                "update sms_codes set failed_tries = failed_tries + 1 where phone = ? "
+                "and address = ?",
+                {phone, address})) {
             static_cast<void>(db.executeUpdate(
                 "delete from sms_codes where phone = ? and address = ?", {phone, address}));
         }

@@ -37,9 +37,9 @@ enum class CheckResult { Confirmed, Wrong, NoCode, Limited };
 // Checks a typed code from a client address against the code sent for that address. A right code
 // marks the phone verified for the address; the code stays checkable until the guarded request
 // succeeds (consumeVerification) or it expires. A wrong one counts as a try, and the fifth wrong
-// try voids the code. An expired or void code, or none, is NoCode. Every failed check counts against the address; past
-// kFailedChecksPerAddress each check is Limited, right codes too, and so is every check when the
-// store cannot count it.
+// try voids the code. An expired or void code, or none, is NoCode. Every failed check counts
+// against the address; past kFailedChecksPerAddress each check is Limited, right codes too, and so
+// is every check when the store cannot count it.
 CheckResult check(Services& services, std::string_view phone, std::string_view code,
                   std::string_view address);
 

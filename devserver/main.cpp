@@ -87,9 +87,7 @@ const std::vector<NumberFlag>& numberFlags() {
         {"--hash-threads", 1, 64,
          [](Options& o, long n) { o.connections.hashThreads = static_cast<std::size_t>(n); }},
         {"--hashes-per-address", 1, 1024,
-         [](Options& o, long n) {
-             o.connections.hashesPerAddress = static_cast<std::size_t>(n);
-         }},
+         [](Options& o, long n) { o.connections.hashesPerAddress = static_cast<std::size_t>(n); }},
         {"--hashes-waiting", 0, 100'000,
          [](Options& o, long n) { o.connections.hashesWaiting = static_cast<std::size_t>(n); }},
     };

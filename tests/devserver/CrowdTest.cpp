@@ -21,8 +21,9 @@ constexpr const char* kProbeAddress = "127.0.0.9";
 
 std::string formHead(const std::string& script, std::size_t length,
                      const std::string& contentType = kUrlEncoded) {
-    return "POST /tornivoApp/api/" + script + " HTTP/1.1\r\nHost: x\r\nContent-Type: " +
-           contentType + "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+    return "POST /tornivoApp/api/" + script +
+           " HTTP/1.1\r\nHost: x\r\nContent-Type: " + contentType +
+           "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
 }
 
 // Waits until `done` holds; false when it does not within ten seconds.
@@ -41,9 +42,7 @@ class Crowd : public LocalServer {
   protected:
     explicit Crowd(devserver::ConnectionLimits limits, devserver::Bounds bounds = {})
         : LocalServer(limits, bounds) {}
-    std::string log() const {
-        return core::readFile(temp_.path() / "server.log").value_or("");
-    }
+    std::string log() const { return core::readFile(temp_.path() / "server.log").value_or(""); }
     // A page fetched from the probe's own address.
     int probe() {
         RawConnection connection(server_->port(), kProbeAddress);
@@ -208,8 +207,8 @@ TEST_F(Uploads, AreWrittenOnlyForACheckedCallerAndWithinTheirBound) {
 
     // A checked upload under way takes the whole bound: a second one is refused and closed.
     const std::string fields = avatarUploadStart(user);
-    const std::string head = formHead("User.php", fields.size() + kFile.size() + kEnd.size(),
-                                      kMultipart);
+    const std::string head =
+        formHead("User.php", fields.size() + kFile.size() + kEnd.size(), kMultipart);
     RawConnection first(server_->port());
     first.send(head + fields + kFile.substr(0, 100'000));
     ASSERT_TRUE(eventually([&] { return filesUnder(incoming()) == 1; }));
@@ -341,8 +340,9 @@ TEST_F(Guesses, NoHashIsMadeForAClientThatLeft) {
         RawConnection gone(server_->port(), "127.0.0." + std::to_string(20 + i));
         gone.send(formHead("Login.php", form.size()) + form);
     }
-    EXPECT_TRUE(eventually(
-        [&] { return log().find("skipped a password hash: its client left") != std::string::npos; }));
+    EXPECT_TRUE(eventually([&] {
+        return log().find("skipped a password hash: its client left") != std::string::npos;
+    }));
 }
 
 class FewTexts : public Crowd {
@@ -380,10 +380,12 @@ TEST(HashPoolTest, BoundsTheHashesInFlightFromAnAddressAndInAll) {
     EXPECT_TRUE(pool.reserve("c")) << "a place given back";
 
     bool ran = false;
-    EXPECT_EQ(pool.run(*a2, [] { return true; }, [&] { ran = true; }),
+    EXPECT_EQ(pool.run(
+                  *a2, [] { return true; }, [&] { ran = true; }),
               devserver::HashPool::Outcome::Gone);
     EXPECT_FALSE(ran);
-    EXPECT_EQ(pool.run(*a2, [] { return false; }, [&] { ran = true; }),
+    EXPECT_EQ(pool.run(
+                  *a2, [] { return false; }, [&] { ran = true; }),
               devserver::HashPool::Outcome::Done);
     EXPECT_TRUE(ran);
 }

@@ -73,18 +73,18 @@ std::string demoAccountParts(int port) {
     const std::string form = std::string("type=2&uMark=") + devserver::demo::kPhone +
                              "&uPsd=" + devserver::demo::kPassword;
     RawConnection signIn(port);
-    signIn.send("POST /tornivoApp/api/Login.php HTTP/1.1\r\nHost: x\r\nContent-Type: "
-                "application/x-www-form-urlencoded\r\nContent-Length: " +
-                std::to_string(form.size()) + "\r\n\r\n" + form);
+    signIn.send(
+        "POST /tornivoApp/api/Login.php HTTP/1.1\r\nHost: x\r\nContent-Type: "
+        "application/x-www-form-urlencoded\r\nContent-Length: " +
+        std::to_string(form.size()) + "\r\n\r\n" + form);
     const std::string reply = signIn.readReply(kStartSeconds);
-    const auto data = core::parseJson(reply.substr(reply.find("\r\n\r\n") + 4))
-                          .value_or(nullptr)["data"];
+    const auto data =
+        core::parseJson(reply.substr(reply.find("\r\n\r\n") + 4)).value_or(nullptr)["data"];
     EXPECT_TRUE(data.is_object()) << reply;
     std::string parts;
-    for (const auto& [name, value] :
-         {std::pair<std::string, std::string>{"type", "1"},
-          {"access_code", data.value("accessCode", "")},
-          {"uId", data.is_object() ? data["userId"].dump() : ""}}) {
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"type", "1"},
+                                      {"access_code", data.value("accessCode", "")},
+                                      {"uId", data.is_object() ? data["userId"].dump() : ""}}) {
         parts += "--fence\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
                  value + "\r\n";
     }

@@ -337,7 +337,8 @@ bool DownloadManager::responseReceived(Task& task, DownloadTransfer& transfer,
     std::int64_t unannounced = unannouncedLengthLimit_;
     if (const auto announced = announcedLengths_.find(task.fileName);
         placement && announced != announcedLengths_.end()) {
-        unannounced = std::clamp<std::int64_t>(announced->second - placement->first, 0, unannounced);
+        unannounced =
+            std::clamp<std::int64_t>(announced->second - placement->first, 0, unannounced);
     }
     if (!placement || task.deleted || task.transfer.get() != &transfer ||
         !transfer.open(task.path, *placement, unannounced)) {
