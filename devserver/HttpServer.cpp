@@ -23,6 +23,9 @@ namespace {
 
 // Parts of one multipart request (a post has a few pictures and fields).
 constexpr std::size_t kMaxFormParts = 1024;
+// Fields of a request's query. The library keeps each in the connection's memory as it reads the
+// head and answers nothing when that runs out (about a thousand of them); the app sends none.
+constexpr std::size_t kMaxQueryFields = 256;
 // What the form parser holds of a field's name and value before handing them on.
 constexpr std::size_t kFormBufferBytes = 16 * 1024;
 // A reply read from a file goes out in pieces of at most this size.
@@ -452,6 +455,38 @@ struct HttpServer::Callbacks {
         }
     }
 
+    // The request line has come, its query not parsed yet: a query of too many fields is answered
+    // here and the connection closed, before the library runs out of memory on it.
+    static void* requestLine(void* cls, const char* uri, MHD_Connection* connection) {
+        const std::string_view text(uri ? uri : "");
+        const auto query = text.find('?');
+        if (query == std::string_view::npos ||
+            static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(query),
+                                                text.end(), '&')) < kMaxQueryFields) {
+            return nullptr;
+        }
+        Peer* peer = peerOf(connection);
+        if (!peer || peer->fd < 0) {
+            return nullptr;
+        }
+        auto& server = *static_cast<HttpServer*>(cls);
+        if (server.settings_.note) {
+            server.settings_.note("refused a request from " + peer->address +
+                                  ": 400 (a query of too many fields), closed");
+        }
+        const std::string why = "a query of too many fields\n";
+        const std::string reply =
+            "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Type: text/plain; "
+            "charset=utf-8\r\nContent-Length: " +
+            std::to_string(why.size()) + "\r\n\r\n" + why;
+        static_cast<void>(
+            ::send(peer->fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT));
+        std::lock_guard lock(server.peersMutex_);
+        peer->cut = true;
+        ::shutdown(peer->fd, SHUT_RDWR);
+        return nullptr;
+    }
+
     static Peer* peerOf(MHD_Connection* connection) {
         const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
         return info ? static_cast<Peer*>(info->socket_context) : nullptr;
@@ -558,7 +593,8 @@ bool HttpServer::listen(const std::string& host, int port, std::string& error) {
         static_cast<unsigned>(limits.idleTime.count()), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
         limits.connectionMemory, MHD_OPTION_LISTEN_BACKLOG_SIZE, static_cast<unsigned>(SOMAXCONN),
         MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, this, MHD_OPTION_NOTIFY_CONNECTION,
-        &Callbacks::connection, this, MHD_OPTION_END);
+        &Callbacks::connection, this, MHD_OPTION_URI_LOG_CALLBACK, &Callbacks::requestLine, this,
+        MHD_OPTION_END);
     if (!daemon_) {
         const int why = errno;
         error = why == EADDRINUSE ? "port " + std::to_string(port) + " on " + host +
