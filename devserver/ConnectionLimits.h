@@ -41,7 +41,7 @@ struct ConnectionLimits {
     std::size_t uploadBytes = 64 * 1024 * 1024;
     // Uploaded files being received by every request together (DIR/incoming/); past it: 503,
     // and the connection is closed.
-    std::uint64_t incomingBytes = std::uint64_t{1} << 30;
+    std::uint64_t incomingBytes = std::uint64_t{4} << 30;
     // Free disk an upload leaves for the data: one that would take it is lost as on a full disk.
     std::uint64_t diskReserve = 64 * 1024 * 1024;
     // Password hashes (tens of MB and a tenth of a second each) run on threads of their own, at

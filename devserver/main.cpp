@@ -109,7 +109,7 @@ int usage() {
         "  --connections N [4096]  --connections-per-address N [64]  --idle-time S [5]\n"
         "  --head-time S [10]  --min-body-rate KB [8]  --header-memory KB [64]\n"
         "  --form-size MB [16]  --form-memory MB [128]  --form-memory-per-address MB [32]\n"
-        "  --upload-size MB [64]  --incoming MB [1024]  --disk-reserve MB [64]\n"
+        "  --upload-size MB [64]  --incoming MB [4096]  --disk-reserve MB [64]\n"
         "  --hash-threads N [2]  --hashes-per-address N [2]  --hashes-waiting N [4]\n"
         "  --sign-in-wait S [60]  --account-guesses N [20]  --address-guesses N [30]\n"
         "  --texts-per-day N [500]  --storage-quota MB [1024]\n");
