@@ -127,8 +127,11 @@ TEST_F(SlowSenders, AreCutInSecondsAndANewClientIsAnsweredMeanwhile) {
 class HeldForms : public Crowd {
   protected:
     static constexpr std::size_t kField = 180 * 1024;  // 128 KB charged past the free 64 KB
+    // Deadlines far off: the held forms stay until the test ends them.
     HeldForms()
-        : Crowd({.formBytes = 1024 * 1024,
+        : Crowd({.idleTime = std::chrono::seconds(60),
+                 .headTime = std::chrono::seconds(60),
+                 .formBytes = 1024 * 1024,
                  .formMemory = 192 * 1024,
                  .formMemoryPerAddress = 128 * 1024}) {}
     static std::string bigForm() { return "type=99&a=" + std::string(kField, 'a'); }
@@ -143,10 +146,11 @@ TEST_F(HeldForms, PastTheBudgetOfTheirAddressOrOfTheServerAreRefused) {
         connection->send(formHead("User.php", form.size() + 1) + form);
     }
     std::string answer;
-    const bool firstClosed = first.readUntilClosed(1, &answer);
-    if (!firstClosed) {
-        EXPECT_TRUE(second.readUntilClosed(10, &answer));
-    }
+    bool firstClosed = false;
+    ASSERT_TRUE(eventually([&] {
+        firstClosed = first.readUntilClosed(0.02, &answer);
+        return firstClosed || second.readUntilClosed(0.02, &answer);
+    }));
     EXPECT_EQ(statusOf(answer), 503) << answer.substr(0, 80);
     RawConnection& holding = firstClosed ? second : first;
 
