@@ -801,6 +801,11 @@ bool HttpServer::refuse(Exchange& exchange, MHD_Connection* connection) {
 }
 
 bool HttpServer::refuseAndClose(Exchange& exchange) {
+    // What it held goes now, not once the library has closed the connection.
+    if (exchange.formCharged > 0) {
+        releaseForm(exchange.request.clientAddress, exchange.formCharged);
+        exchange.formCharged = 0;
+    }
     if (settings_.note) {
         settings_.note("refused a request from " + exchange.request.clientAddress + ": " +
                        std::to_string(exchange.refusal) + " (" + exchange.refusalWhy + "), closed");

@@ -127,9 +127,11 @@ TEST_F(SlowSenders, AreCutInSecondsAndANewClientIsAnsweredMeanwhile) {
 class HeldForms : public Crowd {
   protected:
     static constexpr std::size_t kField = 180 * 1024;  // 128 KB charged past the free 64 KB
-    // Deadlines far off: the held forms stay until the test ends them.
+    // Deadlines far off: the held forms stay until the test ends them; one thread reads them, in
+    // the order they come.
     HeldForms()
-        : Crowd({.idleTime = std::chrono::seconds(60),
+        : Crowd({.ioThreads = 1,
+                 .idleTime = std::chrono::seconds(60),
                  .headTime = std::chrono::seconds(60),
                  .formBytes = 1024 * 1024,
                  .formMemory = 192 * 1024,
