@@ -11,6 +11,13 @@
 //    by a signed-in user), as the peak above the size at rest (VmHWM after resetting it).
 //    Target: under 256 MB above idle, for 2 GB received.
 //
+// 3. A hostile crowd, each beside the same probe with no crowd: a new client from an address of its
+//    own fetches a stored file and makes an API call, again and again. (a) 64 connections send
+//    wrong passwords from rotating addresses, with the sign-in bounds lifted so that every try
+//    reaches a password hash (the standard cost: 64 MB each); (b) 128 connections from 2
+//    addresses each send a form field of 15.9 MiB and then a byte every 3 s. Targets: the
+//    slowest probe within 1 s, and the resident size under 300 MB above rest (VmHWM).
+//
 // Each must hold on an idle machine and with `--load` (one busy thread per core).
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -25,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -60,6 +68,23 @@ std::size_t uploadBytes() {
     return bench_support::sized<std::size_t>(64u << 20, 8u << 20);
 }
 constexpr double kUploadTargetMiB = 256;
+
+constexpr double kProbeTargetSeconds = 1.0;
+constexpr double kCrowdTargetMiB = 300;
+double crowdSeconds() {
+    return bench_support::sized(6.0, 0.5);
+}
+int floodConnections() {
+    return bench_support::sized(64, 4);
+}
+int heldBodies() {
+    return bench_support::sized(128, 4);
+}
+std::size_t heldFieldBytes() {
+    return bench_support::sized<std::size_t>(15'900u << 10, 1u << 20);
+}
+constexpr auto kProbeEvery = std::chrono::milliseconds(100);
+constexpr auto kDribbleEvery = std::chrono::seconds(3);
 
 // A plain TCP connection to 127.0.0.1, from another loopback address when one is given.
 class Connection {
@@ -290,6 +315,141 @@ bool upload(int port, const std::pair<std::string, std::string>& user, const std
     return connection.send(tail) && connection.readReply() == 200;
 }
 
+// The local server with the standard password cost and the sign-in bounds lifted: every wrong
+// password reaches a hash.
+struct HostileWorld {
+    std::filesystem::path root;
+    std::unique_ptr<devserver::Server> server;
+    std::string file;  // a stored file's path
+
+    HostileWorld() {
+        char pattern[] = "/tmp/tornivo-bench-crowd-XXXXXX";
+        if (!::mkdtemp(pattern)) {
+            throw std::runtime_error("no temporary folder");
+        }
+        root = pattern;
+        std::string error;
+        server = devserver::Server::create({.dataDir = root / "data",
+                                            .echo = false,
+                                            .bounds = {.freeFailures = 1'000'000,
+                                                       .accountGuessesPerHour = 1'000'000,
+                                                       .addressGuessesPerHour = 1'000'000}},
+                                           devserver::Router::builtIn(), error);
+        if (!server) {
+            throw std::runtime_error("the local server did not start: " + error);
+        }
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(root / "data" / "files")) {
+            if (entry.is_regular_file() && entry.path().extension() == ".png") {
+                file = "/files/" +
+                       entry.path().lexically_relative(root / "data" / "files").generic_string();
+                break;
+            }
+        }
+    }
+    ~HostileWorld() {
+        server.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+};
+
+// A new client from its own address: a stored file, then an API call; its seconds.
+double probeOnce(int port, const std::string& file) {
+    const auto start = Clock::now();
+    Connection connection(port, "127.0.1.250");
+    const std::string api = "type=99";
+    if (!connection.send("GET " + file + " HTTP/1.1\r\nHost: bench\r\n\r\n") ||
+        connection.readReply() != 200 ||
+        !connection.send("POST /tornivoApp/api/User.php HTTP/1.1\r\nHost: bench\r\n"
+                         "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                         std::to_string(api.size()) + "\r\n\r\n" + api) ||
+        connection.readReply() != 200) {
+        throw std::runtime_error("a probe was not answered");
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Crowded {
+    double slowestProbe = 0;  // seconds
+    double aboveRestMiB = 0;
+    int probes = 0;
+};
+
+// Probes for crowdSeconds() while `attack` runs on threads of its own until told to stop.
+Crowded underAttack(HostileWorld& world,
+                    const std::function<void(int, const std::atomic<bool>&)>& attacker,
+                    int attackers) {
+    const int port = world.server->port();
+    bench_support::resetPeak();
+    const long restKiB = bench_support::statusKiB("VmRSS");
+    std::atomic<bool> stop = false;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < attackers; ++i) {
+        threads.emplace_back([&, i] {
+            try {
+                attacker(i, stop);
+            } catch (const std::exception&) {
+                // A connection the server refused or cut: that attacker is done.
+            }
+        });
+    }
+    Crowded result;
+    const auto end = Clock::now() + std::chrono::duration<double>(crowdSeconds());
+    while (Clock::now() < end) {
+        result.slowestProbe = std::max(result.slowestProbe, probeOnce(port, world.file));
+        ++result.probes;
+        std::this_thread::sleep_for(kProbeEvery);
+    }
+    result.aboveRestMiB = static_cast<double>(bench_support::statusKiB("VmHWM") - restKiB) / 1024.0;
+    stop = true;
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    return result;
+}
+
+void passwordFlood(int port, int index, const std::atomic<bool>& stop) {
+    const std::string form = "type=2&uMark=13912345678&uPsd=not-the-password";
+    const std::string request =
+        "POST /tornivoApp/api/Login.php HTTP/1.1\r\nHost: bench\r\nContent-Type: "
+        "application/x-www-form-urlencoded\r\nContent-Length: " +
+        std::to_string(form.size()) + "\r\n\r\n" + form;
+    for (int round = 0; !stop; ++round) {
+        const int address = (index * 7 + round) % 200;
+        Connection connection(port, "127.0.2." + std::to_string(1 + address));
+        if (!connection.send(request) || connection.readReply() == 0) {
+            return;
+        }
+    }
+}
+
+void heldBody(int port, int index, const std::atomic<bool>& stop) {
+    static const std::string block(1 << 20, 'a');
+    const std::size_t field = heldFieldBytes();
+    const std::string start = "type=99&a=";
+    Connection connection(port, index % 2 == 0 ? "127.0.3.1" : "127.0.3.2");
+    if (!connection.send("POST /tornivoApp/api/User.php HTTP/1.1\r\nHost: bench\r\n"
+                         "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                         std::to_string(start.size() + field + 1000) + "\r\n\r\n" + start)) {
+        return;
+    }
+    for (std::size_t sent = 0; sent < field && !stop; sent += block.size()) {
+        if (!connection.send(block.data(), std::min(block.size(), field - sent))) {
+            return;
+        }
+    }
+    while (!stop) {
+        if (!connection.send("a")) {
+            return;
+        }
+        const auto next = Clock::now() + kDribbleEvery;
+        while (!stop && Clock::now() < next) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -375,6 +535,42 @@ int main(int argc, char** argv) {
     std::printf("  resident size: %ld KiB at rest, peak %.1f MiB above it (target < %.0f MiB) %s\n",
                 idleKiB, aboveMiB, kUploadTargetMiB,
                 bench_support::verdict(answered == uploads() && aboveMiB < kUploadTargetMiB));
+
+    world.server.reset();
+    HostileWorld hostile;
+    const int port = hostile.server->port();
+    for (int i = 0; i < 3; ++i) {
+        probeOnce(port, hostile.file);  // warm up
+    }
+    const Crowded quiet = underAttack(
+        hostile, [](int, const std::atomic<bool>&) {}, 0);
+    const Crowded flood = underAttack(
+        hostile, [port](int i, const std::atomic<bool>& stop) { passwordFlood(port, i, stop); },
+        floodConnections());
+    const Crowded held = underAttack(
+        hostile, [port](int i, const std::atomic<bool>& stop) { heldBody(port, i, stop); },
+        heldBodies());
+    std::printf("\na new client fetching a file and making an API call every %lld ms for %.1f s\n",
+                static_cast<long long>(kProbeEvery.count()), crowdSeconds());
+    std::printf("  no crowd:  slowest %.3f s of %d\n", quiet.slowestProbe, quiet.probes);
+    const auto report = [](const char* name, const Crowded& crowded, const Crowded& base) {
+        const bool holds =
+            crowded.slowestProbe <= kProbeTargetSeconds && crowded.aboveRestMiB < kCrowdTargetMiB;
+        std::printf(
+            "  %s: slowest %.3f s of %d (%.1f times the quiet one; target <= %.1f s), "
+            "peak %.1f MiB above rest (target < %.0f MiB) %s\n",
+            name, crowded.slowestProbe, crowded.probes,
+            crowded.slowestProbe / std::max(base.slowestProbe, 1e-6), kProbeTargetSeconds,
+            crowded.aboveRestMiB, kCrowdTargetMiB, bench_support::verdict(holds));
+    };
+    char floodName[96];
+    std::snprintf(floodName, sizeof floodName, "%d connections sending wrong passwords",
+                  floodConnections());
+    report(floodName, flood, quiet);
+    char heldName[96];
+    std::snprintf(heldName, sizeof heldName, "%d bodies of %zu KiB held from 2 addresses",
+                  heldBodies(), heldFieldBytes() >> 10);
+    report(heldName, held, quiet);
     // An upload the server did not answer is a break, not a missed target: even a short run fails.
     return answered == uploads() ? 0 : 1;
 }

@@ -1,9 +1,13 @@
 #include "devserver/Accounts.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "devserver/Checks.h"
 #include "devserver/Files.h"
+#include "devserver/Log.h"
 #include "devserver/Request.h"
 #include "devserver/Secrets.h"
 #include "devserver/Store.h"
@@ -132,8 +136,20 @@ std::optional<std::string> replaceAvatar(Store& store, const User& user, std::st
     return stored;
 }
 
-std::optional<std::string> hashPassword(const Request& request, std::string_view password) {
-    return secrets::hashPassword(password, request.services().passwordHashing);
+PasswordHash hashPassword(const Request& request, std::string_view password) {
+    const auto slot = request.reserveHash();
+    if (!slot) {
+        return {.hash = std::nullopt, .busy = true};
+    }
+    PasswordHash made;
+    const auto outcome = request.hash(*slot, [&] {
+        made.hash = secrets::hashPassword(password, request.services().passwordHashing);
+    });
+    if (outcome == HashPool::Outcome::Gone) {
+        request.services().log.line("skipped a password hash: its client left");
+        made.hash.reset();
+    }
+    return made;
 }
 
 limits::Backoff passwordBackoff(const Services& services) {
@@ -141,27 +157,98 @@ limits::Backoff passwordBackoff(const Services& services) {
             services.bounds.longestWait};
 }
 
+limits::Limit accountGuesses(const Services& services) {
+    return {"wrong passwords from new addresses for user", services.bounds.accountGuessesPerHour,
+            60 * 60};
+}
+
+limits::Limit addressGuesses(const Services& services) {
+    return {"wrong passwords from", services.bounds.addressGuessesPerHour, 60 * 60};
+}
+
 PasswordCheck checkPassword(const Request& request, const User& user, std::string_view password) {
     auto& services = request.services();
     const auto backoff = passwordBackoff(services);
+    const auto forAccount = accountGuesses(services);
+    const auto fromAddress = addressGuesses(services);
     const std::string subject = std::to_string(user.id);
     const std::string& address = request.clientAddress();
+    const auto slot = request.reserveHash();
+    if (!slot) {
+        services.log.line("busy: password hashes from " + address + " wait, try later");
+        return {PasswordCheck::Waiting, kHashBusyWait};
+    }
     const auto attempt = limits::attempt(services, backoff, subject, address);
     if (!attempt.allowed) {
         return {attempt.wait > 0 ? PasswordCheck::Waiting : PasswordCheck::Wrong, attempt.wait};
     }
-    const bool right = secrets::verifyPassword(user.passwordHash, password);
+    // Counted as wrong until it proves right, each bound checked and counted at once: the
+    // address's guesses across accounts, and the account's guesses from addresses not its own (the
+    // owner's own addresses, and a signed-in request, are never held by that one).
+    const bool known = request.callerId() == user.id || isKnownAddress(services, user.id, address);
+    std::vector<std::int64_t> events;
+    const auto takeBackGuesses = [&] {
+        for (const std::int64_t event : events) {
+            limits::uncount(services, event);
+        }
+    };
+    const auto unchecked = [&] {
+        takeBackGuesses();
+        limits::release(services, backoff, subject, address);
+    };
+    for (const auto& [limit, key] : {std::pair{&fromAddress, std::string_view(address)},
+                                     std::pair{&forAccount, std::string_view(subject)}}) {
+        if (limit == &forAccount && known) {
+            continue;
+        }
+        const auto taken = limits::take(services, *limit, key);
+        if (!taken.event) {
+            unchecked();
+            return {PasswordCheck::Waiting, taken.wait};
+        }
+        events.push_back(*taken.event);
+    }
+    bool right = false;
+    if (request.hash(*slot, [&] {
+            right = secrets::verifyPassword(user.passwordHash, password);
+        }) == HashPool::Outcome::Gone) {
+        services.log.line("skipped a password hash: its client left");
+        unchecked();
+        return {};
+    }
     // The password may have changed while the hash was checked.
     const auto current = right ? find(services.store, user.id) : std::nullopt;
     if (!current || current->passwordHash != user.passwordHash) {
         return {};
     }
+    takeBackGuesses();
     limits::succeeded(services, backoff, subject, address);
+    rememberAddress(services, user.id, address);
     return {PasswordCheck::Right};
 }
 
 bool forgetFailedPasswords(Services& services, std::int64_t userId) {
-    return limits::forget(services, passwordBackoff(services), std::to_string(userId));
+    const std::string subject = std::to_string(userId);
+    return limits::forget(services, passwordBackoff(services), subject) &&
+           limits::clear(services, accountGuesses(services), subject);
+}
+
+void rememberAddress(Services& services, std::int64_t userId, std::string_view address) {
+    auto& db = services.store.db();
+    const double now = services.now();
+    static_cast<void>(db.executeUpdate("delete from sign_in_addresses where last_at <= ?",
+                                       {now - kKnownAddressLifetime}));
+    static_cast<void>(
+        db.executeUpdate("insert into sign_in_addresses(user_id, address, last_at) values(?, ?, ?) "
+                         "on conflict(user_id, address) do update set last_at = excluded.last_at",
+                         {userId, address, now}));
+}
+
+bool isKnownAddress(Services& services, std::int64_t userId, std::string_view address) {
+    auto rows = services.store.db().executeQuery(
+        "select 1 from sign_in_addresses where user_id = ? and address = ? and last_at > ?",
+        {userId, address, services.now() - kKnownAddressLifetime});
+    return rows.next();
 }
 
 std::optional<std::string> issueAccessCode(Services& services, std::int64_t userId) {

@@ -82,28 +82,48 @@ bool isValidPushId(std::string_view pushId);
 // replaces. The stored name, or nothing when the file is no picture or cannot be stored.
 std::optional<std::string> replaceAvatar(Store& store, const User& user, std::string_view bytes);
 
-// The hash of a password; nothing when it cannot be made. Never called inside a transaction,
-// whose write lock would keep every other write waiting meanwhile.
-std::optional<std::string> hashPassword(const Request& request, std::string_view password);
+// What a client waiting for a place on the hashing threads is told to wait, in seconds (the
+// request is answered at once, Reply::tooManyTries).
+constexpr double kHashBusyWait = 10;
+
+struct PasswordHash {
+    std::optional<std::string> hash;  // nothing when it could not be made
+    bool busy = false;                // no place on the hashing threads: try later
+};
+// The hash of a password, made on the hashing threads (Request::hash). Never called inside a
+// transaction, whose write lock would keep every other write waiting meanwhile.
+PasswordHash hashPassword(const Request& request, std::string_view password);
 
 // Wrong passwords are counted per account and client address together (Bounds): guessing from
 // one address slows down, while the owner signs in from any other and a success clears the pair.
 limits::Backoff passwordBackoff(const Services& services);
+// And within the hour for the account from the addresses it has not signed in from, and for the
+// address across accounts.
+limits::Limit accountGuesses(const Services& services);
+limits::Limit addressGuesses(const Services& services);
 
 struct PasswordCheck {
     enum Result { Right, Wrong, Waiting };
     Result result = Wrong;
     double wait = 0;  // Waiting: seconds before this client may try this account again
 };
-// Checks a phone account's password from the request's client: Waiting, without a try, while the
-// pair waits after its failures. The try is counted before the hash is checked, so guesses sent
-// at once cannot pass the bound, and a try that cannot be counted is refused (Wrong). Right only
-// when the password is still the account's after the hash was checked. Never called inside a
-// transaction.
+// Checks a phone account's password from the request's client: Waiting, without a try, while a
+// bound holds it (its pair's failures, the account's guesses from unknown addresses, its
+// address's guesses) or no place on the hashing threads is free. The try is counted against each
+// bound before the hash is checked, so guesses sent at once cannot pass them, and a try that cannot
+// be counted is refused (Wrong); a right password takes its counts back, so successes never count
+// as failures, and one whose client left before its hash is not checked nor counted. Right only
+// when the password is still the account's after the hash, and then the address is the account's
+// own for kKnownAddressLifetime. Never called inside a transaction.
 PasswordCheck checkPassword(const Request& request, const User& user, std::string_view password);
 // Clears the account's failures from every address, once a new password was set after an SMS
 // check.
 bool forgetFailedPasswords(Services& services, std::int64_t userId);
+
+// An address the account signed in, registered or set its password from stays its own this long.
+constexpr double kKnownAddressLifetime = 30 * 24 * 60 * 60;
+void rememberAddress(Services& services, std::int64_t userId, std::string_view address);
+bool isKnownAddress(Services& services, std::int64_t userId, std::string_view address);
 
 // Issues a new random access code for the user and retires the previous one. Only its hash is
 // kept; the code itself goes to the client once.

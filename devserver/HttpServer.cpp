@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <microhttpd.h>
 #include <netdb.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,10 +23,26 @@ namespace {
 
 // Parts of one multipart request (a post has a few pictures and fields).
 constexpr std::size_t kMaxFormParts = 1024;
+// Fields of a request's query. The library keeps each in the connection's memory as it reads the
+// head and answers nothing when that runs out (about a thousand of them); the app sends none.
+constexpr std::size_t kMaxQueryFields = 256;
 // What the form parser holds of a field's name and value before handing them on.
 constexpr std::size_t kFormBufferBytes = 16 * 1024;
 // A reply read from a file goes out in pieces of at most this size.
 constexpr std::size_t kFileBlockBytes = 64 * 1024;
+// A form's first bytes are the connection's own (what it may hold anyway); past them its fields
+// are charged to the form memory budgets, in blocks of this size.
+constexpr std::size_t kUnchargedFormBytes = 64 * 1024;
+constexpr std::size_t kFormChargeBlock = 64 * 1024;
+// Uploads under way are charged to their bound in blocks of this size, each once the disk was
+// found to keep its reserve.
+constexpr std::uint64_t kIncomingChargeBlock = 1024 * 1024;
+// How often the watch looks at the connections, and what a pressed server allows.
+constexpr auto kWatchEvery = std::chrono::milliseconds(100);
+constexpr auto kPressedHeadTime = std::chrono::seconds(1);
+constexpr auto kRateWindow = std::chrono::seconds(1);
+// Cuts are logged together, at most once in this while.
+constexpr auto kCutsLoggedEvery = std::chrono::seconds(5);
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
@@ -78,6 +96,14 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
+bool HttpRequest::clientGone() const {
+    if (socket < 0) {
+        return false;
+    }
+    pollfd entry{socket, POLLRDHUP, 0};
+    return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 std::string HttpRequest::header(std::string_view name) const {
     for (const auto& [key, value] : headers) {
         if (equalsIgnoringCase(key, name)) {
@@ -127,13 +153,46 @@ ssize_t FileBody::read(std::uint64_t at, char* out, std::size_t max) const {
     return got > 0 ? got : -1;
 }
 
+// One connection, as the watch sees it. The phase and its counts are written by the
+// connection's thread and read by the watch; the rest is the watch's own.
+struct HttpServer::Peer {
+    enum Phase { Waiting, Body, Busy };  // for a request's head, reading its body, answering it
+    using Clock = WorkQueue::Clock;
+
+    Peer(int socket, std::string from) : fd(socket), address(std::move(from)) {}
+    void enter(Phase next) {
+        received = 0;
+        since = Clock::now().time_since_epoch().count();
+        phase = next;
+    }
+    Clock::time_point sinceTime() const { return Clock::time_point(Clock::duration(since.load())); }
+
+    const int fd;
+    const std::string address;
+    std::atomic<int> phase = Waiting;
+    std::atomic<Clock::rep> since = Clock::now().time_since_epoch().count();
+    std::atomic<std::uint64_t> received = 0;
+    // The watch's: the body's bytes at its last look, and whether its last second was too slow.
+    std::uint64_t markBytes = 0;
+    Clock::time_point markAt{};
+    bool slow = false;
+    bool cut = false;
+};
+
 // One request on its way: its headers and body as they came, then its reply.
 struct HttpServer::Exchange {
-    Exchange(const ConnectionLimits& bounds, const std::filesystem::path& incoming)
-        : limits(bounds), incomingDir(incoming) {}
+    Exchange(HttpServer& owner, Peer* connectionPeer)
+        : server(owner),
+          limits(owner.settings_.limits),
+          incomingDir(owner.settings_.incomingDir),
+          peer(connectionPeer) {}
     ~Exchange() {
         dropForm();
         removeFiles();
+        if (formCharged > 0) {
+            server.releaseForm(request.clientAddress, formCharged);
+        }
+        server.incomingHeld_ -= incomingCharged;
     }
     Exchange(const Exchange&) = delete;
     Exchange& operator=(const Exchange&) = delete;
@@ -176,9 +235,60 @@ struct HttpServer::Exchange {
         }
     }
 
+    // A refusal answered at once, closing the connection: the rest of the body is not read.
+    void failNow(int status, const char* why) {
+        fail(status, why);
+        closeNow = true;
+    }
+
+    // Begins writing a file part, or skips it when it may not be kept.
+    void beginFile(UploadedFile part) {
+        const bool kept = !request.filesLost && std::find(fileFields.begin(), fileFields.end(),
+                                                          part.field) != fileFields.end();
+        if (!kept) {
+            skippingFile = true;
+            return;
+        }
+        part.path = (incomingDir / "upload-XXXXXX").string();
+        std::string path = part.path.string();
+        fileFd = ::mkostemp(path.data(), O_CLOEXEC);
+        if (fileFd < 0) {
+            loseFiles();
+            return;
+        }
+        part.path = path;
+        request.files.push_back(std::move(part));
+    }
+    // Writes a piece of the file part begun, within the uploads' bound and the disk's reserve.
+    bool writeFile(const char* data, std::size_t size) {
+        if (fileFd < 0) {
+            return true;
+        }
+        while (incomingCharged < fileWritten + size) {
+            const auto charged = server.chargeIncoming(kIncomingChargeBlock);
+            if (charged == Charge::PastBound) {
+                failNow(503, "uploads under way past their bound");
+                return false;
+            }
+            if (charged == Charge::DiskFull) {
+                loseFiles();  // the disk keeps its reserve for the data
+                return true;
+            }
+            incomingCharged += kIncomingChargeBlock;
+        }
+        if (!writeAll(fileFd, data, size)) {
+            loseFiles();
+            return true;
+        }
+        fileWritten += size;
+        request.files.back().size += size;
+        return true;
+    }
+
     // A piece of a form part: `offset` 0 begins a part. False refuses the request.
     bool addFormBytes(const char* key, const char* fileName, const char* contentType,
                       const char* data, std::uint64_t offset, std::size_t size) {
+        const bool isFile = fileName && *fileName;
         if (offset == 0) {
             closeFile();
             inField = false;
@@ -189,40 +299,48 @@ struct HttpServer::Exchange {
             }
             const std::string name = key ? key : "";
             fieldBytes += name.size();
-            if (fileName && *fileName && request.filesLost) {
-                skippingFile = true;
-            } else if (fileName && *fileName) {
-                std::string path = (incomingDir / "upload-XXXXXX").string();
-                fileFd = ::mkostemp(path.data(), O_CLOEXEC);
-                if (fileFd < 0) {
-                    loseFiles();
-                } else {
-                    request.files.push_back(
-                        {name, fileName, contentType ? contentType : "", std::move(path), 0});
-                }
+            UploadedFile part{
+                name, fileName ? fileName : "", contentType ? contentType : "", {}, 0};
+            if (isFile && gate == Gate::Unasked && askFileFields) {
+                gate = Gate::NeedsAsking;
+            }
+            if (isFile && gate != Gate::Decided) {
+                // Held until the server says whether the request may keep it (a few KB at most:
+                // the connection waits from the end of this piece of the body).
+                pending.push_back({std::move(part), {}});
+            } else if (isFile) {
+                beginFile(std::move(part));
             } else {
                 request.fields.emplace_back(name, std::string());
                 inField = true;
             }
         }
-        if (fileFd >= 0 || skippingFile) {
+        if (isFile) {
             fileBytes += size;
             if (fileBytes > limits.uploadBytes) {
                 fail(413, "uploads past their bound");
                 return false;
             }
-            if (fileFd >= 0 && !writeAll(fileFd, data, size)) {
-                loseFiles();
+            if (gate != Gate::Decided) {
+                pending.back().bytes.append(data, size);
+                return true;
             }
-            if (fileFd >= 0) {
-                request.files.back().size += size;
-            }
-            return true;
+            return writeFile(data, size);
         }
         fieldBytes += size;
         if (fieldBytes > limits.formBytes) {
             fail(413, "form fields past their bound");
             return false;
+        }
+        if (fieldBytes > kUnchargedFormBytes + formCharged) {
+            const std::size_t over = fieldBytes - kUnchargedFormBytes - formCharged;
+            const std::size_t charge =
+                (over + kFormChargeBlock - 1) / kFormChargeBlock * kFormChargeBlock;
+            if (!server.chargeForm(request.clientAddress, charge)) {
+                failNow(503, "form memory past its budget");
+                return false;
+            }
+            formCharged += charge;
         }
         if (!inField) {
             return false;
@@ -231,8 +349,30 @@ struct HttpServer::Exchange {
         return true;
     }
 
+    // Once the server has said which file parts the request may keep: writes those held
+    // meanwhile, drops the others.
+    bool settleFiles() {
+        if (gate != Gate::Asking) {
+            return true;
+        }
+        gate = Gate::Decided;
+        auto held = std::move(pending);
+        pending.clear();
+        for (auto& [part, bytes] : held) {
+            closeFile();
+            skippingFile = false;
+            beginFile(std::move(part));
+            if (!writeFile(bytes.data(), bytes.size())) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    HttpServer& server;
     const ConnectionLimits& limits;
     const std::filesystem::path& incomingDir;
+    Peer* const peer;
     HttpRequest request;
     // The body: what came so far and its bound, by whatever framing it came.
     std::uint64_t received = 0;
@@ -244,9 +384,24 @@ struct HttpServer::Exchange {
     int fileFd = -1;            // the file part being written, while the current part is one
     bool inField = false;       // whether the current part is a field (the last of `fields`)
     bool skippingFile = false;  // whether the current part is a file that could not be written
-    // Set once the request is refused: the status it gets when its body has ended.
+    // Set once the request is refused: the status it gets when its body has ended, or at once.
     int refusal = 0;
     const char* refusalWhy = "";
+    bool closeNow = false;
+    // Whether file parts may be kept: asked of the server at the first one, which is held with
+    // those that follow in the same piece of the body until the answer comes.
+    enum class Gate { Unasked, NeedsAsking, Asking, Decided };
+    Gate gate = Gate::Unasked;
+    bool askFileFields = false;  // whether the server decides (else every part is kept)
+    std::vector<std::string> fileFields;
+    struct Held {
+        UploadedFile part;
+        std::string bytes;
+    };
+    std::vector<Held> pending;
+    std::uint64_t fileWritten = 0;      // bytes of this request's files on disk
+    std::uint64_t incomingCharged = 0;  // of the uploads' bound
+    std::size_t formCharged = 0;        // of the form memory budgets
     bool dispatched = false;
     std::optional<HttpReply> reply;
 };
@@ -274,24 +429,93 @@ struct HttpServer::Callbacks {
         auto& server = *static_cast<HttpServer*>(cls);
         auto* exchange = static_cast<Exchange*>(*context);
         if (!exchange) {
-            exchange = new Exchange(server.settings_.limits, server.settings_.incomingDir);
+            exchange = new Exchange(server, peerOf(connection));
             *context = exchange;
             exchange->request.method = method;
             exchange->request.path = url;
             const bool hostRequired = std::string_view(version) != MHD_HTTP_VERSION_1_0;
             return server.begin(*exchange, connection, hostRequired) ? MHD_YES : MHD_NO;
         }
+        if (!exchange->settleFiles()) {
+            return server.refuseAndClose(*exchange) ? MHD_YES : MHD_NO;
+        }
         if (*size > 0) {
             const std::size_t n = *size;
             *size = 0;
-            return server.receive(*exchange, data, n) ? MHD_YES : MHD_NO;
+            if (!server.receive(*exchange, data, n)) {
+                return MHD_NO;
+            }
+            if (exchange->gate == Exchange::Gate::NeedsAsking) {
+                server.askFileFields(*exchange, connection);
+            }
+            return MHD_YES;
         }
         return server.finish(*exchange, connection) ? MHD_YES : MHD_NO;
     }
 
-    static void completed(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
+    static void completed(void*, MHD_Connection* connection, void** context,
+                          MHD_RequestTerminationCode) {
         delete static_cast<Exchange*>(*context);
         *context = nullptr;
+        if (Peer* peer = peerOf(connection)) {
+            peer->enter(Peer::Waiting);
+        }
+    }
+
+    // The request line has come, its query not parsed yet: a query of too many fields is answered
+    // here and the connection closed, before the library runs out of memory on it.
+    static void* requestLine(void* cls, const char* uri, MHD_Connection* connection) {
+        const std::string_view text(uri ? uri : "");
+        const auto query = text.find('?');
+        if (query == std::string_view::npos ||
+            static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(query),
+                                                text.end(), '&')) < kMaxQueryFields) {
+            return nullptr;
+        }
+        Peer* peer = peerOf(connection);
+        if (!peer || peer->fd < 0) {
+            return nullptr;
+        }
+        auto& server = *static_cast<HttpServer*>(cls);
+        if (server.settings_.note) {
+            server.settings_.note("refused a request from " + peer->address +
+                                  ": 400 (a query of too many fields), closed");
+        }
+        const std::string why = "a query of too many fields\n";
+        const std::string reply =
+            "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Type: text/plain; "
+            "charset=utf-8\r\nContent-Length: " +
+            std::to_string(why.size()) + "\r\n\r\n" + why;
+        static_cast<void>(
+            ::send(peer->fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT));
+        std::lock_guard lock(server.peersMutex_);
+        peer->cut = true;
+        ::shutdown(peer->fd, SHUT_RDWR);
+        return nullptr;
+    }
+
+    static Peer* peerOf(MHD_Connection* connection) {
+        const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        return info ? static_cast<Peer*>(info->socket_context) : nullptr;
+    }
+
+    static void connection(void* cls, MHD_Connection* connection, void** context,
+                           MHD_ConnectionNotificationCode code) {
+        auto& server = *static_cast<HttpServer*>(cls);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            const auto* fd = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+            const auto* from =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+            auto* peer =
+                new Peer(fd ? fd->connect_fd : -1, from ? addressText(from->client_addr) : "");
+            *context = peer;
+            server.addPeer(peer);
+        } else if (auto* peer = static_cast<Peer*>(*context)) {
+            // Before the library closes the socket: the watch never touches it after this.
+            server.removePeer(peer);
+            delete peer;
+            *context = nullptr;
+        }
     }
 
     static MHD_Result keep(void* cls, MHD_ValueKind, const char* key, const char* value) {
@@ -396,7 +620,9 @@ bool HttpServer::listen(const std::string& host, int port, std::string& error) {
         limits.connectionsPerAddress, MHD_OPTION_CONNECTION_TIMEOUT,
         static_cast<unsigned>(limits.idleTime.count()), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
         limits.connectionMemory, MHD_OPTION_LISTEN_BACKLOG_SIZE, static_cast<unsigned>(SOMAXCONN),
-        MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, this, MHD_OPTION_END);
+        MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, this, MHD_OPTION_NOTIFY_CONNECTION,
+        &Callbacks::connection, this, MHD_OPTION_URI_LOG_CALLBACK, &Callbacks::requestLine, this,
+        MHD_OPTION_END);
     if (!daemon_) {
         const int why = errno;
         error = why == EADDRINUSE ? "port " + std::to_string(port) + " on " + host +
@@ -407,6 +633,11 @@ bool HttpServer::listen(const std::string& host, int port, std::string& error) {
     }
     const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
     port_ = info ? info->port : port;
+    {
+        std::lock_guard lock(peersMutex_);
+        watching_ = true;
+    }
+    watcher_ = std::thread([this] { watch(); });
     return true;
 }
 
@@ -424,6 +655,14 @@ void HttpServer::stop() {
         }
         stopping_ = true;
     }
+    {
+        std::lock_guard lock(peersMutex_);
+        watching_ = false;
+        watchWake_.notify_all();
+    }
+    if (watcher_.joinable()) {
+        watcher_.join();
+    }
     // The library may not stop while a connection waits: the handlers and the paused replies
     // go on first.
     work_.close();
@@ -435,8 +674,12 @@ void HttpServer::stop() {
 
 bool HttpServer::begin(Exchange& exchange, MHD_Connection* connection, bool hostRequired) {
     HttpRequest& request = exchange.request;
-    if (const auto* info =
-            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS)) {
+    if (exchange.peer) {
+        exchange.peer->enter(Peer::Body);
+        request.clientAddress = exchange.peer->address;
+        request.socket = exchange.peer->fd;
+    } else if (const auto* info =
+                   MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS)) {
         request.clientAddress = addressText(info->client_addr);
     }
     MHD_get_connection_values(connection, MHD_HEADER_KIND, &Callbacks::keep, &request.headers);
@@ -487,12 +730,19 @@ bool HttpServer::begin(Exchange& exchange, MHD_Connection* connection, bool host
         // Null for a body that is not a form: it is read and dropped.
         exchange.form = MHD_create_post_processor(connection, kFormBufferBytes,
                                                   &Callbacks::formPart, &exchange);
+        exchange.askFileFields = static_cast<bool>(settings_.fileFields);
+        if (!exchange.askFileFields) {
+            exchange.gate = Exchange::Gate::Decided;
+        }
     }
     return true;
 }
 
 bool HttpServer::receive(Exchange& exchange, const char* data, std::size_t size) {
     exchange.received += size;
+    if (exchange.peer) {
+        exchange.peer->received += size;
+    }
     if (exchange.refusal != 0) {
         // Dropped, up to as much again as the bound; past that the connection is closed unanswered.
         return exchange.received <= 2 * exchange.bound;
@@ -503,6 +753,9 @@ bool HttpServer::receive(Exchange& exchange, const char* data, std::size_t size)
         return true;
     }
     if (exchange.form && MHD_post_process(exchange.form, data, size) != MHD_YES) {
+        if (exchange.closeNow) {
+            return refuseAndClose(exchange);
+        }
         exchange.fail(400, "a form that could not be read");
         exchange.dropForm();
     }
@@ -524,11 +777,30 @@ bool HttpServer::finish(Exchange& exchange, MHD_Connection* connection) {
         }
     }
     exchange.closeFile();
+    if (exchange.gate == Exchange::Gate::NeedsAsking) {
+        // The last piece of the body began a file part: it waits for the answer too.
+        askFileFields(exchange, connection);
+        return true;
+    }
     if (exchange.refusal != 0) {
         return refuse(exchange, connection);
     }
-    // The handler runs on a worker; the connection waits, holding no thread, until it is done.
+    if (exchange.peer) {
+        exchange.peer->enter(Peer::Busy);
+    }
     exchange.dispatched = true;
+    if (settings_.answersAtOnce && settings_.answersAtOnce(exchange.request)) {
+        try {
+            exchange.reply = handler_(exchange.request);
+        } catch (const std::exception& e) {
+            if (settings_.note) {
+                settings_.note(std::string("error: ") + e.what());
+            }
+            exchange.reply = HttpReply{.status = 500};
+        }
+        return queue(connection, *exchange.reply, false);
+    }
+    // The handler runs on a worker; the connection waits, holding no thread, until it is done.
     MHD_suspend_connection(connection);
     work_.post([this, &exchange, connection] {
         try {
@@ -554,6 +826,165 @@ bool HttpServer::refuse(Exchange& exchange, MHD_Connection* connection) {
                   .headers = {{"Content-Type", "text/plain; charset=utf-8"}},
                   .body = std::string(exchange.refusalWhy) + "\n"},
                  true);
+}
+
+bool HttpServer::refuseAndClose(Exchange& exchange) {
+    // What it held goes now, not once the library has closed the connection.
+    if (exchange.formCharged > 0) {
+        releaseForm(exchange.request.clientAddress, exchange.formCharged);
+        exchange.formCharged = 0;
+    }
+    if (settings_.note) {
+        settings_.note("refused a request from " + exchange.request.clientAddress + ": " +
+                       std::to_string(exchange.refusal) + " (" + exchange.refusalWhy + "), closed");
+    }
+    if (exchange.peer) {
+        const std::string why = std::string(exchange.refusalWhy) + "\n";
+        const std::string reply = "HTTP/1.1 " + std::to_string(exchange.refusal) +
+                                  (exchange.refusal == 503 ? " Service Unavailable" : " Refused") +
+                                  "\r\nConnection: close\r\nContent-Type: text/plain; "
+                                  "charset=utf-8\r\nContent-Length: " +
+                                  std::to_string(why.size()) + "\r\n\r\n" + why;
+        // Nothing else is being written on the connection while its body is read.
+        static_cast<void>(
+            ::send(exchange.peer->fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT));
+    }
+    return false;
+}
+
+void HttpServer::askFileFields(Exchange& exchange, MHD_Connection* connection) {
+    exchange.gate = Exchange::Gate::Asking;
+    MHD_suspend_connection(connection);
+    work_.post([this, &exchange, connection] {
+        try {
+            exchange.fileFields = settings_.fileFields(exchange.request);
+        } catch (const std::exception& e) {
+            if (settings_.note) {
+                settings_.note(std::string("error: ") + e.what());
+            }
+            exchange.fileFields.clear();
+        }
+        MHD_resume_connection(connection);
+    });
+}
+
+bool HttpServer::chargeForm(const std::string& address, std::size_t bytes) {
+    const ConnectionLimits& limits = settings_.limits;
+    std::lock_guard lock(formMutex_);
+    std::size_t& fromAddress = formHeldFrom_[address];
+    if (formHeld_ + bytes > limits.formMemory ||
+        fromAddress + bytes > limits.formMemoryPerAddress) {
+        if (fromAddress == 0) {
+            formHeldFrom_.erase(address);
+        }
+        return false;
+    }
+    formHeld_ += bytes;
+    fromAddress += bytes;
+    return true;
+}
+
+void HttpServer::releaseForm(const std::string& address, std::size_t bytes) {
+    std::lock_guard lock(formMutex_);
+    formHeld_ -= bytes;
+    const auto it = formHeldFrom_.find(address);
+    if (it != formHeldFrom_.end() && (it->second -= bytes) == 0) {
+        formHeldFrom_.erase(it);
+    }
+}
+
+HttpServer::Charge HttpServer::chargeIncoming(std::uint64_t bytes) {
+    const ConnectionLimits& limits = settings_.limits;
+    if (incomingHeld_.fetch_add(bytes) + bytes > limits.incomingBytes) {
+        incomingHeld_ -= bytes;
+        return Charge::PastBound;
+    }
+    struct statvfs disk {};
+    if (::statvfs(settings_.incomingDir.c_str(), &disk) == 0 &&
+        static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize < limits.diskReserve + bytes) {
+        incomingHeld_ -= bytes;
+        return Charge::DiskFull;
+    }
+    return Charge::Done;
+}
+
+void HttpServer::addPeer(Peer* peer) {
+    std::lock_guard lock(peersMutex_);
+    peers_.insert(peer);
+}
+
+void HttpServer::removePeer(Peer* peer) {
+    std::lock_guard lock(peersMutex_);
+    peers_.erase(peer);
+}
+
+void HttpServer::watch() {
+    using Clock = WorkQueue::Clock;
+    const ConnectionLimits& limits = settings_.limits;
+    const auto minimumRate = static_cast<double>(limits.bodyBytesPerSecond);
+    std::size_t slowHeads = 0;
+    std::size_t slowBodies = 0;
+    auto loggedAt = Clock::now();
+    std::unique_lock lock(peersMutex_);
+    while (watching_) {
+        watchWake_.wait_for(lock, kWatchEvery);
+        const auto now = Clock::now();
+        std::size_t formHeld;
+        {
+            std::lock_guard formLock(formMutex_);
+            formHeld = formHeld_;
+        }
+        const bool pressed = peers_.size() * 4 > std::size_t{limits.connections} * 3 ||
+                             formHeld * 4 > limits.formMemory * 3;
+        const auto headTime =
+            pressed ? Clock::duration(kPressedHeadTime) : Clock::duration(limits.headTime);
+        for (Peer* peer : peers_) {
+            if (peer->cut || peer->fd < 0) {
+                continue;
+            }
+            const auto phase = peer->phase.load();
+            const auto since = peer->sinceTime();
+            const auto elapsed = now - since;
+            bool cutIt = false;
+            if (phase == Peer::Waiting) {
+                cutIt = elapsed > headTime;
+                slowHeads += cutIt ? 1 : 0;
+            } else if (phase == Peer::Body) {
+                const std::uint64_t received = peer->received;
+                if (peer->markAt < since || now - peer->markAt >= kRateWindow) {
+                    if (peer->markAt >= since) {
+                        const double seconds =
+                            std::chrono::duration<double>(now - peer->markAt).count();
+                        peer->slow =
+                            static_cast<double>(received - peer->markBytes) < minimumRate * seconds;
+                    } else {
+                        peer->slow = false;
+                    }
+                    peer->markBytes = received;
+                    peer->markAt = now;
+                }
+                // The whole body's deadline: a head's time to start, then the rate.
+                const double late =
+                    std::chrono::duration<double>(elapsed - limits.headTime).count();
+                cutIt = (late > 0 && static_cast<double>(received) < minimumRate * late) ||
+                        (pressed && peer->slow);
+                slowBodies += cutIt ? 1 : 0;
+            }
+            if (cutIt) {
+                peer->cut = true;
+                ::shutdown(peer->fd, SHUT_RDWR);
+            }
+        }
+        if ((slowHeads > 0 || slowBodies > 0) && now - loggedAt >= kCutsLoggedEvery &&
+            settings_.note) {
+            settings_.note("cut " + std::to_string(slowHeads) + " connections slow to send a " +
+                           "request head and " + std::to_string(slowBodies) +
+                           " slow to send a body" + (pressed ? " (the server is pressed)" : ""));
+            slowHeads = 0;
+            slowBodies = 0;
+            loggedAt = now;
+        }
+    }
 }
 
 bool HttpServer::queue(MHD_Connection* connection, const HttpReply& reply, bool close) {

@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -9,6 +11,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -37,9 +42,13 @@ struct HttpRequest {
     std::vector<UploadedFile> files;
     // Whether a file part could not be written here (a full disk): `files` is then empty.
     bool filesLost = false;
+    // The connection's socket, while the request lasts.
+    int socket = -1;
 
     // The first value of the header (case-insensitive name), or "".
     std::string header(std::string_view name) const;
+    // Whether the client has closed its side: no reply will reach it.
+    bool clientGone() const;
 };
 
 // A reply body read from an open file as it goes out: spans of the file, with text between them
@@ -86,9 +95,11 @@ struct HttpReply {
 
 // HTTP/1.1 on libmicrohttpd: its threads move the bytes of every connection (epoll), within the
 // limits; a request's body streams to where it goes (a form's fields to a bounded buffer, files
-// to files of their own); the handler runs on a worker while the connection waits, so a slow
-// handler (a password hash) holds no connection's bytes up. Framing is strict: a body whose
-// length could be read two ways, or none, is refused and the connection closed.
+// to files of their own, once the request may keep them); the handler runs on a worker while the
+// connection waits, so a slow handler holds no connection's bytes up, and what needs no worker is
+// answered at once. A watch thread cuts the connections that keep the server waiting (a head or
+// a body too slow). Framing is strict: a body whose length could be read two ways, or none, is
+// refused and the connection closed.
 class HttpServer {
   public:
     using Handler = std::function<HttpReply(HttpRequest&)>;
@@ -101,6 +112,13 @@ class HttpServer {
         std::filesystem::path incomingDir;
         // Told of each request refused before its handler ran.
         std::function<void(const std::string&)> note;
+        // Whether a request is answered on its connection's own thread as soon as it has come
+        // (quick and needing nothing a worker holds); the others wait for a worker.
+        std::function<bool(const HttpRequest&)> answersAtOnce;
+        // The file parts a request may keep, by field name, asked on a worker when its first
+        // file part begins, with the fields that came before; the parts of any other name are
+        // read and dropped, never written. Unset: every part is kept.
+        std::function<std::vector<std::string>(const HttpRequest&)> fileFields;
     };
 
     HttpServer(Settings settings, Handler handler);
@@ -124,15 +142,33 @@ class HttpServer {
     struct Sending;
     struct Streaming;
     struct Callbacks;
+    struct Peer;
 
     // The three steps of a request: its headers have come, a piece of its body, its end.
     bool begin(Exchange& exchange, MHD_Connection* connection, bool hostRequired);
     bool receive(Exchange& exchange, const char* data, std::size_t size);
     bool finish(Exchange& exchange, MHD_Connection* connection);
     bool refuse(Exchange& exchange, MHD_Connection* connection);
+    // Answers the refusal on the socket and has the library close the connection, while the
+    // body is still coming (the library takes no reply then).
+    bool refuseAndClose(Exchange& exchange);
     bool queue(MHD_Connection* connection, const HttpReply& reply, bool close);
     // Holds a connection until `until`, as long as the server is not stopping.
     bool pause(MHD_Connection* connection, WorkQueue::Clock::time_point until);
+    // Asks which file parts the request may keep, the connection held meanwhile.
+    void askFileFields(Exchange& exchange, MHD_Connection* connection);
+
+    // Form bytes held in memory, in all and by address: false, charging nothing, past a budget.
+    bool chargeForm(const std::string& address, std::size_t bytes);
+    void releaseForm(const std::string& address, std::size_t bytes);
+    // Bytes of uploads being written, charged unless past the bound or the disk's reserve.
+    enum class Charge { Done, PastBound, DiskFull };
+    Charge chargeIncoming(std::uint64_t bytes);
+
+    // The watch: cuts what keeps the server waiting, a few times a second.
+    void watch();
+    void addPeer(Peer* peer);
+    void removePeer(Peer* peer);
 
     Settings settings_;
     Handler handler_;
@@ -141,6 +177,17 @@ class HttpServer {
     int port_ = 0;
     std::mutex stopMutex_;
     bool stopping_ = false;
+
+    std::mutex formMutex_;
+    std::size_t formHeld_ = 0;
+    std::unordered_map<std::string, std::size_t> formHeldFrom_;
+    std::atomic<std::uint64_t> incomingHeld_ = 0;
+
+    std::mutex peersMutex_;
+    std::condition_variable watchWake_;
+    std::unordered_set<Peer*> peers_;
+    bool watching_ = false;
+    std::thread watcher_;
 };
 
 }  // namespace devserver

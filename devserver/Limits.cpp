@@ -24,17 +24,39 @@ double waitAfter(const Backoff& backoff, std::int64_t failures) {
 
 }  // namespace
 
-bool within(Services& services, const Limit& limit, std::string_view key) {
-    auto rows = services.store.db().executeQuery(
-        "select count(*) as n from limit_events where events = ? and subject = ? and at > ?",
-        {limit.events, key, services.now() - limit.window});
-    // A count that cannot be read refuses: a bound is never lifted by a failing store.
-    if (rows.next() && rows.integer("n") < limit.count) {
-        return true;
+std::string describe(const Limit& limit) {
+    const std::string count = std::to_string(limit.count);
+    if (limit.window == 60) {
+        return count + " a minute";
     }
+    if (limit.window == 60 * 60) {
+        return count + " an hour";
+    }
+    if (limit.window == 24 * 60 * 60) {
+        return count + " a day";
+    }
+    return count + " in " + std::to_string(static_cast<long long>(limit.window)) + " s";
+}
+
+bool within(Services& services, const Limit& limit, std::string_view key) {
+    return waitFor(services, limit, key) == 0;
+}
+
+double waitFor(Services& services, const Limit& limit, std::string_view key) {
+    const double now = services.now();
+    // The count-th newest event within the window: the key is within the limit once it ages out.
+    auto rows = services.store.db().executeQuery(
+        "select at from limit_events where events = ? and subject = ? and at > ? "
+        "order by at desc limit 1 offset ?",
+        {limit.events, key, now - limit.window, std::max(limit.count - 1, 0)});
+    const bool found = rows.next();
+    if (!rows.failed() && !found && limit.count > 0) {
+        return 0;
+    }
+    const double wait = found ? std::max(rows.real("at") + limit.window - now, 1.0) : limit.window;
     services.log.line("limit reached: " + std::string(limit.events) + " " + std::string(key) +
-                      ", at most " + limit.text);
-    return false;
+                      ", at most " + describe(limit));
+    return wait;
 }
 
 std::optional<std::int64_t> count(Services& services, const Limit& limit, std::string_view key) {
@@ -50,9 +72,35 @@ std::optional<std::int64_t> count(Services& services, const Limit& limit, std::s
     return result.lastInsertId;
 }
 
+Taken take(Services& services, const Limit& limit, std::string_view key) {
+    sql::Transaction tx(services.store.db());
+    if (!tx) {
+        return {.event = std::nullopt, .wait = limit.window};
+    }
+    if (const double wait = waitFor(services, limit, key); wait > 0) {
+        return {.event = std::nullopt, .wait = wait};
+    }
+    auto event = count(services, limit, key);
+    if (!event || !tx.commit()) {
+        return {.event = std::nullopt, .wait = limit.window};
+    }
+    return {.event = event, .wait = 0};
+}
+
 void uncount(Services& services, std::int64_t event) {
     static_cast<void>(
         services.store.db().executeUpdate("delete from limit_events where rowid = ?", {event}));
+}
+
+Limit textsWritten(const Services& services) {
+    return {"texts written by user", services.bounds.textsPerDay, 24 * 60 * 60};
+}
+
+bool clear(Services& services, const Limit& limit, std::string_view key) {
+    return services.store.db()
+        .executeUpdate("delete from limit_events where events = ? and subject = ?",
+                       {limit.events, key})
+        .ok;
 }
 
 Attempt attempt(Services& services, const Backoff& backoff, std::string_view subject,
@@ -99,6 +147,19 @@ void succeeded(Services& services, const Backoff& backoff, std::string_view subj
                std::string_view address) {
     static_cast<void>(services.store.db().executeUpdate(
         "delete from failed_attempts where events = ? and subject = ? and address = ?",
+        {backoff.events, subject, address}));
+}
+
+void release(Services& services, const Backoff& backoff, std::string_view subject,
+             std::string_view address) {
+    auto& db = services.store.db();
+    static_cast<void>(db.executeUpdate(
+        "update failed_attempts set failures = failures - 1 where events = ? and subject = ? and "
+        "address = ?",
+        {backoff.events, subject, address}));
+    static_cast<void>(db.executeUpdate(
+        "delete from failed_attempts where events = ? and subject = ? and address = ? and "
+        "failures <= 0",
         {backoff.events, subject, address}));
 }
 

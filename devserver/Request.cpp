@@ -99,6 +99,24 @@ std::vector<const UploadedFile*> Request::files(std::string_view field) const {
     return found;
 }
 
+void Request::setHashing(HashPool* pool, std::function<bool()> clientGone) {
+    hashPool_ = pool;
+    clientGone_ = std::move(clientGone);
+}
+
+std::optional<HashPool::Slot> Request::reserveHash() const {
+    return hashPool_ ? hashPool_->reserve(clientAddress_) : HashPool::Slot::unpooled();
+}
+
+HashPool::Outcome Request::hash(const HashPool::Slot& slot,
+                                const std::function<void()>& work) const {
+    if (!hashPool_) {
+        work();
+        return HashPool::Outcome::Done;
+    }
+    return hashPool_->run(slot, clientGone_, work);
+}
+
 Store& Request::store() const {
     return services_.store;
 }

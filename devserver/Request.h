@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "devserver/Files.h"
+#include "devserver/HashPool.h"
 #include "devserver/Services.h"
 #include "protocol/Operations.h"
 
@@ -67,6 +68,16 @@ class Request {
     // The peer's IP address, which the limits and SMS checks are bound to.
     const std::string& clientAddress() const { return clientAddress_; }
 
+    // Where the request's password hashes run (none outside the server: they run in place), and
+    // how to tell that its client has left.
+    void setHashing(HashPool* pool, std::function<bool()> clientGone);
+    // A place for one password hash of this client, or none (HashPool::reserve): the request is
+    // then answered "try later" at once, not queued.
+    std::optional<HashPool::Slot> reserveHash() const;
+    // Runs the hash in its place and waits for it; Gone, without hashing, when the client left
+    // before its turn. Never called inside a transaction.
+    HashPool::Outcome hash(const HashPool::Slot& slot, const std::function<void()>& work) const;
+
     // "http://HOST:PORT", the address the server answers on.
     const std::string& baseUrl() const { return baseUrl_; }
     // The address of a stored file ("avatars/3-1a2b.png" -> BASE/files/avatars/3-1a2b.png); an
@@ -82,6 +93,8 @@ class Request {
     Services& services_;
     std::string baseUrl_;
     std::string clientAddress_;
+    HashPool* hashPool_ = nullptr;
+    std::function<bool()> clientGone_;
     std::int64_t callerId_ = 0;
     const protocol::Operation* operation_ = nullptr;
 };

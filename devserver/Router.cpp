@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "devserver/Accounts.h"
+#include "devserver/Limits.h"
 #include "devserver/Request.h"
 
 namespace devserver {
@@ -47,27 +49,74 @@ const Operation* Router::find(std::string_view script, int type) const {
     return operation == types->second.end() ? nullptr : &operation->second;
 }
 
+namespace {
+
+// Resolves a SignedIn request's caller: nothing when it is refused, with the reply it gets.
+std::optional<Reply> refusesCaller(Request& request, const protocol::Operation& entry) {
+    if (entry.access != Access::SignedIn) {
+        return std::nullopt;
+    }
+    const auto caller =
+        accounts::userForAccessCode(request.services(), request.text("access_code"));
+    if (!caller) {
+        return Reply::signedOut();
+    }
+    request.setCallerId(*caller);
+    if (!entry.caller.empty() && request.has(entry.caller) &&
+        request.text(entry.caller) != std::to_string(*caller)) {
+        return Reply::fail();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 Reply Router::dispatch(Request& request) const {
     const auto type = request.type();
     const Operation* operation = type ? find(request.script(), *type) : nullptr;
     if (!operation) {
         return Reply::fail();
     }
+    request.setOperation(operation->entry);
+    if (auto refused = refusesCaller(request, *operation->entry)) {
+        return std::move(*refused);
+    }
+    if (!operation->writesText) {
+        return operation->handler(request);
+    }
+    auto& services = request.services();
+    const auto texts = limits::textsWritten(services);
+    const std::string writer = std::to_string(request.callerId());
+    // Counted before it is written, so that texts sent at once cannot pass the bound; taken back
+    // when the text is refused.
+    const auto taken = limits::take(services, texts, writer);
+    if (!taken.event) {
+        return Reply::tooManyTries(taken.wait);
+    }
+    Reply reply = operation->handler(request);
+    if (reply.code != 200) {
+        limits::uncount(services, *taken.event);
+    }
+    return reply;
+}
+
+std::vector<std::string> Router::fileFields(Request& request) const {
+    const auto type = request.type();
+    const Operation* operation = type ? find(request.script(), *type) : nullptr;
+    if (!operation || operation->entry->files.empty()) {
+        return {};
+    }
     const protocol::Operation& entry = *operation->entry;
     request.setOperation(&entry);
-    if (entry.access == Access::SignedIn) {
-        const auto caller =
-            accounts::userForAccessCode(request.services(), request.text("access_code"));
-        if (!caller) {
-            return Reply::signedOut();
-        }
-        request.setCallerId(*caller);
-        if (!entry.caller.empty() && request.has(entry.caller) &&
-            request.text(entry.caller) != std::to_string(*caller)) {
-            return Reply::fail();
-        }
+    const bool admitted = entry.access == Access::SignedIn
+                              ? !refusesCaller(request, entry)
+                              : operation->admitsFiles && operation->admitsFiles(request);
+    std::vector<std::string> names;
+    if (admitted) {
+        protocol::forEachField(entry.files,
+                               [&](std::string_view name, bool) { names.emplace_back(name); });
     }
-    return operation->handler(request);
+    return names;
 }
 
 ScriptRegistration::ScriptRegistration(std::vector<Operation> operations) {

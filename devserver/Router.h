@@ -24,6 +24,12 @@ using Handler = std::function<Reply(Request&)>;
 struct Operation {
     const protocol::Operation* entry = nullptr;
     Handler handler;
+    // For a Public operation with file parts: whether the request, as far as its fields came, may
+    // keep them (a SignedIn one may when its caller is resolved). Unset: it may not.
+    std::function<bool(Request&)> admitsFiles{};
+    // Whether a success writes a text (a post, a comment, feedback): the caller's texts are
+    // bounded per day (Bounds::textsPerDay), past which it is told to wait.
+    bool writesText = false;
 };
 
 // The operations of the scripts (a script -> its types). The server dispatches each request here:
@@ -40,6 +46,10 @@ class Router {
 
     // The answer to one request; an unknown script or type is refused (500 "FAIL").
     Reply dispatch(Request& request) const;
+    // The file parts a request may keep, by field name, from the fields that came before its first
+    // one: its operation's, once its caller is checked as dispatch() checks it (Operation::
+    // admitsFiles for a Public one); none for anything else.
+    std::vector<std::string> fileFields(Request& request) const;
 
     const Operation* find(std::string_view script, int type) const;
 

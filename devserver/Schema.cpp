@@ -452,6 +452,26 @@ insert into shared_program_parts(program_id, position, bytes)
     from pieces p join shared_programs s on s.id = p.id;
 alter table shared_programs drop column source;
 )sql"},
+        {"crowd-bounds", R"sql(
+-- Addresses a user signed in from: guesses from any other are bounded for the account as a whole.
+create table sign_in_addresses(
+    user_id integer not null references users(id) on delete cascade,
+    address text not null,
+    last_at real not null,
+    primary key(user_id, address)
+);
+create index sign_in_addresses_by_time on sign_in_addresses(last_at);
+-- A code belongs to the number and the address that asked for it.
+drop table sms_codes;
+create table sms_codes(
+    phone text not null,
+    address text not null,
+    code_hash text not null,
+    expires_at real not null,
+    failed_tries integer not null default 0,
+    primary key(phone, address)
+);
+)sql"},
     };
     return steps;
 }

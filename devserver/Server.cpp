@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <optional>
 
@@ -203,6 +205,34 @@ bool prepareIncoming(const std::filesystem::path& own, std::string& error) {
     return true;
 }
 
+// Takes DIR/devserver.lock for this process, making DIR when it is missing: the descriptor that
+// holds it, or -1 and `error` set when another server holds it (nothing else in DIR is touched).
+int lockDataFolder(const std::filesystem::path& dataDir, std::string& error) {
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    const auto path = dataDir / "devserver.lock";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "cannot open " + path.string() + ": " + std::strerror(errno);
+        return -1;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        char pid[32] = {};
+        const ssize_t n = ::pread(fd, pid, sizeof pid - 1, 0);
+        error =
+            "the data folder " + dataDir.string() + " is in use by another server" +
+            (n > 0 ? std::string(" (process ") + std::string(pid, static_cast<std::size_t>(n)) + ")"
+                   : std::string());
+        ::close(fd);
+        return -1;
+    }
+    const std::string own = std::to_string(::getpid());
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, own.data(), own.size(), 0) < 0) {
+        // The pid only names the holder in a second server's message; the lock holds anyway.
+    }
+    return fd;
+}
+
 }  // namespace
 
 std::filesystem::path Server::incomingDir() const {
@@ -211,11 +241,18 @@ std::filesystem::path Server::incomingDir() const {
 
 std::unique_ptr<Server> Server::create(ServerOptions options, const Router& router,
                                        std::string& error) {
-    auto store = Store::open(options.dataDir, error);
-    if (!store) {
+    // Before anything in the folder: a second server on it would sweep the first one's uploads.
+    const int dataLock = lockDataFolder(options.dataDir, error);
+    if (dataLock < 0) {
         return nullptr;
     }
-    std::unique_ptr<Server> server(new Server(std::move(options), router, std::move(store)));
+    auto store = Store::open(options.dataDir, error);
+    if (!store) {
+        ::close(dataLock);
+        return nullptr;
+    }
+    std::unique_ptr<Server> server(
+        new Server(std::move(options), router, std::move(store), dataLock));
     if (!server->log_.ok()) {
         error = "cannot write the log " + server->options_.logFile.string();
         return nullptr;
@@ -240,9 +277,11 @@ std::unique_ptr<Server> Server::create(ServerOptions options, const Router& rout
     return server;
 }
 
-Server::Server(ServerOptions options, const Router& router, std::unique_ptr<Store> store)
+Server::Server(ServerOptions options, const Router& router, std::unique_ptr<Store> store,
+               int dataLock)
     : options_(std::move(options)),
       router_(router),
+      dataLock_(dataLock),
       log_(options_.logFile, options_.echo ? stdout : nullptr),
       store_(std::move(store)),
       services_{.store = *store_,
@@ -250,20 +289,56 @@ Server::Server(ServerOptions options, const Router& router, std::unique_ptr<Stor
                 .clock = options_.clock,
                 .passwordHashing = options_.passwordHashing,
                 .qqTokenKey = options_.qqTokenKey,
-                .bounds = options_.bounds} {
+                .bounds = options_.bounds},
+      hashing_({.threads = options_.connections.hashThreads,
+                .perAddress = options_.connections.hashesPerAddress,
+                .waiting = options_.connections.hashesWaiting}) {
     for (const Page& page : registeredPages()) {
         pages_.emplace_back(std::regex(page.pattern), &page);
     }
     http_ = std::make_unique<HttpServer>(
-        HttpServer::Settings{.limits = options_.connections,
-                             .fileBytesPerSecond = options_.fileBytesPerSecond,
-                             .incomingDir = incomingDir(),
-                             .note = [this](const std::string& text) { log_.line(text); }},
+        HttpServer::Settings{
+            .limits = options_.connections,
+            .fileBytesPerSecond = options_.fileBytesPerSecond,
+            .incomingDir = incomingDir(),
+            .note = [this](const std::string& text) { log_.line(text); },
+            .answersAtOnce = [this](const HttpRequest& request) { return answersAtOnce(request); },
+            .fileFields = [this](const HttpRequest& request) { return fileFields(request); }},
         [this](HttpRequest& request) { return answer(request); });
 }
 
 Server::~Server() {
     stop();
+}
+
+bool Server::answersAtOnce(const HttpRequest& request) const {
+    if (request.method != "GET" && request.method != "HEAD") {
+        return false;
+    }
+    // The registered pages read the store; the stored files and the fixed pages need nothing.
+    for (const auto& [pattern, registered] : pages_) {
+        if (std::regex_match(request.path, pattern)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> Server::fileFields(const HttpRequest& http) {
+    const std::string& path = http.path;
+    if (http.method != "POST" || !path.starts_with(kApiPrefix) ||
+        path.find('/', std::string_view(kApiPrefix).size()) != std::string::npos) {
+        return {};
+    }
+    Request request(path.substr(std::string_view(kApiPrefix).size()), http.fields, {}, services_,
+                    baseUrlFor(http), http.clientAddress);
+    std::shared_lock ready(ready_);
+    const auto names = router_.fileFields(request);
+    if (names.empty()) {
+        log_.line("refused the files of a request from " + http.clientAddress + " to " +
+                  logged(path) + ": not an upload its sender may make");
+    }
+    return names;
 }
 
 HttpReply Server::answer(HttpRequest& request) {
@@ -312,6 +387,7 @@ HttpReply Server::answerApi(HttpRequest& http, const std::string& script) {
     // The uploads' files stay the exchange's, removed when it ends unless moved into place.
     Request request(script, std::move(http.fields), http.files, services_, baseUrlFor(http),
                     http.clientAddress);
+    request.setHashing(&hashing_, [&http] { return http.clientGone(); });
     Reply reply;
     {
         std::shared_lock ready(ready_);
@@ -427,6 +503,11 @@ void Server::stop() {
     std::lock_guard lock(stateMutex_);
     stopping_ = true;
     stopped_.notify_all();
+    // Nothing is written once it has stopped: another server may take the folder.
+    if (dataLock_ >= 0) {
+        ::close(dataLock_);
+        dataLock_ = -1;
+    }
 }
 
 }  // namespace devserver

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "devserver/ConnectionLimits.h"
+#include "devserver/HashPool.h"
 #include "devserver/HttpServer.h"
 #include "devserver/Log.h"
 #include "devserver/Pages.h"
@@ -43,10 +44,11 @@ struct ServerOptions {
 // fixed pages under /ds/123/ and the stored files under /files/ are served as they are.
 class Server {
   public:
-    // Opens the data folder, listens, tidies what a killed server left and runs the seeds the
-    // data has not had yet; requests wait for that. Nothing and `error` set on a failure: a port
-    // that another program holds is named, and then nothing in the data was touched but its
-    // schema.
+    // Takes the data folder for itself, opens it, listens, tidies what a killed server left and
+    // runs the seeds the data has not had yet; requests wait for that. Nothing and `error` set on
+    // a failure: a data folder that another server holds is named, and then nothing in it was
+    // touched; a port that another program holds is named, and then nothing in the data was
+    // touched but its schema.
     static std::unique_ptr<Server> create(ServerOptions options, const Router& router,
                                           std::string& error);
     ~Server();
@@ -61,7 +63,7 @@ class Server {
     void run();
     // Whether it serves; waits up to `seconds` for it.
     bool waitUntilRunning(double seconds) const;
-    // Lets the running requests finish and closes every connection.
+    // Lets the running requests finish, closes every connection and lets the data folder go.
     void stop();
     // The connections open now.
     unsigned openConnections() const { return http_->connections(); }
@@ -70,10 +72,14 @@ class Server {
     Services& services() { return services_; }
 
   private:
-    Server(ServerOptions options, const Router& router, std::unique_ptr<Store> store);
+    Server(ServerOptions options, const Router& router, std::unique_ptr<Store> store, int dataLock);
     // Where uploads are written while their requests last: a folder of this process's own.
     std::filesystem::path incomingDir() const;
     HttpReply answer(HttpRequest& request);
+    // Whether a request is answered on its connection's thread (a stored file, a fixed page).
+    bool answersAtOnce(const HttpRequest& request) const;
+    // The file parts a request may keep (Router::fileFields).
+    std::vector<std::string> fileFields(const HttpRequest& request);
     HttpReply answerApi(HttpRequest& http, const std::string& script);
     HttpReply answerPage(const Page& page, const std::string& captured);
     HttpReply answerFile(const HttpRequest& request, const std::string& stored);
@@ -81,11 +87,15 @@ class Server {
 
     ServerOptions options_;
     const Router& router_;
+    // The data folder's lock, held until the server stops: one server per data folder.
+    int dataLock_;
     Log log_;
     std::unique_ptr<Store> store_;
     Services services_;
     // The registered pages with their patterns compiled.
     std::vector<std::pair<std::regex, const Page*>> pages_;
+    // Destroyed after the connections' server, whose handlers wait on it.
+    HashPool hashing_;
     std::unique_ptr<HttpServer> http_;
     int port_ = 0;
     // Held shared by every request and alone by the start while it tidies and seeds the data, so

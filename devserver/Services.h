@@ -23,6 +23,13 @@ struct Bounds {
     int freeFailures = 5;
     double firstWait = 60;
     double longestWait = 15 * 60;
+    // Wrong passwords within an hour for one account from the addresses it has not signed in
+    // from lately, all together, and from one address across accounts; past either those tries
+    // wait. The account's own addresses are never held by the first.
+    int accountGuessesPerHour = 20;
+    int addressGuessesPerHour = 30;
+    // Texts one account writes in a day: posts, comments, replies and feedback.
+    int textsPerDay = 500;
     // Bytes of uploads and shared programs each user may keep.
     std::int64_t storageQuota = std::int64_t{1} << 30;
     // Pixels of an uploaded movie's picture: a larger one is refused before anything of it is

@@ -14,11 +14,11 @@ std::string codeHash(std::string_view phone, std::string_view code) {
     return secrets::lookupHash(std::string(phone) + ":" + std::string(code));
 }
 
-std::string sendKey(std::string_view phone, Purpose purpose) {
+std::string sendKey(std::string_view phone, Purpose purpose, std::string_view address) {
     const char* name = purpose == Purpose::Registration ? "registration"
                        : purpose == Purpose::Password   ? "password"
                                                         : "new number";
-    return std::string(name) + " " + std::string(phone);
+    return std::string(name) + " " + std::string(phone) + " from " + std::string(address);
 }
 
 }  // namespace
@@ -28,7 +28,7 @@ std::string logLine(std::string_view phone, std::string_view code) {
 }
 
 bool send(Services& services, std::string_view phone, Purpose purpose, std::string_view address) {
-    const std::string key = sendKey(phone, purpose);
+    const std::string key = sendKey(phone, purpose, address);
     auto& db = services.store.db();
     const std::string code = secrets::randomDigits(kCodeDigits);
     // Checked and counted in one transaction, so that requests at once cannot pass the bounds.
@@ -40,10 +40,10 @@ bool send(Services& services, std::string_view phone, Purpose purpose, std::stri
         !limits::count(services, kSendsPerMinute, key) ||
         !limits::count(services, kSendsFromAddressPerHour, address) ||
         !db.executeUpdate(
-            "insert into sms_codes(phone, code_hash, expires_at, failed_tries) values(?, ?, ?, 0) "
-            "on conflict(phone) do update set code_hash = excluded.code_hash, "
-            "expires_at = excluded.expires_at, failed_tries = 0",
-            {phone, codeHash(phone, code), services.now() + kCodeLifetime}) ||
+            "insert into sms_codes(phone, address, code_hash, expires_at, failed_tries) "
+            "values(?, ?, ?, ?, 0) on conflict(phone, address) do update set "
+            "code_hash = excluded.code_hash, expires_at = excluded.expires_at, failed_tries = 0",
+            {phone, address, codeHash(phone, code), services.now() + kCodeLifetime}) ||
         !tx.commit()) {
         return false;
     }
@@ -72,7 +72,8 @@ CheckResult check(Services& services, std::string_view phone, std::string_view c
         return CheckResult::Wrong;
     }
     auto rows = db.executeQuery(
-        "select code_hash, expires_at, failed_tries from sms_codes where phone = ?", {phone});
+        "select code_hash, expires_at, failed_tries from sms_codes where phone = ? and address = ?",
+        {phone, address});
     if (!rows.next()) {
         return CheckResult::NoCode;
     }
@@ -83,7 +84,8 @@ CheckResult check(Services& services, std::string_view phone, std::string_view c
 
     if (services.now() >= expiresAt || failedTries >= kMaxTries) {
         // A dead code answers NoCode whether or not its row could be removed.
-        static_cast<void>(db.executeUpdate("delete from sms_codes where phone = ?", {phone}) &&
+        static_cast<void>(db.executeUpdate("delete from sms_codes where phone = ? and address = ?",
+                                           {phone, address}) &&
                           tx.commit());
         return CheckResult::NoCode;
     }
@@ -91,12 +93,14 @@ CheckResult check(Services& services, std::string_view phone, std::string_view c
         // A try that cannot be counted voids the code, so tries are never free.
         const bool tryCounted =
             failedTries + 1 < kMaxTries &&
-            db.executeUpdate("update sms_codes set failed_tries = failed_tries + 1 where phone = ?",
-                             {phone}) &&
+            db.executeUpdate("update sms_codes set failed_tries = failed_tries + 1 where phone = ? "
+                             "and address = ?",
+                             {phone, address}) &&
             tx.commit();
         if (!tryCounted) {
             static_cast<void>(tx.rollback());
-            static_cast<void>(db.executeUpdate("delete from sms_codes where phone = ?", {phone}));
+            static_cast<void>(db.executeUpdate(
+                "delete from sms_codes where phone = ? and address = ?", {phone, address}));
         }
         return CheckResult::Wrong;
     }

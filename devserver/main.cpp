@@ -6,33 +6,113 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "devserver/Server.h"
 #include "platform/core/Settings.h"
 
 namespace {
 
+// A flag that sets a number of the options: its name, its bounds and where it goes.
+struct NumberFlag {
+    const char* name;
+    long least;
+    long most;
+    std::function<void(devserver::ServerOptions&, long)> set;
+};
+
+const std::vector<NumberFlag>& numberFlags() {
+    using Options = devserver::ServerOptions;
+    constexpr long kMiB = 1024 * 1024;
+    static const std::vector<NumberFlag> flags = {
+        {"--port", 0, 65535, [](Options& o, long n) { o.port = static_cast<int>(n); }},
+        {"--file-rate", 1, 1'000'000,
+         [](Options& o, long n) { o.fileBytesPerSecond = static_cast<std::size_t>(n) * 1024; }},
+        {"--sign-in-wait", 1, 15 * 60,
+         [](Options& o, long n) { o.bounds.firstWait = static_cast<double>(n); }},
+        {"--account-guesses", 1, 1'000'000,
+         [](Options& o, long n) { o.bounds.accountGuessesPerHour = static_cast<int>(n); }},
+        {"--address-guesses", 1, 1'000'000,
+         [](Options& o, long n) { o.bounds.addressGuessesPerHour = static_cast<int>(n); }},
+        {"--texts-per-day", 1, 1'000'000,
+         [](Options& o, long n) { o.bounds.textsPerDay = static_cast<int>(n); }},
+        {"--storage-quota", 1, 1'000'000'000,
+         [](Options& o, long n) { o.bounds.storageQuota = static_cast<std::int64_t>(n) * kMiB; }},
+        {"--connections", 1, 1'000'000,
+         [](Options& o, long n) { o.connections.connections = static_cast<unsigned>(n); }},
+        {"--connections-per-address", 1, 1'000'000,
+         [](Options& o, long n) {
+             o.connections.connectionsPerAddress = static_cast<unsigned>(n);
+         }},
+        {"--idle-time", 1, 3600,
+         [](Options& o, long n) { o.connections.idleTime = std::chrono::seconds(n); }},
+        {"--head-time", 1, 3600,
+         [](Options& o, long n) { o.connections.headTime = std::chrono::seconds(n); }},
+        {"--min-body-rate", 1, 1'000'000,
+         [](Options& o, long n) {
+             o.connections.bodyBytesPerSecond = static_cast<std::size_t>(n) * 1024;
+         }},
+        {"--header-memory", 8, 1024,
+         [](Options& o, long n) {
+             o.connections.connectionMemory = static_cast<std::size_t>(n) * 1024;
+         }},
+        {"--form-size", 1, 1024,
+         [](Options& o, long n) { o.connections.formBytes = static_cast<std::size_t>(n) * kMiB; }},
+        {"--form-memory", 1, 1'000'000,
+         [](Options& o, long n) { o.connections.formMemory = static_cast<std::size_t>(n) * kMiB; }},
+        {"--form-memory-per-address", 1, 1'000'000,
+         [](Options& o, long n) {
+             o.connections.formMemoryPerAddress = static_cast<std::size_t>(n) * kMiB;
+         }},
+        {"--upload-size", 1, 1'000'000,
+         [](Options& o, long n) {
+             o.connections.uploadBytes = static_cast<std::size_t>(n) * kMiB;
+         }},
+        {"--incoming", 1, 1'000'000'000,
+         [](Options& o, long n) {
+             o.connections.incomingBytes = static_cast<std::uint64_t>(n) * kMiB;
+         }},
+        {"--disk-reserve", 0, 1'000'000'000,
+         [](Options& o, long n) {
+             o.connections.diskReserve = static_cast<std::uint64_t>(n) * kMiB;
+         }},
+        {"--hash-threads", 1, 64,
+         [](Options& o, long n) { o.connections.hashThreads = static_cast<std::size_t>(n); }},
+        {"--hashes-per-address", 1, 1024,
+         [](Options& o, long n) { o.connections.hashesPerAddress = static_cast<std::size_t>(n); }},
+        {"--hashes-waiting", 0, 100'000,
+         [](Options& o, long n) { o.connections.hashesWaiting = static_cast<std::size_t>(n); }},
+    };
+    return flags;
+}
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: tornivo-devserver [--host ADDR] [--port N] [--data DIR] [--log FILE]\n"
-                 "                         [--fast-password-hashing] [--file-rate KB]\n"
-                 "                         [--sign-in-wait S] [--storage-quota MB]\n"
-                 "  --port 0 takes any free port; the address is printed once listening.\n"
-                 "  --data DIR keeps the data (default ./tornivo-devdata); --log FILE the log,\n"
-                 "  where SMS codes appear (default DIR/devserver.log).\n"
-                 "  --fast-password-hashing: the cheapest password hashes (tests only).\n"
-                 "  --file-rate KB serves stored files at KB kilobytes a second, to watch\n"
-                 "  downloads go.\n"
-                 "  --sign-in-wait S: after 5 wrong passwords for an account from one address,\n"
-                 "  that address waits S seconds (default 60), twice as long after each further\n"
-                 "  one, at most 15 minutes.\n"
-                 "  --storage-quota MB: what each user may keep of uploads and shared programs\n"
-                 "  (default 1024).\n");
+    std::fprintf(
+        stderr,
+        "usage: tornivo-devserver [--host ADDR] [--port N] [--data DIR] [--log FILE]\n"
+        "                         [--fast-password-hashing] [--file-rate KB] [BOUNDS]\n"
+        "  --port 0 takes any free port; the address is printed once listening.\n"
+        "  --data DIR keeps the data (default ./tornivo-devdata), which one server at a time\n"
+        "  may use; --log FILE the log, where SMS codes appear (default DIR/devserver.log).\n"
+        "  --fast-password-hashing: the cheapest password hashes (tests only).\n"
+        "  --file-rate KB serves stored files at KB kilobytes a second, to watch\n"
+        "  downloads go.\n"
+        "Bounds (README's \"The local server\" says what each does; defaults in brackets):\n"
+        "  --connections N [4096]  --connections-per-address N [64]  --idle-time S [5]\n"
+        "  --head-time S [10]  --min-body-rate KB [8]  --header-memory KB [64]\n"
+        "  --form-size MB [16]  --form-memory MB [128]  --form-memory-per-address MB [32]\n"
+        "  --upload-size MB [64]  --incoming MB [4096]  --disk-reserve MB [64]\n"
+        "  --hash-threads N [2]  --hashes-per-address N [2]  --hashes-waiting N [4]\n"
+        "  --sign-in-wait S [60]  --account-guesses N [20]  --address-guesses N [30]\n"
+        "  --texts-per-day N [500]  --storage-quota MB [1024]\n");
     return 2;
 }
 
@@ -62,36 +142,21 @@ int main(int argc, char** argv) {
             return usage();
         }
         const std::string value = argv[++i];
-        if (flag == "--port") {
-            const auto number = wholeNumber(value, 0, 65535);
-            if (!number) {
+        const auto& flags = numberFlags();
+        const auto number = std::find_if(flags.begin(), flags.end(),
+                                         [&](const NumberFlag& f) { return flag == f.name; });
+        if (number != flags.end()) {
+            const auto parsed = wholeNumber(value, number->least, number->most);
+            if (!parsed) {
                 return usage();
             }
-            options.port = static_cast<int>(*number);
+            number->set(options, *parsed);
         } else if (flag == "--host") {
             options.host = value;
         } else if (flag == "--data") {
             options.dataDir = value;
         } else if (flag == "--log") {
             options.logFile = value;
-        } else if (flag == "--file-rate") {
-            const auto kilobytes = wholeNumber(value, 1, 1'000'000);
-            if (!kilobytes) {
-                return usage();
-            }
-            options.fileBytesPerSecond = static_cast<std::size_t>(*kilobytes) * 1024;
-        } else if (flag == "--sign-in-wait") {
-            const auto seconds = wholeNumber(value, 1, 15 * 60);
-            if (!seconds) {
-                return usage();
-            }
-            options.bounds.firstWait = static_cast<double>(*seconds);
-        } else if (flag == "--storage-quota") {
-            const auto megabytes = wholeNumber(value, 1, 1'000'000'000);
-            if (!megabytes) {
-                return usage();
-            }
-            options.bounds.storageQuota = static_cast<std::int64_t>(*megabytes) * 1024 * 1024;
         } else {
             return usage();
         }

@@ -361,9 +361,9 @@ Reply report(Request& request) {
 }
 
 const ScriptRegistration kArticleScript({
-    {&protocol::article::kPublish, publish},
-    {&protocol::article::kComment, comment},
-    {&protocol::article::kReply, reply},
+    {.entry = &protocol::article::kPublish, .handler = publish, .writesText = true},
+    {.entry = &protocol::article::kComment, .handler = comment, .writesText = true},
+    {.entry = &protocol::article::kReply, .handler = reply, .writesText = true},
     {&protocol::article::kDetail, detail},
     {&protocol::article::kStarPost, starPost},
     {&protocol::article::kStarOrDeleteComment, starOrDeleteComment},

@@ -30,7 +30,7 @@ Reply sendFeedback(Request& request) {
 }
 
 const ScriptRegistration kFeedbackScript({
-    {&protocol::feedback::kSend, sendFeedback},
+    {.entry = &protocol::feedback::kSend, .handler = sendFeedback, .writesText = true},
 });
 
 }  // namespace

@@ -52,7 +52,10 @@ Reply registerUser(Request& request) {
         return Reply::fail();
     }
     const auto hash = accounts::hashPassword(request, password);
-    if (!hash) {
+    if (hash.busy) {
+        return Reply::tooManyTries(accounts::kHashBusyWait);
+    }
+    if (!hash.hash) {
         return Reply::fail();
     }
     // Another request may have used the check while the password was hashed: checked again in
@@ -63,7 +66,7 @@ Reply registerUser(Request& request) {
             ? accounts::create(
                   services,
                   {.phone = phone,
-                   .passwordHash = *hash,
+                   .passwordHash = *hash.hash,
                    .name = name,
                    .pushId = pushId,
                    .deviceType = static_cast<int>(request.integer("uDeviceType").value_or(0))})
@@ -81,7 +84,17 @@ Reply registerUser(Request& request) {
     if (reply.code != 200 && storedAvatar) {
         removeStoredFile(store, *storedAvatar);
     }
+    if (reply.code == 200) {
+        accounts::rememberAddress(services, *id, request.clientAddress());
+    }
     return reply;
+}
+
+// The avatar of a registration is kept only for a number verified from the same client.
+bool registrationKeepsFiles(Request& request) {
+    const std::string phone = request.text("uMark");
+    return isMobileNumber(phone) &&
+           sms::isVerified(request.services(), phone, request.clientAddress());
 }
 
 // Type 2: sign in with phone and password. While this client waits after its wrong passwords
@@ -157,7 +170,9 @@ Reply qqSignIn(Request& request) {
 }
 
 const ScriptRegistration kLoginScript({
-    {&protocol::login::kRegister, registerUser},
+    {.entry = &protocol::login::kRegister,
+     .handler = registerUser,
+     .admitsFiles = registrationKeepsFiles},
     {&protocol::login::kSignIn, signIn},
     {&protocol::login::kQQSignIn, qqSignIn},
 });

@@ -109,18 +109,23 @@ Reply resetPassword(Request& request) {
         return Reply::fail();
     }
     const auto hash = accounts::hashPassword(request, password);
-    if (!hash) {
+    if (hash.busy) {
+        return Reply::tooManyTries(accounts::kHashBusyWait);
+    }
+    if (!hash.hash) {
         return Reply::fail();
     }
     // Another request may have used the check while the password was hashed: checked again in
     // the transaction that uses it up.
     sql::Transaction tx(request.store().db());
     if (!tx || !verified() ||
-        !accounts::setPassword(request.store(), user->id, *hash, request.text("access_code")) ||
+        !accounts::setPassword(request.store(), user->id, *hash.hash,
+                               request.text("access_code")) ||
         !accounts::forgetFailedPasswords(services, user->id) ||
         !sms::consumeVerification(services, phone) || !tx.commit()) {
         return Reply::fail();
     }
+    accounts::rememberAddress(services, user->id, request.clientAddress());
     return Reply::ok();
 }
 

@@ -292,8 +292,8 @@ const ScriptRegistration kVideoScript({
     {&protocol::video::kToggleSubscription, toggleSubscription},
     {&protocol::video::kAddFavourite, addFavourite},
     {&protocol::video::kDetail, videoDetail},
-    {&protocol::video::kComment, addComment},
-    {&protocol::video::kReply, addReply},
+    {.entry = &protocol::video::kComment, .handler = addComment, .writesText = true},
+    {.entry = &protocol::video::kReply, .handler = addReply, .writesText = true},
     {&protocol::video::kComments, listComments},
     {&protocol::video::kRemoveFavourites, removeFavourites},
 });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <any>
+#include <charconv>
 
 #include "base/PopupHelper.h"
 #include "base/Pubilc.h"
@@ -507,8 +508,16 @@ void PlayerVideoViewController::downLoadVideo(const std::shared_ptr<ui::Button>&
     }
     showSuccess(kCached);
     std::weak_ptr<ui::Button> weakButton = button;
+    const std::string url = Pubilc::URLEncodedString(model_->vURL);
+    // The details give the file's size in bytes: a reply that says none stops there.
+    std::int64_t announced = 0;
+    const std::string& size = model_->vSize;
+    if (std::from_chars(size.data(), size.data() + size.size(), announced).ec != std::errc()) {
+        announced = 0;
+    }
+    DownloadManager::sharedInstance().announceLength(url, announced);
     DownloadManager::sharedInstance().download(
-        Pubilc::URLEncodedString(model_->vURL), model_->vId, isuId_, model_->vTitle, model_->vCover,
+        url, model_->vId, isuId_, model_->vTitle, model_->vCover,
         [weakButton](double, const std::string&, const std::string&, const std::string&,
                      const std::string&) {
             core::RunLoop::main().post([weakButton] {

@@ -160,15 +160,27 @@ TEST_F(Framings, ARequestWhoseBodyCouldBeReadTwoWaysIsRefusedAndClosed) {
         const char* name;
         std::string request;
         int status;
+        // libmicrohttpd 0.9.75 answers a length it cannot read itself, before any of ours, and
+        // writes its status line twice.
+        bool oneReply = true;
     };
+    std::string thousandFields;
+    for (int i = 0; i < 1000; ++i) {
+        thousandFields += "&f" + std::to_string(i) + "=v";
+    }
     const Case cases[] = {
+        {"a query of a thousand fields",
+         "POST /tornivoApp/api/User.php?type=99" + thousandFields +
+             " HTTP/1.1\r\nHost: x\r\nContent-Type: " + kFormType +
+             "\r\nContent-Length: 7\r\n\r\ntype=99",
+         400},
         {"a length and chunks",
          api + "Content-Length: 12\r\nTransfer-Encoding: chunked\r\n\r\n7\r\ntype=99\r\n0\r\n\r\n" +
              smuggled,
          400},
         {"two lengths", api + "Content-Length: 7\r\nContent-Length: 48\r\n\r\ntype=99" + smuggled,
          400},
-        {"a length that is no number", api + "Content-Length: 7x\r\n\r\ntype=99", 400},
+        {"a length that is no number", api + "Content-Length: 7x\r\n\r\ntype=99", 400, false},
         {"a coding besides chunks",
          api + "Transfer-Encoding: gzip, chunked\r\n\r\n7\r\ntype=99\r\n0\r\n\r\n", 400},
         {"chunks named twice",
@@ -189,6 +201,9 @@ TEST_F(Framings, ARequestWhoseBodyCouldBeReadTwoWaysIsRefusedAndClosed) {
         std::string answer;
         EXPECT_TRUE(connection.readUntilClosed(3, &answer)) << "closed";
         EXPECT_EQ(statusOf(answer), c.status) << answer.substr(0, 60);
+        if (c.oneReply) {
+            EXPECT_EQ(answer.find("HTTP/1.", 1), std::string::npos) << "one reply: " << answer;
+        }
         EXPECT_EQ(answer.find("用户协议"), std::string::npos) << "nothing read as a second request";
     }
 }

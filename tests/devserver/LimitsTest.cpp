@@ -143,8 +143,18 @@ TEST_F(SignInLimitTest, GuessesSentAtOnceAreCheckedNoMoreThanTheFreeFailures) {
         checked += reply["msg"] == "FAIL";
         waiting += reply["msg"] == "TOO MANY TRIES";
     }
+    // Those past the hashes in flight from the address were told to try later.
+    EXPECT_GE(checked, 1);
+    EXPECT_EQ(checked + waiting, kGuesses);
+    // Tried again one by one, the address gets no more than the free failures in all.
+    for (; checked < 10; ++checked) {
+        const auto reply = signInFrom(kHere, kWrong);
+        if (reply["msg"] == "TOO MANY TRIES") {
+            expectReply(reply, 500, 60);
+            break;
+        }
+    }
     EXPECT_EQ(checked, 5);
-    EXPECT_EQ(waiting, kGuesses - 5);
     expectReply(signInFrom(kElsewhere, kPassword), 200, 0);
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "LocalServer.h"
+#include "devserver/seed/DemoAccount.h"
 #include "platform/sql/Database.h"
 #include "support/ChildProcess.h"
 
@@ -67,6 +68,29 @@ bool waitUntil(const std::function<bool()>& done) {
     return true;
 }
 
+// The multipart text parts that sign a request in as the demo account.
+std::string demoAccountParts(int port) {
+    const std::string form = std::string("type=2&uMark=") + devserver::demo::kPhone +
+                             "&uPsd=" + devserver::demo::kPassword;
+    RawConnection signIn(port);
+    signIn.send(
+        "POST /tornivoApp/api/Login.php HTTP/1.1\r\nHost: x\r\nContent-Type: "
+        "application/x-www-form-urlencoded\r\nContent-Length: " +
+        std::to_string(form.size()) + "\r\n\r\n" + form);
+    const std::string reply = signIn.readReply(kStartSeconds);
+    const auto data =
+        core::parseJson(reply.substr(reply.find("\r\n\r\n") + 4)).value_or(nullptr)["data"];
+    EXPECT_TRUE(data.is_object()) << reply;
+    std::string parts;
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"type", "1"},
+                                      {"access_code", data.value("accessCode", "")},
+                                      {"uId", data.is_object() ? data["userId"].dump() : ""}}) {
+        parts += "--fence\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
+                 value + "\r\n";
+    }
+    return parts;
+}
+
 TEST(ServerProcess, AKillDuringAnUploadLeavesNoFileForTheNextStart) {
     testing_support::TempDir temp;
     const auto data = seededData(temp.path() / "data");
@@ -78,8 +102,9 @@ TEST(ServerProcess, AKillDuringAnUploadLeavesNoFileForTheNextStart) {
     RawConnection upload(first.port);
     upload.send(
         "POST /tornivoApp/api/Video.php HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; "
-        "boundary=fence\r\nContent-Length: 4000000\r\n\r\n--fence\r\nContent-Disposition: "
-        "form-data; name=\"video\"; filename=\"v.mp4\"\r\n\r\n" +
+        "boundary=fence\r\nContent-Length: 4000000\r\n\r\n" +
+        demoAccountParts(first.port) +
+        "--fence\r\nContent-Disposition: form-data; name=\"video\"; filename=\"v.mp4\"\r\n\r\n" +
         std::string(500'000, 'v'));
     ASSERT_TRUE(waitUntil([&] { return filesUnder(data / "incoming") > 0; }));
     // What a kill between storing a file and committing its row leaves.
@@ -122,6 +147,32 @@ TEST(ServerProcess, ASecondServerOnAPortInUseSaysSoAndLeaves) {
         << second.process.output();
     EXPECT_FALSE(std::filesystem::exists(temp.path() / "other" / "files" / "videos"))
         << "it left before seeding";
+
+    RawConnection plain(first.port);
+    plain.send("GET /ds/123/zcsm.html HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(statusOf(plain.readReply(5)), 200) << "the first one serves on";
+}
+
+// A second server on the data folder swept the first one's upload under way as an orphan.
+TEST(ServerProcess, ASecondServerOnTheSameDataSaysSoAndTouchesNothing) {
+    testing_support::TempDir temp;
+    const auto data = seededData(temp.path() / "data");
+    Program first(data);
+    ASSERT_NE(first.port, 0) << first.process.output();
+    RawConnection upload(first.port);
+    upload.send(
+        "POST /tornivoApp/api/Video.php HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; "
+        "boundary=fence\r\nContent-Length: 4000000\r\n\r\n" +
+        demoAccountParts(first.port) +
+        "--fence\r\nContent-Disposition: form-data; name=\"video\"; filename=\"v.mp4\"\r\n\r\n" +
+        std::string(100'000, 'v'));
+    ASSERT_TRUE(waitUntil([&] { return filesUnder(data / "incoming") > 0; }));
+
+    Program second(data);
+    EXPECT_EQ(second.process.wait(kStartSeconds), 1);
+    EXPECT_NE(second.process.output().find("is in use by another server"), std::string::npos)
+        << second.process.output();
+    EXPECT_EQ(filesUnder(data / "incoming"), 1u) << "the upload under way stayed";
 
     RawConnection plain(first.port);
     plain.send("GET /ds/123/zcsm.html HTTP/1.1\r\nHost: x\r\n\r\n");

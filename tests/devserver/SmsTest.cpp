@@ -98,8 +98,8 @@ TEST_F(SmsCodeTest, CodesToANumberAreBoundedPerPurpose) {
     EXPECT_EQ(sendFor(false), 200);
     EXPECT_EQ(sendFor(false), 500);
     EXPECT_TRUE(
-        logged("limit reached: sms codes sent for new number 13700001111, at most 1 a "
-               "minute"));
+        logged("limit reached: sms codes sent for new number 13700001111 from 127.0.0.1, at most "
+               "1 a minute"));
     EXPECT_EQ(sendFor(true), 200) << "another purpose counts apart";
     wait(59);
     EXPECT_EQ(sendFor(false), 500);

@@ -18,7 +18,8 @@ TEST(FullDiskAgainstServer, OwnUploadsAreDeletedToMakeRoom) {
     if (std::system("/usr/bin/unshare --user --map-root-user --mount true >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "no user and mount namespaces here for a disk of the server's own";
     }
-    DevServerProcess server({}, 16 * 1024 * 1024);
+    // A disk this small keeps a reserve of 1 MB for the data, not the default 64.
+    DevServerProcess server({"--disk-reserve", "1"}, 16 * 1024 * 1024);
     ASSERT_TRUE(server.started()) << server.output();
     const auto me = server.post(
         "Login.php",

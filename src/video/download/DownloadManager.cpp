@@ -316,13 +316,32 @@ void DownloadManager::setUnannouncedLengthLimit(std::int64_t bytes) {
     unannouncedLengthLimit_ = std::max<std::int64_t>(bytes, 0);
 }
 
+void DownloadManager::announceLength(const std::string& url, std::int64_t bytes) {
+    const auto path = cacheFilePath(url);
+    if (!path) {
+        return;
+    }
+    if (bytes > 0) {
+        announcedLengths_[path->filename().string()] = bytes;
+    } else {
+        announcedLengths_.erase(path->filename().string());
+    }
+}
+
 // ---- a transfer
 
 bool DownloadManager::responseReceived(Task& task, DownloadTransfer& transfer,
                                        const net::Response& response) {
     const auto placement = placeReply(response, transfer.offset());
+    // A reply without a length brings at most the rest of the announced file, or the fixed most.
+    std::int64_t unannounced = unannouncedLengthLimit_;
+    if (const auto announced = announcedLengths_.find(task.fileName);
+        placement && announced != announcedLengths_.end()) {
+        unannounced =
+            std::clamp<std::int64_t>(announced->second - placement->first, 0, unannounced);
+    }
     if (!placement || task.deleted || task.transfer.get() != &transfer ||
-        !transfer.open(task.path, *placement, unannouncedLengthLimit_)) {
+        !transfer.open(task.path, *placement, unannounced)) {
         return false;
     }
     DownloadRecord& record = *task.record;
@@ -436,6 +455,7 @@ void DownloadManager::reset() {
     records_.unload();
     delegate_.reset();
     unannouncedLengthLimit_ = kDefaultUnannouncedLengthLimit;
+    announcedLengths_.clear();
     if (client_) {
         client_->reset();  // delivers no completion
     }

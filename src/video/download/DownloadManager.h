@@ -32,8 +32,9 @@ class DownloadTransfer;
 // records (DownloadRecordArchive).
 //
 // Bounds. A reply is cut, its bytes dropped and its task failed once its body passes what its
-// headers announced (Content-Length, or the end of its Content-Range); a 200 that announces no
-// length is bounded by unannouncedLengthLimit(). A write that fails (a full disk) fails the task
+// headers announced (Content-Length, or the end of its Content-Range); a reply that announces no
+// length is bounded by the length the video's details gave (announceLength), else by
+// unannouncedLengthLimit(). A write that fails (a full disk) fails the task
 // and keeps the bytes written before, as any broken transfer does.
 //
 // Resumes. A request asks for "bytes=N-" with N the bytes on disk. Only a 206 whose
@@ -105,6 +106,10 @@ class DownloadManager : public std::enable_shared_from_this<DownloadManager> {
     // The most bytes a reply that announces no length may bring (for the transfers sent after).
     std::int64_t unannouncedLengthLimit() const;
     void setUnannouncedLengthLimit(std::int64_t bytes);
+    // The length of the file of `url` as the video's details give it (0 or less: none): a reply
+    // that announces no length of its own ends there, as the whole file (for the replies that
+    // come after).
+    void announceLength(const std::string& url, std::int64_t bytes);
 
     // The engine's files (DownloadFiles.cpp). The caches folder's "CTPCache", made when missing
     // by createCacheDirectory.
@@ -165,6 +170,8 @@ class DownloadManager : public std::enable_shared_from_this<DownloadManager> {
     std::uint64_t nextTaskNumber_ = 1;
     std::weak_ptr<DownloadDelegate> delegate_;
     std::int64_t unannouncedLengthLimit_ = kDefaultUnannouncedLengthLimit;
+    // The lengths announced, by cache file name.
+    std::map<std::string, std::int64_t> announcedLengths_;
     // Made on first use.
     std::unique_ptr<net::HttpClient> client_;
 };

@@ -256,8 +256,14 @@ TEST_F(Engine, AReplyPassingTheLengthItAnnouncedIsCutAndKeepsNoneOfItsBytes) {
         std::string reply;                   // each ends by closing the connection
         std::string file;                    // what the file then holds
         std::optional<DownloadState> state;  // what the task ends with; none: it tells no end
+        std::int64_t announced = 0;          // the size the video's details give
     };
     const Case cases[] = {
+        {"200 of no length past the size the details give, within the bound", "",
+         "HTTP/1.1 200 OK\r\n\r\n" + more.substr(0, 2500), "", DownloadState::Failed, 2000},
+        {"200 of no length within the size the details give", "",
+         "HTTP/1.1 200 OK\r\n\r\n" + more.substr(0, 2000), more.substr(0, 2000), std::nullopt,
+         2000},
         {"206 whose range ends long before its body", "",
          "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/100\r\n\r\n" + more, "",
          DownloadState::Failed},
@@ -287,6 +293,7 @@ TEST_F(Engine, AReplyPassingTheLengthItAnnouncedIsCutAndKeepsNoneOfItsBytes) {
         }
         raw.reply(c.reply);
         Heard caseHeard;
+        engine.announceLength(url, c.announced);
         engine.download(url, "12", core::Json("3"), "t", "", {}, caseHeard.stateBlock());
         if (c.state) {
             ASSERT_TRUE(eventually([&] { return caseHeard.heard(*c.state); }));
