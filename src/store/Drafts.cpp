@@ -129,6 +129,7 @@ void discard(std::string_view kind, std::string_view userId) {
     if (const auto folder = folderOf(kind, userId)) {
         std::error_code error;
         fs::remove_all(*folder, error);
+        fs::remove(folder->parent_path(), error);  // the user's folder, once it holds no draft
     }
 }
 
