@@ -112,20 +112,21 @@ UserFillInVideoMessageViewController::fromDraft() {
     if (!draft) {
         return nullptr;
     }
+    // Back where the picker leaves movies: from here it is the form's, as a picked one is.
     const auto movie = drafts::moveOut(*draft, draftText(draft->fields, kDraftMovie),
                                        svc::ImagePickerController::temporaryDirectory());
     std::shared_ptr<ui::Image> cover;
     if (const auto file = draft->file(kDraftCover)) {
         cover = ui::Image::contentsOfFile(*file);
     }
-    auto form = ui::make<UserFillInVideoMessageViewController>();
-    form->draftFields_ = draft->fields;
-    form->draftCover_ = std::move(cover);
     drafts::discard(drafts::kVideo, user);
     if (!movie) {
-        return nullptr;
+        return nullptr;  // a draft whose movie is gone holds nothing to send
     }
+    auto form = ui::make<UserFillInVideoMessageViewController>();
     form->setLocalVideoPath(movie->string());
+    form->draftFields_ = draft->fields;
+    form->draftCover_ = std::move(cover);
     return form;
 }
 
