@@ -11,6 +11,7 @@
 #include "devserver/Request.h"
 #include "devserver/Secrets.h"
 #include "devserver/Store.h"
+#include "protocol/Limits.h"
 
 namespace devserver::accounts {
 
@@ -43,7 +44,7 @@ bool changedOne(const sql::UpdateResult& result) {
 
 bool isValidNickName(std::string_view name) {
     const auto length = printableLength(name);
-    return length && *length >= 1 && *length <= kMaxNickNameLength;
+    return length && *length >= 1 && protocol::fits(name, protocol::limits::kNickName);
 }
 
 bool isValidPassword(std::string_view password) {

@@ -22,8 +22,7 @@ namespace accounts {
 constexpr int kPhoneAccount = 1001;
 constexpr int kQQAccount = 1003;
 
-constexpr std::size_t kMaxNickNameLength = 20;  // characters
-constexpr std::size_t kMinPasswordLength = 6;   // UTF-16 units, as the app counts
+constexpr std::size_t kMinPasswordLength = 6;  // UTF-16 units, as the app counts
 constexpr std::size_t kMaxPasswordLength = 16;
 
 // An access code unused this long (seconds) is retired; the app's sign-out tells the server
@@ -43,7 +42,7 @@ struct User {
     bool isQQ() const { return phone.empty(); }
 };
 
-// A nickname: 1 to kMaxNickNameLength printable characters.
+// A nickname: printable, at least one character, within protocol::limits::kNickName.
 bool isValidNickName(std::string_view name);
 // A password of kMinPasswordLength to kMaxPasswordLength UTF-16 units.
 bool isValidPassword(std::string_view password);

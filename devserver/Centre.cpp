@@ -7,6 +7,7 @@
 #include "devserver/Store.h"
 #include "devserver/Times.h"
 #include "devserver/Videos.h"
+#include "protocol/Limits.h"
 
 namespace devserver::centre {
 
@@ -60,7 +61,7 @@ std::optional<std::vector<std::int64_t>> idList(std::string_view json) {
 std::optional<std::string> keywordOf(const Request& request, const char* field) {
     std::string keyword = request.text(field);
     const auto length = printableLength(keyword);
-    if (!length || *length > kMaxKeywordLength) {
+    if (!length || !protocol::fits(keyword, protocol::limits::kSearchKeyword)) {
         return std::nullopt;
     }
     return keyword;

@@ -21,8 +21,6 @@ class Store;
 namespace centre {
 
 constexpr int kPageSize = 10;
-// Longest keyword kept in the search history, in characters.
-constexpr std::size_t kMaxKeywordLength = 50;
 
 // What a history or search entry is about ("recvType" and the search history's kind).
 enum class Kind : int { Video = 1, Post = 2 };
@@ -42,8 +40,8 @@ bool forgetViews(Store& store, Kind kind, std::int64_t itemId);
 // anything else.
 std::optional<std::vector<std::int64_t>> idList(std::string_view json);
 
-// The keyword of a search or of a history entry as the client typed it: printable, at most
-// kMaxKeywordLength characters; nothing for anything else.
+// The keyword of a search or of a history entry as the client typed it: printable, within
+// protocol::limits::kSearchKeyword; nothing for anything else.
 std::optional<std::string> keywordOf(const Request& request, const char* field);
 
 // The search history: a keyword searched again moves to the top. A blank keyword is not kept.

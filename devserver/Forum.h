@@ -17,14 +17,11 @@ class Store;
 // The forum's posts, comments and replies, and the lists the app reads them from.
 namespace forum {
 
+// The lengths of a title, a body and a comment are protocol::limits'.
 constexpr int kPageSize = 10;
-constexpr std::size_t kMaxTitleUnits = 25;  // UTF-16 units, as the app counts
-constexpr std::size_t kMinBodyUnits = 10;   // a picture in the body counts as one
-constexpr std::size_t kMaxBodyUnits = 400;
 constexpr std::size_t kMaxPictures = 20;
 constexpr std::size_t kMaxTags = 2;
-constexpr std::size_t kMaxCommentLength = 500;  // characters
-constexpr std::size_t kSummaryLength = 80;      // characters
+constexpr std::size_t kSummaryLength = 80;  // characters
 
 // Where each of the listed names stands in a body: one scan from the start, the longest name
 // that stands at a place first, never one followed by a further digit ("图片1" is not in

@@ -20,8 +20,6 @@ namespace videos {
 constexpr int kPageSize = 10;
 // Videos of each category on the recommended list.
 constexpr int kRecommendedPerCategory = 4;
-// Characters of a comment or reply, counted as the app counts them (UTF-16 units).
-constexpr std::size_t kMaxCommentLength = 50;
 
 struct Video {
     std::int64_t id = 0;

@@ -12,6 +12,7 @@
 #include "devserver/Router.h"
 #include "devserver/Store.h"
 #include "devserver/Times.h"
+#include "protocol/Limits.h"
 
 namespace devserver {
 namespace {
@@ -21,10 +22,11 @@ int pageOf(const Request& request) {
     return offset < 0 || offset > 100000 ? -1 : static_cast<int>(offset);
 }
 
-// A text the client typed for others to read: printable (line breaks allowed), not blank.
-bool isReadable(std::string_view text, std::size_t maxCharacters) {
+// A text the client typed for others to read: printable (line breaks allowed), not blank, within
+// its limit.
+bool isReadable(std::string_view text, const protocol::TextLimit& limit) {
     const auto length = printableLength(text, true);
-    return length && *length > 0 && *length <= maxCharacters &&
+    return length && *length > 0 && protocol::fits(text, limit) &&
            text.find_first_not_of(" \n\r\t") != std::string_view::npos;
 }
 
@@ -67,8 +69,7 @@ Reply publish(Request& request) {
     const std::string title = request.text("artTitle");
     const std::string content = request.text("artContent");
     const auto titleLength = printableLength(title);
-    const auto titleUnits = utf16Length(title);
-    if (!titleLength || *titleLength == 0 || !titleUnits || *titleUnits > forum::kMaxTitleUnits ||
+    if (!titleLength || *titleLength == 0 || !protocol::fits(title, protocol::limits::kPostTitle) ||
         title.find_first_not_of(' ') == std::string::npos) {
         return Reply::fail();
     }
@@ -96,8 +97,11 @@ Reply publish(Request& request) {
         return Reply::fail();
     }
     const auto units = forum::bodyUnits(content, names);
-    if (!units || *units < forum::kMinBodyUnits || *units > forum::kMaxBodyUnits ||
-        !isReadable(content, forum::kMaxBodyUnits * 2)) {
+    // The names of the pictures are longer than the one unit each counts for.
+    constexpr protocol::TextLimit kBodyAsSent{protocol::limits::kPostBody.most * 2,
+                                              protocol::Counting::Characters};
+    if (!units || *units < protocol::limits::kPostBodyLeast ||
+        *units > protocol::limits::kPostBody.most || !isReadable(content, kBodyAsSent)) {
         return Reply::fail();
     }
     const auto tags = accounts::parseTagIds(store, request.text("isuIds"));
@@ -179,7 +183,7 @@ Reply detail(Request& request) {
 Reply comment(Request& request) {
     const auto articleId = request.integer("artId");
     const std::string content = request.text("artComContent");
-    if (!articleId || !isReadable(content, forum::kMaxCommentLength) ||
+    if (!articleId || !isReadable(content, protocol::limits::kPostComment) ||
         !forum::postExists(request.store(), *articleId)) {
         return Reply::fail();
     }
@@ -198,7 +202,7 @@ Reply reply(Request& request) {
     const auto answered = request.integer("artComRId");
     const auto toUser = request.integer("artComRUId");
     const std::string content = request.text("artComRContent");
-    if (!tapped || !answered || !toUser || !isReadable(content, forum::kMaxCommentLength)) {
+    if (!tapped || !answered || !toUser || !isReadable(content, protocol::limits::kPostComment)) {
         return Reply::fail();
     }
     const auto entry = forum::findComment(store, *tapped);

@@ -3,12 +3,12 @@
 #include "devserver/Request.h"
 #include "devserver/Router.h"
 #include "devserver/Store.h"
+#include "protocol/Limits.h"
 
 namespace devserver {
 namespace {
 
-constexpr std::size_t kMaxFeedbackLength = 2000;  // characters
-constexpr std::size_t kMaxFeedbackTitleLength = 100;
+constexpr std::size_t kMaxFeedbackTitleLength = 100;  // characters
 
 // Type 20: "ssTitle", "ssContent", "ssHideName". A message with nothing in it is refused.
 Reply sendFeedback(Request& request) {
@@ -18,7 +18,7 @@ Reply sendFeedback(Request& request) {
     const auto contentLength = printableLength(content, true);
     const bool blank = content.find_first_not_of(" \t\r\n") == std::string::npos;
     if (!titleLength || *titleLength > kMaxFeedbackTitleLength || !contentLength ||
-        *contentLength > kMaxFeedbackLength || blank) {
+        !protocol::fits(content, protocol::limits::kFeedback) || blank) {
         return Reply::fail();
     }
     const auto stored = request.store().db().executeUpdate(

@@ -10,6 +10,7 @@
 #include "devserver/Store.h"
 #include "devserver/Times.h"
 #include "devserver/Videos.h"
+#include "protocol/Limits.h"
 
 namespace devserver {
 namespace {
@@ -24,11 +25,10 @@ std::optional<std::int64_t> requestedPage(const Request& request) {
     return videos::pageOf(request);
 }
 
-// A comment or reply text: 1 to 50 units as the app counts them, printable.
+// A comment or reply text: printable, not blank, within its limit.
 bool isCommentText(std::string_view text) {
-    const auto units = utf16Length(text);
     const auto printable = printableLength(text, true);
-    return units && printable && *printable > 0 && *units <= videos::kMaxCommentLength &&
+    return printable && *printable > 0 && protocol::fits(text, protocol::limits::kVideoComment) &&
            text.find_first_not_of(" \t\r\n") != std::string_view::npos;
 }
 

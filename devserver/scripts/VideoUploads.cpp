@@ -16,13 +16,11 @@
 #include "devserver/Videos.h"
 #include "platform/media/FrameImage.h"
 #include "platform/media/MovieInfo.h"
+#include "protocol/Limits.h"
 
 namespace devserver {
 namespace {
 
-// A title as the lists show it, and a description as the upload form allows it (UTF-16 units).
-constexpr std::size_t kMaxVideoTitleLength = 60;
-constexpr std::size_t kMaxDescribeLength = 40;
 // When the cover frame is taken from the movie, and the box it is drawn to fit: the size the app
 // itself sends its pictures at (480 wide, 800 high at most), larger than it shows a cover.
 constexpr double kCoverSeconds = 0.1;
@@ -31,11 +29,10 @@ constexpr int kCoverHeight = 800;
 // An upload sent again within this time (a retry after a lost reply) is not stored twice.
 constexpr double kRepeatSeconds = 10 * 60;
 
-// A one-line text of 1 to `limit` units that is not only blanks.
-bool isShortText(std::string_view text, std::size_t limit, bool multiline = false) {
-    const auto units = utf16Length(text);
+// A printable text within its limit that is not only blanks (one line unless `multiline`).
+bool isShortText(std::string_view text, const protocol::TextLimit& limit, bool multiline = false) {
     const auto printable = printableLength(text, multiline);
-    return units && printable && *units >= 1 && *units <= limit &&
+    return printable && *printable >= 1 && protocol::fits(text, limit) &&
            text.find_first_not_of(" \t\r\n") != std::string_view::npos;
 }
 
@@ -107,9 +104,9 @@ Reply uploadVideo(Request& request) {
     const std::string describe = request.text("vDescribe");
     const auto tag = videos::idFromText(request.text("vIsuId"));
     const UploadedFile* movie = request.file("video");
-    if (!isShortText(title, kMaxVideoTitleLength) ||
-        !isShortText(describe, kMaxDescribeLength, true) || !tag || !tagExists(store, *tag) ||
-        !movie || movie->size == 0) {
+    if (!isShortText(title, protocol::limits::kVideoTitle) ||
+        !isShortText(describe, protocol::limits::kVideoDescription, true) || !tag ||
+        !tagExists(store, *tag) || !movie || movie->size == 0) {
         return Reply::fail();
     }
     if (const auto first =

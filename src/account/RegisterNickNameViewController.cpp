@@ -25,6 +25,9 @@ void RegisterNickNameViewController::clickNextEvents() {
         createAlertforMessage(*this, kNoNickName);
         return;
     }
+    if (!checkTextLimit(*this, nickNameTF_->text(), kNickNameName, protocol::limits::kNickName)) {
+        return;
+    }
     auto next = ui::make<RegisterAvatarViewController>();
     next->setUserPhoneNumber(userPhoneNumber_);
     next->setUserPwd(userPwd_);

@@ -14,6 +14,8 @@ class RegisterNickNameViewController : public BasisViewController {
     static constexpr int kNickNameTag = 101;
     // Asked for when the nickname is left empty (here and in the settings).
     static constexpr const char* kNoNickName = "请填写您的昵称";
+    // What a nickname is called where its length is refused.
+    static constexpr const char* kNickNameName = "昵称";
 
   protected:
     RegisterNickNameViewController() = default;

@@ -48,6 +48,9 @@ void UserFeedbackViewController::submitEvents() {
         createAlertforMessage(*this, kNoContent);
         return;
     }
+    if (!checkTextLimit(*this, descTextView_->text(), kContentName, protocol::limits::kFeedback)) {
+        return;
+    }
     std::weak_ptr<UserFeedbackViewController> screen =
         std::static_pointer_cast<UserFeedbackViewController>(shared_from_this());
     RequestHelper::shareInstance().post<protocol::feedback::kSend>(

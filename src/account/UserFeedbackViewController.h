@@ -14,6 +14,8 @@ class UserFeedbackViewController : public BasisViewController {
   public:
     static constexpr int kTextTag = 101;
     static constexpr const char* kNoContent = "请填写吐槽内容";
+    // What the text is called where its length is refused.
+    static constexpr const char* kContentName = "吐槽内容";
 
   protected:
     UserFeedbackViewController() = default;

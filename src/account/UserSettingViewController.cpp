@@ -302,6 +302,10 @@ void UserSettingViewController::sendNickName(const std::string& name) {
         createAlertforMessage(*this, RegisterNickNameViewController::kNoNickName);
         return;
     }
+    if (!checkTextLimit(*this, name, RegisterNickNameViewController::kNickNameName,
+                        protocol::limits::kNickName)) {
+        return;
+    }
     std::weak_ptr<ui::ViewController> screen = weak_from_this();
     RequestHelper::shareInstance().post<protocol::user::kChangeNickName>(
         {{"uId", UserInfo::shareInstance().uID()}, {"uName", name}},

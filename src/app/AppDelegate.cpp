@@ -24,6 +24,7 @@
 #include "store/DBInfo.h"
 #include "store/Notifications.h"
 #include "store/UserInfo.h"
+#include "video/UserFillInVideoMessageViewController.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ std::shared_ptr<AppDelegate> AppDelegate::current() {
 
 bool AppDelegate::didFinishLaunching(const core::Json& options) {
     registerScreenClasses();
+    // Movies picked in an earlier run belong to no form any more.
+    UserFillInVideoMessageViewController::removeStaleFiles();
     auto& application = ui::Application::shared();
     application.setStatusBarStyle(ui::StatusBarStyle::Default);
 

@@ -6,3 +6,6 @@ enum class CommentType {
     Comment = 1001,
     Reply = 1002,
 };
+
+// What a comment bar's text is called where its length is refused ("评论50字以内!").
+inline constexpr const char* kCommentName = "评论";

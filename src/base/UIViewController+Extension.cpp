@@ -64,6 +64,19 @@ RequestHelper::Failure alertFailureOn(std::weak_ptr<ui::ViewController> screen) 
     };
 }
 
+std::string tooLongMessage(std::string_view what, const protocol::TextLimit& limit) {
+    return std::string(what) + std::to_string(limit.most) + "字以内!";
+}
+
+bool checkTextLimit(ui::ViewController& screen, std::string_view text, std::string_view what,
+                    const protocol::TextLimit& limit) {
+    if (protocol::fits(text, limit)) {
+        return true;
+    }
+    createAlertforMessage(screen, tooLongMessage(what, limit));
+    return false;
+}
+
 void shareToPlatform(ui::ViewController& screen, SharePlatform platform,
                      const ShareInfo& shareData) {
     const auto name = sharePlatformName(platform);

@@ -2,11 +2,13 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/ShareInfo.h"
 #include "net/RequestHelper.h"
 #include "platform/core/Json.h"
 #include "platform/ui/ViewController.h"
+#include "protocol/Limits.h"
 
 // Helpers every screen uses: the one-button alert, the alert of a request's failure, the share to
 // QQ, WeChat, QZone or the microblog, and the opening of another user's centre.
@@ -35,6 +37,13 @@ void createAlertforMessage(ui::ViewController& screen, const std::optional<std::
 void createAlertforFailure(ui::ViewController& screen, const std::string& message);
 // A request's failure callback that shows the failure on the screen, while the screen is there.
 RequestHelper::Failure alertFailureOn(std::weak_ptr<ui::ViewController> screen);
+
+// "评论500字以内!": what a person is told of a text past the server's limit, `what` naming it.
+std::string tooLongMessage(std::string_view what, const protocol::TextLimit& limit);
+// Whether `text` is within `limit`, checked before it is sent; when it is not, the screen says so
+// (tooLongMessage) and nothing is changed.
+bool checkTextLimit(ui::ViewController& screen, std::string_view text, std::string_view what,
+                    const protocol::TextLimit& limit);
 
 // Shares the payload's description with the app's "logo" picture; the title and link go along
 // to every platform but the microblog. The outcome is not shown.

@@ -195,8 +195,12 @@ bool SearchViewController::textFieldShouldReturn(ui::TextField& textField) {
     if (textField.returnKeyType() != ui::ReturnKeyType::Search) {
         return true;
     }
-    endEditing();
     const std::string keyword = textField.text();
+    // Neither saved nor searched: the field keeps the keyword to be shortened.
+    if (!checkTextLimit(*this, keyword, kKeywordName, protocol::limits::kSearchKeyword)) {
+        return true;
+    }
+    endEditing();
     send<protocol::article::kSaveKeyword, protocol::video::kSaveKeyword>(
         {{"uId", UserInfo::shareInstance().uID()}, {"sechHKeyword", keyword}},
         [](SearchViewController&, const protocol::NoData&) {});

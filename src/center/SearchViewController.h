@@ -32,6 +32,8 @@ class SearchViewController : public BasisViewController,
                              public ui::TextFieldDelegate {
   public:
     static constexpr const char* kAnalyticsName = "搜索";
+    // What a keyword is called where its length is refused.
+    static constexpr const char* kKeywordName = "搜索内容";
     static constexpr const char* kHistoryCellIdentifier = "historyCellID";
     static constexpr const char* kResultCellIdentifier = "userSearCellID";
     // The keyword field's tag, by which the driver fills it.

@@ -589,6 +589,7 @@ void ExchangeHomeDetailViewController::clickCommentFormid(const std::string& for
     commentFormid_ = formId;
     commentuid_ = commentuid;
     commentid_ = commentID;
+    commentFormName_ = commentFormName;
     commentType_ = CommentType::Reply;
 }
 
@@ -602,7 +603,12 @@ void ExchangeHomeDetailViewController::clickCommentEvents() {
         createAlertforMessage(*this, std::string(kEmptyComment));
         return;
     }
+    if (!checkTextLimit(*this, text, kCommentName, protocol::limits::kPostComment)) {
+        return;
+    }
     view()->endEditing(true);
+    // The bar rests while the send is out, also when the field was not being edited (a retry).
+    textFieldDidEndEditing(*commentTF_);
     sendComment(type, text);
 }
 
@@ -623,13 +629,27 @@ void ExchangeHomeDetailViewController::sendComment(CommentType type, const std::
         self.commentBtn_->setEnabled(true);
     };
     if (type == CommentType::Reply) {
+        // A reply that did not go stays the reply it was: the bar answers the same person again,
+        // unless the person has moved on (another target, other text) meanwhile.
+        const auto failed = [text, formId = commentFormid_, uid = commentuid_, id = commentid_,
+                             name = commentFormName_](ExchangeHomeDetailViewController& self) {
+            if (self.commentType_ != CommentType::Comment || self.commentTF_->text() != text) {
+                return;
+            }
+            self.commentFormid_ = formId;
+            self.commentuid_ = uid;
+            self.commentid_ = id;
+            self.commentFormName_ = name;
+            self.commentTF_->setPlaceholder("回复:" + name);
+            self.commentType_ = CommentType::Reply;
+        };
         forum::post<protocol::article::kReply>(this,
                                                {{"artComId", commentid_},
                                                 {"artComRRUId", user},
                                                 {"artComRId", commentFormid_},
                                                 {"artComRUId", commentuid_},
                                                 {"artComRContent", text}},
-                                               sent, false, after);
+                                               sent, false, after, failed);
     } else {
         forum::post<protocol::article::kComment>(
             this, {{"uId", user}, {"artId", bbsID_}, {"artComContent", text}}, sent, false, after);

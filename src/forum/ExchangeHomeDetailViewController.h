@@ -198,6 +198,7 @@ class ExchangeHomeDetailViewController : public BasisViewController,
     std::string commentFormid_;
     std::string commentuid_;
     std::string commentid_;
+    std::string commentFormName_;
     bool sending_ = false;
     std::map<std::string, std::shared_ptr<ui::Image>> downLoadImgArray_;
     std::set<std::string> loading_;

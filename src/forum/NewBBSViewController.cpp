@@ -12,6 +12,7 @@
 #include "platform/ui/BarItems.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
+#include "store/Drafts.h"
 #include "store/Notifications.h"
 #include "store/UserInfo.h"
 
@@ -105,7 +106,98 @@ void NewBBSViewController::viewDidLoad() {
     keyboardHides_ =
         center.addObserver(ui::kKeyboardWillHideNotification,
                            core::weakCallback(this, &NewBBSViewController::willHideKB));
+    forcedSignOut_ = center.addObserver(notifications::kForcedSignOut,
+                                        core::weakCallback(this, &NewBBSViewController::keepDraft));
+    restoreDraft();
     titleBBSTextView_->becomeFirstResponder();
+}
+
+// MARK: - Draft
+
+namespace {
+
+constexpr const char* kDraftTitle = "title";
+constexpr const char* kDraftBody = "body";  // [{"text": ...} or {"picture": file name}, ...]
+constexpr const char* kDraftTagNames = "tagNames";
+constexpr const char* kDraftTagIds = "tagIds";
+
+// A text member of a stored object; "" for anything else.
+std::string draftText(const core::Json& object, const char* key) {
+    const auto it = object.is_object() ? object.find(key) : object.end();
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+void NewBBSViewController::keepDraft() {
+    const auto body = descBBSTextView_->displayedText();
+    if (titleBBSTextView_->text().empty() && body.empty() && tagIDArray_.empty()) {
+        return;
+    }
+    core::Json segments = core::Json::array();
+    std::vector<drafts::File> files;
+    std::u32string text;
+    const auto& characters = body.characters();
+    for (size_t i = 0; i < characters.size(); ++i) {
+        const auto attachment = body.attachmentAt(i);
+        if (characters[i] != ui::kAttachmentCharacter || !attachment || !attachment->image) {
+            text.push_back(characters[i]);
+            continue;
+        }
+        if (!text.empty()) {
+            segments.push_back({{"text", ui::toUtf8(std::exchange(text, {}))}});
+        }
+        const std::string file = "picture-" + std::to_string(files.size()) + ".png";
+        const auto png = attachment->image->pngData();
+        files.push_back({file, std::string(png.begin(), png.end())});
+        segments.push_back({{"picture", file}});
+    }
+    if (!text.empty()) {
+        segments.push_back({{"text", ui::toUtf8(text)}});
+    }
+    const core::Json fields = {{kDraftTitle, titleBBSTextView_->text()},
+                               {kDraftBody, std::move(segments)},
+                               {kDraftTagNames, tagNameArray_},
+                               {kDraftTagIds, tagIDArray_}};
+    drafts::keep(drafts::kPost, UserInfo::shareInstance().uID(), fields, files);
+}
+
+void NewBBSViewController::restoreDraft() {
+    const std::string user = UserInfo::shareInstance().uID();
+    const auto draft = drafts::find(drafts::kPost, user);
+    if (!draft) {
+        return;
+    }
+    const auto& fields = draft->fields;
+    titleBBSTextView_->setText(draftText(fields, kDraftTitle));
+    textViewDidChange(*titleBBSTextView_);
+    const auto body = fields.find(kDraftBody);
+    for (const auto& segment : body != fields.end() && body->is_array() ? *body : core::Json()) {
+        const std::string picture = draftText(segment, "picture");
+        if (const auto file = picture.empty() ? std::nullopt : draft->file(picture)) {
+            descBBSTextView_->setSelectedRange({descBBSTextView_->displayedText().length(), 0});
+            setAttributeStringWithImage(ui::Image::contentsOfFile(*file),
+                                        ImagePlaceholder(imgTags_));
+        } else if (const auto text = draftText(segment, "text"); !text.empty()) {
+            auto shown = descBBSTextView_->displayedText();
+            shown.append(ui::AttributedString(text, bodyAttributes()));
+            descBBSTextView_->setAttributedText(std::move(shown));
+        }
+    }
+    deesBBSTipsLabel_->setHidden(!descBBSTextView_->displayedText().empty());
+    const auto names = fields.find(kDraftTagNames);
+    const auto ids = fields.find(kDraftTagIds);
+    if (names != fields.end() && ids != fields.end() && names->is_array() && ids->is_array() &&
+        names->size() == ids->size() && !ids->empty()) {
+        std::vector<std::string> tagNames;
+        std::vector<long long> tagIds;
+        for (size_t i = 0; i < ids->size(); ++i) {
+            tagNames.push_back(core::valueText((*names)[i]));
+            tagIds.push_back(core::integerValue((*ids)[i]));
+        }
+        selectTags(tagNames, tagIds);
+    }
+    drafts::discard(drafts::kPost, user);
 }
 
 std::shared_ptr<ui::View> NewBBSViewController::makeToolbar(

@@ -11,21 +11,24 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextView.h"
+#include "protocol/Limits.h"
 
 // A new forum post: a title of at most 25 units, a body of 10 to 400 units with pictures placed
 // between the words (a picture counts as one unit; units are UTF-16, as the platform counts
 // text), and one or two skill tags from the tag picker. Publishing sends everything in one
 // multipart upload (`article::kPublish`, the pictures as "artPics[]"), tells the forum lists to
-// refresh and closes the screen; a failed upload keeps everything for another try.
+// refresh and closes the screen; a failed upload keeps everything for another try. When the
+// account is signed in elsewhere the screen goes, and what it holds is kept as the user's post
+// draft, which the composer opened next by that user starts from.
 class NewBBSViewController : public BasisViewController,
                              public ui::TextViewDelegate,
                              public NewBBSSelectTagsDelegate,
                              public svc::ImagePickerControllerDelegate {
   public:
     static constexpr const char* kTitle = "发表话题";
-    static constexpr size_t kMaxTitleUnits = 25;
-    static constexpr size_t kMinBodyUnits = 10;
-    static constexpr size_t kMaxBodyUnits = 400;
+    static constexpr size_t kMaxTitleUnits = protocol::limits::kPostTitle.most;
+    static constexpr size_t kMinBodyUnits = protocol::limits::kPostBodyLeast;
+    static constexpr size_t kMaxBodyUnits = protocol::limits::kPostBody.most;
     static constexpr const char* kNoTitle = "请选择标题!";
     static constexpr const char* kBodyLength = "内容10-400字!";
     static constexpr const char* kNoTags = "请选择分类!";
@@ -101,6 +104,11 @@ class NewBBSViewController : public BasisViewController,
     const std::vector<std::shared_ptr<ui::Image>>& photos() const { return photos_; }
 
   private:
+    // The title, the body with its pictures and the tags, as the user's draft; nothing when
+    // nothing was entered.
+    void keepDraft();
+    // Starts from the user's draft, if there is one; it is the composer's from then on.
+    void restoreDraft();
     std::shared_ptr<ui::View> makeToolbar(std::shared_ptr<ui::Button>& tagsButton);
     void layoutFields();
     void moveToolbar(const std::shared_ptr<ui::View>& toolbar, bool up);
@@ -134,4 +142,5 @@ class NewBBSViewController : public BasisViewController,
 
     core::ObserverToken keyboardShows_;
     core::ObserverToken keyboardHides_;
+    core::ObserverToken forcedSignOut_;
 };

@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/Settings.h"
 #include "platform/core/Text.h"
 #include "platform/core/UserDefaults.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Window.h"
 #include "store/EmptyText.h"
+#include "store/Notifications.h"
 #include "store/ServiceSlot.h"
 #include "store/UserInfo.h"
 
@@ -120,14 +122,20 @@ void typeForm(const protocol::Operation& operation, core::Json& parameters,
     parameters[std::string(protocol::kTypeField)] = operation.type;
 }
 
-void forcedSignOut() {
-    auto alert = ui::make<ui::AlertController>(RequestHelper::kForcedSignOutMessage, std::nullopt);
+}  // namespace
+
+bool RequestHelper::handleForcedSignOut(const core::Json& reply) {
+    if (replyCode(reply) != kForcedSignOutCode) {
+        return false;
+    }
+    // First, while the screens holding unsent work are still there.
+    core::NotificationCenter::defaultCenter().post(notifications::kForcedSignOut);
+    auto alert = ui::make<ui::AlertController>(kForcedSignOutMessage, std::nullopt);
     alert->addAction(ui::AlertAction::make("确定"));
     ui::Application::shared().presentAlert(alert, true, {});
     UserInfo::shareInstance().userLoginOut();
+    return true;
 }
-
-}  // namespace
 
 long long replyCode(const core::Json& reply) {
     if (!reply.is_object()) {
@@ -340,10 +348,7 @@ void RequestHelper::postUrl(std::string_view endpoint, core::Json& requestParame
                  }
                  return;
              }
-             const auto code = reply->find("code");
-             if (code != reply->end() && core::integerValue(*code) == kForcedSignOutCode) {
-                 forcedSignOut();
-             } else if (success) {
+             if (!handleForcedSignOut(*reply) && success) {
                  success(*reply);
              }
          });
@@ -382,7 +387,7 @@ void RequestHelper::uploadFilesUrl(std::string_view endpoint, std::string_view f
                  if (failure) {
                      failure(kConnectionError, kUploadFailureMessage);
                  }
-             } else if (success) {
+             } else if (!handleForcedSignOut(*reply) && success) {
                  success(*reply);
              }
          });

@@ -102,7 +102,7 @@ class RequestHelper {
     static constexpr int kConnectionError = -99999;
     static constexpr const char* kPostFailureMessage = "网络连接错误!";
     static constexpr const char* kUploadFailureMessage = "连接错误!";
-    // A reply "code" that signs the user out (form posts only).
+    // A reply "code" that signs the user out.
     static constexpr long long kForcedSignOutCode = 501;
     static constexpr const char* kForcedSignOutMessage = "你的账号在别处登录,你已经被迫下线";
 
@@ -120,9 +120,16 @@ class RequestHelper {
     using WindowCover = std::function<std::function<void()>(ui::Window& window)>;
     static void setWindowCover(WindowCover cover);
 
+    // The layer's answer to a reply whose "code" is 501 (the account signed in elsewhere): it posts
+    // notifications::kForcedSignOut (screens keep what is unsent as drafts), shows
+    // kForcedSignOutMessage and signs the user out (the stored "accesscode" stays). True when the
+    // reply was one: the caller takes it no further. For a transfer the layer does not send itself
+    // (the video upload's); its own requests go through it.
+    static bool handleForcedSignOut(const core::Json& reply);
+
     // Posts the form fields, url-encoded, to the endpoint (a script of the protocol table). Exactly
-    // one callback runs, once, on the main loop, except that a reply with "code" 501 runs neither:
-    // it shows kForcedSignOutMessage and signs the user out (the stored "accesscode" stays). With
+    // one callback runs, once, on the main loop, except that a reply with "code" 501 runs neither
+    // (handleForcedSignOut). With
     // no network, failure(kNoNetwork) runs before this returns and nothing is sent. A transport
     // error, the 15-second time-out, an HTTP status outside 2xx, a content type other than JSON's
     // and HTML's, and a body that is not a JSON object give failure(kConnectionError,
@@ -149,8 +156,9 @@ class RequestHelper {
 
     // Posts the fields as multipart text parts, then each file in order as a part named
     // `fileName` ("uIcon", "artPics[]") with the file name "png" and the type "image/png". Every
-    // reply that is a JSON object reaches uploadSuccess, whatever its "code" (501 included);
-    // failures as for postUrl, with kUploadFailureMessage and kUploadTimeoutSeconds.
+    // reply that is a JSON object reaches uploadSuccess, whatever its "code", but for 501, which
+    // signs the user out as for postUrl; failures as for postUrl, with kUploadFailureMessage and
+    // kUploadTimeoutSeconds.
     void uploadFilesUrl(std::string_view endpoint, std::string_view fileName,
                         core::Json& requestParameters, std::vector<UploadFile> files,
                         Success uploadSuccess, Failure failure, bool showHUD);
@@ -186,8 +194,7 @@ class RequestHelper {
         Success decoded = decoding<Entry>(std::move(success), failure);
         postUrl(Entry, requestParameters, std::move(decoded), std::move(failure), showHUD);
     }
-    // The same for an upload of the operation `Entry` (uploadFilesUrl(operation)); a reply with
-    // "code" 501 fails like any other, since uploads sign nobody out.
+    // The same for an upload of the operation `Entry` (uploadFilesUrl(operation)).
     template <const protocol::Operation& Entry>
     void upload(std::string_view fileName, core::Json requestParameters,
                 std::vector<UploadFile> files, Decoded<Entry> success, Failure failure,

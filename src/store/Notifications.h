@@ -8,6 +8,9 @@ namespace notifications {
 
 // The signed-in user changed (a sign-in, a sign-out): the root screen is chosen again.
 inline constexpr const char* kCheckUserLogin = "CheckUserLogin";
+// The account signed in elsewhere (a reply's "code" 501) and is about to be signed out: posted
+// before the screens go, so that what a person typed and has not sent is kept as a draft.
+inline constexpr const char* kForcedSignOut = "forcedSignOut";
 // The stored user record changed in place (a profile change).
 inline constexpr const char* kChangeUserData = "ChangeUserData";
 // A push message was stored or the messages cleared: the unread badges count again.

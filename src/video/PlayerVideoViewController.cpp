@@ -35,16 +35,6 @@ namespace {
 
 constexpr double kSuccessSeconds = 1.5;
 
-// The length in UTF-16 units, as the phone counts a text: a character beyond the basic plane
-// (most emoji) counts two.
-size_t utf16Length(const std::string& text) {
-    size_t units = 0;
-    for (const char32_t c : ui::toUtf32(text)) {
-        units += c > 0xFFFF ? 2 : 1;
-    }
-    return units;
-}
-
 std::shared_ptr<ui::Button> textButton(const char* title, double fontSize = 14) {
     auto button = ui::make<ui::Button>(ui::ButtonType::Custom);
     button->setTitle(title);
@@ -661,8 +651,8 @@ void PlayerVideoViewController::commentEventsType(CommentType type, const std::s
     if (Pubilc::isNullOrEmpty(commentText)) {
         return createAlertforMessage(*this, kEmptyComment);
     }
-    if (utf16Length(commentText) > kMaxCommentUnits) {
-        return createAlertforMessage(*this, kLongComment);
+    if (!checkTextLimit(*this, commentText, kCommentName, protocol::limits::kVideoComment)) {
+        return;
     }
     if (type == CommentType::Reply) {
         sendReply(commentText, formID, commentID, commentForuid);

@@ -47,9 +47,7 @@ class PlayerVideoViewController : public BasisViewController,
     static constexpr const char* kSubscribed = "已添加订阅!";
     static constexpr const char* kCached = "已添加至缓存!";
     static constexpr const char* kEmptyComment = "请输入评论!";
-    static constexpr const char* kLongComment = "评论50字以内!";
     static constexpr const char* kCommentPlaceholder = "说点儿啥吧...";
-    static constexpr size_t kMaxCommentUnits = 50;
     static constexpr int kRelatedVideos = 4;
     static constexpr double kPanelHeight = 340;
     static constexpr double kInputBarHeight = 50;

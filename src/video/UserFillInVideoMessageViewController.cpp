@@ -13,24 +13,20 @@
 #include "platform/core/Weak.h"
 #include "platform/media/ExportSession.h"
 #include "platform/media/FrameImage.h"
+#include "platform/media/MovieInfo.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
+#include "store/Drafts.h"
+#include "store/Notifications.h"
 #include "store/UserInfo.h"
 #include "video/VideoModels.h"
 
 namespace {
 
 // The length of a text in UTF-16 units, as the platform's text counts it.
-size_t utf16Length(std::u32string_view text) {
-    size_t units = 0;
-    for (const char32_t c : text) {
-        units += c > 0xFFFF ? 2 : 1;
-    }
-    return units;
-}
 size_t utf16Length(std::string_view utf8) {
-    return utf16Length(ui::toUtf32(utf8));
+    return protocol::textLength(utf8, protocol::Counting::Utf16Units);
 }
 
 // The longest start of `utf8` of at most `units` UTF-16 units (never half a character).
@@ -71,6 +67,19 @@ void removeOwnFile(const std::filesystem::path& path) {
     }
 }
 
+// What a video draft holds besides its files.
+constexpr const char* kDraftTitle = "title";
+constexpr const char* kDraftDescription = "description";
+constexpr const char* kDraftCategory = "category";
+constexpr const char* kDraftCategoryId = "categoryId";
+constexpr const char* kDraftMovie = "movie";  // the file's name, its extension kept
+constexpr const char* kDraftCover = "cover.png";
+
+std::string draftText(const core::Json& fields, const char* key) {
+    const auto it = fields.find(key);
+    return it != fields.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 std::shared_ptr<ui::Label> label(const ui::Rect& frame, const std::string& text, double size) {
     auto made = ui::make<ui::Label>(frame, text);
     made->setFont(ui::Font::system(size));
@@ -79,7 +88,55 @@ std::shared_ptr<ui::Label> label(const ui::Rect& frame, const std::string& text,
 
 }  // namespace
 
-UserFillInVideoMessageViewController::~UserFillInVideoMessageViewController() = default;
+UserFillInVideoMessageViewController::~UserFillInVideoMessageViewController() {
+    // Left without the video taken: the picked movie goes with the form.
+    if (!localVideoPath_.empty()) {
+        removeOwnFile(localVideoPath_);
+    }
+}
+
+bool UserFillInVideoMessageViewController::isMovie(const std::string& path) {
+    const auto info = media::probeMovie(path);
+    return info && info->video() && info->duration > 0 &&
+           media::copyFrameImage(path, kCoverSeconds).has_value();
+}
+
+bool UserFillInVideoMessageViewController::hasDraft() {
+    return drafts::find(drafts::kVideo, UserInfo::shareInstance().uID()).has_value();
+}
+
+std::shared_ptr<UserFillInVideoMessageViewController>
+UserFillInVideoMessageViewController::fromDraft() {
+    const std::string user = UserInfo::shareInstance().uID();
+    const auto draft = drafts::find(drafts::kVideo, user);
+    if (!draft) {
+        return nullptr;
+    }
+    // Back where the picker leaves movies: from here it is the form's, as a picked one is.
+    const auto movie = drafts::moveOut(*draft, draftText(draft->fields, kDraftMovie),
+                                       svc::ImagePickerController::temporaryDirectory());
+    std::shared_ptr<ui::Image> cover;
+    if (const auto file = draft->file(kDraftCover)) {
+        cover = ui::Image::contentsOfFile(*file);
+    }
+    drafts::discard(drafts::kVideo, user);
+    if (!movie) {
+        return nullptr;  // a draft whose movie is gone holds nothing to send
+    }
+    auto form = ui::make<UserFillInVideoMessageViewController>();
+    form->setLocalVideoPath(movie->string());
+    form->draftFields_ = draft->fields;
+    form->draftCover_ = std::move(cover);
+    return form;
+}
+
+void UserFillInVideoMessageViewController::removeStaleFiles() {
+    std::error_code error;
+    std::filesystem::remove_all(svc::ImagePickerController::temporaryDirectory(), error);
+    std::filesystem::remove(mp4FilePath(), error);
+    std::filesystem::remove(
+        mp4FilePath().parent_path() / ("." + std::string(kExportName) + ".part"), error);
+}
 
 std::filesystem::path UserFillInVideoMessageViewController::mp4FilePath() {
     return core::Paths::documents() / kExportName;
@@ -148,7 +205,7 @@ void UserFillInVideoMessageViewController::viewDidLoad() {
     view()->addSubview(skillView_);
 
     uploadBtn_ = ui::make<ui::Button>(ui::Rect{30, 256, width - 60, 50});
-    uploadBtn_->setTitle("上传");
+    uploadBtn_->setTitle(kSend);
     uploadBtn_->setTitleColor(ui::Color::white());
     uploadBtn_->setBackgroundColor(ui::Color::black());
     uploadBtn_->addTarget(
@@ -179,8 +236,67 @@ void UserFillInVideoMessageViewController::viewDidLoad() {
         core::weakCallback(this, &UserFillInVideoMessageViewController::openFiximageBtn));
     videoFirstVideoImage_->addGestureRecognizer(coverTap);
 
+    forcedSignOut_ = core::NotificationCenter::defaultCenter().addObserver(
+        notifications::kForcedSignOut,
+        core::weakCallback(this, &UserFillInVideoMessageViewController::keepDraft));
+
     encodeToMP4(localVideoPath_);
     videoFirstVideoImage_->setImage(thumbnailImageForVideo(localVideoPath_, kCoverSeconds));
+    applyDraft();
+}
+
+void UserFillInVideoMessageViewController::applyDraft() {
+    if (!draftFields_) {
+        return;
+    }
+    videoTitleTF_->setText(draftText(*draftFields_, kDraftTitle));
+    videoDescTextView_->setText(draftText(*draftFields_, kDraftDescription));
+    textViewDidChange(*videoDescTextView_);
+    wordNumberLabel_->setText(
+        std::to_string(kMaxDescriptionUnits -
+                       std::min(utf16Length(videoDescTextView_->text()), kMaxDescriptionUnits)));
+    const auto id = draftFields_->find(kDraftCategoryId);
+    if (const auto name = draftText(*draftFields_, kDraftCategory);
+        !name.empty() && id != draftFields_->end()) {
+        selectSkill(name, core::integerValue(*id));
+    }
+    if (draftCover_) {
+        videoFirstVideoImage_->setImage(draftCover_);
+    }
+    draftFields_.reset();
+    draftCover_.reset();
+}
+
+void UserFillInVideoMessageViewController::keepDraft() {
+    if (localVideoPath_.empty() || !videoTitleTF_) {
+        return;
+    }
+    const std::filesystem::path movie = localVideoPath_;
+    const std::string movieName = std::string(kDraftMovie) + movie.extension().string();
+    std::vector<drafts::File> files;
+    if (isOwnFile(movie)) {
+        files.push_back({movieName, movie});
+    } else if (auto bytes = core::readFile(movie)) {
+        // A movie of the person's own stays where it is; the draft keeps a copy.
+        files.push_back({movieName, std::move(*bytes)});
+    } else {
+        return;
+    }
+    if (const auto cover = videoFirstVideoImage_->image()) {
+        const auto png = cover->pngData();
+        files.push_back({kDraftCover, std::string(png.begin(), png.end())});
+    }
+    const core::Json fields = {{kDraftTitle, videoTitleTF_->text()},
+                               {kDraftDescription, videoDescTextView_->text()},
+                               {kDraftCategory, skillTextField_->text()},
+                               {kDraftCategoryId, skid_},
+                               {kDraftMovie, movieName}};
+    drafts::keep(drafts::kVideo, UserInfo::shareInstance().uID(), fields, files);
+    // A movie moved into the draft is no longer the form's to remove.
+    std::error_code error;
+    if (!std::filesystem::exists(movie, error)) {
+        localVideoPath_.clear();
+    }
 }
 
 void UserFillInVideoMessageViewController::viewWillAppear(bool animated) {
@@ -198,6 +314,12 @@ void UserFillInVideoMessageViewController::viewWillDisappear(bool animated) {
 }
 
 void UserFillInVideoMessageViewController::goBack() {
+    if (uploadTask_ != 0) {
+        // The upload goes on without the screen; how it ends is told, and kept if it failed.
+        left_ = true;
+    } else if (sendRequested_) {
+        finishUpload();  // nothing sent yet: leaving gives up the send
+    }
     if (auto navigation = navigationController()) {
         navigation->dismissViewController(true);
     }
@@ -231,15 +353,15 @@ void UserFillInVideoMessageViewController::exportEnded() {
         exportState_ = ExportState::Failed;
     }
     exportSession_.reset();
-    if (!sendRequested_) {
+    if (exportState_ == ExportState::Done) {
+        if (sendRequested_) {
+            startUpload();
+        }
         return;
     }
-    if (exportState_ == ExportState::Done) {
-        startUpload();
-    } else {
-        createAlertforMessage(*this, std::string(kExportFailed));
-        finishUpload();
-    }
+    // Said as soon as it is known, while the form is there to pick another movie for.
+    finishUpload();
+    createAlertforMessage(*this, std::string(kExportFailed));
 }
 
 void UserFillInVideoMessageViewController::convertFinish() {
@@ -367,12 +489,18 @@ void UserFillInVideoMessageViewController::imagePickerControllerDidFinishPicking
 // ---- the send
 
 void UserFillInVideoMessageViewController::uploadVideoEvents() {
+    if (sendRequested_) {
+        return;
+    }
     if (!net::Reachability::shared().isReachable()) {
         createAlertforMessage(*this, std::string(kNoNetwork));
         return;
     }
     if (Pubilc::isNullOrEmpty(videoTitleTF_->text())) {
         createAlertforMessage(*this, std::string(kNoTitle));
+        return;
+    }
+    if (!checkTextLimit(*this, videoTitleTF_->text(), kTitleName, protocol::limits::kVideoTitle)) {
         return;
     }
     if (Pubilc::isNullOrEmpty(videoDescTextView_->text())) {
@@ -383,27 +511,27 @@ void UserFillInVideoMessageViewController::uploadVideoEvents() {
         createAlertforMessage(*this, std::string(kNoCategory));
         return;
     }
-    if (auto navigation = navigationController()) {
-        navigation->dismissViewController(true);
+    if (exportState_ == ExportState::Failed) {
+        createAlertforMessage(*this, std::string(kExportFailed));
+        return;
     }
+    // The form stays, every field as it is, until the server has taken the video.
+    view()->endEditing(true);
     uploadBtn_->setEnabled(false);
+    uploadBtn_->setTitle(kSending);
     cancelUpload();
     const auto image = videoFirstVideoImage_->image();
     const auto png = image ? image->pngData() : std::vector<std::uint8_t>{};
     uploadCover_.assign(png.begin(), png.end());
-    keepAlive_ = std::static_pointer_cast<UserFillInVideoMessageViewController>(shared_from_this());
     netWork_ = core::NotificationCenter::defaultCenter().addObserver(
         net::Reachability::kChangedNotification,
         core::weakCallback(this, [](UserFillInVideoMessageViewController& form) {
             form.checkNetwork(net::Reachability::shared().currentReachabilityStatus());
         }));
     sendRequested_ = true;
-    // The send waits for the export; a failed one ends it.
+    // The send waits for the export.
     if (exportState_ == ExportState::Done) {
         startUpload();
-    } else if (exportState_ == ExportState::Failed) {
-        createAlertforMessage(*this, std::string(kExportFailed));
-        finishUpload();
     }
 }
 
@@ -437,8 +565,8 @@ net::MultipartBody UserFillInVideoMessageViewController::uploadBody() const {
 void UserFillInVideoMessageViewController::startUpload() {
     suspended_ = false;
     if (RequestServerProblem()) {
-        // The access code would go where it must not: as a failed transfer, nothing is sent.
-        finishUpload();
+        // The access code would go where it must not: nothing is sent.
+        sendFailed(RequestHelper::kUploadFailureMessage);
         return;
     }
     auto request = net::Request::multipartPost(
@@ -449,8 +577,10 @@ void UserFillInVideoMessageViewController::startUpload() {
     request.acceptedContentTypes = {"application/json", "text/json", "text/javascript",
                                     "text/html"};
     request.decodeJson = true;
+    // The completion holds the form: one left meanwhile still hears how its upload ended.
+    auto self = std::static_pointer_cast<UserFillInVideoMessageViewController>(shared_from_this());
     uploadTask_ = net::HttpClient::shared().send(
-        std::move(request), [self = keepAlive_](net::Result result) { self->uploadEnded(result); });
+        std::move(request), [self](net::Result result) { self->uploadEnded(result); });
 }
 
 void UserFillInVideoMessageViewController::uploadEnded(const net::Result& result) {
@@ -458,19 +588,40 @@ void UserFillInVideoMessageViewController::uploadEnded(const net::Result& result
         return;  // cancelled by a new send, which carries on from here
     }
     uploadTask_ = 0;
-    if (result.ok()) {
-        RequestHelper::decoding<protocol::video::kUpload>(
-            [this](const protocol::video::Uploaded&) {
-                createAlertforMessage(*this, std::string(kUploaded));
-                if (auto listener = delegate_.lock()) {
-                    listener->uploadVideoDone();
-                }
-                // The server has the movie: the app's copy of it goes.
-                removeOwnFile(localVideoPath_);
-            },
-            alertFailureOn(weak_from_this()))(result.response.json);
+    const auto& reply = result.response.json;
+    if (!result.ok() || !reply.is_object()) {
+        sendFailed(RequestHelper::kUploadFailureMessage);
+        return;
     }
+    if (RequestHelper::handleForcedSignOut(reply)) {
+        finishUpload();  // the sign-out kept the form's work as a draft
+        return;
+    }
+    RequestHelper::decoding<protocol::video::kUpload>(
+        [this](const protocol::video::Uploaded&) { uploadTaken(); },
+        [this](int, const std::string& message) { sendFailed(message); })(reply);
+}
+
+void UserFillInVideoMessageViewController::uploadTaken() {
     finishUpload();
+    createAlertforMessage(*this, std::string(kUploaded));
+    if (auto listener = delegate_.lock()) {
+        listener->uploadVideoDone();
+    }
+    // The server has the movie: the app's copy of it goes, and the form with it.
+    removeOwnFile(localVideoPath_);
+    localVideoPath_.clear();
+    if (auto navigation = navigationController(); navigation && !left_) {
+        navigation->dismissViewController(true);
+    }
+}
+
+void UserFillInVideoMessageViewController::sendFailed(const std::string& message) {
+    finishUpload();
+    createAlertforFailure(*this, message);
+    if (left_) {
+        keepDraft();
+    }
 }
 
 void UserFillInVideoMessageViewController::checkNetwork(net::NetworkStatus status) {
@@ -509,7 +660,6 @@ void UserFillInVideoMessageViewController::finishUpload() {
     sendRequested_ = false;
     suspended_ = false;
     uploadBtn_->setEnabled(true);
+    uploadBtn_->setTitle(kSend);
     netWork_ = {};
-    // Last: this may let the form go.
-    auto self = std::move(keepAlive_);
 }

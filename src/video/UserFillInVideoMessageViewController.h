@@ -16,6 +16,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "protocol/Limits.h"
 #include "video/SelectVideoSkillViewController.h"
 
 namespace media {
@@ -32,14 +33,20 @@ class FillInVideoDelegate {
 // "完善视频信息": a movie just recorded or picked, made into "output.mp4" and sent with a title,
 // a description of at most 40 characters, a skill category and a cover (a frame of the movie, or
 // a photo) as the form's own multipart POST (`video::kUpload`). Presented as the root of a
-// navigation controller of its own; it closes when the send starts and outlives that until the
-// upload ends.
+// navigation controller of its own; it closes only when the server has taken the video ("code"
+// 200, "上传完成"). Every other end says why (a refusal's text, "连接错误!") and keeps every
+// field for another try. A text past its limit is told before anything is sent.
 //
 // The send waits for the export. While it runs, mobile data pauses the transfer and Wi-Fi
 // resumes that same transfer (sending it anew could store the movie twice); losing the network
 // shows "没有网络!" and leaves the transfer to finish or fail by itself. The time-out counts
-// from the send, paused or not, so an upload never resumed still ends and lets the form go. Only
-// "code" 200 reports "上传完成"; then the movie, if the app made it, is removed.
+// from the send, paused or not, so an upload never resumed still ends and lets the form go.
+//
+// The picked movie (the picker's copy) lives as long as the form's work: removed once the video
+// is taken, or when the form is left. A form left while its upload runs lives on until the
+// upload ends; if the server did not take it, the form's fields, cover and movie are kept as the
+// user's video draft, as they are when the account is signed in elsewhere. The upload list
+// offers that draft back (fromDraft).
 class UserFillInVideoMessageViewController : public BasisViewController,
                                              public ui::TextViewDelegate,
                                              public svc::ImagePickerControllerDelegate,
@@ -48,13 +55,19 @@ class UserFillInVideoMessageViewController : public BasisViewController,
     static constexpr const char* kTitle = "完善视频信息";
     static constexpr const char* kAnalyticsName = "上传视频-填写视频信息";
     static constexpr const char* kExportName = "output.mp4";
-    static constexpr size_t kMaxDescriptionUnits = 40;
+    static constexpr size_t kMaxDescriptionUnits = protocol::limits::kVideoDescription.most;
     static constexpr const char* kNoNetwork = RequestHelper::kNoNetworkMessage;
     static constexpr const char* kNoTitle = "请填写视频名称!";
+    // What the title is called where its length is refused ("视频名称60字以内!").
+    static constexpr const char* kTitleName = "视频名称";
     static constexpr const char* kNoDescription = "请填写视频描述!";
     static constexpr const char* kNoCategory = "请选择视频的分类!";
     static constexpr const char* kUploaded = "上传完成";
     static constexpr const char* kExportFailed = "视频导出失败,请重新选择视频";
+    // A picked file that is no movie, refused when it is picked.
+    static constexpr const char* kNotAMovie = "所选文件不是视频,请重新选择视频";
+    static constexpr const char* kSend = "上传";
+    static constexpr const char* kSending = "上传中...";
     static constexpr const char* kCameraRefused = "无法访问相机,请到设置->Tornivo->相机检查权限";
     // What a person names on screen.
     static constexpr int kTitleFieldTag = 601;
@@ -77,6 +90,18 @@ class UserFillInVideoMessageViewController : public BasisViewController,
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+
+    // Whether a picked file is a movie the form can take: one with pictures that lasts (a still
+    // picture is not one) and whose first picture can be read.
+    static bool isMovie(const std::string& path);
+    // Whether the signed-in user has a video draft; a form that starts from it, its movie back
+    // in the picker's folder and its fields, cover and category in place (the draft is then the
+    // form's); nothing without one.
+    static bool hasDraft();
+    static std::shared_ptr<UserFillInVideoMessageViewController> fromDraft();
+    // Removes what earlier runs left: picked movies and an unfinished export (no form outlives
+    // its run).
+    static void removeStaleFiles();
 
     // The movie to send, handed over by the list (a path the picker gave).
     const std::string& localVideoPath() const { return localVideoPath_; }
@@ -123,6 +148,8 @@ class UserFillInVideoMessageViewController : public BasisViewController,
     const std::string& videoData() const { return videoData_; }
     ExportState exportState() const { return exportState_; }
     bool isUploading() const { return uploadTask_ != 0; }
+    // A send under way: waiting for the export, or uploading.
+    bool isSending() const { return sendRequested_; }
     bool isUploadSuspended() const { return suspended_; }
     long long skid() const { return skid_; }
     const std::shared_ptr<ui::ImageView>& videoFirstVideoImage() const {
@@ -142,14 +169,22 @@ class UserFillInVideoMessageViewController : public BasisViewController,
     void exportEnded();
     void startUpload();
     void uploadEnded(const net::Result& result);
-    // The upload is over, whatever its end: the button works again, nothing is observed and the
-    // form is no longer kept alive.
+    void uploadTaken();
+    // Says why a send did not go through; a form already left keeps its work as a draft.
+    void sendFailed(const std::string& message);
+    // The send is over, whatever its end: the button works again and nothing is observed.
     void finishUpload();
     void cancelUpload();
+    // The fields, the cover and the movie as the user's draft (the movie moves there).
+    void keepDraft();
+    void applyDraft();
     void presentPicker(svc::ImagePickerController::SourceType source);
     void cameraRefused();
 
     std::string localVideoPath_;
+    // A draft's fields and cover, put in place when the form loads.
+    std::optional<core::Json> draftFields_;
+    std::shared_ptr<ui::Image> draftCover_;
     std::string videoData_;
     ExportState exportState_ = ExportState::Exporting;
     std::weak_ptr<FillInVideoDelegate> delegate_;
@@ -172,8 +207,9 @@ class UserFillInVideoMessageViewController : public BasisViewController,
     bool sendRequested_ = false;
     net::HttpClient::RequestId uploadTask_ = 0;
     bool suspended_ = false;
+    // The form was left while its upload ran; the upload's completion holds it until the end.
+    bool left_ = false;
     std::string uploadCover_;  // the cover's PNG as it was when the send began
     core::ObserverToken netWork_;
-    // Holds the form from the send until the upload ends (its screen has gone by then).
-    std::shared_ptr<UserFillInVideoMessageViewController> keepAlive_;
+    core::ObserverToken forcedSignOut_;
 };

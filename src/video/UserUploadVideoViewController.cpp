@@ -159,6 +159,10 @@ void UserUploadVideoViewController::userClickUplodeVideoEvents() {
     }
     sheet->addAction(ui::AlertAction::make("本地视频", ui::AlertActionStyle::Default,
                                            answer(SheetButton::LocalMovie)));
+    if (UserFillInVideoMessageViewController::hasDraft()) {
+        sheet->addAction(ui::AlertAction::make(kResumeDraft, ui::AlertActionStyle::Default,
+                                               answer(SheetButton::ResumeDraft)));
+    }
     sheet->addAction(
         ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel, answer(SheetButton::Cancel)));
     presentViewController(sheet, true);
@@ -166,6 +170,12 @@ void UserUploadVideoViewController::userClickUplodeVideoEvents() {
 
 void UserUploadVideoViewController::actionSheetDidDismissWithButtonIndex(SheetButton button) {
     if (button == SheetButton::Cancel) {
+        return;
+    }
+    if (button == SheetButton::ResumeDraft) {
+        if (auto form = UserFillInVideoMessageViewController::fromDraft()) {
+            presentForm(form);
+        }
         return;
     }
     const auto status = svc::Camera::shared().authorizationStatus();
@@ -194,6 +204,13 @@ void UserUploadVideoViewController::actionSheetDidDismissWithButtonIndex(SheetBu
 void UserUploadVideoViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
     svc::ImagePickerController& picker, const svc::PickedMedia& info) {
     if (info.mediaType == svc::PickedMedia::kMovie) {
+        if (!UserFillInVideoMessageViewController::isMovie(info.mediaURL.string())) {
+            // Refused while the picker is still open: another file can be picked at once.
+            std::error_code error;
+            std::filesystem::remove(info.mediaURL, error);
+            createAlertforMessage(*this, UserFillInVideoMessageViewController::kNotAMovie);
+            return;
+        }
         movFilePath_ = info.mediaURL.string();
     }
     // The form comes once the picker has gone: this screen presents one screen at a time.
@@ -203,10 +220,14 @@ void UserUploadVideoViewController::imagePickerControllerDidFinishPickingMediaWi
                 return;
             }
             auto form = ui::make<UserFillInVideoMessageViewController>();
-            form->setDelegate(
-                std::shared_ptr<FillInVideoDelegate>(screen.shared_from_this(), &screen));
             // Handed over directly: no shared setting in between that another movie could replace.
             form->setLocalVideoPath(screen.movFilePath_);
-            screen.presentViewController(ScreenNavigation::makeNavigation(form), true);
+            screen.presentForm(form);
         }));
+}
+
+void UserUploadVideoViewController::presentForm(
+    const std::shared_ptr<UserFillInVideoMessageViewController>& form) {
+    form->setDelegate(std::shared_ptr<FillInVideoDelegate>(shared_from_this(), this));
+    presentViewController(ScreenNavigation::makeNavigation(form), true);
 }

@@ -15,7 +15,9 @@
 
 // A user's uploaded videos. Given another user's id (setUid) it is "他的视频", read-only; without
 // one it is the signed-in user's own "上传视频", whose rows can be deleted and whose upload button
-// records or picks a movie and hands it to the upload form.
+// records or picks a movie and hands it to the upload form. A picked file that is no movie is
+// refused at once, the picker left open for another; a video draft (an upload the server never
+// took) is offered back on the upload sheet.
 class UserUploadVideoViewController : public BasisViewController,
                                       public ui::TableViewDataSource,
                                       public ui::TableViewDelegate,
@@ -27,8 +29,9 @@ class UserUploadVideoViewController : public BasisViewController,
     static constexpr const char* kAnalyticsName = "上传视频列表";
     static constexpr const char* kUploadIcon = "uploadVideoIcon";
     static constexpr const char* kCameraRefused = "无法访问相机,请到设置->Tornivo->相机检查权限";
-    // The upload sheet's buttons.
-    enum class SheetButton { RecordMovie, LocalMovie, Cancel };
+    // The upload sheet's buttons; ResumeDraft only while the user has a video draft.
+    enum class SheetButton { RecordMovie, LocalMovie, ResumeDraft, Cancel };
+    static constexpr const char* kResumeDraft = "继续未完成的上传";
 
   protected:
     UserUploadVideoViewController() = default;
@@ -75,6 +78,7 @@ class UserUploadVideoViewController : public BasisViewController,
 
   private:
     bool isOwnList() const;
+    void presentForm(const std::shared_ptr<UserFillInVideoMessageViewController>& form);
     // Deletes the video `vId` on the server; its row goes when the server agrees, wherever it
     // stands by then.
     void deleteVideo(const std::string& vId);

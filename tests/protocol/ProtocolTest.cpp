@@ -1,5 +1,7 @@
 // The protocol table on its own: each operation named once and well formed, the check of a form
-// against its entry, and the reading of replies into records.
+// against its entry, the lengths of typed texts as both sides count them, and the reading of
+// replies into records.
+#include "protocol/Limits.h"
 #include "protocol/Operations.h"
 #include "protocol/Replies.h"
 
@@ -100,6 +102,35 @@ TEST(ProtocolTable, AFormIsCheckedAgainstItsEntry) {
     for (const auto& c : cases) {
         EXPECT_EQ(protocol::formProblem(c.operation, c.fields, c.files), c.problem);
     }
+}
+
+// A limit counts as its side of the phone does: an emoji is two UTF-16 units but one character;
+// bytes that are no UTF-8 count one each, however they break off.
+TEST(TextLimits, TextsAreCountedInTheLimitsOwnUnits) {
+    using protocol::Counting;
+    struct Case {
+        std::string_view text;
+        std::size_t units, characters;
+    };
+    const Case cases[] = {
+        {"", 0, 0},
+        {"G76", 3, 3},
+        {"车外圆", 3, 3},
+        {"\U0001F529车", 3, 2},
+        {"\xE8\xBD", 2, 2},  // a character cut short
+        {"a\xFF\x80"
+         "b",
+         4, 4},                  // bytes that begin nothing
+        {"\xF0\x9F\x94", 3, 3},  // four bytes announced, three there
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(protocol::textLength(c.text, Counting::Utf16Units), c.units) << c.text;
+        EXPECT_EQ(protocol::textLength(c.text, Counting::Characters), c.characters) << c.text;
+    }
+    const protocol::TextLimit two{2, Counting::Utf16Units};
+    EXPECT_TRUE(protocol::fits("ab", two));
+    EXPECT_FALSE(protocol::fits("\U0001F529a", two));
+    EXPECT_TRUE(protocol::fits("\U0001F529a", protocol::TextLimit{2, Counting::Characters}));
 }
 
 // A record takes each member into its field whatever JSON kind the server chose; what it cannot

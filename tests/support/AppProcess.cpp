@@ -1,5 +1,6 @@
 #include "support/AppProcess.h"
 
+#include <csignal>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -111,6 +112,10 @@ int AppProcess::quit(double seconds) {
     process_->writeLine("quit");
     process_->closeInput();
     return process_->wait(seconds);
+}
+
+int AppProcess::kill() {
+    return process_->sendSignal(SIGKILL);
 }
 
 void AppProcess::storeSignedInUser(const std::filesystem::path& home, const nlohmann::json& record,

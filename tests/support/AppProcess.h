@@ -57,6 +57,9 @@ class AppProcess {
     Step run(const std::string& command, double seconds = 20);
     // Sends "quit" and waits for the app to exit; its exit status (-1 when it did not exit).
     int quit(double seconds = 20);
+    // Ends it at once, with no chance to tidy up, as the system ends an app it no longer keeps;
+    // its exit status (128 + SIGKILL).
+    int kill();
 
     // Makes `home` start signed in: the record stored as the app stores a signed-in user (in a
     // copy of the shipped database) and the access code in the user defaults.

@@ -41,6 +41,11 @@ TEST_F(Feedback, AnEmptyTextIsAskedForAndATextIsSentAsTypedAndEmptiedAfterSucces
         EXPECT_EQ(alertTitle(), "请填写吐槽内容");
         closeAlert();
     }
+    // Past the server's 2000 characters: told, kept, not sent.
+    ASSERT_TRUE(person.fill(UserFeedbackViewController::kTextTag, std::string(2001, 'x')));
+    ASSERT_TRUE(person.tap("提交"));
+    EXPECT_EQ(alertTitle(), "吐槽内容2000字以内!");
+    closeAlert();
     idle();
     EXPECT_EQ(server.requestCount(), 0u);
 

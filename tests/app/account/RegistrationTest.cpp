@@ -137,6 +137,11 @@ TEST_F(Registration, TheNicknameMayBeAnythingButEmpty) {
     ASSERT_TRUE(person.tap("下一步"));
     EXPECT_EQ(alertTitle(), "请填写您的昵称");
     closeAlert();
+    // Past the server's 20 characters: told here, not at the end of the registration.
+    ASSERT_TRUE(person.fill(RegisterNickNameViewController::kNickNameTag, std::string(21, 'x')));
+    ASSERT_TRUE(person.tap("下一步"));
+    EXPECT_EQ(alertTitle(), "昵称20字以内!");
+    closeAlert();
     ASSERT_TRUE(person.fill(RegisterNickNameViewController::kNickNameTag, " "));
     ASSERT_TRUE(person.tap("下一步"));
     auto step3 = top<RegisterAvatarViewController>();

@@ -146,16 +146,26 @@ TEST_F(Settings, TheNicknameIsSentOnTheDoneKeyOnly) {
     idle();
     EXPECT_EQ(server.requestCount(), 1u);
 
-    // A refusal keeps the stored name and leaves the typed text.
-    reply("User.php", "2", kFail);
+    // A name past the server's 20 characters is told before anything is sent, and stays.
     ASSERT_TRUE(person.fill(SettingNNameTableCell::kFieldTag,
                             "名字太长了名字太长了名字太长了名字太长了名"));
+    ASSERT_TRUE(person.type("\n"));
+    EXPECT_EQ(alertTitle(), "昵称20字以内!");
+    closeAlert();
+    idle();
+    EXPECT_EQ(server.requestCount(), 1u);
+    EXPECT_TRUE(shows("field #301 \"名字太长了")) << screen();
+
+    // A refusal keeps the stored name and leaves the typed text.
+    reply("User.php", "2", kFail);
+    ASSERT_TRUE(
+        person.fill(SettingNNameTableCell::kFieldTag, "名字刚好二十个字名字刚好二十个字名字刚好"));
     ASSERT_TRUE(person.type("\n"));
     ASSERT_TRUE(sent(2));
     EXPECT_EQ(alertTitle(), "请求参数不正确");
     EXPECT_EQ(UserInfo::shareInstance().uName(), "小李");
     EXPECT_EQ(changes, 1);
-    EXPECT_TRUE(shows("field #301 \"名字太长了")) << screen();
+    EXPECT_TRUE(shows("field #301 \"名字刚好")) << screen();
 }
 
 TEST_F(Settings, TheOtherSexIsSentAndColouredOnlyAfterSuccess) {

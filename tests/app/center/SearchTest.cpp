@@ -221,6 +221,27 @@ TEST_F(Search, AHistoryEntrySearchesWithoutBeingSavedAndAnEmptyKeywordIsBoth) {
     EXPECT_EQ(search->searHistoryKeyArray().size(), 2u);
 }
 
+// A keyword past the server's 50 characters is told before anything is sent (neither saved nor
+// searched); the field keeps it, and 50 go.
+TEST_F(Search, AKeywordPastItsLimitIsToldAndNeitherSavedNorSearched) {
+    auto search = presentSearch(kVideos);
+    const std::string fifty(50, 'M');
+    ASSERT_TRUE(driver.fill(SearchViewController::kFieldTag, fifty + "1"));
+    ASSERT_TRUE(driver.type("\n"));
+    EXPECT_THAT(alertTitles(), ElementsAre("搜索内容50字以内!"));
+    ASSERT_TRUE(driver.tap("确定"));
+    settle();
+    EXPECT_TRUE(sent(kVideoPhp, 16).empty());
+    EXPECT_TRUE(sent(kVideoPhp, 19).empty());
+    EXPECT_EQ(search->searTF()->text(), fifty + "1");
+
+    ASSERT_TRUE(driver.fill(SearchViewController::kFieldTag, fifty));
+    ASSERT_TRUE(driver.type("\n"));
+    ASSERT_TRUE(waitForSent(kVideoPhp, 19, 1));
+    ASSERT_TRUE(waitForSent(kVideoPhp, 16, 1));
+    EXPECT_EQ(lastSent(kVideoPhp, 19).field("sechKeyword"), fifty);
+}
+
 TEST_F(Search, TheTablesFollowOnlyTheSearchFieldsEditing) {
     auto search = presentSearch(kVideos);
     ASSERT_TRUE(search->searTF()->becomeFirstResponder());

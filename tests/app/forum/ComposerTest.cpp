@@ -1,4 +1,5 @@
-// The post composer: its limits, its pictures in the flow of the body and its multipart send.
+// The post composer: its limits, its pictures in the flow of the body, its multipart send, and the
+// draft a forced sign-out leaves.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 #include "platform/services/ImagePicker.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
+#include "store/Drafts.h"
+#include "store/UserInfo.h"
 
 namespace forum_test {
 namespace {
@@ -273,6 +276,56 @@ TEST_F(Composer, TheComposerGoesAwayWhenPopped) {
     navigation->popViewController(false);
     harness.runFor(1);
     EXPECT_TRUE(weak.expired());
+}
+
+// The account signed in on another phone: the publish's 501 is the forced sign-out, and the title,
+// the body with its pictures where they stood and the tags are that user's draft, which the
+// composer opened next by the user starts from; published then, it sends what the first try sent.
+TEST_F(Composer, AForcedSignOutKeepsThePostAsTheUsersDraft) {
+    auto composer = open();
+    composer->titleBBSTextView()->setText("两张图");
+    setBody(*composer, "正文内容一二三四五六");
+    composer->selectTags({"数控车床", "宏程序"}, {2, 6});
+    auto& body = *composer->descBBSTextView();
+    body.setSelectedRange({2, 0});
+    insertPicture(*composer, 40, 20);
+    body.setSelectedRange({body.displayedText().length(), 0});
+    insertPicture(*composer, 20, 40);
+    server.setReply(kArticlePhp, FakeReply::json({{"code", 501}, {"msg", "SIGNED IN ELSEWHERE"}}));
+    EXPECT_TRUE(driver.tap("发布"));
+    ASSERT_TRUE(waitForSent(kArticlePhp, 1, 1));
+    ASSERT_TRUE(harness.runUntil([] { return !UserInfo::shareInstance().checkLogin(); }));
+    EXPECT_THAT(alertTitles(), ElementsAre("你的账号在别处登录,你已经被迫下线"));
+    EXPECT_TRUE(drafts::find(drafts::kPost, "7"));
+    EXPECT_TRUE(driver.tap("确定"));
+    composer.reset();
+    window.reset();
+    harness.runFor(1);
+
+    // Signed in as someone else, the composer starts empty; as the same user, from the draft.
+    ASSERT_TRUE(UserInfo::shareInstance().userDataNeedUpdate({{"userId", "8"}}, false));
+    composer = open();
+    EXPECT_EQ(composer->titleBBSTextView()->text(), "");
+    window.reset();
+    ASSERT_TRUE(UserInfo::shareInstance().userDataNeedUpdate({{"userId", "7"}}, false));
+    composer = open();
+    EXPECT_FALSE(drafts::find(drafts::kPost, "7")) << "the composer's now";
+    EXPECT_EQ(composer->titleBBSTextView()->text(), "两张图");
+    EXPECT_TRUE(composer->titleBBSTipsLabel()->isHidden());
+    EXPECT_TRUE(composer->deesBBSTipsLabel()->isHidden());
+    EXPECT_THAT(composer->tagNameArray(), ElementsAre("数控车床", "宏程序"));
+    EXPECT_EQ(composer->selectTagsBtnForTitle()->currentTitle(), "#数控车床#\n#宏程序#");
+    server.setReply(kArticlePhp, FakeReply::json(ok()));
+    EXPECT_TRUE(driver.tap("发布"));
+    ASSERT_TRUE(waitForSent(kArticlePhp, 1, 2));
+    const auto first = sent(kArticlePhp, 1).at(0);
+    const auto again = sent(kArticlePhp, 1).at(1);
+    EXPECT_EQ(again.field("artTitle"), "两张图");
+    EXPECT_EQ(again.field("artContent"), "正文图片0内容一二三四五六图片1");
+    for (const char* field : {"artTitle", "artContent", "artPicOccupy", "isuIds"}) {
+        EXPECT_EQ(again.field(field), first.field(field)) << field;
+    }
+    EXPECT_THAT(partSizes(again), ElementsAre(std::pair(40, 20), std::pair(20, 40)));
 }
 
 }  // namespace

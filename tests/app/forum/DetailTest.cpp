@@ -318,7 +318,10 @@ TEST_F(Detail, AReplyLineTurnsTheBarIntoAReplyToThatLine) {
     EXPECT_EQ(sent(kArticlePhp, 6).size(), 1u);
 }
 
-TEST_F(Detail, AReplyWithoutNetworkKeepsItsText) {
+// A reply that did not go (no network, a refusal) stays the reply it was: the retry answers the
+// same person with the same text, until the person chooses otherwise (another line, or the
+// keyboard dismissed while editing, which makes a comment).
+TEST_F(Detail, AReplyThatDidNotGoIsSentAgainAsTheSameReply) {
     auto detail = open();
     showComments(*detail);
     EXPECT_TRUE(driver.tap("先查轴承"));
@@ -326,8 +329,64 @@ TEST_F(Detail, AReplyWithoutNetworkKeepsItsText) {
     EXPECT_TRUE(driver.execute("network none"));
     EXPECT_TRUE(driver.tap("发送"));
     EXPECT_THAT(alertTitles(), ElementsAre("没有网络!"));
+    EXPECT_TRUE(driver.tap("确定"));
     EXPECT_EQ(detail->commentTF()->text(), "没网了");
     EXPECT_TRUE(detail->commentBtn()->isEnabled());
+    EXPECT_EQ(detail->commentType(), CommentType::Reply);
+    EXPECT_EQ(detail->commentTF()->placeholder(), "回复:数控小李");
+
+    // Refused, it stays a reply too; accepted, the field empties and the bar rests.
+    EXPECT_TRUE(driver.execute("network wifi"));
+    reply(kArticlePhp, 6, FakeReply::json(refused()));
+    EXPECT_TRUE(driver.tap("发送"));
+    ASSERT_TRUE(waitForSent(kArticlePhp, 6, 1));
+    EXPECT_THAT(alertTitles(), ElementsAre("请求参数不正确"));
+    EXPECT_TRUE(driver.tap("确定"));
+    EXPECT_EQ(detail->commentType(), CommentType::Reply);
+    reply(kArticlePhp, 6, ok());
+    EXPECT_TRUE(driver.tap("发送"));
+    ASSERT_TRUE(waitForSent(kArticlePhp, 6, 2));
+    settle();
+    const auto replies = sent(kArticlePhp, 6);
+    EXPECT_EQ(replies[1].fields, replies[0].fields);
+    EXPECT_EQ(replies[1].field("artComId"), "10");
+    EXPECT_EQ(replies[1].field("artComRContent"), "没网了");
+    EXPECT_TRUE(sent(kArticlePhp, 5).empty()) << "never a comment";
+    EXPECT_EQ(detail->commentTF()->text(), "");
+    EXPECT_EQ(detail->commentType(), CommentType::Comment);
+
+    // A failed reply, then the person edits and dismisses the keyboard: a comment it is.
+    EXPECT_TRUE(driver.tap("先查轴承"));
+    EXPECT_TRUE(driver.type("再试"));
+    EXPECT_TRUE(driver.execute("network none"));
+    EXPECT_TRUE(driver.tap("发送"));
+    EXPECT_TRUE(driver.tap("确定"));
+    EXPECT_EQ(detail->commentType(), CommentType::Reply);
+    detail->commentTF()->becomeFirstResponder();
+    detail->view()->endEditing(true);
+    EXPECT_EQ(detail->commentType(), CommentType::Comment);
+    EXPECT_EQ(detail->commentTF()->placeholder(), "说点儿啥吧...");
+}
+
+// A comment or reply past the server's 500 characters is told before anything is sent, and the
+// bar stays as it was.
+TEST_F(Detail, ACommentPastItsLimitIsToldAndNotSent) {
+    auto detail = open();
+    showComments(*detail);
+    EXPECT_TRUE(driver.tap("先查轴承"));
+    reply(kArticlePhp, 6, ok());
+    detail->commentTF()->setText(std::string(499, 'a') + "\U0001F527\U0001F527");
+    EXPECT_TRUE(driver.tap("发送"));
+    EXPECT_THAT(alertTitles(), ElementsAre("评论500字以内!"));
+    EXPECT_TRUE(driver.tap("确定"));
+    settle();
+    EXPECT_TRUE(sent(kArticlePhp, 6).empty());
+    EXPECT_EQ(detail->commentType(), CommentType::Reply);
+    EXPECT_EQ(ui::characterCount(detail->commentTF()->text()), 501u);
+    // 500 characters (an emoji counts one here) go.
+    detail->commentTF()->setText(std::string(499, 'a') + "\U0001F527");
+    EXPECT_TRUE(driver.tap("发送"));
+    ASSERT_TRUE(waitForSent(kArticlePhp, 6, 1));
 }
 
 TEST_F(Detail, StarAndFollowTellTheListItCameFrom) {

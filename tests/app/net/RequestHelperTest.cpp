@@ -18,6 +18,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "store/Notifications.h"
 #include "store/UserInfo.h"
 #include "support/FakeServer.h"
 #include "support/Harness.h"
@@ -371,6 +372,31 @@ TEST_F(RequestHelperTest, A501SignsTheUserOutWithAnAlertAndCallsNobody) {
     EXPECT_EQ(application.alerts().size(), 1u);
 }
 
+// An upload's 501 is the same forced sign-out as a post's: the screens hear of it first (to keep
+// what is unsent), then the alert, and no callback runs.
+TEST_F(RequestHelperTest, AnUploads501SignsTheUserOutAfterTellingTheScreens) {
+    ASSERT_TRUE(UserInfo::shareInstance().userDataNeedUpdate({{"userId", 42}}, true));
+    std::vector<std::string> heard;
+    auto forced = core::NotificationCenter::defaultCenter().addObserver(
+        notifications::kForcedSignOut, [&](const core::Notification&) {
+            heard.push_back(UserInfo::shareInstance().checkLogin() ? "signed in" : "signed out");
+        });
+    server.setReply(kUserPhp, FakeReply::json({{"code", 501}}));
+    Outcome outcome;
+    helper().uploadFilesUrl("User.php", "uIcon", {{"type", 1}},
+                            {ui::Image::filled({2, 2}, ui::Color::white())}, outcome.success(),
+                            outcome.failure(), true);
+    auto& application = ui::Application::shared();
+    ASSERT_TRUE(harness.runUntil([&] { return !application.alerts().empty(); }));
+    idle();
+    EXPECT_EQ(outcome.calls(), 0u);
+    EXPECT_THAT(heard, ElementsAre("signed in"));
+    EXPECT_EQ(application.alerts().front()->title(), "你的账号在别处登录,你已经被迫下线");
+    EXPECT_FALSE(UserInfo::shareInstance().checkLogin());
+    harness.runFor(0.515);
+    EXPECT_TRUE(overlays().empty());
+}
+
 TEST_F(RequestHelperTest, AnUploadSendsTheFieldsThenEachFileAsAPngPartUnderOneName) {
     storeAccessCode("ac1");
     server.setReply(kArticlePhp, FakeReply::json({{"code", 200}, {"data", {{"artId", 9}}}}));
@@ -424,11 +450,8 @@ TEST_F(RequestHelperTest, AnUploadHandsEveryReplyObjectOnAndFailsWithItsOwnMessa
         return outcome;
     };
 
-    // A 501 is no sign-out here: it is the caller's reply.
-    server.setReply(kUserPhp, FakeReply::json({{"code", 501}}));
-    EXPECT_THAT(upload().replies, ElementsAre(core::Json{{"code", 501}}));
-    EXPECT_TRUE(UserInfo::shareInstance().checkLogin());
-    EXPECT_TRUE(ui::Application::shared().alerts().empty());
+    server.setReply(kUserPhp, FakeReply::json({{"code", 500}, {"msg", "FAIL"}}));
+    EXPECT_THAT(upload().replies, ElementsAre(core::Json{{"code", 500}, {"msg", "FAIL"}}));
     EXPECT_EQ(server.lastRequest().files.at(0).name, "uIcon");
 
     for (auto reply : {FakeReply::json({{"code", 200}}, 500), FakeReply::raw("<html/>"),

@@ -1,6 +1,8 @@
 // The upload form: the export and the cover when it opens, the checks before a send, the
-// description's limit, the multipart request part by part, the reply rules, the send waiting for
-// the export, network changes during an upload, and which files it removes.
+// description's limit, the multipart request part by part, the reply rules (only "code" 200
+// closes the form; every other end says why and keeps it), the send waiting for the export,
+// network changes during an upload, which files it removes and when, and the draft a forced
+// sign-out or a form left during a failed upload leaves.
 #include "video/UserFillInVideoMessageViewController.h"
 
 #include "CacheFiles.h"
@@ -10,6 +12,8 @@
 #include "platform/media/MediaTestSupport.h"
 #include "platform/media/MovieInfo.h"
 #include "platform/net/Reachability.h"
+#include "store/Drafts.h"
+#include "store/Notifications.h"
 #include "support/TempHome.h"
 
 namespace videofiles_test {
@@ -79,6 +83,17 @@ class UploadForm : public video_test::VideoScreens {
         return form;
     }
     std::vector<testing_support::RecordedRequest> uploads() const { return sent("Video.php", 1); }
+    // Whether the form is still the screen shown.
+    bool formShown() const { return shows("nav \"完善视频信息\""); }
+    // The form as a person left it: the title, description and category they entered.
+    void expectFieldsKept(const UserFillInVideoMessageViewController& form) {
+        EXPECT_EQ(form.videoTitleTF()->text(), "车外圆");
+        EXPECT_EQ(form.videoDescTextView()->text(), "一刀到底");
+        EXPECT_EQ(form.skillTextField()->text(), "数控车床");
+        EXPECT_EQ(form.skid(), 4);
+        EXPECT_TRUE(form.uploadBtn()->isEnabled());
+        EXPECT_EQ(form.uploadBtn()->currentTitle(), "上传");
+    }
     // Whether the screen shows the text now (without waiting for it).
     bool shows(const std::string& text) const {
         return person.screen().find(text) != std::string::npos;
@@ -125,8 +140,14 @@ TEST_F(UploadForm, TheChecksRunInTheirOrderAndKeepTheFormOpen) {
     check("没有网络!");
     net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
     check("请填写视频名称!");
-    ASSERT_TRUE(person.fill(UserFillInVideoMessageViewController::kTitleFieldTag, "车外圆"));
+    // 61 units (an emoji is two) is past the server's limit; 60 is within it.
+    ASSERT_TRUE(person.fill(UserFillInVideoMessageViewController::kTitleFieldTag,
+                            std::string(59, 'x') + "🔩"));
+    check("视频名称60字以内!");
+    ASSERT_TRUE(person.fill(UserFillInVideoMessageViewController::kTitleFieldTag,
+                            std::string(58, 'x') + "🔩"));
     check("请填写视频描述!");
+    ASSERT_TRUE(person.fill(UserFillInVideoMessageViewController::kTitleFieldTag, "车外圆"));
     ASSERT_TRUE(person.fill(UserFillInVideoMessageViewController::kDescriptionTag, "一刀到底"));
     check("请选择视频的分类!");
     EXPECT_TRUE(uploads().empty());
@@ -171,6 +192,8 @@ TEST_F(UploadForm, TheSendIsOneMultipartPostWithItsFieldsInOrderThenVideoAndCove
     std::weak_ptr<UserFillInVideoMessageViewController> gone = form;
     ASSERT_TRUE(person.tap("上传"));
     EXPECT_FALSE(form->uploadBtn()->isEnabled());
+    EXPECT_TRUE(person.expect("button \"上传中...\" [disabled]"))
+        << "the form waits with its fields";
     const std::string exported = form->videoData();
     form.reset();
     ASSERT_TRUE(waitForSent("Video.php", 1));
@@ -200,13 +223,16 @@ TEST_F(UploadForm, TheSendIsOneMultipartPostWithItsFieldsInOrderThenVideoAndCove
     EXPECT_FALSE(std::filesystem::exists(movie));
     ASSERT_TRUE(person.tap("确定"));
     harness.runFor(1);
+    EXPECT_FALSE(formShown());
     EXPECT_TRUE(gone.expired()) << "nothing holds the form once its upload is over";
     EXPECT_EQ(core::NotificationCenter::defaultCenter().observerCount(
                   net::Reachability::kChangedNotification),
               0u);
 }
 
-TEST_F(UploadForm, OnlyCode200IsAFinishedUpload) {
+// Whatever else ends the upload, the form stays with every field, its movie and its cover, says
+// why where there is a text to say, and a second tap sends the same again.
+TEST_F(UploadForm, OnlyCode200ClosesTheFormAndEveryOtherEndKeepsItAndSaysWhy) {
     struct Case {
         const char* name;
         testing_support::FakeReply reply;
@@ -215,10 +241,13 @@ TEST_F(UploadForm, OnlyCode200IsAFinishedUpload) {
     Case cases[] = {
         {"refused", testing_support::FakeReply::json({{"code", 500}, {"msg", "FAIL"}}),
          "请求参数不正确"},
+        {"over the quota",
+         testing_support::FakeReply::json({{"code", 500}, {"msg", "QUOTA EXCEEDED"}}),
+         "存储空间已用完,请删除部分上传后再试"},
         {"another code", testing_support::FakeReply::json({{"code", 503}, {"msg", "BUSY"}}),
          std::nullopt},
-        {"not JSON", testing_support::FakeReply::raw("<html>", "text/html"), std::nullopt},
-        {"HTTP 500", testing_support::FakeReply::raw("", "text/html", 500), std::nullopt},
+        {"not JSON", testing_support::FakeReply::raw("<html>", "text/html"), "连接错误!"},
+        {"HTTP 500", testing_support::FakeReply::raw("", "text/html", 500), "连接错误!"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,6 +255,7 @@ TEST_F(UploadForm, OnlyCode200IsAFinishedUpload) {
         auto form = present(movie);
         server().setReply(path("Video.php"), "1", std::move(c.reply));
         fillIn(*form);
+        const auto cover = form->videoFirstVideoImage()->image();
         const size_t before = uploads().size();
         ASSERT_TRUE(person.tap("上传"));
         ASSERT_TRUE(waitForSent("Video.php", 1, before + 1));
@@ -236,7 +266,20 @@ TEST_F(UploadForm, OnlyCode200IsAFinishedUpload) {
         }
         EXPECT_FALSE(shows("上传完成"));
         EXPECT_EQ(listener->done, 0);
+        EXPECT_TRUE(formShown());
+        expectFieldsKept(*form);
+        EXPECT_EQ(form->videoFirstVideoImage()->image(), cover);
         EXPECT_TRUE(std::filesystem::exists(movie)) << "kept for another try";
+
+        // Sent again as it was.
+        answer("Video.php", 1, {});
+        ASSERT_TRUE(person.tap("上传"));
+        EXPECT_TRUE(person.expect("alert \"上传完成\""));
+        ASSERT_EQ(uploads().size(), before + 2);
+        EXPECT_EQ(uploads().back().fields, uploads()[before].fields);
+        EXPECT_TRUE(uploads().back().files.at(0).bytes == uploads()[before].files.at(0).bytes);
+        ASSERT_TRUE(person.tap("确定"));
+        listener->done = 0;
         window.reset();
         harness.runFor(1);
     }
@@ -294,15 +337,17 @@ TEST_F(UploadForm, LosingTheNetworkWarnsAndTheUploadEndsByItself) {
     EXPECT_TRUE(gone.expired());
 }
 
-TEST_F(UploadForm, AnUploadNeverResumedEndsAtItsTimeOutAndLetsTheFormGo) {
-    auto form = uploadHeld(pickedMovie());
-    std::weak_ptr<UserFillInVideoMessageViewController> gone = form;
+TEST_F(UploadForm, AnUploadNeverResumedEndsAtItsTimeOutAndSaysSo) {
+    const auto movie = pickedMovie();
+    auto form = uploadHeld(movie);
     net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWWAN);
-    form.reset();
     harness.runFor(UserFillInVideoMessageViewController::kUploadTimeoutSeconds - 1);
-    EXPECT_FALSE(gone.expired()) << "a paused upload still waits for Wi-Fi";
+    EXPECT_FALSE(form->uploadBtn()->isEnabled()) << "a paused upload still waits for Wi-Fi";
     harness.runFor(2);
-    EXPECT_TRUE(gone.expired());
+    EXPECT_TRUE(person.expect("alert \"连接错误!\""));
+    ASSERT_TRUE(person.tap("确定"));
+    expectFieldsKept(*form);
+    EXPECT_TRUE(std::filesystem::exists(movie));
     EXPECT_EQ(listener->done, 0);
     EXPECT_EQ(uploads().size(), 1u);
 }
@@ -345,6 +390,152 @@ TEST_F(UploadForm, TheCoverPickerChecksTheCameraForBothButtons) {
     ASSERT_TRUE(cover);
     EXPECT_EQ(cover->size().width, 480);
     svc::Camera::shared().reset();
+}
+
+// The picked movie lives as long as the form's work: leaving the form removes it, and a send
+// still waiting for the export is given up with it (nothing is sent).
+TEST_F(UploadForm, LeavingTheFormRemovesThePickedMovieAndASendNotYetUnderWay) {
+    const auto movie = pickedMovie();
+    present(movie);
+    ASSERT_TRUE(person.execute("back"));
+    harness.runFor(1);
+    EXPECT_FALSE(formShown());
+    EXPECT_FALSE(std::filesystem::exists(movie));
+
+    const auto second = pickedMovie();
+    auto form = present(second, false);
+    answer("Video.php", 1, {});
+    form->videoTitleTF()->setText("车外圆");
+    form->videoDescTextView()->setText("一刀到底");
+    form->selectSkill(std::string("数控车床"), 4);
+    form->uploadVideoEvents();
+    ASSERT_TRUE(form->isSending());
+    form->goBack();
+    form.reset();
+    harness.runFor(2);
+    EXPECT_TRUE(uploads().empty());
+    EXPECT_FALSE(std::filesystem::exists(second));
+    EXPECT_FALSE(drafts::find(drafts::kVideo, "7"));
+}
+
+// A form left while its upload runs hears how it ended: taken, it says so and the movie goes;
+// not taken, it says why and its work becomes the user's draft, which a new form starts from.
+TEST_F(UploadForm, AFormLeftDuringItsUploadKeepsItsWorkWhenTheServerDidNotTakeIt) {
+    const auto taken = pickedMovie();
+    auto form = uploadHeld(taken);
+    ASSERT_TRUE(person.execute("back"));
+    EXPECT_FALSE(formShown());
+    form.reset();
+    server().releaseHeld();
+    EXPECT_TRUE(person.expect("alert \"上传完成\""));
+    ASSERT_TRUE(person.tap("确定"));
+    EXPECT_EQ(listener->done, 1);
+    EXPECT_FALSE(std::filesystem::exists(taken));
+    EXPECT_FALSE(UserFillInVideoMessageViewController::hasDraft());
+
+    const auto refused = pickedMovie();
+    const std::string movieBytes = *core::readFile(refused);
+    server().setReply(path("Video.php"), "1",
+                      testing_support::FakeReply::json({{"code", 500}, {"msg", "FAIL"}}).held());
+    form = present(refused);
+    fillIn(*form);
+    const auto cover = form->videoFirstVideoImage()->image();
+    ASSERT_TRUE(person.tap("上传"));
+    ASSERT_TRUE(server().waitForHeld(1));
+    ASSERT_TRUE(person.execute("back"));
+    std::weak_ptr<UserFillInVideoMessageViewController> gone = form;
+    form.reset();
+    server().releaseHeld();
+    EXPECT_TRUE(person.expect("alert \"请求参数不正确\""));
+    ASSERT_TRUE(person.tap("确定"));
+    harness.runFor(1);
+    EXPECT_TRUE(gone.expired());
+    EXPECT_FALSE(std::filesystem::exists(refused)) << "moved into the draft";
+    ASSERT_TRUE(UserFillInVideoMessageViewController::hasDraft());
+
+    // The draft back in a form: every field, the cover, the movie in the picker's folder.
+    form = UserFillInVideoMessageViewController::fromDraft();
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(UserFillInVideoMessageViewController::hasDraft()) << "the form's now";
+    const std::filesystem::path restored = form->localVideoPath();
+    EXPECT_EQ(restored.parent_path(), svc::ImagePickerController::temporaryDirectory());
+    EXPECT_TRUE(*core::readFile(restored) == movieBytes);
+    form->setDelegate(listener);
+    stack(*tabs, 3)->topViewController()->presentViewController(
+        ui::make<BasisNavigationController>(form), false);
+    ASSERT_TRUE(harness.runUntil([&] {
+        return form->exportState() != UserFillInVideoMessageViewController::ExportState::Exporting;
+    }));
+    expectFieldsKept(*form);
+    const auto shown = form->videoFirstVideoImage()->image();
+    ASSERT_TRUE(shown && cover);
+    EXPECT_EQ(shown->pixelWidth(), cover->pixelWidth());
+    EXPECT_EQ(shown->pixelAt(10, 10), cover->pixelAt(10, 10));
+    answer("Video.php", 1, {});
+    ASSERT_TRUE(person.tap("上传"));
+    EXPECT_TRUE(person.expect("alert \"上传完成\""));
+    EXPECT_EQ(uploads().back().fields, uploads()[1].fields);
+    EXPECT_FALSE(std::filesystem::exists(restored));
+}
+
+// The account signed in on another phone: the upload's 501 is the forced sign-out, and the form's
+// title, description, category, cover and movie are kept as that user's draft, as they are when
+// another request brings the sign-out while the form is open.
+TEST_F(UploadForm, AForcedSignOutKeepsTheFormsWorkAsTheUsersDraft) {
+    const auto movie = pickedMovie();
+    auto form = present(movie);
+    fillIn(*form);
+    answerWhole("Video.php", 1, {{"code", 501}, {"msg", "SIGNED IN ELSEWHERE"}});
+    ASSERT_TRUE(person.tap("上传"));
+    EXPECT_TRUE(person.expect("alert \"你的账号在别处登录,你已经被迫下线\""));
+    EXPECT_FALSE(UserInfo::shareInstance().checkLogin());
+    EXPECT_EQ(listener->done, 0);
+    EXPECT_FALSE(std::filesystem::exists(movie));
+    const auto draft = drafts::find(drafts::kVideo, "7");
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(draft->fields["title"], "车外圆");
+    EXPECT_EQ(draft->fields["description"], "一刀到底");
+    EXPECT_EQ(draft->fields["category"], "数控车床");
+    EXPECT_EQ(draft->fields["categoryId"], 4);
+    EXPECT_TRUE(draft->file("movie.mp4"));
+    EXPECT_TRUE(draft->file("cover.png"));
+    ASSERT_TRUE(person.tap("确定"));
+    window.reset();
+    form.reset();
+    harness.runFor(1);
+    EXPECT_TRUE(draft->file("movie.mp4")) << "the form's end leaves the draft's movie";
+
+    // Only its own user gets it back.
+    ASSERT_TRUE(UserInfo::shareInstance().userDataNeedUpdate({{"userId", "8"}}, false));
+    EXPECT_FALSE(UserFillInVideoMessageViewController::hasDraft());
+    ASSERT_TRUE(UserInfo::shareInstance().userDataNeedUpdate(shell_test::kSignedInUser, false));
+    EXPECT_TRUE(UserFillInVideoMessageViewController::hasDraft());
+
+    // Open, the form keeps its work the same way when another request signs the user out.
+    auto open = present(pickedMovie());
+    open->videoTitleTF()->setText("刃磨");
+    core::NotificationCenter::defaultCenter().post(notifications::kForcedSignOut);
+    const auto replaced = drafts::find(drafts::kVideo, "7");
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->fields["title"], "刃磨");
+}
+
+// A file that cannot be made into an MP4 is told as soon as the export gives up, with the form
+// still there; a send then says the same and sends nothing.
+TEST_F(UploadForm, AnExportThatFailsIsToldAtOnceAndNothingIsSent) {
+    const auto notes = svc::ImagePickerController::temporaryDirectory() / "notes-1.mp4";
+    writeFile(notes, "not a movie at all");
+    auto form = present(notes);
+    EXPECT_EQ(form->exportState(), UserFillInVideoMessageViewController::ExportState::Failed);
+    EXPECT_TRUE(person.expect("alert \"视频导出失败,请重新选择视频\""));
+    ASSERT_TRUE(person.tap("确定"));
+    fillIn(*form);
+    ASSERT_TRUE(person.tap("上传"));
+    EXPECT_TRUE(person.expect("alert \"视频导出失败,请重新选择视频\""));
+    ASSERT_TRUE(person.tap("确定"));
+    settle();
+    EXPECT_TRUE(uploads().empty());
+    EXPECT_TRUE(formShown());
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // A user's uploaded videos: the own list and another user's ("他的视频"), their requests, the
-// delete by the video's id, the upload sheet with the camera refused, and a picked movie handed to
-// the upload form.
+// delete by the video's id, the upload sheet with the camera refused, a picked movie handed to
+// the upload form, a picked file that is no movie refused at once, and a video draft offered back.
 #include "video/UserUploadVideoViewController.h"
 
+#include "CacheFiles.h"
 #include "app/video/VideoScreens.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/media/MediaTestSupport.h"
+#include "store/Drafts.h"
 #include "support/TempHome.h"
 #include "video/PlayerVideoViewController.h"
 
@@ -182,6 +184,70 @@ TEST_F(UserVideos, APickedMovieGoesToTheFormDirectlyAndAFinishedUploadReadsThePa
     EXPECT_EQ(ids(*screen), (std::vector<std::string>{"25", "21"}));
     ASSERT_TRUE(person.tap("返回"));
     harness.runFor(1);
+}
+
+// On a phone the movie picker offers movies only; a file that is none (a text, a still picture)
+// is refused as it is picked, the picker still open for another, and its copy goes.
+TEST_F(UserVideos, APickedFileThatIsNoMovieIsRefusedAtOnceAndThePickerStays) {
+    answerList({});
+    testing_support::TempDir elsewhere;
+    const auto notes = elsewhere.path() / "notes.mp4";
+    writeFile(notes, "G76 P020060 Q100 R0.05");
+    const auto still = elsewhere.path() / "still.png";
+    const auto png = ui::Image::filled({40, 30}, ui::Color::gray())->pngData();
+    writeFile(still, std::string(png.begin(), png.end()));
+    const auto movie = elsewhere.path() / "lathe.mp4";
+    std::string error;
+    ASSERT_TRUE(media::writeDemoMovie(movie, kUserMovie, &error)) << error;
+    auto screen = open();
+    ASSERT_TRUE(person.tap("uploadVideoIcon"));
+    ASSERT_TRUE(person.tap("本地视频"));
+    for (const auto& file : {notes, still}) {
+        SCOPED_TRACE(file.filename().string());
+        ASSERT_TRUE(person.execute("pick " + file.string()));
+        EXPECT_TRUE(person.expect("alert \"所选文件不是视频,请重新选择视频\""));
+        ASSERT_TRUE(person.tap("确定"));
+        EXPECT_TRUE(person.expect("pick FILE")) << "the picker is still open";
+        EXPECT_TRUE(std::filesystem::is_empty(svc::ImagePickerController::temporaryDirectory()));
+    }
+    ASSERT_TRUE(person.execute("pick " + movie.string()));
+    EXPECT_TRUE(person.expect("完善视频信息"));
+    ASSERT_TRUE(person.tap("返回"));
+    harness.runFor(1);
+    EXPECT_TRUE(std::filesystem::is_empty(svc::ImagePickerController::temporaryDirectory()))
+        << "the form left, its movie goes";
+}
+
+TEST_F(UserVideos, TheUploadSheetOffersTheUsersVideoDraftBack) {
+    answerList({});
+    auto screen = open();
+    ASSERT_TRUE(person.tap("uploadVideoIcon"));
+    EXPECT_TRUE(person.expect("本地视频"));
+    EXPECT_EQ(person.screen().find("继续未完成的上传"), std::string::npos) << "no draft, no offer";
+    ASSERT_TRUE(person.tap("取消"));
+
+    ASSERT_TRUE(drafts::keep(drafts::kVideo, "7",
+                             {{"title", "车外圆"},
+                              {"description", "一刀到底"},
+                              {"category", "数控车床"},
+                              {"categoryId", 4},
+                              {"movie", "movie.mp4"}},
+                             {{"movie.mp4", media_testing::demoMovieBytes(kUserMovie)}}));
+    ASSERT_TRUE(person.tap("uploadVideoIcon"));
+    ASSERT_TRUE(person.tap("继续未完成的上传"));
+    EXPECT_TRUE(person.expect("完善视频信息"));
+    EXPECT_TRUE(person.expect("field #601 \"车外圆\""));
+    EXPECT_TRUE(person.expect("field \"数控车床\""));
+    auto presented =
+        std::dynamic_pointer_cast<ui::NavigationController>(screen->presentedViewController());
+    ASSERT_TRUE(presented);
+    auto form = std::dynamic_pointer_cast<UserFillInVideoMessageViewController>(
+        presented->viewControllers().front());
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->videoDescTextView()->text(), "一刀到底");
+    EXPECT_EQ(form->wordNumberLabel()->text(), "36");
+    EXPECT_EQ(form->delegate().get(), screen.get());
+    EXPECT_FALSE(drafts::find(drafts::kVideo, "7"));
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+#pragma once
+
+// The lengths of what a person types that the server takes, each named once: the app says so
+// before it sends, and the server refuses a text past its limit. Nothing here depends on either
+// side.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace protocol {
+
+// How a limit counts a text: in UTF-16 units, as the phone's text fields count (a character
+// beyond the basic plane, an emoji, is two), or in characters (code points).
+enum class Counting { Utf16Units, Characters };
+
+struct TextLimit {
+    std::size_t most = 0;
+    Counting counting = Counting::Characters;
+};
+
+// The bytes of the UTF-8 sequence that `lead` begins (1 for a byte that begins none).
+constexpr std::size_t utf8SequenceBytes(std::uint8_t lead) {
+    if ((lead & 0xE0) == 0xC0) {
+        return 2;
+    }
+    if ((lead & 0xF0) == 0xE0) {
+        return 3;
+    }
+    if ((lead & 0xF8) == 0xF0) {
+        return 4;
+    }
+    return 1;
+}
+
+// The length of UTF-8 text as `counting` counts it. A byte that begins no well-formed sequence
+// counts as one character (the server refuses such text anyway).
+constexpr std::size_t textLength(std::string_view utf8, Counting counting) {
+    std::size_t length = 0;
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        const std::size_t bytes = utf8SequenceBytes(static_cast<std::uint8_t>(utf8[at]));
+        bool whole = at + bytes <= utf8.size();
+        for (std::size_t i = 1; whole && i < bytes; ++i) {
+            whole = (static_cast<std::uint8_t>(utf8[at + i]) & 0xC0) == 0x80;
+        }
+        length += counting == Counting::Utf16Units && whole && bytes == 4 ? 2 : 1;
+        at += whole ? bytes : 1;
+    }
+    return length;
+}
+
+constexpr std::size_t textLength(std::string_view utf8, const TextLimit& limit) {
+    return textLength(utf8, limit.counting);
+}
+
+// Whether the text is within the limit.
+constexpr bool fits(std::string_view utf8, const TextLimit& limit) {
+    return textLength(utf8, limit) <= limit.most;
+}
+
+namespace limits {
+
+// A nickname (at registration and in the settings).
+inline constexpr TextLimit kNickName{20, Counting::Characters};
+// A video's title and description on the upload form.
+inline constexpr TextLimit kVideoTitle{60, Counting::Utf16Units};
+inline constexpr TextLimit kVideoDescription{40, Counting::Utf16Units};
+// A comment or reply on a video.
+inline constexpr TextLimit kVideoComment{50, Counting::Utf16Units};
+// A post's title, and its body, in which a picture counts as one unit.
+inline constexpr TextLimit kPostTitle{25, Counting::Utf16Units};
+inline constexpr std::size_t kPostBodyLeast = 10;
+inline constexpr TextLimit kPostBody{400, Counting::Utf16Units};
+// A comment or reply on a post.
+inline constexpr TextLimit kPostComment{500, Counting::Characters};
+// A searched keyword, kept in the search history.
+inline constexpr TextLimit kSearchKeyword{50, Counting::Characters};
+// The text of a feedback.
+inline constexpr TextLimit kFeedback{2000, Counting::Characters};
+
+}  // namespace limits
+
+}  // namespace protocol
