@@ -17,8 +17,10 @@
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr,
+// Asked for (--help), the usage goes to standard output and the run succeeds; after a wrong
+// argument, to standard error with status 2.
+int usage(bool asked = false) {
+    std::fprintf(asked ? stdout : stderr,
                  "usage: tornivo-devserver [--host ADDR] [--port N] [--data DIR] [--log FILE]\n"
                  "                         [--fast-password-hashing] [--file-rate KB]\n"
                  "                         [--sign-in-wait S] [--storage-quota MB]\n"
@@ -33,7 +35,7 @@ int usage() {
                  "  one, at most 15 minutes.\n"
                  "  --storage-quota MB: what each user may keep of uploads and shared programs\n"
                  "  (default 1024).\n");
-    return 2;
+    return asked ? 0 : 2;
 }
 
 // A whole decimal number from `least` to `most`, or nothing.
@@ -54,6 +56,9 @@ int main(int argc, char** argv) {
     options.dataDir = "tornivo-devdata";
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
+        if (flag == "--help" || flag == "-h") {
+            return usage(true);
+        }
         if (flag == "--fast-password-hashing") {
             options.passwordHashing = devserver::PasswordHashing::Fast;
             continue;
