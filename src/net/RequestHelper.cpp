@@ -121,10 +121,20 @@ void typeForm(const protocol::Operation& operation, core::Json& parameters,
 }
 
 void forcedSignOut() {
-    auto alert = ui::make<ui::AlertController>(RequestHelper::kForcedSignOutMessage, std::nullopt);
-    alert->addAction(ui::AlertAction::make("确定"));
-    ui::Application::shared().presentAlert(alert, true, {});
-    UserInfo::shareInstance().userLoginOut();
+    // The requests a screen had out come back refused together: one alert tells it, and the user
+    // is signed out once.
+    const auto shown = ui::Application::shared().alerts();
+    if (std::none_of(shown.begin(), shown.end(), [](const auto& alert) {
+            return alert->title() == RequestHelper::kForcedSignOutMessage;
+        })) {
+        auto alert =
+            ui::make<ui::AlertController>(RequestHelper::kForcedSignOutMessage, std::nullopt);
+        alert->addAction(ui::AlertAction::make("确定"));
+        ui::Application::shared().presentAlert(alert, true, {});
+    }
+    if (UserInfo::shareInstance().checkLogin()) {
+        UserInfo::shareInstance().userLoginOut();
+    }
 }
 
 }  // namespace
