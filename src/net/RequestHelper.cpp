@@ -369,6 +369,11 @@ void RequestHelper::uploadFilesUrl(std::string_view endpoint, std::string_view f
     std::vector<net::FilePart> parts;
     parts.reserve(files.size());
     for (auto& file : files) {
+        if (auto* typed = std::get_if<TypedFile>(&file)) {
+            parts.push_back({std::string(fileName), std::move(typed->fileName),
+                             std::move(typed->contentType), std::move(typed->bytes)});
+            continue;
+        }
         std::string bytes;
         if (auto* image = std::get_if<std::shared_ptr<ui::Image>>(&file)) {
             if (*image) {
