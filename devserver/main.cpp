@@ -94,9 +94,11 @@ const std::vector<NumberFlag>& numberFlags() {
     return flags;
 }
 
-int usage() {
+// Asked for (--help), the usage goes to standard output and the run succeeds; after a wrong
+// argument, to standard error with status 2.
+int usage(bool asked = false) {
     std::fprintf(
-        stderr,
+        asked ? stdout : stderr,
         "usage: tornivo-devserver [--host ADDR] [--port N] [--data DIR] [--log FILE]\n"
         "                         [--fast-password-hashing] [--file-rate KB] [BOUNDS]\n"
         "  --port 0 takes any free port; the address is printed once listening.\n"
@@ -113,7 +115,7 @@ int usage() {
         "  --hash-threads N [2]  --hashes-per-address N [2]  --hashes-waiting N [4]\n"
         "  --sign-in-wait S [60]  --account-guesses N [20]  --address-guesses N [30]\n"
         "  --texts-per-day N [500]  --storage-quota MB [1024]\n");
-    return 2;
+    return asked ? 0 : 2;
 }
 
 // A whole decimal number from `least` to `most`, or nothing.
@@ -134,6 +136,9 @@ int main(int argc, char** argv) {
     options.dataDir = "tornivo-devdata";
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
+        if (flag == "--help" || flag == "-h") {
+            return usage(true);
+        }
         if (flag == "--fast-password-hashing") {
             options.passwordHashing = devserver::PasswordHashing::Fast;
             continue;

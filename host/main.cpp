@@ -35,11 +35,15 @@ namespace {
 // The QQ account of the person at the terminal.
 constexpr const char* kTerminalQQOpenId = "5D0E3A9C71B24F68A0C4E2B7D19F3A60";
 
-int usage() {
-    std::fprintf(stderr,
+// Asked for (--help), the usage goes to standard output and the run succeeds; after a wrong
+// argument, to standard error with status 2.
+int usage(bool asked = false) {
+    std::fprintf(asked ? stdout : stderr,
                  "usage: tornivo [--home DIR] [--server URL] [--script FILE] "
-                 "[--settle-limit SECONDS] [--manual-clock]\n");
-    return 2;
+                 "[--settle-limit SECONDS] [--manual-clock]\n"
+                 "  Prints the app's screen as text and reads commands (`help` lists them) from\n"
+                 "  the terminal, or from FILE with --script.\n");
+    return asked ? 0 : 2;
 }
 
 // Commands from standard input, read through a source of the main loop. A command runs to its
@@ -120,6 +124,9 @@ int main(int argc, char** argv) {
     bool manualClock = false;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
+        if (flag == "--help" || flag == "-h") {
+            return usage(true);
+        }
         if (flag == "--manual-clock") {
             // For tests: app time moves only in `wait` and in the settle before a command, so a
             // script runs as fast as its work and the same every time.

@@ -6,6 +6,7 @@
 // depends on either side.
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +25,9 @@ enum class Access {
 
 // One operation of a script. Field lists are names separated by spaces; a name ending in "?" is
 // sent only sometimes (an optional filter, a second form of the same operation). "type" and
-// "access_code" are never listed: the request layer adds them to every form.
+// "access_code" are never listed: the request layer adds them to every form. A file part may
+// bear the name of a field sent only sometimes: that value comes one way or the other (a text
+// too long for a form's fields comes as a file).
 struct Operation {
     std::string_view script{};
     int type = 0;
@@ -172,9 +175,17 @@ inline constexpr Operation kRegisterPush{
     .script = kUserScript, .type = 14, .fields = "uId uJGCommonRegId uDeviceType", .caller = "uId"};
 inline constexpr Operation kDeleteRecentViews{
     .script = kUserScript, .type = 15, .fields = "uId recentIds", .caller = "uId"};
-// A program shared from the program viewer; the reply carries its link.
-inline constexpr Operation kShareProgram{
-    .script = kUserScript, .type = 16, .fields = "uId msTitle msSource", .caller = "uId"};
+// A program shared from the program viewer; the reply carries its link. Its text goes in the
+// form as "msSource" up to kProgramInFormBytes, which url-encoded (three bytes a byte at worst)
+// stays within the server's 16 MB bound on a form's fields; a longer one goes as the multipart
+// file part "msSource" (UTF-8 text), up to kMaxSharedProgramBytes, the server's bound on uploads.
+inline constexpr Operation kShareProgram{.script = kUserScript,
+                                         .type = 16,
+                                         .fields = "uId msTitle msSource?",
+                                         .files = "msSource",
+                                         .caller = "uId"};
+inline constexpr std::size_t kProgramInFormBytes = 4 * 1024 * 1024;
+inline constexpr std::size_t kMaxSharedProgramBytes = 64 * 1024 * 1024;
 }  // namespace user
 
 namespace video {

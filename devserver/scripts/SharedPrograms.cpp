@@ -12,26 +12,38 @@
 namespace devserver {
 namespace {
 
-// The longest program kept (a program of the app's million-line limit is about 25 MB; the
-// request itself is limited to 16 MB).
-constexpr std::size_t kMaxSourceBytes = 12 * 1024 * 1024;
+// The longest program kept: as long as an upload may be (the app's programs of a million lines
+// are about 17 MB, and it sends a program past a form's bound as a file).
+constexpr std::size_t kMaxSourceBytes = protocol::user::kMaxSharedProgramBytes;
 constexpr std::size_t kMaxTitleCharacters = 100;
 constexpr const char* kPagePath = "/share/program/";
 // The pieces a program is kept in (shared_program_parts): what its page reads at a time.
 constexpr std::size_t kPartBytes = 64 * 1024;
 
-// Type 16: "msTitle" (the program's name) and "msSource" (its text, possibly empty) are kept for
-// the caller under a new random token, within the caller's storage quota; the reply's
-// "shareURL" is the page that shows them.
+// The program's text: the file part "msSource" when it came as one (a long program), else the
+// field; nothing when it is too long or its file cannot be read.
+std::optional<std::string> sourceOf(const Request& request) {
+    const UploadedFile* file = request.file("msSource");
+    if (!file) {
+        std::string source = request.text("msSource");
+        return source.size() <= kMaxSourceBytes ? std::optional(std::move(source)) : std::nullopt;
+    }
+    std::string source = file->bytes(kMaxSourceBytes);
+    return source.size() == file->size ? std::optional(std::move(source)) : std::nullopt;
+}
+
+// Type 16: "msTitle" (the program's name) and "msSource" (its text, possibly empty, in the form
+// or as a file part) are kept for the caller under a new random token, within the caller's
+// storage quota; the reply's "shareURL" is the page that shows them.
 Reply shareProgram(Request& request) {
     const std::string title = request.text("msTitle");
-    const std::string source = request.text("msSource");
+    const auto source = sourceOf(request);
     const auto titleLength = printableLength(title);
-    if (!titleLength || *titleLength == 0 || *titleLength > kMaxTitleCharacters ||
-        source.size() > kMaxSourceBytes || !printableLength(source, true)) {
+    if (!titleLength || *titleLength == 0 || *titleLength > kMaxTitleCharacters || !source ||
+        !printableLength(*source, true)) {
         return Reply::fail();
     }
-    const auto size = static_cast<std::int64_t>(title.size() + source.size());
+    const auto size = static_cast<std::int64_t>(title.size() + source->size());
     auto& db = request.store().db();
     // The quota is asked where the program is kept, so that shares at once cannot pass it.
     sql::Transaction tx(db);
@@ -49,9 +61,9 @@ Reply shareProgram(Request& request) {
     if (!program) {
         return Reply::fail();
     }
-    for (std::size_t at = 0, position = 0; at < source.size(); at += kPartBytes, ++position) {
+    for (std::size_t at = 0, position = 0; at < source->size(); at += kPartBytes, ++position) {
         // Bytes, since a part may end inside a character.
-        const std::string_view part = std::string_view(source).substr(at, kPartBytes);
+        const std::string_view part = std::string_view(*source).substr(at, kPartBytes);
         if (!db.executeUpdate(
                 "insert into shared_program_parts(program_id, position, bytes) "
                 "values(?, ?, ?)",

@@ -100,4 +100,19 @@ std::string quoted(std::string_view text) {
     return '"' + escaped(text) + '"';
 }
 
+std::string quotedStart(std::string_view text, std::size_t characters) {
+    // A character starts at every byte that does not continue one.
+    std::size_t count = 0;
+    std::size_t cut = text.size();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && count++ == characters) {
+            cut = i;
+        }
+    }
+    if (cut == text.size()) {
+        return quoted(text);
+    }
+    return quoted(text.substr(0, cut)) + " ... (" + std::to_string(count) + " characters)";
+}
+
 }  // namespace core

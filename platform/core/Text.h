@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -28,5 +29,8 @@ std::string percentDecoded(std::string_view text, bool plusIsSpace = false);
 std::string escaped(std::string_view text);
 // escaped(text) in double quotes: how the screen text and the service stand-ins print a text.
 std::string quoted(std::string_view text);
+// quoted(text) for a text that may be a whole program: past `characters` (UTF-8 characters), its
+// start quoted and then how long it is: `"T0707\nS500 M3..." ... (17529742 characters)`.
+std::string quotedStart(std::string_view text, std::size_t characters = 200);
 
 }  // namespace core

@@ -1,5 +1,9 @@
+#include <algorithm>
+
 #include "platform/core/Clock.h"
 #include "platform/driver/Driver.h"
+#include "platform/driver/HitTest.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -26,7 +30,7 @@ Result Driver::back() {
     }
 }
 
-Result Driver::backOnce(std::optional<Refusal>& cover, bool editingEnded) {
+Result Driver::backOnce(std::optional<Refusal>& cover, bool editingEnded, bool revealed) {
     const auto snapshot = ScreenSnapshot::capture();
     // The front-most screen: the navigation bar on screen belongs to its stack.
     auto top = ui::Application::shared().topViewController();
@@ -37,10 +41,16 @@ Result Driver::backOnce(std::optional<Refusal>& cover, bool editingEnded) {
         }
     }
 
-    // What a person taps to go back, first found first: the way back of a popup in front of the
-    // screen, the bar's back button, the bar's first left item where the screen puts its own
-    // there, the screen's own back control.
+    // What a person taps to go back, first found first: the way out of an action sheet in front
+    // (an alert has none: it is answered), the way back of a popup in front of the screen, the
+    // bar's back button, the bar's first left item where the screen puts its own there, the
+    // screen's own back control.
     std::vector<std::pair<std::shared_ptr<View>, std::string>> controls;
+    if (const auto alerts = ui::Application::shared().alerts(); !alerts.empty()) {
+        if (auto own = alerts.front()->backControl()) {
+            controls.emplace_back(std::move(own), "the sheet's way out");
+        }
+    }
     for (const auto& window : ui::Application::shared().windows()) {
         if (window == ui::Application::shared().screenWindow()) {
             break;
@@ -62,6 +72,7 @@ Result Driver::backOnce(std::optional<Refusal>& cover, bool editingEnded) {
         }
     }
     std::string why;
+    std::shared_ptr<View> fadedOut;
     for (const auto& [control, name] : controls) {
         const ScreenNode* node = control ? snapshot.nodeFor(control.get()) : nullptr;
         ScreenTarget target;
@@ -88,6 +99,9 @@ Result Driver::backOnce(std::optional<Refusal>& cover, bool editingEnded) {
             why = name + " is " + reason->text;
             cover = reason;
         }
+        if (!fadedOut && reason->kind == Refusal::Kind::FadedOut) {
+            fadedOut = control;
+        }
     }
 
     // A keyboard that lifted the screen may have taken its back button out of sight: put it
@@ -96,7 +110,14 @@ Result Driver::backOnce(std::optional<Refusal>& cover, bool editingEnded) {
         endEditingForBack();
         (void)settle();
         cover.reset();
-        return backOnce(cover, true);
+        return backOnce(cover, true, revealed);
+    }
+
+    // A way back that faded out (a player's controls over its movie) is brought back as a person
+    // brings it, by a tap on what it faded over, and then taken.
+    if (fadedOut && !revealed && tapToReveal(snapshot, *fadedOut)) {
+        cover.reset();
+        return backOnce(cover, editingEnded, true);
     }
 
     // The back pan from the left edge, where the stack has a screen to go back to and the pan
@@ -133,6 +154,34 @@ Result Driver::backOnce(std::optional<Refusal>& cover, bool editingEnded) {
     }
     (void)settle();
     return Result::success();
+}
+
+bool Driver::tapToReveal(const ScreenSnapshot& snapshot, const View& faded) {
+    // The nearest of its ancestors on screen that a single tap acts on.
+    for (View* v = faded.superviewPointer(); v; v = v->superviewPointer()) {
+        const bool tappable = std::any_of(
+            v->gestureRecognizers().begin(), v->gestureRecognizers().end(), [](const auto& r) {
+                auto* tap = dynamic_cast<const ui::TapGestureRecognizer*>(r.get());
+                return tap && tap->isEnabled() && tap->numberOfTapsRequired() == 1;
+            });
+        if (!tappable || snapshot.whyNotShown([v](const View& x) { return &x == v; })) {
+            continue;
+        }
+        ScreenTarget target;
+        target.view = v->weak_from_this();
+        target.rect = v->convertRect(v->bounds(), nullptr).intersection(ui::Screen::bounds());
+        if (target.rect.isEmpty()) {
+            return false;
+        }
+        const Point point = aimPoint(target);
+        if (blocked(snapshot, target, point)) {
+            return false;
+        }
+        ui::TouchDispatch::tap(point);
+        (void)settle();
+        return true;
+    }
+    return false;
 }
 
 void Driver::endEditingForBack() const {

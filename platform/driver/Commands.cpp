@@ -74,7 +74,8 @@ void Driver::addBuiltInCommands() {
     add("screen", "", "the screen text", &Driver::runScreen);
     add("tap", "TEXT | TEXT#N | \"TEXT\" | #TAG",
         "taps what shows TEXT (the N-th such), or the view with the tag", &Driver::runTap);
-    add("hold", "TEXT | #TAG", "a long press: selects text and shows the edit menu",
+    add("hold", "TEXT | #TAG",
+        "a long press: selects text, or focuses a field, and shows the edit menu",
         &Driver::runHold);
     add("fill", "#TAG TEXT", "focuses the field and replaces its text, key by key",
         &Driver::runFill);
@@ -86,8 +87,8 @@ void Driver::addBuiltInCommands() {
         "up|down [#TAG|NAME] [left|right] | left|right [#TAG|NAME] [DISTANCE|N%] [SECONDSs]",
         "scrolls by a page at most, pulls to refresh, pages, goes back, seeks", &Driver::runSwipe);
     add("back", "",
-        "goes back as a person does: a popup's own way out, the bar's back button, the "
-        "screen's own, or the edge pan",
+        "goes back as a person does: a sheet's 取消, a popup's own way out, the bar's back "
+        "button, the screen's own (brought back by a tap where it faded), or the edge pan",
         &Driver::runBack);
     add("wait", "SECONDS", "lets exactly that much time pass (a movie playing)", &Driver::runWait);
     add("expect", "TEXT", "fails unless TEXT shows before the settle limit passes",

@@ -1,4 +1,5 @@
 #include "platform/core/Json.h"
+#include "platform/core/Text.h"
 #include "platform/driver/Arguments.h"
 #include "platform/driver/Driver.h"
 #include "platform/media/AudioSession.h"
@@ -7,6 +8,7 @@
 #include "platform/services/PushService.h"
 #include "platform/services/Share.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Pasteboard.h"
 
 namespace driver {
 
@@ -57,6 +59,24 @@ void Driver::addDeviceCommands() {
                    }
                    (void)settle();
                    return Result::success();
+               });
+    // The system pasteboard as other apps use it: one copies a text, which this app may then
+    // paste; or what it holds, as another app would paste it.
+    addCommand("pasteboard", "[TEXT]",
+               "another app copies TEXT to the pasteboard; without TEXT, what it holds",
+               [](const std::string& argument) {
+                   auto& pasteboard = ui::Pasteboard::general();
+                   if (!argument.empty()) {
+                       const auto text = parseTextArgument(argument);
+                       if (!text.valid || text.occurrence != 0) {
+                           return Result::failure("pasteboard takes a text, or nothing");
+                       }
+                       pasteboard.setString(text.text);
+                       return Result::success();
+                   }
+                   const auto& held = pasteboard.string();
+                   return Result::success("pasteboard: " +
+                                          (held ? core::quotedStart(*held) : std::string("empty")));
                });
     // The phone in a person's hand: turning it, the headphones, the home button.
     addCommand(

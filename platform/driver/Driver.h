@@ -73,7 +73,9 @@ struct SwipeStroke {
 //                                 player's seek); the view by its tag or by a name as `tap`
 //                                 takes it (`swipe left banner`); DISTANCE in points ("80") or
 //                                 of the view's width ("30%"), in SECONDS ("1s"; 0.25 s unless
-//                                 given)
+//                                 given). A stroke of a DISTANCE is a drag that stops there
+//                                 before the finger lifts (a page stays unless it went past
+//                                 half); one across flies on (a flick turns a page)
 //   back                          one back action, the one a person has: the way out that a
 //                                 popup in front of the screen names (Window::backControl),
 //                                 else the navigation bar's back button (or the first left
@@ -81,6 +83,9 @@ struct SwipeStroke {
 //                                 screen's own back control
 //                                 (ViewController::backControl), else the back pan from the
 //                                 left edge where the stack allows it; the keyboard goes first.
+//                                 An action sheet in front is left by its way out (取消); a
+//                                 way back that faded out (a playing movie's controls) is
+//                                 brought back by a tap on what it faded over, then taken.
 //                                 Where none is possible it says why
 //   wait SECONDS                  lets exactly that much time pass (0 to kMaximumWait seconds);
 //                                 on a manual clock, time stands still while a core::ClockHold
@@ -248,18 +253,25 @@ class Driver {
     };
     std::optional<Page> pageUnder(ui::Point point, const ui::Rect& area) const;
     Result scrollByPage(const Page& page, bool up);
-    // A swipe across the screen while the keyboard shows runs above it; none otherwise.
+    // A swipe across the screen while the keyboard shows runs above it, as long and as fast as
+    // `stroke` says; none otherwise.
     std::optional<Result> swipeAboveKeyboard(SwipeDirection direction,
-                                             std::optional<SwipeDirection> side);
-    // A finger from `from` to `to` in `seconds`, then the settle.
-    Result swipeAlong(ui::Point from, ui::Point to, double seconds);
+                                             std::optional<SwipeDirection> side,
+                                             const SwipeStroke& stroke);
+    // A finger from `from` to `to` in `seconds`, then the settle; with `stops`, it rests there
+    // before it lifts, so that nothing flies on.
+    Result swipeAlong(ui::Point from, ui::Point to, double seconds, bool stops = false);
     // Drags the form around `view` until the view stands in sight above the keyboard, as a
     // person reaches a field; whether it does.
     static bool dragIntoSight(ui::View& view);
 
     // Back.cpp: the one back a person has.
     // One try at going back; `cover` says why the first way back failed, when one did.
-    Result backOnce(std::optional<Refusal>& cover, bool editingEnded = false);
+    Result backOnce(std::optional<Refusal>& cover, bool editingEnded = false,
+                    bool revealed = false);
+    // Taps what `faded` faded over (its nearest ancestor on screen that a tap acts on), as a
+    // person brings a player's controls back; whether a finger could.
+    bool tapToReveal(const ScreenSnapshot& snapshot, const ui::View& faded);
     void endEditingForBack() const;
 
     // Settle.cpp (with settle, wait and expect).

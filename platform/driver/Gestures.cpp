@@ -30,19 +30,25 @@ Rect aboveKeyboard(Rect area) {
     return area;
 }
 
-// A finger dragging from `from` to `to` and resting there before it lifts, so that the content
-// stops where the finger leaves it instead of decelerating on.
-void drag(Point from, Point to) {
-    constexpr int kSteps = 10;
-    ui::TouchDispatch::touchDown(from);
-    for (int i = 1; i <= kSteps; ++i) {
-        core::RunLoop::main().runFor(0.03);
-        ui::TouchDispatch::touchMove(
-            {from.x + (to.x - from.x) * i / kSteps, from.y + (to.y - from.y) * i / kSteps});
+// A finger dragging from `from` to `to` in `seconds` and resting there (longer than a velocity's
+// window) before it lifts, so that the content stops where the finger leaves it instead of
+// flying on; false when nothing there takes the touch.
+bool dragAndRest(Point from, Point to, double seconds = 0.3, int steps = 10) {
+    auto& loop = core::RunLoop::main();
+    if (!ui::TouchDispatch::touchDown(from)) {
+        return false;
     }
-    core::RunLoop::main().runFor(0.15);
-    ui::TouchDispatch::touchMove(to);
-    ui::TouchDispatch::touchUp(to);
+    for (int i = 1; i <= steps && ui::TouchDispatch::isTouching(); ++i) {
+        loop.runFor(seconds / steps);
+        const double f = static_cast<double>(i) / steps;
+        ui::TouchDispatch::touchMove({from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f});
+    }
+    if (ui::TouchDispatch::isTouching()) {
+        loop.runFor(0.15);
+        ui::TouchDispatch::touchMove(to);
+        ui::TouchDispatch::touchUp(to);
+    }
+    return true;
 }
 
 // A swipe's time unless it says otherwise.
@@ -78,10 +84,30 @@ std::pair<Point, Point> strokeThrough(const Rect& area, Point middle, SwipeDirec
     return {{middle.x, high}, {middle.x, low}};
 }
 
+// A sideways stroke as long as `stroke` says, from the same start; a full one unless it says.
+std::pair<Point, Point> shortened(std::pair<Point, Point> line, const Rect& area,
+                                  const SwipeStroke& stroke) {
+    auto& [from, to] = line;
+    if (from.y == to.y && (stroke.distance || stroke.fraction)) {
+        const double full = std::abs(to.x - from.x);
+        const double length = std::clamp(
+            stroke.distance ? *stroke.distance : *stroke.fraction * area.width(), 0.0, full);
+        to.x = from.x + (to.x > from.x ? length : -length);
+    }
+    return line;
+}
+
+// A stroke of a given length is a drag that stops there (a page is not flicked past); a stroke
+// across flies on as it lifts.
+bool stopsWhereItEnds(const SwipeStroke& stroke) {
+    return stroke.distance.has_value() || stroke.fraction.has_value();
+}
+
 }  // namespace
 
 std::optional<Result> Driver::swipeAboveKeyboard(SwipeDirection direction,
-                                                 std::optional<SwipeDirection> side) {
+                                                 std::optional<SwipeDirection> side,
+                                                 const SwipeStroke& stroke) {
     auto top = ui::Application::shared().topViewController();
     if (!ui::Keyboard::shared().isVisible() || !top || !top->viewIfLoaded()) {
         return std::nullopt;
@@ -94,14 +120,15 @@ std::optional<Result> Driver::swipeAboveKeyboard(SwipeDirection direction,
     if (area.height() < 40) {
         return Result::failure("cannot swipe: the keyboard covers the screen");
     }
-    const auto [from, to] = strokeThrough(area, middleOf(area, side), direction);
-    return swipeAlong(from, to, kSwipeSeconds);
+    const auto [from, to] =
+        shortened(strokeThrough(area, middleOf(area, side), direction), area, stroke);
+    return swipeAlong(from, to, stroke.seconds.value_or(kSwipeSeconds), stopsWhereItEnds(stroke));
 }
 
 Result Driver::swipe(SwipeDirection direction, std::optional<int> tag,
                      std::optional<SwipeDirection> side, SwipeStroke stroke) {
     if (!tag && !stroke.across) {
-        if (auto done = swipeAboveKeyboard(direction, side)) {
+        if (auto done = swipeAboveKeyboard(direction, side, stroke)) {
             return *done;
         }
     }
@@ -149,20 +176,14 @@ Result Driver::swipe(SwipeDirection direction, std::optional<int> tag,
             return scrollByPage(*page, direction == SwipeDirection::Up);
         }
     }
-    auto [from, to] = strokeThrough(area, middle, direction);
-    if (!vertical && (stroke.distance || stroke.fraction)) {
-        // A shorter stroke ends where it says, from the same start.
-        const double full = std::abs(to.x - from.x);
-        const double length = std::clamp(
-            stroke.distance ? *stroke.distance : *stroke.fraction * area.width(), 0.0, full);
-        to.x = from.x + (to.x > from.x ? length : -length);
-    }
-    return swipeAlong(from, to, stroke.seconds.value_or(kSwipeSeconds));
+    const auto [from, to] = shortened(strokeThrough(area, middle, direction), area, stroke);
+    return swipeAlong(from, to, stroke.seconds.value_or(kSwipeSeconds), stopsWhereItEnds(stroke));
 }
 
-Result Driver::swipeAlong(Point from, Point to, double seconds) {
+Result Driver::swipeAlong(Point from, Point to, double seconds, bool stops) {
     const int steps = std::clamp(static_cast<int>(std::lround(seconds / 0.025)), 10, 400);
-    if (!ui::TouchDispatch::swipe(from, to, seconds, steps)) {
+    if (stops ? !dragAndRest(from, to, seconds, steps)
+              : !ui::TouchDispatch::swipe(from, to, seconds, steps)) {
         return Result::failure("cannot swipe: nothing there takes touches");
     }
     (void)settle();
@@ -194,20 +215,8 @@ Result Driver::scrollByPage(const Page& page, bool up) {
     const double length = low - high;
     const Point from{x, up ? low : high};
     const Point to{x, up ? low - length : high + length};
-    auto& loop = core::RunLoop::main();
-    if (!ui::TouchDispatch::touchDown(from)) {
+    if (!dragAndRest(from, to, 0.25)) {
         return Result::failure("cannot swipe: nothing there takes touches");
-    }
-    constexpr int kSteps = 10;
-    for (int i = 1; i <= kSteps && ui::TouchDispatch::isTouching(); ++i) {
-        loop.runFor(0.025);
-        const double f = static_cast<double>(i) / kSteps;
-        ui::TouchDispatch::touchMove({from.x, from.y + (to.y - from.y) * f});
-    }
-    if (ui::TouchDispatch::isTouching()) {
-        loop.runFor(0.15);  // longer than the velocity's window: the content does not fly on
-        ui::TouchDispatch::touchMove(to);
-        ui::TouchDispatch::touchUp(to);
     }
     (void)settle();
     return Result::success();
@@ -248,7 +257,7 @@ bool Driver::dragIntoSight(View& view) {
             step > 0 ? area.minY() + area.height() * 0.8 : area.minY() + area.height() * 0.2;
         const Point before = scroll->contentOffset();
         const bool keyboardShown = ui::Keyboard::shared().isVisible();
-        drag({x, y}, {x, y - step});
+        (void)dragAndRest({x, y}, {x, y - step});
         core::RunLoop::main().runFor(0.5);
         if (scroll->contentOffset() == before &&
             ui::Keyboard::shared().isVisible() == keyboardShown) {

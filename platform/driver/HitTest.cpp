@@ -47,9 +47,23 @@ bool respondsToTap(const ScreenSnapshot& snapshot, const View* view) {
     return false;
 }
 
-// Where a finger taps a picture or a text: its centre, unless a control lying on it is there (the
-// repeat button in the middle of a movie); then a point of it clear of such controls, as a person
-// tapping the picture would not press the button on it.
+}  // namespace
+
+bool sameName(const std::string& name, const std::string& text) {
+    if (name == text ||
+        (!core::trimmed(text).empty() && core::trimmed(name) == core::trimmed(text))) {
+        return true;
+    }
+    // Titles spaced out for looks ("修  改") answer to the word a person reads.
+    if (const auto bare = withoutSpaces(text); !bare.empty() && bare == withoutSpaces(name)) {
+        return true;
+    }
+    // A picture name as the screen text prints it: <name>.
+    return text.size() > 2 && text.front() == '<' && text.back() == '>' &&
+           name == std::string_view(text).substr(1, text.size() - 2);
+}
+
+// As a person tapping the picture would not press the button on it.
 Point aimPoint(const ScreenTarget& target) {
     const Point centre = target.rect.center();
     auto view = target.view.lock();
@@ -81,22 +95,6 @@ Point aimPoint(const ScreenTarget& target) {
         }
     }
     return centre;
-}
-
-}  // namespace
-
-bool sameName(const std::string& name, const std::string& text) {
-    if (name == text ||
-        (!core::trimmed(text).empty() && core::trimmed(name) == core::trimmed(text))) {
-        return true;
-    }
-    // Titles spaced out for looks ("修  改") answer to the word a person reads.
-    if (const auto bare = withoutSpaces(text); !bare.empty() && bare == withoutSpaces(name)) {
-        return true;
-    }
-    // A picture name as the screen text prints it: <name>.
-    return text.size() > 2 && text.front() == '<' && text.back() == '>' &&
-           name == std::string_view(text).substr(1, text.size() - 2);
 }
 
 std::optional<Refusal> Driver::blocked(const ScreenSnapshot& snapshot, const ScreenTarget& target,

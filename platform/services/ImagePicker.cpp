@@ -15,8 +15,16 @@ namespace {
 
 constexpr const char* kCancelTitle = "取消";
 
-std::string sizeText(const ui::Image& image) {
-    return std::to_string(image.pixelWidth()) + "x" + std::to_string(image.pixelHeight());
+// Its pixels, and the photo's own size when it came reduced.
+std::string sizeText(const ui::Image::Photo& photo) {
+    const auto size = [](auto width, auto height) {
+        return std::to_string(width) + "x" + std::to_string(height);
+    };
+    std::string text = size(photo.image->pixelWidth(), photo.image->pixelHeight());
+    if (static_cast<std::uint32_t>(photo.image->pixelWidth()) != photo.ownSize.width) {
+        text += ", reduced from " + size(photo.ownSize.width, photo.ownSize.height);
+    }
+    return text;
 }
 
 // A name in the temporary folder that nothing uses yet, keeping the file's extension.
@@ -128,14 +136,17 @@ std::optional<std::string> ImagePickerController::pick(const std::filesystem::pa
         return "cannot read " + file.string();
     }
     PickedMedia info;
+    auto refusal = ui::codec::Refusal::Unsupported;
     if (accepts(PickedMedia::kImage)) {
-        if (auto image = ui::Image::contentsOfFile(file)) {
+        const auto photo = ui::Image::photoFromFile(file);
+        refusal = photo.refusal;
+        if (const auto& image = photo.image) {
             info.mediaType = PickedMedia::kImage;
             info.originalImage = image;
             if (allowsEditing_) {
                 info.editedImage = image;
             }
-            print("image picker: picked " + file.filename().string() + " (" + sizeText(*image) +
+            print("image picker: picked " + file.filename().string() + " (" + sizeText(photo) +
                   ")");
         }
     }
@@ -153,7 +164,14 @@ std::optional<std::string> ImagePickerController::pick(const std::filesystem::pa
         print("image picker: picked the movie " + file.filename().string());
     }
     if (info.mediaType.empty()) {
-        return file.string() + " is not a PNG or JPEG picture";
+        switch (refusal) {
+            case ui::codec::Refusal::TooLarge:
+                return file.string() + " is a picture too large to read";
+            case ui::codec::Refusal::Damaged:
+                return file.string() + " is a damaged picture";
+            default:
+                return file.string() + " is not a PNG or JPEG picture";
+        }
     }
     // The delegate usually dismisses the picker; keep it alive through the call.
     auto self = std::static_pointer_cast<ImagePickerController>(shared_from_this());

@@ -39,7 +39,7 @@ std::string describe(const Share::Content& content) {
         add("title " + core::quoted(content.title));
     }
     if (!content.text.empty()) {
-        add("text " + core::quoted(content.text));
+        add("text " + core::quotedStart(content.text));
     }
     if (!content.picture.name.empty()) {
         add("picture " + core::quoted(content.picture.name));

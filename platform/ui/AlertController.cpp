@@ -6,6 +6,7 @@
 #include "platform/core/Weak.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/SystemText.h"
 
 namespace ui {
 
@@ -82,19 +83,66 @@ void AlertController::addAction(std::shared_ptr<AlertAction> action) {
     if (!action) {
         return;
     }
+    // An own way out made way for the app's, added late.
+    if (ownCancel_ && action->title() == systemText(SystemWord::Cancel)) {
+        std::erase(actions_, ownCancel_);
+        ownCancel_.reset();
+    }
     actions_.push_back(std::move(action));
     if (isViewLoaded()) {
         rebuildActionViews();
     }
 }
 
+void AlertController::offerWayOut() {
+    if (style_ != AlertControllerStyle::ActionSheet || wayOut()) {
+        return;
+    }
+    ownCancel_ = AlertAction::make(systemText(SystemWord::Cancel), AlertActionStyle::Cancel);
+    actions_.push_back(ownCancel_);
+    if (isViewLoaded()) {
+        rebuildActionViews();
+    }
+}
+
+std::shared_ptr<AlertAction> AlertController::wayOut() const {
+    if (style_ != AlertControllerStyle::ActionSheet) {
+        return nullptr;
+    }
+    const std::string cancel = systemText(SystemWord::Cancel);
+    for (const auto& action : actions_) {
+        if (action->title() == cancel) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<View> AlertController::backControl() const {
+    const auto way = wayOut();
+    const auto it = std::find(actions_.begin(), actions_.end(), way);
+    return way ? viewForAction(static_cast<size_t>(it - actions_.begin())) : nullptr;
+}
+
 std::vector<std::shared_ptr<AlertAction>> AlertController::actionsInDisplayOrder() const {
     std::vector<std::shared_ptr<AlertAction>> order;
+    if (style_ == AlertControllerStyle::ActionSheet) {
+        const auto way = wayOut();
+        for (const auto& action : actions_) {
+            if (action != way) {
+                order.push_back(action);
+            }
+        }
+        if (way) {
+            order.push_back(way);
+        }
+        return order;
+    }
     std::vector<std::shared_ptr<AlertAction>> cancels;
     for (const auto& action : actions_) {
         (action->style() == AlertActionStyle::Cancel ? cancels : order).push_back(action);
     }
-    if (style_ == AlertControllerStyle::Alert && actions_.size() == 2 && cancels.size() == 1) {
+    if (actions_.size() == 2 && cancels.size() == 1) {
         order.insert(order.begin(), cancels.front());
     } else {
         order.insert(order.end(), cancels.begin(), cancels.end());
@@ -217,14 +265,15 @@ void AlertController::viewDidLayoutSubviews() {
         return;
     }
 
-    // Action sheet: the actions in a list at the bottom, the cancel action apart below it.
+    // Action sheet: the actions in a list at the bottom, the way out apart below it.
     const double width = bounds.width() - 2 * kSheetMargin;
     const bool hasText = (shownTitle && !shownTitle->empty()) || (message_ && !message_->empty());
     const double header = hasText ? placeLabels(16, width - 32) + 16 : 0;
     std::vector<std::shared_ptr<AlertAction>> main;
     std::vector<std::shared_ptr<AlertAction>> cancels;
+    const auto way = wayOut();
     for (const auto& action : order) {
-        (action->style() == AlertActionStyle::Cancel ? cancels : main).push_back(action);
+        (action == way ? cancels : main).push_back(action);
     }
     const double cancelHeight = kSheetRowHeight * static_cast<double>(cancels.size());
     const double mainHeight = header + kSheetRowHeight * static_cast<double>(main.size());

@@ -44,6 +44,11 @@ class AlertAction {
 // title, a message and actions. Presented from any screen, it shows in the application's alert
 // layer, above every window; the presenting screen stays on screen under it. Tapping an action
 // takes the alert away and then runs the action's handler.
+//
+// An action sheet always has a way out, as a phone's does: its action titled with the cancel word
+// (systemText(SystemWord::Cancel), "取消"), which stands apart at the bottom. A sheet given none
+// offers one of its own when it is presented, which takes the sheet away and runs nothing; an
+// action of another title that the app put in the cancel style then joins the list above it.
 class AlertController : public ViewController {
   protected:
     AlertController(std::optional<std::string> title, std::optional<std::string> message,
@@ -62,8 +67,12 @@ class AlertController : public ViewController {
     // In the order they were added.
     const std::vector<std::shared_ptr<AlertAction>>& actions() const { return actions_; }
     // In the order they show: an alert with two actions puts the cancel action on the left,
-    // otherwise the cancel action comes last.
+    // otherwise the cancel action comes last; a sheet's way out comes last.
     std::vector<std::shared_ptr<AlertAction>> actionsInDisplayOrder() const;
+    // A sheet's way out (see above); none for an alert, which must be answered.
+    std::shared_ptr<AlertAction> wayOut() const;
+    // The view of the sheet's way out, what a person's back takes; none for an alert.
+    std::shared_ptr<View> backControl() const override;
 
     // A person taps the action (by its place in actions(), or its title): the alert is
     // dismissed, then the handler runs. False for a disabled or unknown action.
@@ -83,12 +92,15 @@ class AlertController : public ViewController {
   private:
     friend class Application;
 
+    // A sheet without a way out gets its own, before it shows.
+    void offerWayOut();
     void rebuildActionViews();
 
     bool hasTitle_;
     std::optional<std::string> message_;
     AlertControllerStyle style_;
     std::vector<std::shared_ptr<AlertAction>> actions_;
+    std::shared_ptr<AlertAction> ownCancel_;  // the sheet's own way out, while it has one
     std::shared_ptr<View> box_;
     std::shared_ptr<Label> titleLabel_;
     std::shared_ptr<Label> messageLabel_;

@@ -287,6 +287,7 @@ void Application::presentAlert(const std::shared_ptr<AlertController>& alert, bo
         alertWindow_->setWindowLevel(kWindowLevelAlert);
     }
     alert->alertTransition_.finishNow();
+    alert->offerWayOut();
     alerts_.push_back(alert);
     auto view = alert->view();
     view->setFrame(alertWindow_->bounds());

@@ -67,7 +67,10 @@ std::shared_ptr<Image> Image::decode(const void* data, size_t size, double scale
     if (!data) {
         return nullptr;
     }
-    auto decoded = codec::decode({static_cast<const std::uint8_t*>(data), size}, cover);
+    return fromDecoded(codec::decode({static_cast<const std::uint8_t*>(data), size}, cover), scale);
+}
+
+std::shared_ptr<Image> Image::fromDecoded(codec::Decoded decoded, double scale) {
     if (!decoded) {
         return nullptr;
     }
@@ -101,6 +104,21 @@ std::shared_ptr<Image> Image::contentsOfFile(const std::filesystem::path& path) 
         return nullptr;
     }
     return decode(*bytes, scaleFromFileName(path));
+}
+
+Image::Photo Image::photoFromFile(const std::filesystem::path& path) {
+    const auto bytes = core::readFile(path);
+    if (!bytes) {
+        return {nullptr, codec::Refusal::Unsupported, {}};
+    }
+    auto decoded = codec::decodeFitting(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+    Photo photo{nullptr,
+                decoded.refusal,
+                {static_cast<std::uint32_t>(decoded.bitmap.fullWidth),
+                 static_cast<std::uint32_t>(decoded.bitmap.fullHeight)}};
+    photo.image = fromDecoded(std::move(decoded), scaleFromFileName(path));
+    return photo;
 }
 
 std::shared_ptr<Image> Image::named(const std::string& name) {

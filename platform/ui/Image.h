@@ -35,6 +35,15 @@ class Image {
                                          std::optional<codec::Cover> cover = std::nullopt);
     // Reads and decodes a file; "@2x"/"@3x" before the extension sets the scale.
     static std::shared_ptr<Image> contentsOfFile(const std::filesystem::path& path);
+    // A photo a person chose: as contentsOfFile, but a picture over the pixel budget comes reduced
+    // to fit it where it can be read row by row (codec::decodeFitting), with its own size beside;
+    // without one, why not: not such a picture (or no file), damaged, or too large all the same.
+    struct Photo {
+        std::shared_ptr<Image> image;
+        codec::Refusal refusal = codec::Refusal::None;
+        codec::PixelSize ownSize;
+    };
+    static Photo photoFromFile(const std::filesystem::path& path);
     // A picture of the resources folder by name: "name" finds name.png, name@2x.png,
     // name@3x.png, name.jpg (or the name as given when it has an extension). Never none: a
     // missing or unreadable resource gives a placeholder with the name. Loaded pictures are
@@ -66,6 +75,9 @@ class Image {
     std::shared_ptr<Image> drawnAt(Size size, double scale = 0) const;
 
   private:
+    // The picture a decoder gave, keeping its size in points when it came reduced; none when it
+    // was refused.
+    static std::shared_ptr<Image> fromDecoded(codec::Decoded decoded, double scale);
     struct Private {};
 
   public:

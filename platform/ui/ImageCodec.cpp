@@ -27,6 +27,26 @@ bool withinBudget(std::uint64_t width, std::uint64_t height) {
     return width <= kMaximumSide && height <= kMaximumSide && width * height <= kMaximumPixels;
 }
 
+// What a caller wants of a picture: no more than covering needs, or (fitting) a picture over the
+// budget reduced to fit it.
+struct Wanted {
+    std::optional<Cover> cover;
+    bool fit = false;
+};
+
+// The size to decode a picture of `full` at, or none when it is over the budget: a picture held
+// whole must be within it; one read row by row into a smaller one (when fitting), only the result,
+// its own sides within kMaximumSide.
+std::optional<PixelSize> decodedSize(PixelSize full, const Wanted& wanted, bool rowByRow) {
+    if (withinBudget(full.width, full.height)) {
+        return wanted.cover ? reducedSize(full, *wanted.cover) : full;
+    }
+    if (!wanted.fit || !rowByRow || full.width > kMaximumSide || full.height > kMaximumSide) {
+        return std::nullopt;
+    }
+    return fittedSize(full);
+}
+
 bool append(std::vector<std::uint8_t>& out, const std::uint8_t* bytes, size_t size) noexcept {
     try {
         out.insert(out.end(), bytes, bytes + size);
@@ -182,7 +202,7 @@ class PngWriter {
     png_infop info_ = nullptr;
 };
 
-Refusal readPng(png_structp png, png_infop info, PngInput& input, const std::optional<Cover>& cover,
+Refusal readPng(png_structp png, png_infop info, PngInput& input, const Wanted& wanted,
                 Reducer& reducer, Bitmap& out) {
     if (setjmp(png_jmpbuf(png))) {
         return Refusal::Damaged;
@@ -203,7 +223,11 @@ Refusal readPng(png_structp png, png_infop info, PngInput& input, const std::opt
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
-    if (!withinBudget(width, height)) {
+    const PixelSize full{width, height};
+    // An interlaced picture is whole only after its last pass: it is held whole.
+    const auto fitted =
+        decodedSize(full, wanted, png_get_interlace_type(png, info) == PNG_INTERLACE_NONE);
+    if (!fitted) {
         return Refusal::TooLarge;
     }
     // Every colour type and depth becomes 8-bit RGBA.
@@ -217,8 +241,7 @@ Refusal readPng(png_structp png, png_infop info, PngInput& input, const std::opt
     if (png_get_rowbytes(png, info) != stride) {
         return Refusal::Damaged;
     }
-    const PixelSize full{width, height};
-    const PixelSize size = cover ? reducedSize(full, *cover) : full;
+    const PixelSize size = *fitted;
     std::uint8_t* pixels = nullptr;
     if (size == full) {
         out.rgba.resize(stride * height);
@@ -253,15 +276,14 @@ Refusal readPng(png_structp png, png_infop info, PngInput& input, const std::opt
     return Refusal::None;
 }
 
-Refusal decodePng(std::span<const std::uint8_t> data, const std::optional<Cover>& cover,
-                  Bitmap& out) {
+Refusal decodePng(std::span<const std::uint8_t> data, const Wanted& wanted, Bitmap& out) {
     PngReader reader;
     if (!reader.ready()) {
         return Refusal::Damaged;
     }
     PngInput input{data.data(), data.size(), 0};
     Reducer reducer;
-    return readPng(reader.png(), reader.info(), input, cover, reducer, out);
+    return readPng(reader.png(), reader.info(), input, wanted, reducer, out);
 }
 
 bool writePng(png_structp png, png_infop info, int width, int height, const std::uint8_t* rgba,
@@ -333,8 +355,8 @@ unsigned jpegScaleDenominator(PixelSize full, PixelSize size) {
     return 1;
 }
 
-Refusal readJpeg(JpegDecoder& decoder, std::span<const std::uint8_t> data,
-                 const std::optional<Cover>& cover, Reducer& reducer, Bitmap& out) {
+Refusal readJpeg(JpegDecoder& decoder, std::span<const std::uint8_t> data, const Wanted& wanted,
+                 Reducer& reducer, Bitmap& out) {
     jpeg_decompress_struct& info = decoder.info;
     info.err = jpeg_std_error(&decoder.errors.manager);
     decoder.errors.manager.error_exit = jpegError;
@@ -352,15 +374,17 @@ Refusal readJpeg(JpegDecoder& decoder, std::span<const std::uint8_t> data,
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
         return Refusal::Damaged;
     }
-    if (!withinBudget(info.image_width, info.image_height)) {
+    const PixelSize full{info.image_width, info.image_height};
+    // A progressive picture's coefficients are all held until its last scan.
+    const auto fitted = decodedSize(full, wanted, !jpeg_has_multiple_scans(&info));
+    if (!fitted) {
         return Refusal::TooLarge;
     }
     if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
         return Refusal::Unsupported;
     }
     info.out_color_space = JCS_EXT_RGBA;
-    const PixelSize full{info.image_width, info.image_height};
-    const PixelSize size = cover ? reducedSize(full, *cover) : full;
+    const PixelSize size = *fitted;
     const unsigned denominator = jpegScaleDenominator(full, size);
     info.scale_num = 1;
     info.scale_denom = denominator;
@@ -396,11 +420,10 @@ Refusal readJpeg(JpegDecoder& decoder, std::span<const std::uint8_t> data,
     return Refusal::None;
 }
 
-Refusal decodeJpeg(std::span<const std::uint8_t> data, const std::optional<Cover>& cover,
-                   Bitmap& out) {
+Refusal decodeJpeg(std::span<const std::uint8_t> data, const Wanted& wanted, Bitmap& out) {
     JpegDecoder decoder;
     Reducer reducer;
-    return readJpeg(decoder, data, cover, reducer, out);
+    return readJpeg(decoder, data, wanted, reducer, out);
 }
 
 // Appends the compressed bytes to a vector through a buffer of its own.
@@ -525,15 +548,34 @@ PixelSize reducedSize(PixelSize full, Cover cover) {
     return {side(full.width), side(full.height)};
 }
 
-Decoded decode(std::span<const std::uint8_t> data, std::optional<Cover> cover) {
+PixelSize fittedSize(PixelSize full) {
+    const double pixels = static_cast<double>(full.width) * full.height;
+    if (pixels <= static_cast<double>(kMaximumPixels)) {
+        return full;
+    }
+    const double factor = std::sqrt(static_cast<double>(kMaximumPixels) / pixels);
+    auto side = [factor](std::uint32_t length) {
+        return std::clamp(static_cast<std::uint32_t>(std::floor(length * factor)), 1u, length);
+    };
+    PixelSize size{side(full.width), side(full.height)};
+    // Rounding may leave a pixel row or column too many.
+    while (std::uint64_t{size.width} * size.height > kMaximumPixels) {
+        (size.width >= size.height ? size.width : size.height) -= 1;
+    }
+    return size;
+}
+
+namespace {
+
+Decoded decodeAs(std::span<const std::uint8_t> data, const Wanted& wanted) {
     Decoded result;
     try {
         switch (formatOf(data)) {
             case Format::Png:
-                result.refusal = decodePng(data, cover, result.bitmap);
+                result.refusal = decodePng(data, wanted, result.bitmap);
                 break;
             case Format::Jpeg:
-                result.refusal = decodeJpeg(data, cover, result.bitmap);
+                result.refusal = decodeJpeg(data, wanted, result.bitmap);
                 break;
             case Format::Unknown:
                 result.refusal = Refusal::Unsupported;
@@ -547,6 +589,16 @@ Decoded decode(std::span<const std::uint8_t> data, std::optional<Cover> cover) {
         result.bitmap = {};
     }
     return result;
+}
+
+}  // namespace
+
+Decoded decode(std::span<const std::uint8_t> data, std::optional<Cover> cover) {
+    return decodeAs(data, {cover, false});
+}
+
+Decoded decodeFitting(std::span<const std::uint8_t> data) {
+    return decodeAs(data, {std::nullopt, true});
 }
 
 std::vector<std::uint8_t> encodePng(int width, int height, std::span<const std::uint8_t> rgba) {

@@ -69,6 +69,14 @@ struct Decoded {
 // the picture's own size either way.
 [[nodiscard]] Decoded decode(std::span<const std::uint8_t> data,
                              std::optional<Cover> cover = std::nullopt);
+// The largest size in the aspect of `full` within kMaximumPixels (no side below a pixel); `full`
+// itself when it is within.
+PixelSize fittedSize(PixelSize full);
+// A photo a person chose (a phone's camera takes a hundred megapixels and more): the whole
+// picture within the budget; over it, read row by row and reduced to fittedSize, so that only
+// its rows are held. Only a picture that can be read so is taken over the budget: a PNG that is
+// not interlaced, a JPEG that is not progressive, neither side over kMaximumSide.
+[[nodiscard]] Decoded decodeFitting(std::span<const std::uint8_t> data);
 
 // 8-bit RGBA PNG, lossless. `rgba` holds width * height * 4 bytes. Empty when there is nothing
 // to encode or encoding failed.

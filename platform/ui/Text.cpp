@@ -123,6 +123,25 @@ Range clampedRange(std::string_view utf8, Range range) {
     return {start, std::min(range.length, n - start)};
 }
 
+std::optional<Range> wordAt(std::string_view utf8, size_t index) {
+    const auto isBlank = [](char32_t c) {
+        return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == 0x3000;
+    };
+    const std::u32string characters = toUtf32(utf8);
+    if (index >= characters.size() || isBlank(characters[index])) {
+        return std::nullopt;
+    }
+    size_t start = index;
+    size_t end = index + 1;
+    while (start > 0 && !isBlank(characters[start - 1])) {
+        --start;
+    }
+    while (end < characters.size() && !isBlank(characters[end])) {
+        ++end;
+    }
+    return Range{start, end - start};
+}
+
 size_t utf16Length(std::string_view utf8) {
     const auto chars = toUtf32(utf8);
     return utf16Offset(utf8, chars.size());

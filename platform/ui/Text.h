@@ -35,6 +35,12 @@ std::string substringOf(std::string_view utf8, Range range);
 std::string replacingCharacters(std::string_view utf8, Range range, std::string_view replacement);
 // `range` cut to the characters of `utf8` (a selection within the text).
 Range clampedRange(std::string_view utf8, Range range);
+// The word holding the character at `index`: the run of characters between blanks (spaces,
+// tabs, line breaks, the ideographic space); none at a blank or past the end.
+std::optional<Range> wordAt(std::string_view utf8, size_t index);
+
+// How long a finger rests on text, without moving, before it selects and the edit menu shows.
+inline constexpr double kTextLongPressDuration = 0.5;
 
 // The phone counts text in UTF-16 units: a character beyond the basic plane (an emoji) is two.
 // Services that speak in such ranges convert with these.

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/RunLoop.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Text.h"
@@ -57,6 +58,11 @@ enum class ReturnKeyType { Default, Go, Next, Done, Search, Send, Join, Route };
 // first responder and the keyboard shows, or the field's own input view in its place. Typing
 // replaces the selection (selectedRange, in characters; a caret is an empty range) after asking
 // the delegate, sends EditingChanged and posts kTextFieldTextDidChangeNotification.
+//
+// A long press (kTextLongPressDuration without moving) starts editing too and shows the shared
+// edit menu over the field: paste while the pasteboard holds text, select and select-all while
+// the field holds some, cut and copy while some is selected (none of a secure field). A paste
+// replaces the selection as typing does, asking the delegate first.
 class TextField : public Control, public TextInput {
   protected:
     explicit TextField(Rect frame = {});
@@ -139,7 +145,14 @@ class TextField : public Control, public TextInput {
     // The clear button.
     void clear();
 
+    // The edit menu's actions: "paste", "select", "selectAll", "cut", "copy".
+    bool canPerformAction(const std::string& action) const override;
+    void performAction(const std::string& action) override;
+
+    bool beginTracking(const Touch& touch) override;
+    bool continueTracking(const Touch& touch) override;
     void endTracking(const Touch& touch) override;
+    void cancelTracking() override;
     void setFrame(const Rect& frame) override;
     std::string accessibilityLabel() const override;
     void describe(ScreenWriter& out, const ScreenPlace& at) const override;
@@ -152,6 +165,10 @@ class TextField : public Control, public TextInput {
     // Replaces `range` with `replacement` when the delegate agrees, as typing does.
     bool edit(Range range, const std::string& replacement);
     void layoutSideViews();
+    // A finger rested long enough: editing starts and the edit menu shows.
+    void pressedLong();
+    void showEditMenu();
+    void hideEditMenu() const;
 
     std::string text_;
     std::string placeholder_;
@@ -175,6 +192,10 @@ class TextField : public Control, public TextInput {
     std::weak_ptr<TextFieldDelegate> delegate_;
     bool editing_ = false;
     Range selection_;
+    // The long press in progress: where the finger came down (view coordinates).
+    core::ScopedTimer longPress_;
+    Point pressPoint_;
+    bool longPressed_ = false;
 };
 
 }  // namespace ui

@@ -330,12 +330,6 @@ void TextView::deleteBackward() {
     }
 }
 
-namespace {
-bool isBlank(char32_t c) {
-    return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == 0x3000;
-}
-}  // namespace
-
 void TextView::selectShowingMenu(Range range) {
     if (!selectable_) {
         return;
@@ -384,19 +378,9 @@ void TextView::selectWordUnderFinger() {
     // The word under the finger: the run of characters between blanks.
     const size_t index = characterIndexAtPoint(
         {pressPoint_.x - containerInset_.left, pressPoint_.y - containerInset_.top});
-    const std::u32string characters = toUtf32(text_);
-    if (index >= characters.size() || isBlank(characters[index])) {
-        return;
+    if (const auto word = wordAt(text_, index)) {
+        selectShowingMenu(*word);
     }
-    size_t start = index;
-    size_t end = index + 1;
-    while (start > 0 && !isBlank(characters[start - 1])) {
-        --start;
-    }
-    while (end < characters.size() && !isBlank(characters[end])) {
-        ++end;
-    }
-    selectShowingMenu({start, end - start});
 }
 
 void TextView::touchesMoved(const Touch& touch) {

@@ -110,7 +110,7 @@ class TextView : public ScrollView, public TextInput {
     bool canPerformAction(const std::string& action) const override;
     void performAction(const std::string& action) override;
 
-    static constexpr double kLongPressDuration = 0.5;
+    static constexpr double kLongPressDuration = kTextLongPressDuration;
 
     void setFrame(const Rect& frame) override;
     void touchesBegan(const Touch& touch) override;

@@ -95,12 +95,26 @@ void LookCodeViewController::copyToClipboard() {
 }
 
 void LookCodeViewController::clickShareCode() {
-    core::Json fields = {{"uId", UserInfo::shareInstance().uID()},
-                         {"msTitle", fileName_},
-                         {"msSource", textview_->text()}};
-    RequestHelper::shareInstance().post<protocol::user::kShareProgram>(
-        std::move(fields), core::weakCallback(this, &LookCodeViewController::uploaded),
-        alertFailureOn(weak_from_this()), true);
+    using protocol::user::kShareProgram;
+    const std::string& source = textview_->text();
+    if (source.size() > protocol::user::kMaxSharedProgramBytes) {
+        createAlertforMessage(*this, kProgramTooLargeMessage);
+        return;
+    }
+    core::Json fields = {{"uId", UserInfo::shareInstance().uID()}, {"msTitle", fileName_}};
+    auto& requests = RequestHelper::shareInstance();
+    auto success = core::weakCallback(this, &LookCodeViewController::uploaded);
+    if (source.size() <= protocol::user::kProgramInFormBytes) {
+        fields["msSource"] = source;
+        requests.post<kShareProgram>(std::move(fields), std::move(success),
+                                     alertFailureOn(weak_from_this()), true);
+        return;
+    }
+    // Past what a form's fields may hold: the program goes as the text file it is.
+    std::vector<RequestHelper::UploadFile> files = {
+        RequestHelper::TypedFile{fileName_ + ".txt", "text/plain; charset=utf-8", source}};
+    requests.upload<kShareProgram>("msSource", std::move(fields), std::move(files),
+                                   std::move(success), alertFailureOn(weak_from_this()), true);
 }
 
 void LookCodeViewController::uploaded(const protocol::user::SharedProgram& shared) {

@@ -11,12 +11,14 @@
 
 // "查看代码": one generated program, read from Documents/MACROCODE/NAME.txt when the screen loads,
 // as selectable read-only text. The edit menu's own item "粘贴到剪切板" copies the whole program;
-// the share button uploads it (`user::kShareProgram`) and, once the server answers with its link,
-// shows the share panel (QQ, WeChat, cancel) in the popup presenter.
+// the share button uploads it (`user::kShareProgram`: in the form, or a long program as a text
+// file) and, once the server answers with its link, shows the share panel (QQ, WeChat, cancel) in
+// the popup presenter. A program past what the server takes is not sent: the person is told.
 class LookCodeViewController : public BasisViewController {
   public:
     static constexpr const char* kCopyAction = "copyToClipboard";
     static constexpr const char* kCopyTitle = "粘贴到剪切板";
+    static constexpr const char* kProgramTooLargeMessage = "程序超过64MB,无法分享!";
 
   protected:
     LookCodeViewController() = default;

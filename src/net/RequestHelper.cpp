@@ -128,12 +128,24 @@ bool RequestHelper::handleForcedSignOut(const core::Json& reply) {
     if (replyCode(reply) != kForcedSignOutCode) {
         return false;
     }
-    // First, while the screens holding unsent work are still there.
-    core::NotificationCenter::defaultCenter().post(notifications::kForcedSignOut);
-    auto alert = ui::make<ui::AlertController>(kForcedSignOutMessage, std::nullopt);
-    alert->addAction(ui::AlertAction::make("确定"));
-    ui::Application::shared().presentAlert(alert, true, {});
-    UserInfo::shareInstance().userLoginOut();
+    // The requests a screen had out come back refused together: one alert tells it, and the user
+    // is signed out once.
+    const bool signedIn = UserInfo::shareInstance().checkLogin();
+    if (signedIn) {
+        // First, while the screens holding unsent work are still there.
+        core::NotificationCenter::defaultCenter().post(notifications::kForcedSignOut);
+    }
+    const auto shown = ui::Application::shared().alerts();
+    if (std::none_of(shown.begin(), shown.end(), [](const auto& alert) {
+            return alert->title() == kForcedSignOutMessage;
+        })) {
+        auto alert = ui::make<ui::AlertController>(kForcedSignOutMessage, std::nullopt);
+        alert->addAction(ui::AlertAction::make("确定"));
+        ui::Application::shared().presentAlert(alert, true, {});
+    }
+    if (signedIn) {
+        UserInfo::shareInstance().userLoginOut();
+    }
     return true;
 }
 
@@ -364,6 +376,11 @@ void RequestHelper::uploadFilesUrl(std::string_view endpoint, std::string_view f
     std::vector<net::FilePart> parts;
     parts.reserve(files.size());
     for (auto& file : files) {
+        if (auto* typed = std::get_if<TypedFile>(&file)) {
+            parts.push_back({std::string(fileName), std::move(typed->fileName),
+                             std::move(typed->contentType), std::move(typed->bytes)});
+            continue;
+        }
         std::string bytes;
         if (auto* image = std::get_if<std::shared_ptr<ui::Image>>(&file)) {
             if (*image) {

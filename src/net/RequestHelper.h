@@ -91,8 +91,16 @@ class RequestHelper {
     // The one shape of every failure a screen receives: a code (kNoNetwork, kConnectionError, or a
     // refused reply's "code") and the text a person is shown ("" for none).
     using Failure = std::function<void(int code, const std::string& message)>;
-    // An upload's file: a picture, sent as PNG, or bytes already encoded, sent unchanged.
-    using UploadFile = std::variant<std::shared_ptr<ui::Image>, std::vector<std::uint8_t>>;
+    // A file of another kind than a picture, sent unchanged under its own file name and type.
+    struct TypedFile {
+        std::string fileName;     // "program.txt"
+        std::string contentType;  // "text/plain; charset=utf-8"
+        std::string bytes;
+    };
+    // An upload's file: a picture, sent as PNG, bytes already encoded as PNG, sent unchanged, or
+    // a file of its own type.
+    using UploadFile =
+        std::variant<std::shared_ptr<ui::Image>, std::vector<std::uint8_t>, TypedFile>;
 
     static constexpr const char* kDefaultServer = "http://127.0.0.1:8080";
     static constexpr const char* kApiPath = "/tornivoApp/api/";
@@ -155,10 +163,10 @@ class RequestHelper {
     }
 
     // Posts the fields as multipart text parts, then each file in order as a part named
-    // `fileName` ("uIcon", "artPics[]") with the file name "png" and the type "image/png". Every
-    // reply that is a JSON object reaches uploadSuccess, whatever its "code", but for 501, which
-    // signs the user out as for postUrl; failures as for postUrl, with kUploadFailureMessage and
-    // kUploadTimeoutSeconds.
+    // `fileName` ("uIcon", "artPics[]") with the file name "png" and the type "image/png" (a
+    // TypedFile with its own). Every reply that is a JSON object reaches uploadSuccess, whatever
+    // its "code", but for 501, which signs the user out as for postUrl; failures as for postUrl,
+    // with kUploadFailureMessage and kUploadTimeoutSeconds.
     void uploadFilesUrl(std::string_view endpoint, std::string_view fileName,
                         core::Json& requestParameters, std::vector<UploadFile> files,
                         Success uploadSuccess, Failure failure, bool showHUD);

@@ -84,6 +84,29 @@ TEST_F(Sharing, AProgramOfTensOfThousandsOfLinesShares) {
     EXPECT_EQ(page->get_header_value("Transfer-Encoding"), "chunked");
 }
 
+// A program past what a form's fields hold comes as a text file part: the largest the app writes
+// (a million lines, about 17 MB) is kept whole.
+TEST_F(Sharing, AProgramOfAMillionLinesComesAsAFileAndIsKeptWhole) {
+    std::string source;
+    for (int line = 1; line <= 1'000'000; ++line) {
+        source += "G32 X" + std::to_string(line % 40) + ".25 Z-" + std::to_string(line % 300) +
+                  " F6 Q90000\n";
+    }
+    ASSERT_GT(source.size(), 16u * 1024 * 1024);
+    const Fields fields = {
+        {"type", "16"}, {"uId", id}, {"msTitle", "公制蜗杆"}, {"access_code", code}};
+    const auto reply = upload("User.php", fields, "msSource", source);
+    ASSERT_EQ(reply["code"], 200) << reply;
+    const auto page = get(reply["data"]["shareURL"].get<std::string>());
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->body.find("<pre>G32 X1.25 Z-1 F6 Q90000\n"), std::string::npos);
+    EXPECT_NE(page->body.find("G32 X0.25 Z-100 F6 Q90000\n</pre>"), std::string::npos);
+
+    // A file part is held to what the field is: text, and the caller's program.
+    EXPECT_EQ(upload("User.php", fields, "msSource", "bad \xff byte")["code"], 500);
+    EXPECT_EQ(upload("User.php", fields, "msSource", "")["code"], 200);
+}
+
 TEST_F(Sharing, OnlyTheSignedInCallerShares) {
     const auto elsewhere = post("User.php", {{"type", "16"},
                                              {"uId", id},

@@ -159,14 +159,26 @@ TEST_F(ForumAgainstServerTest, ReadCommentReplyStarCollectFollowAndPublishWithPi
     EXPECT_EQ(app.quit(), 0) << app.output();
 }
 
-// A post's share panel and a post's pictures, page turned: back closes each (the panel by its
-// 取消), and the screen under them stays.
-TEST_F(ForumAgainstServerTest, BackClosesAPostsSharePanelAndItsPictures) {
+// A post's menu, its share panel and a post's pictures, page turned: back closes each (the menu
+// and the panel by their 取消, the menu reporting and sharing nothing), and the screen under them
+// stays.
+TEST_F(ForumAgainstServerTest, BackClosesAPostsMenuSharePanelAndPictures) {
     signIn();
     AppProcess app({.serverUrl = server.baseUrl(), .home = home.path()});
     ASSERT_TRUE(app.started()) << app.output();
     run(app, "tap 机械圈");
     run(app, std::string("tap ") + kFirstPost);
+    run(app, "tap shareiMG");
+    const auto menu = app.run("screen").output;
+    EXPECT_NE(menu.find("sheet\n  action \"举报\"\n  action \"分享\"\n  action \"取消\"\n"),
+              std::string::npos)
+        << menu;
+    run(app, "back");
+    const auto left = app.run("screen").output;
+    for (const char* gone : {"sheet", "alert", "popup"}) {
+        EXPECT_EQ(left.find(gone), std::string::npos) << gone << "\n" << left;
+    }
+    run(app, std::string("expect nav \"") + kFirstPost + "\"");
     run(app, "tap shareiMG");
     run(app, "tap 分享");
     run(app, "expect popup");

@@ -147,6 +147,65 @@ TEST_F(MachiningAgainstServerTest, AProgramOfTensOfThousandsOfLinesIsShared) {
     EXPECT_EQ(app.quit(), 0) << app.output();
 }
 
+// The largest program the app writes (a million lines but a few, 17.5 MB: past what a form's
+// fields may take) is shared as the text file it is, and its page shows all of it.
+TEST_F(MachiningAgainstServerTest, TheLargestProgramIsSharedWhole) {
+    AppProcess app({.serverUrl = server.baseUrl(), .home = home.path()});
+    ASSERT_TRUE(app.started()) << app.output();
+    generateMetricWorm(app, {"5", "140.25", "2", "5.125", "-200.125", "4", "0.0054", "0.2"});
+    const auto program =
+        core::readFile(home.path() / "Documents" / "MACROCODE" / "公制蜗杆.txt").value_or("");
+    EXPECT_GT(std::count(program.begin(), program.end(), '\n'), 990'000);
+    ASSERT_GT(program.size(), 16u * 1024 * 1024);
+
+    const auto page = shareToQQ(app);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_TRUE(page->body.find("<pre>" + program.substr(0, 100)) != std::string::npos);
+    EXPECT_TRUE(page->body.find(program.substr(program.size() - 100) + "</pre>") !=
+                std::string::npos);
+    EXPECT_EQ(app.output().find("网络连接错误"), std::string::npos);
+    step(app, "tap 取消");
+    EXPECT_EQ(app.quit(), 0) << app.output();
+}
+
+// The paste path: the viewer's 粘贴到剪切板 fills the pasteboard, another app's text comes by
+// the terminal, and a held field offers 粘贴. A 0 pasted into the rectangular thread's X
+// finishing allowance (#112) shows its drawing for no allowance; another value, the other. A
+// short drag of the form with the keypad up leaves the outer page and its focus.
+TEST_F(MachiningAgainstServerTest, TextPastedIntoAFieldReachesItsDrawing) {
+    AppProcess app({.serverUrl = server.baseUrl(), .home = home.path()});
+    ASSERT_TRUE(app.started()) << app.output();
+    generateMetricWorm(app, {"1", "20", "0.6", "5", "-20", "1", "2.2", "0.5"});
+    step(app, "hold T0707");
+    step(app, "tap 粘贴到剪切板");
+    EXPECT_NE(step(app, "pasteboard").find("pasteboard: \"T0707\\nS400 M3\\n"), std::string::npos);
+    step(app, "back");
+    step(app, "back");
+    step(app, "tap 矩形螺纹");
+    step(app, "expect image <index0-2>");
+
+    step(app, "fill #101 5");
+    step(app, "swipe left 50");
+    step(app, "expect segments *\"外螺纹\" \"内螺纹\"");
+    step(app, "expect field #101 \"5\" [focused]");
+
+    step(app, "pasteboard 0");
+    step(app, "swipe up");
+    step(app, "hold #112");
+    step(app, "expect menu \"粘贴\"");
+    step(app, "tap 粘贴");
+    step(app, "expect field #112 \"0\" [focused]");
+    step(app, "expect image <index0-3>");
+    step(app, "pasteboard 0.5");
+    step(app, "hold #112");
+    step(app, "tap 全选");
+    step(app, "tap 粘贴");
+    step(app, "expect field #112 \"0.5\" [focused]");
+    step(app, "expect image <index0-4>");
+    EXPECT_EQ(app.quit(), 0) << app.output();
+}
+
 // The lines of the program viewer's text that a screen shows ("  | G0 X22. Z5.").
 std::vector<std::string> shownProgramLines(const std::string& screen) {
     std::vector<std::string> lines;

@@ -7,9 +7,9 @@
 #include "devserver/seed/DemoAccount.h"
 #include "platform/core/Files.h"
 #include "platform/sql/Database.h"
-#include "platform/ui/Image.h"
 #include "support/AppProcess.h"
 #include "support/DevServerProcess.h"
+#include "support/PngByHand.h"
 #include "support/SignedInApp.h"
 #include "support/TempHome.h"
 
@@ -47,8 +47,9 @@ class SettingsAgainstServerTest : public ::testing::Test {
 TEST_F(SettingsAgainstServerTest, TheDemoUserChangesProfileNumberAndPasswordAndSignsOut) {
     const auto user = signInDemo(server, home.path());
     ASSERT_FALSE(user.is_null()) << server.output();
+    // A photo as a phone's 108-megapixel camera takes it.
     const auto photo = home.path() / "photo.png";
-    const auto png = ui::Image::filled({640, 480}, ui::Color::rgb(40, 90, 160))->pngData();
+    const auto png = blackPng(12000, 9000);
     ASSERT_TRUE(core::writeFileAtomically(photo, std::string(png.begin(), png.end())));
 
     AppProcess app({.serverUrl = server.baseUrl(), .home = home.path()});
@@ -63,8 +64,13 @@ TEST_F(SettingsAgainstServerTest, TheDemoUserChangesProfileNumberAndPasswordAndS
     answered("User.php type 2");
     run(app, {"tap 女", "expect button #201 \"女\" [selected]"});
     answered("User.php type 3");
+    run(app, {"tap 头像", "expect sheet \"设置头像\"", "back"});
+    EXPECT_EQ(app.run("screen").output.find("sheet"), std::string::npos) << app.output();
     run(app, {"tap 头像", "tap 从相册中选择", "pick " + photo.string()});
     answered("User.php type 1");
+    EXPECT_NE(app.output().find("picked photo.png (4729x3547, reduced from 12000x9000)"),
+              std::string::npos)
+        << app.output();
 
     // The number, with the code the server sent to the new one.
     run(app, {"tap 更换", "expect nav \"更换手机号\"",

@@ -78,6 +78,44 @@ TEST_F(VideosAgainstServerTest, ASignInElsewhereClosesTheCommentPanelAndItsKeybo
     ASSERT_TRUE(step("expect nav \"登录\""));
 }
 
+// The detail screen's requests come back refused together once the account signed in elsewhere:
+// one alert says so, and once it is answered the welcome page is all there is.
+TEST_F(VideosAgainstServerTest, ASignInElsewhereIsToldOnceForAllTheScreensRequests) {
+    ASSERT_TRUE(step("tap 技术流"));
+    TempDir otherPhone;
+    ASSERT_FALSE(signInDemo(server, otherPhone.path()).is_null());
+    ASSERT_TRUE(step("tap 车外圆的进刀与退刀"));
+    ASSERT_TRUE(step("expect 你的账号在别处登录,你已经被迫下线"));
+    ASSERT_TRUE(server.waitForLog("Video.php type 12: 501")) << server.log();
+    const std::string log = server.log();
+    size_t refused = 0;
+    for (size_t at = log.find(": 501"); at != std::string::npos; at = log.find(": 501", at + 1)) {
+        ++refused;
+    }
+    EXPECT_GE(refused, 2u) << log;
+    ASSERT_TRUE(step("tap 确定"));
+    const auto shown = app->run("screen").output;
+    EXPECT_THAT(shown, Not(HasSubstr("alert")));
+    EXPECT_THAT(shown, HasSubstr("button \"登录\"\n"));
+}
+
+// Paused, its controls faded over the picture: back does what a person does, a tap on the picture
+// brings the controls, then their back button: full screen turns upright, upright leaves.
+TEST_F(VideosAgainstServerTest, BackBringsFadedControlsAndTakesTheirBackButton) {
+    ASSERT_TRUE(step("tap 技术流"));
+    ASSERT_TRUE(step("tap 车外圆的进刀与退刀"));
+    ASSERT_TRUE(step("expect player #300 \"画面\" playing"));
+    ASSERT_TRUE(step("tap fullscreen"));
+    ASSERT_TRUE(step("tap pause"));
+    for (const char* where : {"full screen", "upright"}) {
+        SCOPED_TRACE(where);
+        ASSERT_TRUE(step("wait 8"));
+        EXPECT_THAT(app->run("screen").output, Not(HasSubstr("back_full")));
+        ASSERT_TRUE(step("back"));
+    }
+    ASSERT_TRUE(step("expect tab \"技术流\" [selected]"));
+}
+
 // Full screen locked, the phone turned upright, then unlocked in each way the player offers:
 // the player follows the phone at once, and back leaves.
 TEST_F(VideosAgainstServerTest, FullScreenUnlockedAfterATurnFollowsThePhone) {

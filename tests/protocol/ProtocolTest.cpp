@@ -27,15 +27,25 @@ TEST(ProtocolTable, EachOperationIsNamedOnceAndWellFormed) {
         EXPECT_TRUE(operation->script.ends_with(".php"));
         EXPECT_GT(operation->type, 0);
 
+        // Each name once, but that a file part may carry a field sent only sometimes.
         std::set<std::string_view> names;
-        const auto take = [&](std::string_view name, bool) {
+        std::set<std::string_view> sometimes;
+        const auto take = [&](std::string_view name, bool optional) {
             EXPECT_FALSE(name.empty());
             EXPECT_NE(name, protocol::kTypeField);
             EXPECT_NE(name, protocol::kAccessCodeField);
             EXPECT_TRUE(names.insert(name).second) << name << " named twice";
+            if (optional) {
+                sometimes.insert(name);
+            }
         };
         protocol::forEachField(operation->fields, take);
-        protocol::forEachField(operation->files, take);
+        protocol::forEachField(operation->files, [&](std::string_view name, bool optional) {
+            EXPECT_FALSE(optional) << name;
+            if (!sometimes.contains(name)) {
+                take(name, false);
+            }
+        });
         // A signed-in operation names its caller among the fields it always sends; a public one
         // has none (the server resolves nobody for it).
         if (operation->access == protocol::Access::Public) {
@@ -98,6 +108,9 @@ TEST(ProtocolTable, AFormIsCheckedAgainstItsEntry) {
          {"uId", "artTitle", "artContent", "isuIds"},
          {"uIcon"},
          "Article.php type 1 does not send the file \"uIcon\""},
+        // A program's text in the form, or as a file part when it is long.
+        {protocol::user::kShareProgram, {"uId", "msTitle", "msSource"}, {}, std::nullopt},
+        {protocol::user::kShareProgram, {"uId", "msTitle"}, {"msSource"}, std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(protocol::formProblem(c.operation, c.fields, c.files), c.problem);

@@ -189,6 +189,41 @@ TEST_F(Viewer, ShareUploadsTheProgramAndShowsThePanelOnItsLink) {
     EXPECT_TRUE(popped.expired());
 }
 
+// A program past what a form's fields hold goes as the text file it is; one past what the server
+// takes is not sent, and the person is told.
+TEST_F(Viewer, ALongProgramGoesAsATextFileAndATooLongOneIsNotSent) {
+    // Lines of 4 KB: few paragraphs for the text view to measure.
+    const std::string line = "G1 X" + std::string(4090, '0') + " Z1\n";
+    std::string program;
+    while (program.size() <= protocol::user::kProgramInFormBytes) {
+        program += line;
+    }
+    open(kName, program);
+    replyWithLink("http://share.example/p/9");
+    share();
+    const auto request = server.lastRequest();
+    EXPECT_THAT(request.fields, ElementsAre(Pair("access_code", "code-7"), Pair("msTitle", kName),
+                                            Pair("type", "16"), Pair("uId", "7")));
+    ASSERT_EQ(request.files.size(), 1u);
+    EXPECT_EQ(request.files[0].name, "msSource");
+    EXPECT_EQ(request.files[0].fileName, kName + ".txt");
+    EXPECT_EQ(request.files[0].contentType, "text/plain; charset=utf-8");
+    EXPECT_TRUE(request.files[0].bytes == program);
+    EXPECT_TRUE(svc::PopupPresenter::shared().isShowing());
+    run("tap 取消");
+    run("back");
+
+    while (program.size() <= protocol::user::kMaxSharedProgramBytes) {
+        program += line;
+    }
+    open("公制蜗杆", program);
+    const size_t sent = server.requestCount();
+    run("tap 分享代码");
+    EXPECT_EQ(alertTitle(), LookCodeViewController::kProgramTooLargeMessage);
+    EXPECT_EQ(server.requestCount(), sent);
+    EXPECT_FALSE(svc::PopupPresenter::shared().isShowing());
+}
+
 TEST_F(Viewer, AFailedShareShowsWhyAndNoPanel) {
     const auto viewer = open(kName, kProgram);
     replyWithLink("http://share.example/p/1");

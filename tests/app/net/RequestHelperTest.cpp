@@ -362,14 +362,25 @@ TEST_F(RequestHelperTest, A501SignsTheUserOutWithAnAlertAndCallsNobody) {
     harness.runFor(0.515);
     EXPECT_TRUE(overlays().empty());
 
-    // Each such reply shows its alert; "501" as text reads as 501 too.
+    // The other requests of the screen, refused too while the alert shows ("501" as text reads
+    // as 501): one alert is enough, and the user is not signed out again.
     server.setReply(kUserPhp, FakeReply::json({{"code", "501"}}));
-    helper().postUrl("User.php", {{"type", 5}}, outcome.success(), outcome.failure(), false);
-    ASSERT_TRUE(harness.runUntil([&] { return application.alerts().size() == 2; }));
+    const size_t sent = server.requestCount();
+    for (int i = 0; i < 3; ++i) {
+        helper().postUrl("User.php", {{"type", 5}}, outcome.success(), outcome.failure(), false);
+    }
+    ASSERT_TRUE(server.waitForRequests(sent + 3));
     idle();
     EXPECT_EQ(outcome.calls(), 0u);
+    EXPECT_THAT(application.alerts(), ElementsAre(alert));
+    EXPECT_EQ(loginChecks, 1);
+
+    // Once answered, a later refusal is told again.
     EXPECT_TRUE(alert->tapAction("确定"));
-    EXPECT_EQ(application.alerts().size(), 1u);
+    EXPECT_TRUE(application.alerts().empty());
+    helper().postUrl("User.php", {{"type", 5}}, outcome.success(), outcome.failure(), false);
+    ASSERT_TRUE(harness.runUntil([&] { return application.alerts().size() == 1; }));
+    EXPECT_EQ(application.alerts().front()->title(), RequestHelper::kForcedSignOutMessage);
 }
 
 // An upload's 501 is the same forced sign-out as a post's: the screens hear of it first (to keep

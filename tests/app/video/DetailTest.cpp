@@ -337,7 +337,7 @@ TEST_F(Detail, FullScreenTurnsTheInterfaceAndTheLockHoldsIt) {
     EXPECT_FALSE(screen->isDirectionofScreen());
 }
 
-TEST_F(Detail, BackOnThePlayerIsItsBackButtonOrSaysWhyThereIsNone) {
+TEST_F(Detail, BackOnThePlayerIsItsBackButtonBroughtBackWhereItFaded) {
     auto screen = open();
     ASSERT_TRUE(person.expect("player #300 \"画面\" playing"));
     auto& application = ui::Application::shared();
@@ -350,25 +350,24 @@ TEST_F(Detail, BackOnThePlayerIsItsBackButtonOrSaysWhyThereIsNone) {
     EXPECT_EQ(application.interfaceOrientation(), ui::InterfaceOrientation::Portrait);
     EXPECT_EQ(stack(*tabs, BasisTabBarController::kSkillTab)->topViewController(), screen);
 
-    // Full screen, paused, with the bars faded out: no back button, and no back pan held
-    // sideways.
+    // Full screen, paused, with the bars faded out: back does as a person does, a tap on the
+    // picture to bring the bars, then their back button, which returns to portrait; no movie
+    // starts and the screen stays.
     ASSERT_TRUE(person.tap("fullscreen"));
     harness.runFor(1);
     ASSERT_TRUE(person.tap("pause"));
     screen->playerView()->hidecontrollerView();
     harness.runFor(1);
     ASSERT_EQ(screen->playerView()->controllerView()->backBtn()->alpha(), 0);
-    const auto refused = person.execute("back");
-    EXPECT_FALSE(refused);
-    EXPECT_EQ(refused.message,
-              "cannot go back: the screen's back button is faded out, and the back pan does "
-              "not begin on this screen");
+    ASSERT_TRUE(person.execute("back"));
+    EXPECT_EQ(application.interfaceOrientation(), ui::InterfaceOrientation::Portrait);
+    EXPECT_EQ(screen->playerView()->state(), CTPPlayerState::Paused);
     EXPECT_EQ(stack(*tabs, BasisTabBarController::kSkillTab)->topViewController(), screen);
 
-    // Upright again: the back button leaves the screen.
-    ASSERT_TRUE(person.execute("turn portrait"));
-    screen->playerView()->animateShow();
-    harness.runFor(0.5);
+    // Upright and playing, the bars faded again: back leaves the screen the same way.
+    ASSERT_TRUE(person.tap("play"));
+    harness.runFor(CTPPlayerView::kFadeOutDelay + 1);
+    ASSERT_EQ(screen->playerView()->controllerView()->backBtn()->alpha(), 0);
     ASSERT_TRUE(person.execute("back"));
     harness.runFor(1);
     EXPECT_NE(stack(*tabs, BasisTabBarController::kSkillTab)->topViewController(), screen);

@@ -38,6 +38,15 @@ TEST(Text, QuotedEscapesWhatWouldBreakTheLine) {
     EXPECT_EQ(core::escaped("a\x1b]0;t\x07"), R"(a\x1b]0;t\x07)");
 }
 
+// A whole program is printed by its start and its length, cut between characters.
+TEST(Text, QuotedStartCutsALongTextBetweenCharacters) {
+    EXPECT_EQ(core::quotedStart("T0707\nM30", 9), R"("T0707\nM30")");
+    EXPECT_EQ(core::quotedStart("T0707\nM30\n", 9), R"("T0707\nM30" ... (10 characters))");
+    EXPECT_EQ(core::quotedStart("螺纹编程", 2), R"("螺纹" ... (4 characters))");
+    EXPECT_EQ(core::quotedStart(std::string(201, 'X')),
+              '"' + std::string(200, 'X') + "\" ... (201 characters)");
+}
+
 TEST(Text, AsciiCaseFoldingLeavesOtherBytesAlone) {
     EXPECT_EQ(core::asciiLowered("HTTPS://Example.COM/É"), "https://example.com/É");
     EXPECT_TRUE(core::equalsIgnoringAsciiCase("Content-Type", "content-TYPE"));

@@ -15,6 +15,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
 #include "support/Harness.h"
 #include "tests/platform/driver/DriverFixture.h"
 #include "tests/platform/driver/FlowScreens.h"
@@ -314,6 +315,90 @@ TEST_F(DriverTest, SelectedProgramTextOffersTheEditMenuAndItsItems) {
     EXPECT_EQ(refuse("tap 拷贝"), "cannot tap \"拷贝\": not on screen");
 }
 
+// Records what a field is asked to take.
+class ChangeRecorder : public ui::TextFieldDelegate {
+  public:
+    std::vector<std::string> replacements;
+    bool textFieldShouldChangeCharacters(ui::TextField&, ui::Range,
+                                         const std::string& replacement) override {
+        replacements.push_back(replacement);
+        return true;
+    }
+};
+
+// A field held offers the edit menu: paste what another app put on the pasteboard (asking the
+// field's delegate, as typing does), select all, then cut or copy; with nothing to offer, no menu.
+TEST_F(DriverTest, AHeldFieldOffersToPasteWhatAnotherAppCopied) {
+    flow::App app;
+    run("tap 梯形螺纹");
+    auto field = std::dynamic_pointer_cast<ui::TextField>(
+        app.tabs->selectedViewController()->view()->window()->viewWithTag(101));
+    ASSERT_TRUE(field);
+    auto recorder = std::make_shared<ChangeRecorder>();
+    field->setDelegate(recorder);
+
+    ui::Pasteboard::general().clear();
+    EXPECT_EQ(run("pasteboard"), "pasteboard: empty");
+    run("hold #101");
+    EXPECT_THAT(screen(), HasSubstr("field #101 placeholder \"请输入数据\" [focused]"));
+    EXPECT_THAT(screen(), Not(HasSubstr("menu")));
+
+    run("pasteboard 0");
+    run("hold #101");
+    EXPECT_THAT(screen(), HasSubstr("menu \"粘贴\"\n"));
+    run("tap 粘贴");
+    EXPECT_THAT(screen(), HasSubstr("field #101 \"0\" [focused]"));
+    EXPECT_THAT(screen(), Not(HasSubstr("menu")));
+    EXPECT_THAT(recorder->replacements, ::testing::ElementsAre("0"));
+
+    run("pasteboard \"12.5\"");
+    run("hold #101");
+    EXPECT_THAT(screen(), HasSubstr("menu \"粘贴\" \"选择\" \"全选\"\n"));
+    run("tap 全选");
+    EXPECT_THAT(screen(), HasSubstr("menu \"剪切\" \"拷贝\" \"粘贴\"\n"));
+    run("tap 粘贴");
+    EXPECT_THAT(screen(), HasSubstr("field #101 \"12.5\" [focused]"));
+    run("hold #101");
+    run("tap 全选");
+    run("tap 剪切");
+    EXPECT_THAT(screen(), HasSubstr("field #101 placeholder"));
+    EXPECT_EQ(run("pasteboard"), "pasteboard: \"12.5\"");
+    // Typing puts the menu away.
+    run("hold #101");
+    run("type 7");
+    EXPECT_THAT(screen(), Not(HasSubstr("menu")));
+
+    // What a whole program would print is cut short.
+    run("pasteboard " + std::string(250, 'X'));
+    EXPECT_EQ(run("pasteboard"),
+              "pasteboard: \"" + std::string(200, 'X') + "\" ... (250 characters)");
+    EXPECT_THAT(refuse("pasteboard \"open"), HasSubstr("pasteboard takes a text"));
+}
+
+// With the keypad up a sideways swipe runs above it, as long and as fast as it says.
+TEST_F(DriverTest, ASidewaysSwipeAboveTheKeypadKeepsItsLengthAndTime) {
+    flow::App app;
+    run("tap 梯形螺纹");
+    run("fill #101 5");
+    std::vector<double> moved;
+    std::vector<double> speeds;
+    auto pan = ui::make<ui::PanGestureRecognizer>();
+    pan->addTarget([&](ui::GestureRecognizer& recognizer) {
+        auto& p = static_cast<ui::PanGestureRecognizer&>(recognizer);
+        if (p.state() == ui::GestureRecognizer::State::Ended) {
+            moved.push_back(p.translationInView(nullptr).x);
+            speeds.push_back(p.velocityInView(nullptr).x);
+        }
+    });
+    app.tabs->selectedViewController()->view()->window()->addGestureRecognizer(pan);
+    run("swipe left 50");
+    run("swipe left 1s");
+    ASSERT_EQ(moved.size(), 2u);
+    EXPECT_DOUBLE_EQ(moved[0], -50);
+    EXPECT_DOUBLE_EQ(moved[1], -355);
+    EXPECT_NEAR(speeds[1], -355, 5);
+}
+
 TEST_F(DriverTest, NetworkAndPushReachTheirServicesAndPickItsHandler) {
     run("network wwan");
     EXPECT_EQ(net::Reachability::shared().currentReachabilityStatus(),
@@ -538,7 +623,7 @@ TEST_F(DriverTest, ARefusedTapNamesItsBlockerAsAPersonSeesIt) {
     sheet->addAction(std::make_shared<ui::AlertAction>("举报", ui::AlertActionStyle::Default));
     sheet->addAction(std::make_shared<ui::AlertAction>("分享", ui::AlertActionStyle::Default));
     app.tabs->presentViewController(sheet, true);
-    EXPECT_EQ(refuse("tap 底部"), "cannot tap \"底部\": covered by the sheet (举报, 分享)");
+    EXPECT_EQ(refuse("tap 底部"), "cannot tap \"底部\": covered by the sheet (举报, 分享, 取消)");
 }
 
 TEST_F(DriverTest, AVerticalSwipeScrollsByOneVisiblePageAtMost) {
@@ -602,6 +687,22 @@ TEST_F(DriverTest, ASidewaysSwipeTakesADistanceOrATimeAndSelectsNoRow) {
     for (const char* bad :
          {"swipe right #77 0", "swipe left #77 150%", "swipe left #77 1s 2s", "swipe up #77 50"}) {
         EXPECT_THAT(refuse(bad), HasSubstr("swipe takes")) << bad;
+    }
+
+    // A stroke of a length is a drag that stops there: a paged view turns only past half a page;
+    // a stroke across flies on and turns it.
+    auto pages = ui::make<ui::ScrollView>(ui::Rect{0, 420, 375, 100});
+    pages->setTag(88);
+    pages->setContentSize({750, 100});
+    pages->setPagingEnabled(true);
+    app.window->addSubview(pages);
+    for (const auto& [swipe, offset] :
+         std::vector<std::pair<std::string, double>>{{"swipe left #88 50", 0},
+                                                     {"swipe left #88 60%", 375},
+                                                     {"swipe right #88 100", 375},
+                                                     {"swipe right #88", 0}}) {
+        run(swipe);
+        EXPECT_EQ(pages->contentOffset().x, offset) << swipe;
     }
 
     auto rows = std::make_shared<CountedRows>();

@@ -212,6 +212,95 @@ TEST_F(ReachTest, BackClosesAPopupByTheWayOutItNames) {
     EXPECT_EQ(own->backTaps, 1);
 }
 
+// An action sheet is left by its 取消: the one the app gave it, or the one it offers where the app
+// gave none (a post's menu of 举报 and 分享); nothing else of the sheet runs.
+TEST_F(ReachTest, BackLeavesAnActionSheetByItsCancel) {
+    auto list = ui::make<flow::ListScreen>();
+    auto stack = show(list);
+    auto program = ui::make<flow::ProgramScreen>();
+    stack->pushViewController(program, false);
+
+    std::vector<std::string> ran;
+    const auto action = [&](const char* title, ui::AlertActionStyle style) {
+        return ui::AlertAction::make(title, style,
+                                     [&ran](ui::AlertAction& a) { ran.push_back(a.title()); });
+    };
+    auto menu = ui::make<ui::AlertController>(std::nullopt, std::nullopt,
+                                              ui::AlertControllerStyle::ActionSheet);
+    menu->addAction(action("举报", ui::AlertActionStyle::Destructive));
+    menu->addAction(action("分享", ui::AlertActionStyle::Cancel));
+    program->presentViewController(menu, true);
+    EXPECT_THAT(screen(), HasSubstr("sheet\n  action \"举报\"\n  action \"分享\"\n"
+                                    "  action \"取消\"\n"));
+    run("back");
+    EXPECT_TRUE(ui::Application::shared().alerts().empty());
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(stack->topViewController(), program);
+
+    auto avatar = ui::make<ui::AlertController>("设置头像", std::nullopt,
+                                                ui::AlertControllerStyle::ActionSheet);
+    avatar->addAction(action("从相册中选择", ui::AlertActionStyle::Default));
+    avatar->addAction(action("取消", ui::AlertActionStyle::Cancel));
+    program->presentViewController(avatar, true);
+    run("back");
+    EXPECT_TRUE(ui::Application::shared().alerts().empty());
+    EXPECT_THAT(ran, ::testing::ElementsAre("取消"));
+    EXPECT_EQ(stack->topViewController(), program);
+    run("back");
+    EXPECT_EQ(stack->topViewController(), list);
+}
+
+// A player: its back button lies on controls that fade out over the movie, and a tap on the
+// picture brings them back. `bringsControls` off, the tap does nothing.
+class PlayerScreen : public OwnBackScreen {
+  public:
+    bool bringsControls = true;
+    int pictureTaps = 0;
+    std::shared_ptr<ui::View> controls;
+
+    void viewDidLoad() override {
+        OwnBackScreen::viewDidLoad();
+        auto picture = ui::make<ui::View>(ui::Rect{0, 0, 375, 211});
+        picture->setAccessibilityLabel("画面");
+        std::weak_ptr<ViewController> weak = weak_from_this();
+        picture->addGestureRecognizer(ui::make<ui::TapGestureRecognizer>([weak](auto&) {
+            if (auto s = std::static_pointer_cast<PlayerScreen>(weak.lock())) {
+                ++s->pictureTaps;
+                if (s->bringsControls) {
+                    s->controls->setAlpha(1);
+                }
+            }
+        }));
+        controls = ui::make<ui::View>(picture->bounds());
+        controls->addSubview(backButton);
+        picture->addSubview(controls);
+        view()->addSubview(picture);
+        controls->setAlpha(0);
+    }
+};
+
+TEST_F(ReachTest, BackBringsFadedControlsBackAsAPersonDoesThenTakesThem) {
+    auto list = ui::make<flow::ListScreen>();
+    auto stack = show(list);
+    auto player = ui::make<PlayerScreen>();
+    stack->pushViewController(player, false);
+    player->panAllowed = false;
+    EXPECT_THAT(screen(), Not(HasSubstr("back_full")));
+
+    run("back");
+    EXPECT_EQ(player->pictureTaps, 1);
+    EXPECT_EQ(player->backTaps, 1);
+
+    // A tap that brings nothing back: back says why, after the one tap a person would try.
+    player->controls->setAlpha(0);
+    player->bringsControls = false;
+    EXPECT_EQ(refuse("back"),
+              "cannot go back: the screen's back button is faded out, and the back pan does "
+              "not begin on this screen");
+    EXPECT_EQ(player->pictureTaps, 2);
+    EXPECT_EQ(player->backTaps, 1);
+}
+
 // A picture with a button lying in its middle (a movie and its repeat button): a tap on the
 // picture lands beside the button, as a person tapping the picture would not press it.
 TEST_F(ReachTest, APictureIsTappedBesideTheButtonLyingOnIt) {

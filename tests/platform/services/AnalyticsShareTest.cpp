@@ -102,6 +102,15 @@ TEST_F(ShareTest, PrintsAndRecordsTheShareWithoutKeysAndCompletesOnTheMainLoop) 
     EXPECT_EQ(record.platform, "qq");
     EXPECT_EQ(record.content.url, "http://x.example/p/1");
     EXPECT_EQ(record.presenter, "LookCodeViewController");
+
+    // A whole program is printed by its start; the share carries all of it.
+    const std::string program(300, 'G');
+    Share::shared().share("qq", {"公制蜗杆", program, {}, "http://x.example/p/2"},
+                          ui::make<Presenter>(), {});
+    harness.runFor(0);
+    EXPECT_THAT(output.back(),
+                HasSubstr("text \"" + std::string(200, 'G') + "\" ... (300 characters), "));
+    EXPECT_EQ(Share::shared().shares().back().content.text, program);
 }
 
 TEST_F(ShareTest, PlatformsWithoutAHandlerFail) {

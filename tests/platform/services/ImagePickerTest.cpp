@@ -16,6 +16,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "support/Harness.h"
+#include "support/PngByHand.h"
 #include "support/TempHome.h"
 
 namespace {
@@ -104,6 +105,31 @@ TEST_F(ImagePickerTest, APickedPhotoReachesTheDelegate) {
     EXPECT_THAT(printed, ElementsAre("image picker: picked photo.png (8x6)"));
     harness.runFor(0.5);
     EXPECT_FALSE(screen->presentedViewController());
+}
+
+// A phone's 108-megapixel photo is taken, reduced to what the app can hold; one that cannot be
+// read so is refused as too large, not as something other than a picture.
+TEST_F(ImagePickerTest, APhotoOverTheDecodingBudgetComesReducedOrIsCalledTooLarge) {
+    const auto write = [this](const std::string& name, const testing_support::Bytes& bytes) {
+        const auto path = files.path() / name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return path;
+    };
+    const auto large = write("large.png", testing_support::blackPng(12000, 9000));
+    const auto interlaced =
+        write("interlaced.png", testing_support::pngFile({12000, 9000, 8, 6, {0}, 1}));
+    present();
+    EXPECT_EQ(ImagePickerController::pickFile(interlaced),
+              interlaced.string() + " is a picture too large to read");
+    EXPECT_EQ(ImagePickerController::pickFile(large), std::nullopt);
+    ASSERT_EQ(recorder->picked.size(), 1u);
+    const auto& image = recorder->picked[0].originalImage;
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 4729);
+    EXPECT_EQ(image->pixelHeight(), 3547);
+    EXPECT_THAT(printed,
+                ElementsAre("image picker: picked large.png (4729x3547, reduced from 12000x9000)"));
 }
 
 TEST_F(ImagePickerTest, AMovieIsHandedOverAsACopy) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -10,10 +9,14 @@
 
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageCodec.h"
+#include "support/PngByHand.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testing_support::blackPng;
+using testing_support::Bytes;
+using testing_support::pngFile;
+using testing_support::PngSpec;
 using ui::codec::Refusal;
 
 const char* nameOf(Refusal refusal) {
@@ -28,58 +31,6 @@ const char* nameOf(Refusal refusal) {
             return "Damaged";
     }
     return "?";
-}
-
-void put32(Bytes& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(static_cast<std::uint8_t>(v >> shift));
-    }
-}
-
-void chunk(Bytes& png, const char* type, const Bytes& body) {
-    put32(png, static_cast<std::uint32_t>(body.size()));
-    const size_t start = png.size();
-    png.insert(png.end(), type, type + 4);
-    png.insert(png.end(), body.begin(), body.end());
-    put32(png, static_cast<std::uint32_t>(
-                   crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
-}
-
-struct PngSpec {
-    std::uint32_t width;
-    std::uint32_t height;
-    std::uint8_t depth;
-    std::uint8_t colourType;  // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
-    Bytes raw;                // the rows (of each pass), each led by its filter byte
-    std::uint8_t interlace = 0;
-    std::vector<std::pair<const char*, Bytes>> before = {};  // chunks before the pixels
-};
-
-// A PNG written by hand, to reach colour types and sizes our encoder never writes.
-Bytes pngFile(const PngSpec& spec) {
-    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Bytes header;
-    put32(header, spec.width);
-    put32(header, spec.height);
-    header.insert(header.end(), {spec.depth, spec.colourType, 0, 0, spec.interlace});
-    chunk(png, "IHDR", header);
-    for (const auto& [type, body] : spec.before) {
-        chunk(png, type, body);
-    }
-    uLongf size = compressBound(static_cast<uLong>(spec.raw.size()));
-    Bytes packed(size);
-    EXPECT_EQ(compress2(packed.data(), &size, spec.raw.data(), static_cast<uLong>(spec.raw.size()),
-                        Z_BEST_COMPRESSION),
-              Z_OK);
-    packed.resize(size);
-    chunk(png, "IDAT", packed);
-    chunk(png, "IEND", {});
-    return png;
-}
-
-// A 1-bit grey picture of zeros: 16000 x 16000 takes 31 KB of file.
-Bytes blackPng(std::uint32_t width, std::uint32_t height) {
-    return pngFile({width, height, 1, 0, Bytes(size_t{height} * (1 + (width + 7) / 8), 0)});
 }
 
 Bytes bytesOf(std::string_view text) {
@@ -246,6 +197,52 @@ TEST(ImageDecode, PicturesOverThePixelBudgetAreRefusedFromTheirHeader) {
     const auto panorama = ui::Image::decode(blackPng(ui::codec::kMaximumSide, 2));
     ASSERT_TRUE(panorama);
     EXPECT_EQ(panorama->pixelWidth(), 16384);
+}
+
+// A photo over the budget (a phone's 108-megapixel camera) comes reduced to fit it when it can be
+// read row by row; one that must be held whole, or wider than the side bound, is refused still,
+// and so is every such picture from elsewhere.
+TEST(ImageDecode, APhotoOverTheBudgetIsReducedToFitIt) {
+    const Bytes photo = blackPng(12000, 9000);
+    EXPECT_STREQ(nameOf(ui::codec::decode(photo).refusal), "TooLarge");
+    const auto fitted = ui::codec::decodeFitting(photo);
+    ASSERT_STREQ(nameOf(fitted.refusal), "None");
+    EXPECT_EQ(fitted.bitmap.width, 4729);
+    EXPECT_EQ(fitted.bitmap.height, 3547);
+    EXPECT_EQ(fitted.bitmap.fullWidth, 12000);
+    EXPECT_EQ(fitted.bitmap.rgba.at(4 * (4729 * 3546 + 4728)), 0);
+
+    Bytes progressive = claimingJpegSize(quadrantsJpeg(0.8), 12000, 9000);
+    for (size_t i = 0; i + 1 < progressive.size(); ++i) {
+        if (progressive[i] == 0xFF && progressive[i + 1] == 0xC0) {
+            progressive[i + 1] = 0xC2;
+            break;
+        }
+    }
+    const struct {
+        const char* name;
+        Bytes data;
+    } refused[] = {
+        {"interlaced PNG", pngFile({12000, 9000, 8, 6, {0}, 1})},
+        {"progressive JPEG", progressive},
+        {"PNG of a side past the bound", pngFile({16385, 1100, 8, 6, {0}})},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_STREQ(nameOf(ui::codec::decodeFitting(c.data).refusal), "TooLarge");
+    }
+
+    // Within the budget a photo is whole; past it, the largest size of its aspect within.
+    using ui::codec::PixelSize;
+    const std::pair<PixelSize, PixelSize> sizes[] = {
+        {{4096, 4096}, {4096, 4096}},  {{16384, 16384}, {4096, 4096}},
+        {{12000, 9000}, {4729, 3547}}, {{16384, 1100}, {15807, 1061}},
+        {{16384, 2}, {16384, 2}},      {{1, 16384}, {1, 16384}},
+    };
+    for (const auto& [full, within] : sizes) {
+        EXPECT_EQ(ui::codec::fittedSize(full), within) << full.width << "x" << full.height;
+        EXPECT_LE(std::uint64_t{within.width} * within.height, ui::codec::kMaximumPixels);
+    }
 }
 
 TEST(ImageDecode, ReducedSizeCoversWhatIsAskedInThePicturesAspect) {

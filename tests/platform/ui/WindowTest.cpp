@@ -225,6 +225,41 @@ TEST_F(WindowTest, ActionSheetsListTheirActionsWithTheCancelActionApartAtTheBott
     EXPECT_TRUE(ui::Application::shared().alerts().empty());
 }
 
+// A sheet the app gave no 取消 offers its own, apart at the bottom, which takes the sheet away and
+// runs nothing; an action of another title in the cancel style (a post menu's 分享) joins the
+// list. An alert offers none: it is answered.
+TEST_F(WindowTest, ASheetWithoutACancelOffersItsOwnAndAnAlertNone) {
+    auto a = screen("A");
+    auto window = show(a);
+    int ran = 0;
+    const auto counted = [&ran](ui::AlertAction&) { ++ran; };
+    auto sheet = ui::make<ui::AlertController>(std::nullopt, std::nullopt,
+                                               ui::AlertControllerStyle::ActionSheet);
+    sheet->addAction(ui::AlertAction::make("举报", ui::AlertActionStyle::Destructive, counted));
+    sheet->addAction(ui::AlertAction::make("分享", ui::AlertActionStyle::Cancel, counted));
+    EXPECT_EQ(sheet->wayOut(), nullptr);
+    a->presentViewController(sheet, false);
+    const auto& actions = sheet->actions();
+    ASSERT_EQ(actions.size(), 3u);
+    EXPECT_EQ(actions[2]->title(), "取消");
+    EXPECT_EQ(sheet->wayOut(), actions[2]);
+    EXPECT_THAT(sheet->actionsInDisplayOrder(), ElementsAre(actions[0], actions[1], actions[2]));
+    EXPECT_EQ(sheet->backControl(), sheet->viewForAction(2));
+    const ui::Point cancel = centreOnScreen(*sheet->viewForAction(2));
+    EXPECT_EQ(cancel.y, 667 - 10 - 57.0 / 2);
+    EXPECT_EQ(centreOnScreen(*sheet->viewForAction(1)).y, cancel.y - 57 - 8);
+    EXPECT_TRUE(tap(cancel));
+    EXPECT_TRUE(ui::Application::shared().alerts().empty());
+    EXPECT_EQ(ran, 0);
+
+    auto alert = ui::make<ui::AlertController>("提示", std::nullopt);
+    alert->addAction(ui::AlertAction::make("确定", ui::AlertActionStyle::Default, counted));
+    a->presentViewController(alert, false);
+    EXPECT_EQ(alert->actions().size(), 1u);
+    EXPECT_EQ(alert->wayOut(), nullptr);
+    EXPECT_EQ(alert->backControl(), nullptr);
+}
+
 // A screen with the preferences the app's screens answer.
 class Preferring : public ui::ViewController {
   public:
