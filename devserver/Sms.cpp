@@ -93,9 +93,10 @@ CheckResult check(Services& services, std::string_view phone, std::string_view c
         // A try that cannot be counted voids the code, so tries are never free.
         const bool tryCounted =
             failedTries + 1 < kMaxTries &&
-            db.executeUpdate("update sms_codes set failed_tries = failed_tries + 1 where phone = ? "
-                             "and address = ?",
-                             {phone, address}) &&
+            db.executeUpdate(
+                "update sms_codes set failed_tries = failed_tries + 1 where phone = ? "
+                "and address = ?",
+                {phone, address}) &&
             tx.commit();
         if (!tryCounted) {
             static_cast<void>(tx.rollback());

@@ -136,9 +136,8 @@ bool RequestHelper::handleForcedSignOut(const core::Json& reply) {
         core::NotificationCenter::defaultCenter().post(notifications::kForcedSignOut);
     }
     const auto shown = ui::Application::shared().alerts();
-    if (std::none_of(shown.begin(), shown.end(), [](const auto& alert) {
-            return alert->title() == kForcedSignOutMessage;
-        })) {
+    if (std::none_of(shown.begin(), shown.end(),
+                     [](const auto& alert) { return alert->title() == kForcedSignOutMessage; })) {
         auto alert = ui::make<ui::AlertController>(kForcedSignOutMessage, std::nullopt);
         alert->addAction(ui::AlertAction::make("确定"));
         ui::Application::shared().presentAlert(alert, true, {});
