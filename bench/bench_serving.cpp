@@ -155,21 +155,22 @@ class Connection {
     std::string buffer_;
 };
 
+// A local server on a temporary data folder of its own, removed with it.
 struct World {
     std::filesystem::path root;
     std::unique_ptr<devserver::Server> server;
 
-    World() {
+    explicit World(devserver::ServerOptions options = {
+                       .passwordHashing = devserver::PasswordHashing::Fast}) {
         char pattern[] = "/tmp/tornivo-bench-serving-XXXXXX";
         if (!::mkdtemp(pattern)) {
             throw std::runtime_error("no temporary folder");
         }
         root = pattern;
+        options.dataDir = root / "data";
+        options.echo = false;
         std::string error;
-        server = devserver::Server::create({.dataDir = root / "data",
-                                            .echo = false,
-                                            .passwordHashing = devserver::PasswordHashing::Fast},
-                                           devserver::Router::builtIn(), error);
+        server = devserver::Server::create(options, devserver::Router::builtIn(), error);
         if (!server) {
             throw std::runtime_error("the local server did not start: " + error);
         }
@@ -317,27 +318,13 @@ bool upload(int port, const std::pair<std::string, std::string>& user, const std
 
 // The local server with the standard password cost and the sign-in bounds lifted: every wrong
 // password reaches a hash.
-struct HostileWorld {
-    std::filesystem::path root;
-    std::unique_ptr<devserver::Server> server;
+struct HostileWorld : World {
     std::string file;  // a stored file's path
 
-    HostileWorld() {
-        char pattern[] = "/tmp/tornivo-bench-crowd-XXXXXX";
-        if (!::mkdtemp(pattern)) {
-            throw std::runtime_error("no temporary folder");
-        }
-        root = pattern;
-        std::string error;
-        server = devserver::Server::create({.dataDir = root / "data",
-                                            .echo = false,
-                                            .bounds = {.freeFailures = 1'000'000,
-                                                       .accountGuessesPerHour = 1'000'000,
-                                                       .addressGuessesPerHour = 1'000'000}},
-                                           devserver::Router::builtIn(), error);
-        if (!server) {
-            throw std::runtime_error("the local server did not start: " + error);
-        }
+    HostileWorld()
+        : World({.bounds = {.freeFailures = 1'000'000,
+                            .accountGuessesPerHour = 1'000'000,
+                            .addressGuessesPerHour = 1'000'000}}) {
         for (const auto& entry :
              std::filesystem::recursive_directory_iterator(root / "data" / "files")) {
             if (entry.is_regular_file() && entry.path().extension() == ".png") {
@@ -346,11 +333,6 @@ struct HostileWorld {
                 break;
             }
         }
-    }
-    ~HostileWorld() {
-        server.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
     }
 };
 
