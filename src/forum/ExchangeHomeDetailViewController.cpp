@@ -313,43 +313,17 @@ double ExchangeHomeDetailViewController::loadUseroutPuttextLength(const std::str
     return ui::TextLayout::measure(text, font, ui::Screen::size().width - 2 * kDetailMargin).height;
 }
 
-bool ExchangeHomeDetailViewController::allPicturesLoaded(
-    const std::vector<PostPicture>& pictures) const {
-    for (const auto& picture : pictures) {
-        if (!downLoadImgArray_.contains(picture.url)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 ui::AttributedString ExchangeHomeDetailViewController::replaceSymbolStringWithSymbol(
     const std::vector<std::string>& names, const std::string& text) {
     const auto& post = *titleArray_.front();
-    std::map<std::string, std::string> addressOf;
-    for (const auto& picture : postPictures(post.artPicURL, post.artPicOccupy)) {
-        if (!picture.name.empty()) {
-            addressOf.emplace(picture.name, picture.url);
-        }
-    }
-    auto rendered = renderPostBody(
-        text, names,
-        [&](size_t name) -> std::shared_ptr<ui::Image> {
-            const auto address = addressOf.find(names[name]);
-            if (address == addressOf.end()) {
-                return nullptr;
-            }
-            const auto picture = downLoadImgArray_.find(address->second);
-            return picture == downLoadImgArray_.end() ? nullptr : picture->second;
-        },
-        ui::Screen::size().width);
+    auto rendered = pictures_.render(text, names, postPictures(post.artPicURL, post.artPicOccupy));
     imgHeight_ += rendered.imgHeight;
     return std::move(rendered.text);
 }
 
 ui::AttributedString ExchangeHomeDetailViewController::bodyText(const HomeDetailTitleModel& post) {
     const auto pictures = postPictures(post.artPicURL, post.artPicOccupy);
-    if (pictures.empty() || !allPicturesLoaded(pictures)) {
+    if (pictures.empty() || !pictures_.allLoaded(pictures)) {
         return ui::AttributedString(post.artOriginText, plainBodyAttributes());
     }
     std::vector<std::string> names;
@@ -361,26 +335,9 @@ ui::AttributedString ExchangeHomeDetailViewController::bodyText(const HomeDetail
     return replaceSymbolStringWithSymbol(names, post.artOriginText);
 }
 
-ui::Size ExchangeHomeDetailViewController::shownPictureSize() {
-    return {widestPostPicture(ui::Screen::size().width), 0};
-}
-
-void ExchangeHomeDetailViewController::takeCachedPictures(
-    const std::vector<PostPicture>& pictures) {
-    // The list's thumbnails have often brought them already.
-    for (const auto& picture : pictures) {
-        if (!downLoadImgArray_.contains(picture.url)) {
-            if (auto image = svc::ImageCache::shared().imageFromMemory(
-                    Pubilc::URLEncodedString(picture.url), shownPictureSize())) {
-                downLoadImgArray_[picture.url] = std::move(image);
-            }
-        }
-    }
-}
-
 double ExchangeHomeDetailViewController::calcCellHeight(const HomeDetailTitleModel& post) {
     // Measured as the fill will show it.
-    takeCachedPictures(postPictures(post.artPicURL, post.artPicOccupy));
+    pictures_.takeCached(postPictures(post.artPicURL, post.artPicOccupy));
     const double t = loadUseroutPuttextLength(post.artTitle, detailTitleFont());
     const double saved = imgHeight_;
     const double b =
@@ -404,14 +361,15 @@ void ExchangeHomeDetailViewController::parseData(const HomeDetailTitleModel& pos
 
     imgHeight_ = 0;
     const auto pictures = postPictures(post.artPicURL, post.artPicOccupy);
-    takeCachedPictures(pictures);
+    pictures_.takeCached(pictures);
     const auto& body = cell.bbsDescTextView();
-    if (!pictures.empty() && allPicturesLoaded(pictures)) {
+    if (!pictures.empty() && pictures_.allLoaded(pictures)) {
         body->setAttributedText(bodyText(post));
     } else {
         body->setAttributedText(std::nullopt);
         body->setText(post.artOriginText);
-        loadPictures(pictures);
+        pictures_.load(pictures,
+                       core::weakCallback(this, &ExchangeHomeDetailViewController::pictureArrived));
     }
     const double bodyHeight =
         ui::TextLayout(body->displayedText(), BBSDetailTableCell::bodyLayoutWidth(), body->font())
@@ -425,35 +383,15 @@ void ExchangeHomeDetailViewController::parseData(const HomeDetailTitleModel& pos
     cell.bbsCommentBtn()->setTitle("  " + post.artCommentCount);
 }
 
-void ExchangeHomeDetailViewController::loadPictures(const std::vector<PostPicture>& pictures) {
-    for (const auto& picture : pictures) {
-        const std::string url = picture.url;
-        if (downLoadImgArray_.contains(url) || loading_.contains(url)) {
-            continue;
-        }
-        loading_.insert(url);
-        svc::ImageCache::shared().downloadImage(
-            Pubilc::URLEncodedString(url),
-            core::weakCallback(
-                this,
-                [url](ExchangeHomeDetailViewController& self, std::shared_ptr<ui::Image> image,
-                      svc::ImageCache::Source) {
-                    self.loading_.erase(url);
-                    if (!image) {
-                        return;
-                    }
-                    self.downLoadImgArray_[url] = std::move(image);
-                    if (self.titleArray_.empty()) {
-                        return;
-                    }
-                    const auto& post = *self.titleArray_.front();
-                    if (self.allPicturesLoaded(postPictures(post.artPicURL, post.artPicOccupy))) {
-                        // Measured again with the pictures in, outside the table's own layout.
-                        core::RunLoop::main().post(core::weakCallback(
-                            &self, &ExchangeHomeDetailViewController::reloadPostRow));
-                    }
-                }),
-            shownPictureSize());
+void ExchangeHomeDetailViewController::pictureArrived() {
+    if (titleArray_.empty()) {
+        return;
+    }
+    const auto& post = *titleArray_.front();
+    if (pictures_.allLoaded(postPictures(post.artPicURL, post.artPicOccupy))) {
+        // Measured again with the pictures in, outside the table's own layout.
+        core::RunLoop::main().post(
+            core::weakCallback(this, &ExchangeHomeDetailViewController::reloadPostRow));
     }
 }
 

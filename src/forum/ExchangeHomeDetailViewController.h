@@ -1,8 +1,6 @@
 #pragma once
 
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "forum/BBSDetailTableCell.h"
 #include "forum/ExchangeModel.h"
 #include "forum/PostBody.h"
+#include "forum/PostPictureLoader.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
@@ -154,22 +153,14 @@ class ExchangeHomeDetailViewController : public BasisViewController,
     const std::string& commentuid() const { return commentuid_; }
     const std::string& commentid() const { return commentid_; }
     // The body's pictures loaded so far, by address.
-    const std::map<std::string, std::shared_ptr<ui::Image>>& downLoadImgArray() const {
-        return downLoadImgArray_;
-    }
+    const PostPictureLoader::Pictures& downLoadImgArray() const { return pictures_.loaded(); }
     double imgHeight() const { return imgHeight_; }
 
   private:
     void buildCommentBar();
     void buildSharePanel();
-    // Asks the image cache for every picture of the post not loaded nor on its way.
-    void loadPictures(const std::vector<PostPicture>& pictures);
-    // Takes the pictures the image cache holds in memory.
-    void takeCachedPictures(const std::vector<PostPicture>& pictures);
-    // What the body's pictures are decoded for: their widest on this screen.
-    static ui::Size shownPictureSize();
-    // Whether every picture of the post has arrived.
-    bool allPicturesLoaded(const std::vector<PostPicture>& pictures) const;
+    // A picture of the post came: once all have, the post row is filled and measured again.
+    void pictureArrived();
     // What the body view shows: the rendered body once every picture is in, else the text.
     ui::AttributedString bodyText(const HomeDetailTitleModel& post);
     void reloadPostRow();
@@ -200,8 +191,7 @@ class ExchangeHomeDetailViewController : public BasisViewController,
     std::string commentid_;
     std::string commentFormName_;
     bool sending_ = false;
-    std::map<std::string, std::shared_ptr<ui::Image>> downLoadImgArray_;
-    std::set<std::string> loading_;
+    PostPictureLoader pictures_;
     double imgHeight_ = 0;
     bool observingPictures_ = false;
     std::shared_ptr<ui::Image> touchedPicture_;

@@ -224,6 +224,22 @@ void CTPPlayerControllerView::resetControlViewForResolution() {
     setBackgroundColor(ui::Color::clear());
 }
 
+void CTPPlayerControllerView::showState(CTPPlayerState state) {
+    if (state == CTPPlayerState::Failed) {
+        downLoadBtn_->setEnabled(false);
+    }
+    if (state == CTPPlayerState::Buffering) {
+        activity_->startAnimating();
+    } else {
+        activity_->stopAnimating();
+    }
+    startBtn_->setSelected(wantsPlayback(state) || state == CTPPlayerState::Interrupted ||
+                           state == CTPPlayerState::Ended);
+    if (!showsMovie(state)) {
+        backBtn_->setAlpha(1);
+    }
+}
+
 void CTPPlayerControllerView::resolutionAction(const std::shared_ptr<ui::Button>& button) {
     button->setSelected(!button->isSelected());
     if (resolutionView_) {

@@ -13,13 +13,15 @@
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/View.h"
+#include "video/CTPPlayerState.h"
 
 // The controls drawn over the video: the top and bottom bars, the back button, play/pause with
 // the two times, the buffered share and the position slider, full screen, the lock, the spinner,
 // the repeat button, the centre label, the big play button, and the download and resolution
 // buttons (hidden unless the player offers them). It decides the controls' looks and places and
-// can show, hide and reset them; the player makes itself the controls' target. A tap on the
-// slider and a chosen resolution are reported through two callbacks.
+// can show, hide and reset them, and shows what a state of the player shows; the player makes
+// itself the controls' target. A tap on the slider and a chosen resolution are reported through
+// two callbacks.
 class CTPPlayerControllerView : public ui::View {
   public:
     using ResolutionBlock = std::function<void(const std::shared_ptr<ui::Button>&)>;
@@ -50,6 +52,10 @@ class CTPPlayerControllerView : public ui::View {
     void resetControlView();
     // The same, but the slider, the progress and the times keep their values.
     void resetControlViewForResolution();
+    // What the player's state shows: the spinner while it waits for data, the start button's
+    // pause picture while the movie is meant to play (and at its end), the back button whenever
+    // no movie is on, the download button disabled once the movie failed.
+    void showState(CTPPlayerState state);
 
     // The resolution button: opens the menu while selected.
     void resolutionAction(const std::shared_ptr<ui::Button>& button);

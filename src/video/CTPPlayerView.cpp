@@ -1,27 +1,17 @@
 #include "video/CTPPlayerView.h"
 
-#include <any>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 #include "platform/core/Weak.h"
-#include "platform/media/SystemVolume.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScreenDescription.h"
-#include "video/CTPBrightnessView.h"
 #include "video/download/DownloadManager.h"
 
 namespace {
 
 constexpr double kLikelyPlayShare = 0.05;
 constexpr double kMovedLabelHideDelay = 1.0;
-
-std::string minutesAndSeconds(long seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%02ld:%02ld", seconds / 60, seconds % 60);
-    return text;
-}
 
 std::shared_ptr<ui::Button> buttonOf(ui::Control& sender) {
     return std::static_pointer_cast<ui::Button>(sender.shared_from_this());
@@ -90,31 +80,6 @@ const std::shared_ptr<CTPPlayerView>& CTPPlayerView::sharedPlayerView() {
 
 void CTPPlayerView::setHasDownload(bool hasDownload) {
     overlay_->downLoadBtn()->setHidden(!hasDownload);
-}
-
-void CTPPlayerView::setResolutionDic(std::vector<std::pair<std::string, std::string>> resolutions) {
-    overlay_->resolutionBtn()->setHidden(false);
-    std::vector<std::string> names;
-    videoURLArray_.clear();
-    for (auto& [name, address] : resolutions) {
-        names.push_back(std::move(name));
-        videoURLArray_.push_back(std::move(address));
-    }
-    overlay_->setResolutionArray(std::move(names));
-}
-
-void CTPPlayerView::changeResolution(const std::shared_ptr<ui::Button>& button) {
-    const int index = button->tag() - CTPPlayerControllerView::kResolutionTagBase;
-    if (index < 0 || static_cast<size_t>(index) >= videoURLArray_.size() ||
-        videoURLArray_[static_cast<size_t>(index)] == videoURL_) {
-        return;
-    }
-    const long kept = player_ ? wholeSeconds(player_->currentTime()) : 0;
-    isChangeResolution_ = true;
-    resetToPlayNewURL();
-    setVideoURL(videoURLArray_[static_cast<size_t>(index)]);
-    seekTime_ = kept;
-    autoPlayTheVideo();
 }
 
 void CTPPlayerView::setVideoURL(const std::string& url) {
@@ -212,17 +177,7 @@ void CTPPlayerView::addControlTargets() {
     o.backBtn()->setImage(ui::Image::named("back_full"));
 
     overlay_->setResolutionBlock(core::weakCallback(this, &CTPPlayerView::changeResolution));
-    overlay_->setTapBlock(core::weakCallback(this, [](CTPPlayerView& view, double share) {
-        view.pause();
-        std::weak_ptr<ui::View> weak = view.weak_from_this();
-        view.seekToTime(wholeSeconds(std::floor(view.durationSeconds() * share)),
-                        [weak](bool finished) {
-                            auto self = std::static_pointer_cast<CTPPlayerView>(weak.lock());
-                            if (self && finished) {
-                                self->play();
-                            }
-                        });
-    }));
+    overlay_->setTapBlock(core::weakCallback(this, &CTPPlayerView::sliderTapped));
 }
 
 // ---- building and tearing down ----
@@ -331,7 +286,7 @@ void CTPPlayerView::reset(bool stayInPlace) {
 
 void CTPPlayerView::play() {
     on(CTPPlayerEvent::Play);
-    if (player_ && wantsPlayback()) {
+    if (player_ && wantsPlayback(state_)) {
         player_->play();
     }
 }
@@ -343,66 +298,18 @@ void CTPPlayerView::pause() {
     }
 }
 
-CTPPlayerState CTPPlayerView::next(CTPPlayerEvent event) const {
-    using S = CTPPlayerState;
-    using E = CTPPlayerEvent;
-    const S now = state_;
-    // Where playing goes on: the spinner until the item can play, unless the file is here.
-    const S resumed = itemIsReady() || isLocalVideo() ? S::Playing : S::Buffering;
-    const bool built = now != S::Empty && now != S::Ready;
-    switch (event) {
-        case E::AddressSet:
-            return S::Ready;
-        case E::Built:
-            return isLocalVideo() ? S::Playing : S::Buffering;
-        case E::ItemReady:
-            return now == S::Buffering ? S::Playing : now;
-        case E::ItemFailed:
-            return built ? S::Failed : now;
-        case E::Stalled:
-            return wantsPlayback() ? S::Buffering : now;
-        case E::KeepingUp:
-            return now == S::Buffering ? S::Playing : now;
-        case E::Play:
-            return now == S::Paused || now == S::Interrupted ? resumed : now;
-        case E::Pause:
-            return wantsPlayback() || now == S::Interrupted ? S::Paused : now;
-        case E::PlayedToEnd:
-            return built && now != S::Failed ? S::Ended : now;
-        case E::Repeat:
-            return now == S::Ended ? resumed : now;
-        case E::Resigned:
-            return wantsPlayback() ? S::Interrupted : now;
-        case E::BecameActive:
-            return now == S::Interrupted ? resumed : now;
-        case E::Reset:
-            return S::Empty;
-    }
-    return now;
+CTPPlayerFacts CTPPlayerView::facts() const {
+    return {.itemReady = itemIsReady(), .localVideo = isLocalVideo()};
 }
 
 void CTPPlayerView::on(CTPPlayerEvent event) {
     const CTPPlayerState before = state_;
-    state_ = next(event);
-    using S = CTPPlayerState;
-    if (state_ == S::Playing && before != S::Playing) {
+    state_ = nextPlayerState(state_, event, facts());
+    if (state_ == CTPPlayerState::Playing && before != CTPPlayerState::Playing) {
         // Black behind the video from now on, in place of the placeholder.
         drawLayerContents(ui::Image::filled(bounds().size, ui::Color::black()));
     }
-    if (state_ == S::Failed) {
-        overlay_->downLoadBtn()->setEnabled(false);
-    }
-    if (state_ == S::Buffering) {
-        overlay_->activity()->startAnimating();
-    } else {
-        overlay_->activity()->stopAnimating();
-    }
-    // The start button shows pause while the movie is meant to play, and at its end.
-    overlay_->startBtn()->setSelected(wantsPlayback() || state_ == S::Interrupted ||
-                                      state_ == S::Ended);
-    if (!showsMovie()) {
-        overlay_->backBtn()->setAlpha(1);
-    }
+    overlay_->showState(state_);
 }
 
 bool CTPPlayerView::itemIsReady() const {
@@ -428,7 +335,7 @@ void CTPPlayerView::seekToTime(long seconds, std::function<void(bool finished)> 
                 if (completion) {
                     completion(finished);
                 }
-                if (!view.wantsPlayback()) {
+                if (!wantsPlayback(view.state_)) {
                     return;
                 }
                 view.player_->play();
@@ -440,7 +347,7 @@ void CTPPlayerView::seekToTime(long seconds, std::function<void(bool finished)> 
 }
 
 void CTPPlayerView::startAction(const std::shared_ptr<ui::Button>&) {
-    if (wantsPlayback() || state_ == CTPPlayerState::Interrupted) {
+    if (wantsPlayback(state_) || state_ == CTPPlayerState::Interrupted) {
         pause();
     } else {
         play();
@@ -490,14 +397,15 @@ void CTPPlayerView::loadedTimeRangesDidChange() {
     const double total = durationSeconds();
     // A movie whose length is not known yet (or is 0) shows nothing buffered.
     overlay_->progressView()->setProgress(total > 0 ? buffered / total : 0, false);
-    if (wantsPlayback() && overlay_->progressView()->progress() - overlay_->videoSlider()->value() >
-                               kLikelyPlayShare) {
+    if (wantsPlayback(state_) &&
+        overlay_->progressView()->progress() - overlay_->videoSlider()->value() >
+            kLikelyPlayShare) {
         player_->play();
     }
 }
 
 void CTPPlayerView::bufferEmptyDidChange() {
-    if (item_->playbackBufferEmpty() && wantsPlayback()) {
+    if (item_->playbackBufferEmpty() && wantsPlayback(state_)) {
         bufferingSomeSecond();
     }
 }
@@ -514,7 +422,7 @@ void CTPPlayerView::bufferingSomeSecond() {
         player_->pause();  // not the user's pause
     }
     after(kBufferingWait, [](CTPPlayerView& view) {
-        if (!view.wantsPlayback() || !view.player_) {
+        if (!wantsPlayback(view.state_) || !view.player_) {
             return;
         }
         view.player_->play();
@@ -555,124 +463,9 @@ void CTPPlayerView::appDidEnterPlayGround() {
     animateShow();
     createTimer();
     on(CTPPlayerEvent::BecameActive);
-    if (player_ && wantsPlayback()) {
+    if (player_ && wantsPlayback(state_)) {
         player_->play();
     }
-}
-
-void CTPPlayerView::audioRouteChangeListenerCallback(const media::RouteChange& change) {
-    if (change.reason != media::RouteChangeReason::OldDeviceUnavailable) {
-        return;
-    }
-    // The headphones went: pause, as the start button does, rather than play on the speaker.
-    pause();
-}
-
-void CTPPlayerView::configureVolume() {
-    // The system volume, as a slider kept out of every window.
-    volumeSlider_ = ui::make<ui::Slider>();
-    volumeSlider_->setValue(media::SystemVolume::shared().volume());
-    media::AudioSession::shared().setCategory(media::AudioSession::Category::Playback);
-    routeObserver_ = core::NotificationCenter::defaultCenter().addObserver(
-        media::kAudioSessionRouteChangeNotification,
-        core::weakCallback(this, [](CTPPlayerView& view, const core::Notification& n) {
-            if (const auto* change = std::any_cast<media::RouteChange>(&n.object)) {
-                view.audioRouteChangeListenerCallback(*change);
-            }
-        }));
-}
-
-// ---- the progress timer and the time labels ----
-
-void CTPPlayerView::createTimer() {
-    timerHeld_ = false;
-    timer_ = core::ScopedTimer(core::RunLoop::main().scheduleRepeating(
-        kTimerInterval, core::weakCallback(this, &CTPPlayerView::playerTimerAction)));
-}
-
-void CTPPlayerView::invalidateTimer() {
-    timer_.cancel();
-    timerHeld_ = false;
-}
-
-void CTPPlayerView::holdTimer() {
-    if (timer_.isActive()) {
-        timer_.cancel();
-        timerHeld_ = true;
-    }
-}
-
-void CTPPlayerView::fireTimerNow() {
-    if (!timer_.isActive() && !timerHeld_) {
-        return;  // invalidated: nothing to fire
-    }
-    timerHeld_ = false;
-    timer_ = core::ScopedTimer(
-        core::RunLoop::main().schedule(0, core::weakCallback(this, [](CTPPlayerView& view) {
-                                           view.createTimer();
-                                           view.playerTimerAction();
-                                       })));
-}
-
-void CTPPlayerView::playerTimerAction() {
-    if (!item_ || !item_->duration()) {
-        return;
-    }
-    const long total = wholeSeconds(*item_->duration());
-    const long current = wholeSeconds(item_->currentTime());
-    // A movie shorter than a second has no whole second to divide by.
-    overlay_->videoSlider()->setValue(total > 0 ? item_->currentTime() / static_cast<double>(total)
-                                                : 0);
-    overlay_->currentTimeLabel()->setText(minutesAndSeconds(current));
-    overlay_->totalTimeLabel()->setText(minutesAndSeconds(total));
-}
-
-std::string CTPPlayerView::durationStringWithTime(long seconds) {
-    return minutesAndSeconds(seconds);
-}
-
-// ---- the slider ----
-
-void CTPPlayerView::progressSliderTouchBegan(ui::Slider&) {
-    fadeOut_.cancel();
-    if (itemIsReady()) {
-        holdTimer();
-    }
-}
-
-void CTPPlayerView::progressSliderValueChanged(ui::Slider& slider) {
-    if (!itemIsReady()) {
-        slider.setValue(0);
-        return;
-    }
-    const double value = slider.value();
-    const std::string arrow = value > sliderLastValue_   ? ">>"
-                              : value < sliderLastValue_ ? "<<"
-                                                         : "";
-    sliderLastValue_ = value;
-    pause();
-    const double duration = durationSeconds();
-    const long dragged = wholeSeconds(std::floor(duration * value));
-    if (duration > 0) {
-        const std::string time = minutesAndSeconds(dragged);
-        overlay_->currentTimeLabel()->setText(time);
-        overlay_->horizontalLabel()->setHidden(false);
-        overlay_->horizontalLabel()->setText(arrow + " " + time + " / " +
-                                             minutesAndSeconds(wholeSeconds(duration)));
-    } else {
-        slider.setValue(0);
-    }
-}
-
-void CTPPlayerView::progressSliderTouchEnded(ui::Slider& slider) {
-    if (!itemIsReady()) {
-        return;
-    }
-    fireTimerNow();
-    hideHorizontalLabelLater();
-    on(CTPPlayerEvent::Play);  // the seek's completion starts it
-    autoFadeOutControlBar();
-    seekToTime(wholeSeconds(std::floor(durationSeconds() * slider.value())));
 }
 
 // ---- delayed steps ----
@@ -699,95 +492,6 @@ size_t CTPPlayerView::pendingDelayedSteps() const {
         pending += step.isActive() ? 1 : 0;
     }
     return pending;
-}
-
-// ---- taps, the bars ----
-
-void CTPPlayerView::createGesture() {
-    // A new build replaces the recognisers of the last one, so that one tap acts once.
-    if (singleTap_) {
-        removeGestureRecognizer(singleTap_.get());
-    }
-    if (doubleTap_) {
-        removeGestureRecognizer(doubleTap_.get());
-    }
-    singleTap_ = ui::make<ui::TapGestureRecognizer>();
-    singleTap_->addTarget(weak_from_this(), core::weakCallback(this, &CTPPlayerView::tapAction));
-    doubleTap_ = ui::make<ui::TapGestureRecognizer>();
-    doubleTap_->setNumberOfTapsRequired(2);
-    doubleTap_->addTarget(weak_from_this(),
-                          core::weakCallback(this, &CTPPlayerView::doubleTapAction));
-    singleTap_->requireGestureRecognizerToFail(doubleTap_);
-    addGestureRecognizer(singleTap_);
-    addGestureRecognizer(doubleTap_);
-}
-
-void CTPPlayerView::tapAction(ui::GestureRecognizer& recognizer) {
-    if (recognizer.state() != ui::GestureRecognizer::State::Recognized) {
-        return;
-    }
-    if (isMaskShowing_) {
-        hidecontrollerView();
-    } else {
-        animateShow();
-    }
-}
-
-void CTPPlayerView::doubleTapAction(ui::GestureRecognizer&) {
-    animateShow();
-    startAction(overlay_->startBtn());
-}
-
-void CTPPlayerView::animateShow() {
-    if (isMaskShowing_) {
-        return;
-    }
-    ui::View::animate(
-        kAnimationDuration,
-        [this] {
-            overlay_->backBtn()->setAlpha(1);
-            if (state_ == CTPPlayerState::Ended) {
-                overlay_->hideControlView();
-            } else {
-                overlay_->showControlView();
-            }
-            ui::Application::shared().setStatusBarHidden(false, true);
-        },
-        core::weakCallback(this, [](CTPPlayerView& view, bool) {
-            view.isMaskShowing_ = true;
-            view.autoFadeOutControlBar();
-        }));
-}
-
-void CTPPlayerView::hidecontrollerView() {
-    if (!isMaskShowing_) {
-        return;
-    }
-    ui::View::animate(
-        kAnimationDuration,
-        [this] {
-            overlay_->hideControlView();
-            if (showsMovie()) {
-                overlay_->backBtn()->setAlpha(0);
-            }
-            if (isFullScreen()) {
-                ui::Application::shared().setStatusBarHidden(true, true);
-            }
-        },
-        core::weakCallback(this, [](CTPPlayerView& view, bool) { view.isMaskShowing_ = false; }));
-}
-
-void CTPPlayerView::autoFadeOutControlBar() {
-    if (!isMaskShowing_) {
-        return;
-    }
-    fadeOut_ = core::ScopedTimer(core::RunLoop::main().schedule(
-        kFadeOutDelay, core::weakCallback(this, &CTPPlayerView::hidecontrollerView)));
-}
-
-void CTPPlayerView::cancelAutoFadeOutControlBar() {
-    invalidateTimer();
-    fadeOut_.cancel();
 }
 
 // ---- layout and the screen text ----
@@ -827,8 +531,8 @@ void CTPPlayerView::describe(ui::ScreenWriter& out, const ui::ScreenPlace& at) c
         line += state_ == CTPPlayerState::Ready ? " ready to start" : " empty";
     } else {
         line += std::string(" ") + playbackName(player_->playback()) + " " +
-                minutesAndSeconds(wholeSeconds(item_->currentTime())) + " / " +
-                minutesAndSeconds(wholeSeconds(durationSeconds()));
+                durationStringWithTime(wholeSeconds(item_->currentTime())) + " / " +
+                durationStringWithTime(wholeSeconds(durationSeconds()));
     }
     ui::appendFlag(line, isFullScreen(), "full screen");
     ui::appendFlag(line, isLocked(), "locked");

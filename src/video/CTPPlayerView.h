@@ -19,37 +19,7 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/View.h"
 #include "video/CTPPlayerControllerView.h"
-
-// What the player does with its address. The view holds exactly one of these; every change
-// goes through CTPPlayerView::on, and what shows for a state (the spinner, the start button's
-// picture) is drawn from it.
-enum class CTPPlayerState {
-    Empty,        // no address: just made, or reset
-    Ready,        // an address set, nothing built: the big play button waits
-    Buffering,    // built and meant to play, waiting for data (the spinner turns)
-    Playing,      // meant to play, with data
-    Paused,       // paused by the person or the host: only play starts it again
-    Interrupted,  // was playing when the app stopped being active: plays again when it is
-    Ended,        // played to its end: the repeat button is offered
-    Failed,       // the movie cannot be loaded
-};
-
-// What happens to the player; CTPPlayerView::next says what each does to its state.
-enum class CTPPlayerEvent {
-    AddressSet,    // setVideoURL
-    Built,         // configPlayer: item, player and layer made
-    ItemReady,     // the item can play
-    ItemFailed,    // the item cannot load
-    Stalled,       // the buffer ran empty, or a seek landed where no data is yet
-    KeepingUp,     // enough data again
-    Play,          // the person's or the host's play (start button, slider, pan, host)
-    Pause,         // the person's or the host's pause (start button, slider, pan, headphones)
-    PlayedToEnd,   // the item reached its end
-    Repeat,        // the repeat button
-    Resigned,      // the app stopped being active
-    BecameActive,  // the app is active again
-    Reset,         // the playback torn down
-};
+#include "video/CTPPlayerState.h"
 
 // Where the player shows: in its place, full screen (the device held sideways or upside
 // down), or full screen held by the lock whatever the device does.
@@ -82,6 +52,14 @@ class CTPPlayerLayer : public ui::View {
 // answers taps, double taps and pans on the video, the full-screen and lock buttons and the
 // device turning. The host configures it once, hands it each address and leaves when the back
 // button's callback asks.
+//
+// Its state changes only through `on`, which asks nextPlayerState (CTPPlayerState.h) where an
+// event leads. The view's jobs stand in files of their own: playback and the item's
+// observations in CTPPlayerView.cpp, the progress timer and the slider in
+// CTPPlayerViewProgress.cpp, the taps and the fading bars in CTPPlayerViewBars.cpp, the pans in
+// CTPPlayerViewPan.cpp, full screen and the lock in CTPPlayerViewFullScreen.cpp, the audio
+// session and its route in CTPPlayerViewAudio.cpp, the resolutions in
+// CTPPlayerViewResolution.cpp.
 //
 // Its timer, delayed steps, observers and recognisers hold it weakly and die with it, so a
 // screen that lets the player go also ends its network reads. Main thread only.
@@ -125,6 +103,8 @@ class CTPPlayerView : public ui::View, public ui::GestureRecognizerDelegate {
     static const std::shared_ptr<CTPPlayerView>& sharedPlayerView();
     // Shows the overlay's download button (hidden until asked for).
     void setHasDownload(bool hasDownload);
+
+    // ---- resolutions (CTPPlayerViewResolution.cpp)
     // Names and addresses of the same video in several resolutions: the overlay's resolution
     // button offers the names; choosing one plays its address from the second reached.
     void setResolutionDic(std::vector<std::pair<std::string, std::string>> resolutions);
@@ -152,20 +132,26 @@ class CTPPlayerView : public ui::View, public ui::GestureRecognizerDelegate {
     void moviePlayDidEnd();
     void appDidEnterBackground();
     void appDidEnterPlayGround();
-    void audioRouteChangeListenerCallback(const media::RouteChange& change);
-    void playerTimerAction();
     // The end of the first loaded range, in seconds; 0 without one.
     double availableDuration() const;
     void bufferingSomeSecond();
-    void progressSliderTouchBegan(ui::Slider& slider);
-    void progressSliderValueChanged(ui::Slider& slider);
-    void progressSliderTouchEnded(ui::Slider& slider);
-    // "MM:SS", minutes not wrapping at 60.
-    static std::string durationStringWithTime(long seconds);
     // The overlay's download button: nothing.
     void downloadVideo() {}
 
-    // ---- taps and the bars
+    // ---- the audio session (CTPPlayerViewAudio.cpp)
+    void audioRouteChangeListenerCallback(const media::RouteChange& change);
+
+    // ---- the progress timer and the slider (CTPPlayerViewProgress.cpp)
+    void playerTimerAction();
+    void progressSliderTouchBegan(ui::Slider& slider);
+    void progressSliderValueChanged(ui::Slider& slider);
+    void progressSliderTouchEnded(ui::Slider& slider);
+    // A tap on the slider's track, at `share` of its width: seeks there and plays.
+    void sliderTapped(double share);
+    // "MM:SS", minutes not wrapping at 60.
+    static std::string durationStringWithTime(long seconds);
+
+    // ---- taps and the bars (CTPPlayerViewBars.cpp)
     void tapAction(ui::GestureRecognizer& recognizer);
     void doubleTapAction(ui::GestureRecognizer& recognizer);
     void animateShow();
@@ -193,9 +179,7 @@ class CTPPlayerView : public ui::View, public ui::GestureRecognizerDelegate {
     // ---- state
     CTPPlayerState state() const { return state_; }
     // Paused by the person or the host, or not started yet: nothing plays it but play.
-    bool isPauseByUser() const {
-        return state_ == CTPPlayerState::Paused || state_ == CTPPlayerState::Ready;
-    }
+    bool isPauseByUser() const { return isPausedByUser(state_); }
     // The address is a file on the device (the offline cache's): it never waits for data.
     bool isLocalVideo() const { return videoURL_.starts_with("file:"); }
     bool isMaskShowing() const { return isMaskShowing_; }
@@ -230,20 +214,11 @@ class CTPPlayerView : public ui::View, public ui::GestureRecognizerDelegate {
   private:
     // Whole seconds of a time; 0 for one that is not finite.
     static long wholeSeconds(double seconds);
-    // The state an event leads to from the current one: the player's transitions, all here.
-    CTPPlayerState next(CTPPlayerEvent event) const;
-    // Moves the state as `event` says and shows what the new state shows.
+    // What the transitions read besides the state: whether the item can play, whether the
+    // address is a file here.
+    CTPPlayerFacts facts() const;
+    // Moves the state as nextPlayerState says for `event` and shows what the new state shows.
     void on(CTPPlayerEvent event);
-    // Meant to play, whether or not data is there (the media player is started for these).
-    bool wantsPlayback() const {
-        return state_ == CTPPlayerState::Buffering || state_ == CTPPlayerState::Playing;
-    }
-    // A movie is on: the bars and the back button fade to uncover it. Without one (empty,
-    // not started, ended, failed) the back button stays, so that the screen can be left.
-    bool showsMovie() const {
-        return wantsPlayback() || state_ == CTPPlayerState::Paused ||
-               state_ == CTPPlayerState::Interrupted;
-    }
     // Stores the mode and shows it: the full-screen button, the back button's place, the lock.
     void setMode(CTPPlayerMode mode);
     // The interface turns as the device is held and the mode follows, without waiting for the
@@ -286,6 +261,7 @@ class CTPPlayerView : public ui::View, public ui::GestureRecognizerDelegate {
     std::function<void()> goBackBlock_;
     long seekTime_ = 0;
 
+    // Resolutions.
     std::vector<std::string> videoURLArray_;
     bool isChangeResolution_ = false;
 
@@ -296,20 +272,23 @@ class CTPPlayerView : public ui::View, public ui::GestureRecognizerDelegate {
     core::ObserverToken endObserver_;
     std::shared_ptr<CTPPlayerLayer> layer_;
     std::shared_ptr<CTPPlayerControllerView> overlay_;
-    std::shared_ptr<ui::Slider> volumeSlider_;
     std::shared_ptr<ui::Image> layerContents_;
 
-    // Timers and delayed steps.
+    // The audio session.
+    std::shared_ptr<ui::Slider> volumeSlider_;
+    core::ObserverToken routeObserver_;
+
+    // The progress timer, the fading bars and the delayed steps.
     core::ScopedTimer timer_;
     bool timerHeld_ = false;
     core::ScopedTimer fadeOut_;
+    bool isMaskShowing_ = false;  // the bars are shown (their animations run once)
     std::list<core::ScopedTimer> delayedSteps_;
 
     // Observations.
     core::ObserverToken resignObserver_;
     core::ObserverToken activeObserver_;
     core::ObserverToken orientationObserver_;
-    core::ObserverToken routeObserver_;
     bool generatingOrientation_ = false;
 
     // Recognisers of the current build.
@@ -320,7 +299,6 @@ class CTPPlayerView : public ui::View, public ui::GestureRecognizerDelegate {
     // State.
     CTPPlayerState state_ = CTPPlayerState::Empty;
     CTPPlayerMode mode_ = CTPPlayerMode::Inline;
-    bool isMaskShowing_ = false;  // the bars are shown (their animations run once)
     double sliderLastValue_ = 0;
     PanDirection panDirection_ = PanDirection::HorizontalMoved;
     double sumTime_ = 0;

@@ -6,14 +6,11 @@
 #include "base/BasisViewController.h"
 #include "platform/ui/TableView.h"
 #include "protocol/Replies.h"
-
-class CommentTableCell;
+#include "video/VideoCommentsPanel.h"
 
 // All comments of one video (the first page the server gives), each with its replies, titled
-// "'TITLE'下的评论". Its rows take no taps.
-class MoreVideoCommentsViewController : public BasisViewController,
-                                        public ui::TableViewDataSource,
-                                        public ui::TableViewDelegate {
+// "'TITLE'下的评论": the comments panel reading, over the whole screen. Its rows take no taps.
+class MoreVideoCommentsViewController : public BasisViewController {
   protected:
     MoreVideoCommentsViewController() = default;
 
@@ -31,22 +28,17 @@ class MoreVideoCommentsViewController : public BasisViewController,
     // `video::kComments`, page 0.
     void requestVideoComments();
 
-    int numberOfRowsInSection(ui::TableView& tableView, int section) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
-                                                             ui::IndexPath indexPath) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView,
-                                                  ui::IndexPath indexPath) override;
-
-    const std::shared_ptr<ui::TableView>& moreCommentsTable() const { return moreCommentsTable_; }
-    const std::vector<protocol::Thread>& tableDataSoureMArray() const {
-        return tableDataSoureMArray_;
+    const std::shared_ptr<VideoCommentsPanel>& commentsPanel() const { return panel_; }
+    const std::shared_ptr<ui::TableView>& moreCommentsTable() const {
+        return panel_->commentTable();
     }
-    const std::shared_ptr<CommentTableCell>& commentcell() const { return commentcell_; }
+    const std::vector<protocol::Thread>& tableDataSoureMArray() const {
+        return panel_->tableDataSoureMArray();
+    }
+    const std::shared_ptr<CommentTableCell>& commentcell() const { return panel_->commentcell(); }
 
   private:
     std::string titlePre_;
     std::string videoID_;
-    std::shared_ptr<ui::TableView> moreCommentsTable_;
-    std::vector<protocol::Thread> tableDataSoureMArray_;
-    std::shared_ptr<CommentTableCell> commentcell_;
+    std::shared_ptr<VideoCommentsPanel> panel_;
 };

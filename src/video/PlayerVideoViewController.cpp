@@ -1,7 +1,6 @@
 #include "video/PlayerVideoViewController.h"
 
 #include <algorithm>
-#include <any>
 #include <charconv>
 
 #include "base/PopupHelper.h"
@@ -16,7 +15,6 @@
 #include "platform/services/PopupPresenter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Text.h"
 #include "store/Notifications.h"
@@ -34,14 +32,6 @@
 namespace {
 
 constexpr double kSuccessSeconds = 1.5;
-
-std::shared_ptr<ui::Button> textButton(const char* title, double fontSize = 14) {
-    auto button = ui::make<ui::Button>(ui::ButtonType::Custom);
-    button->setTitle(title);
-    button->setTitleColor(ui::Color::black());
-    button->titleLabel()->setFont(ui::Font::system(fontSize));
-    return button;
-}
 
 }  // namespace
 
@@ -78,15 +68,6 @@ void PlayerVideoViewController::viewDidLoad() {
             return ui::make<VideoSuitCollectionHeaderView>(identifier);
         });
     suitCollectionView_->setCollectionViewLayout(SkillRecommendViewController::gridLayout());
-
-    const double width = ui::Screen::size().width;
-    shareView_->setFrame({0, 0, width, kPanelHeight});
-    popupCommentView_->setFrame({0, 0, width, kPanelHeight});
-    layoutCommentPanel();
-    popupCommentTable_->setTableFooterView(ui::make<ui::View>());
-    Pubilc::cutRoundView(commentTextFiled_, 15);
-    Pubilc::cutRoundView(sendCommentBtn_, 15);
-    Pubilc::addRoundView(commentTextFiledSuperView_, {1, 5});
 }
 
 void PlayerVideoViewController::buildInterface() {
@@ -113,96 +94,23 @@ void PlayerVideoViewController::buildInterface() {
     successLabel_->setFont(ui::Font::system(15));
     successView_->addSubview(successLabel_);
 
-    buildSharePanel();
-    buildCommentPanel();
+    buildPanels();
 }
 
-void PlayerVideoViewController::buildSharePanel() {
+void PlayerVideoViewController::buildPanels() {
     const double width = ui::Screen::size().width;
-    shareView_ = ui::make<ui::View>(ui::Rect{0, 0, width, kPanelHeight});
-    shareView_->setBackgroundColor(ui::Color::white());
-    auto title = ui::make<ui::Label>(ui::Rect{15, 10, 200, 24}, "分享到");
-    title->setFont(ui::Font::system(15));
-    shareView_->addSubview(title);
-    const std::pair<const char*, const char*> targets[] = {
-        {"QQ", "share_qq"},        {"微信", "share_wechat"}, {"朋友圈", "share_timeline"},
-        {"QQ空间", "share_qzone"}, {"微博", "share_sina"},
-    };
-    const double side = width / 4;
-    for (size_t i = 0; i < std::size(targets); ++i) {
-        // The targets send nothing: the screen holds no share operation.
-        auto target = ui::make<ShareBtn>(ui::Rect{side * static_cast<double>(i % 4),
-                                                  50 + 100 * static_cast<double>(i / 4), side, 90});
-        target->setTitle(targets[i].first);
-        target->setImage(ui::Image::named(targets[i].second));
-        shareView_->addSubview(target);
-    }
-    shareClose_ = textButton("关闭", 15);
-    shareClose_->setFrame({0, kPanelHeight - 50, width, 50});
-    shareClose_->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
-                           core::weakCallback(this, &PlayerVideoViewController::dismissPopupView));
-    shareView_->addSubview(shareClose_);
-}
+    const auto close = core::weakCallback(this, &PlayerVideoViewController::dismissPopupView);
+    shareView_ = ui::make<VideoSharePanel>(width);
+    shareView_->closeBtn()->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside, close);
 
-void PlayerVideoViewController::buildCommentPanel() {
-    const double width = ui::Screen::size().width;
-    auto self = std::static_pointer_cast<PlayerVideoViewController>(shared_from_this());
-    popupCommentView_ = ui::make<ui::View>(ui::Rect{0, 0, width, kPanelHeight});
-    popupCommentView_->setBackgroundColor(ui::Color::white());
-
-    auto title = ui::make<ui::Label>(ui::Rect{15, 8, 120, 24}, "评论");
-    title->setFont(ui::Font::boldSystem(15));
-    popupCommentView_->addSubview(title);
-    auto all = textButton("全部评论");
-    all->setFrame({width - 150, 4, 80, 32});
-    all->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
-                   core::weakCallback(this, &PlayerVideoViewController::moreCommentsEvents));
-    popupCommentView_->addSubview(all);
-    commentClose_ = textButton("关闭");
-    commentClose_->setFrame({width - 60, 4, 50, 32});
-    commentClose_->addTarget(
+    popupCommentView_ =
+        ui::make<VideoCommentsPanel>(VideoCommentsPanel::Mode::Writing, weak_from_this(),
+                                     ui::Rect{0, 0, width, VideoCommentsPanel::kWritingHeight});
+    popupCommentView_->allCommentsBtn()->addTarget(
         weak_from_this(), ui::ControlEvent::TouchUpInside,
-        core::weakCallback(this, &PlayerVideoViewController::dismissPopupView));
-    popupCommentView_->addSubview(commentClose_);
-    auto line = ui::make<ui::View>(ui::Rect{0, 40, width, 0.5});
-    line->setBackgroundColor(Pubilc::colorWithHexString("#E0E0E0"));
-    popupCommentView_->addSubview(line);
-
-    popupCommentTable_ = ui::make<ui::TableView>();
-    popupCommentTable_->setTag(kCommentTableTag);
-    popupCommentTable_->setDataSource(std::shared_ptr<ui::TableViewDataSource>(self, this));
-    popupCommentTable_->setDelegate(std::shared_ptr<ui::TableViewDelegate>(self, this));
-    popupCommentTable_->registerCell(
-        CommentTableCell::kDetailIdentifier, [](const std::string& identifier) {
-            return ui::make<CommentTableCell>(ui::TableViewCellStyle::Default, identifier);
-        });
-    popupCommentView_->addSubview(popupCommentTable_);
-
-    commentTextFiledSuperView_ = ui::make<ui::View>();
-    commentTextFiledSuperView_->setBackgroundColor(ui::Color::white());
-    commentTextFiled_ = ui::make<ui::TextField>();
-    commentTextFiled_->setTag(kCommentFieldTag);
-    commentTextFiled_->setPlaceholder(kCommentPlaceholder);
-    commentTextFiled_->setBackgroundColor(BasisViewController::backgroundColor());
-    commentTextFiled_->setDelegate(std::shared_ptr<ui::TextFieldDelegate>(self, this));
-    sendCommentBtn_ = textButton("发送");
-    sendCommentBtn_->setBackgroundColor(Pubilc::colorWithHexString("#FF3344"));
-    sendCommentBtn_->setTitleColor(ui::Color::white());
-    sendCommentBtn_->addTarget(
-        weak_from_this(), ui::ControlEvent::TouchUpInside,
-        core::weakCallback(this, &PlayerVideoViewController::clickSendCommentEvents));
-    commentTextFiledSuperView_->addSubview(commentTextFiled_);
-    commentTextFiledSuperView_->addSubview(sendCommentBtn_);
-    popupCommentView_->addSubview(commentTextFiledSuperView_);
-}
-
-void PlayerVideoViewController::layoutCommentPanel() {
-    const double width = popupCommentView_->bounds().width();
-    const double barY = kPanelHeight - kInputBarHeight - inputBarBottom_;
-    popupCommentTable_->setFrame({0, 40.5, width, kPanelHeight - 40.5 - kInputBarHeight});
-    commentTextFiledSuperView_->setFrame({0, barY, width, kInputBarHeight});
-    commentTextFiled_->setFrame({10, 8, width - 90, 34});
-    sendCommentBtn_->setFrame({width - 70, 8, 60, 34});
+        core::weakCallback(this, &PlayerVideoViewController::moreCommentsEvents));
+    popupCommentView_->closeBtn()->addTarget(weak_from_this(), ui::ControlEvent::TouchUpInside,
+                                             close);
 }
 
 std::shared_ptr<ui::View> PlayerVideoViewController::backControl() const {
@@ -229,7 +137,7 @@ void PlayerVideoViewController::viewWillAppear(bool animated) {
         navigation->setNavigationBarHidden(true, animated);
     }
     svc::KeyboardManager::shared().setEnable(false);
-    registerForKeyboardNotifications();
+    popupCommentView_->registerForKeyboardNotifications();
 }
 
 void PlayerVideoViewController::viewWillDisappear(bool animated) {
@@ -316,17 +224,8 @@ void PlayerVideoViewController::requestMoreVideo() {
 }
 
 void PlayerVideoViewController::requestVideoComments() {
-    core::Json fields = {{"uId", UserInfo::shareInstance().uID()},
-                         {"vId", videoID_},
-                         {"timeFlg", Pubilc::getCurrentTime()},
-                         {"offset", 0}};
-    screen_request::post<protocol::video::kComments>(
-        this, fields,
-        [](PlayerVideoViewController& screen, const protocol::video::Comments& reply) {
-            screen.tableDataSoureMArray_ = reply.commentAndReply;
-            screen.popupCommentTable_->reloadData();
-        },
-        false);
+    popupCommentView_->setVideoID(videoID_);
+    popupCommentView_->requestVideoComments();
 }
 
 // ---- the network, the device ----
@@ -489,7 +388,7 @@ void PlayerVideoViewController::showSuccess(const std::string& text) {
 }
 
 void PlayerVideoViewController::showShareView() {
-    presentPanel(shareView_, shareClose_);
+    presentPanel(shareView_, shareView_->closeBtn());
 }
 
 void PlayerVideoViewController::downLoadVideo(const std::shared_ptr<ui::Button>& button) {
@@ -600,127 +499,7 @@ void PlayerVideoViewController::lookMoreVideo(const std::shared_ptr<KeyedButton>
 // ---- comments ----
 
 void PlayerVideoViewController::showPopupCommentView() {
-    presentPanel(popupCommentView_, commentClose_);
-}
-
-int PlayerVideoViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(tableDataSoureMArray_.size());
-}
-
-std::shared_ptr<ui::TableViewCell> PlayerVideoViewController::cellForRowAtIndexPath(
-    ui::TableView& tableView, ui::IndexPath indexPath) {
-    commentcell_ = std::static_pointer_cast<CommentTableCell>(
-        tableView.dequeueReusableCellWithIdentifier(CommentTableCell::kDetailIdentifier));
-    auto self = std::static_pointer_cast<PlayerVideoViewController>(shared_from_this());
-    commentcell_->setDelegate(std::shared_ptr<VideoCommentsDelegate>(self, this));
-    commentcell_->parseData(tableDataSoureMArray_[static_cast<size_t>(indexPath.row)]);
-    return commentcell_;
-}
-
-std::optional<double> PlayerVideoViewController::heightForRowAtIndexPath(ui::TableView&,
-                                                                         ui::IndexPath indexPath) {
-    return CommentTableCell::calcCellHeight(
-        tableDataSoureMArray_[static_cast<size_t>(indexPath.row)]);
-}
-
-void PlayerVideoViewController::clickVideoCommentFormid(const std::string& formid,
-                                                        const std::string& commentuid,
-                                                        const std::string& commentID,
-                                                        const std::string& commentFormName) {
-    formID_ = formid;
-    formUID_ = commentuid;
-    formcID_ = commentID;
-    commentTextFiled_->setPlaceholder("回复:" + commentFormName);
-    commentTextFiled_->becomeFirstResponder();
-    commentType_ = CommentType::Reply;
-}
-
-void PlayerVideoViewController::textFieldDidEndEditing(ui::TextField&) {
-    commentTextFiled_->setPlaceholder(kCommentPlaceholder);
-    commentType_ = CommentType::Comment;
-}
-
-void PlayerVideoViewController::clickSendCommentEvents() {
-    commentEventsType(commentType_, commentTextFiled_->text(), formID_, formcID_, formUID_);
-}
-
-void PlayerVideoViewController::commentEventsType(CommentType type, const std::string& commentText,
-                                                  const std::string& formID,
-                                                  const std::string& commentID,
-                                                  const std::string& commentForuid) {
-    if (Pubilc::isNullOrEmpty(commentText)) {
-        return createAlertforMessage(*this, kEmptyComment);
-    }
-    if (!checkTextLimit(*this, commentText, kCommentName, protocol::limits::kVideoComment)) {
-        return;
-    }
-    if (type == CommentType::Reply) {
-        sendReply(commentText, formID, commentID, commentForuid);
-    } else {
-        sendComment(commentText);
-    }
-}
-
-void PlayerVideoViewController::sendComment(const std::string& text) {
-    core::Json fields = {
-        {"uId", UserInfo::shareInstance().uID()}, {"vId", videoID_}, {"vComContent", text}};
-    screen_request::post<protocol::video::kComment>(
-        this, fields,
-        [](PlayerVideoViewController& screen, const protocol::NoData&) {
-            screen.commentSent(true);
-        },
-        false);
-}
-
-void PlayerVideoViewController::sendReply(const std::string& text, const std::string& formID,
-                                          const std::string& commentID,
-                                          const std::string& commentForuid) {
-    core::Json fields = {{"vComId", commentID},
-                         {"vComRId", formID},
-                         {"vComRUId", commentForuid},
-                         {"vComRRUId", UserInfo::shareInstance().uID()},
-                         {"vComRContent", text}};
-    screen_request::post<protocol::video::kReply>(
-        this, fields,
-        [](PlayerVideoViewController& screen, const protocol::NoData&) {
-            screen.commentSent(false);
-        },
-        false);
-}
-
-void PlayerVideoViewController::commentSent(bool newComment) {
-    if (newComment) {
-        view()->endEditing(true);
-        popupCommentView_->endEditing(true);
-        commentTextFiled_->setText("");
-        requestVideoComments();
-    } else {
-        requestVideoComments();
-        commentTextFiled_->setText("");
-        popupCommentView_->endEditing(true);
-    }
-}
-
-void PlayerVideoViewController::registerForKeyboardNotifications() {
-    auto& center = core::NotificationCenter::defaultCenter();
-    keyboardShowObserver_ = center.addObserver(
-        ui::kKeyboardWillShowNotification,
-        core::weakCallback(this,
-                           [](PlayerVideoViewController& screen, const core::Notification& n) {
-                               const auto* info = std::any_cast<ui::KeyboardInfo>(&n.object);
-                               screen.AdjustTextViewtheFollowing(info ? info->height : 0);
-                           }));
-    keyboardHideObserver_ = center.addObserver(
-        ui::kKeyboardWillHideNotification,
-        core::weakCallback(
-            this, [](PlayerVideoViewController& screen) { screen.AdjustTextViewtheFollowing(0); }));
-}
-
-void PlayerVideoViewController::AdjustTextViewtheFollowing(double height) {
-    ui::View::animate(0, [this, height] {
-        inputBarBottom_ = height;
-        layoutCommentPanel();
-    });
+    presentPanel(popupCommentView_, popupCommentView_->closeBtn());
 }
 
 void PlayerVideoViewController::moreCommentsEvents() {

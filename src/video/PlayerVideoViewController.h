@@ -5,7 +5,6 @@
 #include <string>
 
 #include "base/BasisViewController.h"
-#include "base/CommentType.h"
 #include "net/RequestHelper.h"
 #include "platform/core/Json.h"
 #include "platform/core/NotificationCenter.h"
@@ -13,11 +12,10 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TextField.h"
 #include "store/Notifications.h"
-#include "video/CommentTableCell.h"
+#include "video/VideoCommentsPanel.h"
 #include "video/VideoModels.h"
+#include "video/VideoSharePanel.h"
 
 class CTPPlayerView;
 class KeyedButton;
@@ -26,18 +24,15 @@ class VideoSuitCollectionHeaderView;
 // The one screen on which a video is watched: the player at the top, below it the header (title,
 // share, cache, favourite and comments, the uploader with the subscribe button, the category)
 // and up to four related videos of the category. The comments come up in a panel from the
-// bottom with their input bar; the share targets in another. It asks before playing over mobile
-// data, and tells the navigation container whether the device was last held upright.
+// bottom with their input bar (VideoCommentsPanel, writing); the share targets in another
+// (VideoSharePanel). It asks before playing over mobile data, and tells the navigation container
+// whether the device was last held upright.
 //
 // Every opener does the same: make it, setVideoID with the video's "vId", setIsuId with its
 // skill category (text or number, kept as given), push it.
 class PlayerVideoViewController : public BasisViewController,
                                   public ui::CollectionViewDataSource,
-                                  public ui::CollectionViewDelegate,
-                                  public ui::TableViewDataSource,
-                                  public ui::TableViewDelegate,
-                                  public VideoCommentsDelegate,
-                                  public ui::TextFieldDelegate {
+                                  public ui::CollectionViewDelegate {
   public:
     static constexpr const char* kMobileDataQuestion = "使用运营商网络,确定观看?";
     static constexpr const char* kKeepWatching = "继续观看";
@@ -46,15 +41,10 @@ class PlayerVideoViewController : public BasisViewController,
     static constexpr const char* kSelfSubscription = "自己不能订阅自己";
     static constexpr const char* kSubscribed = "已添加订阅!";
     static constexpr const char* kCached = "已添加至缓存!";
-    static constexpr const char* kEmptyComment = "请输入评论!";
-    static constexpr const char* kCommentPlaceholder = "说点儿啥吧...";
     static constexpr int kRelatedVideos = 4;
-    static constexpr double kPanelHeight = 340;
-    static constexpr double kInputBarHeight = 50;
     // What a person names on screen: the player (for its pans) and the comment field.
     static constexpr int kPlayerViewTag = 300;
-    static constexpr int kCommentFieldTag = 401;
-    static constexpr int kCommentTableTag = 402;
+    static constexpr int kCommentFieldTag = VideoCommentsPanel::kCommentFieldTag;
     // The requestUserCenterData notification, after a subscribe toggle.
     static constexpr const char* kRequestUserCenterData = notifications::kRequestUserCenterData;
 
@@ -89,7 +79,7 @@ class PlayerVideoViewController : public BasisViewController,
     void playFromCache();
     // `video::kCategory`, page 0: the related videos.
     void requestMoreVideo();
-    // `video::kComments`, page 0: the comments of the panel.
+    // `video::kComments`, page 0: the comments of the panel, of the video shown.
     void requestVideoComments();
 
     // ---- the network
@@ -106,18 +96,10 @@ class PlayerVideoViewController : public BasisViewController,
     // The panels' close control.
     void dismissPopupView();
 
-    // ---- comments
+    // ---- comments (the panel's own work is VideoCommentsPanel's)
     void showPopupCommentView();
-    void clickVideoCommentFormid(const std::string& formid, const std::string& commentuid,
-                                 const std::string& commentID,
-                                 const std::string& commentFormName) override;
-    void clickSendCommentEvents();
-    void commentEventsType(CommentType type, const std::string& commentText,
-                           const std::string& formID, const std::string& commentID,
-                           const std::string& commentForuid);
-    void textFieldDidEndEditing(ui::TextField& field) override;
+    // The panel's "全部评论": the all-comments screen, the player paused.
     void moreCommentsEvents();
-    void AdjustTextViewtheFollowing(double height);
 
     // ---- the related videos and the header
     int numberOfItemsInSection(ui::CollectionView& collectionView, int section) override;
@@ -131,13 +113,6 @@ class PlayerVideoViewController : public BasisViewController,
     void didSelectItemAtIndexPath(ui::CollectionView& collectionView,
                                   ui::IndexPath indexPath) override;
 
-    // ---- the comment list
-    int numberOfRowsInSection(ui::TableView& tableView, int section) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
-                                                             ui::IndexPath indexPath) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView,
-                                                  ui::IndexPath indexPath) override;
-
     // ---- what the screen holds
     const std::shared_ptr<CTPPlayerView>& playerView() const { return playerView_; }
     // The player's own back button: the navigation bar is hidden here.
@@ -145,49 +120,29 @@ class PlayerVideoViewController : public BasisViewController,
     const std::shared_ptr<ui::CollectionView>& suitCollectionView() const {
         return suitCollectionView_;
     }
-    const std::shared_ptr<ui::View>& shareView() const { return shareView_; }
-    const std::shared_ptr<ui::View>& popupCommentView() const { return popupCommentView_; }
-    const std::shared_ptr<ui::TableView>& popupCommentTable() const { return popupCommentTable_; }
-    const std::shared_ptr<ui::View>& commentTextFiledSuperView() const {
-        return commentTextFiledSuperView_;
-    }
-    const std::shared_ptr<ui::TextField>& commentTextFiled() const { return commentTextFiled_; }
-    const std::shared_ptr<ui::Button>& sendCommentBtn() const { return sendCommentBtn_; }
-    const std::vector<protocol::Thread>& tableDataSoureMArray() const {
-        return tableDataSoureMArray_;
+    const std::shared_ptr<VideoSharePanel>& shareView() const { return shareView_; }
+    const std::shared_ptr<VideoCommentsPanel>& popupCommentView() const {
+        return popupCommentView_;
     }
     const std::optional<VideoDescModel>& model() const { return model_; }
     const std::shared_ptr<ui::View>& successView() const { return successView_; }
     const std::shared_ptr<ui::Label>& successLabel() const { return successLabel_; }
     const std::vector<SkillVideoModel>& moreVideoArray() const { return moreVideoArray_; }
     const std::shared_ptr<VideoSuitCollectionHeaderView>& headerView() const { return headerView_; }
-    CommentType commentType() const { return commentType_; }
-    const std::string& formID() const { return formID_; }
-    const std::string& formUID() const { return formUID_; }
-    const std::string& formcID() const { return formcID_; }
-    // The input bar's distance from the panel's bottom.
-    double inputBarBottom() const { return inputBarBottom_; }
 
   private:
     void buildInterface();
-    void buildSharePanel();
-    void buildCommentPanel();
+    void buildPanels();
     // The panels rise from the bottom of the screen over the screen; `close` takes them away.
     void presentPanel(const std::shared_ptr<ui::View>& panel,
                       const std::shared_ptr<ui::Button>& close);
     void showSuccess(const std::string& text);
-    void layoutCommentPanel();
-    void registerForKeyboardNotifications();
     // The header as the model says, every time the collection hands it out.
     void fillHeader(VideoSuitCollectionHeaderView& header);
     // A related video's detail comes: what the last one left on the header goes.
     void resetHeaderState();
     // The favourite button and the model back as they were, after a toggle the server refused.
     void revertFavourite(bool selected);
-    void sendComment(const std::string& text);
-    void sendReply(const std::string& text, const std::string& formID, const std::string& commentID,
-                   const std::string& commentForuid);
-    void commentSent(bool endEditingFirst);
 
     std::string videoID_;
     core::Json isuId_;
@@ -196,32 +151,17 @@ class PlayerVideoViewController : public BasisViewController,
 
     std::shared_ptr<CTPPlayerView> playerView_;
     std::shared_ptr<ui::CollectionView> suitCollectionView_;
-    std::shared_ptr<ui::View> shareView_;
-    std::shared_ptr<ui::Button> shareClose_;
-    std::shared_ptr<ui::View> popupCommentView_;
-    std::shared_ptr<ui::Button> commentClose_;
-    std::shared_ptr<ui::TableView> popupCommentTable_;
-    std::shared_ptr<ui::View> commentTextFiledSuperView_;
-    std::shared_ptr<ui::TextField> commentTextFiled_;
-    std::shared_ptr<ui::Button> sendCommentBtn_;
-    std::vector<protocol::Thread> tableDataSoureMArray_;
+    std::shared_ptr<VideoSharePanel> shareView_;
+    std::shared_ptr<VideoCommentsPanel> popupCommentView_;
     std::optional<VideoDescModel> model_;
     std::shared_ptr<ui::View> successView_;
     std::shared_ptr<ui::Label> successLabel_;
     std::vector<SkillVideoModel> moreVideoArray_;
-    std::shared_ptr<CommentTableCell> commentcell_;
-    CommentType commentType_ = CommentType::Comment;
     std::shared_ptr<VideoSuitCollectionHeaderView> headerView_;
-    std::string formID_;
-    std::string formUID_;
-    std::string formcID_;
-    double inputBarBottom_ = 0;
 
     // The container that hid its bar for this screen: when the screen leaves, it may have left
     // the stack already.
     std::weak_ptr<ui::NavigationController> barOwner_;
     core::ObserverToken orientationObserver_;
     core::ObserverToken networkObserver_;
-    core::ObserverToken keyboardShowObserver_;
-    core::ObserverToken keyboardHideObserver_;
 };

@@ -155,7 +155,7 @@ TEST_F(Comments, AReplyToAReplyLineCarriesItsIdsAndTheBarTurnsBackToComments) {
     EXPECT_TRUE(person.expect("row \"车间张工\""));
     ASSERT_TRUE(person.tap("老车工 回复 数控小李:讲得清楚"));
     EXPECT_TRUE(person.expect("field #401 placeholder \"回复:老车工\" [focused]"));
-    EXPECT_EQ(screen->commentType(), CommentType::Reply);
+    EXPECT_EQ(screen->popupCommentView()->commentType(), CommentType::Reply);
     ASSERT_TRUE(person.type("谢谢"));
     ASSERT_TRUE(person.tap("发送"));
     ASSERT_TRUE(waitForSent("Video.php", 11));
@@ -165,7 +165,7 @@ TEST_F(Comments, AReplyToAReplyLineCarriesItsIdsAndTheBarTurnsBackToComments) {
                                      Pair("vComRRUId", "7"), Pair("vComRContent", "谢谢")));
     ASSERT_TRUE(waitForSent("Video.php", 12, 2)) << "the list loads again";
     EXPECT_TRUE(person.expect("field #401 placeholder \"说点儿啥吧...\""));
-    EXPECT_EQ(screen->commentType(), CommentType::Comment);
+    EXPECT_EQ(screen->popupCommentView()->commentType(), CommentType::Comment);
     EXPECT_FALSE(ui::Keyboard::shared().isVisible());
 }
 
@@ -252,15 +252,15 @@ TEST_F(Comments, ARefusedCommentKeepsItsTextAndTheFirstCommentShowsAfterTheReloa
 
 TEST_F(Comments, TheKeyboardLiftsTheInputBarAndLetsItDownAgain) {
     auto screen = openPanel();
-    EXPECT_EQ(screen->inputBarBottom(), 0);
-    const double barY = screen->commentTextFiledSuperView()->frame().y();
+    EXPECT_EQ(screen->popupCommentView()->inputBarBottom(), 0);
+    const double barY = screen->popupCommentView()->commentTextFiledSuperView()->frame().y();
     ASSERT_TRUE(person.tap("说点儿啥吧..."));
-    EXPECT_EQ(screen->inputBarBottom(), ui::Keyboard::kSystemKeyboardHeight);
-    EXPECT_EQ(screen->commentTextFiledSuperView()->frame().y(),
+    EXPECT_EQ(screen->popupCommentView()->inputBarBottom(), ui::Keyboard::kSystemKeyboardHeight);
+    EXPECT_EQ(screen->popupCommentView()->commentTextFiledSuperView()->frame().y(),
               barY - ui::Keyboard::kSystemKeyboardHeight);
     screen->popupCommentView()->endEditing(true);
     harness.runFor(0.5);
-    EXPECT_EQ(screen->inputBarBottom(), 0);
+    EXPECT_EQ(screen->popupCommentView()->inputBarBottom(), 0);
 }
 
 TEST_F(Comments, AllCommentsEndTheEditingOfTheScreenTheyCover) {
@@ -271,7 +271,7 @@ TEST_F(Comments, AllCommentsEndTheEditingOfTheScreenTheyCover) {
     harness.runFor(1);
     EXPECT_FALSE(ui::Keyboard::shared().isVisible());
     EXPECT_FALSE(person.type("lost"));  // nothing hidden takes the typing
-    EXPECT_TRUE(screen->commentTextFiled()->text().empty());
+    EXPECT_TRUE(screen->popupCommentView()->commentTextFiled()->text().empty());
 }
 
 TEST_F(Comments, AllCommentsOpenOnAScreenOfTheirOwnWhereTapsDoNothing) {
