@@ -182,8 +182,17 @@ class PngWriter {
     png_infop info_ = nullptr;
 };
 
+// What a read takes from a picture: its header alone (the size), or its pixels too.
+enum class Read { Header, Pixels };
+
+// A picture's sizes without pixels, as read from its header.
+void headerOnly(PixelSize full, Bitmap& out) {
+    out.width = out.fullWidth = static_cast<int>(full.width);
+    out.height = out.fullHeight = static_cast<int>(full.height);
+}
+
 Refusal readPng(png_structp png, png_infop info, PngInput& input, const std::optional<Cover>& cover,
-                Reducer& reducer, Bitmap& out) {
+                Read read, Reducer& reducer, Bitmap& out) {
     if (setjmp(png_jmpbuf(png))) {
         return Refusal::Damaged;
     }
@@ -205,6 +214,10 @@ Refusal readPng(png_structp png, png_infop info, PngInput& input, const std::opt
     const png_uint_32 height = png_get_image_height(png, info);
     if (!withinBudget(width, height)) {
         return Refusal::TooLarge;
+    }
+    if (read == Read::Header) {
+        headerOnly({width, height}, out);
+        return Refusal::None;
     }
     // Every colour type and depth becomes 8-bit RGBA.
     png_set_expand(png);  // palettes, grey under 8 bits, transparency chunks
@@ -253,7 +266,7 @@ Refusal readPng(png_structp png, png_infop info, PngInput& input, const std::opt
     return Refusal::None;
 }
 
-Refusal decodePng(std::span<const std::uint8_t> data, const std::optional<Cover>& cover,
+Refusal decodePng(std::span<const std::uint8_t> data, const std::optional<Cover>& cover, Read read,
                   Bitmap& out) {
     PngReader reader;
     if (!reader.ready()) {
@@ -261,7 +274,7 @@ Refusal decodePng(std::span<const std::uint8_t> data, const std::optional<Cover>
     }
     PngInput input{data.data(), data.size(), 0};
     Reducer reducer;
-    return readPng(reader.png(), reader.info(), input, cover, reducer, out);
+    return readPng(reader.png(), reader.info(), input, cover, read, reducer, out);
 }
 
 bool writePng(png_structp png, png_infop info, int width, int height, const std::uint8_t* rgba,
@@ -334,7 +347,7 @@ unsigned jpegScaleDenominator(PixelSize full, PixelSize size) {
 }
 
 Refusal readJpeg(JpegDecoder& decoder, std::span<const std::uint8_t> data,
-                 const std::optional<Cover>& cover, Reducer& reducer, Bitmap& out) {
+                 const std::optional<Cover>& cover, Read read, Reducer& reducer, Bitmap& out) {
     jpeg_decompress_struct& info = decoder.info;
     info.err = jpeg_std_error(&decoder.errors.manager);
     decoder.errors.manager.error_exit = jpegError;
@@ -357,6 +370,10 @@ Refusal readJpeg(JpegDecoder& decoder, std::span<const std::uint8_t> data,
     }
     if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
         return Refusal::Unsupported;
+    }
+    if (read == Read::Header) {
+        headerOnly({info.image_width, info.image_height}, out);
+        return Refusal::None;
     }
     info.out_color_space = JCS_EXT_RGBA;
     const PixelSize full{info.image_width, info.image_height};
@@ -396,11 +413,11 @@ Refusal readJpeg(JpegDecoder& decoder, std::span<const std::uint8_t> data,
     return Refusal::None;
 }
 
-Refusal decodeJpeg(std::span<const std::uint8_t> data, const std::optional<Cover>& cover,
+Refusal decodeJpeg(std::span<const std::uint8_t> data, const std::optional<Cover>& cover, Read read,
                    Bitmap& out) {
     JpegDecoder decoder;
     Reducer reducer;
-    return readJpeg(decoder, data, cover, reducer, out);
+    return readJpeg(decoder, data, cover, read, reducer, out);
 }
 
 // Appends the compressed bytes to a vector through a buffer of its own.
@@ -525,15 +542,17 @@ PixelSize reducedSize(PixelSize full, Cover cover) {
     return {side(full.width), side(full.height)};
 }
 
-Decoded decode(std::span<const std::uint8_t> data, std::optional<Cover> cover) {
+namespace {
+
+Decoded readPicture(std::span<const std::uint8_t> data, std::optional<Cover> cover, Read read) {
     Decoded result;
     try {
         switch (formatOf(data)) {
             case Format::Png:
-                result.refusal = decodePng(data, cover, result.bitmap);
+                result.refusal = decodePng(data, cover, read, result.bitmap);
                 break;
             case Format::Jpeg:
-                result.refusal = decodeJpeg(data, cover, result.bitmap);
+                result.refusal = decodeJpeg(data, cover, read, result.bitmap);
                 break;
             case Format::Unknown:
                 result.refusal = Refusal::Unsupported;
@@ -547,6 +566,16 @@ Decoded decode(std::span<const std::uint8_t> data, std::optional<Cover> cover) {
         result.bitmap = {};
     }
     return result;
+}
+
+}  // namespace
+
+Decoded decode(std::span<const std::uint8_t> data, std::optional<Cover> cover) {
+    return readPicture(data, cover, Read::Pixels);
+}
+
+Decoded readHeader(std::span<const std::uint8_t> data) {
+    return readPicture(data, std::nullopt, Read::Header);
 }
 
 std::vector<std::uint8_t> encodePng(int width, int height, std::span<const std::uint8_t> rgba) {
