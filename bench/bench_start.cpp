@@ -6,11 +6,6 @@
 // first screen. Also shown: the resident memory at the first screen on each side.
 // `--app PATH` measures another build of the program (an older one: its start with and without
 // the preloaded libraries should then be alike).
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,11 +15,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/Run.h"
+#include "support/ChildProcess.h"
 
 extern "C" {
 #include <libavcodec/version_major.h>
@@ -33,8 +30,6 @@ extern "C" {
 #include <libswresample/version_major.h>
 #include <libswscale/version_major.h>
 }
-
-extern char** environ;
 
 namespace {
 
@@ -85,84 +80,29 @@ bool mapsFfmpeg(pid_t pid) {
 // when it did not answer.
 std::optional<Start> startOnce(const std::string& app, const std::filesystem::path& home,
                                bool preloadFfmpeg) {
-    int input[2];
-    int output[2];
-    if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) {
-        return std::nullopt;
-    }
-    std::vector<std::string> variables;
-    std::string sanitizerOptions;
-    for (char** e = environ; *e; ++e) {
-        const std::string_view variable = *e;
-        if (variable.starts_with("ASAN_OPTIONS=")) {
-            sanitizerOptions = variable.substr(13);
-        } else if (!variable.starts_with("LD_PRELOAD=")) {
-            variables.emplace_back(variable);
-        }
-    }
+    std::map<std::string, std::string> environment = {{"LD_PRELOAD", ""}};
     if (preloadFfmpeg) {
-        variables.push_back("LD_PRELOAD=" + ffmpegLibraries());
+        environment["LD_PRELOAD"] = ffmpegLibraries();
         // In the sanitized build the sanitizer's runtime then comes after them, which it allows
         // only when told.
-        sanitizerOptions += ":verify_asan_link_order=0";
+        const char* options = std::getenv("ASAN_OPTIONS");
+        environment["ASAN_OPTIONS"] =
+            std::string(options ? options : "") + ":verify_asan_link_order=0";
     }
-    if (!sanitizerOptions.empty()) {
-        variables.push_back("ASAN_OPTIONS=" + sanitizerOptions);
-    }
-    std::vector<char*> envp;
-    for (auto& v : variables) {
-        envp.push_back(v.data());
-    }
-    envp.push_back(nullptr);
-    std::vector<std::string> args = {
-        app, "--home", home.string(), "--server", "http://127.0.0.1:9", "--manual-clock"};
-    std::vector<char*> argp;
-    for (auto& a : args) {
-        argp.push_back(a.data());
-    }
-    argp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
-
     const auto start = Clock::now();
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(input[0]);
-    close(output[1]);
-    std::optional<Start> result;
-    if (spawned == 0) {
-        const std::string line = std::string(kSync) + "\n";
-        [[maybe_unused]] const ssize_t sent = write(input[1], line.data(), line.size());
-        std::string out;
-        char buffer[4096];
-        pollfd readable{output[0], POLLIN, 0};
-        while (out.find(kSync) == std::string::npos && poll(&readable, 1, 30'000) > 0) {
-            const ssize_t n = read(output[0], buffer, sizeof buffer);
-            if (n <= 0) {
-                break;
-            }
-            out.append(buffer, static_cast<size_t>(n));
-        }
-        if (out.find(kSync) != std::string::npos) {
-            result = Start{std::chrono::duration<double>(Clock::now() - start).count(),
-                           statusKiB(pid, "VmRSS"), mapsFfmpeg(pid)};
-        } else {
-            std::fprintf(stderr, "the app did not answer; it printed:\n%s\n", out.c_str());
-        }
+    testing_support::ChildProcess process(
+        {app, "--home", home.string(), "--server", "http://127.0.0.1:9", "--manual-clock"},
+        environment);
+    if (!process.started() || !process.writeLine(kSync) ||
+        !process.waitForOutput(
+            [](const std::string& out) { return out.find(kSync) != std::string::npos; }, 30)) {
+        std::fprintf(stderr, "the app did not answer; it printed:\n%s\n", process.output().c_str());
+        return std::nullopt;
     }
-    close(input[1]);  // the app quits at the end of its input
-    if (spawned == 0) {
-        char buffer[4096];
-        while (read(output[0], buffer, sizeof buffer) > 0) {
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }
-    close(output[0]);
+    const Start result{std::chrono::duration<double>(Clock::now() - start).count(),
+                       statusKiB(process.pid(), "VmRSS"), mapsFfmpeg(process.pid())};
+    process.closeInput();  // the app quits at the end of its input
+    process.wait(30);
     return result;
 }
 
