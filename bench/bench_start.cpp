@@ -8,7 +8,6 @@
 // the preloaded libraries should then be alike).
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -106,14 +105,6 @@ std::optional<Start> startOnce(const std::string& app, const std::filesystem::pa
     return result;
 }
 
-double median(std::vector<double> values) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,12 +159,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "a start failed\n");
         return 1;
     }
-    const double ratio = median(ratios);
+    const double ratio = bench_support::median(ratios);
     std::printf("%s, %zu turns; medians:\n", app.c_str(), ratios.size());
-    std::printf("  start to the first screen %.1f ms, %.1f MB resident%s\n", median(plain) * 1e3,
-                median(plainKiB) / 1024, mapped ? " (FFmpeg MAPPED)" : ", FFmpeg not mapped");
+    std::printf("  start to the first screen %.1f ms, %.1f MB resident%s\n",
+                bench_support::median(plain) * 1e3, bench_support::median(plainKiB) / 1024,
+                mapped ? " (FFmpeg MAPPED)" : ", FFmpeg not mapped");
     std::printf("  with FFmpeg loaded beside it %.1f ms, %.1f MB resident\n",
-                median(preloaded) * 1e3, median(preloadedKiB) / 1024);
+                bench_support::median(preloaded) * 1e3, bench_support::median(preloadedKiB) / 1024);
     std::printf("start over the start with FFmpeg, median of the turns: %.3f (target <= %.2f) %s\n",
                 ratio, kTarget, bench_support::verdict(ratio <= kTarget && !mapped));
     return 0;

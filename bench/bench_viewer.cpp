@@ -11,7 +11,6 @@
 // Each command is timed in turns, the two programs in alternating order; the medians are shown.
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -67,14 +66,6 @@ size_t writeProgram(const std::string& name, long lines) {
 
 double seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // One program in its viewer, in a navigation controller of its own.
@@ -186,12 +177,14 @@ int main(int argc, char** argv) {
                 "MB; hold %.2f ms, copy %.2f ms, mistyped tap %.2f ms\n",
                 p->lines, p->bytes / 1048576.0, p->residentKiB / 1024.0,
                 p->residentKiB * 1024.0 / static_cast<double>(p->bytes), p->peakKiB / 1024.0,
-                median(p->hold) * 1e3, median(p->copy) * 1e3, median(p->mistyped) * 1e3);
+                bench_support::median(p->hold) * 1e3, bench_support::median(p->copy) * 1e3,
+                bench_support::median(p->mistyped) * 1e3);
         }
         const double memory = large.residentKiB * 1024.0 / static_cast<double>(large.bytes);
-        const double hold = median(large.hold) / median(small.hold);
-        const double copy = median(large.copy) / median(small.copy);
-        const double mistyped = median(large.mistyped) / median(small.mistyped);
+        const double hold = bench_support::median(large.hold) / bench_support::median(small.hold);
+        const double copy = bench_support::median(large.copy) / bench_support::median(small.copy);
+        const double mistyped =
+            bench_support::median(large.mistyped) / bench_support::median(small.mistyped);
         std::printf("the large program's viewer over its text: %.2f (target <= %.1f) %s\n", memory,
                     kMemoryTarget, bench_support::verdict(memory <= kMemoryTarget));
         std::printf(
