@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +75,15 @@ inline int turns(int n) {
 template <typename T>
 T sized(T full, T small) {
     return Run::isShort() ? small : full;
+}
+
+// The middle value of a benchmark's turns (0 when there are none).
+inline double median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 // How a figure stands against its target; a short run's figures are not judged.

@@ -1,12 +1,13 @@
 // The download engine against bare libcurl: one 256 MB movie on loopback from the local server
-// (tornivo-devserver's own file serving, in this process), target at least 0.9 of the bare
+// (tornivo-devserver's own file serving, in this process), target at least 0.95 of the bare
 // transfer's throughput, as the median over turns that each download the file once on each side.
-// Both sides ask for "bytes=0-" and write every byte to a file in the same folder with write(2);
-// the engine also goes through the main run loop, its write queue, the record, the archive and the
-// completion report. The process's peak memory over a download is shown for a 32 MB and the 256 MB
-// file: it must not grow with the file; and over an endless reply that announces no length, which
-// the engine cuts at its bound (set to 512 MiB here; 2 GiB by default). The ratio must hold on an
-// idle machine and with `--load` (one busy thread per core competing for the processor).
+// Both sides ask for "bytes=0-", write every byte to a new file in the same folder with write(2)
+// and close it inside the timed window; the engine also goes through the main run loop, its write
+// queue, the record, the archive and the completion report. The process's peak memory over a
+// download is shown for a 32 MB and the 256 MB file: it must not grow with the file; and over an
+// endless reply that announces no length, which the engine cuts at its bound (set to 512 MiB here;
+// 2 GiB by default). The ratio must hold on an idle machine and with `--load` (one busy thread per
+// core competing for the processor).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -51,7 +52,7 @@ std::size_t smallBytes() {
 std::int64_t endlessBound() {
     return bench_support::sized<std::int64_t>(std::int64_t{512} << 20, std::int64_t{32} << 20);
 }
-constexpr double kTarget = 0.90;
+constexpr double kTarget = 0.95;
 
 Seconds since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -212,12 +213,13 @@ Seconds bareDownload(const std::string& url, std::size_t expected, bool& ok) {
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &fd);
     const auto start = Clock::now();
     const CURLcode code = curl_easy_perform(easy);
+    // The file closed inside the window, as the engine closes its own before it reports.
+    ::close(fd);
     const Seconds t = since(start);
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(easy);
     curl_slist_free_all(headers);
-    ::close(fd);
     ok = code == CURLE_OK && (status == 206 || status == 200) && sizeOf(path) == expected;
     std::filesystem::remove(path);
     return t;

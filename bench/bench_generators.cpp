@@ -104,13 +104,14 @@ void SnprintfSameNumbers(benchmark::State& state) {
     state.counters["numbers"] = static_cast<double>(numbers.size());
 }
 
-// Keeps each benchmark's time per iteration so that the ratio can be printed at the end.
+// Keeps each benchmark's time per iteration, by its function's name (the full name carries the
+// minimum time and its other settings), so that the ratio can be printed at the end.
 class RatioReporter final : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& reports) override {
         for (const Run& run : reports) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                seconds[run.benchmark_name()] =
+                seconds[run.run_name.function_name] =
                     run.real_accumulated_time / static_cast<double>(run.iterations);
             }
         }
@@ -137,13 +138,15 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     const auto generator = reporter.seconds.find("MetricWormToText");
     const auto baseline = reporter.seconds.find("SnprintfSameNumbers");
-    if (generator != reporter.seconds.end() && baseline != reporter.seconds.end()) {
-        const double ratio = generator->second / baseline->second;
-        std::printf(
-            "\nmetric worm, large case: %.3f ms to text, snprintf(\"%%g\") of its numbers %.3f ms; "
-            "ratio %.2f (target <= 1.0: %s)\n",
-            generator->second * 1e3, baseline->second * 1e3, ratio,
-            bench_support::verdict(ratio <= 1.0));
+    if (generator == reporter.seconds.end() || baseline == reporter.seconds.end()) {
+        std::fprintf(stderr, "no ratio: MetricWormToText and SnprintfSameNumbers must both run\n");
+        return 1;
     }
+    const double ratio = generator->second / baseline->second;
+    std::printf(
+        "\nmetric worm, large case: %.3f ms to text, snprintf(\"%%g\") of its numbers %.3f ms; "
+        "ratio %.2f (target <= 1.0: %s)\n",
+        generator->second * 1e3, baseline->second * 1e3, ratio,
+        bench_support::verdict(ratio <= 1.0));
     return allRan ? 0 : 1;
 }

@@ -2,7 +2,7 @@
 // same statements, the same transaction, the same connection flags, each side preparing its
 // statements once (the wrapper through its statement cache). Each iteration runs both sides back to
 // back, in alternating order, so that a machine busy with other work slows both alike; the ratio is
-// the median of the iterations' wrapper/bare ratios, printed at the end.
+// the median of the iterations' wrapper/bare ratios, printed at the end. Target: at most 1.10.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int kRows = 10'000;
-constexpr double kTarget = 1.2;
+constexpr double kTarget = 1.10;
 
 const char* const kCreate =
     "create table parts (id integer primary key, name text, amount integer, price real)";

@@ -1,6 +1,7 @@
 // Any bytes into the picture decoder: it must refuse or decode without a fault, a leak or an
 // allocation past its budget (run.sh sets libFuzzer's malloc limit), and what it decodes must
-// keep its pixels through our PNG encoder and its size through our JPEG encoder.
+// keep its pixels through our PNG encoder and its size through our JPEG encoder, and its header
+// read alone must give that size.
 #include <zlib.h>
 
 #include <algorithm>
@@ -98,6 +99,12 @@ void check(std::span<const std::uint8_t> data) {
     const std::uint64_t pixels = std::uint64_t(bitmap.width) * std::uint64_t(bitmap.height);
     if (bitmap.width <= 0 || bitmap.height <= 0 || pixels > codec::kMaximumPixels ||
         bitmap.rgba.size() != pixels * 4) {
+        std::abort();
+    }
+    // What decodes, its header alone takes, at the same size and with no pixels.
+    const auto header = codec::readHeader(data);
+    if (!header || header.bitmap.width != bitmap.width || header.bitmap.height != bitmap.height ||
+        !header.bitmap.rgba.empty()) {
         std::abort();
     }
     // Decoded for a smaller need, the same picture comes out at the size asked, whole.

@@ -12,7 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <sstream>
 
 namespace core {
 
@@ -209,12 +208,21 @@ std::optional<std::string> readFile(const fs::path& path) {
     if (!in) {
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    // Read into one buffer of the file's size where it has one: a long program takes its size, not
+    // the twice as much a growing buffer may reach.
+    std::string text;
+    std::error_code unknown;
+    if (const auto size = fs::file_size(path, unknown); !unknown) {
+        text.reserve(size);
+    }
+    char piece[1 << 16];
+    while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+        text.append(piece, static_cast<size_t>(in.gcount()));
+    }
     if (in.bad()) {
         return std::nullopt;
     }
-    return std::move(text).str();
+    return text;
 }
 
 bool makeOwnerOnly(const fs::path& path) {

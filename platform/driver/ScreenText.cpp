@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <unordered_set>
 
 #include "platform/core/Text.h"
 #include "platform/services/PushService.h"
@@ -104,9 +105,10 @@ std::vector<std::string> namesOf(const View& view) {
     collector.collectTargets();
     collector.names.push_back(ui::explicitLabel(view));
     std::vector<std::string> names;
-    for (auto& name : collector.names) {
-        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) {
-            names.push_back(std::move(name));
+    std::unordered_set<std::string_view> seen;
+    for (const auto& name : collector.names) {
+        if (!name.empty() && seen.insert(name).second) {
+            names.push_back(name);
         }
     }
     return names;

@@ -129,8 +129,9 @@ class ScreenSnapshot {
 // The screen text now.
 [[nodiscard]] std::string screenText();
 
-// The names a view answers to, shown or not: those its describer aims a finger at (its text,
-// title, placeholder, picture name...) and its own accessibility label (empty ones left out).
+// The names a view answers to, shown or not: those its describer aims a finger at were it in full
+// sight (its text, title, placeholder, picture name...; a text view's lines within its bounds) and
+// its own accessibility label (empty ones left out).
 [[nodiscard]] std::vector<std::string> namesOf(const ui::View& view);
 
 }  // namespace driver

@@ -126,7 +126,7 @@ class DemoWriter {
         output_ = ff::createOutput(path, container.name, error_);
         return output_ && openVideo() && (spec_.toneHz <= 0 || openAudio()) &&
                writeHeader(container) && writeStreams() &&
-               check(av_write_trailer(output_.get()), "finishing the file");
+               check(ff::av_write_trailer(output_.get()), "finishing the file");
     }
     const std::string& error() const { return error_; }
 
@@ -157,17 +157,17 @@ class DemoWriter {
     bool openVideo() {
         const AVCodec* codec = nullptr;
         if (camera()) {
-            codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+            codec = ff::avcodec_find_encoder(AV_CODEC_ID_MJPEG);
         } else {
-            codec = avcodec_find_encoder_by_name("libx264");
+            codec = ff::avcodec_find_encoder_by_name("libx264");
             if (!codec) {
-                codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+                codec = ff::avcodec_find_encoder(AV_CODEC_ID_MPEG4);
             }
         }
         if (!codec) {
             return fail("no video encoder for the demo movie");
         }
-        video_.reset(avcodec_alloc_context3(codec));
+        video_.reset(ff::avcodec_alloc_context3(codec));
         AVCodecContext* v = video_.get();
         v->width = spec_.width;
         v->height = spec_.height;
@@ -185,57 +185,59 @@ class DemoWriter {
             v->pix_fmt = AV_PIX_FMT_YUV420P;
             v->color_range = AVCOL_RANGE_MPEG;
             if (codec->id == AV_CODEC_ID_H264) {
-                av_opt_set(v->priv_data, "preset", "veryfast", 0);
+                ff::av_opt_set(v->priv_data, "preset", "veryfast", 0);
             } else {
                 v->bit_rate = 800'000;
             }
         }
-        if (!check(avcodec_open2(v, codec, nullptr), "opening the video encoder")) {
+        if (!check(ff::avcodec_open2(v, codec, nullptr), "opening the video encoder")) {
             return false;
         }
-        videoStream_ = avformat_new_stream(output_.get(), nullptr);
+        videoStream_ = ff::avformat_new_stream(output_.get(), nullptr);
         videoStream_->time_base = v->time_base;
         videoStream_->avg_frame_rate = v->framerate;
         if (spec_.rotation != 0) {
-            auto* matrix = reinterpret_cast<int32_t*>(av_stream_new_side_data(
+            auto* matrix = reinterpret_cast<int32_t*>(ff::av_stream_new_side_data(
                 videoStream_, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
             if (!matrix) {
                 return fail("out of memory");
             }
-            av_display_rotation_set(matrix, spec_.rotation);  // clockwise
+            ff::av_display_rotation_set(matrix, spec_.rotation);  // clockwise
         }
-        return check(avcodec_parameters_from_context(videoStream_->codecpar, v), "video stream");
+        return check(ff::avcodec_parameters_from_context(videoStream_->codecpar, v),
+                     "video stream");
     }
 
     bool openAudio() {
         const AVCodec* codec =
-            avcodec_find_encoder(camera() ? AV_CODEC_ID_PCM_S16LE : AV_CODEC_ID_AAC);
+            ff::avcodec_find_encoder(camera() ? AV_CODEC_ID_PCM_S16LE : AV_CODEC_ID_AAC);
         if (!codec) {
             return fail("no audio encoder for the demo movie");
         }
-        audio_.reset(avcodec_alloc_context3(codec));
+        audio_.reset(ff::avcodec_alloc_context3(codec));
         AVCodecContext* a = audio_.get();
         a->sample_rate = kSampleRate;
         a->time_base = {1, kSampleRate};
         a->sample_fmt = camera() ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLTP;
-        av_channel_layout_default(&a->ch_layout, 2);
+        ff::av_channel_layout_default(&a->ch_layout, 2);
         if (!camera()) {
             a->bit_rate = 96'000;
         }
         prepare(a);
-        if (!check(avcodec_open2(a, codec, nullptr), "opening the audio encoder")) {
+        if (!check(ff::avcodec_open2(a, codec, nullptr), "opening the audio encoder")) {
             return false;
         }
-        audioStream_ = avformat_new_stream(output_.get(), nullptr);
+        audioStream_ = ff::avformat_new_stream(output_.get(), nullptr);
         audioStream_->time_base = a->time_base;
-        return check(avcodec_parameters_from_context(audioStream_->codecpar, a), "audio stream");
+        return check(ff::avcodec_parameters_from_context(audioStream_->codecpar, a),
+                     "audio stream");
     }
 
     bool writeHeader(const Container& container) {
         AVDictionary* options = nullptr;
-        av_dict_parse_string(&options, container.options, "=", ":", 0);
-        const int code = avformat_write_header(output_.get(), &options);
-        av_dict_free(&options);
+        ff::av_dict_parse_string(&options, container.options, "=", ":", 0);
+        const int code = ff::avformat_write_header(output_.get(), &options);
+        ff::av_dict_free(&options);
         return check(code, "writing the header");
     }
 
@@ -244,7 +246,7 @@ class DemoWriter {
         frame->format = video_->pix_fmt;
         frame->width = spec_.width;
         frame->height = spec_.height;
-        if (!check(av_frame_get_buffer(frame.get(), 0), "a picture")) {
+        if (!check(ff::av_frame_get_buffer(frame.get(), 0), "a picture")) {
             return false;
         }
         drawPicture(frame.get(), index, spec_, camera());
@@ -258,8 +260,8 @@ class DemoWriter {
         frame->format = audio_->sample_fmt;
         frame->sample_rate = kSampleRate;
         frame->nb_samples = count;
-        av_channel_layout_copy(&frame->ch_layout, &audio_->ch_layout);
-        if (!check(av_frame_get_buffer(frame.get(), 0), "sound")) {
+        ff::av_channel_layout_copy(&frame->ch_layout, &audio_->ch_layout);
+        if (!check(ff::av_frame_get_buffer(frame.get(), 0), "sound")) {
             return false;
         }
         for (int i = 0; i < count; ++i) {

@@ -74,7 +74,7 @@ class Exporter {
             !(error = copyAll()).empty() || !(error = drainAll()).empty()) {
             return error;
         }
-        const int code = av_write_trailer(output_.get());
+        const int code = ff::av_write_trailer(output_.get());
         if (code < 0) {
             return "finishing the file: " + ff::errorText(code);
         }
@@ -111,7 +111,7 @@ class Exporter {
             Lane lane;
             lane.in = input_->streams[index];
             lane.copy = fitsMp4(lane.in->codecpar, input_->iformat);
-            lane.out = avformat_new_stream(output_.get(), nullptr);
+            lane.out = ff::avformat_new_stream(output_.get(), nullptr);
             if (!lane.out) {
                 return "out of memory";
             }
@@ -137,7 +137,7 @@ class Exporter {
     }
 
     static std::string prepareCopy(Lane& lane) {
-        const int code = avcodec_parameters_copy(lane.out->codecpar, lane.in->codecpar);
+        const int code = ff::avcodec_parameters_copy(lane.out->codecpar, lane.in->codecpar);
         if (code < 0) {
             return "copying a stream: " + ff::errorText(code);
         }
@@ -149,24 +149,26 @@ class Exporter {
     // The display matrix goes along: re-encoded pictures are stored as they were.
     static void keepTurn(Lane& lane) {
         size_t size = 0;
-        const uint8_t* matrix = av_stream_get_side_data(lane.in, AV_PKT_DATA_DISPLAYMATRIX, &size);
+        const uint8_t* matrix =
+            ff::av_stream_get_side_data(lane.in, AV_PKT_DATA_DISPLAYMATRIX, &size);
         if (matrix && size >= 9 * sizeof(int32_t)) {
             if (uint8_t* copy =
-                    av_stream_new_side_data(lane.out, AV_PKT_DATA_DISPLAYMATRIX, size)) {
+                    ff::av_stream_new_side_data(lane.out, AV_PKT_DATA_DISPLAYMATRIX, size)) {
                 std::memcpy(copy, matrix, size);
             }
         }
     }
 
     std::string openDecoder(Lane& lane) const {
-        const AVCodec* codec = avcodec_find_decoder(lane.in->codecpar->codec_id);
+        const AVCodec* codec = ff::avcodec_find_decoder(lane.in->codecpar->codec_id);
         if (!codec) {
-            return std::string("no decoder for ") + avcodec_get_name(lane.in->codecpar->codec_id);
+            return std::string("no decoder for ") +
+                   ff::avcodec_get_name(lane.in->codecpar->codec_id);
         }
-        lane.decoder.reset(avcodec_alloc_context3(codec));
-        avcodec_parameters_to_context(lane.decoder.get(), lane.in->codecpar);
+        lane.decoder.reset(ff::avcodec_alloc_context3(codec));
+        ff::avcodec_parameters_to_context(lane.decoder.get(), lane.in->codecpar);
         lane.decoder->pkt_timebase = lane.in->time_base;
-        const int code = avcodec_open2(lane.decoder.get(), codec, nullptr);
+        const int code = ff::avcodec_open2(lane.decoder.get(), codec, nullptr);
         return code < 0 ? "opening a decoder: " + ff::errorText(code) : std::string();
     }
 
@@ -174,11 +176,11 @@ class Exporter {
         if (output_->oformat->flags & AVFMT_GLOBALHEADER) {
             lane.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         }
-        int code = avcodec_open2(lane.encoder.get(), codec, nullptr);
+        int code = ff::avcodec_open2(lane.encoder.get(), codec, nullptr);
         if (code < 0) {
             return std::string("opening the ") + codec->name + " encoder: " + ff::errorText(code);
         }
-        code = avcodec_parameters_from_context(lane.out->codecpar, lane.encoder.get());
+        code = ff::avcodec_parameters_from_context(lane.out->codecpar, lane.encoder.get());
         lane.out->time_base = lane.encoder->time_base;
         return code < 0 ? "an encoded stream: " + ff::errorText(code) : std::string();
     }
@@ -187,9 +189,9 @@ class Exporter {
         if (auto error = openDecoder(lane); !error.empty()) {
             return error;
         }
-        const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+        const AVCodec* codec = ff::avcodec_find_encoder_by_name("libx264");
         if (!codec) {
-            codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+            codec = ff::avcodec_find_encoder(AV_CODEC_ID_MPEG4);
         }
         if (!codec) {
             return "no encoder for pictures";
@@ -198,7 +200,7 @@ class Exporter {
         if (decoder->width < 2 || decoder->height < 2) {
             return "the pictures have no size";
         }
-        lane.encoder.reset(avcodec_alloc_context3(codec));
+        lane.encoder.reset(ff::avcodec_alloc_context3(codec));
         AVCodecContext* encoder = lane.encoder.get();
         // 4:2:0 pictures need even sizes: an odd last row or column is left out.
         encoder->width = decoder->width & ~1;
@@ -206,17 +208,17 @@ class Exporter {
         encoder->sample_aspect_ratio = decoder->sample_aspect_ratio;
         encoder->pix_fmt = AV_PIX_FMT_YUV420P;
         encoder->color_range = AVCOL_RANGE_MPEG;
-        AVRational rate = av_guess_frame_rate(input_.get(), lane.in, nullptr);
+        AVRational rate = ff::av_guess_frame_rate(input_.get(), lane.in, nullptr);
         if (rate.num <= 0 || rate.den <= 0) {
             rate = {25, 1};
         }
         encoder->framerate = rate;
         if (codec->id == AV_CODEC_ID_H264) {
             encoder->time_base = lane.in->time_base;
-            av_opt_set(encoder->priv_data, "preset", "veryfast", 0);
+            ff::av_opt_set(encoder->priv_data, "preset", "veryfast", 0);
         } else {
-            av_reduce(&encoder->time_base.num, &encoder->time_base.den, rate.den, rate.num,
-                      kMpeg4LargestTimeBase);
+            ff::av_reduce(&encoder->time_base.num, &encoder->time_base.den, rate.den, rate.num,
+                          kMpeg4LargestTimeBase);
             encoder->flags |= AV_CODEC_FLAG_QSCALE;
             encoder->global_quality = FF_QP2LAMBDA * 4;
         }
@@ -228,12 +230,12 @@ class Exporter {
         if (auto error = openDecoder(lane); !error.empty()) {
             return error;
         }
-        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        const AVCodec* codec = ff::avcodec_find_encoder(AV_CODEC_ID_AAC);
         if (!codec) {
             return "no encoder for sound";
         }
         const AVCodecContext* decoder = lane.decoder.get();
-        lane.encoder.reset(avcodec_alloc_context3(codec));
+        lane.encoder.reset(ff::avcodec_alloc_context3(codec));
         AVCodecContext* encoder = lane.encoder.get();
         encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
         encoder->sample_rate = kFallbackSampleRate;
@@ -243,21 +245,22 @@ class Exporter {
             }
         }
         const int channels = std::clamp(decoder->ch_layout.nb_channels, 1, 2);
-        av_channel_layout_default(&encoder->ch_layout, channels);
+        ff::av_channel_layout_default(&encoder->ch_layout, channels);
         encoder->bit_rate = kAacBitsPerChannel * channels;
         encoder->time_base = {1, encoder->sample_rate};
         if (auto error = openEncoder(lane, codec); !error.empty()) {
             return error;
         }
-        lane.fifo.reset(av_audio_fifo_alloc(encoder->sample_fmt, channels, encoder->frame_size));
+        lane.fifo.reset(
+            ff::av_audio_fifo_alloc(encoder->sample_fmt, channels, encoder->frame_size));
         return lane.fifo ? std::string() : "out of memory";
     }
 
     std::string writeHeader() {
         AVDictionary* options = nullptr;
-        av_dict_set(&options, "movflags", "+faststart", 0);
-        const int code = avformat_write_header(output_.get(), &options);
-        av_dict_free(&options);
+        ff::av_dict_set(&options, "movflags", "+faststart", 0);
+        const int code = ff::avformat_write_header(output_.get(), &options);
+        ff::av_dict_free(&options);
         return code < 0 ? "writing the header: " + ff::errorText(code) : std::string();
     }
 
@@ -277,7 +280,7 @@ class Exporter {
             if (cancelled_) {
                 return "cancelled";
             }
-            int code = av_read_frame(input_.get(), packet.get());
+            int code = ff::av_read_frame(input_.get(), packet.get());
             if (code == AVERROR_EOF) {
                 return {};
             }
@@ -286,7 +289,7 @@ class Exporter {
             }
             Lane* lane = laneOf(packet->stream_index);
             if (!lane) {
-                av_packet_unref(packet.get());
+                ff::av_packet_unref(packet.get());
                 continue;
             }
             if (duration > 0 && packet->pts != AV_NOPTS_VALUE) {
@@ -294,16 +297,16 @@ class Exporter {
                 progress_.store(std::clamp(at / duration, 0.0, 1.0), std::memory_order_relaxed);
             }
             if (lane->copy) {
-                av_packet_rescale_ts(packet.get(), lane->in->time_base, lane->out->time_base);
+                ff::av_packet_rescale_ts(packet.get(), lane->in->time_base, lane->out->time_base);
                 packet->stream_index = lane->out->index;
                 packet->pos = -1;
-                code = av_interleaved_write_frame(output_.get(), packet.get());
+                code = ff::av_interleaved_write_frame(output_.get(), packet.get());
                 if (code < 0) {
                     return "writing the movie: " + ff::errorText(code);
                 }
             } else {
-                code = avcodec_send_packet(lane->decoder.get(), packet.get());
-                av_packet_unref(packet.get());
+                code = ff::avcodec_send_packet(lane->decoder.get(), packet.get());
+                ff::av_packet_unref(packet.get());
                 // A damaged packet is skipped, as a player would.
                 if (code < 0 && code != AVERROR_INVALIDDATA) {
                     return "decoding: " + ff::errorText(code);
@@ -319,7 +322,7 @@ class Exporter {
     std::string takeFrames(Lane& lane) {
         ff::Frame frame = ff::makeFrame();
         for (;;) {
-            const int code = avcodec_receive_frame(lane.decoder.get(), frame.get());
+            const int code = ff::avcodec_receive_frame(lane.decoder.get(), frame.get());
             if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) {
                 return {};
             }
@@ -329,7 +332,7 @@ class Exporter {
             std::string error = lane.in->codecpar->codec_type == AVMEDIA_TYPE_VIDEO
                                     ? encodePicture(lane, frame.get())
                                     : encodeSound(lane, frame.get());
-            av_frame_unref(frame.get());
+            ff::av_frame_unref(frame.get());
             if (!error.empty()) {
                 return error;
             }
@@ -342,21 +345,21 @@ class Exporter {
         converted->format = encoder->pix_fmt;
         converted->width = encoder->width;
         converted->height = encoder->height;
-        if (av_frame_get_buffer(converted.get(), 0) < 0) {
+        if (ff::av_frame_get_buffer(converted.get(), 0) < 0) {
             return "out of memory";
         }
-        lane.scaler.reset(sws_getCachedContext(lane.scaler.release(), frame->width, frame->height,
-                                               static_cast<AVPixelFormat>(frame->format),
-                                               encoder->width, encoder->height, encoder->pix_fmt,
-                                               SWS_BICUBIC, nullptr, nullptr, nullptr));
+        lane.scaler.reset(ff::sws_getCachedContext(
+            lane.scaler.release(), frame->width, frame->height,
+            static_cast<AVPixelFormat>(frame->format), encoder->width, encoder->height,
+            encoder->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr));
         if (!lane.scaler) {
             return "the pictures cannot be converted";
         }
-        sws_scale(lane.scaler.get(), frame->data, frame->linesize, 0, frame->height,
-                  converted->data, converted->linesize);
+        ff::sws_scale(lane.scaler.get(), frame->data, frame->linesize, 0, frame->height,
+                      converted->data, converted->linesize);
         int64_t pts = frame->best_effort_timestamp;
         pts = pts == AV_NOPTS_VALUE ? lane.lastPts + 1
-                                    : av_rescale_q(pts, lane.in->time_base, encoder->time_base);
+                                    : ff::av_rescale_q(pts, lane.in->time_base, encoder->time_base);
         if (lane.lastPts != AV_NOPTS_VALUE && pts <= lane.lastPts) {
             pts = lane.lastPts + 1;
         }
@@ -371,23 +374,23 @@ class Exporter {
         if (!lane.resampler) {
             AVChannelLayout layout{};
             if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
-                av_channel_layout_default(&layout, frame->ch_layout.nb_channels);
+                ff::av_channel_layout_default(&layout, frame->ch_layout.nb_channels);
             } else {
-                av_channel_layout_copy(&layout, &frame->ch_layout);
+                ff::av_channel_layout_copy(&layout, &frame->ch_layout);
             }
             SwrContext* resampler = nullptr;
-            const int code = swr_alloc_set_opts2(
+            const int code = ff::swr_alloc_set_opts2(
                 &resampler, &encoder->ch_layout, encoder->sample_fmt, encoder->sample_rate, &layout,
                 static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
-            av_channel_layout_uninit(&layout);
+            ff::av_channel_layout_uninit(&layout);
             lane.resampler.reset(resampler);
-            if (code < 0 || swr_init(resampler) < 0) {
+            if (code < 0 || ff::swr_init(resampler) < 0) {
                 return "the sound cannot be converted";
             }
             const int64_t start = frame->best_effort_timestamp;
             lane.nextPts = start == AV_NOPTS_VALUE
                                ? 0
-                               : av_rescale_q(start, lane.in->time_base, encoder->time_base);
+                               : ff::av_rescale_q(start, lane.in->time_base, encoder->time_base);
         }
         if (auto error = resample(lane, frame); !error.empty()) {
             return error;
@@ -398,27 +401,27 @@ class Exporter {
     // Converts a frame's samples (none: what the resampler still holds) into the lane's FIFO.
     static std::string resample(Lane& lane, const AVFrame* frame) {
         const int input = frame ? frame->nb_samples : 0;
-        const int room = swr_get_out_samples(lane.resampler.get(), input);
+        const int room = ff::swr_get_out_samples(lane.resampler.get(), input);
         if (room <= 0) {
             return {};
         }
         ff::Frame converted = ff::makeFrame();
         converted->format = lane.encoder->sample_fmt;
         converted->nb_samples = room;
-        av_channel_layout_copy(&converted->ch_layout, &lane.encoder->ch_layout);
+        ff::av_channel_layout_copy(&converted->ch_layout, &lane.encoder->ch_layout);
         converted->sample_rate = lane.encoder->sample_rate;
-        if (av_frame_get_buffer(converted.get(), 0) < 0) {
+        if (ff::av_frame_get_buffer(converted.get(), 0) < 0) {
             return "out of memory";
         }
-        const int made =
-            swr_convert(lane.resampler.get(), converted->data, room,
-                        frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, input);
+        const int made = ff::swr_convert(
+            lane.resampler.get(), converted->data, room,
+            frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, input);
         if (made < 0) {
             return "converting sound: " + ff::errorText(made);
         }
         if (made > 0 &&
-            av_audio_fifo_write(lane.fifo.get(), reinterpret_cast<void**>(converted->data), made) <
-                made) {
+            ff::av_audio_fifo_write(lane.fifo.get(), reinterpret_cast<void**>(converted->data),
+                                    made) < made) {
             return "out of memory";
         }
         return {};
@@ -428,18 +431,18 @@ class Exporter {
     std::string encodeFifo(Lane& lane, bool last) {
         AVCodecContext* encoder = lane.encoder.get();
         const int size = encoder->frame_size > 0 ? encoder->frame_size : 1024;
-        while (av_audio_fifo_size(lane.fifo.get()) >= size ||
-               (last && av_audio_fifo_size(lane.fifo.get()) > 0)) {
-            const int count = std::min(size, av_audio_fifo_size(lane.fifo.get()));
+        while (ff::av_audio_fifo_size(lane.fifo.get()) >= size ||
+               (last && ff::av_audio_fifo_size(lane.fifo.get()) > 0)) {
+            const int count = std::min(size, ff::av_audio_fifo_size(lane.fifo.get()));
             ff::Frame frame = ff::makeFrame();
             frame->format = encoder->sample_fmt;
             frame->nb_samples = count;
             frame->sample_rate = encoder->sample_rate;
-            av_channel_layout_copy(&frame->ch_layout, &encoder->ch_layout);
-            if (av_frame_get_buffer(frame.get(), 0) < 0) {
+            ff::av_channel_layout_copy(&frame->ch_layout, &encoder->ch_layout);
+            if (ff::av_frame_get_buffer(frame.get(), 0) < 0) {
                 return "out of memory";
             }
-            av_audio_fifo_read(lane.fifo.get(), reinterpret_cast<void**>(frame->data), count);
+            ff::av_audio_fifo_read(lane.fifo.get(), reinterpret_cast<void**>(frame->data), count);
             frame->pts = lane.nextPts;
             lane.nextPts += count;
             const int code = ff::encodeAndWrite(encoder, frame.get(), output_.get(), lane.out);
@@ -456,7 +459,7 @@ class Exporter {
             if (lane.copy) {
                 continue;
             }
-            avcodec_send_packet(lane.decoder.get(), nullptr);
+            ff::avcodec_send_packet(lane.decoder.get(), nullptr);
             if (auto error = takeFrames(lane); !error.empty()) {
                 return error;
             }
@@ -516,7 +519,6 @@ void ExportSession::exportAsynchronously(Completion completion) {
     }
     status_ = Status::Exporting;
     completion_ = std::move(completion);
-    ff::initialise();
     thread_ = std::thread([this, weak = weak_from_this()] {
         const auto part = partFileFor(destination_);
         Exporter exporter(cancelled_, progress_);

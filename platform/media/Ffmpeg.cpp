@@ -1,5 +1,7 @@
 #include "platform/media/Ffmpeg.h"
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <mutex>
 #include <string_view>
@@ -48,14 +50,103 @@ constexpr const char* kNetworkTimeoutMicroseconds = "30000000";
 
 }  // namespace
 
-void initialise() {
+#define TORNIVO_FFMPEG_POINTER(library, name) decltype(&::name) name = nullptr;
+TORNIVO_FFMPEG_FUNCTIONS(TORNIVO_FFMPEG_POINTER)
+#undef TORNIVO_FFMPEG_POINTER
+
+namespace {
+
+enum class Library { avutil, swresample, swscale, avcodec, avformat };
+
+#define TORNIVO_FFMPEG_COUNT(library, name) +1
+constexpr int kFunctionCount = 0 TORNIVO_FFMPEG_FUNCTIONS(TORNIVO_FFMPEG_COUNT);
+#undef TORNIVO_FFMPEG_COUNT
+
+// Debian's package of a library: "libavcodec.so.59" comes in "libavcodec59".
+std::string packageOf(std::string_view soname) {
+    const size_t so = soname.find(".so.");
+    if (so == std::string_view::npos) {
+        return std::string(soname);
+    }
+    return std::string(soname.substr(0, so)) + std::string(soname.substr(so + 4));
+}
+
+// Opens the libraries and finds every function in its library; fills the pointers only when all
+// are there. The libraries stay loaded for the process's life (a test's too: unloading FFmpeg is
+// not worth its risks).
+std::string load(const Sonames& sonames, bool fill) {
+    void* handles[std::tuple_size_v<Sonames>] = {};
+    for (size_t i = 0; i < sonames.size(); ++i) {
+        // RTLD_LOCAL: nothing else in the process finds FFmpeg's names through us.
+        handles[i] = ::dlopen(sonames[i], RTLD_NOW | RTLD_LOCAL);
+        if (!handles[i]) {
+            const char* why = ::dlerror();
+            return "the media library " + std::string(sonames[i]) + " cannot be loaded (" +
+                   (why ? why : "unknown error") + "); Debian's package " + packageOf(sonames[i]) +
+                   " installs it";
+        }
+    }
+    void* symbols[kFunctionCount] = {};
+    std::string missing[std::tuple_size_v<Sonames>];
+    int n = 0;
+#define TORNIVO_FFMPEG_FIND(library, name)                                    \
+    symbols[n] = ::dlsym(handles[static_cast<int>(Library::library)], #name); \
+    if (!symbols[n]) {                                                        \
+        auto& list = missing[static_cast<int>(Library::library)];             \
+        list += (list.empty() ? "" : ", ") + std::string(#name);              \
+    }                                                                         \
+    ++n;
+    TORNIVO_FFMPEG_FUNCTIONS(TORNIVO_FFMPEG_FIND)
+#undef TORNIVO_FFMPEG_FIND
+    std::string problem;
+    for (size_t i = 0; i < sonames.size(); ++i) {
+        if (!missing[i].empty()) {
+            problem += (problem.empty() ? "the media library " : "; ") + std::string(sonames[i]) +
+                       " lacks " + missing[i];
+        }
+    }
+    if (!problem.empty() || !fill) {
+        return problem;
+    }
+    n = 0;
+#define TORNIVO_FFMPEG_FILL(library, name) name = reinterpret_cast<decltype(name)>(symbols[n++]);
+    TORNIVO_FFMPEG_FUNCTIONS(TORNIVO_FFMPEG_FILL)
+#undef TORNIVO_FFMPEG_FILL
+    return {};
+}
+
+}  // namespace
+
+const Sonames& librarySonames() {
+    // The major version of each library is its ABI's, in its soname: those the headers describe.
+    static const Sonames sonames = {
+        "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
+        "libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR),
+        "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR),
+        "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
+        "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
+    };
+    return sonames;
+}
+
+std::string checkLibraries(const Sonames& sonames) {
+    return load(sonames, false);
+}
+
+const std::string& initialise() {
     static std::once_flag once;
+    static std::string problem;
     std::call_once(once, [] {
+        problem = load(librarySonames(), true);
+        if (!problem.empty()) {
+            return;
+        }
         // Problems reach the caller as error texts; the libraries' chatter would only clutter
         // the terminal the host program draws on.
         av_log_set_level(AV_LOG_QUIET);
         avformat_network_init();
     });
+    return problem;
 }
 
 std::string errorText(int code) {
@@ -160,7 +251,9 @@ OpenResult openOnce(const Address& address, const AVIOInterruptCB& callback, Rea
 
 OpenResult openFollowingRedirects(const Address& address, const std::atomic<bool>* interrupt,
                                   const AVIOInterruptCB& callback, ReadGuard* guard, Probe probe) {
-    initialise();
+    if (const std::string& problem = initialise(); !problem.empty()) {
+        return {nullptr, problem};
+    }
     OpenResult opened = openOnce(address, callback, guard, probe);
     if (opened.input || !address.network || (interrupt && *interrupt) ||
         (guard && guard->overran)) {
@@ -189,7 +282,10 @@ OpenResult openInput(const Address& address, ReadGuard& guard, Probe probe) {
 }
 
 Output createOutput(const std::filesystem::path& path, const char* formatName, std::string& error) {
-    initialise();
+    if (const std::string& problem = initialise(); !problem.empty()) {
+        error = problem;
+        return nullptr;
+    }
     AVFormatContext* raw = nullptr;
     const std::string address = "file:" + path.string();
     int code = avformat_alloc_output_context2(&raw, nullptr, formatName, address.c_str());

@@ -1,7 +1,12 @@
 #pragma once
 
-// FFmpeg underneath the media layer: owning handles, error texts and the one-time set-up. Only
-// the media layer's own sources include this header.
+// FFmpeg underneath the media layer: its functions, owning handles, error texts and the one-time
+// set-up. Only the media layer's own sources include this header.
+//
+// The libraries are not linked: most runs of the app and the local server play and probe no
+// movie, and mapping FFmpeg took a third of their start. initialise() loads them by their sonames
+// on first use and fills the function pointers below from them; the media code calls FFmpeg only
+// through these (`ff::av_frame_alloc()`), so that a call to FFmpeg itself fails the link.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,6 +19,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -23,8 +29,96 @@ extern "C" {
 
 namespace media::ff {
 
-// Quiets the libraries' own logging and sets up networking; every entry point calls it first.
-void initialise();
+// Every FFmpeg function the media layer calls, by the library that holds it.
+#define TORNIVO_FFMPEG_FUNCTIONS(X)             \
+    X(avutil, av_audio_fifo_alloc)              \
+    X(avutil, av_audio_fifo_free)               \
+    X(avutil, av_audio_fifo_read)               \
+    X(avutil, av_audio_fifo_size)               \
+    X(avutil, av_audio_fifo_write)              \
+    X(avutil, av_channel_layout_copy)           \
+    X(avutil, av_channel_layout_default)        \
+    X(avutil, av_channel_layout_uninit)         \
+    X(avutil, av_dict_free)                     \
+    X(avutil, av_dict_parse_string)             \
+    X(avutil, av_dict_set)                      \
+    X(avutil, av_display_rotation_get)          \
+    X(avutil, av_display_rotation_set)          \
+    X(avutil, av_frame_alloc)                   \
+    X(avutil, av_frame_free)                    \
+    X(avutil, av_frame_get_buffer)              \
+    X(avutil, av_frame_unref)                   \
+    X(avutil, av_log_set_level)                 \
+    X(avutil, av_opt_set)                       \
+    X(avutil, av_reduce)                        \
+    X(avutil, av_rescale_q)                     \
+    X(avutil, av_strerror)                      \
+    X(swresample, swr_alloc_set_opts2)          \
+    X(swresample, swr_convert)                  \
+    X(swresample, swr_free)                     \
+    X(swresample, swr_get_out_samples)          \
+    X(swresample, swr_init)                     \
+    X(swscale, sws_freeContext)                 \
+    X(swscale, sws_getCachedContext)            \
+    X(swscale, sws_getCoefficients)             \
+    X(swscale, sws_getContext)                  \
+    X(swscale, sws_scale)                       \
+    X(swscale, sws_setColorspaceDetails)        \
+    X(avcodec, av_packet_alloc)                 \
+    X(avcodec, av_packet_free)                  \
+    X(avcodec, av_packet_rescale_ts)            \
+    X(avcodec, av_packet_unref)                 \
+    X(avcodec, avcodec_alloc_context3)          \
+    X(avcodec, avcodec_find_decoder)            \
+    X(avcodec, avcodec_find_encoder)            \
+    X(avcodec, avcodec_find_encoder_by_name)    \
+    X(avcodec, avcodec_free_context)            \
+    X(avcodec, avcodec_get_name)                \
+    X(avcodec, avcodec_open2)                   \
+    X(avcodec, avcodec_parameters_copy)         \
+    X(avcodec, avcodec_parameters_from_context) \
+    X(avcodec, avcodec_parameters_to_context)   \
+    X(avcodec, avcodec_receive_frame)           \
+    X(avcodec, avcodec_receive_packet)          \
+    X(avcodec, avcodec_send_frame)              \
+    X(avcodec, avcodec_send_packet)             \
+    X(avformat, av_guess_frame_rate)            \
+    X(avformat, av_interleaved_write_frame)     \
+    X(avformat, av_read_frame)                  \
+    X(avformat, av_seek_frame)                  \
+    X(avformat, av_stream_get_side_data)        \
+    X(avformat, av_stream_new_side_data)        \
+    X(avformat, av_write_trailer)               \
+    X(avformat, avformat_alloc_context)         \
+    X(avformat, avformat_alloc_output_context2) \
+    X(avformat, avformat_close_input)           \
+    X(avformat, avformat_find_stream_info)      \
+    X(avformat, avformat_free_context)          \
+    X(avformat, avformat_network_init)          \
+    X(avformat, avformat_new_stream)            \
+    X(avformat, avformat_open_input)            \
+    X(avformat, avformat_write_header)          \
+    X(avformat, avio_closep)                    \
+    X(avformat, avio_open)
+
+// One pointer per function, of the function's own type, named as it is: inside media::ff the name
+// finds the pointer, elsewhere `ff::NAME`. Null until initialise() has loaded the libraries.
+#define TORNIVO_FFMPEG_POINTER(library, name) extern decltype(&::name) name;
+TORNIVO_FFMPEG_FUNCTIONS(TORNIVO_FFMPEG_POINTER)
+#undef TORNIVO_FFMPEG_POINTER
+
+// Loads the libraries (once; Debian's, by the sonames of the headers' major versions), checks that
+// each holds every function above, quiets their own logging and sets up networking. Every entry
+// point calls it first and stops when it answers a problem: why the libraries cannot be used,
+// which names them and the package that installs them. Empty when they are ready. Any thread.
+const std::string& initialise();
+
+// The libraries initialise() loads, by soname, each after those it uses.
+using Sonames = std::array<const char*, 5>;
+const Sonames& librarySonames();
+// Loads and checks `sonames` in their place as initialise() does, keeping nothing of them (for
+// tests): the problem with them, or empty.
+std::string checkLibraries(const Sonames& sonames);
 
 // "Connection refused", "Invalid data found when processing input", ...
 std::string errorText(int code);

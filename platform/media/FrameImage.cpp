@@ -45,26 +45,26 @@ std::pair<int, int> fittedSize(int width, int height, int quarters, const FrameB
 // The RGBA pixels of a decoded frame at `width` by `height`, scaled as they are converted.
 std::optional<FrameImage> toRgba(const AVFrame* frame, int width, int height) {
     const auto format = static_cast<AVPixelFormat>(frame->format);
-    ff::Scaler scaler(sws_getContext(
+    ff::Scaler scaler(ff::sws_getContext(
         frame->width, frame->height, format, width, height, AV_PIX_FMT_RGBA,
         SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
     if (!scaler) {
         return std::nullopt;
     }
     // The frame's own colour matrix and range, which the pixel format alone does not tell.
-    const int* coefficients = sws_getCoefficients(frame->colorspace);
+    const int* coefficients = ff::sws_getCoefficients(frame->colorspace);
     const bool fullRange = frame->color_range == AVCOL_RANGE_JPEG ||
                            format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P ||
                            format == AV_PIX_FMT_YUVJ444P;
-    sws_setColorspaceDetails(scaler.get(), coefficients, fullRange ? 1 : 0,
-                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    ff::sws_setColorspaceDetails(scaler.get(), coefficients, fullRange ? 1 : 0,
+                                 ff::sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
     FrameImage image;
     image.width = width;
     image.height = height;
     image.rgba.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4);
     uint8_t* planes[4] = {image.rgba.data(), nullptr, nullptr, nullptr};
     int strides[4] = {image.width * 4, 0, 0, 0};
-    sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+    ff::sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
     return image;
 }
 
@@ -153,9 +153,10 @@ class FrameGrabber {
     }
 
     bool openDecoder() {
-        const AVCodec* codec = avcodec_find_decoder(stream_->codecpar->codec_id);
+        const AVCodec* codec = ff::avcodec_find_decoder(stream_->codecpar->codec_id);
         if (!codec) {
-            fail("no decoder for " + std::string(avcodec_get_name(stream_->codecpar->codec_id)));
+            fail("no decoder for " +
+                 std::string(ff::avcodec_get_name(stream_->codecpar->codec_id)));
             return false;
         }
         const auto* parameters = stream_->codecpar;
@@ -164,15 +165,15 @@ class FrameGrabber {
             fail("the picture is larger than " + std::to_string(bounds_.maxPixels) + " pixels");
             return false;
         }
-        decoder_.reset(avcodec_alloc_context3(codec));
-        avcodec_parameters_to_context(decoder_.get(), parameters);
+        decoder_.reset(ff::avcodec_alloc_context3(codec));
+        ff::avcodec_parameters_to_context(decoder_.get(), parameters);
         decoder_->pkt_timebase = stream_->time_base;
         if (bounds_.maxPixels > 0) {
             // The pictures themselves may be larger than the container says. The decoder counts
             // its rows' padding too (a width rounded up to 64), hence the slack.
             decoder_->max_pixels = 2 * bounds_.maxPixels;
         }
-        const int code = avcodec_open2(decoder_.get(), codec, nullptr);
+        const int code = ff::avcodec_open2(decoder_.get(), codec, nullptr);
         if (code < 0) {
             fail("the decoder would not open: " + ff::errorText(code));
             return false;
@@ -184,10 +185,10 @@ class FrameGrabber {
     void seekBefore(double target) {
         int64_t timestamp = static_cast<int64_t>(target / av_q2d(stream_->time_base));
         if (input_->start_time != AV_NOPTS_VALUE) {
-            timestamp += av_rescale_q(input_->start_time, AV_TIME_BASE_Q, stream_->time_base);
+            timestamp += ff::av_rescale_q(input_->start_time, AV_TIME_BASE_Q, stream_->time_base);
         }
-        if (av_seek_frame(input_.get(), stream_->index, timestamp, AVSEEK_FLAG_BACKWARD) < 0) {
-            av_seek_frame(input_.get(), stream_->index, 0, AVSEEK_FLAG_BACKWARD);
+        if (ff::av_seek_frame(input_.get(), stream_->index, timestamp, AVSEEK_FLAG_BACKWARD) < 0) {
+            ff::av_seek_frame(input_.get(), stream_->index, 0, AVSEEK_FLAG_BACKWARD);
         }
     }
 
@@ -198,7 +199,7 @@ class FrameGrabber {
         ff::Frame chosen;
         bool draining = false;
         for (;;) {
-            int code = avcodec_receive_frame(decoder_.get(), frame.get());
+            int code = ff::avcodec_receive_frame(decoder_.get(), frame.get());
             if (code == 0) {
                 const double time =
                     ff::seconds(frame->best_effort_timestamp, stream_->time_base, input_.get());
@@ -218,16 +219,16 @@ class FrameGrabber {
             if (draining) {
                 return chosen;
             }
-            code = av_read_frame(input_.get(), packet.get());
+            code = ff::av_read_frame(input_.get(), packet.get());
             if (code < 0) {
-                avcodec_send_packet(decoder_.get(), nullptr);
+                ff::avcodec_send_packet(decoder_.get(), nullptr);
                 draining = true;
                 continue;
             }
             if (packet->stream_index == stream_->index) {
-                avcodec_send_packet(decoder_.get(), packet.get());
+                ff::avcodec_send_packet(decoder_.get(), packet.get());
             }
-            av_packet_unref(packet.get());
+            ff::av_packet_unref(packet.get());
         }
     }
 

@@ -48,7 +48,7 @@ std::optional<MovieInfo> probeMovie(const std::string& pathOrUrl, std::string* e
         const AVStream* stream = input->streams[i];
         const AVCodecParameters* parameters = stream->codecpar;
         StreamInfo s;
-        s.codec = avcodec_get_name(parameters->codec_id);
+        s.codec = ff::avcodec_get_name(parameters->codec_id);
         const bool picture = (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
         if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && !picture) {
             s.kind = StreamInfo::Kind::Video;

@@ -349,7 +349,7 @@ struct PlayerItem::Reader {
         if (input->start_time != AV_NOPTS_VALUE) {
             timestamp += input->start_time;
         }
-        return av_seek_frame(input.get(), -1, timestamp, AVSEEK_FLAG_BACKWARD) >= 0;
+        return ff::av_seek_frame(input.get(), -1, timestamp, AVSEEK_FLAG_BACKWARD) >= 0;
     }
 
     // A stream whose time stands still (packets without times, or all at one time) would be read
@@ -366,7 +366,7 @@ struct PlayerItem::Reader {
     // Reads one packet and notes how far the movie is loaded. False when the thread is to end.
     bool readOne() {
         ff::Packet packet = ff::makePacket();
-        const int code = av_read_frame(input.get(), packet.get());
+        const int code = ff::av_read_frame(input.get(), packet.get());
         if (code < 0 && (code == AVERROR_EXIT || shared.interrupt)) {
             // Stopped, or asked to start over elsewhere: the next turn of the loop tells which.
             broken = true;
@@ -457,7 +457,6 @@ void PlayerItem::attach(const Player* player) {
     if (!readerStarted_) {
         readerStarted_ = true;
         opening_ = core::RunLoop::main().beginBusy("a movie opening");
-        ff::initialise();
         ReaderThreads::shared().start([shared = shared_, address = ff::addressOf(url_)] {
             Reader(*shared, address).run();
             std::lock_guard lock(shared->mutex);

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 
 namespace sql {
@@ -103,15 +104,30 @@ struct Connection {
     }
     void failWithSqlite(int code) { fail(code, db ? sqlite3_errmsg(db) : sqlite3_errstr(code)); }
 
-    // A prepared statement for this text: a cached one, or a fresh one. Empty on failure.
-    Statement acquire(std::string_view sql) {
+    // The cached statement for this text, made the most recently used (the last), or null.
+    Statement* findIdle(std::string_view sql) {
         for (auto it = idle.rbegin(); it != idle.rend(); ++it) {
             if (it->sql() == sql) {
-                Statement found = std::move(*it);
-                idle.erase(std::next(it).base());
-                return found;
+                std::rotate(std::next(it).base(), it.base(), idle.end());
+                return &idle.back();
             }
         }
+        return nullptr;
+    }
+
+    // A prepared statement for this text, out of the cache: a cached one, or a fresh one. Empty
+    // on failure.
+    Statement acquire(std::string_view sql) {
+        if (Statement* found = findIdle(sql)) {
+            Statement taken = std::move(*found);
+            idle.pop_back();
+            return taken;
+        }
+        return prepare(sql);
+    }
+
+    // A fresh statement for this text; empty on failure.
+    Statement prepare(std::string_view sql) {
         if (sql.size() > INT_MAX) {
             fail(SQLITE_TOOBIG, "statement text too long");
             return {};
@@ -186,7 +202,15 @@ struct Connection {
         }
         const sqlite3_destructor_type keep = copy ? SQLITE_TRANSIENT : SQLITE_STATIC;
         for (int i = 0; i < expected; ++i) {
-            const Param value(values[static_cast<std::size_t>(i)]);
+            const T& given = values[static_cast<std::size_t>(i)];
+            // A Param as it is; a Value through the Param that borrows from it.
+            const Param& value = [&]() -> decltype(auto) {
+                if constexpr (std::is_same_v<T, Param>) {
+                    return (given);
+                } else {
+                    return Param(given);
+                }
+            }();
             const int slot = i + 1;
             int rc = SQLITE_OK;
             switch (value.type()) {
@@ -232,8 +256,15 @@ struct Connection {
     template <typename T>
     UpdateResult update(std::string_view sql, std::span<const T> values) {
         UpdateResult result;
-        Statement statement = acquire(sql);
-        sqlite3_stmt* handle = statement.handle();
+        // A cached statement runs where it is kept (nothing runs on this connection meanwhile); a
+        // fresh one joins the cache after it.
+        Statement fresh;
+        Statement* statement = findIdle(sql);
+        if (!statement) {
+            fresh = prepare(sql);
+            statement = &fresh;
+        }
+        sqlite3_stmt* handle = statement->handle();
         if (!handle) {
             return result;
         }
@@ -241,7 +272,9 @@ struct Connection {
             (!sqlite3_stmt_readonly(handle) || startsTransaction(sql)) && readOpen(handle)) {
             fail(SQLITE_MISUSE, "a write while a read of the same connection is still open: \"" +
                                     std::string(sql) + "\"");
-            release(std::move(statement));
+            if (statement == &fresh) {
+                release(std::move(fresh));
+            }
             return result;
         }
         // The values outlive the steps below, so SQLite need not copy them.
@@ -258,7 +291,11 @@ struct Connection {
                 failWithSqlite(rc);
             }
         }
-        release(std::move(statement));
+        if (statement == &fresh) {
+            release(std::move(fresh));
+        } else {
+            sqlite3_reset(handle);
+        }
         return result;
     }
 };
@@ -271,9 +308,11 @@ ResultSet& ResultSet::operator=(ResultSet&& other) noexcept {
     if (this != &other) {
         release();
         connection_ = std::move(other.connection_);
+        generationNow_ = std::exchange(other.generationNow_, nullptr);
         generation_ = other.generation_;
         statement_ = std::move(other.statement_);
         names_ = std::move(other.names_);
+        named_ = std::exchange(other.named_, 0);
         nameHint_ = other.nameHint_;
         columns_ = other.columns_;
         onRow_ = std::exchange(other.onRow_, false);
@@ -287,14 +326,6 @@ ResultSet::~ResultSet() {
     release();
 }
 
-bool ResultSet::live() const noexcept {
-    return connection_ && connection_->db && connection_->generation == generation_;
-}
-
-bool ResultSet::onRow(int index) const noexcept {
-    return onRow_ && index >= 0 && index < columns_ && live();
-}
-
 void ResultSet::fail(std::string message) {
     failed_ = true;
     error_ = std::move(message);
@@ -302,6 +333,8 @@ void ResultSet::fail(std::string message) {
 
 void ResultSet::release() noexcept {
     onRow_ = false;
+    names_.clear();
+    named_ = 0;
     if (!statement_.handle()) {
         return;
     }
@@ -327,16 +360,26 @@ bool ResultSet::next() {
     }
     const int rc = sqlite3_step(handle);
     if (rc == SQLITE_ROW) {
-        onRow_ = true;
-        columns_ = sqlite3_column_count(handle);
+        // The first step may have prepared the statement again (a changed schema), with other
+        // columns; the rows of one run all have the same.
+        if (!onRow_) {
+            columns_ = sqlite3_column_count(handle);
+            names_.clear();
+            named_ = 0;
+            onRow_ = true;
+        }
         return true;
     }
+    end(rc);
+    return false;
+}
+
+void ResultSet::end(int rc) {
     if (rc != SQLITE_DONE) {
         connection_->failWithSqlite(rc);
         fail(connection_->lastError);
     }
     release();  // ends the read at once, not when the result set goes away
-    return false;
 }
 
 int ResultSet::columnCount() const {
@@ -355,11 +398,12 @@ int ResultSet::findColumn(std::string_view name) const {
     if (!statement_.handle()) {
         return -1;
     }
-    if (names_.size() != static_cast<std::size_t>(columns_)) {
+    if (names_.empty()) {
         names_.clear();
         for (int i = 0; i < columns_; ++i) {
             const char* original = sqlite3_column_name(statement_.handle(), i);
-            ColumnName column{original ? original : "", {}};
+            ColumnName column;
+            column.original = original ? original : "";
             column.lower = column.original;
             for (char& c : column.lower) {
                 c = lowerAscii(c);
@@ -369,6 +413,14 @@ int ResultSet::findColumn(std::string_view name) const {
                 [&](const ColumnName& earlier) { return earlier.lower == column.lower; });
             names_.push_back(std::move(column));
         }
+        // The first column is never hidden: each column's next wraps round to it at the latest.
+        for (int i = columns_ - 1, next = 0; i >= 0; --i) {
+            names_[static_cast<std::size_t>(i)].next = next;
+            if (!names_[static_cast<std::size_t>(i)].hidden) {
+                next = i;
+            }
+        }
+        named_ = columns_;
         nameHint_ = 0;
     }
     // Start where the last name was found.
@@ -378,7 +430,7 @@ int ResultSet::findColumn(std::string_view name) const {
         if (!column.hidden && column.lower.size() == name.size() &&
             std::equal(name.begin(), name.end(), column.lower.begin(),
                        [](char a, char lower) { return lowerAscii(a) == lower; })) {
-            nameHint_ = (i + 1 == count) ? 0 : i + 1;
+            nameHint_ = column.next;
             return i;
         }
     }
@@ -399,7 +451,8 @@ std::optional<std::string> ResultSet::text(int index) const {
     if (!chars) {
         return std::nullopt;
     }
-    return std::string(chars, static_cast<std::size_t>(sqlite3_column_bytes(handle, index)));
+    return std::optional<std::string>(
+        std::in_place, chars, static_cast<std::size_t>(sqlite3_column_bytes(handle, index)));
 }
 
 std::int64_t ResultSet::integer(int index) const {
@@ -608,6 +661,7 @@ ResultSet Database::query(std::string_view sql, std::span<const T> values) {
         return rows;
     }
     rows.connection_ = connection_;
+    rows.generationNow_ = &c->generation;
     rows.generation_ = c->generation;
     rows.statement_ = c->acquire(sql);
     if (!rows.statement_.handle()) {

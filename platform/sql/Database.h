@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/sql/Value.h"
@@ -82,7 +83,7 @@ struct [[nodiscard]] UpdateResult {
 class ResultSet {
   public:
     ResultSet() noexcept = default;
-    ResultSet(ResultSet&& other) noexcept = default;
+    ResultSet(ResultSet&& other) noexcept { *this = std::move(other); }
     ResultSet& operator=(ResultSet&& other) noexcept;
     ~ResultSet();
 
@@ -100,12 +101,13 @@ class ResultSet {
     int columnIndex(std::string_view name) const {
         // Rows are mostly read column after column by the names the statement gives them: the
         // column after the last one found is tried first, here, where a literal name compares fast.
-        const auto hint = static_cast<std::size_t>(nameHint_);
-        if (statement_.handle() && names_.size() == static_cast<std::size_t>(columns_) &&
-            hint < names_.size() && !names_[hint].hidden && names_[hint].original == name) {
-            const int found = nameHint_;
-            nameHint_ = found + 1 == columns_ ? 0 : found + 1;
-            return found;
+        const int hint = nameHint_;
+        if (hint < named_) {
+            const ColumnName& column = names_[static_cast<std::size_t>(hint)];
+            if (column.original == name) {
+                nameHint_ = column.next;
+                return hint;
+            }
         }
         return findColumn(name);
     }
@@ -130,22 +132,34 @@ class ResultSet {
     friend class Database;
 
     int findColumn(std::string_view name) const;
-    bool live() const noexcept;
-    bool onRow(int index) const noexcept;
+    // Whether the connection is open as it was when the query started: each close starts a new
+    // generation. Asked at every read, so here, where a read costs a load and a compare.
+    bool live() const noexcept { return generationNow_ && *generationNow_ == generation_; }
+    bool onRow(int index) const noexcept {
+        // On a row, the result set has its connection (next() found it live).
+        return onRow_ && static_cast<unsigned>(index) < static_cast<unsigned>(columns_) &&
+               *generationNow_ == generation_;
+    }
     void fail(std::string message);
+    // After the last row (SQLITE_DONE) or a failed step: out of next()'s way, which runs per row.
+    [[gnu::noinline]] void end(int rc);
     void release() noexcept;
 
     std::shared_ptr<detail::Connection> connection_;
+    const std::uint64_t* generationNow_ = nullptr;  // the connection's, which it keeps alive
     std::uint64_t generation_ = 0;
     detail::Statement statement_;
     struct ColumnName {
         std::string original;
-        std::string lower;
+        int next = 0;         // the column looked at after this one: the next one not hidden
         bool hidden = false;  // an earlier column has the same name
+        std::string lower;
     };
-    mutable std::vector<ColumnName> names_;  // filled on the first read by name
-    mutable int nameHint_ = 0;               // where the next name is looked for first
-    int columns_ = 0;                        // of the current row
+    // Filled on the first read by name; empty while the statement has no row, or none at all.
+    mutable std::vector<ColumnName> names_;
+    mutable int named_ = 0;     // names_'s size
+    mutable int nameHint_ = 0;  // where the next name is looked for first: never a hidden column
+    int columns_ = 0;           // of the current row
     bool onRow_ = false;
     bool failed_ = false;
     std::string error_;

@@ -141,13 +141,21 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
         }
         for (const auto& path : candidates) {
             std::error_code ec;
-            if (std::filesystem::is_regular_file(path, ec)) {
-                if (auto image = contentsOfFile(path)) {
-                    found = std::make_shared<Image>(Private{}, image->width_, image->height_,
-                                                    std::move(image->rgba_), image->scale_, name,
-                                                    false);
-                    break;
-                }
+            if (!std::filesystem::is_regular_file(path, ec)) {
+                continue;
+            }
+            const auto bytes = core::readFile(path);
+            if (!bytes) {
+                continue;
+            }
+            const std::span<const std::uint8_t> data(
+                reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+            if (const auto header = codec::readHeader(data)) {
+                found = std::make_shared<Image>(Private{}, header.bitmap.width,
+                                                header.bitmap.height, std::vector<std::uint8_t>{},
+                                                scaleFromFileName(path), name, false);
+                found->encoded_.assign(data.begin(), data.end());
+                break;
             }
         }
     }
@@ -164,20 +172,35 @@ void Image::clearNamedCache() {
     namedCache.clear();
 }
 
+const std::vector<std::uint8_t>& Image::pixels() const {
+    std::call_once(decoded_, [this] {
+        if (encoded_.empty()) {
+            return;
+        }
+        auto decoded = codec::decode(encoded_);
+        if (decoded && decoded.bitmap.width == width_ && decoded.bitmap.height == height_) {
+            rgba_ = std::move(decoded.bitmap.rgba);
+        }
+        std::vector<std::uint8_t>().swap(encoded_);
+    });
+    return rgba_;
+}
+
 Color Image::pixelAt(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_ || rgba_.empty()) {
+    const auto& rgba = pixels();
+    if (x < 0 || y < 0 || x >= width_ || y >= height_ || rgba.empty()) {
         return Color::clear();
     }
     const size_t i = (static_cast<size_t>(y) * width_ + x) * 4;
-    return {rgba_[i] / 255.0, rgba_[i + 1] / 255.0, rgba_[i + 2] / 255.0, rgba_[i + 3] / 255.0};
+    return {rgba[i] / 255.0, rgba[i + 1] / 255.0, rgba[i + 2] / 255.0, rgba[i + 3] / 255.0};
 }
 
 std::vector<std::uint8_t> Image::pngData() const {
-    return codec::encodePng(width_, height_, rgba_);
+    return codec::encodePng(width_, height_, pixels());
 }
 
 std::vector<std::uint8_t> Image::jpegData(double quality) const {
-    return codec::encodeJpeg(width_, height_, rgba_,
+    return codec::encodeJpeg(width_, height_, pixels(),
                              static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100)));
 }
 
@@ -187,15 +210,16 @@ std::shared_ptr<Image> Image::drawnAt(Size size, double scale) const {
     }
     const int w = std::max(0, static_cast<int>(std::lround(size.width * scale)));
     const int h = std::max(0, static_cast<int>(std::lround(size.height * scale)));
-    if (placeholder_ || rgba_.empty() || w == 0 || h == 0 || width_ == 0 || height_ == 0) {
+    const auto& rgba = pixels();
+    if (placeholder_ || rgba.empty() || w == 0 || h == 0 || width_ == 0 || height_ == 0) {
         return std::make_shared<Image>(Private{}, w, h, std::vector<std::uint8_t>{}, scale, name_,
-                                       placeholder_ || rgba_.empty());
+                                       placeholder_ || rgba.empty());
     }
     std::vector<std::uint8_t> out(static_cast<size_t>(w) * h * 4);
     if (w == width_ && h == height_) {
-        out = rgba_;
+        out = rgba;
     } else {
-        stbir_resize_uint8_generic(rgba_.data(), width_, height_, 0, out.data(), w, h, 0, 4, 3, 0,
+        stbir_resize_uint8_generic(rgba.data(), width_, height_, 0, out.data(), w, h, 0, 4, 3, 0,
                                    STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR,
                                    nullptr);
     }

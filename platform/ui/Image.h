@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,7 +48,9 @@ class Image {
     // A picture of the resources folder by name: "name" finds name.png, name@2x.png,
     // name@3x.png, name.jpg (or the name as given when it has an extension). Never none: a
     // missing or unreadable resource gives a placeholder with the name. Loaded pictures are
-    // kept, as the platform caches named images.
+    // kept, as the platform caches named images. Its size comes from the file's header; its
+    // pixels are decoded when first asked for (screens show pictures by name, and few ever read
+    // a resource's pixels), and a file whose pixels turn out damaged then has none.
     static std::shared_ptr<Image> named(const std::string& name);
     static void clearNamedCache();
 
@@ -62,7 +65,7 @@ class Image {
     double scale() const { return scale_; }
     // Points: pixels divided by the scale (a placeholder has a size but no pixels).
     Size size() const { return {width_ / scale_, height_ / scale_}; }
-    const std::vector<std::uint8_t>& pixels() const { return rgba_; }
+    const std::vector<std::uint8_t>& pixels() const;
     // The colour of one pixel (clear outside the picture).
     Color pixelAt(int x, int y) const;
 
@@ -88,7 +91,10 @@ class Image {
     int width_ = 0;
     int height_ = 0;
     double scale_ = 1;
-    std::vector<std::uint8_t> rgba_;
+    // A resource's file until its pixels are first asked for, then its pixels.
+    mutable std::once_flag decoded_;
+    mutable std::vector<std::uint8_t> encoded_;
+    mutable std::vector<std::uint8_t> rgba_;
     std::string name_;
     bool placeholder_ = false;
 };

@@ -202,7 +202,16 @@ class PngWriter {
     png_infop info_ = nullptr;
 };
 
-Refusal readPng(png_structp png, png_infop info, PngInput& input, const Wanted& wanted,
+// What a read takes from a picture: its header alone (the size), or its pixels too.
+enum class Read { Header, Pixels };
+
+// A picture's sizes without pixels, as read from its header.
+void headerOnly(PixelSize full, Bitmap& out) {
+    out.width = out.fullWidth = static_cast<int>(full.width);
+    out.height = out.fullHeight = static_cast<int>(full.height);
+}
+
+Refusal readPng(png_structp png, png_infop info, PngInput& input, const Wanted& wanted, Read read,
                 Reducer& reducer, Bitmap& out) {
     if (setjmp(png_jmpbuf(png))) {
         return Refusal::Damaged;
@@ -229,6 +238,10 @@ Refusal readPng(png_structp png, png_infop info, PngInput& input, const Wanted& 
         decodedSize(full, wanted, png_get_interlace_type(png, info) == PNG_INTERLACE_NONE);
     if (!fitted) {
         return Refusal::TooLarge;
+    }
+    if (read == Read::Header) {
+        headerOnly({width, height}, out);
+        return Refusal::None;
     }
     // Every colour type and depth becomes 8-bit RGBA.
     png_set_expand(png);  // palettes, grey under 8 bits, transparency chunks
@@ -276,14 +289,15 @@ Refusal readPng(png_structp png, png_infop info, PngInput& input, const Wanted& 
     return Refusal::None;
 }
 
-Refusal decodePng(std::span<const std::uint8_t> data, const Wanted& wanted, Bitmap& out) {
+Refusal decodePng(std::span<const std::uint8_t> data, const Wanted& wanted, Read read,
+                  Bitmap& out) {
     PngReader reader;
     if (!reader.ready()) {
         return Refusal::Damaged;
     }
     PngInput input{data.data(), data.size(), 0};
     Reducer reducer;
-    return readPng(reader.png(), reader.info(), input, wanted, reducer, out);
+    return readPng(reader.png(), reader.info(), input, wanted, read, reducer, out);
 }
 
 bool writePng(png_structp png, png_infop info, int width, int height, const std::uint8_t* rgba,
@@ -356,7 +370,7 @@ unsigned jpegScaleDenominator(PixelSize full, PixelSize size) {
 }
 
 Refusal readJpeg(JpegDecoder& decoder, std::span<const std::uint8_t> data, const Wanted& wanted,
-                 Reducer& reducer, Bitmap& out) {
+                 Read read, Reducer& reducer, Bitmap& out) {
     jpeg_decompress_struct& info = decoder.info;
     info.err = jpeg_std_error(&decoder.errors.manager);
     decoder.errors.manager.error_exit = jpegError;
@@ -382,6 +396,10 @@ Refusal readJpeg(JpegDecoder& decoder, std::span<const std::uint8_t> data, const
     }
     if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
         return Refusal::Unsupported;
+    }
+    if (read == Read::Header) {
+        headerOnly({info.image_width, info.image_height}, out);
+        return Refusal::None;
     }
     info.out_color_space = JCS_EXT_RGBA;
     const PixelSize size = *fitted;
@@ -420,10 +438,11 @@ Refusal readJpeg(JpegDecoder& decoder, std::span<const std::uint8_t> data, const
     return Refusal::None;
 }
 
-Refusal decodeJpeg(std::span<const std::uint8_t> data, const Wanted& wanted, Bitmap& out) {
+Refusal decodeJpeg(std::span<const std::uint8_t> data, const Wanted& wanted, Read read,
+                   Bitmap& out) {
     JpegDecoder decoder;
     Reducer reducer;
-    return readJpeg(decoder, data, wanted, reducer, out);
+    return readJpeg(decoder, data, wanted, read, reducer, out);
 }
 
 // Appends the compressed bytes to a vector through a buffer of its own.
@@ -567,15 +586,15 @@ PixelSize fittedSize(PixelSize full) {
 
 namespace {
 
-Decoded decodeAs(std::span<const std::uint8_t> data, const Wanted& wanted) {
+Decoded decodeAs(std::span<const std::uint8_t> data, const Wanted& wanted, Read read) {
     Decoded result;
     try {
         switch (formatOf(data)) {
             case Format::Png:
-                result.refusal = decodePng(data, wanted, result.bitmap);
+                result.refusal = decodePng(data, wanted, read, result.bitmap);
                 break;
             case Format::Jpeg:
-                result.refusal = decodeJpeg(data, wanted, result.bitmap);
+                result.refusal = decodeJpeg(data, wanted, read, result.bitmap);
                 break;
             case Format::Unknown:
                 result.refusal = Refusal::Unsupported;
@@ -594,11 +613,15 @@ Decoded decodeAs(std::span<const std::uint8_t> data, const Wanted& wanted) {
 }  // namespace
 
 Decoded decode(std::span<const std::uint8_t> data, std::optional<Cover> cover) {
-    return decodeAs(data, {cover, false});
+    return decodeAs(data, {cover, false}, Read::Pixels);
 }
 
 Decoded decodeFitting(std::span<const std::uint8_t> data) {
-    return decodeAs(data, {std::nullopt, true});
+    return decodeAs(data, {std::nullopt, true}, Read::Pixels);
+}
+
+Decoded readHeader(std::span<const std::uint8_t> data) {
+    return decodeAs(data, {std::nullopt, false}, Read::Header);
 }
 
 std::vector<std::uint8_t> encodePng(int width, int height, std::span<const std::uint8_t> rgba) {

@@ -78,6 +78,11 @@ PixelSize fittedSize(PixelSize full);
 // not interlaced, a JPEG that is not progressive, neither side over kMaximumSide.
 [[nodiscard]] Decoded decodeFitting(std::span<const std::uint8_t> data);
 
+// What decode() would refuse that the header shows (the format, the budget), and else the
+// picture's size, without its pixels: a bitmap of that size with no pixels. A picture whose
+// header is sound may still turn out damaged when its pixels are decoded.
+[[nodiscard]] Decoded readHeader(std::span<const std::uint8_t> data);
+
 // 8-bit RGBA PNG, lossless. `rgba` holds width * height * 4 bytes. Empty when there is nothing
 // to encode or encoding failed.
 [[nodiscard]] std::vector<std::uint8_t> encodePng(int width, int height,

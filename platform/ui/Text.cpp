@@ -27,49 +27,18 @@ bool isSpace(char32_t c) {
 std::u32string toUtf32(std::string_view s) {
     std::u32string out;
     out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        int extra = 0;
-        char32_t c = 0;
-        if (b < 0x80) {
-            c = b;
-        } else if ((b & 0xE0) == 0xC0) {
-            c = b & 0x1F;
-            extra = 1;
-        } else if ((b & 0xF0) == 0xE0) {
-            c = b & 0x0F;
-            extra = 2;
-        } else if ((b & 0xF8) == 0xF0) {
-            c = b & 0x07;
-            extra = 3;
-        } else {
-            out.push_back(kReplacement);
-            ++i;
-            continue;
-        }
-        if (i + static_cast<size_t>(extra) >= s.size()) {  // cut short at the end
-            out.push_back(kReplacement);
-            break;
-        }
-        bool valid = true;
-        for (int k = 1; k <= extra; ++k) {
-            const auto cb = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-            if ((cb & 0xC0) != 0x80) {
-                valid = false;
-                break;
-            }
-            c = (c << 6) | (cb & 0x3F);
-        }
-        if (!valid) {
-            out.push_back(kReplacement);
-            ++i;
-            continue;
-        }
-        out.push_back(c);
-        i += static_cast<size_t>(extra) + 1;
+    for (size_t i = 0; i < s.size();) {
+        out.push_back(decodeCharacter(s, i));
     }
     return out;
+}
+
+size_t byteOffsetAfter(std::string_view utf8, size_t from, size_t characters) {
+    size_t i = std::min(from, utf8.size());
+    for (; characters > 0 && i < utf8.size(); --characters) {
+        decodeCharacter(utf8, i);
+    }
+    return i;
 }
 
 std::string toUtf8(std::u32string_view text) {
@@ -99,14 +68,26 @@ std::string toUtf8(std::u32string_view text) {
 }
 
 size_t characterCount(std::string_view utf8) {
-    return toUtf32(utf8).size();
+    size_t count = 0;
+    for (size_t i = 0; i < utf8.size(); ++count) {
+        decodeCharacter(utf8, i);
+    }
+    return count;
 }
 
 std::string substringOf(std::string_view utf8, Range range) {
-    const auto chars = toUtf32(utf8);
-    const size_t start = std::min(range.location, chars.size());
-    const size_t end = std::min(range.end(), chars.size());
-    return toUtf8(std::u32string_view(chars).substr(start, end - start));
+    const size_t start = byteOffsetAfter(utf8, 0, range.location);
+    return textBetween(utf8, start, byteOffsetAfter(utf8, start, range.length));
+}
+
+std::string textBetween(std::string_view utf8, size_t start, size_t end) {
+    // Decoded within the whole text: a bad byte comes out as the replacement character it reads as
+    // there (cut off at `end`, it could read as another).
+    std::u32string characters;
+    for (size_t i = start; i < std::min(end, utf8.size());) {
+        characters.push_back(decodeCharacter(utf8, i));
+    }
+    return toUtf8(characters);
 }
 
 std::string replacingCharacters(std::string_view utf8, Range range, std::string_view replacement) {
@@ -123,11 +104,10 @@ Range clampedRange(std::string_view utf8, Range range) {
     return {start, std::min(range.length, n - start)};
 }
 
-std::optional<Range> wordAt(std::string_view utf8, size_t index) {
+std::optional<Range> wordAt(std::u32string_view characters, size_t index) {
     const auto isBlank = [](char32_t c) {
         return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == 0x3000;
     };
-    const std::u32string characters = toUtf32(utf8);
     if (index >= characters.size() || isBlank(characters[index])) {
         return std::nullopt;
     }
@@ -142,16 +122,18 @@ std::optional<Range> wordAt(std::string_view utf8, size_t index) {
     return Range{start, end - start};
 }
 
+std::optional<Range> wordAt(std::string_view utf8, size_t index) {
+    return wordAt(toUtf32(utf8), index);
+}
+
 size_t utf16Length(std::string_view utf8) {
-    const auto chars = toUtf32(utf8);
-    return utf16Offset(utf8, chars.size());
+    return utf16Offset(utf8, utf8.size());
 }
 
 size_t utf16Offset(std::string_view utf8, size_t characterIndex) {
-    const auto chars = toUtf32(utf8);
     size_t units = 0;
-    for (size_t i = 0; i < chars.size() && i < characterIndex; ++i) {
-        units += chars[i] > 0xFFFF ? 2 : 1;
+    for (size_t i = 0, k = 0; i < utf8.size() && k < characterIndex; ++k) {
+        units += decodeCharacter(utf8, i) > 0xFFFF ? 2 : 1;
     }
     return units;
 }

@@ -26,11 +26,51 @@ struct Range {
 };
 
 // UTF-8 helpers on character positions. Invalid bytes decode as U+FFFD.
+
+// The character that starts at byte `i` of `utf8`; moves `i` past it. A byte that starts no valid
+// sequence is one U+FFFD, and so is a sequence cut short by the end of the text (all of it).
+inline char32_t decodeCharacter(std::string_view utf8, size_t& i) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80) {
+        ++i;
+        return b;
+    }
+    const size_t extra = (b & 0xE0) == 0xC0   ? 1
+                         : (b & 0xF0) == 0xE0 ? 2
+                         : (b & 0xF8) == 0xF0 ? 3
+                                              : 0;
+    if (extra == 0) {
+        ++i;
+        return 0xFFFD;
+    }
+    if (i + extra >= utf8.size()) {
+        i = utf8.size();
+        return 0xFFFD;
+    }
+    char32_t c = b & (0x3F >> extra);
+    for (size_t k = 1; k <= extra; ++k) {
+        const auto cb = static_cast<unsigned char>(utf8[i + k]);
+        if ((cb & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        c = (c << 6) | (cb & 0x3F);
+    }
+    i += extra + 1;
+    return c;
+}
+// The byte where the character `characters` after the one at byte `from` starts (the text's
+// length past its end).
+size_t byteOffsetAfter(std::string_view utf8, size_t from, size_t characters);
+
 std::u32string toUtf32(std::string_view utf8);
 std::string toUtf8(std::u32string_view text);
 size_t characterCount(std::string_view utf8);
 // The characters of `range`, clamped to the text.
 std::string substringOf(std::string_view utf8, Range range);
+// The characters from byte `start` to byte `end` (where characters start), read in place: what
+// substringOf gives for them.
+std::string textBetween(std::string_view utf8, size_t start, size_t end);
 // `utf8` with the characters of `range` (clamped) replaced by `replacement`.
 std::string replacingCharacters(std::string_view utf8, Range range, std::string_view replacement);
 // `range` cut to the characters of `utf8` (a selection within the text).
@@ -38,6 +78,7 @@ Range clampedRange(std::string_view utf8, Range range);
 // The word holding the character at `index`: the run of characters between blanks (spaces,
 // tabs, line breaks, the ideographic space); none at a blank or past the end.
 std::optional<Range> wordAt(std::string_view utf8, size_t index);
+std::optional<Range> wordAt(std::u32string_view characters, size_t index);
 
 // How long a finger rests on text, without moving, before it selects and the edit menu shows.
 inline constexpr double kTextLongPressDuration = 0.5;

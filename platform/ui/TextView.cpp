@@ -28,18 +28,19 @@ TextView::~TextView() {
 void TextView::setText(std::string text) {
     text_ = std::move(text);
     attributed_.reset();
-    selection_ = {characterCount(text_), 0};
     textChanged();
+    selection_ = {length_, 0};
 }
 
 void TextView::setAttributedText(std::optional<AttributedString> text) {
     attributed_ = std::move(text);
     text_ = attributed_ ? attributed_->string() : std::string();
-    selection_ = {attributed_ ? attributed_->length() : 0, 0};
     textChanged();
+    selection_ = {length_, 0};
 }
 
 void TextView::textChanged() {
+    length_ = attributed_ ? attributed_->length() : characterCount(text_);
     paragraphs_.reset();
     updateContentSize();
 }
@@ -82,109 +83,104 @@ TextLayout TextView::layout() const {
     return TextLayout(displayedText(), containerWidth(bounds().width()), font_, alignment_);
 }
 
-TextView::Paragraphs TextView::measure(double measureWidth) const {
+TextView::Paragraphs TextView::measure(double width) const {
     Paragraphs result;
-    if (attributed_) {
-        // Attributed text (pictures, fonts, line spacing) is laid out whole and read back as
-        // paragraphs; such texts are short.
-        const TextLayout whole(*attributed_, measureWidth, font_, alignment_);
-        const auto& characters = attributed_->characters();
-        const auto& lines = whole.lines();
-        size_t first = 0;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const auto& l = lines[i];
-            const bool breaks = l.range.length > 0 && characters[l.range.end() - 1] == U'\n';
-            if (!breaks && i + 1 < lines.size()) {
-                continue;
-            }
-            const auto& head = lines[first];
-            Paragraph p;
-            p.range = {head.range.location, l.range.end() - head.range.location};
-            p.y = head.y;
-            p.height = l.y + l.height - head.y;
-            result.list.push_back(p);
-            first = i + 1;
+    Mark at;
+    for (size_t count = 0; at.character < length_; ++count) {
+        if (count % kParagraphsPerMark == 0) {
+            result.marks.push_back(at);
         }
-        result.used = whole.usedSize();
-        result.length = attributed_->length();
-        return result;
+        const Paragraph p = measureParagraph(at, width);
+        result.used.width = std::max(result.used.width, p.width);
+        result.used.height = p.bottom();
+        at = p.next();
+    }
+    result.marks.shrink_to_fit();
+    return result;
+}
+
+TextView::Paragraph TextView::measureParagraph(const Mark& at, double width) const {
+    Paragraph p;
+    p.byte = at.byte;
+    p.range.location = at.character;
+    p.y = at.top;
+    if (attributed_) {
+        // Attributed text (pictures, fonts, line spacing) is laid out paragraph by paragraph, as
+        // the whole layout would: a line break starts a line afresh, and the line spacing before
+        // a paragraph is its own style's.
+        const auto& characters = attributed_->characters();
+        size_t end = at.character;
+        while (end < characters.size() && characters[end++] != U'\n') {
+        }
+        p.range.length = end - at.character;
+        if (at.character > 0) {
+            const auto style = attributed_->attributesAt(at.character).paragraphStyle;
+            p.y += style ? style->lineSpacing : 0;
+        }
+        const TextLayout local(paragraphText(p), width, font_, alignment_);
+        p.height = local.usedSize().height;
+        p.width = local.usedSize().width;
+        return p;
     }
 
     // Plain text in one font: every line is one line height; a paragraph that fits the width is
     // one line and is only summed, a wider one is laid out to count its lines.
-    const double lineHeight = TextLayout::lineHeight(font_);
     const std::string_view text = text_;
-    size_t i = 0;
-    size_t characters = 0;
-    double y = 0;
-    while (i < text.size()) {
-        Paragraph p;
-        p.byte = i;
-        p.range.location = characters;
-        p.y = y;
-        double width = 0;     // every character's advance
-        double trailing = 0;  // of the blanks that end it (without a line break)
-        bool breaks = false;
-        while (i < text.size() && !breaks) {
-            // One character, decoded as toUtf32 does (a bad byte is one U+FFFD).
-            const auto b = static_cast<unsigned char>(text[i]);
-            const size_t extra = b < 0x80             ? 0
-                                 : (b & 0xE0) == 0xC0 ? 1
-                                 : (b & 0xF0) == 0xE0 ? 2
-                                 : (b & 0xF8) == 0xF0 ? 3
-                                                      : 0;
-            char32_t c = b < 0x80 ? b : 0xFFFD;
-            size_t used = 1;
-            if (extra > 0 && i + extra < text.size()) {
-                char32_t decoded = b & (0x3F >> extra);
-                bool valid = true;
-                for (size_t k = 1; k <= extra && valid; ++k) {
-                    const auto cb = static_cast<unsigned char>(text[i + k]);
-                    valid = (cb & 0xC0) == 0x80;
-                    decoded = (decoded << 6) | (cb & 0x3F);
-                }
-                if (valid) {
-                    c = decoded;
-                    used = extra + 1;
-                }
-            } else if (extra > 0) {
-                used = text.size() - i;  // cut short at the end: one replacement character
-            }
-            i += used;
-            ++characters;
-            const double advance = TextLayout::advance(c, font_);
-            width += advance;
-            if (c == U'\n') {
-                breaks = true;
-                trailing = 0;
-            } else if (c == U' ' || c == U'\t' || c == 0x3000) {
-                trailing += advance;
-            } else {
-                trailing = 0;
-            }
+    size_t i = at.byte;
+    double lineWidth = 0;  // every character's advance
+    double trailing = 0;   // of the blanks that end it (without a line break)
+    bool breaks = false;
+    while (i < text.size() && !breaks) {
+        const char32_t c = decodeCharacter(text, i);
+        ++p.range.length;
+        const double advance = TextLayout::advance(c, font_);
+        lineWidth += advance;
+        if (c == U'\n') {
+            breaks = true;
+            trailing = 0;
+        } else if (c == U' ' || c == U'\t' || c == 0x3000) {
+            trailing += advance;
+        } else {
+            trailing = 0;
         }
-        p.bytes = i - p.byte;
-        p.range.length = characters - p.range.location;
-        // Only a paragraph wider than the line can wrap (TextLayout breaks a line when the next
-        // character passes the width).
-        double visible = width - trailing;
-        int lines = 1;
-        if (width > measureWidth + 1e-9) {
-            const TextLayout wrapped(paragraphText(p), measureWidth, font_, alignment_);
-            lines = static_cast<int>(wrapped.lines().size());
-            visible = wrapped.usedSize().width;
-        }
-        // Line by line, as the whole layout adds them up.
-        for (int line = 0; line < lines; ++line) {
-            y += lineHeight;
-        }
-        p.height = y - p.y;
-        result.used.width = std::max(result.used.width, visible);
-        result.list.push_back(p);
     }
-    result.used.height = y;
-    result.length = characters;
-    return result;
+    p.bytes = i - at.byte;
+    p.width = lineWidth - trailing;
+    // Only a paragraph wider than the line can wrap (TextLayout breaks a line when the next
+    // character passes the width).
+    int lines = 1;
+    if (lineWidth > width + 1e-9) {
+        const TextLayout wrapped(paragraphText(p), width, font_, alignment_);
+        lines = static_cast<int>(wrapped.lines().size());
+        p.width = wrapped.usedSize().width;
+    }
+    // Line by line, as the whole layout adds them up.
+    const double lineHeight = TextLayout::lineHeight(font_);
+    double y = p.y;
+    for (int line = 0; line < lines; ++line) {
+        y += lineHeight;
+    }
+    p.height = y - p.y;
+    return p;
+}
+
+template <typename Visit>
+void TextView::paragraphsFrom(double top, Visit visit) const {
+    const auto& marks = paragraphs().marks;
+    if (marks.empty()) {
+        return;
+    }
+    // From the last mark at or above `top`: at most a mark's paragraphs end above it.
+    auto it = std::upper_bound(marks.begin(), marks.end(), top,
+                               [](double y, const Mark& m) { return y < m.top; });
+    const double width = containerWidth(bounds().width());
+    for (Mark at = it == marks.begin() ? marks.front() : *std::prev(it); at.character < length_;) {
+        const Paragraph p = measureParagraph(at, width);
+        if (p.bottom() > top && !visit(p)) {
+            return;
+        }
+        at = p.next();
+    }
 }
 
 Rect TextView::usedRectForTextContainer() const {
@@ -192,19 +188,25 @@ Rect TextView::usedRectForTextContainer() const {
     return {padding_, 0, used.width, used.height};
 }
 
-size_t TextView::characterIndexAtPoint(Point point) const {
-    const auto& all = paragraphs();
-    const auto& list = all.list;
+std::optional<std::pair<TextView::Paragraph, size_t>> TextView::characterAt(Point point) const {
+    std::optional<std::pair<Paragraph, size_t>> found;
     // The paragraph whose lines take that height.
-    const auto it =
-        std::upper_bound(list.begin(), list.end(), point.y,
-                         [](double y, const Paragraph& p) { return y < p.y + p.height; });
-    if (it == list.end() || point.y < it->y) {
-        return all.length;
-    }
-    const TextLayout local = layoutParagraph(*it);
-    const size_t index = local.characterIndexAt({point.x - padding_, point.y - it->y});
-    return index < it->range.length ? it->range.location + index : all.length;
+    paragraphsFrom(point.y, [&](const Paragraph& p) {
+        if (point.y >= p.y) {
+            const TextLayout local = layoutParagraph(p);
+            const size_t index = local.characterIndexAt({point.x - padding_, point.y - p.y});
+            if (index < p.range.length) {
+                found.emplace(p, index);
+            }
+        }
+        return false;
+    });
+    return found;
+}
+
+size_t TextView::characterIndexAtPoint(Point point) const {
+    const auto found = characterAt(point);
+    return found ? found->first.range.location + found->second : length_;
 }
 
 Size TextView::sizeThatFits(Size size) const {
@@ -228,8 +230,28 @@ AttributedString TextView::paragraphText(const Paragraph& paragraph) const {
     TextAttributes attributes;
     attributes.font = font_;
     attributes.foregroundColor = textColor_;
-    return AttributedString(std::string_view(text_).substr(paragraph.byte, paragraph.bytes),
+    return AttributedString(textBetween(text_, paragraph.byte, paragraph.byte + paragraph.bytes),
                             attributes);
+}
+
+std::string TextView::textOf(Range range) const {
+    const size_t location = std::min(range.location, length_);
+    const size_t length = std::min(range.length, length_ - location);
+    if (attributed_) {
+        return toUtf8(std::u32string_view(attributed_->characters()).substr(location, length));
+    }
+    // Counted from the last paragraph mark before it, when the text is measured.
+    Mark from;
+    if (paragraphs_) {
+        const auto& marks = paragraphs_->marks;
+        const auto it = std::upper_bound(marks.begin(), marks.end(), location,
+                                         [](size_t c, const Mark& m) { return c < m.character; });
+        if (it != marks.begin()) {
+            from = *std::prev(it);
+        }
+    }
+    const size_t start = byteOffsetAfter(text_, from.byte, location - from.character);
+    return textBetween(text_, start, byteOffsetAfter(text_, start, length));
 }
 
 TextLayout TextView::layoutParagraph(const Paragraph& paragraph) const {
@@ -259,7 +281,8 @@ void TextView::setDelegate(std::weak_ptr<TextViewDelegate> delegate) {
 }
 
 void TextView::setSelectedRange(Range range) {
-    selection_ = clampedRange(text_, range);
+    const size_t start = std::min(range.location, length_);
+    selection_ = {start, std::min(range.length, length_ - start)};
     if (auto d = textViewDelegate()) {
         d->textViewDidChangeSelection(*this);
     }
@@ -297,9 +320,8 @@ void TextView::didResignFirstResponder() {
 
 bool TextView::edit(Range range, const std::string& replacement) {
     auto self = weak_from_this().lock();
-    const size_t n = characterCount(text_);
-    range.location = std::min(range.location, n);
-    range.length = std::min(range.length, n - range.location);
+    range.location = std::min(range.location, length_);
+    range.length = std::min(range.length, length_ - range.location);
     if (auto d = textViewDelegate(); d && !d->textViewShouldChangeText(*this, range, replacement)) {
         return false;
     }
@@ -348,16 +370,16 @@ bool TextView::canPerformAction(const std::string& action) const {
         return selection_.length > 0;
     }
     if (action == "selectAll") {
-        return selection_.length < characterCount(text_);
+        return selection_.length < length_;
     }
     return false;
 }
 
 void TextView::performAction(const std::string& action) {
     if (action == "copy") {
-        Pasteboard::general().setString(substringOf(text_, selection_));
+        Pasteboard::general().setString(textOf(selection_));
     } else if (action == "selectAll") {
-        selectShowingMenu({0, characterCount(text_)});
+        selectShowingMenu({0, length_});
     }
 }
 
@@ -375,11 +397,16 @@ void TextView::touchesBegan(const Touch& touch) {
 
 void TextView::selectWordUnderFinger() {
     longPressed_ = true;
-    // The word under the finger: the run of characters between blanks.
-    const size_t index = characterIndexAtPoint(
-        {pressPoint_.x - containerInset_.left, pressPoint_.y - containerInset_.top});
-    if (const auto word = wordAt(text_, index)) {
-        selectShowingMenu(*word);
+    // The word under the finger, within its paragraph (a line break is a blank): only the
+    // paragraph is read, however long the text.
+    const auto found =
+        characterAt({pressPoint_.x - containerInset_.left, pressPoint_.y - containerInset_.top});
+    if (!found) {
+        return;
+    }
+    const auto& [paragraph, index] = *found;
+    if (const auto word = wordAt(paragraphText(paragraph).characters(), index)) {
+        selectShowingMenu({paragraph.range.location + word->location, word->length});
     }
 }
 
@@ -433,21 +460,22 @@ void TextView::describe(ScreenWriter& out, const ScreenPlace& at) const {
     out.line(*this, at, std::move(line)).respondsToTap = true;
 
     // The paragraphs with a line in sight, whole, each laid out on its own. A finger aims at a
-    // paragraph's first word.
+    // paragraph's first word. Its lines show within the view's bounds whatever the place says (the
+    // names of a view read as if in full sight are those of the lines it shows).
     const Rect box = convertRect(bounds(), nullptr);
+    const Rect visible = at.visible.intersection(box);
     const Point origin{box.x() - contentOffset().x + containerInset_.left + padding_,
                        box.y() - contentOffset().y + containerInset_.top};
-    const auto& list = paragraphs().list;
-    const double top = at.visible.minY() - origin.y;
-    auto it = std::upper_bound(list.begin(), list.end(), top,
-                               [](double y, const Paragraph& p) { return y < p.y + p.height; });
-    for (; it != list.end() && origin.y + it->y < at.visible.maxY(); ++it) {
-        const Rect rect =
-            Rect{box.x(), origin.y + it->y, box.width(), it->height}.intersection(at.visible);
-        if (rect.isEmpty()) {
-            continue;
+    paragraphsFrom(visible.minY() - origin.y, [&](const Paragraph& p) {
+        if (visible.isEmpty() || origin.y + p.y >= visible.maxY()) {
+            return false;
         }
-        const AttributedString text = paragraphText(*it);
+        const Rect rect =
+            Rect{box.x(), origin.y + p.y, box.width(), p.height}.intersection(visible);
+        if (rect.isEmpty()) {
+            return true;
+        }
+        const AttributedString text = paragraphText(p);
         const auto& characters = text.characters();
         const bool breaks = !characters.empty() && characters.back() == U'\n';
         const auto paragraph =
@@ -460,7 +488,7 @@ void TextView::describe(ScreenWriter& out, const ScreenPlace& at) const {
         // The first word of the paragraph's first line.
         const TextLayout local(text, containerWidth(bounds().width()), font_, alignment_);
         if (local.lines().empty()) {
-            continue;
+            return true;
         }
         const auto& head = local.lines().front();
         size_t a = 0;
@@ -477,7 +505,7 @@ void TextView::describe(ScreenWriter& out, const ScreenPlace& at) const {
             const double x0 = head.edges[a];
             const double x1 = head.edges[b];
             const Rect word =
-                Rect{origin.x + head.x + x0, origin.y + it->y + head.y, x1 - x0, head.height}
+                Rect{origin.x + head.x + x0, origin.y + p.y + head.y, x1 - x0, head.height}
                     .intersection(rect);
             ScreenWriter::aim(node, *this, word.isEmpty() ? rect : word, {paragraph.string()});
         }
@@ -489,7 +517,7 @@ void TextView::describe(ScreenWriter& out, const ScreenPlace& at) const {
                 }
                 const std::string name = attachmentName(text.attachmentAt(i).get());
                 const size_t k = i - l.range.location;
-                const Rect shownPicture = Rect{origin.x + l.x + l.edges[k], origin.y + it->y + l.y,
+                const Rect shownPicture = Rect{origin.x + l.x + l.edges[k], origin.y + p.y + l.y,
                                                l.edges[k + 1] - l.edges[k], l.height}
                                               .intersection(rect);
                 if (!name.empty() && !shownPicture.isEmpty()) {
@@ -497,7 +525,8 @@ void TextView::describe(ScreenWriter& out, const ScreenPlace& at) const {
                 }
             }
         }
-    }
+        return true;
+    });
     out.visitSubviews(*this, at.inner(), at.clip);
 }
 

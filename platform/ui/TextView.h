@@ -3,6 +3,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Keyboard.h"
@@ -35,7 +37,9 @@ inline constexpr const char* kTextViewTextDidChangeNotification = "ui.TextViewTe
 //
 // Only the paragraphs in sight are laid out (when the screen is read, when a finger lands): a
 // plain text is measured paragraph by paragraph without building its lines, so a long text (a
-// program of many thousand lines) costs one pass over its characters when it is set.
+// program of a million lines) costs one pass over its characters when it is set, and beside the
+// text itself a few bytes for each of its lines; reading the screen, a long press and a copy then
+// cost what is in sight and selected, not the text's length.
 //
 // Selectable text can be selected by a person: a long press (kLongPressDuration without moving)
 // selects the word under the finger and shows the shared edit menu over it, offering copy and
@@ -125,26 +129,47 @@ class TextView : public ScrollView, public TextInput {
     void didResignFirstResponder() override;
 
   private:
-    // One paragraph of the shown text (its characters up to and with its line break) and where
-    // its lines stand in the container.
+    // Where a paragraph of the shown text starts (its characters up to and with its line break):
+    // enough to measure it, and the ones after it, again.
+    struct Mark {
+        size_t byte = 0;       // in text_ (plain text)
+        size_t character = 0;  // of the whole text
+        double top = 0;        // the bottom of the paragraph before it
+    };
+    // One paragraph measured at a width: where its lines stand in the container.
     struct Paragraph {
         Range range;       // in characters
         size_t byte = 0;   // where it starts in text_ (plain text)
         size_t bytes = 0;  // its length in text_ (plain text)
-        double y = 0;
+        double y = 0;      // its first line's top (below the line spacing before it)
         double height = 0;
+        double width = 0;  // of its widest line, without the blanks that end a line
+        double bottom() const { return y + height; }
+        Mark next() const { return {byte + bytes, range.end(), bottom()}; }
     };
+    // The text at one width: a mark every kParagraphsPerMark paragraphs, and the size it takes.
     struct Paragraphs {
-        std::vector<Paragraph> list;
+        std::vector<Mark> marks;
         Size used;
-        size_t length = 0;  // characters of the whole text
     };
+    static constexpr size_t kParagraphsPerMark = 32;
     // The paragraphs at the container's present width, measured once per text, font and width.
     const Paragraphs& paragraphs() const;
     Paragraphs measure(double width) const;
+    // The paragraph that starts at `at`, measured at `width`.
+    Paragraph measureParagraph(const Mark& at, double width) const;
+    // Calls `visit` with every paragraph whose lines end below `top` (container coordinates), in
+    // order from the first, until it returns false.
+    template <typename Visit>
+    void paragraphsFrom(double top, Visit visit) const;
+    // The paragraph under `point` (container coordinates) and the index in it of the character
+    // there; none where no character is.
+    std::optional<std::pair<Paragraph, size_t>> characterAt(Point point) const;
     // One paragraph laid out on its own (its lines as the whole layout has them, from y 0).
     TextLayout layoutParagraph(const Paragraph& paragraph) const;
     AttributedString paragraphText(const Paragraph& paragraph) const;
+    // The characters of `range` (within the text).
+    std::string textOf(Range range) const;
     double containerWidth(double viewWidth) const;
     void textChanged();
 
@@ -164,6 +189,7 @@ class TextView : public ScrollView, public TextInput {
     double padding_ = 5;
     std::weak_ptr<TextViewDelegate> delegate_;
     std::shared_ptr<View> inputView_;
+    size_t length_ = 0;  // the text's characters
     Range selection_;
     mutable std::optional<Paragraphs> paragraphs_;
     mutable double measuredWidth_ = -1;

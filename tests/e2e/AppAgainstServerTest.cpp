@@ -1,6 +1,9 @@
 // The app against the local server, both as they ship.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "devserver/seed/DemoAccount.h"
 #include "support/AppProcess.h"
 #include "support/DevServerProcess.h"
@@ -8,6 +11,23 @@
 
 namespace testing_support {
 namespace {
+
+// The lines of a process's memory map that name one of FFmpeg's libraries.
+std::string mappedMediaLibraries(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    EXPECT_TRUE(maps) << pid;
+    std::string found;
+    for (std::string line; std::getline(maps, line);) {
+        for (const char* library :
+             {"/libavcodec.", "/libavformat.", "/libavutil.", "/libswscale.", "/libswresample."}) {
+            if (line.find(library) != std::string::npos) {
+                found += line + "\n";
+                break;
+            }
+        }
+    }
+    return found;
+}
 
 class AppAgainstServerTest : public ::testing::Test {
   protected:
@@ -33,6 +53,8 @@ TEST_F(AppAgainstServerTest, TheAppShowsTheFourTabsAndItsCallsAreAnswered) {
 
     AppProcess app({.serverUrl = server.baseUrl(), .home = home.path()});
     ASSERT_TRUE(app.started()) << app.output();
+    // The media libraries are loaded when a movie is first opened, and none has been.
+    EXPECT_EQ(mappedMediaLibraries(app.pid()), "");
     for (const char* tab : {"加工库", "技术流", "机械圈", "我"}) {
         EXPECT_TRUE(app.run(std::string("expect ") + tab).ok) << app.output();
     }

@@ -51,6 +51,7 @@ class AppProcess {
     const std::filesystem::path& home() const { return home_; }
     // Everything it has printed so far.
     std::string output() const { return process_->output(); }
+    pid_t pid() const { return process_->pid(); }
 
     // Sends one command and waits up to `seconds` for the app to have done it. Network replies
     // and timers go on in the app meanwhile; to wait for what they show, send "expect TEXT".

@@ -55,8 +55,12 @@ bool DownloadTransfer::open(const std::filesystem::path& path, const ReplyPlacem
     if (fd < 0) {
         return false;
     }
+    // Cut only what lies past the reply's first byte: on ext4 a truncation to length 0, even of
+    // an empty file, makes the close write all the file's data out, on the loop, at the end of
+    // every new download.
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || info.st_size < first || ::ftruncate(fd, first) != 0 ||
+    if (::fstat(fd, &info) != 0 || info.st_size < first ||
+        (info.st_size > first && ::ftruncate(fd, first) != 0) ||
         ::lseek(fd, first, SEEK_SET) != first) {
         ::close(fd);
         return false;

@@ -118,6 +118,28 @@ TEST_F(Viewer, ALongProgramShowsItsFirstLines) {
     EXPECT_LT(lines, 60u);
 }
 
+// A long press deep in a large program selects the word under the finger there, and the menu's
+// copy takes that word: the characters are counted through the whole text before it (Chinese
+// characters among them) without the text being read whole.
+TEST_F(Viewer, ALongPressDeepInALargeProgramSelectsAndCopiesTheWordThere) {
+    std::string program = "(公制蜗杆 模数5)\n";
+    for (int i = 0; i < 200000; ++i) {
+        program += "N" + std::to_string(i) + " G32 X" + std::to_string(20 + i % 7) + " Z-50\n";
+    }
+    const auto viewer = open("公制蜗杆", program);
+    const auto& view = viewer->textview();
+    // Line 150,001 (N150000) at the top: 16.8 points a line in the viewer's 14-point font.
+    view->setContentOffset({0, 150001 * 16.8 + 1});
+    run("hold N150000 G32 X" + std::to_string(20 + 150000 % 7) + " Z-50");
+    const std::string word = "N150000";
+    const size_t byte = program.find(word + " ");
+    // Before it, six Chinese characters of three bytes each.
+    EXPECT_EQ(view->selectedRange(), (ui::Range{byte - 12, word.size()}));
+    EXPECT_THAT(shownText(), HasSubstr("menu \"拷贝\""));
+    run("tap 拷贝");
+    EXPECT_EQ(ui::Pasteboard::general().string(), word);
+}
+
 // A swipe moves the program by what shows at most: no line is skipped on the way down.
 TEST_F(Viewer, ASwipeUpShowsTheLinesAfterThoseInSight) {
     std::string program;

@@ -82,7 +82,20 @@ TEST_F(ImageTest, NamedPicturesComeFromTheResourcesAndMissingOnesKeepTheirName) 
     EXPECT_EQ(dot->name(), "dot");
     EXPECT_EQ(dot->scale(), 2);
     EXPECT_EQ(dot->size(), (Size{1.5, 1}));
-    EXPECT_EQ(Image::named("dot"), dot);  // cached
+    EXPECT_EQ(Image::named("dot"), dot);           // cached
+    EXPECT_EQ(dot->pixels(), sample()->pixels());  // decoded when first asked for
+
+    // A file that is no picture gives a placeholder; one whose header is sound but whose end is
+    // cut off (it lacks its closing chunk) has its size, and no pixels once they are asked for.
+    ASSERT_TRUE(core::writeFileAtomically(folder / "text.png", "no picture"));
+    EXPECT_TRUE(Image::named("text")->isPlaceholder());
+    ASSERT_TRUE(
+        core::writeFileAtomically(folder / "cut@2x.png", std::string(png.begin(), png.end() - 12)));
+    auto cut = Image::named("cut");
+    EXPECT_FALSE(cut->isPlaceholder());
+    EXPECT_EQ(cut->size(), (Size{1.5, 1}));
+    EXPECT_TRUE(cut->pixels().empty());
+    EXPECT_EQ(cut->pixelAt(0, 0), Color::clear());
 
     auto missing = Image::named("backItemIcon");
     EXPECT_TRUE(missing->isPlaceholder());

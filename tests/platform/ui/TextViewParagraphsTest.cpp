@@ -21,6 +21,19 @@ using ui::TextView;
 
 class TextViewParagraphsTest : public testing_support::HarnessTest {};
 
+// The view's size of its text and the character at each point, against the whole layout.
+void expectAsTheWholeLayout(TextView& view) {
+    const ui::TextLayout whole = view.layout();
+    EXPECT_EQ(view.usedRectForTextContainer().size, whole.usedSize());
+    EXPECT_EQ(view.contentSize().height, std::ceil(whole.usedSize().height + 16));
+    for (double y = -5; y < whole.usedSize().height + 20; y += 3.5) {
+        for (double x = -2; x < view.bounds().width() + 10; x += 4.5) {
+            ASSERT_EQ(view.characterIndexAtPoint({x + 5, y}), whole.characterIndexAt({x, y}))
+                << x << "," << y;
+        }
+    }
+}
+
 TEST_F(TextViewParagraphsTest, MeasuresAndFindsCharactersAsTheWholeLayoutDoes) {
     const std::string texts[] = {
         "",
@@ -38,19 +51,42 @@ TEST_F(TextViewParagraphsTest, MeasuresAndFindsCharactersAsTheWholeLayoutDoes) {
         auto view = ui::make<TextView>(Rect{0, 0, 180, 300});
         view->setFont(ui::Font::system(12));
         view->setText(text);
-        const ui::TextLayout whole = view->layout();
-        EXPECT_EQ(view->usedRectForTextContainer().size, whole.usedSize());
-        EXPECT_EQ(view->contentSize().height, std::ceil(whole.usedSize().height + 16));
-        for (double y = -5; y < whole.usedSize().height + 20; y += 3.5) {
-            for (double x = -2; x < 190; x += 4.5) {
-                ASSERT_EQ(view->characterIndexAtPoint({x + 5, y}), whole.characterIndexAt({x, y}))
-                    << x << "," << y;
-            }
-        }
+        expectAsTheWholeLayout(*view);
+        const double height = view->layout().usedSize().height;
         // A narrower view measures again.
         view->setFrame({0, 0, 90, 300});
         EXPECT_EQ(view->usedRectForTextContainer().size, view->layout().usedSize());
-        EXPECT_EQ(view->sizeThatFits({180, 0}).height, std::ceil(whole.usedSize().height + 16));
+        EXPECT_EQ(view->sizeThatFits({180, 0}).height, std::ceil(height + 16));
+    }
+}
+
+// Attributed text too: fonts that change within a line, paragraphs of their own line spacing, a
+// picture lifted above its line, a paragraph that wraps.
+TEST_F(TextViewParagraphsTest, MeasuresAttributedTextAsTheWholeLayoutDoes) {
+    ui::TextAttributes small;
+    small.font = ui::Font::system(12);
+    ui::TextAttributes spaced = small;
+    spaced.paragraphStyle = ui::ParagraphStyle{.lineSpacing = 6};
+    ui::TextAttributes big;
+    big.font = ui::Font::system(20);
+    auto picture = std::make_shared<ui::TextAttachment>();
+    picture->bounds = {0, 10, 40, 30};
+
+    ui::AttributedString text("first line, small\n", small);
+    text.append(
+        ui::AttributedString("a spaced paragraph long enough to wrap twice in this view, "
+                             "on and on\n",
+                             spaced));
+    text.append(ui::AttributedString("mixed ", small));
+    text.append(ui::AttributedString("大字", big));
+    text.append(ui::AttributedString::withAttachment(picture));
+    text.append(ui::AttributedString(" after the picture\n\n", small));
+    text.append(ui::AttributedString("spaced again, and last", spaced));
+    for (const double width : {180.0, 90.0}) {
+        SCOPED_TRACE(width);
+        auto view = ui::make<TextView>(Rect{0, 0, width, 300});
+        view->setAttributedText(text);
+        expectAsTheWholeLayout(*view);
     }
 }
 
