@@ -30,6 +30,33 @@ Rect aboveKeyboard(Rect area) {
     return area;
 }
 
+// The band of `shown` around `point` (or its middle) where a finger reaches the scroll view itself:
+// a bar in front of its edge (a comment field over a list's foot) hides what scrolls under it, and
+// a page that counted that part would carry it out of sight unseen.
+Rect uncoveredBand(const ui::ScrollView& scroll, Point point, Rect shown) {
+    const Point at = shown.contains(point) ? point : shown.center();
+    const auto reaches = [&](double y) {
+        for (auto v = ui::TouchDispatch::hitTest({at.x, y}); v; v = v->superview()) {
+            if (v.get() == &scroll) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!reaches(at.y)) {
+        return shown;
+    }
+    double top = at.y;
+    double bottom = at.y;
+    while (top - 1 >= shown.minY() && reaches(top - 1)) {
+        top -= 1;
+    }
+    while (bottom + 1 < shown.maxY() && reaches(bottom + 1)) {
+        bottom += 1;
+    }
+    return {shown.x(), top, shown.width(), bottom + 1 - top};
+}
+
 // A finger dragging from `from` to `to` in `seconds` and resting there (longer than a velocity's
 // window) before it lifts, so that the content stops where the finger leaves it instead of
 // flying on; false when nothing there takes the touch.
@@ -196,8 +223,9 @@ std::optional<Driver::Page> Driver::pageUnder(Point point, const Rect& area) con
         if (!scroll || !scroll->isScrollEnabled() || !scroll->canScrollVertically()) {
             continue;
         }
-        const Rect shown =
-            aboveKeyboard(scroll->convertRect(scroll->bounds(), nullptr).intersection(area));
+        const Rect shown = uncoveredBand(
+            *scroll, point,
+            aboveKeyboard(scroll->convertRect(scroll->bounds(), nullptr).intersection(area)));
         if (shown.height() < 2 * ui::PanGestureRecognizer::kHysteresis) {
             return std::nullopt;
         }

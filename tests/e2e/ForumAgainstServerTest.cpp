@@ -42,13 +42,9 @@ class ForumAgainstServerTest : public ::testing::Test {
         EXPECT_TRUE(core::writeFileAtomically(path, std::string(bytes.begin(), bytes.end())));
         return path.string();
     }
-    // Swipes the screen up until `text` shows. The settled screen is looked at, not waited on:
-    // an `expect` that fails waits out its limit first.
     void scrollTo(AppProcess& app, const std::string& text) {
-        for (int i = 0; i < 6 && app.run("screen").output.find(text) == std::string::npos; ++i) {
-            run(app, "swipe up");
-        }
-        run(app, "expect " + text);
+        const auto step = app.scrollTo(text);
+        ASSERT_TRUE(step.ok) << "scroll to " << text << "\n" << step.output;
     }
     void run(AppProcess& app, const std::string& command) {
         const auto step = app.run(command);

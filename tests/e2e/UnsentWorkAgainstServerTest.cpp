@@ -133,13 +133,7 @@ TEST_F(UnsentWorkAgainstServerTest, APostCutOffByASignInElsewhereComesBackAsADra
 TEST_F(UnsentWorkAgainstServerTest, AReplyThatFailedOfflineIsStoredAsThatReply) {
     ASSERT_TRUE(step("tap 机械圈"));
     ASSERT_TRUE(step(std::string("tap ") + kThreadPost));
-    ASSERT_TRUE(step("fill #900 " + std::string(501, 'G')));
-    ASSERT_TRUE(step("tap 发送"));
-    ASSERT_TRUE(step("expect alert \"评论500字以内!\""));
-    ASSERT_TRUE(step("tap 确定"));
-    ASSERT_TRUE(step("fill #900 "));
-
-    ASSERT_TRUE(step("swipe up"));
+    ASSERT_TRUE(app->scrollTo("请问G92和G76哪个更适合这种螺距？").ok) << app->output();
     ASSERT_TRUE(step("tap 请问G92和G76哪个更适合这种螺距？"));
     ASSERT_TRUE(step("expect 回复:学徒小陈"));
     ASSERT_TRUE(step("type 螺距2用G92就够了"));
@@ -151,7 +145,8 @@ TEST_F(UnsentWorkAgainstServerTest, AReplyThatFailedOfflineIsStoredAsThatReply) 
     ASSERT_TRUE(step("network wifi"));
     ASSERT_TRUE(step("tap 发送"));
     ASSERT_TRUE(
-        step("expect " + std::string(devserver::demo::kName) + " 回复 学徒小陈:螺距2用G92就够了"));
+        app->scrollTo(std::string(devserver::demo::kName) + " 回复 学徒小陈:螺距2用G92就够了").ok)
+        << app->output();
     ASSERT_TRUE(step("expect field #900 placeholder \"说点儿啥吧...\""));
     EXPECT_TRUE(server.waitForLog("Article.php type 6: 200")) << server.log();
     EXPECT_THAT(server.log(), Not(HasSubstr("Article.php type 5: 200")));
@@ -172,6 +167,13 @@ TEST_F(UnsentWorkAgainstServerTest, AReplyThatFailedOfflineIsStoredAsThatReply) 
         }
     }
     EXPECT_EQ(found, 1) << groups;
+
+    // A comment past its bound is told before it is sent, and stays.
+    ASSERT_TRUE(step("fill #900 " + std::string(501, 'G')));
+    ASSERT_TRUE(step("tap 发送"));
+    ASSERT_TRUE(step("expect alert \"评论500字以内!\""));
+    ASSERT_TRUE(step("tap 确定"));
+    ASSERT_TRUE(step("expect field #900 \"" + std::string(501, 'G') + "\""));
 }
 
 // A search keyword past 50 characters and a nickname past 20 are told before anything is sent,

@@ -90,6 +90,28 @@ size_t AppProcess::sync(double seconds) {
     return at;
 }
 
+AppProcess::Step AppProcess::scrollTo(const std::string& text) {
+    // Up a page at a time, then, if the end came first, back down: a picture that arrives
+    // meanwhile may have moved the text above what is in sight.
+    for (const char* swipe : {"swipe up", "swipe down"}) {
+        std::string shown = run("screen").output;
+        for (int i = 0; i < 20 && shown.find(text) == std::string::npos; ++i) {
+            if (!run(swipe).ok) {
+                break;
+            }
+            std::string next = run("screen").output;
+            if (next == shown) {
+                break;  // the end of the list
+            }
+            shown = std::move(next);
+        }
+        if (shown.find(text) != std::string::npos) {
+            break;
+        }
+    }
+    return run("expect " + text);
+}
+
 AppProcess::Step AppProcess::run(const std::string& command, double seconds) {
     Step step;
     if (!process_->writeLine(command)) {

@@ -56,6 +56,12 @@ class AppProcess {
     // Sends one command and waits up to `seconds` for the app to have done it. Network replies
     // and timers go on in the app meanwhile; to wait for what they show, send "expect TEXT".
     Step run(const std::string& command, double seconds = 20);
+    // Swipes the screen up until `text` shows, as a person scrolls to what they look for, and
+    // back down if the end comes first: at most twenty pages each way (a page is what shows
+    // between the bars and the keyboard, which may be little). The settled screen is looked
+    // at, not waited on, since an `expect` that fails waits out its limit; the last step is an
+    // `expect` of the text, whose result this is.
+    Step scrollTo(const std::string& text);
     // Sends "quit" and waits for the app to exit; its exit status (-1 when it did not exit).
     int quit(double seconds = 20);
     // Ends it at once, with no chance to tidy up, as the system ends an app it no longer keeps;
