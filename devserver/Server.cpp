@@ -6,17 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <optional>
 
 #include "devserver/Files.h"
+#include "devserver/Ranges.h"
 #include "devserver/Request.h"
-#include "devserver/Secrets.h"
 #include "devserver/Seed.h"
 #include "platform/core/Files.h"
 
@@ -24,16 +22,8 @@ namespace devserver {
 
 namespace {
 
-// Distinct ranges answered in one reply; a request for more gets the whole file.
-constexpr std::size_t kMaxRanges = 16;
-// About what each part of a multipart reply adds (its boundary and headers).
-constexpr std::size_t kRangePartFraming = 128;
-
 constexpr const char* kApiPrefix = "/tornivoApp/api/";
 constexpr const char* kFilesPrefix = "/files/";
-
-// Byte ranges as asked for: (first, last), -1 for a missing end; (-1, N) is the last N bytes.
-using Ranges = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
 std::string page(const char* title, const char* body) {
     return std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + title +
@@ -57,112 +47,6 @@ const char* contentTypeOf(const std::filesystem::path& path) {
     return "application/octet-stream";
 }
 
-// Bounds the ranges asked for by the file's length and merges those that overlap or touch, in
-// order: a last byte past the end becomes the end, a suffix longer than the file the whole file,
-// and a range that cannot be satisfied (it starts past the end) is dropped. False when none is
-// left. More than kMaxRanges distinct ranges, or parts that would take more than the file, are
-// answered with the whole file. So a reply never holds more than the file, however many ranges
-// are asked for.
-bool boundRanges(Ranges& ranges, std::size_t size) {
-    if (ranges.empty()) {
-        return true;
-    }
-    const auto length = static_cast<ssize_t>(size);
-    Ranges bounded;
-    for (const auto& [first, last] : ranges) {
-        if (first < 0) {
-            if (last > 0 && length > 0) {
-                bounded.emplace_back(std::max<ssize_t>(length - last, 0), length - 1);
-            }
-        } else if (first < length && (last < 0 || last >= first)) {
-            bounded.emplace_back(first, last < 0 ? length - 1 : std::min(last, length - 1));
-        }
-    }
-    if (bounded.empty()) {
-        return false;
-    }
-    std::sort(bounded.begin(), bounded.end());
-    Ranges merged;
-    for (const auto& range : bounded) {
-        if (!merged.empty() && range.first <= merged.back().second + 1) {
-            merged.back().second = std::max(merged.back().second, range.second);
-        } else {
-            merged.push_back(range);
-        }
-    }
-    // Parts whose framing would make the reply larger than the file: the file instead.
-    std::size_t answered = 0;
-    for (const auto& [first, last] : merged) {
-        answered += static_cast<std::size_t>(last - first + 1) +
-                    (merged.size() > 1 ? kRangePartFraming : 0);
-    }
-    if (merged.size() > kMaxRanges || answered > size) {
-        merged.clear();
-    }
-    ranges = std::move(merged);
-    return true;
-}
-
-// The ranges of a Range header ("bytes=0-99,200-,-50"); nothing for a header that is not a
-// list of byte ranges, which is then ignored.
-std::optional<Ranges> parseRanges(std::string_view header) {
-    constexpr std::string_view kUnit = "bytes=";
-    if (header.size() < kUnit.size() ||
-        !std::equal(kUnit.begin(), kUnit.end(), header.begin(),
-                    [](char a, char b) { return a == (b | 0x20) || a == b; })) {
-        return std::nullopt;
-    }
-    header.remove_prefix(kUnit.size());
-    const auto number = [](std::string_view text) -> std::optional<std::int64_t> {
-        std::int64_t value = 0;
-        const char* end = text.data() + text.size();
-        const auto [stop, error] = std::from_chars(text.data(), end, value);
-        if (text.empty() || error != std::errc() || stop != end || value < 0) {
-            return std::nullopt;
-        }
-        return value;
-    };
-    Ranges ranges;
-    while (!header.empty()) {
-        const auto comma = header.find(',');
-        std::string_view spec = header.substr(0, comma);
-        header = comma == std::string_view::npos ? std::string_view() : header.substr(comma + 1);
-        while (!spec.empty() && (spec.front() == ' ' || spec.front() == '\t')) {
-            spec.remove_prefix(1);
-        }
-        while (!spec.empty() && (spec.back() == ' ' || spec.back() == '\t')) {
-            spec.remove_suffix(1);
-        }
-        if (spec.empty()) {
-            continue;
-        }
-        const auto dash = spec.find('-');
-        if (dash == std::string_view::npos) {
-            return std::nullopt;
-        }
-        const auto first = spec.substr(0, dash);
-        const auto last = spec.substr(dash + 1);
-        if (first.empty()) {
-            const auto suffix = number(last);
-            if (!suffix) {
-                return std::nullopt;
-            }
-            ranges.emplace_back(-1, *suffix);
-            continue;
-        }
-        const auto from = number(first);
-        const auto to = last.empty() ? std::optional<std::int64_t>(-1) : number(last);
-        if (!from || !to || (*to >= 0 && *to < *from)) {
-            return std::nullopt;
-        }
-        ranges.emplace_back(*from, *to);
-    }
-    if (ranges.empty()) {
-        return std::nullopt;
-    }
-    return ranges;
-}
-
 HttpReply textReply(int status, std::string contentType, std::string body) {
     return {.status = status,
             .headers = {{"Content-Type", std::move(contentType)}},
@@ -184,8 +68,8 @@ bool isHostHeader(const std::string& host) {
     return true;
 }
 
-// Makes this process's folder for uploads under way, and removes those of processes no longer
-// running (killed during an upload).
+// Makes this process's folder for uploads under way, and removes those of
+// processes no longer running (killed during an upload).
 bool prepareIncoming(const std::filesystem::path& own, std::string& error) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(own.parent_path(), ec)) {
@@ -205,8 +89,9 @@ bool prepareIncoming(const std::filesystem::path& own, std::string& error) {
     return true;
 }
 
-// Takes DIR/devserver.lock for this process, making DIR when it is missing: the descriptor that
-// holds it, or -1 and `error` set when another server holds it (nothing else in DIR is touched).
+// Takes DIR/devserver.lock for this process, making DIR when it is missing: the
+// descriptor that holds it, or -1 and `error` set when another server holds it
+// (nothing else in DIR is touched).
 int lockDataFolder(const std::filesystem::path& dataDir, std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
@@ -228,7 +113,8 @@ int lockDataFolder(const std::filesystem::path& dataDir, std::string& error) {
     }
     const std::string own = std::to_string(::getpid());
     if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, own.data(), own.size(), 0) < 0) {
-        // The pid only names the holder in a second server's message; the lock holds anyway.
+        // The pid only names the holder in a second server's message; the lock
+        // holds anyway.
     }
     return fd;
 }
@@ -241,7 +127,8 @@ std::filesystem::path Server::incomingDir() const {
 
 std::unique_ptr<Server> Server::create(ServerOptions options, const Router& router,
                                        std::string& error) {
-    // Before anything in the folder: a second server on it would sweep the first one's uploads.
+    // Before anything in the folder: a second server on it would sweep the first
+    // one's uploads.
     const int dataLock = lockDataFolder(options.dataDir, error);
     if (dataLock < 0) {
         return nullptr;
@@ -260,7 +147,8 @@ std::unique_ptr<Server> Server::create(ServerOptions options, const Router& rout
     if (!prepareIncoming(server->incomingDir(), error)) {
         return nullptr;
     }
-    // The port before the stored files: a second server started by mistake ends here.
+    // The port before the stored files: a second server started by mistake ends
+    // here.
     if (!server->http_->listen(server->options_.host, server->options_.port, error)) {
         return nullptr;
     }
@@ -315,7 +203,8 @@ bool Server::answersAtOnce(const HttpRequest& request) const {
     if (request.method != "GET" && request.method != "HEAD") {
         return false;
     }
-    // The registered pages read the store; the stored files and the fixed pages need nothing.
+    // The registered pages read the store; the stored files and the fixed pages
+    // need nothing.
     for (const auto& [pattern, registered] : pages_) {
         if (std::regex_match(request.path, pattern)) {
             return false;
@@ -384,7 +273,8 @@ HttpReply Server::answerApi(HttpRequest& http, const std::string& script) {
         log_.line(logged(script) + ": an upload could not be written");
         return textReply(200, "application/json", core::toCompactJson(Reply::fail().toJson()));
     }
-    // The uploads' files stay the exchange's, removed when it ends unless moved into place.
+    // The uploads' files stay the exchange's, removed when it ends unless moved
+    // into place.
     Request request(script, std::move(http.fields), http.files, services_, baseUrlFor(http),
                     http.clientAddress);
     request.setHashing(&hashing_, [&http] { return http.clientGone(); });
@@ -398,7 +288,8 @@ HttpReply Server::answerApi(HttpRequest& http, const std::string& script) {
             reply = Reply::fail();
         }
     }
-    // A known operation's script is the protocol table's own name; any other goes as sent.
+    // A known operation's script is the protocol table's own name; any other goes
+    // as sent.
     const auto type = request.type();
     const bool known = type && router_.find(request.script(), *type);
     log_.line((known ? request.script() : logged(request.script())) + " type " +
@@ -433,44 +324,10 @@ HttpReply Server::answerFile(const HttpRequest& request, const std::string& stor
         }
         return {.status = 404};
     }
-    // Read from the file as the reply goes out: a large movie is never held in memory whole.
-    auto body = std::make_shared<FileBody>(fd);
-    const auto size = static_cast<std::size_t>(info.st_size);
-    const std::string contentType = contentTypeOf(*path);
-    const std::string total = "/" + std::to_string(size);
-    Ranges ranges;
-    if (const std::string header = request.header("Range"); !header.empty()) {
-        ranges = parseRanges(header).value_or(Ranges());
-    }
-    if (!boundRanges(ranges, size)) {
-        return {.status = 416, .headers = {{"Content-Range", "bytes *" + total}}};
-    }
-    HttpReply reply{.status = ranges.empty() ? 200 : 206, .file = body};
-    const auto span = [](const std::pair<std::int64_t, std::int64_t>& range) {
-        return "bytes " + std::to_string(range.first) + "-" + std::to_string(range.second);
-    };
-    if (ranges.size() > 1) {
-        const std::string boundary = secrets::randomHex(12);
-        reply.headers = {{"Content-Type", "multipart/byteranges; boundary=" + boundary}};
-        for (const auto& range : ranges) {
-            body->addText("--" + boundary + "\r\nContent-Type: " + contentType +
-                          "\r\nContent-Range: " + span(range) + total + "\r\n\r\n");
-            body->addSpan(static_cast<std::uint64_t>(range.first),
-                          static_cast<std::uint64_t>(range.second - range.first + 1));
-            body->addText("\r\n");
-        }
-        body->addText("--" + boundary + "--\r\n");
-        return reply;
-    }
-    reply.headers = {{"Content-Type", contentType}};
-    if (ranges.empty()) {
-        body->addSpan(0, size);
-    } else {
-        reply.headers.emplace_back("Content-Range", span(ranges.front()) + total);
-        body->addSpan(static_cast<std::uint64_t>(ranges.front().first),
-                      static_cast<std::uint64_t>(ranges.front().second - ranges.front().first + 1));
-    }
-    return reply;
+    // Read from the file as the reply goes out: a large movie is never held in
+    // memory whole.
+    return fileReply(std::make_shared<FileBody>(fd), static_cast<std::size_t>(info.st_size),
+                     contentTypeOf(*path), request.header("Range"));
 }
 
 std::string Server::baseUrlFor(const HttpRequest& request) const {
