@@ -25,11 +25,6 @@ namespace {
 constexpr const char* kApiPrefix = "/tornivoApp/api/";
 constexpr const char* kFilesPrefix = "/files/";
 
-std::string page(const char* title, const char* body) {
-    return std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + title +
-           "</title></head><body><h1>" + title + "</h1>" + body + "</body></html>";
-}
-
 const char* contentTypeOf(const std::filesystem::path& path) {
     const std::string extension = path.extension().string();
     if (extension == ".png") {
@@ -68,8 +63,8 @@ bool isHostHeader(const std::string& host) {
     return true;
 }
 
-// Makes this process's folder for uploads under way, and removes those of
-// processes no longer running (killed during an upload).
+// Makes this process's folder for uploads under way, and removes those of processes no longer
+// running (killed during an upload).
 bool prepareIncoming(const std::filesystem::path& own, std::string& error) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(own.parent_path(), ec)) {
@@ -89,9 +84,8 @@ bool prepareIncoming(const std::filesystem::path& own, std::string& error) {
     return true;
 }
 
-// Takes DIR/devserver.lock for this process, making DIR when it is missing: the
-// descriptor that holds it, or -1 and `error` set when another server holds it
-// (nothing else in DIR is touched).
+// Takes DIR/devserver.lock for this process, making DIR when it is missing: the descriptor that
+// holds it, or -1 and `error` set when another server holds it (nothing else in DIR is touched).
 int lockDataFolder(const std::filesystem::path& dataDir, std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
@@ -113,8 +107,7 @@ int lockDataFolder(const std::filesystem::path& dataDir, std::string& error) {
     }
     const std::string own = std::to_string(::getpid());
     if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, own.data(), own.size(), 0) < 0) {
-        // The pid only names the holder in a second server's message; the lock
-        // holds anyway.
+        // The pid only names the holder in a second server's message; the lock holds anyway.
     }
     return fd;
 }
@@ -127,8 +120,7 @@ std::filesystem::path Server::incomingDir() const {
 
 std::unique_ptr<Server> Server::create(ServerOptions options, const Router& router,
                                        std::string& error) {
-    // Before anything in the folder: a second server on it would sweep the first
-    // one's uploads.
+    // Before anything in the folder: a second server on it would sweep the first one's uploads.
     const int dataLock = lockDataFolder(options.dataDir, error);
     if (dataLock < 0) {
         return nullptr;
@@ -147,8 +139,7 @@ std::unique_ptr<Server> Server::create(ServerOptions options, const Router& rout
     if (!prepareIncoming(server->incomingDir(), error)) {
         return nullptr;
     }
-    // The port before the stored files: a second server started by mistake ends
-    // here.
+    // The port before the stored files: a second server started by mistake ends here.
     if (!server->http_->listen(server->options_.host, server->options_.port, error)) {
         return nullptr;
     }
@@ -203,11 +194,10 @@ bool Server::answersAtOnce(const HttpRequest& request) const {
     if (request.method != "GET" && request.method != "HEAD") {
         return false;
     }
-    // The registered pages read the store; the stored files and the fixed pages
-    // need nothing.
+    // The stored files need nothing a worker holds; a registered page says where it runs.
     for (const auto& [pattern, registered] : pages_) {
         if (std::regex_match(request.path, pattern)) {
-            return false;
+            return registered->runs == PageRuns::AtOnce;
         }
     }
     return true;
@@ -242,20 +232,7 @@ HttpReply Server::answer(HttpRequest& request) {
     if (request.method != "GET" && request.method != "HEAD") {
         return {.status = 405};
     }
-    if (path == "/ds/123/zcsm.html") {
-        return textReply(200, "text/html; charset=utf-8",
-                         page("用户协议",
-                              "<p>欢迎使用 Tornivo。注册即表示你同意遵守社区规范：分享真实的"
-                              "加工经验，尊重他人的作品与意见，不发布违法或侵权的内容。</p>"));
-    }
-    if (path == "/ds/123/cjwt.html") {
-        return textReply(200, "text/html; charset=utf-8",
-                         page("常见问题",
-                              "<h2>收不到验证码?</h2><p>请确认手机号填写正确，60秒后可重新获取。"
-                              "</p><h2>生成的程序保存在哪里?</h2><p>程序文件保存在应用的文稿"
-                              "目录 MACROCODE 中，可在程序查看页复制或分享。</p>"));
-    }
-    // The pages of the scripts and seeds (a shared program, the demo shop).
+    // The registered pages (a shared program, the demo shop, the help pages).
     for (const auto& [pattern, registered] : pages_) {
         std::smatch match;
         if (std::regex_match(path, match, pattern)) {
@@ -273,8 +250,7 @@ HttpReply Server::answerApi(HttpRequest& http, const std::string& script) {
         log_.line(logged(script) + ": an upload could not be written");
         return textReply(200, "application/json", core::toCompactJson(Reply::fail().toJson()));
     }
-    // The uploads' files stay the exchange's, removed when it ends unless moved
-    // into place.
+    // The uploads' files stay the exchange's, removed when it ends unless moved into place.
     Request request(script, std::move(http.fields), http.files, services_, baseUrlFor(http),
                     http.clientAddress);
     request.setHashing(&hashing_, [&http] { return http.clientGone(); });
@@ -288,8 +264,7 @@ HttpReply Server::answerApi(HttpRequest& http, const std::string& script) {
             reply = Reply::fail();
         }
     }
-    // A known operation's script is the protocol table's own name; any other goes
-    // as sent.
+    // A known operation's script is the protocol table's own name; any other goes as sent.
     const auto type = request.type();
     const bool known = type && router_.find(request.script(), *type);
     log_.line((known ? request.script() : logged(request.script())) + " type " +
@@ -301,7 +276,11 @@ HttpReply Server::answerApi(HttpRequest& http, const std::string& script) {
 HttpReply Server::answerPage(const Page& page, const std::string& captured) {
     PageReply reply;
     {
-        std::shared_lock ready(ready_);
+        // A page answered at once reads no data, so it waits for none to be ready.
+        std::shared_lock ready(ready_, std::defer_lock);
+        if (page.runs == PageRuns::OnAWorker) {
+            ready.lock();
+        }
         try {
             reply = page.handler(services_, captured);
         } catch (const std::exception& e) {
@@ -324,8 +303,7 @@ HttpReply Server::answerFile(const HttpRequest& request, const std::string& stor
         }
         return {.status = 404};
     }
-    // Read from the file as the reply goes out: a large movie is never held in
-    // memory whole.
+    // Read from the file as the reply goes out: a large movie is never held in memory whole.
     return fileReply(std::make_shared<FileBody>(fd), static_cast<std::size_t>(info.st_size),
                      contentTypeOf(*path), request.header("Range"));
 }
