@@ -293,14 +293,47 @@ std::optional<std::int64_t> userForAccessCode(Services& services, std::string_vi
     return userId;
 }
 
+namespace {
+
+std::optional<std::vector<SkillTag>> readTags(sql::ResultSet rows) {
+    std::vector<SkillTag> tags;
+    while (rows.next()) {
+        tags.push_back({rows.integer("id"), rows.text("name").value_or("")});
+    }
+    if (rows.failed()) {
+        return std::nullopt;
+    }
+    return tags;
+}
+
+}  // namespace
+
+std::optional<std::vector<SkillTag>> allTags(Store& store) {
+    return readTags(
+        store.db().executeQuery("select id, name from skill_tags order by position, id"));
+}
+
+bool tagExists(Store& store, std::int64_t id) {
+    auto rows = store.db().executeQuery("select 1 from skill_tags where id = ?", {id});
+    return rows.next();
+}
+
+std::string tagName(Store& store, std::int64_t id) {
+    auto rows = store.db().executeQuery("select name from skill_tags where id = ?", {id});
+    return rows.next() ? rows.text("name").value_or("") : "";
+}
+
+std::optional<std::vector<SkillTag>> tagsOf(Store& store, std::int64_t userId) {
+    return readTags(store.db().executeQuery(
+        "select t.id, t.name from user_tags u join skill_tags t on t.id = u.tag_id "
+        "where u.user_id = ? order by u.position",
+        {userId}));
+}
+
 std::vector<std::string> tagNames(Store& store, std::int64_t userId) {
     std::vector<std::string> names;
-    auto rows = store.db().executeQuery(
-        "select skill_tags.name from user_tags join skill_tags on skill_tags.id = user_tags.tag_id "
-        "where user_tags.user_id = ? order by user_tags.position",
-        {userId});
-    while (rows.next()) {
-        names.push_back(rows.text("name").value_or(""));
+    for (const auto& tag : tagsOf(store, userId).value_or(std::vector<SkillTag>())) {
+        names.push_back(tag.name);
     }
     return names;
 }
@@ -321,8 +354,7 @@ std::optional<std::vector<std::int64_t>> parseTagIds(Store& store, std::string_v
             return std::nullopt;
         }
         const auto id = item.get<std::int64_t>();
-        auto known = store.db().executeQuery("select 1 from skill_tags where id = ?", {id});
-        if (!known.next()) {
+        if (!tagExists(store, id)) {
             return std::nullopt;
         }
         if (std::find(ids.begin(), ids.end(), id) == ids.end()) {

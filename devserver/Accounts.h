@@ -130,7 +130,18 @@ std::optional<std::string> issueAccessCode(Services& services, std::int64_t user
 // The user whose live access code this is. A code unused for kAccessCodeIdleLifetime is retired.
 std::optional<std::int64_t> userForAccessCode(Services& services, std::string_view code);
 
-// The user's skill tag names, in the order chosen.
+struct SkillTag {
+    std::int64_t id = 0;
+    std::string name;
+};
+// Every skill tag, in the list's order; nothing when they cannot be read.
+std::optional<std::vector<SkillTag>> allTags(Store& store);
+bool tagExists(Store& store, std::int64_t id);
+// The tag's name; "" for no such tag.
+std::string tagName(Store& store, std::int64_t id);
+// The user's skill tags, in the order chosen; nothing when they cannot be read.
+std::optional<std::vector<SkillTag>> tagsOf(Store& store, std::int64_t userId);
+// Their names.
 std::vector<std::string> tagNames(Store& store, std::int64_t userId);
 // The ids of an "isuIds" list (a JSON array of whole numbers), each an existing skill tag, at
 // least one and no more entries than skill tags exist, repeats dropped; nothing for anything

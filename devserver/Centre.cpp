@@ -1,5 +1,7 @@
 #include "devserver/Centre.h"
 
+#include <cmath>
+
 #include "devserver/Accounts.h"
 #include "devserver/Checks.h"
 #include "devserver/Forum.h"
@@ -56,6 +58,152 @@ std::optional<std::vector<std::int64_t>> idList(std::string_view json) {
         ids.push_back(*id);
     }
     return ids;
+}
+
+bool deleteViews(Store& store, std::int64_t userId, const std::vector<std::int64_t>& ids) {
+    return runForEachId(store.db(), "delete from recent_views where id = ?1 and user_id = ?2", ids,
+                        userId);
+}
+
+namespace {
+
+std::int64_t count(Store& store, const char* sql, std::int64_t userId) {
+    auto rows = store.db().executeQuery(sql, {userId});
+    return rows.next() ? rows.integer(0) : 0;
+}
+
+}  // namespace
+
+Counts countsOf(Store& store, std::int64_t userId) {
+    return {
+        .subscriptions =
+            count(store, "select count(*) from video_subscriptions where user_id = ?", userId),
+        .followedPosts =
+            count(store, "select count(*) from article_follows where user_id = ?", userId),
+        .followers = count(store, "select count(*) from user_follows where user_id = ?", userId),
+    };
+}
+
+bool follows(Store& store, std::int64_t followerId, std::int64_t userId) {
+    auto rows = store.db().executeQuery(
+        "select 1 from user_follows where follower_id = ? and user_id = ?", {followerId, userId});
+    return rows.next();
+}
+
+bool follow(Store& store, std::int64_t followerId, std::int64_t userId, double now) {
+    return static_cast<bool>(store.db().executeUpdate(
+        "insert or ignore into user_follows(follower_id, user_id, created_at) values(?, ?, ?)",
+        {followerId, userId, now}));
+}
+
+std::optional<core::Json> followers(const Request& request, std::int64_t userId,
+                                    std::int64_t page) {
+    return jsonList(
+        request.store().db().executeQuery(
+            "select u.id, u.name, u.icon from user_follows f join users u on u.id = f.follower_id "
+            "where f.user_id = ? order by f.created_at desc, f.follower_id limit ? offset ?",
+            {userId, kPageSize, page * kPageSize}),
+        [&request](const sql::ResultSet& row) -> core::Json {
+            return {{"folUId", std::to_string(row.integer("id"))},
+                    {"uIcon", request.fileUrl(row.text("icon").value_or(""))},
+                    {"uName", row.text("name").value_or("")}};
+        });
+}
+
+std::optional<core::Json> recentViews(const Request& request, std::int64_t userId,
+                                      std::int64_t page) {
+    return jsonList(request.store().db().executeQuery(
+                        "select r.id, r.kind, coalesce(v.title, a.title) as title, "
+                        "coalesce(vu.name, au.name) as author from recent_views r "
+                        "left join videos v on r.kind = 1 and v.id = r.item_id "
+                        "left join users vu on vu.id = v.user_id "
+                        "left join articles a on r.kind = 2 and a.id = r.item_id "
+                        "left join users au on au.id = a.user_id "
+                        "where r.user_id = ? and (v.id is not null or a.id is not null) "
+                        "order by r.viewed_at desc, r.id desc limit ? offset ?",
+                        {userId, kPageSize, page * kPageSize}),
+                    [](const sql::ResultSet& row) -> core::Json {
+                        const bool video = row.integer("kind") == static_cast<int>(Kind::Video);
+                        return {{"recvId", std::to_string(row.integer("id"))},
+                                {"recvTitle", row.text("title").value_or("")},
+                                {"recvDescribe",
+                                 row.text("author").value_or("") + (video ? " 的视频" : " 的帖子")},
+                                {"recvType", row.integer("kind")}};
+                    });
+}
+
+std::optional<core::Json> userComments(const Request& request, std::int64_t userId, double cut,
+                                       std::int64_t page) {
+    return jsonList(
+        request.store().db().executeQuery(
+            "select c.id, c.user_id, u.name, u.icon, c.content, c.created_at, a.title, "
+            "(select count(*) from comment_stars s where s.comment_id = c.id) as stars, "
+            "(select count(*) from article_comments r where r.group_id = c.id) as replies "
+            "from article_comments c join users u on u.id = c.user_id "
+            "join articles a on a.id = c.article_id "
+            "where c.user_id = ? and c.group_id is null and c.created_at <= ? "
+            "order by c.created_at desc, c.id desc limit ? offset ?",
+            {userId, cut, kPageSize, page * kPageSize}),
+        [&request](const sql::ResultSet& row) -> core::Json {
+            return {{"artTitle", row.text("title").value_or("")},
+                    {"artAnsId", std::to_string(row.integer("id"))},
+                    {"uId", std::to_string(row.integer("user_id"))},
+                    {"uName", row.text("name").value_or("")},
+                    {"uIcon", request.fileUrl(row.text("icon").value_or(""))},
+                    {"artAnsPicURL", ""},
+                    {"artAnsSummary", row.text("content").value_or("")},
+                    {"artAnsStarCount", std::to_string(row.integer("stars"))},
+                    {"artAnsComCount", std::to_string(row.integer("replies"))},
+                    {"artAnsCreateTime", timeText(row.real("created_at"))}};
+        });
+}
+
+std::optional<core::Json> favouriteComments(const Request& request, std::int64_t userId,
+                                            std::int64_t page) {
+    return jsonList(
+        request.store().db().executeQuery(
+            "select c.id, c.article_id, a.title, c.content from comment_collects k "
+            "join article_comments c on c.id = k.comment_id join articles a on a.id = c.article_id "
+            "where k.user_id = ? order by k.created_at desc, k.comment_id desc limit ? offset ?",
+            {userId, kPageSize, page * kPageSize}),
+        [](const sql::ResultSet& row) -> core::Json {
+            return {{"artComId", std::to_string(row.integer("id"))},
+                    {"artId", std::to_string(row.integer("article_id"))},
+                    {"artTitle", row.text("title").value_or("")},
+                    {"artComContent", row.text("content").value_or("")}};
+        });
+}
+
+std::optional<core::Json> favouriteVideos(const Request& request, std::int64_t userId,
+                                          std::int64_t page) {
+    constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
+    return jsonList(
+        request.store().db().executeQuery(
+            "select v.id, v.tag_id, v.cover, v.title, v.size, "
+            "exists(select 1 from recent_views r where r.user_id = f.user_id and r.kind = 1 and "
+            "r.item_id = v.id) as watched "
+            "from video_favourites f join videos v on v.id = f.video_id "
+            "where f.user_id = ? order by f.created_at desc, f.video_id desc limit ? offset ?",
+            {userId, kPageSize, page * kPageSize}),
+        [&request](const sql::ResultSet& row) -> core::Json {
+            const double megabytes =
+                std::round(static_cast<double>(row.integer("size")) / kBytesPerMegabyte * 1000) /
+                1000;
+            return {{"vId", std::to_string(row.integer("id"))},
+                    {"vIsuId", row.integer("tag_id")},
+                    {"vCover", request.fileUrl(row.text("cover").value_or(""))},
+                    {"vTitle", row.text("title").value_or("")},
+                    {"colWatched", row.integer("watched") != 0},
+                    {"vSize", megabytes}};
+        });
+}
+
+bool keepFeedback(Store& store, std::int64_t userId, const std::string& title,
+                  const std::string& content, bool hideName, double now) {
+    return static_cast<bool>(store.db().executeUpdate(
+        "insert into feedback(user_id, title, content, hide_name, created_at) "
+        "values(?, ?, ?, ?, ?)",
+        {userId, title, content, hideName, now}));
 }
 
 std::optional<std::string> keywordOf(const Request& request, const char* field) {

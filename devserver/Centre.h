@@ -14,10 +14,11 @@ namespace devserver {
 class Request;
 class Store;
 
-// The personal centre's data: who follows whom, what a user viewed lately, the search history,
-// and the messages addressed to a user, which are the comment threads on the user's videos and
-// posts and the threads where someone answered the user (read from the comments themselves, so
-// every comment and reply made anywhere shows up at once).
+// The personal centre's data: who follows whom, what a user viewed lately, the user's comments and
+// favourites, the search history, the feedback from the settings, and the messages addressed to a
+// user, which are the comment threads on the user's videos and posts and the threads where someone
+// answered the user (read from the comments themselves, so every comment and reply made anywhere
+// shows up at once).
 namespace centre {
 
 constexpr int kPageSize = 10;
@@ -39,6 +40,38 @@ bool forgetViews(Store& store, Kind kind, std::int64_t itemId);
 // The ids of a JSON list of ids (numbers or their texts); an empty list is allowed. Nothing for
 // anything else.
 std::optional<std::vector<std::int64_t>> idList(std::string_view json);
+// Deletes the user's history entries of these ids, in one transaction.
+bool deleteViews(Store& store, std::int64_t userId, const std::vector<std::int64_t>& ids);
+
+// How many uploaders the user subscribes to, how many posts the user follows, and how many users
+// follow the user.
+struct Counts {
+    std::int64_t subscriptions = 0;
+    std::int64_t followedPosts = 0;
+    std::int64_t followers = 0;
+};
+Counts countsOf(Store& store, std::int64_t userId);
+bool follows(Store& store, std::int64_t followerId, std::int64_t userId);
+// The follower follows the user (again: nothing changes).
+bool follow(Store& store, std::int64_t followerId, std::int64_t userId, double now);
+
+// The personal centre's lists, one page each, the latest first; nothing when they cannot be
+// read: the users who follow the user, what the user viewed (a video or post that is gone left
+// out), the comments the user wrote on posts (up to the page cut `cut`), and the user's favourite
+// comments and videos (whether the user has watched each, and its size in megabytes).
+std::optional<core::Json> followers(const Request& request, std::int64_t userId, std::int64_t page);
+std::optional<core::Json> recentViews(const Request& request, std::int64_t userId,
+                                      std::int64_t page);
+std::optional<core::Json> userComments(const Request& request, std::int64_t userId, double cut,
+                                       std::int64_t page);
+std::optional<core::Json> favouriteComments(const Request& request, std::int64_t userId,
+                                            std::int64_t page);
+std::optional<core::Json> favouriteVideos(const Request& request, std::int64_t userId,
+                                          std::int64_t page);
+
+// Keeps a feedback message from the settings' form with its sender and time.
+bool keepFeedback(Store& store, std::int64_t userId, const std::string& title,
+                  const std::string& content, bool hideName, double now);
 
 // The keyword of a search or of a history entry as the client typed it: printable, within
 // protocol::limits::kSearchKeyword; nothing for anything else.

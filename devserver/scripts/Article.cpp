@@ -163,12 +163,10 @@ Reply detail(Request& request) {
     if (!articleId || page < 0 || !forum::postExists(request.store(), *articleId)) {
         return Reply::fail();
     }
-    if (page == 0 &&
-        (!request.store().db().executeUpdate(
-             "update articles set view_count = view_count + 1 where id = ?", {*articleId}) ||
-         // The caller's browsing history (`user::kRecentViews`) keeps the post.
-         !centre::recordView(request.store(), request.callerId(), centre::Kind::Post, *articleId,
-                             request.now()))) {
+    if (page == 0 && (!forum::countView(request.store(), *articleId) ||
+                      // The caller's browsing history (`user::kRecentViews`) keeps the post.
+                      !centre::recordView(request.store(), request.callerId(), centre::Kind::Post,
+                                          *articleId, request.now()))) {
         return Reply::fail();
     }
     core::Json article = forum::postDetail(request, request.callerId(), *articleId);
@@ -219,47 +217,13 @@ Reply reply(Request& request) {
     return id ? Reply::ok({{"artComRId", std::to_string(*id)}}) : Reply::fail();
 }
 
-// Adds the (row, caller) pair to `table` when it is missing and removes it when present, in one
-// transaction (two taps at once undo each other); the new state.
-std::optional<bool> toggle(Store& store, const char* table, const char* column, std::int64_t row,
-                           std::int64_t user, double now) {
-    auto& db = store.db();
-    sql::Transaction tx(db);
-    if (!tx) {
-        return std::nullopt;
-    }
-    const std::string where = std::string(" where ") + column + " = ? and user_id = ?";
-    auto present = db.executeQuery(std::string("select 1 from ") + table + where, {row, user});
-    const bool was = present.next();
-    present.close();
-    if (was) {
-        if (!db.executeUpdate(std::string("delete from ") + table + where, {row, user}) ||
-            !tx.commit()) {
-            return std::nullopt;
-        }
-        return false;
-    }
-    const bool timed = std::string_view(table) == "article_follows";
-    const auto added = timed ? db.executeUpdate(std::string("insert into ") + table + "(" + column +
-                                                    ", user_id, created_at) values(?, ?, ?)",
-                                                {row, user, now})
-                             : db.executeUpdate(std::string("insert into ") + table + "(" + column +
-                                                    ", user_id) values(?, ?)",
-                                                {row, user});
-    if (!added || !tx.commit()) {
-        return std::nullopt;
-    }
-    return true;
-}
-
 // Type 8: star or un-star a post.
 Reply starPost(Request& request) {
     const auto articleId = request.integer("artId");
     if (!articleId || !forum::postExists(request.store(), *articleId)) {
         return Reply::fail();
     }
-    const auto starred = toggle(request.store(), "article_stars", "article_id", *articleId,
-                                request.callerId(), request.now());
+    const auto starred = forum::toggleStar(request.store(), *articleId, request.callerId());
     return starred ? Reply::ok({{"alreadyStarred", *starred}}) : Reply::fail();
 }
 
@@ -270,8 +234,8 @@ Reply followPost(Request& request) {
     if (!author || *author == request.callerId()) {
         return Reply::fail();
     }
-    const auto focused = toggle(request.store(), "article_follows", "article_id", *articleId,
-                                request.callerId(), request.now());
+    const auto focused =
+        forum::toggleFollow(request.store(), *articleId, request.callerId(), request.now());
     return focused ? Reply::ok({{"artIsFocused", *focused}}) : Reply::fail();
 }
 
@@ -285,15 +249,13 @@ Reply starOrDeleteComment(Request& request) {
         if (!item || item->groupId != item->id) {
             return Reply::fail();
         }
-        const auto starred = toggle(store, "comment_stars", "comment_id", item->id,
-                                    request.callerId(), request.now());
+        const auto starred = forum::toggleCommentStar(store, item->id, request.callerId());
         return starred ? Reply::ok({{"alreadyStarred", *starred}}) : Reply::fail();
     }
     if (request.has("artAnsId")) {
         const auto id = request.integer("artAnsId");
         const auto item = id ? forum::findComment(store, *id) : std::nullopt;
-        if (!item || item->userId != request.callerId() ||
-            !store.db().executeUpdate("delete from article_comments where id = ?", {item->id})) {
+        if (!item || item->userId != request.callerId() || !forum::deleteComment(store, item->id)) {
             return Reply::fail();
         }
         return Reply::ok();
@@ -306,10 +268,7 @@ Reply collect(Request& request) {
     const auto id = request.integer("artComId");
     const auto item = id ? forum::findComment(request.store(), *id) : std::nullopt;
     if (!item || item->groupId != item->id ||
-        !request.store().db().executeUpdate(
-            "insert or ignore into comment_collects(comment_id, user_id, created_at) "
-            "values(?, ?, ?)",
-            {item->id, request.callerId(), request.now()})) {
+        !forum::collectComment(request.store(), item->id, request.callerId(), request.now())) {
         return Reply::fail();
     }
     return Reply::ok();
@@ -334,18 +293,8 @@ Reply uncollect(Request& request) {
             return Reply::fail();
         }
     }
-    sql::Transaction tx(request.store().db());
-    if (!tx) {
-        return Reply::fail();
-    }
-    for (const auto id : ids) {
-        if (!request.store().db().executeUpdate(
-                "delete from comment_collects where comment_id = ? and user_id = ?",
-                {id, request.callerId()})) {
-            return Reply::fail();
-        }
-    }
-    return tx.commit() ? Reply::ok() : Reply::fail();
+    return forum::uncollectComments(request.store(), request.callerId(), ids) ? Reply::ok()
+                                                                              : Reply::fail();
 }
 
 // Type 30: a report of a post, kept for the people who look after the forum (one per user and
@@ -353,10 +302,7 @@ Reply uncollect(Request& request) {
 Reply report(Request& request) {
     const auto articleId = request.integer("artId");
     if (!articleId || !forum::postExists(request.store(), *articleId) ||
-        !request.store().db().executeUpdate(
-            "insert or ignore into article_reports(article_id, user_id, created_at) "
-            "values(?, ?, ?)",
-            {*articleId, request.callerId(), request.now()})) {
+        !forum::report(request.store(), *articleId, request.callerId(), request.now())) {
         return Reply::fail();
     }
     request.services().log.line("report: post " + std::to_string(*articleId) + " by user " +

@@ -33,32 +33,11 @@ Reply listUserComments(Request& request) {
     if (!subject || !page) {
         return Reply::fail();
     }
-    core::Json list = core::Json::array();
-    auto rows = request.store().db().executeQuery(
-        "select c.id, c.user_id, u.name, u.icon, c.content, c.created_at, a.title, "
-        "(select count(*) from comment_stars s where s.comment_id = c.id) as stars, "
-        "(select count(*) from article_comments r where r.group_id = c.id) as replies "
-        "from article_comments c join users u on u.id = c.user_id "
-        "join articles a on a.id = c.article_id "
-        "where c.user_id = ? and c.group_id is null and c.created_at <= ? "
-        "order by c.created_at desc, c.id desc limit ? offset ?",
-        {*subject, cutOf(request), centre::kPageSize, *page * centre::kPageSize});
-    while (rows.next()) {
-        list.push_back({{"artTitle", rows.text("title").value_or("")},
-                        {"artAnsId", std::to_string(rows.integer("id"))},
-                        {"uId", std::to_string(rows.integer("user_id"))},
-                        {"uName", rows.text("name").value_or("")},
-                        {"uIcon", request.fileUrl(rows.text("icon").value_or(""))},
-                        {"artAnsPicURL", ""},
-                        {"artAnsSummary", rows.text("content").value_or("")},
-                        {"artAnsStarCount", std::to_string(rows.integer("stars"))},
-                        {"artAnsComCount", std::to_string(rows.integer("replies"))},
-                        {"artAnsCreateTime", timeText(rows.real("created_at"))}});
-    }
-    if (rows.failed()) {
+    auto list = centre::userComments(request, *subject, cutOf(request), *page);
+    if (!list) {
         return Reply::fail();
     }
-    return Reply::ok({{"userArtAnswerList", std::move(list)}});
+    return Reply::ok({{"userArtAnswerList", std::move(*list)}});
 }
 
 // Type 3: the caller deletes an own post, with its comments, pictures and everything else
@@ -70,26 +49,7 @@ Reply deletePost(Request& request) {
     if (!author || *author != request.callerId()) {
         return Reply::fail();
     }
-    std::vector<std::string> files;
-    auto pictures =
-        store.db().executeQuery("select file from article_pictures where article_id = ?", {*id});
-    while (pictures.next()) {
-        files.push_back(pictures.text("file").value_or(""));
-    }
-    pictures.close();
-    sql::Transaction tx(store.db());
-    if (!tx) {
-        return Reply::fail();
-    }
-    // The pictures go first: on a full disk their room is what the rows' deletion needs.
-    for (const auto& file : files) {
-        removeStoredFile(store, file);
-    }
-    if (!store.db().executeUpdate("delete from articles where id = ?", {*id}) ||
-        !centre::forgetViews(store, centre::Kind::Post, *id) || !tx.commit()) {
-        return Reply::fail();
-    }
-    return Reply::ok();
+    return forum::deletePost(store, *id) ? Reply::ok() : Reply::fail();
 }
 
 // Type 19: one page of the caller's favourite comments, the latest first.
@@ -98,22 +58,11 @@ Reply listFavouriteComments(Request& request) {
     if (!page) {
         return Reply::fail();
     }
-    core::Json list = core::Json::array();
-    auto rows = request.store().db().executeQuery(
-        "select c.id, c.article_id, a.title, c.content from comment_collects k "
-        "join article_comments c on c.id = k.comment_id join articles a on a.id = c.article_id "
-        "where k.user_id = ? order by k.created_at desc, k.comment_id desc limit ? offset ?",
-        {request.callerId(), centre::kPageSize, *page * centre::kPageSize});
-    while (rows.next()) {
-        list.push_back({{"artComId", std::to_string(rows.integer("id"))},
-                        {"artId", std::to_string(rows.integer("article_id"))},
-                        {"artTitle", rows.text("title").value_or("")},
-                        {"artComContent", rows.text("content").value_or("")}});
-    }
-    if (rows.failed()) {
+    auto list = centre::favouriteComments(request, request.callerId(), *page);
+    if (!list) {
         return Reply::fail();
     }
-    return Reply::ok({{"collectArtComList", std::move(list)}});
+    return Reply::ok({{"collectArtComList", std::move(*list)}});
 }
 
 // Type 18: one page of the posts whose title or body holds "sechKeyword", newest first; a blank

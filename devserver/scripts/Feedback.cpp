@@ -1,8 +1,8 @@
 // The feedback script: messages from the settings' feedback form, kept with their sender and time.
+#include "devserver/Centre.h"
 #include "devserver/Checks.h"
 #include "devserver/Request.h"
 #include "devserver/Router.h"
-#include "devserver/Store.h"
 #include "protocol/Limits.h"
 
 namespace devserver {
@@ -21,11 +21,9 @@ Reply sendFeedback(Request& request) {
         !protocol::fits(content, protocol::limits::kFeedback) || blank) {
         return Reply::fail();
     }
-    const auto stored = request.store().db().executeUpdate(
-        "insert into feedback(user_id, title, content, hide_name, created_at) "
-        "values(?, ?, ?, ?, ?)",
-        {request.callerId(), title, content, request.integer("ssHideName").value_or(0) != 0,
-         request.now()});
+    const bool stored =
+        centre::keepFeedback(request.store(), request.callerId(), title, content,
+                             request.integer("ssHideName").value_or(0) != 0, request.now());
     return stored ? Reply::ok() : Reply::fail();
 }
 

@@ -35,28 +35,11 @@ bool isCommentText(std::string_view text) {
 // Type 5: the recommended videos, a few of each skill category that has any, newest first, the
 // categories in the tag list's order.
 Reply listRecommendedVideos(Request& request) {
-    auto& db = request.store().db();
-    core::Json groups = core::Json::array();
-    auto tags = db.executeQuery(
-        "select t.id, t.name from skill_tags t where exists "
-        "(select 1 from videos v where v.tag_id = t.id) order by t.position, t.id");
-    while (tags.next()) {
-        const std::int64_t tag = tags.integer("id");
-        core::Json items = core::Json::array();
-        auto rows = db.executeQuery(std::string(videos::kListSelect) +
-                                        "where v.tag_id = ? order by v.created_at desc, v.id desc "
-                                        "limit ?",
-                                    {tag, videos::kRecommendedPerCategory});
-        while (rows.next()) {
-            items.push_back(videos::listItem(request, rows));
-        }
-        groups.push_back({{"issue", {{"isuId", tag}, {"isuName", tags.text("name").value_or("")}}},
-                          {"video", std::move(items)}});
-    }
-    if (tags.failed()) {
+    auto groups = videos::recommended(request);
+    if (!groups) {
         return Reply::fail();
     }
-    return Reply::ok({{"videoList", std::move(groups)}});
+    return Reply::ok({{"videoList", std::move(*groups)}});
 }
 
 // Type 6: one page of a category's videos, newest first.
@@ -66,18 +49,11 @@ Reply listCategory(Request& request) {
     if (!tag || !page) {
         return Reply::fail();
     }
-    core::Json items = core::Json::array();
-    auto rows = request.store().db().executeQuery(
-        std::string(videos::kListSelect) +
-            "where v.tag_id = ? order by v.created_at desc, v.id desc limit ? offset ?",
-        {*tag, kPageSize, *page * kPageSize});
-    while (rows.next()) {
-        items.push_back(videos::listItem(request, rows));
-    }
-    if (rows.failed()) {
+    auto items = videos::ofCategory(request, *tag, *page);
+    if (!items) {
         return Reply::fail();
     }
-    return Reply::ok({{"issuesVideo", std::move(items)}});
+    return Reply::ok({{"issuesVideo", std::move(*items)}});
 }
 
 // Type 7: subscribes the caller to the uploader "vUId", or ends the subscription. Nobody
@@ -102,10 +78,9 @@ Reply addFavourite(Request& request) {
     if (!id || !videos::find(request.store(), *id)) {
         return Reply::fail();
     }
-    const auto added = request.store().db().executeUpdate(
-        "insert or ignore into video_favourites(user_id, video_id, created_at) values(?, ?, ?)",
-        {request.callerId(), *id, request.now()});
-    return added ? Reply::ok() : Reply::fail();
+    return videos::addFavourite(request.store(), request.callerId(), *id, request.now())
+               ? Reply::ok()
+               : Reply::fail();
 }
 
 // Type 15: the videos of "vIds" (a JSON list of ids) out of the caller's favourites.
@@ -122,18 +97,8 @@ Reply removeFavourites(Request& request) {
         }
         ids.push_back(*id);
     }
-    auto& db = request.store().db();
-    sql::Transaction tx(db);
-    if (!tx) {
-        return Reply::fail();
-    }
-    for (const auto id : ids) {
-        if (!db.executeUpdate("delete from video_favourites where user_id = ? and video_id = ?",
-                              {request.callerId(), id})) {
-            return Reply::fail();
-        }
-    }
-    return tx.commit() ? Reply::ok() : Reply::fail();
+    return videos::removeFavourites(request.store(), request.callerId(), ids) ? Reply::ok()
+                                                                              : Reply::fail();
 }
 
 // Type 9: one video's detail, with what the caller has to do with it.
@@ -145,20 +110,9 @@ Reply videoDetail(Request& request) {
     if (!video || !uploader) {
         return Reply::fail();
     }
-    auto& db = store.db();
-    auto tag = db.executeQuery("select name from skill_tags where id = ?", {video->tagId});
-    const std::string category = tag.next() ? tag.text("name").value_or("") : "";
-    tag.close();
-    auto favourite =
-        db.executeQuery("select 1 from video_favourites where user_id = ? and video_id = ?",
-                        {request.callerId(), video->id});
-    const bool collected = favourite.next();
-    favourite.close();
-    auto subscription =
-        db.executeQuery("select 1 from video_subscriptions where user_id = ? and uploader_id = ?",
-                        {request.callerId(), uploader->id});
-    const bool following = subscription.next();
-    subscription.close();
+    const std::string category = accounts::tagName(store, video->tagId);
+    const bool collected = videos::isFavourite(store, request.callerId(), video->id);
+    const bool following = videos::isSubscribed(store, request.callerId(), uploader->id);
     // The caller's browsing history (`user::kRecentViews`) keeps the video. Every read above is
     // closed first: a write from inside an older read could not wait for another connection's.
     if (!centre::recordView(store, request.callerId(), centre::Kind::Video, video->id,
@@ -195,16 +149,14 @@ Reply addComment(Request& request) {
     if (!id || !videos::find(request.store(), *id) || !isCommentText(content)) {
         return Reply::fail();
     }
-    const auto added = request.store().db().executeUpdate(
-        "insert into video_comments(video_id, user_id, content, created_at) values(?, ?, ?, ?)",
-        {*id, request.callerId(), content, request.now()});
-    return added ? Reply::ok() : Reply::fail();
+    return videos::addComment(request.store(), *id, request.callerId(), content, request.now())
+               ? Reply::ok()
+               : Reply::fail();
 }
 
 // Type 11: a reply under the comment "vComId" to its entry "vComRId" (the comment itself or one
 // of its replies), whose author "vComRUId" must be that entry's.
 Reply addReply(Request& request) {
-    auto& db = request.store().db();
     const auto comment = videos::idFromText(request.text("vComId"));
     const auto entry = videos::idFromText(request.text("vComRId"));
     const auto author = videos::idFromText(request.text("vComRUId"));
@@ -212,26 +164,17 @@ Reply addReply(Request& request) {
     if (!comment || !entry || !author || !isCommentText(content)) {
         return Reply::fail();
     }
-    auto named = db.executeQuery(
-        "select c.video_id from video_comments e join video_comments c on c.id = ? "
-        "and c.parent_id is null where e.id = ? and e.user_id = ? and "
-        "(e.id = c.id or e.parent_id = c.id)",
-        {*comment, *entry, *author});
-    if (!named.next()) {
+    const auto video = videos::replyTarget(request.store(), *comment, *entry, *author);
+    if (!video) {
         return Reply::fail();
     }
-    const std::int64_t video = named.integer("video_id");
-    named.close();
-    const auto added = db.executeUpdate(
-        "insert into video_comments(video_id, parent_id, user_id, to_user_id, content, "
-        "created_at) values(?, ?, ?, ?, ?, ?)",
-        {video, *comment, request.callerId(), *author, content, request.now()});
-    return added ? Reply::ok() : Reply::fail();
+    return videos::addReply(request.store(), *video, *comment, request.callerId(), *author, content,
+                            request.now())
+               ? Reply::ok()
+               : Reply::fail();
 }
 
-// Type 12: one page of a video's comments, newest first, each followed by its replies, oldest
-// first. Every entry of a group carries the comment's "id" (what a reply is filed under) and
-// its own "fromId" (the entry a reply answers).
+// Type 12: one page of a video's comments, newest first, each followed by its replies.
 Reply listComments(Request& request) {
     auto& store = request.store();
     const auto id = videos::idFromText(request.text("vId"));
@@ -239,51 +182,11 @@ Reply listComments(Request& request) {
     if (!id || !page || !videos::find(store, *id)) {
         return Reply::fail();
     }
-    auto& db = store.db();
-    const auto from = [&request](const sql::ResultSet& rows) {
-        return core::Json{{"uId", std::to_string(rows.integer("uid"))},
-                          {"uName", rows.text("name").value_or("")},
-                          {"uIcon", request.fileUrl(rows.text("icon").value_or(""))},
-                          {"fromId", std::to_string(rows.integer("id"))}};
-    };
-    auto comments = db.executeQuery(
-        "select c.id, c.content, c.created_at, u.id as uid, u.name, u.icon "
-        "from video_comments c join users u on u.id = c.user_id "
-        "where c.video_id = ? and c.parent_id is null "
-        "order by c.created_at desc, c.id desc limit ? offset ?",
-        {*id, kPageSize, *page * kPageSize});
-    core::Json groups = core::Json::array();
-    while (comments.next()) {
-        const std::string comment = std::to_string(comments.integer("id"));
-        core::Json group = core::Json::array();
-        group.push_back({{"id", comment},
-                         {"time", timeText(comments.real("created_at"))},
-                         {"content", comments.text("content").value_or("")},
-                         {"from", from(comments)}});
-        auto replies = db.executeQuery(
-            "select r.id, r.content, r.created_at, u.id as uid, u.name, u.icon, "
-            "t.id as tid, t.name as tname from video_comments r "
-            "join users u on u.id = r.user_id join users t on t.id = r.to_user_id "
-            "where r.parent_id = ? order by r.created_at, r.id",
-            {comments.integer("id")});
-        while (replies.next()) {
-            group.push_back({{"id", comment},
-                             {"time", timeText(replies.real("created_at"))},
-                             {"content", replies.text("content").value_or("")},
-                             {"from", from(replies)},
-                             {"to",
-                              {{"uId", std::to_string(replies.integer("tid"))},
-                               {"uName", replies.text("tname").value_or("")}}}});
-        }
-        if (replies.failed()) {
-            return Reply::fail();
-        }
-        groups.push_back(std::move(group));
-    }
-    if (comments.failed()) {
+    auto groups = videos::comments(request, *id, *page);
+    if (!groups) {
         return Reply::fail();
     }
-    return Reply::ok({{"commentAndReply", std::move(groups)}});
+    return Reply::ok({{"commentAndReply", std::move(*groups)}});
 }
 
 const ScriptRegistration kVideoScript({
