@@ -42,14 +42,21 @@ bool changedOne(const sql::UpdateResult& result) {
 
 }  // namespace
 
-bool isValidNickName(std::string_view name) {
+std::optional<std::string> nickNameRefusal(std::string_view name) {
     const auto length = printableLength(name);
-    return length && *length >= 1 && protocol::fits(name, protocol::limits::kNickName);
+    if (!length || *length == 0 || !protocol::fits(name, protocol::limits::kNickName)) {
+        return "nickname empty, not printable or " + overLimit(protocol::limits::kNickName);
+    }
+    return std::nullopt;
 }
 
-bool isValidPassword(std::string_view password) {
+std::optional<std::string> passwordRefusal(std::string_view password) {
     const auto length = utf16Length(password);
-    return length && *length >= kMinPasswordLength && *length <= kMaxPasswordLength;
+    if (!length || *length < kMinPasswordLength || *length > kMaxPasswordLength) {
+        return "password not " + std::to_string(kMinPasswordLength) + " to " +
+               std::to_string(kMaxPasswordLength) + " UTF-16 units";
+    }
+    return std::nullopt;
 }
 
 std::optional<User> find(Store& store, std::int64_t id) {
@@ -114,9 +121,12 @@ bool setPush(Store& store, std::int64_t id, std::string_view pushId, int deviceT
         "update users set push_id = ?, device_type = ? where id = ?", {pushId, deviceType, id}));
 }
 
-bool isValidPushId(std::string_view pushId) {
+std::optional<std::string> pushIdRefusal(std::string_view pushId) {
     const auto length = printableLength(pushId);
-    return length && *length <= 128;
+    if (!length || *length > kMaxPushIdLength) {
+        return "push id not printable or over " + std::to_string(kMaxPushIdLength) + " characters";
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> replaceAvatar(Store& store, const User& user, std::string_view bytes) {
@@ -177,11 +187,13 @@ PasswordCheck checkPassword(const Request& request, const User& user, std::strin
     const auto slot = request.reserveHash();
     if (!slot) {
         services.log.line("busy: password hashes from " + address + " wait, try later");
-        return {PasswordCheck::Waiting, kHashBusyWait};
+        return {PasswordCheck::Waiting, kHashBusyWait, "password hashes busy"};
     }
     const auto attempt = limits::attempt(services, backoff, subject, address);
     if (!attempt.allowed) {
-        return {attempt.wait > 0 ? PasswordCheck::Waiting : PasswordCheck::Wrong, attempt.wait};
+        return attempt.wait > 0 ? PasswordCheck{PasswordCheck::Waiting, attempt.wait,
+                                                "waiting after wrong passwords"}
+                                : PasswordCheck{PasswordCheck::Wrong, 0, "the try not counted"};
     }
     // Counted as wrong until it proves right, each bound checked and counted at once: the
     // address's guesses across accounts, and the account's guesses from addresses not its own (the
@@ -205,7 +217,11 @@ PasswordCheck checkPassword(const Request& request, const User& user, std::strin
         const auto taken = limits::take(services, *limit, key);
         if (!taken.event) {
             unchecked();
-            return {PasswordCheck::Waiting, taken.wait};
+            return {PasswordCheck::Waiting, taken.wait,
+                    limit == &forAccount
+                        ? "too many wrong passwords for the account, or not counted"
+                        : "too many wrong passwords from the address, or not "
+                          "counted"};
         }
         events.push_back(*taken.event);
     }
@@ -215,12 +231,15 @@ PasswordCheck checkPassword(const Request& request, const User& user, std::strin
         }) == HashPool::Outcome::Gone) {
         services.log.line("skipped a password hash: its client left");
         unchecked();
+        return {.why = "the client left before its hash"};
+    }
+    if (!right) {
         return {};
     }
     // The password may have changed while the hash was checked.
-    const auto current = right ? find(services.store, user.id) : std::nullopt;
+    const auto current = find(services.store, user.id);
     if (!current || current->passwordHash != user.passwordHash) {
-        return {};
+        return {.why = "the password changed meanwhile"};
     }
     takeBackGuesses();
     limits::succeeded(services, backoff, subject, address);
@@ -338,24 +357,27 @@ std::vector<std::string> tagNames(Store& store, std::int64_t userId) {
     return names;
 }
 
-std::optional<std::vector<std::int64_t>> parseTagIds(Store& store, std::string_view isuIds) {
+Checked<std::vector<std::int64_t>> parseTagIds(Store& store, std::string_view isuIds) {
     const auto list = core::parseJson(isuIds);
-    if (!list || !list->is_array() || list->empty()) {
-        return std::nullopt;
+    if (!list || !list->is_array()) {
+        return Reply::fail("isuIds not a JSON list");
+    }
+    if (list->empty()) {
+        return Reply::fail("no skill tag");
     }
     // Each tag is picked once at most: a longer list is refused before any entry is looked up.
     auto tagCount = store.db().executeQuery("select count(*) as n from skill_tags");
     if (!tagCount.next() || list->size() > static_cast<std::size_t>(tagCount.integer("n"))) {
-        return std::nullopt;
+        return Reply::fail("more skill tags than there are");
     }
     std::vector<std::int64_t> ids;
     for (const auto& item : *list) {
         if (!item.is_number_integer()) {
-            return std::nullopt;
+            return Reply::fail("isuIds not a JSON list of whole numbers");
         }
         const auto id = item.get<std::int64_t>();
         if (!tagExists(store, id)) {
-            return std::nullopt;
+            return Reply::fail("no such skill tag");
         }
         if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
             ids.push_back(id);

@@ -13,20 +13,20 @@
 
 namespace devserver::centre {
 
-std::optional<std::int64_t> subjectOf(const Request& request) {
+Checked<std::int64_t> subjectOf(const Request& request) {
     if (request.text("otherUId").empty()) {
         return request.callerId();
     }
     const auto id = videos::idFromText(request.text("otherUId"));
     if (!id || !accounts::find(request.store(), *id)) {
-        return std::nullopt;
+        return Reply::fail("otherUId names no user");
     }
-    return id;
+    return *id;
 }
 
-std::optional<std::int64_t> pageOf(const Request& request) {
+Checked<std::int64_t> pageOf(const Request& request) {
     if (!request.has("offset")) {
-        return 0;
+        return std::int64_t{0};
     }
     return videos::pageOf(request);
 }
@@ -206,11 +206,13 @@ bool keepFeedback(Store& store, std::int64_t userId, const std::string& title,
         {userId, title, content, hideName, now}));
 }
 
-std::optional<std::string> keywordOf(const Request& request, const char* field) {
+Checked<std::string> keywordOf(const Request& request, const char* field) {
     std::string keyword = request.text(field);
-    const auto length = printableLength(keyword);
-    if (!length || !protocol::fits(keyword, protocol::limits::kSearchKeyword)) {
-        return std::nullopt;
+    if (!printableLength(keyword)) {
+        return Reply::fail("keyword not printable");
+    }
+    if (!protocol::fits(keyword, protocol::limits::kSearchKeyword)) {
+        return Reply::fail("keyword " + overLimit(protocol::limits::kSearchKeyword));
     }
     return keyword;
 }
@@ -276,10 +278,12 @@ std::optional<std::string> trigramQuery(std::string_view keyword) {
 Handler saveKeywordOperation(Kind kind) {
     return [kind](Request& request) {
         const auto keyword = keywordOf(request, "sechHKeyword");
-        return keyword && saveKeyword(request.store(), request.callerId(), kind, *keyword,
-                                      request.now())
+        if (!keyword) {
+            return keyword.refusal();
+        }
+        return saveKeyword(request.store(), request.callerId(), kind, *keyword, request.now())
                    ? Reply::ok()
-                   : Reply::fail();
+                   : Reply::fail("the keyword not stored");
     };
 }
 
@@ -287,7 +291,7 @@ Handler listKeywordsOperation(Kind kind) {
     return [kind](Request& request) {
         const auto page = pageOf(request);
         if (!page) {
-            return Reply::fail();
+            return page.refusal();
         }
         return Reply::ok({{"history", keywords(request.store(), request.callerId(), kind, *page)}});
     };
@@ -295,8 +299,9 @@ Handler listKeywordsOperation(Kind kind) {
 
 Handler clearKeywordsOperation(Kind kind) {
     return [kind](Request& request) {
-        return clearKeywords(request.store(), request.callerId(), kind) ? Reply::ok()
-                                                                        : Reply::fail();
+        return clearKeywords(request.store(), request.callerId(), kind)
+                   ? Reply::ok()
+                   : Reply::fail("the keywords not cleared");
     };
 }
 

@@ -26,11 +26,11 @@ constexpr int kPageSize = 10;
 // What a history or search entry is about ("recvType" and the search history's kind).
 enum class Kind : int { Video = 1, Post = 2 };
 
-// The caller, or the user "otherUId" names when the request names one; nothing when it names
-// one that does not exist (or is not a number).
-std::optional<std::int64_t> subjectOf(const Request& request);
-// "offset" as a page number; nothing for anything else. A missing "offset" is page 0.
-std::optional<std::int64_t> pageOf(const Request& request);
+// The caller, or the user "otherUId" names when the request names one; refused when it names one
+// that does not exist (or is not a number).
+Checked<std::int64_t> subjectOf(const Request& request);
+// "offset" as a page number; refused for anything else. A missing "offset" is page 0.
+Checked<std::int64_t> pageOf(const Request& request);
 
 // Records that the user viewed the video or post now; an earlier view of it moves to now.
 bool recordView(Store& store, std::int64_t userId, Kind kind, std::int64_t itemId, double now);
@@ -74,8 +74,8 @@ bool keepFeedback(Store& store, std::int64_t userId, const std::string& title,
                   const std::string& content, bool hideName, double now);
 
 // The keyword of a search or of a history entry as the client typed it: printable, within
-// protocol::limits::kSearchKeyword; nothing for anything else.
-std::optional<std::string> keywordOf(const Request& request, const char* field);
+// protocol::limits::kSearchKeyword; refused for anything else.
+Checked<std::string> keywordOf(const Request& request, const char* field);
 
 // The search history: a keyword searched again moves to the top. A blank keyword is not kept.
 bool saveKeyword(Store& store, std::int64_t userId, Kind kind, const std::string& keyword,

@@ -248,7 +248,8 @@ HttpReply Server::answer(HttpRequest& request) {
 HttpReply Server::answerApi(HttpRequest& http, const std::string& script) {
     if (http.filesLost) {
         log_.line(logged(script) + ": an upload could not be written");
-        return textReply(200, "application/json", core::toCompactJson(Reply::fail().toJson()));
+        return textReply(200, "application/json",
+                         core::toCompactJson(Reply::fail("upload not written").toJson()));
     }
     // The uploads' files stay the exchange's, removed when it ends unless moved into place.
     Request request(script, std::move(http.fields), http.files, services_, baseUrlFor(http),
@@ -261,15 +262,16 @@ HttpReply Server::answerApi(HttpRequest& http, const std::string& script) {
             reply = router_.dispatch(request);
         } catch (const std::exception& e) {
             log_.line("error: " + logged(e.what()));
-            reply = Reply::fail();
+            reply = Reply::fail("an error, logged above");
         }
     }
-    // A known operation's script is the protocol table's own name; any other goes as sent.
+    // A known operation's script is the protocol table's own name; any other goes as sent. A
+    // refusal's reason follows its code, and goes no further.
     const auto type = request.type();
     const bool known = type && router_.find(request.script(), *type);
     log_.line((known ? request.script() : logged(request.script())) + " type " +
               (type ? std::to_string(*type) : "?") + ": " + std::to_string(reply.code) +
-              (known ? "" : " (no such operation)"));
+              (reply.reason.empty() ? "" : " (" + reply.reason + ")"));
     return textReply(200, "application/json", core::toCompactJson(reply.toJson()));
 }
 

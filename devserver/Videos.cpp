@@ -68,12 +68,12 @@ std::optional<std::int64_t> idFromJson(const core::Json& value) {
     return std::nullopt;
 }
 
-std::optional<std::int64_t> pageOf(const Request& request) {
+Checked<std::int64_t> pageOf(const Request& request) {
     const auto page = request.integer("offset");
     if (!page || *page < 0 || *page > 1'000'000) {
-        return std::nullopt;
+        return Reply::fail("offset not a page number");
     }
-    return page;
+    return *page;
 }
 
 std::optional<bool> toggleSubscription(Store& store, std::int64_t userId, std::int64_t uploaderId,

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "devserver/Reply.h"
 #include "platform/core/Json.h"
 
 namespace devserver {
@@ -57,8 +58,8 @@ std::optional<std::int64_t> idFromJson(const core::Json& value);
 // A movie's length as the lists show it, "mm:ss".
 std::string durationText(double seconds);
 
-// "offset" as a page number from 0; nothing for anything else.
-std::optional<std::int64_t> pageOf(const Request& request);
+// "offset" as a page number from 0; refused for anything else.
+Checked<std::int64_t> pageOf(const Request& request);
 
 // Subscribes the user to the uploader or ends the subscription; whether it now holds. Nothing
 // when it cannot be stored.

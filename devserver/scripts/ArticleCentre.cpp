@@ -16,8 +16,11 @@ namespace {
 Reply listUserPosts(Request& request) {
     const auto subject = centre::subjectOf(request);
     const auto page = centre::pageOf(request);
-    if (!subject || !page) {
-        return Reply::fail();
+    if (!subject) {
+        return subject.refusal();
+    }
+    if (!page) {
+        return page.refusal();
     }
     return Reply::ok({{"userArticleList", forum::postList(request, request.callerId(),
                                                           {.kind = forum::PostQuery::Kind::ByAuthor,
@@ -30,12 +33,15 @@ Reply listUserPosts(Request& request) {
 Reply listUserComments(Request& request) {
     const auto subject = centre::subjectOf(request);
     const auto page = centre::pageOf(request);
-    if (!subject || !page) {
-        return Reply::fail();
+    if (!subject) {
+        return subject.refusal();
+    }
+    if (!page) {
+        return page.refusal();
     }
     auto list = centre::userComments(request, *subject, cutOf(request), *page);
     if (!list) {
-        return Reply::fail();
+        return Reply::fail("the list not read");
     }
     return Reply::ok({{"userArtAnswerList", std::move(*list)}});
 }
@@ -46,21 +52,24 @@ Reply deletePost(Request& request) {
     auto& store = request.store();
     const auto id = request.integer("artId");
     const auto author = id ? forum::postAuthor(store, *id) : std::nullopt;
-    if (!author || *author != request.callerId()) {
-        return Reply::fail();
+    if (!author) {
+        return Reply::fail("no such post");
     }
-    return forum::deletePost(store, *id) ? Reply::ok() : Reply::fail();
+    if (*author != request.callerId()) {
+        return Reply::fail("another user's post");
+    }
+    return forum::deletePost(store, *id) ? Reply::ok() : Reply::fail("the post not deleted");
 }
 
 // Type 19: one page of the caller's favourite comments, the latest first.
 Reply listFavouriteComments(Request& request) {
     const auto page = centre::pageOf(request);
     if (!page) {
-        return Reply::fail();
+        return page.refusal();
     }
     auto list = centre::favouriteComments(request, request.callerId(), *page);
     if (!list) {
-        return Reply::fail();
+        return Reply::fail("the list not read");
     }
     return Reply::ok({{"collectArtComList", std::move(*list)}});
 }
@@ -70,8 +79,11 @@ Reply listFavouriteComments(Request& request) {
 Reply searchPosts(Request& request) {
     const auto keyword = centre::keywordOf(request, "sechKeyword");
     const auto page = centre::pageOf(request);
-    if (!keyword || !page) {
-        return Reply::fail();
+    if (!keyword) {
+        return keyword.refusal();
+    }
+    if (!page) {
+        return page.refusal();
     }
     if (keyword->find_first_not_of(" \t") == std::string::npos) {
         return Reply::ok({{"searchResult", core::Json::array()}});

@@ -15,16 +15,19 @@ Reply sendFeedback(Request& request) {
     const std::string title = request.text("ssTitle");
     const std::string content = request.text("ssContent");
     const auto titleLength = printableLength(title);
-    const auto contentLength = printableLength(content, true);
-    const bool blank = content.find_first_not_of(" \t\r\n") == std::string::npos;
-    if (!titleLength || *titleLength > kMaxFeedbackTitleLength || !contentLength ||
-        !protocol::fits(content, protocol::limits::kFeedback) || blank) {
-        return Reply::fail();
+    if (!titleLength) {
+        return Reply::fail("title not printable");
+    }
+    if (*titleLength > kMaxFeedbackTitleLength) {
+        return Reply::fail("title over " + std::to_string(kMaxFeedbackTitleLength) + " characters");
+    }
+    if (const auto why = typedTextRefusal("message", content, protocol::limits::kFeedback, true)) {
+        return Reply::fail(*why);
     }
     const bool stored =
         centre::keepFeedback(request.store(), request.callerId(), title, content,
                              request.integer("ssHideName").value_or(0) != 0, request.now());
-    return stored ? Reply::ok() : Reply::fail();
+    return stored ? Reply::ok() : Reply::fail("the feedback not stored");
 }
 
 const ScriptRegistration kFeedbackScript({

@@ -11,7 +11,7 @@ namespace {
 Reply listTags(Request& request) {
     const auto tags = accounts::allTags(request.store());
     if (!tags) {
-        return Reply::fail();
+        return Reply::fail("the tags not read");
     }
     core::Json issues = core::Json::array();
     for (const auto& tag : *tags) {
@@ -25,8 +25,11 @@ Reply saveUserTags(Request& request) {
     auto& store = request.store();
     const auto tags = accounts::parseTagIds(store, request.text("isuIds"));
     sql::Transaction tx(store.db());
-    if (!tags || !tx || !accounts::setTags(store, request.callerId(), *tags) || !tx.commit()) {
-        return Reply::fail();
+    if (!tags) {
+        return tags.refusal();
+    }
+    if (!tx || !accounts::setTags(store, request.callerId(), *tags) || !tx.commit()) {
+        return Reply::fail("the tags not stored");
     }
     return Reply::ok();
 }

@@ -11,7 +11,7 @@ namespace {
 Reply banner(Request& request) {
     auto entries = forum::banner(request);
     if (!entries) {
-        return Reply::fail();
+        return Reply::fail("the banner not read");
     }
     return Reply::ok({{"scrollImg", std::move(*entries)}});
 }

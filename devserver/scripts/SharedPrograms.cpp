@@ -35,9 +35,16 @@ Reply shareProgram(Request& request) {
     const std::string title = request.text("msTitle");
     const auto source = sourceOf(request);
     const auto titleLength = printableLength(title);
-    if (!titleLength || *titleLength == 0 || *titleLength > kMaxTitleCharacters || !source ||
-        !printableLength(*source, true)) {
-        return Reply::fail();
+    if (!titleLength || *titleLength == 0 || *titleLength > kMaxTitleCharacters) {
+        return Reply::fail("name empty, not printable or over " +
+                           std::to_string(kMaxTitleCharacters) + " characters");
+    }
+    if (!source) {
+        return Reply::fail("program over " + std::to_string(kMaxSourceBytes) +
+                           " bytes, or its file not read");
+    }
+    if (!printableLength(*source, true)) {
+        return Reply::fail("program not printable");
     }
     const auto kept =
         programs::keep(request.services(), request.callerId(), title, *source, request.now());
@@ -45,7 +52,7 @@ Reply shareProgram(Request& request) {
         return Reply::quotaExceeded(request.services().bounds.storageQuota);
     }
     if (kept.outcome != programs::Kept::Stored) {
-        return Reply::fail();
+        return Reply::fail("the program not stored");
     }
     return Reply::ok({{"shareURL", request.baseUrl() + kPagePath + kept.token}});
 }

@@ -17,9 +17,12 @@ namespace {
 Reply centreRecord(Request& request) {
     auto& store = request.store();
     const auto subject = centre::subjectOf(request);
-    const auto user = subject ? accounts::find(store, *subject) : std::nullopt;
+    if (!subject) {
+        return subject.refusal();
+    }
+    const auto user = accounts::find(store, *subject);
     if (!user) {
-        return Reply::fail();
+        return Reply::fail("no such user");
     }
     const auto counts = centre::countsOf(store, user->id);
     core::Json info = {
@@ -37,7 +40,7 @@ Reply centreRecord(Request& request) {
     }
     const auto tags = accounts::tagsOf(store, user->id);
     if (!tags) {
-        return Reply::fail();
+        return Reply::fail("the tags not read");
     }
     core::Json issues = core::Json::array();
     for (const auto& tag : *tags) {
@@ -49,23 +52,30 @@ Reply centreRecord(Request& request) {
 // Type 5: the caller follows "folUId" (again: nothing changes). Nobody follows themselves.
 Reply followUser(Request& request) {
     const auto id = videos::idFromText(request.text("folUId"));
-    if (!id || *id == request.callerId() || !accounts::find(request.store(), *id)) {
-        return Reply::fail();
+    if (!id || !accounts::find(request.store(), *id)) {
+        return Reply::fail("folUId names no user");
     }
-    return centre::follow(request.store(), request.callerId(), *id, request.now()) ? Reply::ok()
-                                                                                   : Reply::fail();
+    if (*id == request.callerId()) {
+        return Reply::fail("oneself");
+    }
+    return centre::follow(request.store(), request.callerId(), *id, request.now())
+               ? Reply::ok()
+               : Reply::fail("the follow not stored");
 }
 
 // Type 6: one page of the users who follow the caller (or "otherUId"), the latest first.
 Reply listFollowers(Request& request) {
     const auto subject = centre::subjectOf(request);
     const auto page = centre::pageOf(request);
-    if (!subject || !page) {
-        return Reply::fail();
+    if (!subject) {
+        return subject.refusal();
+    }
+    if (!page) {
+        return page.refusal();
     }
     auto list = centre::followers(request, *subject, *page);
     if (!list) {
-        return Reply::fail();
+        return Reply::fail("the list not read");
     }
     return Reply::ok({{"followList", std::move(*list)}});
 }
@@ -75,11 +85,11 @@ Reply listFollowers(Request& request) {
 Reply listRecentViews(Request& request) {
     const auto page = centre::pageOf(request);
     if (!page) {
-        return Reply::fail();
+        return page.refusal();
     }
     auto list = centre::recentViews(request, request.callerId(), *page);
     if (!list) {
-        return Reply::fail();
+        return Reply::fail("the list not read");
     }
     return Reply::ok({{"recentViewList", std::move(*list)}});
 }
@@ -88,17 +98,18 @@ Reply listRecentViews(Request& request) {
 Reply deleteRecentViews(Request& request) {
     const auto ids = centre::idList(request.text("recentIds"));
     if (!ids) {
-        return Reply::fail();
+        return Reply::fail("recentIds not a JSON list of ids");
     }
-    return centre::deleteViews(request.store(), request.callerId(), *ids) ? Reply::ok()
-                                                                          : Reply::fail();
+    return centre::deleteViews(request.store(), request.callerId(), *ids)
+               ? Reply::ok()
+               : Reply::fail("the entries not deleted");
 }
 
 // Types 12 and 13: one page of the messages about the caller's videos and posts.
 Reply videoMessages(Request& request) {
     const auto page = centre::pageOf(request);
     if (!page) {
-        return Reply::fail();
+        return page.refusal();
     }
     return Reply::ok({{"videoPushData",
                        centre::messages(request, request.callerId(), centre::Kind::Video, *page)}});
@@ -107,7 +118,7 @@ Reply videoMessages(Request& request) {
 Reply postMessages(Request& request) {
     const auto page = centre::pageOf(request);
     if (!page) {
-        return Reply::fail();
+        return page.refusal();
     }
     return Reply::ok({{"articlePushData",
                        centre::messages(request, request.callerId(), centre::Kind::Post, *page)}});

@@ -18,18 +18,11 @@ namespace {
 using videos::kPageSize;
 
 // A paged request's page, after checking its "timeFlg".
-std::optional<std::int64_t> requestedPage(const Request& request) {
+Checked<std::int64_t> requestedPage(const Request& request) {
     if (!parseTimeFlag(request.text("timeFlg"))) {
-        return std::nullopt;
+        return Reply::fail("timeFlg not a time");
     }
     return videos::pageOf(request);
-}
-
-// A comment or reply text: printable, not blank, within its limit.
-bool isCommentText(std::string_view text) {
-    const auto printable = printableLength(text, true);
-    return printable && *printable > 0 && protocol::fits(text, protocol::limits::kVideoComment) &&
-           text.find_first_not_of(" \t\r\n") != std::string_view::npos;
 }
 
 // Type 5: the recommended videos, a few of each skill category that has any, newest first, the
@@ -37,7 +30,7 @@ bool isCommentText(std::string_view text) {
 Reply listRecommendedVideos(Request& request) {
     auto groups = videos::recommended(request);
     if (!groups) {
-        return Reply::fail();
+        return Reply::fail("the list not read");
     }
     return Reply::ok({{"videoList", std::move(*groups)}});
 }
@@ -46,12 +39,15 @@ Reply listRecommendedVideos(Request& request) {
 Reply listCategory(Request& request) {
     const auto tag = videos::idFromText(request.text("vIsuId"));
     const auto page = requestedPage(request);
-    if (!tag || !page) {
-        return Reply::fail();
+    if (!tag) {
+        return Reply::fail("vIsuId not an id");
+    }
+    if (!page) {
+        return page.refusal();
     }
     auto items = videos::ofCategory(request, *tag, *page);
     if (!items) {
-        return Reply::fail();
+        return Reply::fail("the list not read");
     }
     return Reply::ok({{"issuesVideo", std::move(*items)}});
 }
@@ -60,14 +56,16 @@ Reply listCategory(Request& request) {
 // subscribes to themselves.
 Reply toggleSubscription(Request& request) {
     const auto uploader = videos::idFromText(request.text("vUId"));
-    if (!uploader || *uploader == request.callerId() ||
-        !accounts::find(request.store(), *uploader)) {
-        return Reply::fail();
+    if (!uploader || !accounts::find(request.store(), *uploader)) {
+        return Reply::fail("vUId names no user");
+    }
+    if (*uploader == request.callerId()) {
+        return Reply::fail("oneself");
     }
     const auto now =
         videos::toggleSubscription(request.store(), request.callerId(), *uploader, request.now());
     if (!now) {
-        return Reply::fail();
+        return Reply::fail("the subscription not stored");
     }
     return Reply::ok({{"alreadyFollow", *now}});
 }
@@ -76,29 +74,30 @@ Reply toggleSubscription(Request& request) {
 Reply addFavourite(Request& request) {
     const auto id = videos::idFromText(request.text("vId"));
     if (!id || !videos::find(request.store(), *id)) {
-        return Reply::fail();
+        return Reply::fail("no such video");
     }
     return videos::addFavourite(request.store(), request.callerId(), *id, request.now())
                ? Reply::ok()
-               : Reply::fail();
+               : Reply::fail("the favourite not stored");
 }
 
 // Type 15: the videos of "vIds" (a JSON list of ids) out of the caller's favourites.
 Reply removeFavourites(Request& request) {
     const auto list = core::parseJson(request.text("vIds"));
     if (!list || !list->is_array() || list->empty()) {
-        return Reply::fail();
+        return Reply::fail("vIds not a JSON list of ids");
     }
     std::vector<std::int64_t> ids;
     for (const auto& element : *list) {
         const auto id = videos::idFromJson(element);
         if (!id) {
-            return Reply::fail();
+            return Reply::fail("vIds not a JSON list of ids");
         }
         ids.push_back(*id);
     }
-    return videos::removeFavourites(request.store(), request.callerId(), ids) ? Reply::ok()
-                                                                              : Reply::fail();
+    return videos::removeFavourites(request.store(), request.callerId(), ids)
+               ? Reply::ok()
+               : Reply::fail("the favourites not removed");
 }
 
 // Type 9: one video's detail, with what the caller has to do with it.
@@ -108,7 +107,7 @@ Reply videoDetail(Request& request) {
     const auto video = id ? videos::find(store, *id) : std::nullopt;
     const auto uploader = video ? accounts::find(store, video->userId) : std::nullopt;
     if (!video || !uploader) {
-        return Reply::fail();
+        return Reply::fail("no such video");
     }
     const std::string category = accounts::tagName(store, video->tagId);
     const bool collected = videos::isFavourite(store, request.callerId(), video->id);
@@ -117,7 +116,7 @@ Reply videoDetail(Request& request) {
     // closed first: a write from inside an older read could not wait for another connection's.
     if (!centre::recordView(store, request.callerId(), centre::Kind::Video, video->id,
                             request.now())) {
-        return Reply::fail();
+        return Reply::fail("the view not recorded");
     }
     return Reply::ok(
         {{"videoDetail",
@@ -146,12 +145,16 @@ Reply videoDetail(Request& request) {
 Reply addComment(Request& request) {
     const auto id = videos::idFromText(request.text("vId"));
     const std::string content = request.text("vComContent");
-    if (!id || !videos::find(request.store(), *id) || !isCommentText(content)) {
-        return Reply::fail();
+    if (!id || !videos::find(request.store(), *id)) {
+        return Reply::fail("no such video");
+    }
+    if (const auto why =
+            typedTextRefusal("comment", content, protocol::limits::kVideoComment, true)) {
+        return Reply::fail(*why);
     }
     return videos::addComment(request.store(), *id, request.callerId(), content, request.now())
                ? Reply::ok()
-               : Reply::fail();
+               : Reply::fail("the comment not stored");
 }
 
 // Type 11: a reply under the comment "vComId" to its entry "vComRId" (the comment itself or one
@@ -161,17 +164,21 @@ Reply addReply(Request& request) {
     const auto entry = videos::idFromText(request.text("vComRId"));
     const auto author = videos::idFromText(request.text("vComRUId"));
     const std::string content = request.text("vComRContent");
-    if (!comment || !entry || !author || !isCommentText(content)) {
-        return Reply::fail();
+    if (!comment || !entry || !author) {
+        return Reply::fail("vComId, vComRId or vComRUId not an id");
+    }
+    if (const auto why =
+            typedTextRefusal("reply", content, protocol::limits::kVideoComment, true)) {
+        return Reply::fail(*why);
     }
     const auto video = videos::replyTarget(request.store(), *comment, *entry, *author);
     if (!video) {
-        return Reply::fail();
+        return Reply::fail("no such comment with that entry by vComRUId");
     }
     return videos::addReply(request.store(), *video, *comment, request.callerId(), *author, content,
                             request.now())
                ? Reply::ok()
-               : Reply::fail();
+               : Reply::fail("the reply not stored");
 }
 
 // Type 12: one page of a video's comments, newest first, each followed by its replies.
@@ -179,12 +186,15 @@ Reply listComments(Request& request) {
     auto& store = request.store();
     const auto id = videos::idFromText(request.text("vId"));
     const auto page = requestedPage(request);
-    if (!id || !page || !videos::find(store, *id)) {
-        return Reply::fail();
+    if (!page) {
+        return page.refusal();
+    }
+    if (!id || !videos::find(store, *id)) {
+        return Reply::fail("no such video");
     }
     auto groups = videos::comments(request, *id, *page);
     if (!groups) {
-        return Reply::fail();
+        return Reply::fail("the list not read");
     }
     return Reply::ok({{"commentAndReply", std::move(*groups)}});
 }

@@ -14,11 +14,11 @@ namespace {
 Reply listFavouriteVideos(Request& request) {
     const auto page = centre::pageOf(request);
     if (!page) {
-        return Reply::fail();
+        return page.refusal();
     }
     auto list = centre::favouriteVideos(request, request.callerId(), *page);
     if (!list) {
-        return Reply::fail();
+        return Reply::fail("the list not read");
     }
     return Reply::ok({{"collectVideoList", std::move(*list)}});
 }
@@ -28,8 +28,11 @@ Reply listFavouriteVideos(Request& request) {
 Reply searchVideos(Request& request) {
     const auto keyword = centre::keywordOf(request, "sechKeyword");
     const auto page = centre::pageOf(request);
-    if (!keyword || !page) {
-        return Reply::fail();
+    if (!keyword) {
+        return keyword.refusal();
+    }
+    if (!page) {
+        return page.refusal();
     }
     if (keyword->find_first_not_of(" \t") == std::string::npos) {
         return Reply::ok({{"searchResult", core::Json::array()}});
@@ -37,7 +40,7 @@ Reply searchVideos(Request& request) {
     auto list = videos::matching(request, centre::likePattern(*keyword),
                                  centre::trigramQuery(*keyword), *page);
     if (!list) {
-        return Reply::fail();
+        return Reply::fail("the list not read");
     }
     return Reply::ok({{"searchResult", std::move(*list)}});
 }

@@ -15,12 +15,18 @@ Reply listSubscribedUploaders(Request& request) {
     const auto page = videos::pageOf(request);
     // Another user's subscriptions when "otherUId" names one (their centre's "订阅").
     const auto subscriber = centre::subjectOf(request);
-    if (!parseTimeFlag(request.text("timeFlg")) || !page || !subscriber) {
-        return Reply::fail();
+    if (!parseTimeFlag(request.text("timeFlg"))) {
+        return Reply::fail("timeFlg not a time");
+    }
+    if (!page) {
+        return page.refusal();
+    }
+    if (!subscriber) {
+        return subscriber.refusal();
     }
     auto list = videos::subscribedUploaders(request, *subscriber, *page);
     if (!list) {
-        return Reply::fail();
+        return Reply::fail("the list not read");
     }
     return Reply::ok({{"videoUserFollowList", std::move(*list)}});
 }

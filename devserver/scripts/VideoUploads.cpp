@@ -25,13 +25,6 @@ constexpr int kCoverHeight = 800;
 // An upload sent again within this time (a retry after a lost reply) is not stored twice.
 constexpr double kRepeatSeconds = 10 * 60;
 
-// A printable text within its limit that is not only blanks (one line unless `multiline`).
-bool isShortText(std::string_view text, const protocol::TextLimit& limit, bool multiline = false) {
-    const auto printable = printableLength(text, multiline);
-    return printable && *printable >= 1 && protocol::fits(text, limit) &&
-           text.find_first_not_of(" \t\r\n") != std::string_view::npos;
-}
-
 // The first picture of a stored movie as a PNG, scaled down to the cover's box as it is decoded;
 // none when it has no picture or one of more than `maxPixels`.
 std::optional<std::string> coverOf(const std::filesystem::path& movie, std::int64_t maxPixels) {
@@ -60,10 +53,18 @@ Reply uploadVideo(Request& request) {
     const std::string describe = request.text("vDescribe");
     const auto tag = videos::idFromText(request.text("vIsuId"));
     const UploadedFile* movie = request.file("video");
-    if (!isShortText(title, protocol::limits::kVideoTitle) ||
-        !isShortText(describe, protocol::limits::kVideoDescription, true) || !tag ||
-        !accounts::tagExists(store, *tag) || !movie || movie->size == 0) {
-        return Reply::fail();
+    if (const auto why = typedTextRefusal("title", title, protocol::limits::kVideoTitle)) {
+        return Reply::fail(*why);
+    }
+    if (const auto why =
+            typedTextRefusal("description", describe, protocol::limits::kVideoDescription, true)) {
+        return Reply::fail(*why);
+    }
+    if (!tag || !accounts::tagExists(store, *tag)) {
+        return Reply::fail("no such skill tag");
+    }
+    if (!movie || movie->size == 0) {
+        return Reply::fail("no movie");
     }
     if (const auto first = videos::findRepeat(store, request.callerId(), title, movie->path,
                                               movie->size, request.now() - kRepeatSeconds)) {
@@ -80,12 +81,13 @@ Reply uploadVideo(Request& request) {
     const std::int64_t maxPixels = request.services().bounds.moviePixels;
     if (!info || !info->container.starts_with("mov,mp4") || !info->video() ||
         static_cast<std::int64_t>(info->video()->width) * info->video()->height > maxPixels) {
-        return Reply::fail();
+        return Reply::fail("movie not an MP4 with a picture of at most " +
+                           std::to_string(maxPixels) + " pixels");
     }
     const auto file = storeMovedFile(store, "videos", "u", "mp4", movie->path, request.callerId());
     const auto path = file ? storedPath(store, *file) : std::nullopt;
     if (!path) {
-        return Reply::fail();
+        return Reply::fail("the movie not stored");
     }
     std::optional<std::string> cover;
     if (const auto kind = picture ? checkPicture(picture->bytes()) : std::nullopt) {
@@ -117,7 +119,7 @@ Reply uploadVideo(Request& request) {
             removeStoredFile(store, *cover);
         }
         return began && !fits ? Reply::quotaExceeded(request.services().bounds.storageQuota)
-                              : Reply::fail();
+                              : Reply::fail(cover ? "the video not stored" : "no cover made");
     }
     return Reply::ok({{"vId", std::to_string(*id)}});
 }
@@ -129,18 +131,23 @@ Reply deleteVideos(Request& request) {
     auto& store = request.store();
     const auto list = core::parseJson(request.text("vIds"));
     if (!list || !list->is_array() || list->empty()) {
-        return Reply::fail();
+        return Reply::fail("vIds not a JSON list of ids");
     }
     std::vector<videos::Video> doomed;
     for (const auto& element : *list) {
         const auto id = videos::idFromJson(element);
         const auto video = id ? videos::find(store, *id) : std::nullopt;
-        if (!video || video->userId != request.callerId()) {
-            return Reply::fail();
+        if (!video) {
+            return Reply::fail("no such video");
+        }
+        if (video->userId != request.callerId()) {
+            return Reply::fail("another user's video");
         }
         doomed.push_back(*video);
     }
-    return videos::deleteOwn(store, request.callerId(), doomed) ? Reply::ok() : Reply::fail();
+    return videos::deleteOwn(store, request.callerId(), doomed)
+               ? Reply::ok()
+               : Reply::fail("the videos not deleted");
 }
 
 // Type 3: one page of a user's videos, newest first: "otherUId" when given (any user), else the
@@ -148,20 +155,23 @@ Reply deleteVideos(Request& request) {
 Reply listUserVideos(Request& request) {
     auto& store = request.store();
     const auto page = videos::pageOf(request);
-    if (!parseTimeFlag(request.text("timeFlg")) || !page) {
-        return Reply::fail();
+    if (!parseTimeFlag(request.text("timeFlg"))) {
+        return Reply::fail("timeFlg not a time");
+    }
+    if (!page) {
+        return page.refusal();
     }
     std::int64_t owner = request.callerId();
     if (request.has("otherUId")) {
         const auto other = videos::idFromText(request.text("otherUId"));
         if (!other || !accounts::find(store, *other)) {
-            return Reply::fail();
+            return Reply::fail("otherUId names no user");
         }
         owner = *other;
     }
     auto items = videos::ofUser(request, owner, *page);
     if (!items) {
-        return Reply::fail();
+        return Reply::fail("the list not read");
     }
     return Reply::ok({{"userVideo", std::move(*items)}});
 }
