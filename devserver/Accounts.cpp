@@ -7,6 +7,7 @@
 
 #include "devserver/Checks.h"
 #include "devserver/Files.h"
+#include "devserver/Ids.h"
 #include "devserver/Log.h"
 #include "devserver/Request.h"
 #include "devserver/Secrets.h"
@@ -358,24 +359,17 @@ std::vector<std::string> tagNames(Store& store, std::int64_t userId) {
 }
 
 Checked<std::vector<std::int64_t>> parseTagIds(Store& store, std::string_view isuIds) {
-    const auto list = core::parseJson(isuIds);
-    if (!list || !list->is_array()) {
-        return Reply::fail("isuIds not a JSON list");
-    }
-    if (list->empty()) {
-        return Reply::fail("no skill tag");
+    const auto listed = readIdList(isuIds, "isuIds");
+    if (!listed) {
+        return listed;
     }
     // Each tag is picked once at most: a longer list is refused before any entry is looked up.
     auto tagCount = store.db().executeQuery("select count(*) as n from skill_tags");
-    if (!tagCount.next() || list->size() > static_cast<std::size_t>(tagCount.integer("n"))) {
+    if (!tagCount.next() || listed->size() > static_cast<std::size_t>(tagCount.integer("n"))) {
         return Reply::fail("more skill tags than there are");
     }
     std::vector<std::int64_t> ids;
-    for (const auto& item : *list) {
-        if (!item.is_number_integer()) {
-            return Reply::fail("isuIds not a JSON list of whole numbers");
-        }
-        const auto id = item.get<std::int64_t>();
+    for (const auto id : *listed) {
         if (!tagExists(store, id)) {
             return Reply::fail("no such skill tag");
         }

@@ -149,9 +149,8 @@ std::string tagName(Store& store, std::int64_t id);
 std::optional<std::vector<SkillTag>> tagsOf(Store& store, std::int64_t userId);
 // Their names.
 std::vector<std::string> tagNames(Store& store, std::int64_t userId);
-// The ids of an "isuIds" list (a JSON array of whole numbers), each an existing skill tag, at
-// least one and no more entries than skill tags exist, repeats dropped; refused for anything
-// else.
+// The ids of an "isuIds" list (readIdList), each an existing skill tag, at least one and no more
+// entries than skill tags exist, repeats dropped; refused for anything else.
 Checked<std::vector<std::int64_t>> parseTagIds(Store& store, std::string_view isuIds);
 bool setTags(Store& store, std::int64_t userId, const std::vector<std::int64_t>& tagIds);
 

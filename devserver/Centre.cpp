@@ -5,6 +5,7 @@
 #include "devserver/Accounts.h"
 #include "devserver/Checks.h"
 #include "devserver/Forum.h"
+#include "devserver/Ids.h"
 #include "devserver/Request.h"
 #include "devserver/Store.h"
 #include "devserver/Times.h"
@@ -17,7 +18,7 @@ Checked<std::int64_t> subjectOf(const Request& request) {
     if (request.text("otherUId").empty()) {
         return request.callerId();
     }
-    const auto id = videos::idFromText(request.text("otherUId"));
+    const auto id = idFromText(request.text("otherUId"));
     if (!id || !accounts::find(request.store(), *id)) {
         return Reply::fail("otherUId names no user");
     }
@@ -42,22 +43,6 @@ bool forgetViews(Store& store, Kind kind, std::int64_t itemId) {
     return static_cast<bool>(
         store.db().executeUpdate("delete from recent_views where kind = ? and item_id = ?",
                                  {static_cast<int>(kind), itemId}));
-}
-
-std::optional<std::vector<std::int64_t>> idList(std::string_view json) {
-    const auto list = core::parseJson(json);
-    if (!list || !list->is_array()) {
-        return std::nullopt;
-    }
-    std::vector<std::int64_t> ids;
-    for (const auto& element : *list) {
-        const auto id = videos::idFromJson(element);
-        if (!id) {
-            return std::nullopt;
-        }
-        ids.push_back(*id);
-    }
-    return ids;
 }
 
 bool deleteViews(Store& store, std::int64_t userId, const std::vector<std::int64_t>& ids) {

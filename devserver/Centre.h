@@ -37,9 +37,6 @@ bool recordView(Store& store, std::int64_t userId, Kind kind, std::int64_t itemI
 // Forgets every user's views of a video or post that is gone.
 bool forgetViews(Store& store, Kind kind, std::int64_t itemId);
 
-// The ids of a JSON list of ids (numbers or their texts); an empty list is allowed. Nothing for
-// anything else.
-std::optional<std::vector<std::int64_t>> idList(std::string_view json);
 // Deletes the user's history entries of these ids, in one transaction.
 bool deleteViews(Store& store, std::int64_t userId, const std::vector<std::int64_t>& ids);
 

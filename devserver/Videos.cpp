@@ -1,7 +1,6 @@
 #include "devserver/Videos.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -45,27 +44,6 @@ std::optional<std::int64_t> create(Store& store, const NewVideo& video) {
         return std::nullopt;
     }
     return result.lastInsertId;
-}
-
-std::optional<std::int64_t> idFromText(std::string_view text) {
-    std::int64_t id = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, id);
-    if (text.empty() || error != std::errc() || stop != end || id <= 0) {
-        return std::nullopt;
-    }
-    return id;
-}
-
-std::optional<std::int64_t> idFromJson(const core::Json& value) {
-    if (value.is_number_integer()) {
-        const auto id = value.get<std::int64_t>();
-        return id > 0 ? std::optional(id) : std::nullopt;
-    }
-    if (value.is_string()) {
-        return idFromText(value.get_ref<const std::string&>());
-    }
-    return std::nullopt;
 }
 
 Checked<std::int64_t> pageOf(const Request& request) {

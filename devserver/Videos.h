@@ -51,10 +51,6 @@ struct NewVideo {
 };
 std::optional<std::int64_t> create(Store& store, const NewVideo& video);
 
-// A whole number from a form field's text ("12"), or from a JSON list element (12 or "12").
-std::optional<std::int64_t> idFromText(std::string_view text);
-std::optional<std::int64_t> idFromJson(const core::Json& value);
-
 // A movie's length as the lists show it, "mm:ss".
 std::string durationText(double seconds);
 

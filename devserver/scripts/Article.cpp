@@ -7,6 +7,7 @@
 #include "devserver/Checks.h"
 #include "devserver/Files.h"
 #include "devserver/Forum.h"
+#include "devserver/Ids.h"
 #include "devserver/Log.h"
 #include "devserver/Request.h"
 #include "devserver/Router.h"
@@ -311,24 +312,11 @@ Reply collect(Request& request) {
 
 // Type 21: remove comments from the caller's favourites: "artComIds", a JSON list of ids.
 Reply uncollect(Request& request) {
-    const auto list = core::parseJson(request.text("artComIds"));
-    if (!list || !list->is_array() || list->empty()) {
-        return Reply::fail("artComIds not a JSON list of ids");
+    const auto ids = readIdList(request.text("artComIds"), "artComIds");
+    if (!ids) {
+        return ids.refusal();
     }
-    std::vector<std::int64_t> ids;
-    for (const auto& id : *list) {
-        if (id.is_number_integer()) {
-            ids.push_back(id.get<std::int64_t>());
-        } else if (id.is_string() && !id.get_ref<const std::string&>().empty() &&
-                   id.get_ref<const std::string&>().find_first_not_of("0123456789") ==
-                       std::string::npos &&
-                   id.get_ref<const std::string&>().size() < 18) {
-            ids.push_back(std::stoll(id.get<std::string>()));
-        } else {
-            return Reply::fail("artComIds not a JSON list of ids");
-        }
-    }
-    return forum::uncollectComments(request.store(), request.callerId(), ids)
+    return forum::uncollectComments(request.store(), request.callerId(), *ids)
                ? Reply::ok()
                : Reply::fail("the favourites not removed");
 }

@@ -3,6 +3,7 @@
 #include "devserver/Accounts.h"
 #include "devserver/Centre.h"
 #include "devserver/Forum.h"
+#include "devserver/Ids.h"
 #include "devserver/Request.h"
 #include "devserver/Router.h"
 #include "devserver/Store.h"
@@ -51,7 +52,7 @@ Reply centreRecord(Request& request) {
 
 // Type 5: the caller follows "folUId" (again: nothing changes). Nobody follows themselves.
 Reply followUser(Request& request) {
-    const auto id = videos::idFromText(request.text("folUId"));
+    const auto id = idFromText(request.text("folUId"));
     if (!id || !accounts::find(request.store(), *id)) {
         return Reply::fail("folUId names no user");
     }
@@ -96,9 +97,9 @@ Reply listRecentViews(Request& request) {
 
 // Type 15: the caller's history entries "recentIds" (a JSON list, empty allowed) deleted.
 Reply deleteRecentViews(Request& request) {
-    const auto ids = centre::idList(request.text("recentIds"));
+    const auto ids = readIdList(request.text("recentIds"), "recentIds", EmptyList::Taken);
     if (!ids) {
-        return Reply::fail("recentIds not a JSON list of ids");
+        return ids.refusal();
     }
     return centre::deleteViews(request.store(), request.callerId(), *ids)
                ? Reply::ok()

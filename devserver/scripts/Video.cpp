@@ -5,6 +5,7 @@
 #include "devserver/Accounts.h"
 #include "devserver/Centre.h"
 #include "devserver/Checks.h"
+#include "devserver/Ids.h"
 #include "devserver/Request.h"
 #include "devserver/Router.h"
 #include "devserver/Store.h"
@@ -37,7 +38,7 @@ Reply listRecommendedVideos(Request& request) {
 
 // Type 6: one page of a category's videos, newest first.
 Reply listCategory(Request& request) {
-    const auto tag = videos::idFromText(request.text("vIsuId"));
+    const auto tag = idFromText(request.text("vIsuId"));
     const auto page = requestedPage(request);
     if (!tag) {
         return Reply::fail("vIsuId not an id");
@@ -55,7 +56,7 @@ Reply listCategory(Request& request) {
 // Type 7: subscribes the caller to the uploader "vUId", or ends the subscription. Nobody
 // subscribes to themselves.
 Reply toggleSubscription(Request& request) {
-    const auto uploader = videos::idFromText(request.text("vUId"));
+    const auto uploader = idFromText(request.text("vUId"));
     if (!uploader || !accounts::find(request.store(), *uploader)) {
         return Reply::fail("vUId names no user");
     }
@@ -72,7 +73,7 @@ Reply toggleSubscription(Request& request) {
 
 // Type 8: "vId" among the caller's favourites (again: nothing changes).
 Reply addFavourite(Request& request) {
-    const auto id = videos::idFromText(request.text("vId"));
+    const auto id = idFromText(request.text("vId"));
     if (!id || !videos::find(request.store(), *id)) {
         return Reply::fail("no such video");
     }
@@ -83,19 +84,11 @@ Reply addFavourite(Request& request) {
 
 // Type 15: the videos of "vIds" (a JSON list of ids) out of the caller's favourites.
 Reply removeFavourites(Request& request) {
-    const auto list = core::parseJson(request.text("vIds"));
-    if (!list || !list->is_array() || list->empty()) {
-        return Reply::fail("vIds not a JSON list of ids");
+    const auto ids = readIdList(request.text("vIds"), "vIds");
+    if (!ids) {
+        return ids.refusal();
     }
-    std::vector<std::int64_t> ids;
-    for (const auto& element : *list) {
-        const auto id = videos::idFromJson(element);
-        if (!id) {
-            return Reply::fail("vIds not a JSON list of ids");
-        }
-        ids.push_back(*id);
-    }
-    return videos::removeFavourites(request.store(), request.callerId(), ids)
+    return videos::removeFavourites(request.store(), request.callerId(), *ids)
                ? Reply::ok()
                : Reply::fail("the favourites not removed");
 }
@@ -103,7 +96,7 @@ Reply removeFavourites(Request& request) {
 // Type 9: one video's detail, with what the caller has to do with it.
 Reply videoDetail(Request& request) {
     auto& store = request.store();
-    const auto id = videos::idFromText(request.text("vId"));
+    const auto id = idFromText(request.text("vId"));
     const auto video = id ? videos::find(store, *id) : std::nullopt;
     const auto uploader = video ? accounts::find(store, video->userId) : std::nullopt;
     if (!video || !uploader) {
@@ -143,7 +136,7 @@ Reply videoDetail(Request& request) {
 
 // Type 10: a new comment "vComContent" on "vId".
 Reply addComment(Request& request) {
-    const auto id = videos::idFromText(request.text("vId"));
+    const auto id = idFromText(request.text("vId"));
     const std::string content = request.text("vComContent");
     if (!id || !videos::find(request.store(), *id)) {
         return Reply::fail("no such video");
@@ -160,9 +153,9 @@ Reply addComment(Request& request) {
 // Type 11: a reply under the comment "vComId" to its entry "vComRId" (the comment itself or one
 // of its replies), whose author "vComRUId" must be that entry's.
 Reply addReply(Request& request) {
-    const auto comment = videos::idFromText(request.text("vComId"));
-    const auto entry = videos::idFromText(request.text("vComRId"));
-    const auto author = videos::idFromText(request.text("vComRUId"));
+    const auto comment = idFromText(request.text("vComId"));
+    const auto entry = idFromText(request.text("vComRId"));
+    const auto author = idFromText(request.text("vComRUId"));
     const std::string content = request.text("vComRContent");
     if (!comment || !entry || !author) {
         return Reply::fail("vComId, vComRId or vComRUId not an id");
@@ -184,7 +177,7 @@ Reply addReply(Request& request) {
 // Type 12: one page of a video's comments, newest first, each followed by its replies.
 Reply listComments(Request& request) {
     auto& store = request.store();
-    const auto id = videos::idFromText(request.text("vId"));
+    const auto id = idFromText(request.text("vId"));
     const auto page = requestedPage(request);
     if (!page) {
         return page.refusal();

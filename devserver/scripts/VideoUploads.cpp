@@ -5,6 +5,7 @@
 #include "devserver/Accounts.h"
 #include "devserver/Checks.h"
 #include "devserver/Files.h"
+#include "devserver/Ids.h"
 #include "devserver/Request.h"
 #include "devserver/Router.h"
 #include "devserver/Store.h"
@@ -51,7 +52,7 @@ Reply uploadVideo(Request& request) {
     auto& store = request.store();
     const std::string title = request.text("vTitle");
     const std::string describe = request.text("vDescribe");
-    const auto tag = videos::idFromText(request.text("vIsuId"));
+    const auto tag = idFromText(request.text("vIsuId"));
     const UploadedFile* movie = request.file("video");
     if (const auto why = typedTextRefusal("title", title, protocol::limits::kVideoTitle)) {
         return Reply::fail(*why);
@@ -129,14 +130,13 @@ Reply uploadVideo(Request& request) {
 // request.
 Reply deleteVideos(Request& request) {
     auto& store = request.store();
-    const auto list = core::parseJson(request.text("vIds"));
-    if (!list || !list->is_array() || list->empty()) {
-        return Reply::fail("vIds not a JSON list of ids");
+    const auto ids = readIdList(request.text("vIds"), "vIds");
+    if (!ids) {
+        return ids.refusal();
     }
     std::vector<videos::Video> doomed;
-    for (const auto& element : *list) {
-        const auto id = videos::idFromJson(element);
-        const auto video = id ? videos::find(store, *id) : std::nullopt;
+    for (const auto id : *ids) {
+        const auto video = videos::find(store, id);
         if (!video) {
             return Reply::fail("no such video");
         }
@@ -163,7 +163,7 @@ Reply listUserVideos(Request& request) {
     }
     std::int64_t owner = request.callerId();
     if (request.has("otherUId")) {
-        const auto other = videos::idFromText(request.text("otherUId"));
+        const auto other = idFromText(request.text("otherUId"));
         if (!other || !accounts::find(store, *other)) {
             return Reply::fail("otherUId names no user");
         }

@@ -172,6 +172,8 @@ TEST_F(LogFromRequests, ARefusalNamesItsReasonInTheLogAndNowhereElse) {
          "Article.php type 1: 500 (over 2 skill tags)"},
         {"Article.php", signedIn({{"type", "7"}, {"artId", "987654"}}), fail,
          "Article.php type 7: 500 (no such post)"},
+        {"Article.php", signedIn({{"type", "21"}, {"artComIds", "[\"3\", -1]"}}), fail,
+         "Article.php type 21: 500 (artComIds holds something not an id)"},
         {"User.php",
          {{"type", "2"}, {"access_code", code}, {"uId", "1"}, {"uName", "车工"}},
          fail,
