@@ -242,8 +242,8 @@ std::optional<core::Json> ofCategory(const Request& request, std::int64_t tagId,
                     [&request](const sql::ResultSet& row) { return listItem(request, row); });
 }
 
-std::optional<core::Json> comments(const Request& request, std::int64_t videoId,
-                                   std::int64_t page) {
+std::optional<core::Json> commentGroups(const Request& request, std::int64_t videoId,
+                                        std::int64_t page) {
     auto& db = request.store().db();
     const auto from = [&request](const sql::ResultSet& rows) {
         return core::Json{{"uId", std::to_string(rows.integer("uid"))},

@@ -81,21 +81,26 @@ bool addReply(Store& store, std::int64_t videoId, std::int64_t commentId, std::i
 std::optional<std::int64_t> replyTarget(Store& store, std::int64_t commentId, std::int64_t entryId,
                                         std::int64_t authorId);
 
-// The lists, nothing when they cannot be read. A few videos of each skill category that has any,
-// newest first, the categories in the tag list's order; one page of a category's videos, newest
-// first; one page of a video's comments, newest first, each followed by its replies, oldest first
-// (every entry of a group carries the comment's "id", what a reply is filed under, and its own
-// "fromId", the entry a reply answers); one page of the videos whose title or description is LIKE
-// `pattern`, found through the trigram index with `textQuery` when given; one page of the uploaders
-// the user subscribes to, the latest first, each with their latest video when they have one; one
-// page of a user's own videos, newest first.
+// The lists as the app reads them, newest first, a page at a time; nothing when they cannot be
+// read.
+//
+// A few videos of each skill category that has any, the categories in the tag list's order.
 std::optional<core::Json> recommended(const Request& request);
 std::optional<core::Json> ofCategory(const Request& request, std::int64_t tagId, std::int64_t page);
-std::optional<core::Json> comments(const Request& request, std::int64_t videoId, std::int64_t page);
+// A video's comments, each followed by its replies, oldest first. Every entry of a group carries
+// the comment's "id" (what a reply is filed under) and its own "fromId" (the entry a reply
+// answers).
+std::optional<core::Json> commentGroups(const Request& request, std::int64_t videoId,
+                                        std::int64_t page);
+// The videos whose title or description is LIKE `pattern`, found through the trigram index with
+// `textQuery` when given (centre::trigramQuery).
 std::optional<core::Json> matching(const Request& request, const std::string& pattern,
                                    const std::optional<std::string>& textQuery, std::int64_t page);
+// The uploaders the user subscribes to, the latest subscription first, each with their latest
+// video ("latest") when they have one.
 std::optional<core::Json> subscribedUploaders(const Request& request, std::int64_t userId,
                                               std::int64_t page);
+// A user's own videos.
 std::optional<core::Json> ofUser(const Request& request, std::int64_t userId, std::int64_t page);
 
 // The user's video of the same title whose movie holds the very bytes of `movie`, stored since

@@ -1,12 +1,9 @@
 // The article script of the personal centre and the search: a user's posts and comments, deleting
 // an own post, the favourite comments, and the search over posts with its history.
 #include "devserver/Centre.h"
-#include "devserver/Checks.h"
-#include "devserver/Files.h"
 #include "devserver/Forum.h"
 #include "devserver/Request.h"
 #include "devserver/Router.h"
-#include "devserver/Store.h"
 #include "devserver/Times.h"
 
 namespace devserver {

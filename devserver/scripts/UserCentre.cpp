@@ -6,7 +6,6 @@
 #include "devserver/Ids.h"
 #include "devserver/Request.h"
 #include "devserver/Router.h"
-#include "devserver/Store.h"
 #include "devserver/Videos.h"
 
 namespace devserver {

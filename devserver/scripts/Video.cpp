@@ -1,14 +1,11 @@
 // The video script: the skill videos as the video tab, the detail screen and its comments read
 // them; subscriptions to uploaders and favourites.
-#include <cstdio>
-
 #include "devserver/Accounts.h"
 #include "devserver/Centre.h"
 #include "devserver/Checks.h"
 #include "devserver/Ids.h"
 #include "devserver/Request.h"
 #include "devserver/Router.h"
-#include "devserver/Store.h"
 #include "devserver/Times.h"
 #include "devserver/Videos.h"
 #include "protocol/Limits.h"
@@ -185,7 +182,7 @@ Reply listComments(Request& request) {
     if (!id || !videos::find(store, *id)) {
         return Reply::fail("no such video");
     }
-    auto groups = videos::comments(request, *id, *page);
+    auto groups = videos::commentGroups(request, *id, *page);
     if (!groups) {
         return Reply::fail("the list not read");
     }

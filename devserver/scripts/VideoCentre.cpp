@@ -1,7 +1,6 @@
 // The video script of the personal centre and the search: the favourite videos, and the search over
 // videos with its history.
 #include "devserver/Centre.h"
-#include "devserver/Checks.h"
 #include "devserver/Request.h"
 #include "devserver/Router.h"
 #include "devserver/Videos.h"
