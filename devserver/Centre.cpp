@@ -231,6 +231,21 @@ bool clearKeywords(Store& store, std::int64_t userId, Kind kind) {
                                  {userId, static_cast<int>(kind)}));
 }
 
+Checked<Search> searchOf(const Request& request) {
+    const auto keyword = keywordOf(request, "sechKeyword");
+    const auto page = pageOf(request);
+    if (!keyword) {
+        return keyword.refusal();
+    }
+    if (!page) {
+        return page.refusal();
+    }
+    return Search{.blank = keyword->find_first_not_of(" \t") == std::string::npos,
+                  .pattern = likePattern(*keyword),
+                  .textQuery = trigramQuery(*keyword),
+                  .page = *page};
+}
+
 std::string likePattern(std::string_view keyword) {
     std::string pattern = "%";
     for (const char c : keyword) {

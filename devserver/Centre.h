@@ -86,6 +86,15 @@ bool clearKeywords(Store& store, std::int64_t userId, Kind kind);
 Handler saveKeywordOperation(Kind kind);
 Handler listKeywordsOperation(Kind kind);
 Handler clearKeywordsOperation(Kind kind);
+// What a search of posts or videos asks for: the keyword "sechKeyword" (keywordOf) as likePattern
+// and trigramQuery read it, and the page ("offset", pageOf). A blank keyword finds nothing.
+struct Search {
+    bool blank = false;
+    std::string pattern{};
+    std::optional<std::string> textQuery{};
+    std::int64_t page = 0;
+};
+Checked<Search> searchOf(const Request& request);
 // A LIKE pattern that finds the keyword anywhere, its own "%", "_" and "\" matched as they are
 // (escape character "\").
 std::string likePattern(std::string_view keyword);

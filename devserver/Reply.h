@@ -26,6 +26,10 @@ struct Reply {
     std::string reason{};
 
     static Reply ok(core::Json data = core::Json::object()) { return {200, "OK", std::move(data)}; }
+    // A list under `key`, or the refusal of one that could not be read.
+    static Reply list(const char* key, std::optional<core::Json> items) {
+        return items ? ok({{key, std::move(*items)}}) : fail("the list not read");
+    }
     static Reply fail(std::string reason) {
         return {500, "FAIL", core::Json::object(), std::move(reason)};
     }

@@ -36,11 +36,8 @@ Reply listUserComments(Request& request) {
     if (!page) {
         return page.refusal();
     }
-    auto list = centre::userComments(request, *subject, cutOf(request), *page);
-    if (!list) {
-        return Reply::fail("the list not read");
-    }
-    return Reply::ok({{"userArtAnswerList", std::move(*list)}});
+    return Reply::list("userArtAnswerList",
+                       centre::userComments(request, *subject, cutOf(request), *page));
 }
 
 // Type 3: the caller deletes an own post, with its comments, pictures and everything else
@@ -64,33 +61,26 @@ Reply listFavouriteComments(Request& request) {
     if (!page) {
         return page.refusal();
     }
-    auto list = centre::favouriteComments(request, request.callerId(), *page);
-    if (!list) {
-        return Reply::fail("the list not read");
-    }
-    return Reply::ok({{"collectArtComList", std::move(*list)}});
+    return Reply::list("collectArtComList",
+                       centre::favouriteComments(request, request.callerId(), *page));
 }
 
 // Type 18: one page of the posts whose title or body holds "sechKeyword", newest first; a blank
 // keyword finds nothing.
 Reply searchPosts(Request& request) {
-    const auto keyword = centre::keywordOf(request, "sechKeyword");
-    const auto page = centre::pageOf(request);
-    if (!keyword) {
-        return keyword.refusal();
+    const auto search = centre::searchOf(request);
+    if (!search) {
+        return search.refusal();
     }
-    if (!page) {
-        return page.refusal();
-    }
-    if (keyword->find_first_not_of(" \t") == std::string::npos) {
+    if (search->blank) {
         return Reply::ok({{"searchResult", core::Json::array()}});
     }
     return Reply::ok({{"searchResult", forum::postList(request, request.callerId(),
                                                        {.kind = forum::PostQuery::Kind::Matching,
-                                                        .pattern = centre::likePattern(*keyword),
-                                                        .textQuery = centre::trigramQuery(*keyword),
+                                                        .pattern = search->pattern,
+                                                        .textQuery = search->textQuery,
                                                         .cut = cutOf(request),
-                                                        .page = static_cast<int>(*page)})}});
+                                                        .page = static_cast<int>(search->page)})}});
 }
 
 const ScriptRegistration kArticleCentreScript({

@@ -9,11 +9,7 @@ namespace {
 
 // Type 3: the banner's entries in order: the picture, the page it opens and that page's title.
 Reply banner(Request& request) {
-    auto entries = forum::banner(request);
-    if (!entries) {
-        return Reply::fail("the banner not read");
-    }
-    return Reply::ok({{"scrollImg", std::move(*entries)}});
+    return Reply::list("scrollImg", forum::banner(request));
 }
 
 const ScriptRegistration kManageScript({

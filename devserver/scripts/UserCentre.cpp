@@ -73,11 +73,7 @@ Reply listFollowers(Request& request) {
     if (!page) {
         return page.refusal();
     }
-    auto list = centre::followers(request, *subject, *page);
-    if (!list) {
-        return Reply::fail("the list not read");
-    }
-    return Reply::ok({{"followList", std::move(*list)}});
+    return Reply::list("followList", centre::followers(request, *subject, *page));
 }
 
 // Type 10: one page of what the caller viewed, the latest first. A video or post that is gone
@@ -87,11 +83,7 @@ Reply listRecentViews(Request& request) {
     if (!page) {
         return page.refusal();
     }
-    auto list = centre::recentViews(request, request.callerId(), *page);
-    if (!list) {
-        return Reply::fail("the list not read");
-    }
-    return Reply::ok({{"recentViewList", std::move(*list)}});
+    return Reply::list("recentViewList", centre::recentViews(request, request.callerId(), *page));
 }
 
 // Type 15: the caller's history entries "recentIds" (a JSON list, empty allowed) deleted.

@@ -26,11 +26,7 @@ Checked<std::int64_t> requestedPage(const Request& request) {
 // Type 5: the recommended videos, a few of each skill category that has any, newest first, the
 // categories in the tag list's order.
 Reply listRecommendedVideos(Request& request) {
-    auto groups = videos::recommended(request);
-    if (!groups) {
-        return Reply::fail("the list not read");
-    }
-    return Reply::ok({{"videoList", std::move(*groups)}});
+    return Reply::list("videoList", videos::recommended(request));
 }
 
 // Type 6: one page of a category's videos, newest first.
@@ -43,11 +39,7 @@ Reply listCategory(Request& request) {
     if (!page) {
         return page.refusal();
     }
-    auto items = videos::ofCategory(request, *tag, *page);
-    if (!items) {
-        return Reply::fail("the list not read");
-    }
-    return Reply::ok({{"issuesVideo", std::move(*items)}});
+    return Reply::list("issuesVideo", videos::ofCategory(request, *tag, *page));
 }
 
 // Type 7: subscribes the caller to the uploader "vUId", or ends the subscription. Nobody
@@ -182,11 +174,7 @@ Reply listComments(Request& request) {
     if (!id || !videos::find(store, *id)) {
         return Reply::fail("no such video");
     }
-    auto groups = videos::commentGroups(request, *id, *page);
-    if (!groups) {
-        return Reply::fail("the list not read");
-    }
-    return Reply::ok({{"commentAndReply", std::move(*groups)}});
+    return Reply::list("commentAndReply", videos::commentGroups(request, *id, *page));
 }
 
 const ScriptRegistration kVideoScript({

@@ -15,33 +15,22 @@ Reply listFavouriteVideos(Request& request) {
     if (!page) {
         return page.refusal();
     }
-    auto list = centre::favouriteVideos(request, request.callerId(), *page);
-    if (!list) {
-        return Reply::fail("the list not read");
-    }
-    return Reply::ok({{"collectVideoList", std::move(*list)}});
+    return Reply::list("collectVideoList",
+                       centre::favouriteVideos(request, request.callerId(), *page));
 }
 
 // Type 19: one page of the videos whose title or description holds "sechKeyword", newest
 // first; a blank keyword finds nothing.
 Reply searchVideos(Request& request) {
-    const auto keyword = centre::keywordOf(request, "sechKeyword");
-    const auto page = centre::pageOf(request);
-    if (!keyword) {
-        return keyword.refusal();
+    const auto search = centre::searchOf(request);
+    if (!search) {
+        return search.refusal();
     }
-    if (!page) {
-        return page.refusal();
-    }
-    if (keyword->find_first_not_of(" \t") == std::string::npos) {
+    if (search->blank) {
         return Reply::ok({{"searchResult", core::Json::array()}});
     }
-    auto list = videos::matching(request, centre::likePattern(*keyword),
-                                 centre::trigramQuery(*keyword), *page);
-    if (!list) {
-        return Reply::fail("the list not read");
-    }
-    return Reply::ok({{"searchResult", std::move(*list)}});
+    return Reply::list("searchResult",
+                       videos::matching(request, search->pattern, search->textQuery, search->page));
 }
 
 const ScriptRegistration kVideoCentreScript({

@@ -24,11 +24,8 @@ Reply listSubscribedUploaders(Request& request) {
     if (!subscriber) {
         return subscriber.refusal();
     }
-    auto list = videos::subscribedUploaders(request, *subscriber, *page);
-    if (!list) {
-        return Reply::fail("the list not read");
-    }
-    return Reply::ok({{"videoUserFollowList", std::move(*list)}});
+    return Reply::list("videoUserFollowList",
+                       videos::subscribedUploaders(request, *subscriber, *page));
 }
 
 const ScriptRegistration kSubscribedUploaders({

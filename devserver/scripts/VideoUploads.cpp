@@ -169,11 +169,7 @@ Reply listUserVideos(Request& request) {
         }
         owner = *other;
     }
-    auto items = videos::ofUser(request, owner, *page);
-    if (!items) {
-        return Reply::fail("the list not read");
-    }
-    return Reply::ok({{"userVideo", std::move(*items)}});
+    return Reply::list("userVideo", videos::ofUser(request, owner, *page));
 }
 
 const ScriptRegistration kVideoUploadsScript({
