@@ -7,6 +7,7 @@
 
 #include "devserver/Checks.h"
 #include "devserver/Files.h"
+#include "devserver/Ids.h"
 #include "devserver/Log.h"
 #include "devserver/Request.h"
 #include "devserver/Secrets.h"
@@ -42,14 +43,21 @@ bool changedOne(const sql::UpdateResult& result) {
 
 }  // namespace
 
-bool isValidNickName(std::string_view name) {
+std::optional<std::string> nickNameRefusal(std::string_view name) {
     const auto length = printableLength(name);
-    return length && *length >= 1 && protocol::fits(name, protocol::limits::kNickName);
+    if (!length || *length == 0 || !protocol::fits(name, protocol::limits::kNickName)) {
+        return "nickname empty, not printable or " + overLimit(protocol::limits::kNickName);
+    }
+    return std::nullopt;
 }
 
-bool isValidPassword(std::string_view password) {
+std::optional<std::string> passwordRefusal(std::string_view password) {
     const auto length = utf16Length(password);
-    return length && *length >= kMinPasswordLength && *length <= kMaxPasswordLength;
+    if (!length || *length < kMinPasswordLength || *length > kMaxPasswordLength) {
+        return "password not " + std::to_string(kMinPasswordLength) + " to " +
+               std::to_string(kMaxPasswordLength) + " UTF-16 units";
+    }
+    return std::nullopt;
 }
 
 std::optional<User> find(Store& store, std::int64_t id) {
@@ -114,9 +122,12 @@ bool setPush(Store& store, std::int64_t id, std::string_view pushId, int deviceT
         "update users set push_id = ?, device_type = ? where id = ?", {pushId, deviceType, id}));
 }
 
-bool isValidPushId(std::string_view pushId) {
+std::optional<std::string> pushIdRefusal(std::string_view pushId) {
     const auto length = printableLength(pushId);
-    return length && *length <= 128;
+    if (!length || *length > kMaxPushIdLength) {
+        return "push id not printable or over " + std::to_string(kMaxPushIdLength) + " characters";
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> replaceAvatar(Store& store, const User& user, std::string_view bytes) {
@@ -177,11 +188,13 @@ PasswordCheck checkPassword(const Request& request, const User& user, std::strin
     const auto slot = request.reserveHash();
     if (!slot) {
         services.log.line("busy: password hashes from " + address + " wait, try later");
-        return {PasswordCheck::Waiting, kHashBusyWait};
+        return {PasswordCheck::Waiting, kHashBusyWait, "password hashes busy"};
     }
     const auto attempt = limits::attempt(services, backoff, subject, address);
     if (!attempt.allowed) {
-        return {attempt.wait > 0 ? PasswordCheck::Waiting : PasswordCheck::Wrong, attempt.wait};
+        return attempt.wait > 0 ? PasswordCheck{PasswordCheck::Waiting, attempt.wait,
+                                                "waiting after wrong passwords"}
+                                : PasswordCheck{PasswordCheck::Wrong, 0, "the try not counted"};
     }
     // Counted as wrong until it proves right, each bound checked and counted at once: the
     // address's guesses across accounts, and the account's guesses from addresses not its own (the
@@ -205,7 +218,11 @@ PasswordCheck checkPassword(const Request& request, const User& user, std::strin
         const auto taken = limits::take(services, *limit, key);
         if (!taken.event) {
             unchecked();
-            return {PasswordCheck::Waiting, taken.wait};
+            return {PasswordCheck::Waiting, taken.wait,
+                    limit == &forAccount
+                        ? "too many wrong passwords for the account, or not counted"
+                        : "too many wrong passwords from the address, or not "
+                          "counted"};
         }
         events.push_back(*taken.event);
     }
@@ -215,12 +232,15 @@ PasswordCheck checkPassword(const Request& request, const User& user, std::strin
         }) == HashPool::Outcome::Gone) {
         services.log.line("skipped a password hash: its client left");
         unchecked();
+        return {.why = "the client left before its hash"};
+    }
+    if (!right) {
         return {};
     }
     // The password may have changed while the hash was checked.
-    const auto current = right ? find(services.store, user.id) : std::nullopt;
+    const auto current = find(services.store, user.id);
     if (!current || current->passwordHash != user.passwordHash) {
-        return {};
+        return {.why = "the password changed meanwhile"};
     }
     takeBackGuesses();
     limits::succeeded(services, backoff, subject, address);
@@ -293,37 +313,65 @@ std::optional<std::int64_t> userForAccessCode(Services& services, std::string_vi
     return userId;
 }
 
+namespace {
+
+std::optional<std::vector<SkillTag>> readTags(sql::ResultSet rows) {
+    std::vector<SkillTag> tags;
+    while (rows.next()) {
+        tags.push_back({rows.integer("id"), rows.text("name").value_or("")});
+    }
+    if (rows.failed()) {
+        return std::nullopt;
+    }
+    return tags;
+}
+
+}  // namespace
+
+std::optional<std::vector<SkillTag>> allTags(Store& store) {
+    return readTags(
+        store.db().executeQuery("select id, name from skill_tags order by position, id"));
+}
+
+bool tagExists(Store& store, std::int64_t id) {
+    auto rows = store.db().executeQuery("select 1 from skill_tags where id = ?", {id});
+    return rows.next();
+}
+
+std::string tagName(Store& store, std::int64_t id) {
+    auto rows = store.db().executeQuery("select name from skill_tags where id = ?", {id});
+    return rows.next() ? rows.text("name").value_or("") : "";
+}
+
+std::optional<std::vector<SkillTag>> tagsOf(Store& store, std::int64_t userId) {
+    return readTags(store.db().executeQuery(
+        "select t.id, t.name from user_tags u join skill_tags t on t.id = u.tag_id "
+        "where u.user_id = ? order by u.position",
+        {userId}));
+}
+
 std::vector<std::string> tagNames(Store& store, std::int64_t userId) {
     std::vector<std::string> names;
-    auto rows = store.db().executeQuery(
-        "select skill_tags.name from user_tags join skill_tags on skill_tags.id = user_tags.tag_id "
-        "where user_tags.user_id = ? order by user_tags.position",
-        {userId});
-    while (rows.next()) {
-        names.push_back(rows.text("name").value_or(""));
+    for (const auto& tag : tagsOf(store, userId).value_or(std::vector<SkillTag>())) {
+        names.push_back(tag.name);
     }
     return names;
 }
 
-std::optional<std::vector<std::int64_t>> parseTagIds(Store& store, std::string_view isuIds) {
-    const auto list = core::parseJson(isuIds);
-    if (!list || !list->is_array() || list->empty()) {
-        return std::nullopt;
+Checked<std::vector<std::int64_t>> parseTagIds(Store& store, std::string_view isuIds) {
+    const auto listed = readIdList(isuIds, "isuIds");
+    if (!listed) {
+        return listed;
     }
     // Each tag is picked once at most: a longer list is refused before any entry is looked up.
     auto tagCount = store.db().executeQuery("select count(*) as n from skill_tags");
-    if (!tagCount.next() || list->size() > static_cast<std::size_t>(tagCount.integer("n"))) {
-        return std::nullopt;
+    if (!tagCount.next() || listed->size() > static_cast<std::size_t>(tagCount.integer("n"))) {
+        return Reply::fail("more skill tags than there are");
     }
     std::vector<std::int64_t> ids;
-    for (const auto& item : *list) {
-        if (!item.is_number_integer()) {
-            return std::nullopt;
-        }
-        const auto id = item.get<std::int64_t>();
-        auto known = store.db().executeQuery("select 1 from skill_tags where id = ?", {id});
-        if (!known.next()) {
-            return std::nullopt;
+    for (const auto id : *listed) {
+        if (!tagExists(store, id)) {
+            return Reply::fail("no such skill tag");
         }
         if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
             ids.push_back(id);

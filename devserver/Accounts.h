@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "devserver/Limits.h"
+#include "devserver/Reply.h"
 #include "devserver/Services.h"
 #include "platform/core/Json.h"
 
@@ -42,10 +43,12 @@ struct User {
     bool isQQ() const { return phone.empty(); }
 };
 
-// A nickname: printable, at least one character, within protocol::limits::kNickName.
-bool isValidNickName(std::string_view name);
-// A password of kMinPasswordLength to kMaxPasswordLength UTF-16 units.
-bool isValidPassword(std::string_view password);
+// Why a nickname is refused, or nothing for one that is printable, at least one character and
+// within protocol::limits::kNickName.
+std::optional<std::string> nickNameRefusal(std::string_view name);
+// Why a password is refused, or nothing for one of kMinPasswordLength to kMaxPasswordLength UTF-16
+// units.
+std::optional<std::string> passwordRefusal(std::string_view password);
 
 std::optional<User> find(Store& store, std::int64_t id);
 std::optional<User> findByPhone(Store& store, std::string_view phone);
@@ -74,8 +77,10 @@ bool setPhone(Store& store, std::int64_t id, std::string_view phone);
 bool setPassword(Store& store, std::int64_t id, std::string_view passwordHash,
                  std::string_view keptCode);
 bool setPush(Store& store, std::int64_t id, std::string_view pushId, int deviceType);
-// A push identifier or device name as the client sends it: printable, at most 128 characters.
-bool isValidPushId(std::string_view pushId);
+// Why a push identifier or device name as the client sends it is refused, or nothing for one that
+// is printable and at most kMaxPushIdLength characters.
+constexpr std::size_t kMaxPushIdLength = 128;
+std::optional<std::string> pushIdRefusal(std::string_view pushId);
 
 // Stores an uploaded avatar (a PNG or JPEG, see checkPicture) as the user's, removing the one it
 // replaces. The stored name, or nothing when the file is no picture or cannot be stored.
@@ -105,6 +110,7 @@ struct PasswordCheck {
     enum Result { Right, Wrong, Waiting };
     Result result = Wrong;
     double wait = 0;  // Waiting: seconds before this client may try this account again
+    const char* why = "wrong password";  // Wrong or Waiting: the refusal's reason
 };
 // Checks a phone account's password from the request's client: Waiting, without a try, while a
 // bound holds it (its pair's failures, the account's guesses from unknown addresses, its
@@ -130,12 +136,22 @@ std::optional<std::string> issueAccessCode(Services& services, std::int64_t user
 // The user whose live access code this is. A code unused for kAccessCodeIdleLifetime is retired.
 std::optional<std::int64_t> userForAccessCode(Services& services, std::string_view code);
 
-// The user's skill tag names, in the order chosen.
+struct SkillTag {
+    std::int64_t id = 0;
+    std::string name;
+};
+// Every skill tag, in the list's order; nothing when they cannot be read.
+std::optional<std::vector<SkillTag>> allTags(Store& store);
+bool tagExists(Store& store, std::int64_t id);
+// The tag's name; "" for no such tag.
+std::string tagName(Store& store, std::int64_t id);
+// The user's skill tags, in the order chosen; nothing when they cannot be read.
+std::optional<std::vector<SkillTag>> tagsOf(Store& store, std::int64_t userId);
+// Their names.
 std::vector<std::string> tagNames(Store& store, std::int64_t userId);
-// The ids of an "isuIds" list (a JSON array of whole numbers), each an existing skill tag, at
-// least one and no more entries than skill tags exist, repeats dropped; nothing for anything
-// else.
-std::optional<std::vector<std::int64_t>> parseTagIds(Store& store, std::string_view isuIds);
+// The ids of an "isuIds" list (readIdList), each an existing skill tag, at least one and no more
+// entries than skill tags exist, repeats dropped; refused for anything else.
+Checked<std::vector<std::int64_t>> parseTagIds(Store& store, std::string_view isuIds);
 bool setTags(Store& store, std::int64_t userId, const std::vector<std::int64_t>& tagIds);
 
 // The user record ("userId", "uName", "uIcon", "uSex", "uMark", "uType", "userTags") that the

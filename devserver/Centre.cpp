@@ -1,8 +1,11 @@
 #include "devserver/Centre.h"
 
+#include <cmath>
+
 #include "devserver/Accounts.h"
 #include "devserver/Checks.h"
 #include "devserver/Forum.h"
+#include "devserver/Ids.h"
 #include "devserver/Request.h"
 #include "devserver/Store.h"
 #include "devserver/Times.h"
@@ -11,20 +14,20 @@
 
 namespace devserver::centre {
 
-std::optional<std::int64_t> subjectOf(const Request& request) {
+Checked<std::int64_t> subjectOf(const Request& request) {
     if (request.text("otherUId").empty()) {
         return request.callerId();
     }
-    const auto id = videos::idFromText(request.text("otherUId"));
+    const auto id = idFromText(request.text("otherUId"));
     if (!id || !accounts::find(request.store(), *id)) {
-        return std::nullopt;
+        return Reply::fail("otherUId names no user");
     }
-    return id;
+    return *id;
 }
 
-std::optional<std::int64_t> pageOf(const Request& request) {
+Checked<std::int64_t> pageOf(const Request& request) {
     if (!request.has("offset")) {
-        return 0;
+        return std::int64_t{0};
     }
     return videos::pageOf(request);
 }
@@ -42,27 +45,159 @@ bool forgetViews(Store& store, Kind kind, std::int64_t itemId) {
                                  {static_cast<int>(kind), itemId}));
 }
 
-std::optional<std::vector<std::int64_t>> idList(std::string_view json) {
-    const auto list = core::parseJson(json);
-    if (!list || !list->is_array()) {
-        return std::nullopt;
-    }
-    std::vector<std::int64_t> ids;
-    for (const auto& element : *list) {
-        const auto id = videos::idFromJson(element);
-        if (!id) {
-            return std::nullopt;
-        }
-        ids.push_back(*id);
-    }
-    return ids;
+bool deleteViews(Store& store, std::int64_t userId, const std::vector<std::int64_t>& ids) {
+    return runForEachId(store.db(), "delete from recent_views where id = ?1 and user_id = ?2", ids,
+                        userId);
 }
 
-std::optional<std::string> keywordOf(const Request& request, const char* field) {
+namespace {
+
+std::int64_t count(Store& store, const char* sql, std::int64_t userId) {
+    auto rows = store.db().executeQuery(sql, {userId});
+    return rows.next() ? rows.integer(0) : 0;
+}
+
+}  // namespace
+
+Counts countsOf(Store& store, std::int64_t userId) {
+    return {
+        .subscriptions =
+            count(store, "select count(*) from video_subscriptions where user_id = ?", userId),
+        .followedPosts =
+            count(store, "select count(*) from article_follows where user_id = ?", userId),
+        .followers = count(store, "select count(*) from user_follows where user_id = ?", userId),
+    };
+}
+
+bool follows(Store& store, std::int64_t followerId, std::int64_t userId) {
+    auto rows = store.db().executeQuery(
+        "select 1 from user_follows where follower_id = ? and user_id = ?", {followerId, userId});
+    return rows.next();
+}
+
+bool follow(Store& store, std::int64_t followerId, std::int64_t userId, double now) {
+    return static_cast<bool>(store.db().executeUpdate(
+        "insert or ignore into user_follows(follower_id, user_id, created_at) values(?, ?, ?)",
+        {followerId, userId, now}));
+}
+
+std::optional<core::Json> followers(const Request& request, std::int64_t userId,
+                                    std::int64_t page) {
+    return jsonList(
+        request.store().db().executeQuery(
+            "select u.id, u.name, u.icon from user_follows f join users u on u.id = f.follower_id "
+            "where f.user_id = ? order by f.created_at desc, f.follower_id limit ? offset ?",
+            {userId, kPageSize, page * kPageSize}),
+        [&request](const sql::ResultSet& row) -> core::Json {
+            return {{"folUId", std::to_string(row.integer("id"))},
+                    {"uIcon", request.fileUrl(row.text("icon").value_or(""))},
+                    {"uName", row.text("name").value_or("")}};
+        });
+}
+
+std::optional<core::Json> recentViews(const Request& request, std::int64_t userId,
+                                      std::int64_t page) {
+    return jsonList(request.store().db().executeQuery(
+                        "select r.id, r.kind, coalesce(v.title, a.title) as title, "
+                        "coalesce(vu.name, au.name) as author from recent_views r "
+                        "left join videos v on r.kind = 1 and v.id = r.item_id "
+                        "left join users vu on vu.id = v.user_id "
+                        "left join articles a on r.kind = 2 and a.id = r.item_id "
+                        "left join users au on au.id = a.user_id "
+                        "where r.user_id = ? and (v.id is not null or a.id is not null) "
+                        "order by r.viewed_at desc, r.id desc limit ? offset ?",
+                        {userId, kPageSize, page * kPageSize}),
+                    [](const sql::ResultSet& row) -> core::Json {
+                        const bool video = row.integer("kind") == static_cast<int>(Kind::Video);
+                        return {{"recvId", std::to_string(row.integer("id"))},
+                                {"recvTitle", row.text("title").value_or("")},
+                                {"recvDescribe",
+                                 row.text("author").value_or("") + (video ? " 的视频" : " 的帖子")},
+                                {"recvType", row.integer("kind")}};
+                    });
+}
+
+std::optional<core::Json> userComments(const Request& request, std::int64_t userId, double cut,
+                                       std::int64_t page) {
+    return jsonList(
+        request.store().db().executeQuery(
+            "select c.id, c.user_id, u.name, u.icon, c.content, c.created_at, a.title, "
+            "(select count(*) from comment_stars s where s.comment_id = c.id) as stars, "
+            "(select count(*) from article_comments r where r.group_id = c.id) as replies "
+            "from article_comments c join users u on u.id = c.user_id "
+            "join articles a on a.id = c.article_id "
+            "where c.user_id = ? and c.group_id is null and c.created_at <= ? "
+            "order by c.created_at desc, c.id desc limit ? offset ?",
+            {userId, cut, kPageSize, page * kPageSize}),
+        [&request](const sql::ResultSet& row) -> core::Json {
+            return {{"artTitle", row.text("title").value_or("")},
+                    {"artAnsId", std::to_string(row.integer("id"))},
+                    {"uId", std::to_string(row.integer("user_id"))},
+                    {"uName", row.text("name").value_or("")},
+                    {"uIcon", request.fileUrl(row.text("icon").value_or(""))},
+                    {"artAnsPicURL", ""},
+                    {"artAnsSummary", row.text("content").value_or("")},
+                    {"artAnsStarCount", std::to_string(row.integer("stars"))},
+                    {"artAnsComCount", std::to_string(row.integer("replies"))},
+                    {"artAnsCreateTime", timeText(row.real("created_at"))}};
+        });
+}
+
+std::optional<core::Json> favouriteComments(const Request& request, std::int64_t userId,
+                                            std::int64_t page) {
+    return jsonList(
+        request.store().db().executeQuery(
+            "select c.id, c.article_id, a.title, c.content from comment_collects k "
+            "join article_comments c on c.id = k.comment_id join articles a on a.id = c.article_id "
+            "where k.user_id = ? order by k.created_at desc, k.comment_id desc limit ? offset ?",
+            {userId, kPageSize, page * kPageSize}),
+        [](const sql::ResultSet& row) -> core::Json {
+            return {{"artComId", std::to_string(row.integer("id"))},
+                    {"artId", std::to_string(row.integer("article_id"))},
+                    {"artTitle", row.text("title").value_or("")},
+                    {"artComContent", row.text("content").value_or("")}};
+        });
+}
+
+std::optional<core::Json> favouriteVideos(const Request& request, std::int64_t userId,
+                                          std::int64_t page) {
+    constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
+    return jsonList(
+        request.store().db().executeQuery(
+            "select v.id, v.tag_id, v.cover, v.title, v.size, "
+            "exists(select 1 from recent_views r where r.user_id = f.user_id and r.kind = 1 and "
+            "r.item_id = v.id) as watched "
+            "from video_favourites f join videos v on v.id = f.video_id "
+            "where f.user_id = ? order by f.created_at desc, f.video_id desc limit ? offset ?",
+            {userId, kPageSize, page * kPageSize}),
+        [&request](const sql::ResultSet& row) -> core::Json {
+            const double megabytes =
+                std::round(static_cast<double>(row.integer("size")) / kBytesPerMegabyte * 1000) /
+                1000;
+            return {{"vId", std::to_string(row.integer("id"))},
+                    {"vIsuId", row.integer("tag_id")},
+                    {"vCover", request.fileUrl(row.text("cover").value_or(""))},
+                    {"vTitle", row.text("title").value_or("")},
+                    {"colWatched", row.integer("watched") != 0},
+                    {"vSize", megabytes}};
+        });
+}
+
+bool keepFeedback(Store& store, std::int64_t userId, const std::string& title,
+                  const std::string& content, bool hideName, double now) {
+    return static_cast<bool>(store.db().executeUpdate(
+        "insert into feedback(user_id, title, content, hide_name, created_at) "
+        "values(?, ?, ?, ?, ?)",
+        {userId, title, content, hideName, now}));
+}
+
+Checked<std::string> keywordOf(const Request& request, const char* field) {
     std::string keyword = request.text(field);
-    const auto length = printableLength(keyword);
-    if (!length || !protocol::fits(keyword, protocol::limits::kSearchKeyword)) {
-        return std::nullopt;
+    if (!printableLength(keyword)) {
+        return Reply::fail("keyword not printable");
+    }
+    if (!protocol::fits(keyword, protocol::limits::kSearchKeyword)) {
+        return Reply::fail("keyword " + overLimit(protocol::limits::kSearchKeyword));
     }
     return keyword;
 }
@@ -94,6 +229,21 @@ bool clearKeywords(Store& store, std::int64_t userId, Kind kind) {
     return static_cast<bool>(
         store.db().executeUpdate("delete from search_history where user_id = ? and kind = ?",
                                  {userId, static_cast<int>(kind)}));
+}
+
+Checked<Search> searchOf(const Request& request) {
+    const auto keyword = keywordOf(request, "sechKeyword");
+    const auto page = pageOf(request);
+    if (!keyword) {
+        return keyword.refusal();
+    }
+    if (!page) {
+        return page.refusal();
+    }
+    return Search{.blank = keyword->find_first_not_of(" \t") == std::string::npos,
+                  .pattern = likePattern(*keyword),
+                  .textQuery = trigramQuery(*keyword),
+                  .page = *page};
 }
 
 std::string likePattern(std::string_view keyword) {
@@ -128,10 +278,12 @@ std::optional<std::string> trigramQuery(std::string_view keyword) {
 Handler saveKeywordOperation(Kind kind) {
     return [kind](Request& request) {
         const auto keyword = keywordOf(request, "sechHKeyword");
-        return keyword && saveKeyword(request.store(), request.callerId(), kind, *keyword,
-                                      request.now())
+        if (!keyword) {
+            return keyword.refusal();
+        }
+        return saveKeyword(request.store(), request.callerId(), kind, *keyword, request.now())
                    ? Reply::ok()
-                   : Reply::fail();
+                   : Reply::fail("the keyword not stored");
     };
 }
 
@@ -139,7 +291,7 @@ Handler listKeywordsOperation(Kind kind) {
     return [kind](Request& request) {
         const auto page = pageOf(request);
         if (!page) {
-            return Reply::fail();
+            return page.refusal();
         }
         return Reply::ok({{"history", keywords(request.store(), request.callerId(), kind, *page)}});
     };
@@ -147,8 +299,9 @@ Handler listKeywordsOperation(Kind kind) {
 
 Handler clearKeywordsOperation(Kind kind) {
     return [kind](Request& request) {
-        return clearKeywords(request.store(), request.callerId(), kind) ? Reply::ok()
-                                                                        : Reply::fail();
+        return clearKeywords(request.store(), request.callerId(), kind)
+                   ? Reply::ok()
+                   : Reply::fail("the keywords not cleared");
     };
 }
 

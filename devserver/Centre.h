@@ -14,10 +14,11 @@ namespace devserver {
 class Request;
 class Store;
 
-// The personal centre's data: who follows whom, what a user viewed lately, the search history,
-// and the messages addressed to a user, which are the comment threads on the user's videos and
-// posts and the threads where someone answered the user (read from the comments themselves, so
-// every comment and reply made anywhere shows up at once).
+// The personal centre's data: who follows whom, what a user viewed lately, the user's comments and
+// favourites, the search history, the feedback from the settings, and the messages addressed to a
+// user, which are the comment threads on the user's videos and posts and the threads where someone
+// answered the user (read from the comments themselves, so every comment and reply made anywhere
+// shows up at once).
 namespace centre {
 
 constexpr int kPageSize = 10;
@@ -25,24 +26,53 @@ constexpr int kPageSize = 10;
 // What a history or search entry is about ("recvType" and the search history's kind).
 enum class Kind : int { Video = 1, Post = 2 };
 
-// The caller, or the user "otherUId" names when the request names one; nothing when it names
-// one that does not exist (or is not a number).
-std::optional<std::int64_t> subjectOf(const Request& request);
-// "offset" as a page number; nothing for anything else. A missing "offset" is page 0.
-std::optional<std::int64_t> pageOf(const Request& request);
+// The caller, or the user "otherUId" names when the request names one; refused when it names one
+// that does not exist (or is not a number).
+Checked<std::int64_t> subjectOf(const Request& request);
+// "offset" as a page number; refused for anything else. A missing "offset" is page 0.
+Checked<std::int64_t> pageOf(const Request& request);
 
 // Records that the user viewed the video or post now; an earlier view of it moves to now.
 bool recordView(Store& store, std::int64_t userId, Kind kind, std::int64_t itemId, double now);
 // Forgets every user's views of a video or post that is gone.
 bool forgetViews(Store& store, Kind kind, std::int64_t itemId);
 
-// The ids of a JSON list of ids (numbers or their texts); an empty list is allowed. Nothing for
-// anything else.
-std::optional<std::vector<std::int64_t>> idList(std::string_view json);
+// Deletes the user's history entries of these ids, in one transaction.
+bool deleteViews(Store& store, std::int64_t userId, const std::vector<std::int64_t>& ids);
+
+// How many uploaders the user subscribes to, how many posts the user follows, and how many users
+// follow the user.
+struct Counts {
+    std::int64_t subscriptions = 0;
+    std::int64_t followedPosts = 0;
+    std::int64_t followers = 0;
+};
+Counts countsOf(Store& store, std::int64_t userId);
+bool follows(Store& store, std::int64_t followerId, std::int64_t userId);
+// The follower follows the user (again: nothing changes).
+bool follow(Store& store, std::int64_t followerId, std::int64_t userId, double now);
+
+// The personal centre's lists, one page each, the latest first; nothing when they cannot be
+// read: the users who follow the user, what the user viewed (a video or post that is gone left
+// out), the comments the user wrote on posts (up to the page cut `cut`), and the user's favourite
+// comments and videos (whether the user has watched each, and its size in megabytes).
+std::optional<core::Json> followers(const Request& request, std::int64_t userId, std::int64_t page);
+std::optional<core::Json> recentViews(const Request& request, std::int64_t userId,
+                                      std::int64_t page);
+std::optional<core::Json> userComments(const Request& request, std::int64_t userId, double cut,
+                                       std::int64_t page);
+std::optional<core::Json> favouriteComments(const Request& request, std::int64_t userId,
+                                            std::int64_t page);
+std::optional<core::Json> favouriteVideos(const Request& request, std::int64_t userId,
+                                          std::int64_t page);
+
+// Keeps a feedback message from the settings' form with its sender and time.
+bool keepFeedback(Store& store, std::int64_t userId, const std::string& title,
+                  const std::string& content, bool hideName, double now);
 
 // The keyword of a search or of a history entry as the client typed it: printable, within
-// protocol::limits::kSearchKeyword; nothing for anything else.
-std::optional<std::string> keywordOf(const Request& request, const char* field);
+// protocol::limits::kSearchKeyword; refused for anything else.
+Checked<std::string> keywordOf(const Request& request, const char* field);
 
 // The search history: a keyword searched again moves to the top. A blank keyword is not kept.
 bool saveKeyword(Store& store, std::int64_t userId, Kind kind, const std::string& keyword,
@@ -56,6 +86,15 @@ bool clearKeywords(Store& store, std::int64_t userId, Kind kind);
 Handler saveKeywordOperation(Kind kind);
 Handler listKeywordsOperation(Kind kind);
 Handler clearKeywordsOperation(Kind kind);
+// What a search of posts or videos asks for: the keyword "sechKeyword" (keywordOf) as likePattern
+// and trigramQuery read it, and the page ("offset", pageOf). A blank keyword finds nothing.
+struct Search {
+    bool blank = false;
+    std::string pattern{};
+    std::optional<std::string> textQuery{};
+    std::int64_t page = 0;
+};
+Checked<Search> searchOf(const Request& request);
 // A LIKE pattern that finds the keyword anywhere, its own "%", "_" and "\" matched as they are
 // (escape character "\").
 std::string likePattern(std::string_view keyword);

@@ -93,4 +93,24 @@ std::optional<std::size_t> utf16Length(std::string_view text) {
     return units;
 }
 
+std::optional<std::string> typedTextRefusal(std::string_view what, std::string_view text,
+                                            const protocol::TextLimit& limit, bool multiline) {
+    const std::string named(what);
+    if (!printableLength(text, multiline)) {
+        return named + " not printable";
+    }
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+        return named + " blank";
+    }
+    if (!protocol::fits(text, limit)) {
+        return named + " " + overLimit(limit);
+    }
+    return std::nullopt;
+}
+
+std::string overLimit(const protocol::TextLimit& limit) {
+    return "over " + std::to_string(limit.most) +
+           (limit.counting == protocol::Counting::Characters ? " characters" : " UTF-16 units");
+}
+
 }  // namespace devserver

@@ -3,7 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "protocol/Limits.h"
 
 namespace devserver {
 
@@ -25,5 +28,14 @@ std::optional<std::size_t> printableLength(std::string_view text, bool multiline
 
 // The length in UTF-16 units, as the app counts a password; nothing for text that is not UTF-8.
 std::optional<std::size_t> utf16Length(std::string_view text);
+
+// Why a text a person typed for others to read is refused, `what` naming it ("title not
+// printable", "title blank", "title over 25 UTF-16 units"); nothing when it is printable (line
+// breaks and tabs allowed when `multiline`), not only blanks, and within its limit.
+std::optional<std::string> typedTextRefusal(std::string_view what, std::string_view text,
+                                            const protocol::TextLimit& limit,
+                                            bool multiline = false);
+// "over 25 UTF-16 units", "over 500 characters".
+std::string overLimit(const protocol::TextLimit& limit);
 
 }  // namespace devserver

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <numeric>
 
+#include "devserver/Centre.h"
 #include "devserver/Checks.h"
+#include "devserver/Files.h"
 #include "devserver/Request.h"
 #include "devserver/Store.h"
 #include "devserver/Times.h"
@@ -357,6 +359,114 @@ std::optional<CommentItem> findComment(Store& store, std::int64_t id) {
     }
     return CommentItem{rows.integer("id"), rows.integer("article_id"), rows.integer("group_id"),
                        rows.integer("user_id")};
+}
+
+bool countView(Store& store, std::int64_t articleId) {
+    return static_cast<bool>(store.db().executeUpdate(
+        "update articles set view_count = view_count + 1 where id = ?", {articleId}));
+}
+
+bool deletePost(Store& store, std::int64_t articleId) {
+    std::vector<std::string> files;
+    auto pictures = store.db().executeQuery(
+        "select file from article_pictures where article_id = ?", {articleId});
+    while (pictures.next()) {
+        files.push_back(pictures.text("file").value_or(""));
+    }
+    pictures.close();
+    sql::Transaction tx(store.db());
+    if (!tx) {
+        return false;
+    }
+    for (const auto& file : files) {
+        removeStoredFile(store, file);
+    }
+    return store.db().executeUpdate("delete from articles where id = ?", {articleId}) &&
+           centre::forgetViews(store, centre::Kind::Post, articleId) && tx.commit();
+}
+
+bool report(Store& store, std::int64_t articleId, std::int64_t userId, double now) {
+    return static_cast<bool>(store.db().executeUpdate(
+        "insert or ignore into article_reports(article_id, user_id, created_at) "
+        "values(?, ?, ?)",
+        {articleId, userId, now}));
+}
+
+namespace {
+
+// Adds the (row, user) pair to `table` when it is missing and removes it when present, in one
+// transaction; the new state. A table that keeps when the pair was added is given `now`.
+std::optional<bool> toggle(Store& store, const char* table, const char* column, std::int64_t row,
+                           std::int64_t user, std::optional<double> now) {
+    auto& db = store.db();
+    sql::Transaction tx(db);
+    if (!tx) {
+        return std::nullopt;
+    }
+    const std::string where = std::string(" where ") + column + " = ? and user_id = ?";
+    auto present = db.executeQuery(std::string("select 1 from ") + table + where, {row, user});
+    const bool was = present.next();
+    present.close();
+    if (was) {
+        if (!db.executeUpdate(std::string("delete from ") + table + where, {row, user}) ||
+            !tx.commit()) {
+            return std::nullopt;
+        }
+        return false;
+    }
+    const auto added = now ? db.executeUpdate(std::string("insert into ") + table + "(" + column +
+                                                  ", user_id, created_at) values(?, ?, ?)",
+                                              {row, user, *now})
+                           : db.executeUpdate(std::string("insert into ") + table + "(" + column +
+                                                  ", user_id) values(?, ?)",
+                                              {row, user});
+    if (!added || !tx.commit()) {
+        return std::nullopt;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<bool> toggleStar(Store& store, std::int64_t articleId, std::int64_t userId) {
+    return toggle(store, "article_stars", "article_id", articleId, userId, std::nullopt);
+}
+
+std::optional<bool> toggleFollow(Store& store, std::int64_t articleId, std::int64_t userId,
+                                 double now) {
+    return toggle(store, "article_follows", "article_id", articleId, userId, now);
+}
+
+std::optional<bool> toggleCommentStar(Store& store, std::int64_t commentId, std::int64_t userId) {
+    return toggle(store, "comment_stars", "comment_id", commentId, userId, std::nullopt);
+}
+
+bool deleteComment(Store& store, std::int64_t id) {
+    return static_cast<bool>(
+        store.db().executeUpdate("delete from article_comments where id = ?", {id}));
+}
+
+bool collectComment(Store& store, std::int64_t commentId, std::int64_t userId, double now) {
+    return static_cast<bool>(store.db().executeUpdate(
+        "insert or ignore into comment_collects(comment_id, user_id, created_at) "
+        "values(?, ?, ?)",
+        {commentId, userId, now}));
+}
+
+bool uncollectComments(Store& store, std::int64_t userId, const std::vector<std::int64_t>& ids) {
+    return runForEachId(store.db(),
+                        "delete from comment_collects where comment_id = ?1 and user_id = ?2", ids,
+                        userId);
+}
+
+std::optional<core::Json> banner(const Request& request) {
+    return jsonList(request.store().db().executeQuery(
+                        "select picture, url, title from banners order by position, id"),
+                    [&request](const sql::ResultSet& row) -> core::Json {
+                        return {{"siUrl", request.fileUrl(row.text("picture").value_or(""))},
+                                {"siWWWUrl", request.fileUrl(row.text("url").value_or(""))},
+                                {"siTitle", row.text("title").value_or("")}};
+                    });
 }
 
 }  // namespace devserver::forum

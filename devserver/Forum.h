@@ -14,7 +14,8 @@ namespace devserver {
 class Request;
 class Store;
 
-// The forum's posts, comments and replies, and the lists the app reads them from.
+// The forum's posts, comments and replies, the lists the app reads them from and the banner over
+// them.
 namespace forum {
 
 // The lengths of a title, a body and a comment are protocol::limits'.
@@ -83,6 +84,23 @@ core::Json commentGroups(const Request& request, std::int64_t viewer, std::int64
 
 bool postExists(Store& store, std::int64_t articleId);
 std::optional<std::int64_t> postAuthor(Store& store, std::int64_t articleId);
+// Counts one view of the post.
+bool countView(Store& store, std::int64_t articleId);
+// Deletes the post with its comments, pictures and everything else that hangs on it, every user's
+// views of it among them, in one transaction; the pictures' files go first, since on a full disk
+// their room is what the rows' deletion needs.
+bool deletePost(Store& store, std::int64_t articleId);
+// Keeps the user's report of the post for the people who look after the forum (a repeat changes
+// nothing).
+bool report(Store& store, std::int64_t articleId, std::int64_t userId, double now);
+
+// Stars or un-stars a post, follows or un-follows it, stars or un-stars a comment: the new state,
+// or nothing when it cannot be stored. Each looks and writes in one transaction, so that two taps
+// at once undo each other.
+std::optional<bool> toggleStar(Store& store, std::int64_t articleId, std::int64_t userId);
+std::optional<bool> toggleFollow(Store& store, std::int64_t articleId, std::int64_t userId,
+                                 double now);
+std::optional<bool> toggleCommentStar(Store& store, std::int64_t commentId, std::int64_t userId);
 
 // A comment or reply: its post, its group (its own id for a comment) and its author.
 struct CommentItem {
@@ -92,6 +110,16 @@ struct CommentItem {
     std::int64_t userId = 0;
 };
 std::optional<CommentItem> findComment(Store& store, std::int64_t id);
+// Deletes a comment, its replies with it, or a reply.
+bool deleteComment(Store& store, std::int64_t id);
+// A comment among the user's favourites (again: no change), and comments out of them (in one
+// transaction).
+bool collectComment(Store& store, std::int64_t commentId, std::int64_t userId, double now);
+bool uncollectComments(Store& store, std::int64_t userId, const std::vector<std::int64_t>& ids);
+
+// The banner over the recommended posts: its entries in order, each the picture, the page it
+// opens and that page's title; nothing when they cannot be read.
+std::optional<core::Json> banner(const Request& request);
 
 }  // namespace forum
 }  // namespace devserver

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <exception>
+#include <utility>
 
 namespace devserver {
 

@@ -11,8 +11,8 @@ std::vector<Page>& pages() {
 
 }  // namespace
 
-PageRegistration::PageRegistration(std::string pattern, PageHandler handler) {
-    pages().push_back({std::move(pattern), std::move(handler)});
+PageRegistration::PageRegistration(std::string pattern, PageHandler handler, PageRuns runs) {
+    pages().push_back({std::move(pattern), std::move(handler), runs});
 }
 
 const std::vector<Page>& registeredPages() {

@@ -29,19 +29,23 @@ struct PageReply {
 // A page's answer, given the part of the path its pattern captured.
 using PageHandler = std::function<PageReply(Services& services, const std::string& captured)>;
 
+// Where a page's handler runs: on a worker once the data is ready, as the operations do, or at once
+// on its connection's own thread, for a page that needs nothing but its own text (it may not read
+// the store then).
+enum class PageRuns { OnAWorker, AtOnce };
+
 struct Page {
-    std::string pattern;  // a regular expression for the whole path, with one capture group
+    std::string pattern;  // a regular expression for the whole path, with a capture group or none
     PageHandler handler;
+    PageRuns runs = PageRuns::OnAWorker;
 };
 
 // Registers a page the server serves on GET before main runs, at namespace scope in its file:
 //
 //     const PageRegistration kSharedProgramPage(R"(/share/program/([0-9a-f]{32}))", answer);
-//
-// The handler runs on a worker with the store, as the operations do.
 class PageRegistration {
   public:
-    PageRegistration(std::string pattern, PageHandler handler);
+    PageRegistration(std::string pattern, PageHandler handler, PageRuns runs = PageRuns::OnAWorker);
 };
 
 const std::vector<Page>& registeredPages();

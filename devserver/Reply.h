@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/core/Json.h"
 
@@ -13,24 +15,68 @@ namespace devserver {
 // phone number, 501 the access code is not (or no longer) the caller's. A refusal that the person
 // can act on says why in "msg": 500 "TOO MANY TRIES" with "retryAfter" (whole seconds) in "data",
 // 500 "QUOTA EXCEEDED" with the user's "quota" (bytes) in "data".
+//
+// Every refusal names its reason, a few words for the log ("title over 25 UTF-16 units"): the
+// server logs it after the operation's code, and the reply never carries it. A reason holds no
+// secret, and what a client sent only as logged() quotes it.
 struct Reply {
     int code = 200;
     std::string msg = "OK";
     core::Json data = core::Json::object();
+    std::string reason{};
 
     static Reply ok(core::Json data = core::Json::object()) { return {200, "OK", std::move(data)}; }
-    static Reply fail() { return {500, "FAIL", core::Json::object()}; }
-    static Reply alreadyExist() { return {-1, "ALREADY EXIST", core::Json::object()}; }
-    static Reply notExist() { return {-1, "NOT EXIST", core::Json::object()}; }
-    static Reply tooManyTries(double wait) {
-        return {500, "TOO MANY TRIES", {{"retryAfter", static_cast<long long>(std::ceil(wait))}}};
+    // A list under `key`, or the refusal of one that could not be read.
+    static Reply list(const char* key, std::optional<core::Json> items) {
+        return items ? ok({{key, std::move(*items)}}) : fail("the list not read");
+    }
+    static Reply fail(std::string reason) {
+        return {500, "FAIL", core::Json::object(), std::move(reason)};
+    }
+    static Reply alreadyExist(std::string reason) {
+        return {-1, "ALREADY EXIST", core::Json::object(), std::move(reason)};
+    }
+    static Reply notExist(std::string reason) {
+        return {-1, "NOT EXIST", core::Json::object(), std::move(reason)};
+    }
+    static Reply tooManyTries(double wait, std::string reason) {
+        return {500,
+                "TOO MANY TRIES",
+                {{"retryAfter", static_cast<long long>(std::ceil(wait))}},
+                std::move(reason)};
     }
     static Reply quotaExceeded(std::int64_t quota) {
-        return {500, "QUOTA EXCEEDED", {{"quota", quota}}};
+        return {500, "QUOTA EXCEEDED", {{"quota", quota}}, "over the storage quota"};
     }
-    static Reply signedOut() { return {501, "SIGNED IN ELSEWHERE", core::Json::object()}; }
+    static Reply signedOut(std::string reason) {
+        return {501, "SIGNED IN ELSEWHERE", core::Json::object(), std::move(reason)};
+    }
 
+    // The reply as sent: without the reason.
     core::Json toJson() const { return {{"code", code}, {"msg", msg}, {"data", data}}; }
+};
+
+// A value read from a request, or the refusal that reading it came to:
+//
+//     const auto ids = readIdList(request.text("vIds"));
+//     if (!ids) {
+//         return ids.refusal();
+//     }
+template <typename T>
+class Checked {
+  public:
+    Checked(T value) : value_(std::move(value)) {}
+    Checked(Reply refusal) : refusal_(std::move(refusal)) {}
+
+    explicit operator bool() const { return value_.has_value(); }
+    const T& operator*() const { return *value_; }
+    const T* operator->() const { return &*value_; }
+    // Only when there is no value.
+    const Reply& refusal() const { return refusal_; }
+
+  private:
+    std::optional<T> value_;
+    Reply refusal_;
 };
 
 }  // namespace devserver

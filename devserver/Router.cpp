@@ -56,15 +56,15 @@ std::optional<Reply> refusesCaller(Request& request, const protocol::Operation& 
     if (entry.access != Access::SignedIn) {
         return std::nullopt;
     }
-    const auto caller =
-        accounts::userForAccessCode(request.services(), request.text("access_code"));
+    const std::string code = request.text("access_code");
+    const auto caller = accounts::userForAccessCode(request.services(), code);
     if (!caller) {
-        return Reply::signedOut();
+        return Reply::signedOut(code.empty() ? "no access code" : "access code unknown or retired");
     }
     request.setCallerId(*caller);
     if (!entry.caller.empty() && request.has(entry.caller) &&
         request.text(entry.caller) != std::to_string(*caller)) {
-        return Reply::fail();
+        return Reply::fail(std::string(entry.caller) + " is not the signed-in user");
     }
     return std::nullopt;
 }
@@ -75,7 +75,7 @@ Reply Router::dispatch(Request& request) const {
     const auto type = request.type();
     const Operation* operation = type ? find(request.script(), *type) : nullptr;
     if (!operation) {
-        return Reply::fail();
+        return Reply::fail("no such operation");
     }
     request.setOperation(operation->entry);
     if (auto refused = refusesCaller(request, *operation->entry)) {
@@ -91,7 +91,7 @@ Reply Router::dispatch(Request& request) const {
     // when the text is refused.
     const auto taken = limits::take(services, texts, writer);
     if (!taken.event) {
-        return Reply::tooManyTries(taken.wait);
+        return Reply::tooManyTries(taken.wait, "texts a day used up, or not counted");
     }
     Reply reply = operation->handler(request);
     if (reply.code != 200) {

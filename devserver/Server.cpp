@@ -6,17 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <optional>
 
 #include "devserver/Files.h"
+#include "devserver/Ranges.h"
 #include "devserver/Request.h"
-#include "devserver/Secrets.h"
 #include "devserver/Seed.h"
 #include "platform/core/Files.h"
 
@@ -24,21 +22,8 @@ namespace devserver {
 
 namespace {
 
-// Distinct ranges answered in one reply; a request for more gets the whole file.
-constexpr std::size_t kMaxRanges = 16;
-// About what each part of a multipart reply adds (its boundary and headers).
-constexpr std::size_t kRangePartFraming = 128;
-
 constexpr const char* kApiPrefix = "/tornivoApp/api/";
 constexpr const char* kFilesPrefix = "/files/";
-
-// Byte ranges as asked for: (first, last), -1 for a missing end; (-1, N) is the last N bytes.
-using Ranges = std::vector<std::pair<std::int64_t, std::int64_t>>;
-
-std::string page(const char* title, const char* body) {
-    return std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + title +
-           "</title></head><body><h1>" + title + "</h1>" + body + "</body></html>";
-}
 
 const char* contentTypeOf(const std::filesystem::path& path) {
     const std::string extension = path.extension().string();
@@ -55,112 +40,6 @@ const char* contentTypeOf(const std::filesystem::path& path) {
         return "text/html; charset=utf-8";
     }
     return "application/octet-stream";
-}
-
-// Bounds the ranges asked for by the file's length and merges those that overlap or touch, in
-// order: a last byte past the end becomes the end, a suffix longer than the file the whole file,
-// and a range that cannot be satisfied (it starts past the end) is dropped. False when none is
-// left. More than kMaxRanges distinct ranges, or parts that would take more than the file, are
-// answered with the whole file. So a reply never holds more than the file, however many ranges
-// are asked for.
-bool boundRanges(Ranges& ranges, std::size_t size) {
-    if (ranges.empty()) {
-        return true;
-    }
-    const auto length = static_cast<ssize_t>(size);
-    Ranges bounded;
-    for (const auto& [first, last] : ranges) {
-        if (first < 0) {
-            if (last > 0 && length > 0) {
-                bounded.emplace_back(std::max<ssize_t>(length - last, 0), length - 1);
-            }
-        } else if (first < length && (last < 0 || last >= first)) {
-            bounded.emplace_back(first, last < 0 ? length - 1 : std::min(last, length - 1));
-        }
-    }
-    if (bounded.empty()) {
-        return false;
-    }
-    std::sort(bounded.begin(), bounded.end());
-    Ranges merged;
-    for (const auto& range : bounded) {
-        if (!merged.empty() && range.first <= merged.back().second + 1) {
-            merged.back().second = std::max(merged.back().second, range.second);
-        } else {
-            merged.push_back(range);
-        }
-    }
-    // Parts whose framing would make the reply larger than the file: the file instead.
-    std::size_t answered = 0;
-    for (const auto& [first, last] : merged) {
-        answered += static_cast<std::size_t>(last - first + 1) +
-                    (merged.size() > 1 ? kRangePartFraming : 0);
-    }
-    if (merged.size() > kMaxRanges || answered > size) {
-        merged.clear();
-    }
-    ranges = std::move(merged);
-    return true;
-}
-
-// The ranges of a Range header ("bytes=0-99,200-,-50"); nothing for a header that is not a
-// list of byte ranges, which is then ignored.
-std::optional<Ranges> parseRanges(std::string_view header) {
-    constexpr std::string_view kUnit = "bytes=";
-    if (header.size() < kUnit.size() ||
-        !std::equal(kUnit.begin(), kUnit.end(), header.begin(),
-                    [](char a, char b) { return a == (b | 0x20) || a == b; })) {
-        return std::nullopt;
-    }
-    header.remove_prefix(kUnit.size());
-    const auto number = [](std::string_view text) -> std::optional<std::int64_t> {
-        std::int64_t value = 0;
-        const char* end = text.data() + text.size();
-        const auto [stop, error] = std::from_chars(text.data(), end, value);
-        if (text.empty() || error != std::errc() || stop != end || value < 0) {
-            return std::nullopt;
-        }
-        return value;
-    };
-    Ranges ranges;
-    while (!header.empty()) {
-        const auto comma = header.find(',');
-        std::string_view spec = header.substr(0, comma);
-        header = comma == std::string_view::npos ? std::string_view() : header.substr(comma + 1);
-        while (!spec.empty() && (spec.front() == ' ' || spec.front() == '\t')) {
-            spec.remove_prefix(1);
-        }
-        while (!spec.empty() && (spec.back() == ' ' || spec.back() == '\t')) {
-            spec.remove_suffix(1);
-        }
-        if (spec.empty()) {
-            continue;
-        }
-        const auto dash = spec.find('-');
-        if (dash == std::string_view::npos) {
-            return std::nullopt;
-        }
-        const auto first = spec.substr(0, dash);
-        const auto last = spec.substr(dash + 1);
-        if (first.empty()) {
-            const auto suffix = number(last);
-            if (!suffix) {
-                return std::nullopt;
-            }
-            ranges.emplace_back(-1, *suffix);
-            continue;
-        }
-        const auto from = number(first);
-        const auto to = last.empty() ? std::optional<std::int64_t>(-1) : number(last);
-        if (!from || !to || (*to >= 0 && *to < *from)) {
-            return std::nullopt;
-        }
-        ranges.emplace_back(*from, *to);
-    }
-    if (ranges.empty()) {
-        return std::nullopt;
-    }
-    return ranges;
 }
 
 HttpReply textReply(int status, std::string contentType, std::string body) {
@@ -315,10 +194,10 @@ bool Server::answersAtOnce(const HttpRequest& request) const {
     if (request.method != "GET" && request.method != "HEAD") {
         return false;
     }
-    // The registered pages read the store; the stored files and the fixed pages need nothing.
+    // The stored files need nothing a worker holds; a registered page says where it runs.
     for (const auto& [pattern, registered] : pages_) {
         if (std::regex_match(request.path, pattern)) {
-            return false;
+            return registered->runs == PageRuns::AtOnce;
         }
     }
     return true;
@@ -353,20 +232,7 @@ HttpReply Server::answer(HttpRequest& request) {
     if (request.method != "GET" && request.method != "HEAD") {
         return {.status = 405};
     }
-    if (path == "/ds/123/zcsm.html") {
-        return textReply(200, "text/html; charset=utf-8",
-                         page("用户协议",
-                              "<p>欢迎使用 Tornivo。注册即表示你同意遵守社区规范：分享真实的"
-                              "加工经验，尊重他人的作品与意见，不发布违法或侵权的内容。</p>"));
-    }
-    if (path == "/ds/123/cjwt.html") {
-        return textReply(200, "text/html; charset=utf-8",
-                         page("常见问题",
-                              "<h2>收不到验证码?</h2><p>请确认手机号填写正确，60秒后可重新获取。"
-                              "</p><h2>生成的程序保存在哪里?</h2><p>程序文件保存在应用的文稿"
-                              "目录 MACROCODE 中，可在程序查看页复制或分享。</p>"));
-    }
-    // The pages of the scripts and seeds (a shared program, the demo shop).
+    // The registered pages (a shared program, the demo shop, the help pages).
     for (const auto& [pattern, registered] : pages_) {
         std::smatch match;
         if (std::regex_match(path, match, pattern)) {
@@ -382,7 +248,8 @@ HttpReply Server::answer(HttpRequest& request) {
 HttpReply Server::answerApi(HttpRequest& http, const std::string& script) {
     if (http.filesLost) {
         log_.line(logged(script) + ": an upload could not be written");
-        return textReply(200, "application/json", core::toCompactJson(Reply::fail().toJson()));
+        return textReply(200, "application/json",
+                         core::toCompactJson(Reply::fail("upload not written").toJson()));
     }
     // The uploads' files stay the exchange's, removed when it ends unless moved into place.
     Request request(script, std::move(http.fields), http.files, services_, baseUrlFor(http),
@@ -395,22 +262,27 @@ HttpReply Server::answerApi(HttpRequest& http, const std::string& script) {
             reply = router_.dispatch(request);
         } catch (const std::exception& e) {
             log_.line("error: " + logged(e.what()));
-            reply = Reply::fail();
+            reply = Reply::fail("an error, logged above");
         }
     }
-    // A known operation's script is the protocol table's own name; any other goes as sent.
+    // A known operation's script is the protocol table's own name; any other goes as sent. A
+    // refusal's reason follows its code, and goes no further.
     const auto type = request.type();
     const bool known = type && router_.find(request.script(), *type);
     log_.line((known ? request.script() : logged(request.script())) + " type " +
               (type ? std::to_string(*type) : "?") + ": " + std::to_string(reply.code) +
-              (known ? "" : " (no such operation)"));
+              (reply.reason.empty() ? "" : " (" + reply.reason + ")"));
     return textReply(200, "application/json", core::toCompactJson(reply.toJson()));
 }
 
 HttpReply Server::answerPage(const Page& page, const std::string& captured) {
     PageReply reply;
     {
-        std::shared_lock ready(ready_);
+        // A page answered at once reads no data, so it waits for none to be ready.
+        std::shared_lock ready(ready_, std::defer_lock);
+        if (page.runs == PageRuns::OnAWorker) {
+            ready.lock();
+        }
         try {
             reply = page.handler(services_, captured);
         } catch (const std::exception& e) {
@@ -434,43 +306,8 @@ HttpReply Server::answerFile(const HttpRequest& request, const std::string& stor
         return {.status = 404};
     }
     // Read from the file as the reply goes out: a large movie is never held in memory whole.
-    auto body = std::make_shared<FileBody>(fd);
-    const auto size = static_cast<std::size_t>(info.st_size);
-    const std::string contentType = contentTypeOf(*path);
-    const std::string total = "/" + std::to_string(size);
-    Ranges ranges;
-    if (const std::string header = request.header("Range"); !header.empty()) {
-        ranges = parseRanges(header).value_or(Ranges());
-    }
-    if (!boundRanges(ranges, size)) {
-        return {.status = 416, .headers = {{"Content-Range", "bytes *" + total}}};
-    }
-    HttpReply reply{.status = ranges.empty() ? 200 : 206, .file = body};
-    const auto span = [](const std::pair<std::int64_t, std::int64_t>& range) {
-        return "bytes " + std::to_string(range.first) + "-" + std::to_string(range.second);
-    };
-    if (ranges.size() > 1) {
-        const std::string boundary = secrets::randomHex(12);
-        reply.headers = {{"Content-Type", "multipart/byteranges; boundary=" + boundary}};
-        for (const auto& range : ranges) {
-            body->addText("--" + boundary + "\r\nContent-Type: " + contentType +
-                          "\r\nContent-Range: " + span(range) + total + "\r\n\r\n");
-            body->addSpan(static_cast<std::uint64_t>(range.first),
-                          static_cast<std::uint64_t>(range.second - range.first + 1));
-            body->addText("\r\n");
-        }
-        body->addText("--" + boundary + "--\r\n");
-        return reply;
-    }
-    reply.headers = {{"Content-Type", contentType}};
-    if (ranges.empty()) {
-        body->addSpan(0, size);
-    } else {
-        reply.headers.emplace_back("Content-Range", span(ranges.front()) + total);
-        body->addSpan(static_cast<std::uint64_t>(ranges.front().first),
-                      static_cast<std::uint64_t>(ranges.front().second - ranges.front().first + 1));
-    }
-    return reply;
+    return fileReply(std::make_shared<FileBody>(fd), static_cast<std::size_t>(info.st_size),
+                     contentTypeOf(*path), request.header("Range"));
 }
 
 std::string Server::baseUrlFor(const HttpRequest& request) const {

@@ -40,8 +40,8 @@ struct ServerOptions {
     int port = 0;
 };
 
-// The HTTP side: form posts to /tornivoApp/api/SCRIPT go through the router, side by side; the
-// fixed pages under /ds/123/ and the stored files under /files/ are served as they are.
+// The HTTP side: form posts to /tornivoApp/api/SCRIPT go through the router, side by side; GETs
+// are answered by the registered pages (Pages.h) and, under /files/, with the stored files.
 class Server {
   public:
     // Takes the data folder for itself, opens it, listens, tidies what a killed server left and
@@ -76,7 +76,8 @@ class Server {
     // Where uploads are written while their requests last: a folder of this process's own.
     std::filesystem::path incomingDir() const;
     HttpReply answer(HttpRequest& request);
-    // Whether a request is answered on its connection's thread (a stored file, a fixed page).
+    // Whether a request is answered on its connection's thread (a stored file, a page that runs at
+    // once).
     bool answersAtOnce(const HttpRequest& request) const;
     // The file parts a request may keep (Router::fileFields).
     std::vector<std::string> fileFields(const HttpRequest& request);

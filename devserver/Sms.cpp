@@ -27,17 +27,23 @@ std::string logLine(std::string_view phone, std::string_view code) {
     return "sms to " + std::string(phone) + ": " + std::string(code) + " (valid for 10 minutes)";
 }
 
-bool send(Services& services, std::string_view phone, Purpose purpose, std::string_view address) {
+SendResult send(Services& services, std::string_view phone, Purpose purpose,
+                std::string_view address) {
     const std::string key = sendKey(phone, purpose, address);
     auto& db = services.store.db();
     const std::string code = secrets::randomDigits(kCodeDigits);
     // Checked and counted in one transaction, so that requests at once cannot pass the bounds.
     sql::Transaction tx(db);
-    if (!tx || !limits::within(services, kSendsPerMinute, key) ||
+    if (!tx) {
+        return SendResult::NotStored;
+    }
+    if (!limits::within(services, kSendsPerMinute, key) ||
         !limits::within(services, kSendsPerHour, key) ||
         !limits::within(services, kSendsFromAddressPerHour, address) ||
-        !limits::within(services, kSendsFromAddressPerDay, address) ||
-        !limits::count(services, kSendsPerMinute, key) ||
+        !limits::within(services, kSendsFromAddressPerDay, address)) {
+        return SendResult::TooMany;
+    }
+    if (!limits::count(services, kSendsPerMinute, key) ||
         !limits::count(services, kSendsFromAddressPerHour, address) ||
         !db.executeUpdate(
             "insert into sms_codes(phone, address, code_hash, expires_at, failed_tries) "
@@ -45,10 +51,10 @@ bool send(Services& services, std::string_view phone, Purpose purpose, std::stri
             "code_hash = excluded.code_hash, expires_at = excluded.expires_at, failed_tries = 0",
             {phone, address, codeHash(phone, code), services.now() + kCodeLifetime}) ||
         !tx.commit()) {
-        return false;
+        return SendResult::NotStored;
     }
     services.log.line(logLine(phone, code));
-    return true;
+    return SendResult::Sent;
 }
 
 CheckResult check(Services& services, std::string_view phone, std::string_view code,
@@ -69,7 +75,7 @@ CheckResult check(Services& services, std::string_view phone, std::string_view c
     }
     sql::Transaction tx(db);
     if (!tx) {
-        return CheckResult::Wrong;
+        return CheckResult::NotStored;
     }
     auto rows = db.executeQuery(
         "select code_hash, expires_at, failed_tries from sms_codes where phone = ? and address = ?",
@@ -109,10 +115,10 @@ CheckResult check(Services& services, std::string_view phone, std::string_view c
                           "on conflict(phone, address) do update set expires_at = "
                           "excluded.expires_at",
                           {phone, address, services.now() + kVerifiedLifetime})) {
-        return CheckResult::Wrong;
+        return CheckResult::NotStored;
     }
     limits::uncount(services, *counted);
-    return tx.commit() ? CheckResult::Confirmed : CheckResult::Wrong;
+    return tx.commit() ? CheckResult::Confirmed : CheckResult::NotStored;
 }
 
 bool isVerified(Services& services, std::string_view phone, std::string_view address) {

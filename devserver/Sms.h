@@ -28,18 +28,21 @@ constexpr limits::Limit kFailedChecksPerAddress{"failed sms checks from", 30, 60
 enum class Purpose { Registration, Password, NewNumber };
 
 // "Sends" a new code to the phone for a client address: it replaces the pair's earlier one and is
-// written to the log as "sms to PHONE: CODE". False when a bound for the phone, purpose and address
-// (kSendsPerMinute, kSendsPerHour) or for the address (kSendsFromAddressPerHour,
-// kSendsFromAddressPerDay) is reached, or it cannot be stored.
-bool send(Services& services, std::string_view phone, Purpose purpose, std::string_view address);
+// written to the log as "sms to PHONE: CODE". TooMany when a bound for the phone, purpose and
+// address (kSendsPerMinute, kSendsPerHour) or for the address (kSendsFromAddressPerHour,
+// kSendsFromAddressPerDay) is reached, NotStored when it cannot be stored.
+enum class SendResult { Sent, TooMany, NotStored };
+SendResult send(Services& services, std::string_view phone, Purpose purpose,
+                std::string_view address);
 
-enum class CheckResult { Confirmed, Wrong, NoCode, Limited };
+enum class CheckResult { Confirmed, Wrong, NoCode, Limited, NotStored };
 // Checks a typed code from a client address against the code sent for that address. A right code
 // marks the phone verified for the address; the code stays checkable until the guarded request
 // succeeds (consumeVerification) or it expires. A wrong one counts as a try, and the fifth wrong
 // try voids the code. An expired or void code, or none, is NoCode. Every failed check counts
 // against the address; past kFailedChecksPerAddress each check is Limited, right codes too, and so
-// is every check when the store cannot count it.
+// is every check when the store cannot count it. A check whose code cannot be read, or a right
+// one whose verification cannot be stored, is NotStored.
 CheckResult check(Services& services, std::string_view phone, std::string_view code,
                   std::string_view address);
 

@@ -134,4 +134,18 @@ bool Store::migrate(std::string& error) {
     return true;
 }
 
+bool runForEachId(sql::Database& db, std::string_view statement,
+                  const std::vector<std::int64_t>& ids, std::int64_t userId) {
+    sql::Transaction tx(db);
+    if (!tx) {
+        return false;
+    }
+    for (const auto id : ids) {
+        if (!db.executeUpdate(statement, {id, userId})) {
+            return false;
+        }
+    }
+    return tx.commit();
+}
+
 }  // namespace devserver

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/core/Json.h"
 #include "platform/sql/Database.h"
 
 namespace devserver {
@@ -56,5 +60,24 @@ class Store {
     std::filesystem::path dataDir_;
     std::shared_ptr<Connections> connections_;
 };
+
+// The rows as a JSON list, each entry made by `entry` from its row; nothing when they cannot all be
+// read.
+template <typename Entry>
+std::optional<core::Json> jsonList(sql::ResultSet rows, Entry&& entry) {
+    core::Json list = core::Json::array();
+    while (rows.next()) {
+        list.push_back(entry(rows));
+    }
+    if (rows.failed()) {
+        return std::nullopt;
+    }
+    return list;
+}
+
+// Runs `statement` once for each id, with the id as ?1 and `userId` as ?2, all in one transaction
+// (removing a user's entries of a list): false, and nothing changed, when one run fails.
+bool runForEachId(sql::Database& db, std::string_view statement,
+                  const std::vector<std::int64_t>& ids, std::int64_t userId);
 
 }  // namespace devserver

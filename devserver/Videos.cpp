@@ -1,10 +1,14 @@
 #include "devserver/Videos.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <set>
 
+#include "devserver/Files.h"
 #include "devserver/Request.h"
 #include "devserver/Store.h"
+#include "devserver/Times.h"
 
 namespace devserver::videos {
 
@@ -42,42 +46,12 @@ std::optional<std::int64_t> create(Store& store, const NewVideo& video) {
     return result.lastInsertId;
 }
 
-std::optional<std::int64_t> idFromText(std::string_view text) {
-    std::int64_t id = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, id);
-    if (text.empty() || error != std::errc() || stop != end || id <= 0) {
-        return std::nullopt;
-    }
-    return id;
-}
-
-std::optional<std::int64_t> idFromJson(const core::Json& value) {
-    if (value.is_number_integer()) {
-        const auto id = value.get<std::int64_t>();
-        return id > 0 ? std::optional(id) : std::nullopt;
-    }
-    if (value.is_string()) {
-        return idFromText(value.get_ref<const std::string&>());
-    }
-    return std::nullopt;
-}
-
-std::optional<std::int64_t> pageOf(const Request& request) {
+Checked<std::int64_t> pageOf(const Request& request) {
     const auto page = request.integer("offset");
     if (!page || *page < 0 || *page > 1'000'000) {
-        return std::nullopt;
+        return Reply::fail("offset not a page number");
     }
-    return page;
-}
-
-core::Json listItem(const Request& request, const sql::ResultSet& row) {
-    return {
-        {"vId", std::to_string(row.integer("id"))},
-        {"vCover", request.fileUrl(row.text("cover").value_or(""))},
-        {"vTitle", row.text("title").value_or("")},
-        {"uName", row.text("uploader").value_or("")},
-    };
+    return *page;
 }
 
 std::optional<bool> toggleSubscription(Store& store, std::int64_t userId, std::int64_t uploaderId,
@@ -116,6 +90,319 @@ std::string durationText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%02ld:%02ld", whole / 60, whole % 60);
     return text;
+}
+
+bool isSubscribed(Store& store, std::int64_t userId, std::int64_t uploaderId) {
+    auto rows = store.db().executeQuery(
+        "select 1 from video_subscriptions where user_id = ? and uploader_id = ?",
+        {userId, uploaderId});
+    return rows.next();
+}
+
+bool addFavourite(Store& store, std::int64_t userId, std::int64_t videoId, double now) {
+    return static_cast<bool>(store.db().executeUpdate(
+        "insert or ignore into video_favourites(user_id, video_id, created_at) values(?, ?, ?)",
+        {userId, videoId, now}));
+}
+
+bool removeFavourites(Store& store, std::int64_t userId, const std::vector<std::int64_t>& ids) {
+    return runForEachId(store.db(),
+                        "delete from video_favourites where user_id = ?2 and video_id = ?1", ids,
+                        userId);
+}
+
+bool isFavourite(Store& store, std::int64_t userId, std::int64_t videoId) {
+    auto rows = store.db().executeQuery(
+        "select 1 from video_favourites where user_id = ? and video_id = ?", {userId, videoId});
+    return rows.next();
+}
+
+bool addComment(Store& store, std::int64_t videoId, std::int64_t userId, const std::string& content,
+                double now) {
+    return static_cast<bool>(store.db().executeUpdate(
+        "insert into video_comments(video_id, user_id, content, created_at) values(?, ?, ?, ?)",
+        {videoId, userId, content, now}));
+}
+
+bool addReply(Store& store, std::int64_t videoId, std::int64_t commentId, std::int64_t userId,
+              std::int64_t toUserId, const std::string& content, double now) {
+    return static_cast<bool>(store.db().executeUpdate(
+        "insert into video_comments(video_id, parent_id, user_id, to_user_id, content, "
+        "created_at) values(?, ?, ?, ?, ?, ?)",
+        {videoId, commentId, userId, toUserId, content, now}));
+}
+
+std::optional<std::int64_t> replyTarget(Store& store, std::int64_t commentId, std::int64_t entryId,
+                                        std::int64_t authorId) {
+    auto named = store.db().executeQuery(
+        "select c.video_id from video_comments e join video_comments c on c.id = ? "
+        "and c.parent_id is null where e.id = ? and e.user_id = ? and "
+        "(e.id = c.id or e.parent_id = c.id)",
+        {commentId, entryId, authorId});
+    if (!named.next()) {
+        return std::nullopt;
+    }
+    return named.integer("video_id");
+}
+
+namespace {
+
+// Videos to be listed as listItem reads them: "v" the videos, "u" their uploaders; a where clause
+// and an order follow.
+constexpr const char* kListSelect =
+    "select v.id, v.cover, v.title, u.name as uploader from videos v "
+    "join users u on u.id = v.user_id ";
+
+// The row of such a query as the lists show a video: "vId", "vCover", "vTitle", "uName".
+core::Json listItem(const Request& request, const sql::ResultSet& row) {
+    return {
+        {"vId", std::to_string(row.integer("id"))},
+        {"vCover", request.fileUrl(row.text("cover").value_or(""))},
+        {"vTitle", row.text("title").value_or("")},
+        {"uName", row.text("uploader").value_or("")},
+    };
+}
+
+// Megabytes with two decimals: the unit of "vSize" in a user's list.
+std::string megabytes(std::int64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    return text;
+}
+
+// Whether two files hold the same bytes, read a block at a time.
+bool sameContents(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::ifstream first(a, std::ios::binary);
+    std::ifstream second(b, std::ios::binary);
+    std::string left(64 * 1024, '\0');
+    std::string right(left.size(), '\0');
+    while (first && second) {
+        first.read(left.data(), static_cast<std::streamsize>(left.size()));
+        second.read(right.data(), static_cast<std::streamsize>(right.size()));
+        if (first.gcount() != second.gcount() ||
+            left.compare(0, static_cast<std::size_t>(first.gcount()), right, 0,
+                         static_cast<std::size_t>(second.gcount())) != 0) {
+            return false;
+        }
+    }
+    return first.eof() && second.eof();
+}
+
+// The stored files of the videos that no other video names.
+std::vector<std::string> filesOnlyOf(Store& store, const std::vector<Video>& doomed) {
+    std::set<std::int64_t> ids;
+    for (const auto& video : doomed) {
+        ids.insert(video.id);
+    }
+    std::vector<std::string> files;
+    for (const auto& video : doomed) {
+        for (const std::string& name : {video.file, video.cover}) {
+            auto users = store.db().executeQuery(
+                "select id from videos where file = ?1 or cover = ?1", {name});
+            bool shared = false;
+            while (users.next()) {
+                shared = shared || !ids.contains(users.integer("id"));
+            }
+            if (!shared && !users.failed() &&
+                std::find(files.begin(), files.end(), name) == files.end()) {
+                files.push_back(name);
+            }
+        }
+    }
+    return files;
+}
+
+}  // namespace
+
+std::optional<core::Json> recommended(const Request& request) {
+    auto& db = request.store().db();
+    return jsonList(
+        db.executeQuery("select t.id, t.name from skill_tags t where exists "
+                        "(select 1 from videos v where v.tag_id = t.id) order by t.position, t.id"),
+        [&](const sql::ResultSet& tags) -> core::Json {
+            const std::int64_t tag = tags.integer("id");
+            // A category whose videos cannot be read shows none.
+            auto items =
+                jsonList(db.executeQuery(std::string(kListSelect) +
+                                             "where v.tag_id = ? order by v.created_at "
+                                             "desc, v.id desc limit ?",
+                                         {tag, kRecommendedPerCategory}),
+                         [&request](const sql::ResultSet& row) { return listItem(request, row); });
+            return {{"issue", {{"isuId", tag}, {"isuName", tags.text("name").value_or("")}}},
+                    {"video", items.value_or(core::Json::array())}};
+        });
+}
+
+std::optional<core::Json> ofCategory(const Request& request, std::int64_t tagId,
+                                     std::int64_t page) {
+    return jsonList(request.store().db().executeQuery(
+                        std::string(kListSelect) + "where v.tag_id = ? order by v.created_at desc, "
+                                                   "v.id desc limit ? offset ?",
+                        {tagId, kPageSize, page * kPageSize}),
+                    [&request](const sql::ResultSet& row) { return listItem(request, row); });
+}
+
+std::optional<core::Json> commentGroups(const Request& request, std::int64_t videoId,
+                                        std::int64_t page) {
+    auto& db = request.store().db();
+    const auto from = [&request](const sql::ResultSet& rows) {
+        return core::Json{{"uId", std::to_string(rows.integer("uid"))},
+                          {"uName", rows.text("name").value_or("")},
+                          {"uIcon", request.fileUrl(rows.text("icon").value_or(""))},
+                          {"fromId", std::to_string(rows.integer("id"))}};
+    };
+    auto comments = db.executeQuery(
+        "select c.id, c.content, c.created_at, u.id as uid, u.name, u.icon "
+        "from video_comments c join users u on u.id = c.user_id "
+        "where c.video_id = ? and c.parent_id is null "
+        "order by c.created_at desc, c.id desc limit ? offset ?",
+        {videoId, kPageSize, page * kPageSize});
+    core::Json groups = core::Json::array();
+    while (comments.next()) {
+        const std::string comment = std::to_string(comments.integer("id"));
+        core::Json group = core::Json::array();
+        group.push_back({{"id", comment},
+                         {"time", timeText(comments.real("created_at"))},
+                         {"content", comments.text("content").value_or("")},
+                         {"from", from(comments)}});
+        auto replies = db.executeQuery(
+            "select r.id, r.content, r.created_at, u.id as uid, u.name, u.icon, "
+            "t.id as tid, t.name as tname from video_comments r "
+            "join users u on u.id = r.user_id join users t on t.id = r.to_user_id "
+            "where r.parent_id = ? order by r.created_at, r.id",
+            {comments.integer("id")});
+        while (replies.next()) {
+            group.push_back({{"id", comment},
+                             {"time", timeText(replies.real("created_at"))},
+                             {"content", replies.text("content").value_or("")},
+                             {"from", from(replies)},
+                             {"to",
+                              {{"uId", std::to_string(replies.integer("tid"))},
+                               {"uName", replies.text("tname").value_or("")}}}});
+        }
+        if (replies.failed()) {
+            return std::nullopt;
+        }
+        groups.push_back(std::move(group));
+    }
+    if (comments.failed()) {
+        return std::nullopt;
+    }
+    return groups;
+}
+
+std::optional<core::Json> matching(const Request& request, const std::string& pattern,
+                                   const std::optional<std::string>& textQuery, std::int64_t page) {
+    constexpr const char* kMatching =
+        "select v.id, v.tag_id, v.title, v.cover, u.name from videos v "
+        "join users u on u.id = v.user_id "
+        "where (v.title like ?1 escape '\\' or v.describe like ?1 escape '\\') ";
+    auto& db = request.store().db();
+    auto rows =
+        textQuery
+            ? db.executeQuery(
+                  std::string(kMatching) +
+                      "and v.id in (select rowid from videos_text where videos_text match ?4) "
+                      "order by v.created_at desc, v.id desc limit ?2 offset ?3",
+                  {pattern, kPageSize, page * kPageSize, *textQuery})
+            : db.executeQuery(std::string(kMatching) +
+                                  "order by v.created_at desc, v.id desc limit ?2 offset ?3",
+                              {pattern, kPageSize, page * kPageSize});
+    return jsonList(std::move(rows), [&request](const sql::ResultSet& row) -> core::Json {
+        return {{"vId", std::to_string(row.integer("id"))},
+                {"vIsuId", row.integer("tag_id")},
+                {"vTitle", row.text("title").value_or("")},
+                {"vCover", request.fileUrl(row.text("cover").value_or(""))},
+                {"uName", row.text("name").value_or("")}};
+    });
+}
+
+std::optional<core::Json> subscribedUploaders(const Request& request, std::int64_t userId,
+                                              std::int64_t page) {
+    auto& db = request.store().db();
+    auto rows = db.executeQuery(
+        "select u.id, u.name, u.icon from video_subscriptions s join users u "
+        "on u.id = s.uploader_id where s.user_id = ? order by s.created_at desc, s.uploader_id "
+        "limit ? offset ?",
+        {userId, kPageSize, page * kPageSize});
+    return jsonList(std::move(rows), [&](const sql::ResultSet& uploaders) {
+        const std::int64_t uploader = uploaders.integer("id");
+        core::Json entry = {
+            {"uId", std::to_string(uploader)},
+            {"uIcon", request.fileUrl(uploaders.text("icon").value_or(""))},
+            {"uName", uploaders.text("name").value_or("")},
+        };
+        auto latest = db.executeQuery(
+            "select id, tag_id, title, cover, created_at from videos where user_id = ? "
+            "order by created_at desc, id desc limit 1",
+            {uploader});
+        if (latest.next()) {
+            const std::int64_t video = latest.integer("id");
+            entry["latest"] = {
+                {"vId", std::to_string(video)},
+                {"vIsuId", latest.integer("tag_id")},
+                {"vTitle", latest.text("title").value_or("")},
+                {"vCover", request.fileUrl(latest.text("cover").value_or(""))},
+                {"vCreateTime", timeText(latest.real("created_at"))},
+                {"vComCount", commentCount(request.store(), video)},
+            };
+        }
+        return entry;
+    });
+}
+
+std::optional<core::Json> ofUser(const Request& request, std::int64_t userId, std::int64_t page) {
+    return jsonList(
+        request.store().db().executeQuery(
+            "select id, tag_id, title, cover, file, size, duration, created_at from "
+            "videos where user_id = ? order by created_at desc, id desc limit ? offset ?",
+            {userId, kPageSize, page * kPageSize}),
+        [&request](const sql::ResultSet& row) -> core::Json {
+            return {
+                {"vId", std::to_string(row.integer("id"))},
+                {"vTitle", row.text("title").value_or("")},
+                {"vCover", request.fileUrl(row.text("cover").value_or(""))},
+                {"vIsuId", std::to_string(row.integer("tag_id"))},
+                {"vURL", request.fileUrl(row.text("file").value_or(""))},
+                {"vSize", megabytes(row.integer("size"))},
+                {"vDuration", durationText(row.real("duration"))},
+                {"vCreateTime", timeText(row.real("created_at"))},
+            };
+        });
+}
+
+std::optional<std::int64_t> findRepeat(Store& store, std::int64_t userId, const std::string& title,
+                                       const std::filesystem::path& movie, std::uint64_t size,
+                                       double since) {
+    auto rows = store.db().executeQuery(
+        "select id, file from videos where user_id = ? and title = ? and size = ? and "
+        "created_at >= ? order by id",
+        {userId, title, static_cast<std::int64_t>(size), since});
+    while (rows.next()) {
+        const auto path = storedPath(store, rows.text("file").value_or(""));
+        if (path && sameContents(*path, movie)) {
+            return rows.integer("id");
+        }
+    }
+    return std::nullopt;
+}
+
+bool deleteOwn(Store& store, std::int64_t userId, const std::vector<Video>& doomed) {
+    auto& db = store.db();
+    sql::Transaction tx(db);
+    if (!tx) {
+        return false;
+    }
+    for (const auto& file : filesOnlyOf(store, doomed)) {
+        removeStoredFile(store, file);
+    }
+    for (const auto& video : doomed) {
+        if (!db.executeUpdate("delete from videos where id = ? and user_id = ?",
+                              {video.id, userId})) {
+            return false;
+        }
+    }
+    return tx.commit();
 }
 
 }  // namespace devserver::videos

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "devserver/Reply.h"
 #include "platform/core/Json.h"
-#include "platform/sql/Database.h"
 
 namespace devserver {
 
@@ -49,23 +51,11 @@ struct NewVideo {
 };
 std::optional<std::int64_t> create(Store& store, const NewVideo& video);
 
-// A whole number from a form field's text ("12"), or from a JSON list element (12 or "12").
-std::optional<std::int64_t> idFromText(std::string_view text);
-std::optional<std::int64_t> idFromJson(const core::Json& value);
-
 // A movie's length as the lists show it, "mm:ss".
 std::string durationText(double seconds);
 
-// "offset" as a page number from 0; nothing for anything else.
-std::optional<std::int64_t> pageOf(const Request& request);
-
-// The start of a query that lists videos as listItem reads them: "v" the videos, "u" their
-// uploaders; a where clause and an order follow.
-inline constexpr const char* kListSelect =
-    "select v.id, v.cover, v.title, u.name as uploader from videos v "
-    "join users u on u.id = v.user_id ";
-// The row of such a query as the lists show a video: "vId", "vCover", "vTitle", "uName".
-core::Json listItem(const Request& request, const sql::ResultSet& row);
+// "offset" as a page number from 0; refused for anything else.
+Checked<std::int64_t> pageOf(const Request& request);
 
 // Subscribes the user to the uploader or ends the subscription; whether it now holds. Nothing
 // when it cannot be stored.
@@ -73,6 +63,56 @@ std::optional<bool> toggleSubscription(Store& store, std::int64_t userId, std::i
                                        double now);
 std::int64_t subscriberCount(Store& store, std::int64_t uploaderId);
 std::int64_t commentCount(Store& store, std::int64_t videoId);
+bool isSubscribed(Store& store, std::int64_t userId, std::int64_t uploaderId);
+
+// The video among the user's favourites (again: nothing changes), and videos out of them (in one
+// transaction).
+bool addFavourite(Store& store, std::int64_t userId, std::int64_t videoId, double now);
+bool removeFavourites(Store& store, std::int64_t userId, const std::vector<std::int64_t>& ids);
+bool isFavourite(Store& store, std::int64_t userId, std::int64_t videoId);
+
+// A comment on a video, and a reply filed under a comment to the user `toUserId`.
+bool addComment(Store& store, std::int64_t videoId, std::int64_t userId, const std::string& content,
+                double now);
+bool addReply(Store& store, std::int64_t videoId, std::int64_t commentId, std::int64_t userId,
+              std::int64_t toUserId, const std::string& content, double now);
+// The video of the comment `commentId` when `entryId` is that comment or one of its replies and
+// `authorId` wrote it; nothing for anything else.
+std::optional<std::int64_t> replyTarget(Store& store, std::int64_t commentId, std::int64_t entryId,
+                                        std::int64_t authorId);
+
+// The lists as the app reads them, newest first, a page at a time; nothing when they cannot be
+// read.
+//
+// A few videos of each skill category that has any, the categories in the tag list's order.
+std::optional<core::Json> recommended(const Request& request);
+std::optional<core::Json> ofCategory(const Request& request, std::int64_t tagId, std::int64_t page);
+// A video's comments, each followed by its replies, oldest first. Every entry of a group carries
+// the comment's "id" (what a reply is filed under) and its own "fromId" (the entry a reply
+// answers).
+std::optional<core::Json> commentGroups(const Request& request, std::int64_t videoId,
+                                        std::int64_t page);
+// The videos whose title or description is LIKE `pattern`, found through the trigram index with
+// `textQuery` when given (centre::trigramQuery).
+std::optional<core::Json> matching(const Request& request, const std::string& pattern,
+                                   const std::optional<std::string>& textQuery, std::int64_t page);
+// The uploaders the user subscribes to, the latest subscription first, each with their latest
+// video ("latest") when they have one.
+std::optional<core::Json> subscribedUploaders(const Request& request, std::int64_t userId,
+                                              std::int64_t page);
+// A user's own videos.
+std::optional<core::Json> ofUser(const Request& request, std::int64_t userId, std::int64_t page);
+
+// The user's video of the same title whose movie holds the very bytes of `movie`, stored since
+// `since` (a retry after a lost reply).
+std::optional<std::int64_t> findRepeat(Store& store, std::int64_t userId, const std::string& title,
+                                       const std::filesystem::path& movie, std::uint64_t size,
+                                       double since);
+// Deletes the user's videos with their comments, favourites and files, in one transaction. The
+// files go before the rows, so that deleting works on a full disk: their room is what the rows'
+// deletion needs. Should the rows stay after all, they name files that are gone, and the next
+// try removes them. A file another video names too (copies of a seeded row may share one) stays.
+bool deleteOwn(Store& store, std::int64_t userId, const std::vector<Video>& doomed);
 
 }  // namespace videos
 }  // namespace devserver

@@ -7,6 +7,7 @@
 #include "devserver/Checks.h"
 #include "devserver/Files.h"
 #include "devserver/Forum.h"
+#include "devserver/Ids.h"
 #include "devserver/Log.h"
 #include "devserver/Request.h"
 #include "devserver/Router.h"
@@ -22,19 +23,11 @@ int pageOf(const Request& request) {
     return offset < 0 || offset > 100000 ? -1 : static_cast<int>(offset);
 }
 
-// A text the client typed for others to read: printable (line breaks allowed), not blank, within
-// its limit.
-bool isReadable(std::string_view text, const protocol::TextLimit& limit) {
-    const auto length = printableLength(text, true);
-    return length && *length > 0 && protocol::fits(text, limit) &&
-           text.find_first_not_of(" \n\r\t") != std::string_view::npos;
-}
-
 // Type 10: the recommended posts, newest first, a page at a time.
 Reply listRecommendedPosts(Request& request) {
     const int page = pageOf(request);
     if (page < 0) {
-        return Reply::fail();
+        return Reply::fail("offset not a page number");
     }
     return Reply::ok({{"articles", forum::postList(request, request.callerId(),
                                                    {.cut = cutOf(request), .page = page})}});
@@ -47,12 +40,12 @@ Reply listFollowed(Request& request) {
     if (const std::string other = request.text("otherUId"); !other.empty()) {
         const auto id = request.integer("otherUId");
         if (!id || !accounts::find(request.store(), *id)) {
-            return Reply::fail();
+            return Reply::fail("otherUId names no user");
         }
         follower = *id;
     }
     if (page < 0) {
-        return Reply::fail();
+        return Reply::fail("offset not a page number");
     }
     return Reply::ok({{"articles", forum::postList(request, request.callerId(),
                                                    {.kind = forum::PostQuery::Kind::FollowedBy,
@@ -68,10 +61,8 @@ Reply publish(Request& request) {
     auto& store = request.store();
     const std::string title = request.text("artTitle");
     const std::string content = request.text("artContent");
-    const auto titleLength = printableLength(title);
-    if (!titleLength || *titleLength == 0 || !protocol::fits(title, protocol::limits::kPostTitle) ||
-        title.find_first_not_of(' ') == std::string::npos) {
-        return Reply::fail();
+    if (const auto why = typedTextRefusal("title", title, protocol::limits::kPostTitle)) {
+        return Reply::fail(*why);
     }
 
     std::vector<std::string> names;
@@ -79,41 +70,54 @@ Reply publish(Request& request) {
     if (request.has("artPicOccupy")) {
         occupy = request.text("artPicOccupy");
         const auto list = core::parseJson(*occupy);
-        if (!list || !list->is_array() || list->size() > forum::kMaxPictures) {
-            return Reply::fail();
+        if (!list || !list->is_array()) {
+            return Reply::fail("artPicOccupy not a JSON list");
+        }
+        if (list->size() > forum::kMaxPictures) {
+            return Reply::fail("over " + std::to_string(forum::kMaxPictures) + " pictures");
         }
         std::set<std::string> distinct;
         for (const auto& name : *list) {
             if (!name.is_string() || !printableLength(name.get<std::string>()) ||
                 name.get_ref<const std::string&>().empty() ||
                 !distinct.insert(name.get<std::string>()).second) {
-                return Reply::fail();
+                return Reply::fail("a picture's name empty, not printable or repeated");
             }
             names.push_back(name.get<std::string>());
         }
     }
     const auto parts = request.files("artPics[]");
     if (parts.size() != names.size()) {
-        return Reply::fail();
+        return Reply::fail("not one picture sent for each name in artPicOccupy");
     }
-    const auto units = forum::bodyUnits(content, names);
     // The names of the pictures are longer than the one unit each counts for.
     constexpr protocol::TextLimit kBodyAsSent{protocol::limits::kPostBody.most * 2,
                                               protocol::Counting::Characters};
-    if (!units || *units < protocol::limits::kPostBodyLeast ||
-        *units > protocol::limits::kPostBody.most || !isReadable(content, kBodyAsSent)) {
-        return Reply::fail();
+    if (const auto why = typedTextRefusal("body", content, kBodyAsSent, true)) {
+        return Reply::fail(*why);
+    }
+    const auto units = forum::bodyUnits(content, names).value_or(0);
+    if (units < protocol::limits::kPostBodyLeast) {
+        return Reply::fail("body under " + std::to_string(protocol::limits::kPostBodyLeast) +
+                           " UTF-16 units, a picture counting one");
+    }
+    if (units > protocol::limits::kPostBody.most) {
+        return Reply::fail("body " + overLimit(protocol::limits::kPostBody) +
+                           ", a picture counting one");
     }
     const auto tags = accounts::parseTagIds(store, request.text("isuIds"));
-    if (!tags || tags->size() > forum::kMaxTags) {
-        return Reply::fail();
+    if (!tags) {
+        return tags.refusal();
+    }
+    if (tags->size() > forum::kMaxTags) {
+        return Reply::fail("over " + std::to_string(forum::kMaxTags) + " skill tags");
     }
     std::vector<ImageInfo> infos;
     std::int64_t size = 0;
     for (const auto* part : parts) {
         const auto info = checkPicture(part->bytes());
         if (!info) {
-            return Reply::fail();
+            return Reply::fail("a picture not a PNG or JPEG within the bounds");
         }
         infos.push_back(*info);
         size += static_cast<std::int64_t>(part->size);
@@ -135,7 +139,7 @@ Reply publish(Request& request) {
             for (const auto& [name, file] : post.pictures) {
                 removeStoredFile(store, file);
             }
-            return Reply::fail();
+            return Reply::fail("a picture not stored");
         }
         post.pictures.emplace_back(names[i], *stored);
     }
@@ -151,7 +155,7 @@ Reply publish(Request& request) {
             removeStoredFile(store, file);
         }
         return began && !fits ? Reply::quotaExceeded(request.services().bounds.storageQuota)
-                              : Reply::fail();
+                              : Reply::fail("the post not stored");
     }
     return Reply::ok({{"artId", std::to_string(*id)}});
 }
@@ -160,16 +164,20 @@ Reply publish(Request& request) {
 Reply detail(Request& request) {
     const auto articleId = request.integer("artId");
     const int page = pageOf(request);
-    if (!articleId || page < 0 || !forum::postExists(request.store(), *articleId)) {
-        return Reply::fail();
+    if (!articleId) {
+        return Reply::fail("artId not a number");
     }
-    if (page == 0 &&
-        (!request.store().db().executeUpdate(
-             "update articles set view_count = view_count + 1 where id = ?", {*articleId}) ||
-         // The caller's browsing history (`user::kRecentViews`) keeps the post.
-         !centre::recordView(request.store(), request.callerId(), centre::Kind::Post, *articleId,
-                             request.now()))) {
-        return Reply::fail();
+    if (page < 0) {
+        return Reply::fail("offset not a page number");
+    }
+    if (!forum::postExists(request.store(), *articleId)) {
+        return Reply::fail("no such post");
+    }
+    if (page == 0 && (!forum::countView(request.store(), *articleId) ||
+                      // The caller's browsing history (`user::kRecentViews`) keeps the post.
+                      !centre::recordView(request.store(), request.callerId(), centre::Kind::Post,
+                                          *articleId, request.now()))) {
+        return Reply::fail("the view not counted");
     }
     core::Json article = forum::postDetail(request, request.callerId(), *articleId);
     return Reply::ok(
@@ -183,15 +191,22 @@ Reply detail(Request& request) {
 Reply comment(Request& request) {
     const auto articleId = request.integer("artId");
     const std::string content = request.text("artComContent");
-    if (!articleId || !isReadable(content, protocol::limits::kPostComment) ||
-        !forum::postExists(request.store(), *articleId)) {
-        return Reply::fail();
+    if (!articleId) {
+        return Reply::fail("artId not a number");
+    }
+    if (const auto why =
+            typedTextRefusal("comment", content, protocol::limits::kPostComment, true)) {
+        return Reply::fail(*why);
+    }
+    if (!forum::postExists(request.store(), *articleId)) {
+        return Reply::fail("no such post");
     }
     const auto id = forum::addComment(request.store(), {.articleId = *articleId,
                                                         .userId = request.callerId(),
                                                         .content = content,
                                                         .createdAt = request.now()});
-    return id ? Reply::ok({{"artComId", std::to_string(*id)}}) : Reply::fail();
+    return id ? Reply::ok({{"artComId", std::to_string(*id)}})
+              : Reply::fail("the comment not stored");
 }
 
 // Type 6: a reply to a comment or to a reply: "artComId" names the tapped entry,
@@ -202,13 +217,19 @@ Reply reply(Request& request) {
     const auto answered = request.integer("artComRId");
     const auto toUser = request.integer("artComRUId");
     const std::string content = request.text("artComRContent");
-    if (!tapped || !answered || !toUser || !isReadable(content, protocol::limits::kPostComment)) {
-        return Reply::fail();
+    if (!tapped || !answered || !toUser) {
+        return Reply::fail("artComId, artComRId or artComRUId not a number");
+    }
+    if (const auto why = typedTextRefusal("reply", content, protocol::limits::kPostComment, true)) {
+        return Reply::fail(*why);
     }
     const auto entry = forum::findComment(store, *tapped);
     const auto target = forum::findComment(store, *answered);
-    if (!entry || !target || entry->groupId != target->groupId || target->userId != *toUser) {
-        return Reply::fail();
+    if (!entry || !target) {
+        return Reply::fail("no such comment");
+    }
+    if (entry->groupId != target->groupId || target->userId != *toUser) {
+        return Reply::fail("the answered entry not in the comment's thread or not by artComRUId");
     }
     const auto id = forum::addComment(store, {.articleId = target->articleId,
                                               .userId = request.callerId(),
@@ -216,63 +237,33 @@ Reply reply(Request& request) {
                                               .createdAt = request.now(),
                                               .groupId = target->groupId,
                                               .toUserId = *toUser});
-    return id ? Reply::ok({{"artComRId", std::to_string(*id)}}) : Reply::fail();
-}
-
-// Adds the (row, caller) pair to `table` when it is missing and removes it when present, in one
-// transaction (two taps at once undo each other); the new state.
-std::optional<bool> toggle(Store& store, const char* table, const char* column, std::int64_t row,
-                           std::int64_t user, double now) {
-    auto& db = store.db();
-    sql::Transaction tx(db);
-    if (!tx) {
-        return std::nullopt;
-    }
-    const std::string where = std::string(" where ") + column + " = ? and user_id = ?";
-    auto present = db.executeQuery(std::string("select 1 from ") + table + where, {row, user});
-    const bool was = present.next();
-    present.close();
-    if (was) {
-        if (!db.executeUpdate(std::string("delete from ") + table + where, {row, user}) ||
-            !tx.commit()) {
-            return std::nullopt;
-        }
-        return false;
-    }
-    const bool timed = std::string_view(table) == "article_follows";
-    const auto added = timed ? db.executeUpdate(std::string("insert into ") + table + "(" + column +
-                                                    ", user_id, created_at) values(?, ?, ?)",
-                                                {row, user, now})
-                             : db.executeUpdate(std::string("insert into ") + table + "(" + column +
-                                                    ", user_id) values(?, ?)",
-                                                {row, user});
-    if (!added || !tx.commit()) {
-        return std::nullopt;
-    }
-    return true;
+    return id ? Reply::ok({{"artComRId", std::to_string(*id)}})
+              : Reply::fail("the reply not stored");
 }
 
 // Type 8: star or un-star a post.
 Reply starPost(Request& request) {
     const auto articleId = request.integer("artId");
     if (!articleId || !forum::postExists(request.store(), *articleId)) {
-        return Reply::fail();
+        return Reply::fail("no such post");
     }
-    const auto starred = toggle(request.store(), "article_stars", "article_id", *articleId,
-                                request.callerId(), request.now());
-    return starred ? Reply::ok({{"alreadyStarred", *starred}}) : Reply::fail();
+    const auto starred = forum::toggleStar(request.store(), *articleId, request.callerId());
+    return starred ? Reply::ok({{"alreadyStarred", *starred}}) : Reply::fail("the star not stored");
 }
 
 // Type 11: follow or un-follow a post; one's own post is not followed.
 Reply followPost(Request& request) {
     const auto articleId = request.integer("artId");
     const auto author = articleId ? forum::postAuthor(request.store(), *articleId) : std::nullopt;
-    if (!author || *author == request.callerId()) {
-        return Reply::fail();
+    if (!author) {
+        return Reply::fail("no such post");
     }
-    const auto focused = toggle(request.store(), "article_follows", "article_id", *articleId,
-                                request.callerId(), request.now());
-    return focused ? Reply::ok({{"artIsFocused", *focused}}) : Reply::fail();
+    if (*author == request.callerId()) {
+        return Reply::fail("one's own post");
+    }
+    const auto focused =
+        forum::toggleFollow(request.store(), *articleId, request.callerId(), request.now());
+    return focused ? Reply::ok({{"artIsFocused", *focused}}) : Reply::fail("the follow not stored");
 }
 
 // Type 9 with "artComId": star or un-star a comment. With "artAnsId": delete one's own comment
@@ -283,81 +274,62 @@ Reply starOrDeleteComment(Request& request) {
         const auto id = request.integer("artComId");
         const auto item = id ? forum::findComment(store, *id) : std::nullopt;
         if (!item || item->groupId != item->id) {
-            return Reply::fail();
+            return Reply::fail("no such comment (a reply is not starred)");
         }
-        const auto starred = toggle(store, "comment_stars", "comment_id", item->id,
-                                    request.callerId(), request.now());
-        return starred ? Reply::ok({{"alreadyStarred", *starred}}) : Reply::fail();
+        const auto starred = forum::toggleCommentStar(store, item->id, request.callerId());
+        return starred ? Reply::ok({{"alreadyStarred", *starred}})
+                       : Reply::fail("the star not stored");
     }
     if (request.has("artAnsId")) {
         const auto id = request.integer("artAnsId");
         const auto item = id ? forum::findComment(store, *id) : std::nullopt;
-        if (!item || item->userId != request.callerId() ||
-            !store.db().executeUpdate("delete from article_comments where id = ?", {item->id})) {
-            return Reply::fail();
+        if (!item) {
+            return Reply::fail("no such comment");
+        }
+        if (item->userId != request.callerId()) {
+            return Reply::fail("another user's comment");
+        }
+        if (!forum::deleteComment(store, item->id)) {
+            return Reply::fail("the comment not deleted");
         }
         return Reply::ok();
     }
-    return Reply::fail();
+    return Reply::fail("neither artComId nor artAnsId");
 }
 
 // Type 20: add a comment to the caller's favourites (again: no change).
 Reply collect(Request& request) {
     const auto id = request.integer("artComId");
     const auto item = id ? forum::findComment(request.store(), *id) : std::nullopt;
-    if (!item || item->groupId != item->id ||
-        !request.store().db().executeUpdate(
-            "insert or ignore into comment_collects(comment_id, user_id, created_at) "
-            "values(?, ?, ?)",
-            {item->id, request.callerId(), request.now()})) {
-        return Reply::fail();
+    if (!item || item->groupId != item->id) {
+        return Reply::fail("no such comment (a reply is not collected)");
+    }
+    if (!forum::collectComment(request.store(), item->id, request.callerId(), request.now())) {
+        return Reply::fail("the favourite not stored");
     }
     return Reply::ok();
 }
 
 // Type 21: remove comments from the caller's favourites: "artComIds", a JSON list of ids.
 Reply uncollect(Request& request) {
-    const auto list = core::parseJson(request.text("artComIds"));
-    if (!list || !list->is_array() || list->empty()) {
-        return Reply::fail();
+    const auto ids = readIdList(request.text("artComIds"), "artComIds");
+    if (!ids) {
+        return ids.refusal();
     }
-    std::vector<std::int64_t> ids;
-    for (const auto& id : *list) {
-        if (id.is_number_integer()) {
-            ids.push_back(id.get<std::int64_t>());
-        } else if (id.is_string() && !id.get_ref<const std::string&>().empty() &&
-                   id.get_ref<const std::string&>().find_first_not_of("0123456789") ==
-                       std::string::npos &&
-                   id.get_ref<const std::string&>().size() < 18) {
-            ids.push_back(std::stoll(id.get<std::string>()));
-        } else {
-            return Reply::fail();
-        }
-    }
-    sql::Transaction tx(request.store().db());
-    if (!tx) {
-        return Reply::fail();
-    }
-    for (const auto id : ids) {
-        if (!request.store().db().executeUpdate(
-                "delete from comment_collects where comment_id = ? and user_id = ?",
-                {id, request.callerId()})) {
-            return Reply::fail();
-        }
-    }
-    return tx.commit() ? Reply::ok() : Reply::fail();
+    return forum::uncollectComments(request.store(), request.callerId(), *ids)
+               ? Reply::ok()
+               : Reply::fail("the favourites not removed");
 }
 
 // Type 30: a report of a post, kept for the people who look after the forum (one per user and
 // post; a repeat changes nothing).
 Reply report(Request& request) {
     const auto articleId = request.integer("artId");
-    if (!articleId || !forum::postExists(request.store(), *articleId) ||
-        !request.store().db().executeUpdate(
-            "insert or ignore into article_reports(article_id, user_id, created_at) "
-            "values(?, ?, ?)",
-            {*articleId, request.callerId(), request.now()})) {
-        return Reply::fail();
+    if (!articleId || !forum::postExists(request.store(), *articleId)) {
+        return Reply::fail("no such post");
+    }
+    if (!forum::report(request.store(), *articleId, request.callerId(), request.now())) {
+        return Reply::fail("the report not stored");
     }
     request.services().log.line("report: post " + std::to_string(*articleId) + " by user " +
                                 std::to_string(request.callerId()));

@@ -1,8 +1,8 @@
 // The feedback script: messages from the settings' feedback form, kept with their sender and time.
+#include "devserver/Centre.h"
 #include "devserver/Checks.h"
 #include "devserver/Request.h"
 #include "devserver/Router.h"
-#include "devserver/Store.h"
 #include "protocol/Limits.h"
 
 namespace devserver {
@@ -15,18 +15,19 @@ Reply sendFeedback(Request& request) {
     const std::string title = request.text("ssTitle");
     const std::string content = request.text("ssContent");
     const auto titleLength = printableLength(title);
-    const auto contentLength = printableLength(content, true);
-    const bool blank = content.find_first_not_of(" \t\r\n") == std::string::npos;
-    if (!titleLength || *titleLength > kMaxFeedbackTitleLength || !contentLength ||
-        !protocol::fits(content, protocol::limits::kFeedback) || blank) {
-        return Reply::fail();
+    if (!titleLength) {
+        return Reply::fail("title not printable");
     }
-    const auto stored = request.store().db().executeUpdate(
-        "insert into feedback(user_id, title, content, hide_name, created_at) "
-        "values(?, ?, ?, ?, ?)",
-        {request.callerId(), title, content, request.integer("ssHideName").value_or(0) != 0,
-         request.now()});
-    return stored ? Reply::ok() : Reply::fail();
+    if (*titleLength > kMaxFeedbackTitleLength) {
+        return Reply::fail("title over " + std::to_string(kMaxFeedbackTitleLength) + " characters");
+    }
+    if (const auto why = typedTextRefusal("message", content, protocol::limits::kFeedback, true)) {
+        return Reply::fail(*why);
+    }
+    const bool stored =
+        centre::keepFeedback(request.store(), request.callerId(), title, content,
+                             request.integer("ssHideName").value_or(0) != 0, request.now());
+    return stored ? Reply::ok() : Reply::fail("the feedback not stored");
 }
 
 const ScriptRegistration kFeedbackScript({

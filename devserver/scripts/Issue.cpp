@@ -9,15 +9,13 @@ namespace {
 
 // Type 1: every skill tag, in the list's order. Registration asks for it signed out.
 Reply listTags(Request& request) {
-    core::Json issues = core::Json::array();
-    auto rows =
-        request.store().db().executeQuery("select id, name from skill_tags order by position, id");
-    while (rows.next()) {
-        issues.push_back(
-            {{"isuId", rows.integer("id")}, {"isuName", rows.text("name").value_or("")}});
+    const auto tags = accounts::allTags(request.store());
+    if (!tags) {
+        return Reply::fail("the tags not read");
     }
-    if (rows.failed()) {
-        return Reply::fail();
+    core::Json issues = core::Json::array();
+    for (const auto& tag : *tags) {
+        issues.push_back({{"isuId", tag.id}, {"isuName", tag.name}});
     }
     return Reply::ok({{"issues", std::move(issues)}});
 }
@@ -27,8 +25,11 @@ Reply saveUserTags(Request& request) {
     auto& store = request.store();
     const auto tags = accounts::parseTagIds(store, request.text("isuIds"));
     sql::Transaction tx(store.db());
-    if (!tags || !tx || !accounts::setTags(store, request.callerId(), *tags) || !tx.commit()) {
-        return Reply::fail();
+    if (!tags) {
+        return tags.refusal();
+    }
+    if (!tx || !accounts::setTags(store, request.callerId(), *tags) || !tx.commit()) {
+        return Reply::fail("the tags not stored");
     }
     return Reply::ok();
 }

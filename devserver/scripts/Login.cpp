@@ -20,7 +20,7 @@ Reply signedIn(Request& request, std::int64_t userId, sql::Transaction* tx = nul
     const auto code = accounts::issueAccessCode(request.services(), userId);
     const auto user = accounts::find(request.store(), userId);
     if (!code || !user || (tx && !tx->commit())) {
-        return Reply::fail();
+        return Reply::fail("the sign-in not stored");
     }
     auto data = accounts::record(request, *user);
     data["accessCode"] = *code;
@@ -37,26 +37,37 @@ Reply registerUser(Request& request) {
         return isMobileNumber(phone) && sms::isVerified(services, phone, request.clientAddress());
     };
     if (!verified()) {
-        return Reply::fail();
+        return Reply::fail("the number not verified from this address");
     }
     if (accounts::findByPhone(store, phone)) {
-        return Reply::alreadyExist();
+        return Reply::alreadyExist("the number is registered already");
     }
     const std::string password = request.text("uPsd");
     const std::string name = request.text("uName");
     const std::string pushId = request.text("uJGCommonRegId");
     const auto tags = accounts::parseTagIds(store, request.text("isuIds"));
     const UploadedFile* avatar = request.file("uIcon");
-    if (!accounts::isValidPassword(password) || !accounts::isValidNickName(name) || !tags ||
-        !accounts::isValidPushId(pushId) || (avatar && !checkPicture(avatar->bytes()))) {
-        return Reply::fail();
+    if (const auto why = accounts::passwordRefusal(password)) {
+        return Reply::fail(*why);
+    }
+    if (const auto why = accounts::nickNameRefusal(name)) {
+        return Reply::fail(*why);
+    }
+    if (!tags) {
+        return tags.refusal();
+    }
+    if (const auto why = accounts::pushIdRefusal(pushId)) {
+        return Reply::fail(*why);
+    }
+    if (avatar && !checkPicture(avatar->bytes())) {
+        return Reply::fail("avatar not a PNG or JPEG within the bounds");
     }
     const auto hash = accounts::hashPassword(request, password);
     if (hash.busy) {
-        return Reply::tooManyTries(accounts::kHashBusyWait);
+        return Reply::tooManyTries(accounts::kHashBusyWait, "password hashes busy");
     }
     if (!hash.hash) {
-        return Reply::fail();
+        return Reply::fail("the password not hashed");
     }
     // Another request may have used the check while the password was hashed: checked again in
     // the transaction that uses it up.
@@ -74,11 +85,11 @@ Reply registerUser(Request& request) {
     const auto user = id ? accounts::find(store, *id) : std::nullopt;
     if (!user || !accounts::setTags(store, *id, *tags) ||
         !sms::consumeVerification(services, phone)) {
-        return Reply::fail();
+        return Reply::fail("the account not stored, or the verification used meanwhile");
     }
     std::optional<std::string> storedAvatar;
     if (avatar && !(storedAvatar = accounts::replaceAvatar(store, *user, avatar->bytes()))) {
-        return Reply::fail();
+        return Reply::fail("the avatar not stored");
     }
     Reply reply = signedIn(request, *id, &tx);
     if (reply.code != 200 && storedAvatar) {
@@ -102,18 +113,18 @@ bool registrationKeepsFiles(Request& request) {
 Reply signIn(Request& request) {
     const std::string phone = request.text("uMark");
     if (!isMobileNumber(phone)) {
-        return Reply::fail();
+        return Reply::fail("uMark not a mobile number");
     }
     const auto user = accounts::findByPhone(request.store(), phone);
     if (!user) {
-        return Reply::notExist();
+        return Reply::notExist("no account of that number");
     }
     const auto check = accounts::checkPassword(request, *user, request.text("uPsd"));
     if (check.result == accounts::PasswordCheck::Waiting) {
-        return Reply::tooManyTries(check.wait);
+        return Reply::tooManyTries(check.wait, check.why);
     }
     if (check.result != accounts::PasswordCheck::Right) {
-        return Reply::fail();
+        return Reply::fail(check.why);
     }
     return signedIn(request, user->id);
 }
@@ -131,17 +142,30 @@ Reply qqSignIn(Request& request) {
     const auto nameLength = printableLength(name);
     const auto openIdLength = printableLength(openId);
     const auto iconLength = printableLength(icon);
-    if (request.integer("uType") != accounts::kQQAccount || !openIdLength || *openIdLength == 0 ||
-        *openIdLength > kMaxAddressLength || !nameLength || *nameLength == 0 ||
-        *nameLength > kMaxQQNameLength || !iconLength || *iconLength > kMaxAddressLength ||
-        !(icon.starts_with("http://") || icon.starts_with("https://")) ||
-        !accounts::isValidPushId(pushId)) {
-        return Reply::fail();
+    if (request.integer("uType") != accounts::kQQAccount) {
+        return Reply::fail("uType not a QQ account's");
     }
-    if (services.qqTokenKey.empty() ||
-        !secrets::equalSecrets(request.text("accessToken"),
+    if (!openIdLength || *openIdLength == 0 || *openIdLength > kMaxAddressLength) {
+        return Reply::fail("openid empty, not printable or over " +
+                           std::to_string(kMaxAddressLength) + " characters");
+    }
+    if (!nameLength || *nameLength == 0 || *nameLength > kMaxQQNameLength) {
+        return Reply::fail("name empty, not printable or over " + std::to_string(kMaxQQNameLength) +
+                           " characters");
+    }
+    if (!iconLength || *iconLength > kMaxAddressLength ||
+        !(icon.starts_with("http://") || icon.starts_with("https://"))) {
+        return Reply::fail("icon not a web address");
+    }
+    if (const auto why = accounts::pushIdRefusal(pushId)) {
+        return Reply::fail(*why);
+    }
+    if (services.qqTokenKey.empty()) {
+        return Reply::fail("QQ sign-in not set up on this server");
+    }
+    if (!secrets::equalSecrets(request.text("accessToken"),
                                secrets::hmacSha256Hex(services.qqTokenKey, openId))) {
-        return Reply::fail();
+        return Reply::fail("accessToken not the openid's");
     }
 
     const int deviceType = static_cast<int>(request.integer("uDeviceType").value_or(0));
@@ -149,7 +173,7 @@ Reply qqSignIn(Request& request) {
     if (const auto known = accounts::findByQQ(store, openId)) {
         userId = known->id;
         if (!accounts::setPush(store, userId, pushId, deviceType)) {
-            return Reply::fail();
+            return Reply::fail("the push id not stored");
         }
     } else {
         const auto made = accounts::create(services, {.qqOpenId = openId,
@@ -158,7 +182,7 @@ Reply qqSignIn(Request& request) {
                                                       .pushId = pushId,
                                                       .deviceType = deviceType});
         if (!made) {
-            return Reply::fail();
+            return Reply::fail("the account not stored");
         }
         userId = *made;
     }

@@ -14,26 +14,44 @@ namespace {
 Reply sendCode(Request& request) {
     const std::string phone = request.text("pNum");
     if (!isMobileNumber(phone)) {
-        return Reply::fail();
+        return Reply::fail("pNum not a mobile number");
     }
     const bool registered = accounts::findByPhone(request.store(), phone).has_value();
     const bool registration = !request.text("REG").empty();
     if (registration && registered) {
-        return Reply::alreadyExist();
+        return Reply::alreadyExist("the number is registered already");
     }
     const auto purpose = registration ? sms::Purpose::Registration
                          : registered ? sms::Purpose::Password
                                       : sms::Purpose::NewNumber;
-    return sms::send(request.services(), phone, purpose, request.clientAddress()) ? Reply::ok()
-                                                                                  : Reply::fail();
+    switch (sms::send(request.services(), phone, purpose, request.clientAddress())) {
+        case sms::SendResult::Sent:
+            return Reply::ok();
+        case sms::SendResult::TooMany:
+            return Reply::fail("too many codes asked for");
+        case sms::SendResult::NotStored:
+            break;
+    }
+    return Reply::fail("the code not stored");
 }
 
 // Type 2: check "msgCode" for "pNum"; a right code verifies the phone for one guarded request
 // from the same client address.
 Reply checkCode(Request& request) {
-    const auto result = sms::check(request.services(), request.text("pNum"),
-                                   request.text("msgCode"), request.clientAddress());
-    return result == sms::CheckResult::Confirmed ? Reply::ok() : Reply::fail();
+    switch (sms::check(request.services(), request.text("pNum"), request.text("msgCode"),
+                       request.clientAddress())) {
+        case sms::CheckResult::Confirmed:
+            return Reply::ok();
+        case sms::CheckResult::Wrong:
+            return Reply::fail("wrong code");
+        case sms::CheckResult::NoCode:
+            return Reply::fail("no live code for this number from this address");
+        case sms::CheckResult::Limited:
+            return Reply::fail("too many failed checks, or the check not counted");
+        case sms::CheckResult::NotStored:
+            break;
+    }
+    return Reply::fail("the check not stored");
 }
 
 const ScriptRegistration kMessageCodeScript({

@@ -2,12 +2,10 @@
 #include <utility>
 
 #include "devserver/Checks.h"
-#include "devserver/Files.h"
 #include "devserver/Pages.h"
+#include "devserver/Programs.h"
 #include "devserver/Request.h"
 #include "devserver/Router.h"
-#include "devserver/Secrets.h"
-#include "devserver/Store.h"
 
 namespace devserver {
 namespace {
@@ -17,8 +15,6 @@ namespace {
 constexpr std::size_t kMaxSourceBytes = protocol::user::kMaxSharedProgramBytes;
 constexpr std::size_t kMaxTitleCharacters = 100;
 constexpr const char* kPagePath = "/share/program/";
-// The pieces a program is kept in (shared_program_parts): what its page reads at a time.
-constexpr std::size_t kPartBytes = 64 * 1024;
 
 // The program's text: the file part "msSource" when it came as one (a long program), else the
 // field; nothing when it is too long or its file cannot be read.
@@ -39,52 +35,34 @@ Reply shareProgram(Request& request) {
     const std::string title = request.text("msTitle");
     const auto source = sourceOf(request);
     const auto titleLength = printableLength(title);
-    if (!titleLength || *titleLength == 0 || *titleLength > kMaxTitleCharacters || !source ||
-        !printableLength(*source, true)) {
-        return Reply::fail();
+    if (!titleLength || *titleLength == 0 || *titleLength > kMaxTitleCharacters) {
+        return Reply::fail("name empty, not printable or over " +
+                           std::to_string(kMaxTitleCharacters) + " characters");
     }
-    const auto size = static_cast<std::int64_t>(title.size() + source->size());
-    auto& db = request.store().db();
-    // The quota is asked where the program is kept, so that shares at once cannot pass it.
-    sql::Transaction tx(db);
-    if (!tx) {
-        return Reply::fail();
+    if (!source) {
+        return Reply::fail("program over " + std::to_string(kMaxSourceBytes) +
+                           " bytes, or its file not read");
     }
-    if (!fitsQuota(request.services(), request.callerId(), size)) {
+    if (!printableLength(*source, true)) {
+        return Reply::fail("program not printable");
+    }
+    const auto kept =
+        programs::keep(request.services(), request.callerId(), title, *source, request.now());
+    if (kept.outcome == programs::Kept::OverQuota) {
         return Reply::quotaExceeded(request.services().bounds.storageQuota);
     }
-    const std::string token = secrets::randomHex(16);
-    const auto program = db.executeUpdate(
-        "insert into shared_programs(user_id, token, title, size, created_at) "
-        "values(?, ?, ?, ?, ?)",
-        {request.callerId(), token, title, size, request.now()});
-    if (!program) {
-        return Reply::fail();
+    if (kept.outcome != programs::Kept::Stored) {
+        return Reply::fail("the program not stored");
     }
-    for (std::size_t at = 0, position = 0; at < source->size(); at += kPartBytes, ++position) {
-        // Bytes, since a part may end inside a character.
-        const std::string_view part = std::string_view(*source).substr(at, kPartBytes);
-        if (!db.executeUpdate(
-                "insert into shared_program_parts(program_id, position, bytes) "
-                "values(?, ?, ?)",
-                {program.lastInsertId, static_cast<std::int64_t>(position),
-                 std::span(reinterpret_cast<const std::uint8_t*>(part.data()), part.size())})) {
-            return Reply::fail();
-        }
-    }
-    if (!tx.commit()) {
-        return Reply::fail();
-    }
-    return Reply::ok({{"shareURL", request.baseUrl() + kPagePath + token}});
+    return Reply::ok({{"shareURL", request.baseUrl() + kPagePath + kept.token}});
 }
 
 // The page of a shared program: its name and its text, escaped, as preformatted lines. The text is
 // read and escaped a part at a time as the page goes out, so that a long program (escaped, up to
 // six times its size) is never held whole.
 PageReply sharedProgramPage(Services& services, const std::string& token) {
-    auto rows = services.store.db().executeQuery(
-        "select id, title from shared_programs where token = ?", {token});
-    if (!rows.next()) {
+    const auto program = programs::find(services.store, token);
+    if (!program) {
         return PageReply::notFound();
     }
     // What goes out next: the head, then each part escaped, then the tail.
@@ -95,8 +73,8 @@ PageReply sharedProgramPage(Services& services, const std::string& token) {
         std::int64_t position = 0;
         bool ended = false;
     };
-    return {.pieces = [sending = Sending{services.store, rows.integer("id"),
-                                         htmlPageHead(rows.text("title").value_or("")) +
+    return {.pieces = [sending = Sending{services.store, program->id,
+                                         htmlPageHead(program->title) +
                                              "<pre>"}]() mutable -> std::optional<std::string> {
         if (!sending.head.empty()) {
             return std::exchange(sending.head, {});
@@ -104,18 +82,16 @@ PageReply sharedProgramPage(Services& services, const std::string& token) {
         if (sending.ended) {
             return std::string();
         }
-        auto part = sending.store.db().executeQuery(
-            "select bytes from shared_program_parts where program_id = ? and position = ?",
-            {sending.id, sending.position});
-        if (!part.next()) {
-            if (part.failed()) {
+        const auto part = programs::part(sending.store, sending.id, sending.position);
+        if (!part.bytes) {
+            if (part.failed) {
                 return std::nullopt;
             }
             sending.ended = true;
             return "</pre>" + std::string(htmlPageTail());
         }
         ++sending.position;
-        return escapeHtml(part.text("bytes").value_or(""));
+        return escapeHtml(*part.bytes);
     }};
 }
 

@@ -17,8 +17,11 @@ namespace {
 Reply changeAvatar(Request& request) {
     const UploadedFile* file = request.file("uIcon");
     const auto user = accounts::find(request.store(), request.callerId());
-    if (!file || !user) {
-        return Reply::fail();
+    if (!file) {
+        return Reply::fail("no uIcon file");
+    }
+    if (!user) {
+        return Reply::fail("no such user");
     }
     if (!fitsQuota(request.services(), user->id, static_cast<std::int64_t>(file->size),
                    user->icon)) {
@@ -26,7 +29,7 @@ Reply changeAvatar(Request& request) {
     }
     const auto stored = accounts::replaceAvatar(request.store(), *user, file->bytes());
     if (!stored) {
-        return Reply::fail();
+        return Reply::fail("avatar not a PNG or JPEG within the bounds, or not stored");
     }
     return Reply::ok({{"userIcon", request.fileUrl(*stored)}});
 }
@@ -34,9 +37,11 @@ Reply changeAvatar(Request& request) {
 // Type 2: a new nickname, sent as typed: an empty or over-long one is refused.
 Reply changeNickName(Request& request) {
     const std::string name = request.text("uName");
-    if (!accounts::isValidNickName(name) ||
-        !accounts::setName(request.store(), request.callerId(), name)) {
-        return Reply::fail();
+    if (const auto why = accounts::nickNameRefusal(name)) {
+        return Reply::fail(*why);
+    }
+    if (!accounts::setName(request.store(), request.callerId(), name)) {
+        return Reply::fail("the nickname not stored");
     }
     return Reply::ok();
 }
@@ -44,9 +49,11 @@ Reply changeNickName(Request& request) {
 // Type 3: sex, 0 woman or 1 man.
 Reply changeSex(Request& request) {
     const auto sex = request.integer("uSex");
-    if (!sex || (*sex != 0 && *sex != 1) ||
-        !accounts::setSex(request.store(), request.callerId(), static_cast<int>(*sex))) {
-        return Reply::fail();
+    if (!sex || (*sex != 0 && *sex != 1)) {
+        return Reply::fail("uSex neither 0 nor 1");
+    }
+    if (!accounts::setSex(request.store(), request.callerId(), static_cast<int>(*sex))) {
+        return Reply::fail("the sex not stored");
     }
     return Reply::ok();
 }
@@ -63,27 +70,34 @@ Reply changePhone(Request& request) {
         return isMobileNumber(newPhone) &&
                sms::isVerified(services, newPhone, request.clientAddress());
     };
-    if (!user || user->isQQ() || request.text("uMark") != user->phone || !verified()) {
-        return Reply::fail();
+    if (!user || user->isQQ()) {
+        return Reply::fail("not a phone account");
+    }
+    if (request.text("uMark") != user->phone) {
+        return Reply::fail("uMark not the account's number");
+    }
+    if (!verified()) {
+        return Reply::fail("the new number not verified from this address");
     }
     const auto check = accounts::checkPassword(request, *user, request.text("uPsd"));
     if (check.result == accounts::PasswordCheck::Waiting) {
-        return Reply::tooManyTries(check.wait);
+        return Reply::tooManyTries(check.wait, check.why);
     }
     if (check.result != accounts::PasswordCheck::Right) {
-        return Reply::fail();
+        return Reply::fail(check.why);
     }
     if (accounts::findByPhone(store, newPhone)) {
-        return Reply::alreadyExist();
+        return Reply::alreadyExist("the new number is registered already");
     }
     // The check is used up in the transaction that finds it still there.
     sql::Transaction tx(store.db());
     if (!tx || !verified() || !accounts::setPhone(store, user->id, newPhone) ||
         !sms::consumeVerification(services, newPhone) || !tx.commit()) {
-        return Reply::fail();
+        return Reply::fail("the number not stored, or the verification used meanwhile");
     }
     const auto changed = accounts::find(store, user->id);
-    return changed ? Reply::ok(accounts::record(request, *changed)) : Reply::fail();
+    return changed ? Reply::ok(accounts::record(request, *changed))
+                   : Reply::fail("the account not read");
 }
 
 // Type 7: a new password for "uMark", after an SMS check of that number from the same client.
@@ -98,22 +112,22 @@ Reply resetPassword(Request& request) {
         return isMobileNumber(phone) && sms::isVerified(services, phone, request.clientAddress());
     };
     if (!verified()) {
-        return Reply::fail();
+        return Reply::fail("the number not verified from this address");
     }
     const auto user = accounts::findByPhone(request.store(), phone);
     if (!user) {
-        return Reply::notExist();
+        return Reply::notExist("no account of that number");
     }
     const std::string password = request.text("uPsd");
-    if (!accounts::isValidPassword(password)) {
-        return Reply::fail();
+    if (const auto why = accounts::passwordRefusal(password)) {
+        return Reply::fail(*why);
     }
     const auto hash = accounts::hashPassword(request, password);
     if (hash.busy) {
-        return Reply::tooManyTries(accounts::kHashBusyWait);
+        return Reply::tooManyTries(accounts::kHashBusyWait, "password hashes busy");
     }
     if (!hash.hash) {
-        return Reply::fail();
+        return Reply::fail("the password not hashed");
     }
     // Another request may have used the check while the password was hashed: checked again in
     // the transaction that uses it up.
@@ -123,7 +137,7 @@ Reply resetPassword(Request& request) {
                                request.text("access_code")) ||
         !accounts::forgetFailedPasswords(services, user->id) ||
         !sms::consumeVerification(services, phone) || !tx.commit()) {
-        return Reply::fail();
+        return Reply::fail("the password not stored, or the verification used meanwhile");
     }
     accounts::rememberAddress(services, user->id, request.clientAddress());
     return Reply::ok();
@@ -132,10 +146,15 @@ Reply resetPassword(Request& request) {
 // Type 14: the push registration identifier of the user's device.
 Reply registerPush(Request& request) {
     const std::string pushId = request.text("uJGCommonRegId");
-    if (pushId.empty() || !accounts::isValidPushId(pushId) ||
-        !accounts::setPush(request.store(), request.callerId(), pushId,
+    if (pushId.empty()) {
+        return Reply::fail("no push id");
+    }
+    if (const auto why = accounts::pushIdRefusal(pushId)) {
+        return Reply::fail(*why);
+    }
+    if (!accounts::setPush(request.store(), request.callerId(), pushId,
                            static_cast<int>(request.integer("uDeviceType").value_or(0)))) {
-        return Reply::fail();
+        return Reply::fail("the push id not stored");
     }
     return Reply::ok();
 }

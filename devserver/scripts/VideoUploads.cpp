@@ -1,14 +1,11 @@
 // The video script's types 1, 2 and 3: a user's own videos: the upload (the movie, its cover and
 // its fields), the deletion of one's own videos, and a user's list of them.
-#include <algorithm>
-#include <cstdio>
-#include <fstream>
-#include <set>
 #include <vector>
 
 #include "devserver/Accounts.h"
 #include "devserver/Checks.h"
 #include "devserver/Files.h"
+#include "devserver/Ids.h"
 #include "devserver/Request.h"
 #include "devserver/Router.h"
 #include "devserver/Store.h"
@@ -29,18 +26,6 @@ constexpr int kCoverHeight = 800;
 // An upload sent again within this time (a retry after a lost reply) is not stored twice.
 constexpr double kRepeatSeconds = 10 * 60;
 
-// A printable text within its limit that is not only blanks (one line unless `multiline`).
-bool isShortText(std::string_view text, const protocol::TextLimit& limit, bool multiline = false) {
-    const auto printable = printableLength(text, multiline);
-    return printable && *printable >= 1 && protocol::fits(text, limit) &&
-           text.find_first_not_of(" \t\r\n") != std::string_view::npos;
-}
-
-bool tagExists(Store& store, std::int64_t id) {
-    auto rows = store.db().executeQuery("select 1 from skill_tags where id = ?", {id});
-    return rows.next();
-}
-
 // The first picture of a stored movie as a PNG, scaled down to the cover's box as it is decoded;
 // none when it has no picture or one of more than `maxPixels`.
 std::optional<std::string> coverOf(const std::filesystem::path& movie, std::int64_t maxPixels) {
@@ -59,41 +44,6 @@ std::optional<std::string> coverOf(const std::filesystem::path& movie, std::int6
     return encodePng(frame->width, frame->height, rgb);
 }
 
-// Whether two files hold the same bytes, read a block at a time.
-bool sameContents(const std::filesystem::path& a, const std::filesystem::path& b) {
-    std::ifstream first(a, std::ios::binary);
-    std::ifstream second(b, std::ios::binary);
-    std::string left(64 * 1024, '\0');
-    std::string right(left.size(), '\0');
-    while (first && second) {
-        first.read(left.data(), static_cast<std::streamsize>(left.size()));
-        second.read(right.data(), static_cast<std::streamsize>(right.size()));
-        if (first.gcount() != second.gcount() ||
-            left.compare(0, static_cast<std::size_t>(first.gcount()), right, 0,
-                         static_cast<std::size_t>(second.gcount())) != 0) {
-            return false;
-        }
-    }
-    return first.eof() && second.eof();
-}
-
-// The user's video of the same title and the very same movie stored within kRepeatSeconds.
-std::optional<std::int64_t> repeatedUpload(Store& store, std::int64_t userId,
-                                           const std::string& title, const UploadedFile& movie,
-                                           double now) {
-    auto rows = store.db().executeQuery(
-        "select id, file from videos where user_id = ? and title = ? and size = ? and "
-        "created_at >= ? order by id",
-        {userId, title, static_cast<std::int64_t>(movie.size), now - kRepeatSeconds});
-    while (rows.next()) {
-        const auto path = storedPath(store, rows.text("file").value_or(""));
-        if (path && sameContents(*path, movie.path)) {
-            return rows.integer("id");
-        }
-    }
-    return std::nullopt;
-}
-
 // Type 1: a new video of the caller: the multipart parts "video" (an MP4 movie with a picture)
 // and "cover" (a PNG or JPEG; a frame of the movie when it is missing or not a picture), and the
 // fields "vTitle", "vDescribe" and "vIsuId" (a skill tag), within the caller's storage quota. The
@@ -102,15 +52,23 @@ Reply uploadVideo(Request& request) {
     auto& store = request.store();
     const std::string title = request.text("vTitle");
     const std::string describe = request.text("vDescribe");
-    const auto tag = videos::idFromText(request.text("vIsuId"));
+    const auto tag = idFromText(request.text("vIsuId"));
     const UploadedFile* movie = request.file("video");
-    if (!isShortText(title, protocol::limits::kVideoTitle) ||
-        !isShortText(describe, protocol::limits::kVideoDescription, true) || !tag ||
-        !tagExists(store, *tag) || !movie || movie->size == 0) {
-        return Reply::fail();
+    if (const auto why = typedTextRefusal("title", title, protocol::limits::kVideoTitle)) {
+        return Reply::fail(*why);
     }
-    if (const auto first =
-            repeatedUpload(store, request.callerId(), title, *movie, request.now())) {
+    if (const auto why =
+            typedTextRefusal("description", describe, protocol::limits::kVideoDescription, true)) {
+        return Reply::fail(*why);
+    }
+    if (!tag || !accounts::tagExists(store, *tag)) {
+        return Reply::fail("no such skill tag");
+    }
+    if (!movie || movie->size == 0) {
+        return Reply::fail("no movie");
+    }
+    if (const auto first = videos::findRepeat(store, request.callerId(), title, movie->path,
+                                              movie->size, request.now() - kRepeatSeconds)) {
         return Reply::ok({{"vId", std::to_string(*first)}});
     }
     const UploadedFile* picture = request.file("cover");
@@ -124,12 +82,13 @@ Reply uploadVideo(Request& request) {
     const std::int64_t maxPixels = request.services().bounds.moviePixels;
     if (!info || !info->container.starts_with("mov,mp4") || !info->video() ||
         static_cast<std::int64_t>(info->video()->width) * info->video()->height > maxPixels) {
-        return Reply::fail();
+        return Reply::fail("movie not an MP4 with a picture of at most " +
+                           std::to_string(maxPixels) + " pixels");
     }
     const auto file = storeMovedFile(store, "videos", "u", "mp4", movie->path, request.callerId());
     const auto path = file ? storedPath(store, *file) : std::nullopt;
     if (!path) {
-        return Reply::fail();
+        return Reply::fail("the movie not stored");
     }
     std::optional<std::string> cover;
     if (const auto kind = picture ? checkPicture(picture->bytes()) : std::nullopt) {
@@ -161,78 +120,34 @@ Reply uploadVideo(Request& request) {
             removeStoredFile(store, *cover);
         }
         return began && !fits ? Reply::quotaExceeded(request.services().bounds.storageQuota)
-                              : Reply::fail();
+                              : Reply::fail(cover ? "the video not stored" : "no cover made");
     }
     return Reply::ok({{"vId", std::to_string(*id)}});
 }
 
-// The stored files of the videos that no other video names (copies of a seeded row may share
-// one).
-std::vector<std::string> filesOnlyOf(Store& store, const std::vector<videos::Video>& doomed) {
-    std::set<std::int64_t> ids;
-    for (const auto& video : doomed) {
-        ids.insert(video.id);
-    }
-    std::vector<std::string> files;
-    for (const auto& video : doomed) {
-        for (const std::string& name : {video.file, video.cover}) {
-            auto users = store.db().executeQuery(
-                "select id from videos where file = ?1 or cover = ?1", {name});
-            bool shared = false;
-            while (users.next()) {
-                shared = shared || !ids.contains(users.integer("id"));
-            }
-            if (!shared && !users.failed() &&
-                std::find(files.begin(), files.end(), name) == files.end()) {
-                files.push_back(name);
-            }
-        }
-    }
-    return files;
-}
-
 // Type 2: the videos of "vIds" (a JSON list of ids), all the caller's own, with their comments,
-// favourites and files. One that is missing or another user's refuses the whole request. The files
-// go before the rows, so that deleting works on a full disk: their room is what the rows' deletion
-// needs. Should the rows stay after all, they name files that are gone, and the next try removes
-// them.
+// favourites and files (videos::deleteOwn). One that is missing or another user's refuses the whole
+// request.
 Reply deleteVideos(Request& request) {
     auto& store = request.store();
-    const auto list = core::parseJson(request.text("vIds"));
-    if (!list || !list->is_array() || list->empty()) {
-        return Reply::fail();
+    const auto ids = readIdList(request.text("vIds"), "vIds");
+    if (!ids) {
+        return ids.refusal();
     }
     std::vector<videos::Video> doomed;
-    for (const auto& element : *list) {
-        const auto id = videos::idFromJson(element);
-        const auto video = id ? videos::find(store, *id) : std::nullopt;
-        if (!video || video->userId != request.callerId()) {
-            return Reply::fail();
+    for (const auto id : *ids) {
+        const auto video = videos::find(store, id);
+        if (!video) {
+            return Reply::fail("no such video");
+        }
+        if (video->userId != request.callerId()) {
+            return Reply::fail("another user's video");
         }
         doomed.push_back(*video);
     }
-    auto& db = store.db();
-    sql::Transaction tx(db);
-    if (!tx) {
-        return Reply::fail();
-    }
-    for (const auto& file : filesOnlyOf(store, doomed)) {
-        removeStoredFile(store, file);
-    }
-    for (const auto& video : doomed) {
-        if (!db.executeUpdate("delete from videos where id = ? and user_id = ?",
-                              {video.id, request.callerId()})) {
-            return Reply::fail();
-        }
-    }
-    return tx.commit() ? Reply::ok() : Reply::fail();
-}
-
-// Megabytes with two decimals: the unit of "vSize" in a user's list.
-std::string megabytes(std::int64_t bytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(bytes) / (1024.0 * 1024.0));
-    return text;
+    return videos::deleteOwn(store, request.callerId(), doomed)
+               ? Reply::ok()
+               : Reply::fail("the videos not deleted");
 }
 
 // Type 3: one page of a user's videos, newest first: "otherUId" when given (any user), else the
@@ -240,38 +155,21 @@ std::string megabytes(std::int64_t bytes) {
 Reply listUserVideos(Request& request) {
     auto& store = request.store();
     const auto page = videos::pageOf(request);
-    if (!parseTimeFlag(request.text("timeFlg")) || !page) {
-        return Reply::fail();
+    if (!parseTimeFlag(request.text("timeFlg"))) {
+        return Reply::fail("timeFlg not a time");
+    }
+    if (!page) {
+        return page.refusal();
     }
     std::int64_t owner = request.callerId();
     if (request.has("otherUId")) {
-        const auto other = videos::idFromText(request.text("otherUId"));
+        const auto other = idFromText(request.text("otherUId"));
         if (!other || !accounts::find(store, *other)) {
-            return Reply::fail();
+            return Reply::fail("otherUId names no user");
         }
         owner = *other;
     }
-    auto rows = store.db().executeQuery(
-        "select id, tag_id, title, cover, file, size, duration, created_at from videos "
-        "where user_id = ? order by created_at desc, id desc limit ? offset ?",
-        {owner, videos::kPageSize, *page * videos::kPageSize});
-    core::Json items = core::Json::array();
-    while (rows.next()) {
-        items.push_back({
-            {"vId", std::to_string(rows.integer("id"))},
-            {"vTitle", rows.text("title").value_or("")},
-            {"vCover", request.fileUrl(rows.text("cover").value_or(""))},
-            {"vIsuId", std::to_string(rows.integer("tag_id"))},
-            {"vURL", request.fileUrl(rows.text("file").value_or(""))},
-            {"vSize", megabytes(rows.integer("size"))},
-            {"vDuration", videos::durationText(rows.real("duration"))},
-            {"vCreateTime", timeText(rows.real("created_at"))},
-        });
-    }
-    if (rows.failed()) {
-        return Reply::fail();
-    }
-    return Reply::ok({{"userVideo", std::move(items)}});
+    return Reply::list("userVideo", videos::ofUser(request, owner, *page));
 }
 
 const ScriptRegistration kVideoUploadsScript({

@@ -137,5 +137,67 @@ TEST_F(LogFromRequests, NoRequestWritesALineOrACodeOfItsOwn) {
     EXPECT_LT(longest, 300u);
 }
 
+// A refusal says why in the log, after its code, and the reply stays the bare refusal it was.
+TEST_F(LogFromRequests, ARefusalNamesItsReasonInTheLogAndNowhereElse) {
+    const auto user = registerUser("13800000001");
+    const std::string id = std::to_string(user["userId"].get<long long>());
+    const std::string code = user["accessCode"];
+    const auto signedIn = [&](Fields fields) {
+        fields.emplace("access_code", code);
+        fields.emplace("uId", id);
+        return fields;
+    };
+    const auto publish = [&](const std::string& title, const std::string& body,
+                             const std::string& tags) {
+        return signedIn(
+            {{"type", "1"}, {"artTitle", title}, {"artContent", body}, {"isuIds", tags}});
+    };
+    const std::string body = "车一根台阶轴，先粗车再精车。";
+    const core::Json fail = {{"code", 500}, {"msg", "FAIL"}, {"data", core::Json::object()}};
+    struct Case {
+        std::string script;
+        Fields fields;
+        core::Json reply;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"Article.php", publish("  ", body, "[2]"), fail, "Article.php type 1: 500 (title blank)"},
+        {"Article.php", publish(std::string(26, 'x'), body, "[2]"), fail,
+         "Article.php type 1: 500 (title over 25 UTF-16 units)"},
+        {"Article.php", publish("台阶轴", "太短", "[2]"), fail,
+         "Article.php type 1: 500 (body under 10 UTF-16 units, a picture counting one)"},
+        {"Article.php", publish("台阶轴", body, "[2, 999]"), fail,
+         "Article.php type 1: 500 (no such skill tag)"},
+        {"Article.php", publish("台阶轴", body, "[1, 2, 3]"), fail,
+         "Article.php type 1: 500 (over 2 skill tags)"},
+        {"Article.php", signedIn({{"type", "7"}, {"artId", "987654"}}), fail,
+         "Article.php type 7: 500 (no such post)"},
+        {"Article.php", signedIn({{"type", "21"}, {"artComIds", "[\"3\", -1]"}}), fail,
+         "Article.php type 21: 500 (artComIds holds something not an id)"},
+        {"User.php",
+         {{"type", "2"}, {"access_code", code}, {"uId", "1"}, {"uName", "车工"}},
+         fail,
+         "User.php type 2: 500 (uId is not the signed-in user)"},
+        {"User.php",
+         {{"type", "14"}, {"uId", id}, {"uJGCommonRegId", "x"}},
+         {{"code", 501}, {"msg", "SIGNED IN ELSEWHERE"}, {"data", core::Json::object()}},
+         "User.php type 14: 501 (no access code)"},
+        {"Login.php",
+         {{"type", "2"}, {"uMark", "13800000002"}, {"uPsd", kPassword}},
+         {{"code", -1}, {"msg", "NOT EXIST"}, {"data", core::Json::object()}},
+         "Login.php type 2: -1 (no account of that number)"},
+        {"Login.php",
+         {{"type", "2"}, {"uMark", "13800000001"}, {"uPsd", "not-the-one"}},
+         fail,
+         "Login.php type 2: 500 (wrong password)"},
+        {"Nowhere.php", {{"type", "1"}}, fail, R"("Nowhere.php" type 1: 500 (no such operation))"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(post(c.script, c.fields), c.reply) << c.line;
+        const std::string log = core::readFile(temp_.path() / "server.log").value_or("");
+        EXPECT_NE(log.find(" " + c.line + "\n"), std::string::npos) << c.line << "\n" << log;
+    }
+}
+
 }  // namespace
 }  // namespace devserver_test

@@ -51,7 +51,8 @@ const devserver::Router& routerWithParkedOperations() {
                                             {devserver::demo::kPhone});
                  parking->parked.set_value();
                  parking->released.wait();
-                 return wrote && tx.commit() ? devserver::Reply::ok() : devserver::Reply::fail();
+                 return wrote && tx.commit() ? devserver::Reply::ok()
+                                             : devserver::Reply::fail("not written");
              }},
         });
         return built;
