@@ -77,6 +77,11 @@ class PagedListPager {
     // and, unless the options leave it out, pull-up (the next page).
     void addRefresh();
     void removeRefresh();
+    // How most lists open: the refresh controls on, and the first page asked for.
+    void start() {
+        addRefresh();
+        pullDown();
+    }
     // Starts the pull-down control as a pull does, if the view has one.
     void beginPullDown();
     // What the controls do.
@@ -122,12 +127,15 @@ class PagedListPager {
 };
 
 // A paged list of records: page 0 replaces them, a later page is appended; a record is found by
-// its own id when a reply comes, never by where its row stood when the request went out.
+// its own id when a reply comes, never by where its row stood when the request went out. A list
+// screen shows it in a table or a grid (PagedTable, PagedGrid in base/PagedListView.h), which
+// attach it; the screen's page request hands one page over to requestPage:
 //
-//     PagedList<core::Json, long long> list_{{}, PagedList<core::Json>::byKey("uId")};
-//     list_.attach(weak_from_this(), table_, [this](long long page) { requeesetData(page); });
-//     list_.addRefresh();
-//     // in the reply of page `page`:  list_.takePage(page, entries);
+//     void UserZhuisViewController::requeesetData(long long page) {
+//         list_.requestPage<protocol::user::kFollowers>(
+//             this, page, PagedListPager::pageFields(page, userid_),
+//             &protocol::user::Followers::followList);
+//     }
 template <class Record, class Page = long long>
 class PagedList : public PagedListPager {
   public:
@@ -150,6 +158,13 @@ class PagedList : public PagedListPager {
         PagedListPager::attach(owner, view, [request = std::move(request)](long long page) {
             request(static_cast<Page>(page));
         });
+    }
+    // The same for the screen that owns the list.
+    template <class Screen, class ListView>
+    requires requires(Screen& screen) { screen.weak_from_this(); }
+    void attach(Screen& screen, const std::shared_ptr<ListView>& view,
+                std::function<void(Page)> request) {
+        attach(std::weak_ptr<const void>(screen.weak_from_this()), view, std::move(request));
     }
 
     Page pageCount() const { return static_cast<Page>(page()); }

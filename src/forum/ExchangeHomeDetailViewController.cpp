@@ -43,12 +43,9 @@ ExchangeHomeDetailViewController::~ExchangeHomeDetailViewController() = default;
 
 void ExchangeHomeDetailViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
-    table_ = ui::make<ui::TableView>(view()->bounds());
-    table_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+    // The post and its comments in two sections: the screen answers the table itself.
+    table_ = makeListTable(shared_from_this(), this, view()->bounds());
     table_->setBackgroundColor(backgroundColor());
-    auto self = std::static_pointer_cast<ExchangeHomeDetailViewController>(shared_from_this());
-    table_->setDataSource(self);
-    table_->setDelegate(self);
     view()->addSubview(table_);
     setAnalyticsKeyWordsText("机械圈-文章回答列表");
 
@@ -57,9 +54,8 @@ void ExchangeHomeDetailViewController::viewDidLoad() {
     setBaseItemWithObject(ui::Image::named("shareiMG"),
                           core::weakCallback(this, &ExchangeHomeDetailViewController::showMenu));
 
-    answerlistData_.attach(weak_from_this(), table_, [this](unsigned page) { requestData(page); });
-    answerlistData_.pullDown();
-    addTableRefresh();
+    answerlistData_.attach(*this, table_, [this](unsigned page) { requestData(page); });
+    answerlistData_.start();
 
     keyboardShows_ = core::NotificationCenter::defaultCenter().addObserver(
         ui::kKeyboardWillShowNotification,
