@@ -175,8 +175,9 @@ void RegisterAddTagViewController::clickDoneEvents() {
 void RegisterAddTagViewController::saveTags(const std::string& userId, const std::string& isuIds) {
     std::weak_ptr<RegisterAddTagViewController> screen =
         std::static_pointer_cast<RegisterAddTagViewController>(shared_from_this());
-    RequestHelper::shareInstance().post<protocol::issue::kSaveUserTags>(
-        {{"uId", userId}, {"isuIds", isuIds}},
+    // A first QQ sign-in names the account it finishes: it is not stored yet.
+    RequestHelper::shareInstance().postAs<protocol::issue::kSaveUserTags>(
+        userId, {.isuIds = isuIds},
         [screen](const protocol::NoData&) {
             auto shown = screen.lock();
             if (!shown) {
@@ -200,13 +201,11 @@ void RegisterAddTagViewController::saveTags(const std::string& userId, const std
 void RegisterAddTagViewController::registerUser(const std::string& isuIds) {
     std::weak_ptr<ui::ViewController> screen = weak_from_this();
     RequestHelper::shareInstance().upload<protocol::login::kRegister>(
-        "uIcon",
-        {{"uMark", userPhoneNumber_},
-         {"uPsd", userPwd_},
-         {"uName", userNickName_},
-         {"isuIds", isuIds},
-         {"uJGCommonRegId", pushRegistrationId()},
-         {"uDeviceType", 1}},
+        {.uMark = userPhoneNumber_,
+         .uPsd = userPwd_,
+         .uName = userNickName_,
+         .isuIds = isuIds,
+         .device = {.uJGCommonRegId = pushRegistrationId()}},
         {userAvatar_},
         [](const protocol::UserRecord& user) {
             if (signInUser(user.record, kProviderPhone)) {

@@ -46,10 +46,11 @@ class PagedListPager {
     PagedListPager(const PagedListPager&) = delete;
     PagedListPager& operator=(const PagedListPager&) = delete;
 
-    // The fields of a page request: "uId" (the signed-in user), "timeFlg" (taken now), "offset"
-    // (the page) and, when `otherUId` is not empty, "otherUId" (whose list it is). The request
-    // layer adds the operation's "type".
-    static core::Json pageFields(long long page, const std::string& otherUId = {});
+    // The form of a page request: "timeFlg" (taken now) and "offset" (the page); the request
+    // layer adds the signed-in user and the operation's "type".
+    static protocol::Page pageFields(long long page);
+    // The same of a user's list, naming whose it is ("otherUId") unless `otherUId` is empty.
+    static protocol::UserPage userPageFields(long long page, const std::string& otherUId);
 
     // The list view whose controls page the list, and the screen's request for one page. The
     // view may come later than the request (setView) or never.
@@ -133,7 +134,7 @@ class PagedListPager {
 //
 //     void UserZhuisViewController::requeesetData(long long page) {
 //         list_.requestPage<protocol::user::kFollowers>(
-//             this, page, PagedListPager::pageFields(page, userid_),
+//             this, page, PagedListPager::userPageFields(page, userid_),
 //             &protocol::user::Followers::followList);
 //     }
 template <class Record, class Page = long long>
@@ -188,19 +189,19 @@ class PagedList : public PagedListPager {
         reloadData();
     }
 
-    // A screen's request for page `page`: `fields` are sent as the operation `Entry`; when it
+    // A screen's request for page `page`: `form` is sent as the operation `Entry`; when it
     // succeeds, the records `recordsOf` takes from its reply are shown (showPage) unless a newer
     // request for the first page has gone out since; a failure is handled as screen_request says
     // and leaves the list and its page number as they are. The controls stop as soon as the
     // request is handed over.
     template <const protocol::Operation& Entry, class Screen>
     void requestPage(
-        Screen* screen, Page page, core::Json fields,
+        Screen* screen, Page page, protocol::Request<Entry> form,
         std::type_identity_t<std::function<Records(const protocol::Reply<Entry>& reply)>> recordsOf,
         bool showHUD = false) {
         // The reply comes only while the screen, and so its list, lives.
         screen_request::post<Entry, Screen>(
-            screen, std::move(fields),
+            screen, std::move(form),
             [this, page, listing = listingFor(page), recordsOf = std::move(recordsOf)](
                 Screen&, const protocol::Reply<Entry>& reply) {
                 if (isCurrent(listing)) {

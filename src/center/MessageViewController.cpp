@@ -251,26 +251,23 @@ void MessageViewController::SendEvents() {
         return;  // nothing was chosen to answer
     }
     const auto& target = *target_;
-    const std::string me = UserInfo::shareInstance().uID();
     if (target.kind == MsgKind::Video) {
         forum::post<protocol::video::kReply>(
             this,
-            {{"vComId", target.commentId},
-             {"vComRId", target.repliedItem},
-             {"vComRUId", target.repliedUser},
-             {"vComRRUId", me},
-             {"vComRContent", text}},
+            {.vComId = core::valueText(target.commentId),
+             .vComRId = core::valueText(target.repliedItem),
+             .vComRUId = core::valueText(target.repliedUser),
+             .vComRContent = text},
             [](MessageViewController& screen, const protocol::NoData&) {
                 screen.replied(MsgKind::Video);
             });
     } else {
         forum::post<protocol::article::kReply>(
             this,
-            {{"artComId", target.commentId},
-             {"artComRId", target.repliedItem},
-             {"artComRUId", target.repliedUser},
-             {"artComRRUId", me},
-             {"artComRContent", text}},
+            {.artComId = core::valueText(target.commentId),
+             .artComRId = core::valueText(target.repliedItem),
+             .artComRUId = core::valueText(target.repliedUser),
+             .artComRContent = text},
             [](MessageViewController& screen, const protocol::article::Replied&) {
                 screen.replied(MsgKind::BBS);
             },

@@ -47,7 +47,7 @@ void UserSubjectViewController::viewWillAppear(bool animated) {
 
 void UserSubjectViewController::requestData(long long page) {
     list_.requestPage<protocol::article::kUserPosts>(
-        this, page, PagedListPager::pageFields(page, isOwnList() ? "" : uid_),
+        this, page, PagedListPager::userPageFields(page, isOwnList() ? "" : uid_),
         [](const protocol::article::UserPosts& reply) {
             return sharedModels<ExchangeModel>(reply.userArticleList);
         });
@@ -80,7 +80,7 @@ void UserSubjectViewController::clickConcernEvents(const std::string& artId,
 
 void UserSubjectViewController::deletePost(const std::string& artId) {
     forum::post<protocol::article::kDelete>(
-        this, {{"uId", UserInfo::shareInstance().uID()}, {"artId", artId}},
+        this, {.artId = artId},
         [artId](UserSubjectViewController& screen, const protocol::NoData&) {
             screen.list_.deleteRecord(artId);
             core::NotificationCenter::defaultCenter().post(notifications::kRefreshTableBbs);
@@ -133,12 +133,13 @@ void UserAnswerViewController::viewDidLoad() {
         {.cell = decltype(list_)::filledBy(&UserAnswerTableCell::parseData),
          .rowHeight = UserAnswerTableCell::kRowHeight},
         [this](const std::shared_ptr<UserAnswerModel>& answer) { deleteAnswer(answer->artAnsId); });
-    list_.start();
+    list_.pullDown();
+    addTableRefresh();
 }
 
 void UserAnswerViewController::requestData(long long page) {
     list_.requestPage<protocol::article::kUserComments>(
-        this, page, PagedListPager::pageFields(page, isOwnList() ? "" : uid_),
+        this, page, PagedListPager::userPageFields(page, isOwnList() ? "" : uid_),
         [](const protocol::article::UserComments& reply) {
             return sharedModels<UserAnswerModel>(reply.userArtAnswerList);
         });
@@ -146,7 +147,7 @@ void UserAnswerViewController::requestData(long long page) {
 
 void UserAnswerViewController::deleteAnswer(const std::string& artAnsId) {
     forum::post<protocol::article::kDeleteComment>(
-        this, {{"uId", UserInfo::shareInstance().uID()}, {"artAnsId", artAnsId}},
+        this, {.artAnsId = artAnsId},
         [artAnsId](UserAnswerViewController& screen, const protocol::article::StarredOrDeleted&) {
             screen.list_.deleteRecord(artAnsId);
         });

@@ -101,13 +101,13 @@ void UserConcernViewController::viewDidLoad() {
 
 void UserConcernViewController::requeesetData(long long page) {
     list_.requestPage<protocol::user::kSubscribedUploaders>(
-        this, page, PagedListPager::pageFields(page, userid_),
+        this, page, PagedListPager::userPageFields(page, userid_),
         &protocol::user::Uploaders::videoUserFollowList);
 }
 
 void UserConcernViewController::cancelSubscription(const std::string& uploaderId) {
     forum::post<protocol::video::kToggleSubscription>(
-        this, {{"uId", UserInfo::shareInstance().uID()}, {"vUId", uploaderId}},
+        this, {.vUId = uploaderId},
         [uploaderId](UserConcernViewController& screen, const protocol::video::Subscription&) {
             screen.list_.deleteRecord(uploaderId);
             core::NotificationCenter::defaultCenter().post(notifications::kRequestUserCenterData);
@@ -136,7 +136,7 @@ void UserStarViewController::viewDidLoad() {
 
 void UserStarViewController::requeesetData(long long page) {
     list_.requestPage<protocol::article::kFollowed>(
-        this, page, PagedListPager::pageFields(page, userid_), forum::postsOf);
+        this, page, PagedListPager::userPageFields(page, userid_), forum::postsOf);
 }
 
 std::shared_ptr<ui::TableViewCell> UserStarViewController::postRow(ui::TableView& table,
@@ -182,7 +182,7 @@ void UserStarViewController::clickCommentEvents(const std::string& artId,
 
 void UserStarViewController::stopFollowing(const std::string& artId) {
     forum::post<protocol::article::kFollowPost>(
-        this, {{"uId", UserInfo::shareInstance().uID()}, {"artId", artId}},
+        this, {.artId = artId},
         [artId](UserStarViewController& screen, const protocol::article::Followed&) {
             screen.list_.deleteRecord(artId);
             // The header is redrawn from the stored user; the counts are not asked for again.
@@ -207,6 +207,6 @@ void UserZhuisViewController::viewDidLoad() {
 
 void UserZhuisViewController::requeesetData(long long page) {
     list_.requestPage<protocol::user::kFollowers>(this, page,
-                                                  PagedListPager::pageFields(page, userid_),
+                                                  PagedListPager::userPageFields(page, userid_),
                                                   &protocol::user::Followers::followList);
 }

@@ -165,9 +165,7 @@ void UserCollectViewController::open(const std::shared_ptr<ui::ViewController>& 
 
 void UserCollectViewController::removeVideo(const core::Json& vId) {
     forum::post<protocol::video::kRemoveFavourites>(
-        this,
-        {{"uId", UserInfo::shareInstance().uID()},
-         {"vIds", center::jsonIdList(core::Json::array({vId}))}},
+        this, {.vIds = center::jsonIdList(core::Json::array({vId}))},
         [id = jsonValueText(vId)](UserCollectViewController& screen, const protocol::NoData&) {
             screen.videoDataArray_.deleteRecord(id);
         });
@@ -175,9 +173,7 @@ void UserCollectViewController::removeVideo(const core::Json& vId) {
 
 void UserCollectViewController::removeComment(const core::Json& artComId) {
     forum::post<protocol::article::kUncollect>(
-        this,
-        {{"uId", UserInfo::shareInstance().uID()},
-         {"artComIds", center::jsonIdList(core::Json::array({artComId}))}},
+        this, {.artComIds = center::jsonIdList(core::Json::array({artComId}))},
         [id = jsonValueText(artComId)](UserCollectViewController& screen, const protocol::NoData&) {
             screen.bbsDataArray_.deleteRecord(id);
         });

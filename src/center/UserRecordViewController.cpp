@@ -128,7 +128,7 @@ void UserRecordViewController::deleteAll() {
     marked_.clear();
     // The entries stay until the server has deleted them: a refused or failed delete keeps them.
     forum::post<protocol::user::kDeleteRecentViews>(
-        this, {{"uId", UserInfo::shareInstance().uID()}, {"recentIds", center::jsonIdList(ids)}},
+        this, {.recentIds = center::jsonIdList(ids)},
         [gone](UserRecordViewController& screen, const protocol::NoData&) {
             std::erase_if(screen.rows_.records(), [&gone](const protocol::user::RecentView& entry) {
                 return std::find(gone.begin(), gone.end(), jsonValueText(entry.recvId)) !=

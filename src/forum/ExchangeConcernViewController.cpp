@@ -37,7 +37,7 @@ void ExchangeConcernViewController::addTableRefresh() {
 
 void ExchangeConcernViewController::requeesetData(unsigned page) {
     DataArray_.requestPage<protocol::article::kFollowed>(
-        this, page, PagedListPager::pageFields(page), forum::postsOf);
+        this, page, PagedListPager::userPageFields(page, {}), forum::postsOf);
 }
 
 void ExchangeConcernViewController::clickStarEvents(const std::string& bbsID) {

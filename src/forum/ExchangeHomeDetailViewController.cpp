@@ -55,7 +55,8 @@ void ExchangeHomeDetailViewController::viewDidLoad() {
                           core::weakCallback(this, &ExchangeHomeDetailViewController::showMenu));
 
     answerlistData_.attach(*this, table_, [this](unsigned page) { requestData(page); });
-    answerlistData_.start();
+    answerlistData_.pullDown();
+    addTableRefresh();
 
     keyboardShows_ = core::NotificationCenter::defaultCenter().addObserver(
         ui::kKeyboardWillShowNotification,
@@ -188,11 +189,7 @@ void ExchangeHomeDetailViewController::addTableRefresh() {
 
 void ExchangeHomeDetailViewController::requestData(unsigned page) {
     forum::post<protocol::article::kDetail>(
-        this,
-        {{"uId", UserInfo::shareInstance().uID()},
-         {"artId", bbsID_},
-         {"timeFlg", Pubilc::getCurrentTime()},
-         {"offset", page}},
+        this, {.artId = bbsID_, .page = PagedListPager::pageFields(page)},
         [page, listing = answerlistData_.listingFor(page)](ExchangeHomeDetailViewController& self,
                                                            const protocol::article::Detail& reply) {
             if (!self.answerlistData_.isCurrent(listing)) {
@@ -494,7 +491,7 @@ void ExchangeHomeDetailViewController::scrollViewWillBeginDragging(ui::ScrollVie
 
 void ExchangeHomeDetailViewController::starEvents() {
     forum::post<protocol::article::kStarPost>(
-        this, {{"artId", bbsID_}, {"uId", UserInfo::shareInstance().uID()}},
+        this, {.artId = bbsID_},
         [](ExchangeHomeDetailViewController& self, const protocol::article::Starred&) {
             if (self.titleArray_.empty()) {
                 return;
@@ -514,7 +511,7 @@ void ExchangeHomeDetailViewController::concernEvents() {
         return;
     }
     forum::post<protocol::article::kFollowPost>(
-        this, {{"artId", bbsID_}, {"uId", UserInfo::shareInstance().uID()}},
+        this, {.artId = bbsID_},
         [](ExchangeHomeDetailViewController& self, const protocol::article::Followed&) {
             if (self.titleArray_.empty()) {
                 return;
@@ -547,7 +544,7 @@ void ExchangeHomeDetailViewController::showMenu() {
 
 void ExchangeHomeDetailViewController::report() {
     forum::post<protocol::article::kReport>(
-        this, {{"artId", bbsID_}, {"uId", UserInfo::shareInstance().uID()}},
+        this, {.artId = bbsID_},
         [](ExchangeHomeDetailViewController& self, const protocol::NoData&) {
             createAlertforMessage(self, std::string(kReported));
         });
@@ -609,7 +606,6 @@ void ExchangeHomeDetailViewController::clickCommentEvents() {
 }
 
 void ExchangeHomeDetailViewController::sendComment(CommentType type, const std::string& text) {
-    const std::string user = UserInfo::shareInstance().uID();
     // One at a time: the button waits for the reply, and the text stays until it is accepted.
     sending_ = true;
     commentBtn_->setEnabled(false);
@@ -640,14 +636,13 @@ void ExchangeHomeDetailViewController::sendComment(CommentType type, const std::
             self.commentType_ = CommentType::Reply;
         };
         forum::post<protocol::article::kReply>(this,
-                                               {{"artComId", commentid_},
-                                                {"artComRRUId", user},
-                                                {"artComRId", commentFormid_},
-                                                {"artComRUId", commentuid_},
-                                                {"artComRContent", text}},
+                                               {.artComId = commentid_,
+                                                .artComRId = commentFormid_,
+                                                .artComRUId = commentuid_,
+                                                .artComRContent = text},
                                                sent, false, after, failed);
     } else {
-        forum::post<protocol::article::kComment>(
-            this, {{"uId", user}, {"artId", bbsID_}, {"artComContent", text}}, sent, false, after);
+        forum::post<protocol::article::kComment>(this, {.artId = bbsID_, .artComContent = text},
+                                                 sent, false, after);
     }
 }

@@ -110,8 +110,7 @@ PostCells postCells(Screen* screen,
 // and its row is drawn again (if the list still holds it).
 template <class Screen, class Page>
 void starPost(Screen* screen, PostPages<Page>& posts, const std::string& artId) {
-    post<protocol::article::kStarPost>(screen,
-                                       {{"artId", artId}, {"uId", UserInfo::shareInstance().uID()}},
+    post<protocol::article::kStarPost>(screen, {.artId = artId},
                                        [&posts, artId](Screen&, const protocol::article::Starred&) {
                                            if (auto* record = posts.find(artId)) {
                                                toggleStar(**record);
@@ -130,17 +129,17 @@ void followPost(Screen* screen, PostPages<Page>& posts, const std::string& artId
     if (authorId == UserInfo::shareInstance().uID()) {
         return;
     }
-    post<protocol::article::kFollowPost>(
-        screen, {{"artId", artId}, {"uId", UserInfo::shareInstance().uID()}},
-        [&posts, artId, followed = std::move(followed)](Screen& list,
-                                                        const protocol::article::Followed&) {
-            auto* record = posts.find(artId);
-            ExchangeModel* found = record ? record->get() : nullptr;
-            if (found) {
-                found->artIsFocused = !found->artIsFocused;
-            }
-            followed(list, found);
-        });
+    post<protocol::article::kFollowPost>(screen, {.artId = artId},
+                                         [&posts, artId, followed = std::move(followed)](
+                                             Screen& list, const protocol::article::Followed&) {
+                                             auto* record = posts.find(artId);
+                                             ExchangeModel* found =
+                                                 record ? record->get() : nullptr;
+                                             if (found) {
+                                                 found->artIsFocused = !found->artIsFocused;
+                                             }
+                                             followed(list, found);
+                                         });
 }
 
 // A row's comment button: the post opens with its comment field focused; `index` is the row it

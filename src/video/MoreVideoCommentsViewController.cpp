@@ -1,5 +1,6 @@
 #include "video/MoreVideoCommentsViewController.h"
 
+#include "base/PagedList.h"
 #include "base/Pubilc.h"
 #include "base/ScreenRequest.h"
 #include "base/UIViewController+Extension.h"
@@ -30,12 +31,8 @@ void MoreVideoCommentsViewController::viewDidLayoutSubviews() {
 }
 
 void MoreVideoCommentsViewController::requestVideoComments() {
-    core::Json fields = {{"uId", UserInfo::shareInstance().uID()},
-                         {"vId", videoID_},
-                         {"timeFlg", Pubilc::getCurrentTime()},
-                         {"offset", 0}};
     screen_request::post<protocol::video::kComments>(
-        this, fields,
+        this, {.vId = videoID_, .page = PagedListPager::pageFields(0)},
         [](MoreVideoCommentsViewController& screen, const protocol::video::Comments& reply) {
             screen.tableDataSoureMArray_ = reply.commentAndReply;
             screen.moreCommentsTable_->reloadData();

@@ -25,7 +25,8 @@ void MoreVideoViewController::viewDidLoad() {
                  }
              }},
         [this](std::int64_t page) { requestData(page); });
-    videoSourceArray_.start();
+    videoSourceArray_.pullDown();
+    addTableRefresh();
 }
 
 void MoreVideoViewController::viewDidLayoutSubviews() {
@@ -38,9 +39,7 @@ void MoreVideoViewController::addTableRefresh() {
 }
 
 void MoreVideoViewController::requestData(std::int64_t page) {
-    core::Json fields = PagedListPager::pageFields(page);
-    fields["vIsuId"] = isID_;
     videoSourceArray_.requestPage<protocol::video::kCategory>(
-        this, page, fields,
+        this, page, {.vIsuId = std::to_string(isID_), .page = PagedListPager::pageFields(page)},
         [](const protocol::video::Category& reply) { return reply.issuesVideo; });
 }

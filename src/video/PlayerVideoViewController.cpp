@@ -4,6 +4,7 @@
 #include <any>
 #include <charconv>
 
+#include "base/PagedList.h"
 #include "base/PopupHelper.h"
 #include "base/Pubilc.h"
 #include "base/ScreenRequest.h"
@@ -257,9 +258,8 @@ void PlayerVideoViewController::viewDidLayoutSubviews() {
 }
 
 void PlayerVideoViewController::loadVideoDescMsg() {
-    core::Json fields = {{"uId", UserInfo::shareInstance().uID()}, {"vId", videoID_}};
     screen_request::post<protocol::video::kDetail>(
-        this, fields,
+        this, {.vId = videoID_},
         [](PlayerVideoViewController& screen, const protocol::video::Detail& reply) {
             screen.model_ = reply.videoDetail;
             // The movie opens first: its reader works while the header is laid out.
@@ -301,12 +301,8 @@ void PlayerVideoViewController::playFromCache() {
 }
 
 void PlayerVideoViewController::requestMoreVideo() {
-    core::Json fields = {{"uId", UserInfo::shareInstance().uID()},
-                         {"vIsuId", isuId_},
-                         {"timeFlg", Pubilc::getCurrentTime()},
-                         {"offset", 0}};
     screen_request::post<protocol::video::kCategory>(
-        this, fields,
+        this, {.vIsuId = core::valueText(isuId_), .page = PagedListPager::pageFields(0)},
         [](PlayerVideoViewController& screen, const protocol::video::Category& reply) {
             screen.moreVideoArray_.insert(screen.moreVideoArray_.end(), reply.issuesVideo.begin(),
                                           reply.issuesVideo.end());
@@ -316,12 +312,8 @@ void PlayerVideoViewController::requestMoreVideo() {
 }
 
 void PlayerVideoViewController::requestVideoComments() {
-    core::Json fields = {{"uId", UserInfo::shareInstance().uID()},
-                         {"vId", videoID_},
-                         {"timeFlg", Pubilc::getCurrentTime()},
-                         {"offset", 0}};
     screen_request::post<protocol::video::kComments>(
-        this, fields,
+        this, {.vId = videoID_, .page = PagedListPager::pageFields(0)},
         [](PlayerVideoViewController& screen, const protocol::video::Comments& reply) {
             screen.tableDataSoureMArray_ = reply.commentAndReply;
             screen.popupCommentTable_->reloadData();
@@ -533,14 +525,12 @@ void PlayerVideoViewController::collectionEvents(const std::shared_ptr<ui::Butto
         });
     auto& requests = RequestHelper::shareInstance();
     if (!before) {
-        requests.post<protocol::video::kAddFavourite>(
-            {{"uId", UserInfo::shareInstance().uID()}, {"vId", videoID_}}, {}, std::move(failed),
-            false);
+        requests.post<protocol::video::kAddFavourite>({.vId = videoID_}, {}, std::move(failed),
+                                                      false);
     } else {
         requests.post<protocol::video::kRemoveFavourites>(
-            {{"uId", UserInfo::shareInstance().uID()},
-             {"vIds", Pubilc::willObjectToJSONString(core::Json::array({videoID_}))}},
-            {}, std::move(failed), false);
+            {.vIds = Pubilc::willObjectToJSONString(core::Json::array({videoID_}))}, {},
+            std::move(failed), false);
     }
 }
 
@@ -560,10 +550,9 @@ void PlayerVideoViewController::concerndoc(const std::shared_ptr<ui::Button>& bu
     if (UserInfo::shareInstance().uID() == model_->uId) {
         return createAlertforMessage(*this, kSelfSubscription);
     }
-    core::Json fields = {{"uId", UserInfo::shareInstance().uID()}, {"vUId", model_->uId}};
     std::weak_ptr<ui::Button> weakButton = button;
     screen_request::post<protocol::video::kToggleSubscription>(
-        this, fields,
+        this, {.vUId = model_->uId},
         [weakButton](PlayerVideoViewController& screen, const protocol::video::Subscription&) {
             core::NotificationCenter::defaultCenter().post(notifications::kRequestUserCenterData);
             auto tapped = weakButton.lock();
@@ -662,10 +651,8 @@ void PlayerVideoViewController::commentEventsType(CommentType type, const std::s
 }
 
 void PlayerVideoViewController::sendComment(const std::string& text) {
-    core::Json fields = {
-        {"uId", UserInfo::shareInstance().uID()}, {"vId", videoID_}, {"vComContent", text}};
     screen_request::post<protocol::video::kComment>(
-        this, fields,
+        this, {.vId = videoID_, .vComContent = text},
         [](PlayerVideoViewController& screen, const protocol::NoData&) {
             screen.commentSent(true);
         },
@@ -675,13 +662,9 @@ void PlayerVideoViewController::sendComment(const std::string& text) {
 void PlayerVideoViewController::sendReply(const std::string& text, const std::string& formID,
                                           const std::string& commentID,
                                           const std::string& commentForuid) {
-    core::Json fields = {{"vComId", commentID},
-                         {"vComRId", formID},
-                         {"vComRUId", commentForuid},
-                         {"vComRRUId", UserInfo::shareInstance().uID()},
-                         {"vComRContent", text}};
     screen_request::post<protocol::video::kReply>(
-        this, fields,
+        this,
+        {.vComId = commentID, .vComRId = formID, .vComRUId = commentForuid, .vComRContent = text},
         [](PlayerVideoViewController& screen, const protocol::NoData&) {
             screen.commentSent(false);
         },

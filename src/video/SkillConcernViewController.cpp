@@ -40,7 +40,7 @@ void SkillConcernViewController::addTableRefresh() {
 
 void SkillConcernViewController::requeesetData(std::int64_t page) {
     dataArray_.requestPage<protocol::user::kSubscribedUploaders>(
-        this, page, PagedListPager::pageFields(page),
+        this, page, PagedListPager::userPageFields(page, {}),
         [](const protocol::user::Uploaders& reply) { return reply.videoUserFollowList; });
 }
 

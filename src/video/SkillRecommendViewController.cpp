@@ -61,9 +61,8 @@ void SkillRecommendViewController::addTableRefresh() {
 }
 
 void SkillRecommendViewController::requeesetData() {
-    core::Json fields = {{"uId", UserInfo::shareInstance().uID()}};
     videoSourceArray_.requestPage<protocol::video::kRecommended>(
-        this, 0, fields, [](const protocol::video::Recommended& reply) { return reply.videoList; });
+        this, 0, {}, [](const protocol::video::Recommended& reply) { return reply.videoList; });
 }
 
 void SkillRecommendViewController::changeVC(const std::shared_ptr<ui::Button>& button) {

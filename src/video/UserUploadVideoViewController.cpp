@@ -76,7 +76,7 @@ void UserUploadVideoViewController::addTableRefresh() {
 
 void UserUploadVideoViewController::requestData(std::int64_t page) {
     rows_.requestPage<protocol::video::kUserVideos>(
-        this, page, PagedListPager::pageFields(page, isOwnList() ? "" : uid_),
+        this, page, PagedListPager::userPageFields(page, isOwnList() ? "" : uid_),
         [](const protocol::video::UserVideos& reply) { return reply.userVideo; });
 }
 
@@ -91,10 +91,8 @@ void UserUploadVideoViewController::userClickEditEvents() {
 }
 
 void UserUploadVideoViewController::deleteVideo(const std::string& vId) {
-    core::Json fields = {{"uId", UserInfo::shareInstance().uID()},
-                         {"vIds", Pubilc::willObjectToJSONString(core::Json::array({vId}))}};
     screen_request::post<protocol::video::kDeleteUploads>(
-        this, fields,
+        this, {.vIds = Pubilc::willObjectToJSONString(core::Json::array({vId}))},
         [vId](UserUploadVideoViewController& screen, const protocol::NoData&) {
             // The list may have changed while the request was out.
             if (const auto row = screen.rows_.erase(vId)) {
