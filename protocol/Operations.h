@@ -1,15 +1,18 @@
 #pragma once
 
 // The operations the app sends and the local server answers, each named once: its script, its
-// "type", the form fields it carries, its file parts and who may send it. The app's request
-// layer fills "type" in from the entry; the server registers one handler per entry. Nothing here
-// depends on either side.
+// "type", the form fields it carries, its file parts and who may send it. The app sends each
+// entry's record of Requests.h, held to the entry's field list as it compiles, and its request
+// layer fills the caller and "type" in from the entry; the server registers one handler per
+// entry. Nothing here depends on either side.
 
 #include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 
 namespace protocol {
 
@@ -395,6 +398,28 @@ inline constexpr std::array kOperations = {
     &message_code::kSend,
     &message_code::kCheck,
     &feedback::kSend,
+};
+
+// A table that ties records to entries (the replies' in Replies.h, the forms' in Requests.h): a
+// std::tuple of rows, each a record and the entries it belongs to.
+template <class Record, const Operation&... Entries>
+struct EntryRow {};
+// The record of `Entry` in such a table; `None` for an entry no row names. Entries are told apart
+// as template arguments (a type each), which compile-time address comparisons are not.
+template <const Operation& Entry>
+struct EntryTag {};
+template <const Operation& Entry, class Table, class None>
+struct RecordOf;
+template <const Operation& Entry, class None>
+struct RecordOf<Entry, std::tuple<>, None> {
+    using type = None;
+};
+template <const Operation& Entry, class Record, const Operation&... Entries, class... Rest,
+          class None>
+struct RecordOf<Entry, std::tuple<EntryRow<Record, Entries...>, Rest...>, None> {
+    using type =
+        std::conditional_t<(std::is_same_v<EntryTag<Entry>, EntryTag<Entries>> || ...), Record,
+                           typename RecordOf<Entry, std::tuple<Rest...>, None>::type>;
 };
 
 // The entry of a script's "type", or null.

@@ -691,7 +691,7 @@ struct Banner {
 // What each operation answers in "data": a record and the entries that answer with it. An
 // operation named nowhere here answers nothing the app reads (NoData).
 template <class Data, const Operation&... Entries>
-struct Answer {};
+using Answer = EntryRow<Data, Entries...>;
 // One row a record:
 // clang-format off
 using Answers = std::tuple<
@@ -730,23 +730,9 @@ using Answers = std::tuple<
     Answer<manage::Banner, manage::kBanner>>;
 // clang-format on
 
-// The record of the entry's reply: Reply<video::kDetail> is video::Detail. Entries are told apart
-// as template arguments (one type per entry), which compile-time address comparisons are not.
+// The record of the entry's reply: Reply<video::kDetail> is video::Detail.
 template <const Operation& Entry>
-struct EntryTag {};
-template <const Operation& Entry, class Table>
-struct AnswerOf;
-template <const Operation& Entry>
-struct AnswerOf<Entry, std::tuple<>> {
-    using type = NoData;
-};
-template <const Operation& Entry, class Data, const Operation&... Entries, class... Rest>
-struct AnswerOf<Entry, std::tuple<Answer<Data, Entries...>, Rest...>> {
-    using type = std::conditional_t<(std::is_same_v<EntryTag<Entry>, EntryTag<Entries>> || ...),
-                                    Data, typename AnswerOf<Entry, std::tuple<Rest...>>::type>;
-};
-template <const Operation& Entry>
-using Reply = typename AnswerOf<Entry, Answers>::type;
+using Reply = typename RecordOf<Entry, Answers, NoData>::type;
 
 // The "data" of a reply read as `Data`: its defaults where "data" is missing or not an object.
 template <Record Data>

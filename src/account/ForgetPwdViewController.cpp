@@ -78,7 +78,7 @@ void ForgetPwdViewController::sendNewPassword(const std::string& phone,
                                               const std::string& password) {
     std::weak_ptr<ui::ViewController> screen = weak_from_this();
     RequestHelper::shareInstance().post<protocol::user::kResetPassword>(
-        {{"uMark", phone}, {"uPsd", password}},
+        {.uMark = phone, .uPsd = password},
         [screen](const protocol::NoData&) {
             if (auto shown = screen.lock()) {
                 // The alert stays up on its own while the screen goes.

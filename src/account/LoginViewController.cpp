@@ -66,7 +66,7 @@ void LoginViewController::clickLoginEvents() {
     }
     std::weak_ptr<ui::ViewController> screen = weak_from_this();
     RequestHelper::shareInstance().post<protocol::login::kSignIn>(
-        {{"uMark", phone}, {"uPsd", userPwdTF_->text()}},
+        {.uMark = phone, .uPsd = userPwdTF_->text()},
         [](const protocol::UserRecord& user) {
             if (signInUser(user.record, kProviderPhone)) {
                 storeAccessCode(user);

@@ -32,13 +32,12 @@ void OtherLoginManager::qqLogin(ui::ViewController& screen) {
                 return;
             }
             RequestHelper::shareInstance().post<protocol::login::kQQSignIn>(
-                {{"uType", kQQAccountType},
-                 {"uMark", account->uid},
-                 {"uName", account->name},
-                 {"uIcon", account->iconURL},
-                 {"uJGCommonRegId", pushRegistrationId()},
-                 {"uDeviceType", 1},
-                 {"accessToken", account->accessToken}},
+                {.uType = kQQAccountType,
+                 .uMark = account->uid,
+                 .uName = account->name,
+                 .uIcon = account->iconURL,
+                 .device = {.uJGCommonRegId = pushRegistrationId()},
+                 .accessToken = account->accessToken},
                 [caller](const protocol::UserRecord& user) {
                     handleQQReply(caller.lock().get(), user);
                 },

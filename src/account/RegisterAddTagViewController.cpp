@@ -1,10 +1,10 @@
 #include "account/RegisterAddTagViewController.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "account/SignIn.h"
 #include "base/Pubilc.h"
+#include "base/TagFlow.h"
 #include "base/UIViewController+Extension.h"
 #include "net/RequestHelper.h"
 #include "platform/core/NotificationCenter.h"
@@ -18,7 +18,6 @@
 namespace {
 
 constexpr double kTagPageSide = 15;
-constexpr double kGap = 10;
 constexpr double kPadding = 20;
 constexpr double kBottomMargin = 20;
 constexpr double kDoneHeight = 50;
@@ -103,28 +102,16 @@ void RegisterAddTagViewController::addTagBtn(const std::vector<protocol::SkillTa
         return;
     }
     const double width = ui::Screen::size().width;
-    long row = 0;
-    long count = 0;
-    long run = 0;     // R: the row's buttons and their gaps, whole points
-    long offset = 0;  // X: the row's buttons alone, whole points
+    std::vector<double> widths;
     for (const auto& category : issues) {
+        widths.push_back(buttonWidth(category.isuName));
+    }
+    const auto frames = flowTags(widths, TagFlow::picker(kFirstRowTop, width));
+    for (size_t i = 0; i < issues.size(); ++i) {
+        const auto& category = issues[i];
         const std::string& name = category.isuName;
-        const double w = buttonWidth(name);
-        auto button = ui::make<ui::Button>();
-        if (static_cast<long>(run + w + kGap) > width - 2 * kTagPageSide) {
-            ++row;
-            button->setFrame({kTagPageSide, kFirstRowTop + kRowPitch * row, w, kButtonHeight});
-            run = static_cast<long>(w);
-            offset = static_cast<long>(w);
-            count = 1;
-        } else {
-            button->setFrame({kTagPageSide + offset + kGap * count, kFirstRowTop + kRowPitch * row,
-                              w, kButtonHeight});
-            run = static_cast<long>(run + w + kGap);
-            offset = static_cast<long>(offset + w);
-            ++count;
-        }
-        Pubilc::setBorderRaidus(kButtonHeight / 2, 1, ui::Color::black(), button);
+        auto button = ui::make<ui::Button>(frames[i]);
+        Pubilc::setBorderRaidus(frames[i].height() / 2, 1, ui::Color::black(), button);
         button->setBackgroundColor(ui::Color::white());
         button->titleLabel()->setFont(kTagFont);
         button->setTitleColor(ui::Color::black());
@@ -144,8 +131,7 @@ void RegisterAddTagViewController::addTagBtn(const std::vector<protocol::SkillTa
         superView_->addSubview(button);
     }
     // Every row can be scrolled to, the last one included.
-    superView_->setContentSize(
-        {width, kFirstRowTop + kRowPitch * row + kButtonHeight + kBottomMargin});
+    superView_->setContentSize({width, frames.back().maxY() + kBottomMargin});
 }
 
 void RegisterAddTagViewController::selectSkillEvents(ui::Button& button) {
@@ -189,8 +175,9 @@ void RegisterAddTagViewController::clickDoneEvents() {
 void RegisterAddTagViewController::saveTags(const std::string& userId, const std::string& isuIds) {
     std::weak_ptr<RegisterAddTagViewController> screen =
         std::static_pointer_cast<RegisterAddTagViewController>(shared_from_this());
-    RequestHelper::shareInstance().post<protocol::issue::kSaveUserTags>(
-        {{"uId", userId}, {"isuIds", isuIds}},
+    // A first QQ sign-in names the account it finishes: it is not stored yet.
+    RequestHelper::shareInstance().postAs<protocol::issue::kSaveUserTags>(
+        userId, {.isuIds = isuIds},
         [screen](const protocol::NoData&) {
             auto shown = screen.lock();
             if (!shown) {
@@ -214,13 +201,11 @@ void RegisterAddTagViewController::saveTags(const std::string& userId, const std
 void RegisterAddTagViewController::registerUser(const std::string& isuIds) {
     std::weak_ptr<ui::ViewController> screen = weak_from_this();
     RequestHelper::shareInstance().upload<protocol::login::kRegister>(
-        "uIcon",
-        {{"uMark", userPhoneNumber_},
-         {"uPsd", userPwd_},
-         {"uName", userNickName_},
-         {"isuIds", isuIds},
-         {"uJGCommonRegId", pushRegistrationId()},
-         {"uDeviceType", 1}},
+        {.uMark = userPhoneNumber_,
+         .uPsd = userPwd_,
+         .uName = userNickName_,
+         .isuIds = isuIds,
+         .device = {.uJGCommonRegId = pushRegistrationId()}},
         {userAvatar_},
         [](const protocol::UserRecord& user) {
             if (signInUser(user.record, kProviderPhone)) {

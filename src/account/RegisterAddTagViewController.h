@@ -44,9 +44,8 @@ class uploadUserTagsDelegate {
 class RegisterAddTagViewController : public BasisViewController {
   public:
     static constexpr const char* kRefreshTableBbs = notifications::kRefreshTableBbs;
+    // The first row's top (the rows flow as TagFlow::picker's).
     static constexpr double kFirstRowTop = 166;
-    static constexpr double kRowPitch = 48;
-    static constexpr double kButtonHeight = 36;
 
   protected:
     RegisterAddTagViewController() = default;

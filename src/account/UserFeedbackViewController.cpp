@@ -54,10 +54,7 @@ void UserFeedbackViewController::submitEvents() {
     std::weak_ptr<UserFeedbackViewController> screen =
         std::static_pointer_cast<UserFeedbackViewController>(shared_from_this());
     RequestHelper::shareInstance().post<protocol::feedback::kSend>(
-        {{"ssUId", UserInfo::shareInstance().uID()},
-         {"ssTitle", ""},
-         {"ssContent", descTextView_->text()},
-         {"ssHideName", 0}},
+        {.ssTitle = "", .ssContent = descTextView_->text(), .ssHideName = 0},
         [screen](const protocol::NoData&) {
             if (const auto shown = screen.lock()) {
                 shown->descTextView_->setText("");

@@ -91,10 +91,7 @@ void UserFixPhoneViewController::changePhone(const std::weak_ptr<ui::ViewControl
                                              const std::string& newPhone,
                                              const std::string& password) {
     RequestHelper::shareInstance().post<protocol::user::kChangePhone>(
-        {{"uId", UserInfo::shareInstance().uID()},
-         {"uMark", oldPhone},
-         {"newUMark", newPhone},
-         {"uPsd", password}},
+        {.uMark = oldPhone, .newUMark = newPhone, .uPsd = password},
         [](const protocol::UserRecord& user) {
             // The record comes whole, with the new number; one without a user id is none.
             if (!user.userId.empty()) {

@@ -284,7 +284,7 @@ void UserSettingViewController::uploadAvatar(const std::shared_ptr<ui::Image>& p
     std::weak_ptr<UserSettingViewController> screen =
         std::static_pointer_cast<UserSettingViewController>(shared_from_this());
     RequestHelper::shareInstance().upload<protocol::user::kChangeAvatar>(
-        "uIcon", {{"uId", UserInfo::shareInstance().uID()}}, {picture},
+        {}, {picture},
         [screen, picture](const protocol::user::ChangedAvatar& changed) {
             UserInfo::shareInstance().updateUserAvatar(changed.userIcon);
             // The update rebuilt the rows: the new avatar cell shows the picture sent.
@@ -308,7 +308,7 @@ void UserSettingViewController::sendNickName(const std::string& name) {
     }
     std::weak_ptr<ui::ViewController> screen = weak_from_this();
     RequestHelper::shareInstance().post<protocol::user::kChangeNickName>(
-        {{"uId", UserInfo::shareInstance().uID()}, {"uName", name}},
+        {.uName = name},
         [name](const protocol::NoData&) { UserInfo::shareInstance().updateUserNickName(name); },
         alertFailureOn(screen), true);
 }
@@ -323,7 +323,7 @@ void UserSettingViewController::userSelectSex(ui::Button& sender, bool first) {
     std::weak_ptr<UserSettingViewController> screen =
         std::static_pointer_cast<UserSettingViewController>(shared_from_this());
     RequestHelper::shareInstance().post<protocol::user::kChangeSex>(
-        {{"uId", UserInfo::shareInstance().uID()}, {"uSex", sex}},
+        {.uSex = sex},
         [screen, sex, tag](const protocol::NoData&) {
             UserInfo::shareInstance().updateUserSex(sex);
             if (const auto shown = screen.lock()) {

@@ -143,9 +143,9 @@ void AppDelegate::uploadPushDeviceRegisterid() {
     if (Pubilc::isNullOrEmpty(uid) || Pubilc::isNullOrEmpty(registrationId)) {
         return;
     }
-    core::Json fields = {{"uId", uid}, {"uJGCommonRegId", registrationId}, {"uDeviceType", 1}};
     // The outcome is not shown.
-    RequestHelper::shareInstance().post<protocol::user::kRegisterPush>(fields, {}, {}, false);
+    RequestHelper::shareInstance().post<protocol::user::kRegisterPush>(
+        {.uJGCommonRegId = registrationId}, {}, {}, false);
 }
 
 void AppDelegate::didReceiveRemoteNotification(

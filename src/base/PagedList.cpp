@@ -4,7 +4,6 @@
 #include "base/TableRefreshFooter.h"
 #include "base/TableRefreshHeader.h"
 #include "platform/services/Refresh.h"
-#include "store/UserInfo.h"
 
 std::string jsonValueText(const core::Json& value) {
     if (value.is_null() || value.is_array() || value.is_object()) {
@@ -21,14 +20,16 @@ std::string jsonRecordText(const core::Json& record, std::string_view key) {
     return value == record.end() ? std::string() : jsonValueText(*value);
 }
 
-core::Json PagedListPager::pageFields(long long page, const std::string& otherUId) {
-    core::Json fields = {{"uId", UserInfo::shareInstance().uID()},
-                         {"timeFlg", Pubilc::getCurrentTime()},
-                         {"offset", page}};
+protocol::Page PagedListPager::pageFields(long long page) {
+    return {.timeFlg = Pubilc::getCurrentTime(), .offset = page};
+}
+
+protocol::UserPage PagedListPager::userPageFields(long long page, const std::string& otherUId) {
+    protocol::UserPage form{.page = pageFields(page)};
     if (!otherUId.empty()) {
-        fields["otherUId"] = otherUId;
+        form.otherUId = otherUId;
     }
-    return fields;
+    return form;
 }
 
 void PagedListPager::addRefresh() {

@@ -46,10 +46,11 @@ class PagedListPager {
     PagedListPager(const PagedListPager&) = delete;
     PagedListPager& operator=(const PagedListPager&) = delete;
 
-    // The fields of a page request: "uId" (the signed-in user), "timeFlg" (taken now), "offset"
-    // (the page) and, when `otherUId` is not empty, "otherUId" (whose list it is). The request
-    // layer adds the operation's "type".
-    static core::Json pageFields(long long page, const std::string& otherUId = {});
+    // The form of a page request: "timeFlg" (taken now) and "offset" (the page); the request
+    // layer adds the signed-in user and the operation's "type".
+    static protocol::Page pageFields(long long page);
+    // The same of a user's list, naming whose it is ("otherUId") unless `otherUId` is empty.
+    static protocol::UserPage userPageFields(long long page, const std::string& otherUId);
 
     // The list view whose controls page the list, and the screen's request for one page. The
     // view may come later than the request (setView) or never.
@@ -77,6 +78,11 @@ class PagedListPager {
     // and, unless the options leave it out, pull-up (the next page).
     void addRefresh();
     void removeRefresh();
+    // How most lists open: the refresh controls on, and the first page asked for.
+    void start() {
+        addRefresh();
+        pullDown();
+    }
     // Starts the pull-down control as a pull does, if the view has one.
     void beginPullDown();
     // What the controls do.
@@ -122,12 +128,15 @@ class PagedListPager {
 };
 
 // A paged list of records: page 0 replaces them, a later page is appended; a record is found by
-// its own id when a reply comes, never by where its row stood when the request went out.
+// its own id when a reply comes, never by where its row stood when the request went out. A list
+// screen shows it in a table or a grid (PagedTable, PagedGrid in base/PagedListView.h), which
+// attach it; the screen's page request hands one page over to requestPage:
 //
-//     PagedList<core::Json, long long> list_{{}, PagedList<core::Json>::byKey("uId")};
-//     list_.attach(weak_from_this(), table_, [this](long long page) { requeesetData(page); });
-//     list_.addRefresh();
-//     // in the reply of page `page`:  list_.takePage(page, entries);
+//     void UserZhuisViewController::requeesetData(long long page) {
+//         list_.requestPage<protocol::user::kFollowers>(
+//             this, page, PagedListPager::userPageFields(page, userid_),
+//             &protocol::user::Followers::followList);
+//     }
 template <class Record, class Page = long long>
 class PagedList : public PagedListPager {
   public:
@@ -151,6 +160,13 @@ class PagedList : public PagedListPager {
             request(static_cast<Page>(page));
         });
     }
+    // The same for the screen that owns the list.
+    template <class Screen, class ListView>
+    requires requires(Screen& screen) { screen.weak_from_this(); }
+    void attach(Screen& screen, const std::shared_ptr<ListView>& view,
+                std::function<void(Page)> request) {
+        attach(std::weak_ptr<const void>(screen.weak_from_this()), view, std::move(request));
+    }
 
     Page pageCount() const { return static_cast<Page>(page()); }
     const Records& records() const { return records_; }
@@ -173,19 +189,19 @@ class PagedList : public PagedListPager {
         reloadData();
     }
 
-    // A screen's request for page `page`: `fields` are sent as the operation `Entry`; when it
+    // A screen's request for page `page`: `form` is sent as the operation `Entry`; when it
     // succeeds, the records `recordsOf` takes from its reply are shown (showPage) unless a newer
     // request for the first page has gone out since; a failure is handled as screen_request says
     // and leaves the list and its page number as they are. The controls stop as soon as the
     // request is handed over.
     template <const protocol::Operation& Entry, class Screen>
     void requestPage(
-        Screen* screen, Page page, core::Json fields,
+        Screen* screen, Page page, protocol::Request<Entry> form,
         std::type_identity_t<std::function<Records(const protocol::Reply<Entry>& reply)>> recordsOf,
         bool showHUD = false) {
         // The reply comes only while the screen, and so its list, lives.
         screen_request::post<Entry, Screen>(
-            screen, std::move(fields),
+            screen, std::move(form),
             [this, page, listing = listingFor(page), recordsOf = std::move(recordsOf)](
                 Screen&, const protocol::Reply<Entry>& reply) {
                 if (isCurrent(listing)) {

@@ -9,13 +9,13 @@
 
 void Pubilc::sendSMSCode(const std::string& phone, ui::ViewController& viewController,
                          const std::optional<std::string>& settingREG) {
-    core::Json fields = {{"pNum", phone}};
+    protocol::message_code::Send form{.pNum = phone};
     if (!isNullOrEmpty(settingREG)) {
-        fields["REG"] = *settingREG;
+        form.REG = *settingREG;
     }
     std::weak_ptr<ui::ViewController> screen = viewController.weak_from_this();
     RequestHelper::shareInstance().post<protocol::message_code::kSend>(
-        std::move(fields), {}, alertFailureOn(screen), true);
+        std::move(form), {}, alertFailureOn(screen), true);
 }
 
 void Pubilc::validSMSCode(const std::string& phone, const std::string& smsCode,
@@ -23,7 +23,7 @@ void Pubilc::validSMSCode(const std::string& phone, const std::string& smsCode,
                           ui::ViewController& viewController) {
     std::weak_ptr<ui::ViewController> screen = viewController.weak_from_this();
     RequestHelper::shareInstance().post<protocol::message_code::kCheck>(
-        {{"pNum", phone}, {"msgCode", smsCode}},
+        {.pNum = phone, .msgCode = smsCode},
         [confirmed = std::move(vaildMethod)](const protocol::NoData&) {
             if (confirmed) {
                 confirmed(true);

@@ -55,24 +55,24 @@ struct Outcome {
     }
 };
 
-// Posts `fields` as the operation `Entry` for a screen, the replies handled as Outcome says;
+// Posts `form` as the operation `Entry` for a screen, the replies handled as Outcome says;
 // `failed` runs after a failure's message (no network, no server, a refusal), before `after`.
 template <const protocol::Operation& Entry, class Screen>
-void post(Screen* screen, core::Json fields, Done<Entry, Screen> done, bool showHUD = false,
-          After<Screen> after = {}, After<Screen> failed = {}) {
+void post(Screen* screen, protocol::Request<Entry> form, Done<Entry, Screen> done,
+          bool showHUD = false, After<Screen> after = {}, After<Screen> failed = {}) {
     RequestHelper::shareInstance().post<Entry>(
-        std::move(fields), Outcome::success<Entry, Screen>(screen, std::move(done), after),
+        std::move(form), Outcome::success<Entry, Screen>(screen, std::move(done), after),
         Outcome::failure<Screen>(screen, after, std::move(failed)), showHUD);
 }
 
-// Uploads `fields` and `files` (under `fileName`) as the operation `Entry` for a screen, the
-// replies handled as Outcome says.
+// Uploads `form` and `files` as the operation `Entry` for a screen, the replies handled as
+// Outcome says.
 template <const protocol::Operation& Entry, class Screen>
-void upload(Screen* screen, std::string_view fileName, core::Json fields,
+void upload(Screen* screen, protocol::Request<Entry> form,
             std::vector<RequestHelper::UploadFile> files, Done<Entry, Screen> done,
             bool showHUD = false, After<Screen> after = {}) {
     RequestHelper::shareInstance().upload<Entry>(
-        fileName, std::move(fields), std::move(files),
+        std::move(form), std::move(files),
         Outcome::success<Entry, Screen>(screen, std::move(done), after),
         Outcome::failure<Screen>(screen, after), showHUD);
 }

@@ -23,6 +23,15 @@ void followTabPage(ui::SegmentedControl& tabs, const ui::ScrollView& pages,
     tabs.setSelectedSegmentIndex(static_cast<int>(pages.contentOffset().x / pages.frame().width()));
 }
 
+std::shared_ptr<ui::SegmentedControl> makeTabSwitch(std::vector<std::string> titles,
+                                                    const ui::Rect& frame) {
+    auto tabs = ui::make<ui::SegmentedControl>(std::move(titles), frame);
+    tabs->setTintColor(ui::Color::black());
+    tabs->setSelectedSegmentIndex(0);
+    Pubilc::setBorderRaidus(15, 1, ui::Color::black(), tabs);
+    return tabs;
+}
+
 void push(ui::ViewController& from, const std::shared_ptr<ui::ViewController>& screen) {
     if (!screen) {
         return;

@@ -67,13 +67,8 @@ void MessageViewController::viewDidLoad() {
     const double height = ui::Screen::size().height;
 
     basisView_ = center::makeTabPages(*this);
-    videoTable_ = center::makeTable(*this, {0, 0, width, height});
-    bbsTable_ = center::makeTable(*this, {width, 0, width, height});
-    for (const auto& table : {videoTable_, bbsTable_}) {
-        table->setKeyboardDismissMode(ui::KeyboardDismissMode::OnDrag);
-        table->registerClass<MsgTableCell>(MsgTableCell::kReuseIdentifier);
-        basisView_->addSubview(table);
-    }
+    videoTable_ = makeTab(MsgKind::Video, {0, 0, width, height});
+    bbsTable_ = makeTab(MsgKind::BBS, {width, 0, width, height});
     setNavBar();
 
     buttomView_ = ui::make<ui::View>(ui::Rect{0, height - 64, width, kBarHeight});
@@ -112,14 +107,26 @@ void MessageViewController::viewDidLoad() {
     Pubilc::cutRoundView(tfSuperView_, 18);
     Pubilc::cutRoundView(sendBtn_, 18);
 
-    bbsDataArray_.attach(weak_from_this(), bbsTable_,
-                         [this](long long page) { requeesetBBSData(page); });
-    addBBSTableRefresh();
-    bbsDataArray_.pullDown();
-    videoDataArray_.attach(weak_from_this(), videoTable_,
-                           [this](long long page) { requeesetVideoData(page); });
-    addVideoTableRefresh();
-    videoDataArray_.pullDown();
+    bbsDataArray_.start();
+    videoDataArray_.start();
+}
+
+std::shared_ptr<ui::TableView> MessageViewController::makeTab(MsgKind kind, const ui::Rect& frame) {
+    using Message = protocol::user::Message;
+    auto tab = list(kind).makeTable(
+        *this, *basisView_, frame,
+        {.cell = [this, kind](ui::TableView& table, ui::IndexPath,
+                              const Message& message) { return messageRow(table, kind, message); },
+         .height =
+             [kind](const Message& message) {
+                 return MsgTableCell::calcCellHeight(kind, message);
+             }},
+        [this, kind](long long page) {
+            kind == MsgKind::Video ? requeesetVideoData(page) : requeesetBBSData(page);
+        });
+    tab->setKeyboardDismissMode(ui::KeyboardDismissMode::OnDrag);
+    tab->registerClass<MsgTableCell>(MsgTableCell::kReuseIdentifier);
+    return tab;
 }
 
 void MessageViewController::viewWillAppear(bool animated) {
@@ -136,13 +143,7 @@ void MessageViewController::setNavBar() {
     const double width = ui::Screen::size().width;
     auto titleView = ui::make<ui::View>(ui::Rect{(width - 160) / 2, 0, 160, 44});
     titleView->setBackgroundColor(ui::Color::clear());
-    barSegmented_ = ui::make<ui::SegmentedControl>(std::vector<std::string>{"技术流", "机械圈"},
-                                                   ui::Rect{4, 7, 152, 30});
-    barSegmented_->setTintColor(ui::Color::black());
-    barSegmented_->setSelectedSegmentIndex(0);
-    barSegmented_->addTarget(weak_from_this(), ui::ControlEvent::ValueChanged,
-                             core::weakCallback(this, &MessageViewController::segmentValueChanged));
-    Pubilc::setBorderRaidus(15, 1, ui::Color::black(), barSegmented_);
+    makeSwitch({"技术流", "机械圈"}, {4, 7, 152, 30});
     titleView->addSubview(barSegmented_);
     videoDebgLabel_ = badge({10, 12, 20, 10}, "99+");
     bbsDebgLabel_ = badge({130, 12, 20, 10}, "88+");
@@ -176,28 +177,18 @@ Messages& MessageViewController::list(MsgKind kind) {
 }
 
 void MessageViewController::segmentValueChanged() {
-    center::showTabPage(*barSegmented_, *basisView_);
+    TabbedLists::segmentValueChanged();
     bbsTable_->reloadData();
     videoTable_->reloadData();
 }
 
-void MessageViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
-    center::followTabPage(*barSegmented_, *basisView_, scrollView);
-}
-
-int MessageViewController::numberOfRowsInSection(ui::TableView& table, int) {
-    return static_cast<int>(&table == videoTable_.get() ? videoDataArray_.size()
-                                                        : bbsDataArray_.size());
-}
-
-std::shared_ptr<ui::TableViewCell> MessageViewController::cellForRowAtIndexPath(
-    ui::TableView& table, ui::IndexPath indexPath) {
-    const bool videos = &table == videoTable_.get();
-    const auto& message = list(videos ? MsgKind::Video : MsgKind::BBS).at(indexPath.row);
+std::shared_ptr<ui::TableViewCell> MessageViewController::messageRow(
+    ui::TableView& table, MsgKind kind, const protocol::user::Message& message) {
+    const bool videos = kind == MsgKind::Video;
     auto cell = std::static_pointer_cast<MsgTableCell>(
         table.dequeueReusableCellWithIdentifier(MsgTableCell::kReuseIdentifier));
     msgCell_ = cell;
-    cell->parseData(videos ? MsgKind::Video : MsgKind::BBS, message);
+    cell->parseData(kind, message);
     cell->setRootViewController(shared_from_this());
     // The button answers the message it was wired to, wherever that stands when it is tapped.
     const auto key = static_cast<const void*>(this);
@@ -210,16 +201,6 @@ std::shared_ptr<ui::TableViewCell> MessageViewController::cellForRowAtIndexPath(
                                 : screen.replyBBSComment(messageId);
                      }));
     return cell;
-}
-
-std::optional<double> MessageViewController::heightForRowAtIndexPath(ui::TableView& table,
-                                                                     ui::IndexPath indexPath) {
-    const MsgKind kind = &table == videoTable_.get() ? MsgKind::Video : MsgKind::BBS;
-    return MsgTableCell::calcCellHeight(kind, list(kind).at(indexPath.row));
-}
-
-void MessageViewController::didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) {
-    table.deselectRowAtIndexPath(indexPath, true);
 }
 
 void MessageViewController::replyVideoComment(const std::string& messageId) {
@@ -270,26 +251,23 @@ void MessageViewController::SendEvents() {
         return;  // nothing was chosen to answer
     }
     const auto& target = *target_;
-    const std::string me = UserInfo::shareInstance().uID();
     if (target.kind == MsgKind::Video) {
         forum::post<protocol::video::kReply>(
             this,
-            {{"vComId", target.commentId},
-             {"vComRId", target.repliedItem},
-             {"vComRUId", target.repliedUser},
-             {"vComRRUId", me},
-             {"vComRContent", text}},
+            {.vComId = core::valueText(target.commentId),
+             .vComRId = core::valueText(target.repliedItem),
+             .vComRUId = core::valueText(target.repliedUser),
+             .vComRContent = text},
             [](MessageViewController& screen, const protocol::NoData&) {
                 screen.replied(MsgKind::Video);
             });
     } else {
         forum::post<protocol::article::kReply>(
             this,
-            {{"artComId", target.commentId},
-             {"artComRId", target.repliedItem},
-             {"artComRUId", target.repliedUser},
-             {"artComRRUId", me},
-             {"artComRContent", text}},
+            {.artComId = core::valueText(target.commentId),
+             .artComRId = core::valueText(target.repliedItem),
+             .artComRUId = core::valueText(target.repliedUser),
+             .artComRContent = text},
             [](MessageViewController& screen, const protocol::article::Replied&) {
                 screen.replied(MsgKind::BBS);
             },

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/BasisViewController.h"
+#include "base/PagedListView.h"
 #include "center/CenterLists.h"
 #include "center/MsgTableCell.h"
 #include "platform/core/Json.h"
@@ -37,15 +38,13 @@ struct MsgReplyTarget {
 std::string messageIdOf(const protocol::user::Message& message);
 
 // A tab's paged list of messages, found by their ids.
-using Messages = PagedList<protocol::user::Message, long long>;
+using Messages = PagedTable<protocol::user::Message>;
 
 // The message centre: the comments and replies other users addressed to the signed-in user, in
 // two tabs, "技术流" (videos) and "机械圈" (posts), each a paged list of threads. A row's reply
 // button brings up a reply bar above the keyboard that answers the one who wrote to the user
 // (MsgReplyTarget::of).
-class MessageViewController : public BasisViewController,
-                              public ui::TableViewDataSource,
-                              public ui::TableViewDelegate {
+class MessageViewController : public center::TabbedLists<Messages, Messages> {
   public:
     static constexpr const char* kAnalyticsName = "消息";
     static constexpr const char* kEmptyReply = "请输入评论!";
@@ -54,7 +53,9 @@ class MessageViewController : public BasisViewController,
     static constexpr int kReplyFieldTag = 800;
 
   protected:
-    MessageViewController() = default;
+    // A tab reloaded after a reply keeps its page number. The threads are found by
+    // "comInfo" -> "id".
+    MessageViewController() : TabbedLists({.keepPageOnReload = true}, messageIdOf, messageIdOf) {}
 
   public:
     std::string className() const override { return "MessageViewController"; }
@@ -67,35 +68,15 @@ class MessageViewController : public BasisViewController,
     void requeesetBBSData(long long page);
     void addVideoTableRefresh();
     void addBBSTableRefresh();
-    void segmentValueChanged();
+    void segmentValueChanged() override;
     // A row's reply button, for the message it was wired to.
     void replyVideoComment(const std::string& messageId);
     void replyBBSComment(const std::string& messageId);
     // The send button: the reply to the target prepared last, on its tab's operation.
     void SendEvents();
 
-    int numberOfRowsInSection(ui::TableView& table, int) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
-                                                             ui::IndexPath indexPath) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView& table,
-                                                  ui::IndexPath indexPath) override;
-    void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
-    void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
-
-    const std::shared_ptr<ui::SegmentedControl>& barSegmented() const { return barSegmented_; }
-    const std::shared_ptr<ui::ScrollView>& basisView() const { return basisView_; }
-    const std::shared_ptr<ui::TableView>& videoTable() const { return videoTable_; }
-    const std::shared_ptr<ui::TableView>& bbsTable() const { return bbsTable_; }
     const std::shared_ptr<ui::Label>& videoDebgLabel() const { return videoDebgLabel_; }
     const std::shared_ptr<ui::Label>& bbsDebgLabel() const { return bbsDebgLabel_; }
-    const std::vector<protocol::user::Message>& videoDataArray() const {
-        return videoDataArray_.records();
-    }
-    const std::vector<protocol::user::Message>& bbsDataArray() const {
-        return bbsDataArray_.records();
-    }
-    long long requestvideoPageCount() const { return videoDataArray_.pageCount(); }
-    long long requestBBSPageCount() const { return bbsDataArray_.pageCount(); }
     double kbHeight() const { return kbHeight_; }
     const std::optional<MsgReplyTarget>& replyTarget() const { return target_; }
     const std::shared_ptr<ui::View>& buttomView() const { return buttomView_; }
@@ -103,6 +84,10 @@ class MessageViewController : public BasisViewController,
     const std::shared_ptr<ui::Button>& sendBtn() const { return sendBtn_; }
 
   private:
+    // A tab's table, its rows answered from its list.
+    std::shared_ptr<ui::TableView> makeTab(MsgKind kind, const ui::Rect& frame);
+    std::shared_ptr<ui::TableViewCell> messageRow(ui::TableView& table, MsgKind kind,
+                                                  const protocol::user::Message& message);
     void prepareReply(MsgKind kind, const std::string& messageId);
     void placeBar(double y);
     void willKBShow(const core::Notification& notification);
@@ -111,16 +96,8 @@ class MessageViewController : public BasisViewController,
     void replied(MsgKind kind);
     Messages& list(MsgKind kind);
 
-    std::shared_ptr<ui::SegmentedControl> barSegmented_;
-    std::shared_ptr<ui::ScrollView> basisView_;
-    std::shared_ptr<ui::TableView> videoTable_;
-    std::shared_ptr<ui::TableView> bbsTable_;
     std::shared_ptr<ui::Label> videoDebgLabel_;
     std::shared_ptr<ui::Label> bbsDebgLabel_;
-    // A tab reloaded after a reply keeps its page number. The threads are found by
-    // "comInfo" -> "id".
-    Messages videoDataArray_{{.keepPageOnReload = true}, messageIdOf};
-    Messages bbsDataArray_{{.keepPageOnReload = true}, messageIdOf};
     std::shared_ptr<MsgTableCell> msgCell_;
     double kbHeight_ = 0;
     std::optional<MsgReplyTarget> target_;

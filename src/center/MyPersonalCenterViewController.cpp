@@ -116,7 +116,7 @@ void MyPersonalCenterViewController::viewWillDisappear(bool animated) {
 
 void MyPersonalCenterViewController::requestData() {
     forum::post<protocol::user::kCentreRecord>(
-        this, {{"uId", UserInfo::shareInstance().uID()}},
+        this, {},
         [](MyPersonalCenterViewController& screen, const protocol::user::Centre& reply) {
             screen.userTagsArray_ = center::tagNamesOf(reply.userIssues);
             screen.addViewForTableHeaderView(screen.userTagsArray_);
@@ -131,8 +131,7 @@ void MyPersonalCenterViewController::requestData() {
 
 void MyPersonalCenterViewController::reloadUserAction() {
     forum::post<protocol::user::kCentreRecord>(
-        this, {{"uId", UserInfo::shareInstance().uID()}},
-        [](MyPersonalCenterViewController& screen, const protocol::user::Centre& reply) {
+        this, {}, [](MyPersonalCenterViewController& screen, const protocol::user::Centre& reply) {
             screen.response_ = reply.userCenterInfo;
             center::showCounts(*screen.header_, center::countsOf(screen.response_));
         });

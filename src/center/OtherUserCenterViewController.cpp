@@ -71,7 +71,7 @@ void OtherUserCenterViewController::viewWillDisappear(bool animated) {
 
 void OtherUserCenterViewController::requestData() {
     forum::post<protocol::user::kCentreRecord>(
-        this, {{"uId", UserInfo::shareInstance().uID()}, {"otherUId", useriD_}},
+        this, {.otherUId = useriD_},
         [](OtherUserCenterViewController& screen, const protocol::user::Centre& reply) {
             screen.addViewForTableHeaderView(center::tagNamesOf(reply.userIssues));
             screen.response_ = reply.userCenterInfo;
@@ -134,7 +134,7 @@ void OtherUserCenterViewController::lookZhuiS() {
 
 void OtherUserCenterViewController::userZhuisuserEvents() {
     forum::post<protocol::user::kFollowUser>(
-        this, {{"folUId", useriD_}, {"uId", UserInfo::shareInstance().uID()}},
+        this, {.folUId = useriD_},
         [](OtherUserCenterViewController& screen, const protocol::NoData&) {
             createAlertforMessage(screen, std::string(kFollowed));
         });

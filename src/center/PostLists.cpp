@@ -17,75 +17,44 @@ std::string UserSubjectViewController::title() const {
     return isOwnList() ? "我的帖子" : "他的帖子";
 }
 
-bool UserSubjectViewController::isOwnList() const {
-    return Pubilc::isNullOrEmpty(uid_);
-}
-
 void UserSubjectViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
     setAnalyticsKeyWordsText(kAnalyticsName);
-    table_ = center::makeTable(*this, view()->bounds());
-    table_->setTableFooterView(ui::make<ui::View>());
-    view()->addSubview(table_);
-    if (isOwnList()) {
-        setBaseItemWithObject(std::string(center::kEdit),
-                              core::weakCallback(this, [](UserSubjectViewController& screen) {
-                                  screen.table_->setEditing(!screen.table_->isEditing(), false);
-                              }));
-    }
-    rows_.attach(weak_from_this(), table_, [this](long long page) { requestData(page); });
-    rows_.pullDown();
+    using Post = std::shared_ptr<ExchangeModel>;
+    showWritings(
+        {.cell = forum::postCells(
+             this, [](UserSubjectTableCell&, int) { return 0; }, "subjectCellID"),
+         .height = forum::postHeight,
+         .select =
+             [this](const Post& post, int) {
+                 auto navigation = navigationController();
+                 if (auto detail = center::postDetail(post->artId, post->artTitle, post->uId);
+                     navigation && detail) {
+                     navigation->pushViewController(detail, true);
+                 }
+             }},
+        [this](const Post& post) { deletePost(post->artId); });
+    // The refresh controls come each time the list comes on screen.
+    list_.pullDown();
 }
 
 void UserSubjectViewController::viewWillAppear(bool animated) {
     BasisViewController::viewWillAppear(animated);
     // Every time the list comes on screen (back from a post too) it starts again from page 0.
     addTableRefresh();
-    rows_.beginPullDown();
-}
-
-void UserSubjectViewController::addTableRefresh() {
-    rows_.addRefresh();
+    list_.beginPullDown();
 }
 
 void UserSubjectViewController::requestData(long long page) {
-    rows_.requestPage<protocol::article::kUserPosts>(
-        this, page, PagedListPager::pageFields(page, isOwnList() ? "" : uid_),
+    list_.requestPage<protocol::article::kUserPosts>(
+        this, page, PagedListPager::userPageFields(page, isOwnList() ? "" : uid_),
         [](const protocol::article::UserPosts& reply) {
             return sharedModels<ExchangeModel>(reply.userArticleList);
         });
 }
 
-int UserSubjectViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(rows_.size());
-}
-
-std::shared_ptr<ui::TableViewCell> UserSubjectViewController::cellForRowAtIndexPath(
-    ui::TableView& table, ui::IndexPath indexPath) {
-    const auto& post = *rows_.at(indexPath.row);
-    auto cell = forum::postCell(table, shared_from_this(), post, "subjectCellID");
-    forum::wirePostRow(this, *cell, post, indexPath.row, 0);
-    return cell;
-}
-
-std::optional<double> UserSubjectViewController::heightForRowAtIndexPath(ui::TableView&,
-                                                                         ui::IndexPath indexPath) {
-    return UserSubjectTableCell::calcCellHeight(*rows_.at(indexPath.row));
-}
-
-void UserSubjectViewController::didSelectRowAtIndexPath(ui::TableView& table,
-                                                        ui::IndexPath indexPath) {
-    table.deselectRowAtIndexPath(indexPath, true);
-    const auto& post = rows_.at(indexPath.row);
-    auto navigation = navigationController();
-    if (auto detail = center::postDetail(post->artId, post->artTitle, post->uId);
-        navigation && detail) {
-        navigation->pushViewController(detail, true);
-    }
-}
-
 void UserSubjectViewController::clickStarEvents(const std::string& artId) {
-    forum::starPost(this, rows_, artId);
+    forum::starPost(this, list_, artId);
 }
 
 void UserSubjectViewController::clickCommentEvents(const std::string& artId,
@@ -100,37 +69,20 @@ void UserSubjectViewController::clickConcernEvents(const std::string& artId,
         return;
     }
     forum::followPost<UserSubjectViewController>(
-        this, rows_, artId, authorId,
+        this, list_, artId, authorId,
         [artId](UserSubjectViewController& screen, ExchangeModel* post) {
             if (post) {
-                screen.rows_.reloadRecord(artId);
+                screen.list_.reloadRecord(artId);
             }
             core::NotificationCenter::defaultCenter().post(notifications::kRequestUserCenterData);
         });
 }
 
-bool UserSubjectViewController::canEditRowAtIndexPath(ui::TableView&, ui::IndexPath) {
-    return isOwnList();
-}
-
-std::string UserSubjectViewController::titleForDeleteConfirmationButtonForRowAtIndexPath(
-    ui::TableView&, ui::IndexPath) {
-    return center::kDelete;
-}
-
-void UserSubjectViewController::commitEditingStyle(ui::TableView&,
-                                                   ui::TableViewCellEditingStyle style,
-                                                   ui::IndexPath indexPath) {
-    if (style == ui::TableViewCellEditingStyle::Delete && isOwnList()) {
-        deletePost(rows_.at(indexPath.row)->artId);
-    }
-}
-
 void UserSubjectViewController::deletePost(const std::string& artId) {
     forum::post<protocol::article::kDelete>(
-        this, {{"uId", UserInfo::shareInstance().uID()}, {"artId", artId}},
+        this, {.artId = artId},
         [artId](UserSubjectViewController& screen, const protocol::NoData&) {
-            screen.rows_.deleteRecord(artId);
+            screen.list_.deleteRecord(artId);
             core::NotificationCenter::defaultCenter().post(notifications::kRefreshTableBbs);
         },
         true);
@@ -174,79 +126,29 @@ std::string UserAnswerViewController::title() const {
     return isOwnList() ? "我的评论" : "他的评论";
 }
 
-bool UserAnswerViewController::isOwnList() const {
-    return Pubilc::isNullOrEmpty(uid_);
-}
-
 void UserAnswerViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
     setAnalyticsKeyWordsText(kAnalyticsName);
-    table_ = center::makeTable(*this, view()->bounds());
-    table_->setTableFooterView(ui::make<ui::View>());
-    table_->setRowHeight(UserAnswerTableCell::kRowHeight);
-    table_->registerClass<UserAnswerTableCell>(UserAnswerTableCell::kReuseIdentifier);
-    view()->addSubview(table_);
-    if (isOwnList()) {
-        setBaseItemWithObject(std::string(center::kEdit),
-                              core::weakCallback(this, [](UserAnswerViewController& screen) {
-                                  screen.table_->setEditing(!screen.table_->isEditing(), false);
-                              }));
-    }
-    rows_.attach(weak_from_this(), table_, [this](long long page) { requestData(page); });
-    rows_.pullDown();
+    showWritings(
+        {.cell = decltype(list_)::filledBy(&UserAnswerTableCell::parseData),
+         .rowHeight = UserAnswerTableCell::kRowHeight},
+        [this](const std::shared_ptr<UserAnswerModel>& answer) { deleteAnswer(answer->artAnsId); });
+    list_.pullDown();
     addTableRefresh();
 }
 
-void UserAnswerViewController::addTableRefresh() {
-    rows_.addRefresh();
-}
-
 void UserAnswerViewController::requestData(long long page) {
-    rows_.requestPage<protocol::article::kUserComments>(
-        this, page, PagedListPager::pageFields(page, isOwnList() ? "" : uid_),
+    list_.requestPage<protocol::article::kUserComments>(
+        this, page, PagedListPager::userPageFields(page, isOwnList() ? "" : uid_),
         [](const protocol::article::UserComments& reply) {
             return sharedModels<UserAnswerModel>(reply.userArtAnswerList);
         });
 }
 
-int UserAnswerViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(rows_.size());
-}
-
-std::shared_ptr<ui::TableViewCell> UserAnswerViewController::cellForRowAtIndexPath(
-    ui::TableView& table, ui::IndexPath indexPath) {
-    auto cell = std::static_pointer_cast<UserAnswerTableCell>(
-        table.dequeueReusableCellWithIdentifier(UserAnswerTableCell::kReuseIdentifier));
-    cell->parseData(*rows_.at(indexPath.row));
-    return cell;
-}
-
-void UserAnswerViewController::didSelectRowAtIndexPath(ui::TableView& table,
-                                                       ui::IndexPath indexPath) {
-    table.deselectRowAtIndexPath(indexPath, true);
-}
-
-bool UserAnswerViewController::canEditRowAtIndexPath(ui::TableView&, ui::IndexPath) {
-    return isOwnList();
-}
-
-std::string UserAnswerViewController::titleForDeleteConfirmationButtonForRowAtIndexPath(
-    ui::TableView&, ui::IndexPath) {
-    return center::kDelete;
-}
-
-void UserAnswerViewController::commitEditingStyle(ui::TableView&,
-                                                  ui::TableViewCellEditingStyle style,
-                                                  ui::IndexPath indexPath) {
-    if (style == ui::TableViewCellEditingStyle::Delete && isOwnList()) {
-        deleteAnswer(rows_.at(indexPath.row)->artAnsId);
-    }
-}
-
 void UserAnswerViewController::deleteAnswer(const std::string& artAnsId) {
     forum::post<protocol::article::kDeleteComment>(
-        this, {{"uId", UserInfo::shareInstance().uID()}, {"artAnsId", artAnsId}},
+        this, {.artAnsId = artAnsId},
         [artAnsId](UserAnswerViewController& screen, const protocol::article::StarredOrDeleted&) {
-            screen.rows_.deleteRecord(artAnsId);
+            screen.list_.deleteRecord(artAnsId);
         });
 }

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "base/BasisViewController.h"
-#include "base/PagedList.h"
+#include "base/PagedListView.h"
+#include "center/CenterLists.h"
 #include "forum/ExchangeModel.h"
 #include "forum/PostList.h"
 #include "platform/ui/ImageView.h"
@@ -18,9 +19,7 @@
 // The posts a user published (`article::kUserPosts`, "userArticleList"), in the forum's post
 // rows, with their star, comment and follow buttons. It reloads from page 0 whenever it comes on
 // screen.
-class UserSubjectViewController : public BasisViewController,
-                                  public ui::TableViewDataSource,
-                                  public ui::TableViewDelegate {
+class UserSubjectViewController : public center::WrittenList<forum::PostPages<long long>> {
   public:
     static constexpr const char* kAnalyticsName = "我发表的主题";
 
@@ -31,44 +30,19 @@ class UserSubjectViewController : public BasisViewController,
     std::string className() const override { return "UserSubjectViewController"; }
     std::string title() const override;
 
-    const std::string& uid() const { return uid_; }
-    void setUid(std::string uid) { uid_ = std::move(uid); }
-
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void requestData(long long page);
-    // New refresh controls, their pull-down started at once.
-    void addTableRefresh();
+    void requestData(long long page) override;
 
     // The row buttons, for the post they were wired to.
     void clickStarEvents(const std::string& artId);
     void clickCommentEvents(const std::string& artId, const std::string& artTitle);
     void clickConcernEvents(const std::string& artId, const std::string& authorId);
 
-    int numberOfRowsInSection(ui::TableView&, int) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
-                                                             ui::IndexPath indexPath) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath) override;
-    void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
-    bool canEditRowAtIndexPath(ui::TableView&, ui::IndexPath) override;
-    std::string titleForDeleteConfirmationButtonForRowAtIndexPath(ui::TableView&,
-                                                                  ui::IndexPath) override;
-    void commitEditingStyle(ui::TableView& table, ui::TableViewCellEditingStyle style,
-                            ui::IndexPath indexPath) override;
-
     const std::shared_ptr<ui::TableView>& subjectTable() const { return table_; }
-    const std::vector<std::shared_ptr<ExchangeModel>>& tableDataArray() const {
-        return rows_.records();
-    }
-    long long requestPageCount() const { return rows_.pageCount(); }
 
   private:
-    bool isOwnList() const;
     void deletePost(const std::string& artId);
-
-    std::string uid_;
-    std::shared_ptr<ui::TableView> table_;
-    forum::PostPages<long long> rows_;
 };
 
 // A row of the comment list: the comment's text, the post it was written on and its age.
@@ -95,50 +69,28 @@ class UserAnswerTableCell : public ui::TableViewCell {
     std::shared_ptr<ui::Label> timeLabel_;
 };
 
-// The comments a user wrote on posts (`article::kUserComments`, "userArtAnswerList").
-class UserAnswerViewController : public BasisViewController,
-                                 public ui::TableViewDataSource,
-                                 public ui::TableViewDelegate {
+// The comments a user wrote on posts (`article::kUserComments`, "userArtAnswerList"), found by
+// "artAnsId".
+class UserAnswerViewController
+    : public center::WrittenList<PagedTable<std::shared_ptr<UserAnswerModel>>> {
   public:
     static constexpr const char* kAnalyticsName = "我的回答";
 
   protected:
-    UserAnswerViewController() = default;
+    UserAnswerViewController()
+        : WrittenList(PagedListOptions{}, [](const std::shared_ptr<UserAnswerModel>& answer) {
+              return answer->artAnsId;
+          }) {}
 
   public:
     std::string className() const override { return "UserAnswerViewController"; }
     std::string title() const override;
 
-    const std::string& uid() const { return uid_; }
-    void setUid(std::string uid) { uid_ = std::move(uid); }
-
     void viewDidLoad() override;
-    void requestData(long long page);
-    void addTableRefresh();
-
-    int numberOfRowsInSection(ui::TableView&, int) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
-                                                             ui::IndexPath indexPath) override;
-    void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
-    bool canEditRowAtIndexPath(ui::TableView&, ui::IndexPath) override;
-    std::string titleForDeleteConfirmationButtonForRowAtIndexPath(ui::TableView&,
-                                                                  ui::IndexPath) override;
-    void commitEditingStyle(ui::TableView& table, ui::TableViewCellEditingStyle style,
-                            ui::IndexPath indexPath) override;
+    void requestData(long long page) override;
 
     const std::shared_ptr<ui::TableView>& answerTable() const { return table_; }
-    const std::vector<std::shared_ptr<UserAnswerModel>>& tableDataArray() const {
-        return rows_.records();
-    }
-    long long requestPageCount() const { return rows_.pageCount(); }
 
   private:
-    bool isOwnList() const;
     void deleteAnswer(const std::string& artAnsId);
-
-    std::string uid_;
-    std::shared_ptr<ui::TableView> table_;
-    // Found by "artAnsId".
-    PagedList<std::shared_ptr<UserAnswerModel>, long long> rows_{
-        {}, [](const std::shared_ptr<UserAnswerModel>& answer) { return answer->artAnsId; }};
 };

@@ -90,69 +90,26 @@ std::string UserConcernViewController::title() const {
 
 void UserConcernViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
-    table_ = center::makeTable(*this, view()->bounds());
-    table_->setRowHeight(kUserRowHeight);
-    table_->registerClass<UserConcernTableCell>(UserConcernTableCell::kReuseIdentifier);
-    view()->addSubview(table_);
-    dataArray_.attach(weak_from_this(), table_, [this](long long page) { requeesetData(page); });
-    addTableRefresh();
-    dataArray_.pullDown();
-    if (userid_.empty()) {
-        setBaseItemWithObject(std::string(center::kEdit),
-                              core::weakCallback(this, [](UserConcernViewController& screen) {
-                                  screen.table_->setEditing(!screen.table_->isEditing(), true);
-                              }));
-    }
-}
-
-void UserConcernViewController::addTableRefresh() {
-    dataArray_.addRefresh();
+    using Uploader = protocol::user::Uploader;
+    showRelations(
+        {.cell = decltype(list_)::filledBy(&UserConcernTableCell::fill),
+         .rowHeight = kUserRowHeight,
+         .select = [this](const Uploader& uploader, int) { openUserCentre(*this, uploader.uId); },
+         .keepSelection = true},
+        kCancel, [this](const Uploader& uploader) { cancelSubscription(uploader.uId); });
 }
 
 void UserConcernViewController::requeesetData(long long page) {
-    dataArray_.requestPage<protocol::user::kSubscribedUploaders>(
-        this, page, PagedListPager::pageFields(page, userid_),
-        [](const protocol::user::Uploaders& reply) { return reply.videoUserFollowList; });
-}
-
-int UserConcernViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(dataArray_.size());
-}
-
-std::shared_ptr<ui::TableViewCell> UserConcernViewController::cellForRowAtIndexPath(
-    ui::TableView& table, ui::IndexPath indexPath) {
-    auto cell = std::static_pointer_cast<UserConcernTableCell>(
-        table.dequeueReusableCellWithIdentifier(UserConcernTableCell::kReuseIdentifier));
-    cell->fill(dataArray_.at(indexPath.row));
-    return cell;
-}
-
-void UserConcernViewController::didSelectRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath) {
-    openUserCentre(*this, dataArray_.at(indexPath.row).uId);
-}
-
-bool UserConcernViewController::canEditRowAtIndexPath(ui::TableView&, ui::IndexPath) {
-    return userid_.empty();
-}
-
-std::string UserConcernViewController::titleForDeleteConfirmationButtonForRowAtIndexPath(
-    ui::TableView&, ui::IndexPath) {
-    return kCancel;
-}
-
-void UserConcernViewController::commitEditingStyle(ui::TableView&,
-                                                   ui::TableViewCellEditingStyle style,
-                                                   ui::IndexPath indexPath) {
-    if (style == ui::TableViewCellEditingStyle::Delete && userid_.empty()) {
-        cancelSubscription(dataArray_.at(indexPath.row).uId);
-    }
+    list_.requestPage<protocol::user::kSubscribedUploaders>(
+        this, page, PagedListPager::userPageFields(page, userid_),
+        &protocol::user::Uploaders::videoUserFollowList);
 }
 
 void UserConcernViewController::cancelSubscription(const std::string& uploaderId) {
     forum::post<protocol::video::kToggleSubscription>(
-        this, {{"uId", UserInfo::shareInstance().uID()}, {"vUId", uploaderId}},
+        this, {.vUId = uploaderId},
         [uploaderId](UserConcernViewController& screen, const protocol::video::Subscription&) {
-            screen.dataArray_.deleteRecord(uploaderId);
+            screen.list_.deleteRecord(uploaderId);
             core::NotificationCenter::defaultCenter().post(notifications::kRequestUserCenterData);
         });
 }
@@ -165,35 +122,26 @@ std::string UserStarViewController::title() const {
 
 void UserStarViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
-    table_ = center::makeTable(*this, view()->bounds());
-    view()->addSubview(table_);
-    dataArray_.attach(weak_from_this(), table_, [this](long long page) { requeesetData(page); });
-    addTableRefresh();
-    dataArray_.pullDown();
-    if (userid_.empty()) {
-        setBaseItemWithObject(std::string(center::kEdit),
-                              core::weakCallback(this, [](UserStarViewController& screen) {
-                                  screen.table_->setEditing(!screen.table_->isEditing(), true);
-                              }));
-    }
-}
-
-void UserStarViewController::addTableRefresh() {
-    dataArray_.addRefresh();
+    using Post = std::shared_ptr<ExchangeModel>;
+    showRelations(
+        {.cell = [this](ui::TableView& table, ui::IndexPath indexPath,
+                        const Post& post) { return postRow(table, *post, indexPath.row); },
+         .height = forum::postHeight,
+         .select =
+             [this](const Post& post, int) {
+                 center::push(*this, center::postDetail(post->artId, post->artTitle));
+             }},
+        kCancel, [this](const Post& post) { stopFollowing(post->artId); });
 }
 
 void UserStarViewController::requeesetData(long long page) {
-    dataArray_.requestPage<protocol::article::kFollowed>(
-        this, page, PagedListPager::pageFields(page, userid_), forum::postsOf);
+    list_.requestPage<protocol::article::kFollowed>(
+        this, page, PagedListPager::userPageFields(page, userid_), forum::postsOf);
 }
 
-int UserStarViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(dataArray_.size());
-}
-
-std::shared_ptr<ui::TableViewCell> UserStarViewController::cellForRowAtIndexPath(
-    ui::TableView& table, ui::IndexPath indexPath) {
-    const auto& post = dataArray_.at(indexPath.row);
+std::shared_ptr<ui::TableViewCell> UserStarViewController::postRow(ui::TableView& table,
+                                                                   const ExchangeModel& post,
+                                                                   int row) {
     auto cell = std::dynamic_pointer_cast<UserSubjectTableCell>(
         table.dequeueReusableCellWithIdentifier(UserSubjectTableCell::kReuseIdentifier));
     if (!cell) {
@@ -202,39 +150,27 @@ std::shared_ptr<ui::TableViewCell> UserStarViewController::cellForRowAtIndexPath
     bbsCell_ = cell;
     cell->setUserId(userid_);
     cell->setRootViewController(shared_from_this());
-    cell->parseData(*post);
+    cell->parseData(post);
     if (userid_.empty()) {
-        forum::wirePostRow(this, *cell, *post, indexPath.row, 0);
+        forum::wirePostRow(this, *cell, post, row, 0);
     }
     return cell;
 }
 
-std::optional<double> UserStarViewController::heightForRowAtIndexPath(ui::TableView&,
-                                                                      ui::IndexPath indexPath) {
-    return UserSubjectTableCell::calcCellHeight(*dataArray_.at(indexPath.row));
-}
-
-void UserStarViewController::didSelectRowAtIndexPath(ui::TableView& table,
-                                                     ui::IndexPath indexPath) {
-    table.deselectRowAtIndexPath(indexPath, true);
-    const auto& post = dataArray_.at(indexPath.row);
-    center::push(*this, center::postDetail(post->artId, post->artTitle));
-}
-
 void UserStarViewController::clickStarEvents(const std::string& artId) {
-    forum::starPost(this, dataArray_, artId);
+    forum::starPost(this, list_, artId);
 }
 
 void UserStarViewController::clickConcernEvents(const std::string& artId,
                                                 const std::string& authorId) {
     forum::followPost<UserStarViewController>(
-        this, dataArray_, artId, authorId, [artId](UserStarViewController& screen, ExchangeModel*) {
+        this, list_, artId, authorId, [artId](UserStarViewController& screen, ExchangeModel*) {
             auto& center = core::NotificationCenter::defaultCenter();
             center.post(notifications::kRequestUserCenterData);
             center.post(notifications::kRefreshTableBbs);
             // Whichever way the follow went, the post leaves the list.
-            if (screen.dataArray_.erase(artId)) {
-                screen.dataArray_.reloadData();
+            if (screen.list_.erase(artId)) {
+                screen.list_.reloadData();
             }
         });
 }
@@ -244,27 +180,11 @@ void UserStarViewController::clickCommentEvents(const std::string& artId,
     forum::openComments(*this, artId, artTitle);
 }
 
-bool UserStarViewController::canEditRowAtIndexPath(ui::TableView&, ui::IndexPath) {
-    return userid_.empty();
-}
-
-std::string UserStarViewController::titleForDeleteConfirmationButtonForRowAtIndexPath(
-    ui::TableView&, ui::IndexPath) {
-    return kCancel;
-}
-
-void UserStarViewController::commitEditingStyle(ui::TableView&, ui::TableViewCellEditingStyle style,
-                                                ui::IndexPath indexPath) {
-    if (style == ui::TableViewCellEditingStyle::Delete && userid_.empty()) {
-        stopFollowing(dataArray_.at(indexPath.row)->artId);
-    }
-}
-
 void UserStarViewController::stopFollowing(const std::string& artId) {
     forum::post<protocol::article::kFollowPost>(
-        this, {{"uId", UserInfo::shareInstance().uID()}, {"artId", artId}},
+        this, {.artId = artId},
         [artId](UserStarViewController& screen, const protocol::article::Followed&) {
-            screen.dataArray_.deleteRecord(artId);
+            screen.list_.deleteRecord(artId);
             // The header is redrawn from the stored user; the counts are not asked for again.
             core::NotificationCenter::defaultCenter().post(notifications::kChangeUserData);
         });
@@ -278,39 +198,15 @@ std::string UserZhuisViewController::title() const {
 
 void UserZhuisViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
-    table_ = center::makeTable(*this, view()->bounds());
-    table_->setRowHeight(kUserRowHeight);
-    table_->registerClass<UserZhuisTableCell>(UserZhuisTableCell::kReuseIdentifier);
-    view()->addSubview(table_);
-    dataArray_.attach(weak_from_this(), table_, [this](long long page) { requeesetData(page); });
-    addTableRefresh();
-    dataArray_.pullDown();
-}
-
-void UserZhuisViewController::addTableRefresh() {
-    dataArray_.addRefresh();
+    showRelations({.cell = decltype(list_)::filledBy(&UserZhuisTableCell::fill),
+                   .rowHeight = kUserRowHeight,
+                   .select = [this](const protocol::user::Follower& follower, int) {
+                       openUserCentre(*this, follower.folUId);
+                   }});
 }
 
 void UserZhuisViewController::requeesetData(long long page) {
-    dataArray_.requestPage<protocol::user::kFollowers>(
-        this, page, PagedListPager::pageFields(page, userid_),
-        [](const protocol::user::Followers& reply) { return reply.followList; });
-}
-
-int UserZhuisViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(dataArray_.size());
-}
-
-std::shared_ptr<ui::TableViewCell> UserZhuisViewController::cellForRowAtIndexPath(
-    ui::TableView& table, ui::IndexPath indexPath) {
-    auto cell = std::static_pointer_cast<UserZhuisTableCell>(
-        table.dequeueReusableCellWithIdentifier(UserZhuisTableCell::kReuseIdentifier));
-    cell->fill(dataArray_.at(indexPath.row));
-    return cell;
-}
-
-void UserZhuisViewController::didSelectRowAtIndexPath(ui::TableView& table,
-                                                      ui::IndexPath indexPath) {
-    table.deselectRowAtIndexPath(indexPath, true);
-    openUserCentre(*this, dataArray_.at(indexPath.row).folUId);
+    list_.requestPage<protocol::user::kFollowers>(this, page,
+                                                  PagedListPager::userPageFields(page, userid_),
+                                                  &protocol::user::Followers::followList);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/BasisViewController.h"
+#include "base/PagedListView.h"
 #include "center/CenterLists.h"
 #include "forum/ExchangeModel.h"
 #include "forum/PostList.h"
@@ -68,55 +69,31 @@ class UserConcernTableCell : public ui::TableViewCell {
 };
 
 // The uploaders a user subscribes to (`user::kSubscribedUploaders`, "videoUserFollowList").
-class UserConcernViewController : public BasisViewController,
-                                  public ui::TableViewDataSource,
-                                  public ui::TableViewDelegate {
+class UserConcernViewController
+    : public center::RelationList<PagedTable<protocol::user::Uploader>> {
   public:
     static constexpr const char* kCancel = "取消订阅";
 
   protected:
-    UserConcernViewController() = default;
+    UserConcernViewController()
+        : RelationList(PagedListOptions{},
+                       [](const protocol::user::Uploader& uploader) { return uploader.uId; }) {}
 
   public:
     std::string className() const override { return "UserConcernViewController"; }
     std::string title() const override;
 
-    const std::string& userid() const { return userid_; }
-    void setUserid(std::string userid) { userid_ = std::move(userid); }
-
     void viewDidLoad() override;
-    void addTableRefresh();
-    void requeesetData(long long page);
-
-    int numberOfRowsInSection(ui::TableView&, int) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
-                                                             ui::IndexPath indexPath) override;
-    void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
-    bool canEditRowAtIndexPath(ui::TableView&, ui::IndexPath) override;
-    std::string titleForDeleteConfirmationButtonForRowAtIndexPath(ui::TableView&,
-                                                                  ui::IndexPath) override;
-    void commitEditingStyle(ui::TableView& table, ui::TableViewCellEditingStyle style,
-                            ui::IndexPath indexPath) override;
-
-    const std::shared_ptr<ui::TableView>& table() const { return table_; }
-    const std::vector<protocol::user::Uploader>& dataArray() const { return dataArray_.records(); }
-    long long pageCount() const { return dataArray_.pageCount(); }
+    void requeesetData(long long page) override;
 
   private:
     // Ends the subscription to the uploader; the row goes once the server agrees.
     void cancelSubscription(const std::string& uploaderId);
-
-    std::string userid_;
-    std::shared_ptr<ui::TableView> table_;
-    PagedList<protocol::user::Uploader, long long> dataArray_{
-        {}, [](const protocol::user::Uploader& uploader) { return uploader.uId; }};
 };
 
 // The posts a user follows (`article::kFollowed`, "articles"), in the forum's post rows. In the
 // own list a row's star and follow buttons star and stop following the post.
-class UserStarViewController : public BasisViewController,
-                               public ui::TableViewDataSource,
-                               public ui::TableViewDelegate {
+class UserStarViewController : public center::RelationList<forum::PostPages<long long>> {
   public:
     static constexpr const char* kCancel = "取消关注";
 
@@ -127,74 +104,34 @@ class UserStarViewController : public BasisViewController,
     std::string className() const override { return "UserStarViewController"; }
     std::string title() const override;
 
-    const std::string& userid() const { return userid_; }
-    void setUserid(std::string userid) { userid_ = std::move(userid); }
-
     void viewDidLoad() override;
-    void addTableRefresh();
-    void requeesetData(long long page);
+    void requeesetData(long long page) override;
     // The row buttons of the own list, for the post they were wired to.
     void clickStarEvents(const std::string& artId);
     void clickConcernEvents(const std::string& artId, const std::string& authorId);
     void clickCommentEvents(const std::string& artId, const std::string& artTitle);
 
-    int numberOfRowsInSection(ui::TableView&, int) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
-                                                             ui::IndexPath indexPath) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath) override;
-    void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
-    bool canEditRowAtIndexPath(ui::TableView&, ui::IndexPath) override;
-    std::string titleForDeleteConfirmationButtonForRowAtIndexPath(ui::TableView&,
-                                                                  ui::IndexPath) override;
-    void commitEditingStyle(ui::TableView& table, ui::TableViewCellEditingStyle style,
-                            ui::IndexPath indexPath) override;
-
-    const std::shared_ptr<ui::TableView>& table() const { return table_; }
-    const std::vector<std::shared_ptr<ExchangeModel>>& dataArray() const {
-        return dataArray_.records();
-    }
-    long long pageCount() const { return dataArray_.pageCount(); }
     const std::shared_ptr<UserSubjectTableCell>& bbsCell() const { return bbsCell_; }
 
   private:
+    std::shared_ptr<ui::TableViewCell> postRow(ui::TableView& table, const ExchangeModel& post,
+                                               int row);
     void stopFollowing(const std::string& artId);
 
-    std::string userid_;
-    std::shared_ptr<ui::TableView> table_;
-    forum::PostPages<long long> dataArray_;
     std::shared_ptr<UserSubjectTableCell> bbsCell_;
 };
 
 // The users who follow a user (`user::kFollowers`, "followList").
-class UserZhuisViewController : public BasisViewController,
-                                public ui::TableViewDataSource,
-                                public ui::TableViewDelegate {
+class UserZhuisViewController : public center::RelationList<PagedTable<protocol::user::Follower>> {
   protected:
-    UserZhuisViewController() = default;
+    UserZhuisViewController()
+        : RelationList(PagedListOptions{},
+                       [](const protocol::user::Follower& follower) { return follower.folUId; }) {}
 
   public:
     std::string className() const override { return "UserZhuisViewController"; }
     std::string title() const override;
 
-    const std::string& userid() const { return userid_; }
-    void setUserid(std::string userid) { userid_ = std::move(userid); }
-
     void viewDidLoad() override;
-    void addTableRefresh();
-    void requeesetData(long long page);
-
-    int numberOfRowsInSection(ui::TableView&, int) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
-                                                             ui::IndexPath indexPath) override;
-    void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
-
-    const std::shared_ptr<ui::TableView>& table() const { return table_; }
-    const std::vector<protocol::user::Follower>& dataArray() const { return dataArray_.records(); }
-    long long pageCount() const { return dataArray_.pageCount(); }
-
-  private:
-    std::string userid_;
-    std::shared_ptr<ui::TableView> table_;
-    PagedList<protocol::user::Follower, long long> dataArray_{
-        {}, [](const protocol::user::Follower& follower) { return follower.folUId; }};
+    void requeesetData(long long page) override;
 };

@@ -156,20 +156,19 @@ std::vector<SearchResult> resultsOf(const protocol::video::Found& found) {
 }  // namespace
 
 template <const protocol::Operation& Posts, const protocol::Operation& Videos, class Done>
-void SearchViewController::send(core::Json fields, Done done, bool showHUD) {
+void SearchViewController::send(protocol::Request<Posts> form, Done done, bool showHUD) {
+    static_assert(std::is_same_v<protocol::Request<Posts>, protocol::Request<Videos>>);
     if (searchesPosts()) {
-        forum::post<Posts>(this, std::move(fields), done, showHUD);
+        forum::post<Posts>(this, std::move(form), done, showHUD);
     } else {
-        forum::post<Videos>(this, std::move(fields), done, showHUD);
+        forum::post<Videos>(this, std::move(form), done, showHUD);
     }
 }
 
 void SearchViewController::loadSearData(long long page) {
-    core::Json fields = {{"uId", UserInfo::shareInstance().uID()},
-                         {"timeFlg", Pubilc::getCurrentTime()},
-                         {"offset", page}};
     send<protocol::article::kKeywords, protocol::video::kKeywords>(
-        std::move(fields), [](SearchViewController& screen, const protocol::Keywords& reply) {
+        PagedListPager::pageFields(page),
+        [](SearchViewController& screen, const protocol::Keywords& reply) {
             screen.history_ = reply.history;
             screen.historyTable_->reloadData();
         });
@@ -178,12 +177,8 @@ void SearchViewController::loadSearData(long long page) {
 void SearchViewController::searingEvents(long long page, const std::string& keyword) {
     endEditing();
     showResults(true);
-    core::Json fields = {{"uId", UserInfo::shareInstance().uID()},
-                         {"sechKeyword", keyword},
-                         {"timeFlg", Pubilc::getCurrentTime()},
-                         {"offset", page}};
     send<protocol::article::kSearch, protocol::video::kSearch>(
-        std::move(fields),
+        {.sechKeyword = keyword, .page = PagedListPager::pageFields(page)},
         [](SearchViewController& screen, const auto& reply) {
             screen.results_ = resultsOf(reply);
             screen.resultTable_->reloadData();
@@ -202,8 +197,7 @@ bool SearchViewController::textFieldShouldReturn(ui::TextField& textField) {
     }
     endEditing();
     send<protocol::article::kSaveKeyword, protocol::video::kSaveKeyword>(
-        {{"uId", UserInfo::shareInstance().uID()}, {"sechHKeyword", keyword}},
-        [](SearchViewController&, const protocol::NoData&) {});
+        {.sechHKeyword = keyword}, [](SearchViewController&, const protocol::NoData&) {});
     // The search goes at once, without waiting for the save.
     searingEvents(searingPageCount_, keyword);
     return true;
@@ -213,8 +207,7 @@ void SearchViewController::cleanAllHistoryEvents() {
     // A local table that cannot be emptied does not stop the server's history from going.
     SearchHistoryInfo::clearSearchHistory();
     send<protocol::article::kClearKeywords, protocol::video::kClearKeywords>(
-        {{"uId", UserInfo::shareInstance().uID()}},
-        [](SearchViewController& screen, const protocol::NoData&) {
+        {}, [](SearchViewController& screen, const protocol::NoData&) {
             screen.history_.clear();
             screen.historyTable_->reloadData();
         });

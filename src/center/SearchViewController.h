@@ -90,10 +90,10 @@ class SearchViewController : public BasisViewController,
     const std::vector<SearchResult>& searResultArray() const { return results_; }
 
   private:
-    // Posts `fields` as the operation of the kind searched, `Posts` or `Videos`; `done` takes
+    // Posts `form` as the operation of the kind searched, `Posts` or `Videos`; `done` takes
     // either's reply.
     template <const protocol::Operation& Posts, const protocol::Operation& Videos, class Done>
-    void send(core::Json fields, Done done, bool showHUD = false);
+    void send(protocol::Request<Posts> form, Done done, bool showHUD = false);
     void showResults(bool results);
     // Ends editing on the screen's view and on the keyword field in the navigation bar.
     void endEditing();

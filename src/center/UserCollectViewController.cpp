@@ -89,48 +89,49 @@ void UserCollectViewController::viewDidLoad() {
     const double width = ui::Screen::size().width;
     const double height = ui::Screen::size().height;
 
-    barSegmented_ = ui::make<ui::SegmentedControl>(std::vector<std::string>{"视频", "评论"},
-                                                   ui::Rect{(width - 152) / 2, 7, 152, 30});
-    barSegmented_->setTintColor(ui::Color::black());
-    barSegmented_->setSelectedSegmentIndex(0);
-    barSegmented_->addTarget(
-        weak_from_this(), ui::ControlEvent::ValueChanged,
-        core::weakCallback(this, &UserCollectViewController::segmentValueChanged));
-    Pubilc::setBorderRaidus(15, 1, ui::Color::black(), barSegmented_);
+    makeSwitch({"视频", "评论"}, {(width - 152) / 2, 7, 152, 30});
     navigationItem().setTitleView(barSegmented_);
 
     basisView_ = center::makeTabPages(*this);
 
-    videoTable_ = center::makeTable(*this, {0, 8, width, height});
-    videoTable_->setRowHeight(UserCollectVideoTableCell::kRowHeight);
-    videoTable_->registerClass<UserCollectVideoTableCell>(
-        UserCollectVideoTableCell::kReuseIdentifier);
-    bbsTable_ = center::makeTable(*this, {width, 8, width, height});
-    bbsTable_->setRowHeight(UserCollectBBSTableCell::kRowHeight);
+    using Video = protocol::video::FavouriteVideo;
+    using Comment = protocol::article::CollectedComment;
+    // Each page's delete button says "删除"; the server takes the entry out first.
+    videoTable_ = videoDataArray_.makeTable(
+        *this, *basisView_, {0, 8, width, height},
+        {.cell = decltype(videoDataArray_)::filledBy(&UserCollectVideoTableCell::fill),
+         .rowHeight = UserCollectVideoTableCell::kRowHeight,
+         .select = [this](
+                       const Video& video,
+                       int) { open(center::videoDetail(jsonValueText(video.vId), video.vIsuId)); },
+         .deleteTitle = center::kDelete,
+         .remove = [this](const Video& video) { removeVideo(video.vId); }},
+        [this](long long page) { requestVideoData(page); });
+    bbsTable_ = bbsDataArray_.makeTable(
+        *this, *basisView_, {width, 8, width, height},
+        {.cell =
+             [](ui::TableView& table, ui::IndexPath indexPath, const Comment& entry) {
+                 auto cell =
+                     reusedCell<UserCollectBBSTableCell>(table, indexPath, kBBSCellIdentifier);
+                 cell->collect_BBSDescLabel()->setText(entry.artComContent);
+                 cell->collect_BBSTitleLabel()->setText(entry.artTitle);
+                 cell->collect_BBSFirstImage()->setImage(ui::Image::named("item1_3IMG"));
+                 return std::shared_ptr<ui::TableViewCell>(cell);
+             },
+         .rowHeight = UserCollectBBSTableCell::kRowHeight,
+         .select = [this](const Comment& entry,
+                          int) { open(center::postDetail(entry.artId, entry.artTitle)); },
+         .deleteTitle = center::kDelete,
+         .remove = [this](const Comment& entry) { removeComment(entry.artComId); }},
+        [this](long long page) { requestBBSData(page); });
     bbsTable_->registerClass<UserCollectBBSTableCell>(kBBSCellIdentifier);
-    basisView_->addSubview(videoTable_);
-    basisView_->addSubview(bbsTable_);
 
     setBaseItemWithObject(
         std::string(center::kEdit),
         core::weakCallback(this, &UserCollectViewController::userClickEditEvents));
 
-    bbsDataArray_.attach(weak_from_this(), bbsTable_,
-                         [this](long long page) { requestBBSData(page); });
-    bbsDataArray_.addRefresh();
-    bbsDataArray_.pullDown();
-    videoDataArray_.attach(weak_from_this(), videoTable_,
-                           [this](long long page) { requestVideoData(page); });
-    videoDataArray_.addRefresh();
-    videoDataArray_.pullDown();
-}
-
-void UserCollectViewController::segmentValueChanged() {
-    center::showTabPage(*barSegmented_, *basisView_);
-}
-
-void UserCollectViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
-    center::followTabPage(*barSegmented_, *basisView_, scrollView);
+    bbsDataArray_.start();
+    videoDataArray_.start();
 }
 
 void UserCollectViewController::requestVideoData(long long page) {
@@ -155,73 +156,16 @@ void UserCollectViewController::userClickEditEvents() {
     }
 }
 
-int UserCollectViewController::numberOfRowsInSection(ui::TableView& table, int) {
-    return static_cast<int>(&table == videoTable_.get() ? videoDataArray_.size()
-                                                        : bbsDataArray_.size());
-}
-
-std::shared_ptr<ui::TableViewCell> UserCollectViewController::cellForRowAtIndexPath(
-    ui::TableView& table, ui::IndexPath indexPath) {
-    const int row = indexPath.row;
-    if (&table == videoTable_.get()) {
-        auto cell = std::static_pointer_cast<UserCollectVideoTableCell>(
-            table.dequeueReusableCellWithIdentifier(UserCollectVideoTableCell::kReuseIdentifier));
-        cell->fill(videoDataArray_.at(row));
-        return cell;
-    }
-    auto cell = std::static_pointer_cast<UserCollectBBSTableCell>(
-        table.dequeueReusableCellWithIdentifier(kBBSCellIdentifier));
-    const auto& entry = bbsDataArray_.at(row);
-    cell->collect_BBSDescLabel()->setText(entry.artComContent);
-    cell->collect_BBSTitleLabel()->setText(entry.artTitle);
-    cell->collect_BBSFirstImage()->setImage(ui::Image::named("item1_3IMG"));
-    return cell;
-}
-
-void UserCollectViewController::didSelectRowAtIndexPath(ui::TableView& table,
-                                                        ui::IndexPath indexPath) {
-    table.deselectRowAtIndexPath(indexPath, true);
+void UserCollectViewController::open(const std::shared_ptr<ui::ViewController>& detail) {
     auto navigation = navigationController();
-    if (!navigation) {
-        return;
-    }
-    const int row = indexPath.row;
-    std::shared_ptr<ui::ViewController> detail;
-    if (&table == videoTable_.get()) {
-        const auto& video = videoDataArray_.at(row);
-        detail = center::videoDetail(jsonValueText(video.vId), video.vIsuId);
-    } else {
-        const auto& entry = bbsDataArray_.at(row);
-        detail = center::postDetail(entry.artId, entry.artTitle);
-    }
-    if (detail) {
+    if (navigation && detail) {
         navigation->pushViewController(detail, true);
-    }
-}
-
-std::string UserCollectViewController::titleForDeleteConfirmationButtonForRowAtIndexPath(
-    ui::TableView&, ui::IndexPath) {
-    return center::kDelete;
-}
-
-void UserCollectViewController::commitEditingStyle(ui::TableView& table,
-                                                   ui::TableViewCellEditingStyle style,
-                                                   ui::IndexPath indexPath) {
-    if (style != ui::TableViewCellEditingStyle::Delete) {
-        return;
-    }
-    if (&table == videoTable_.get()) {
-        removeVideo(videoDataArray_.at(indexPath.row).vId);
-    } else {
-        removeComment(bbsDataArray_.at(indexPath.row).artComId);
     }
 }
 
 void UserCollectViewController::removeVideo(const core::Json& vId) {
     forum::post<protocol::video::kRemoveFavourites>(
-        this,
-        {{"uId", UserInfo::shareInstance().uID()},
-         {"vIds", center::jsonIdList(core::Json::array({vId}))}},
+        this, {.vIds = center::jsonIdList(core::Json::array({vId}))},
         [id = jsonValueText(vId)](UserCollectViewController& screen, const protocol::NoData&) {
             screen.videoDataArray_.deleteRecord(id);
         });
@@ -229,9 +173,7 @@ void UserCollectViewController::removeVideo(const core::Json& vId) {
 
 void UserCollectViewController::removeComment(const core::Json& artComId) {
     forum::post<protocol::article::kUncollect>(
-        this,
-        {{"uId", UserInfo::shareInstance().uID()},
-         {"artComIds", center::jsonIdList(core::Json::array({artComId}))}},
+        this, {.artComIds = center::jsonIdList(core::Json::array({artComId}))},
         [id = jsonValueText(artComId)](UserCollectViewController& screen, const protocol::NoData&) {
             screen.bbsDataArray_.deleteRecord(id);
         });

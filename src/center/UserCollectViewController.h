@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/BasisViewController.h"
+#include "base/PagedListView.h"
 #include "center/CenterLists.h"
 #include "platform/core/Json.h"
 #include "platform/ui/ImageView.h"
@@ -67,65 +68,37 @@ class UserCollectBBSTableCell : public ui::TableViewCell {
 // The signed-in user's favourites: the videos ("视频") and the post comments ("评论") on two
 // pages side by side, switched by the segments in the navigation bar. A row opens its video or
 // post; a swipe (or "编辑") takes it out of the favourites once the server agrees.
-class UserCollectViewController : public BasisViewController,
-                                  public ui::TableViewDataSource,
-                                  public ui::TableViewDelegate {
+class UserCollectViewController
+    : public center::TabbedLists<PagedTable<protocol::video::FavouriteVideo>,
+                                 PagedTable<protocol::article::CollectedComment>> {
   public:
     static constexpr const char* kAnalyticsName = "我的收藏";
     static constexpr const char* kBBSCellIdentifier = "collectBBSCellID";
 
   protected:
-    UserCollectViewController() = default;
+    UserCollectViewController()
+        : TabbedLists(
+              {},
+              [](const protocol::video::FavouriteVideo& video) { return jsonValueText(video.vId); },
+              [](const protocol::article::CollectedComment& comment) {
+                  return jsonValueText(comment.artComId);
+              }) {}
 
   public:
     std::string className() const override { return "UserCollectViewController"; }
 
     void viewDidLoad() override;
 
-    void segmentValueChanged();
     void requestVideoData(long long page);
     void requestBBSData(long long page);
     // "编辑": the page shown switches its table's editing; the other page leaves editing.
     void userClickEditEvents();
-
-    int numberOfRowsInSection(ui::TableView& table, int) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
-                                                             ui::IndexPath indexPath) override;
-    void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
-    bool canEditRowAtIndexPath(ui::TableView&, ui::IndexPath) override { return true; }
-    std::string titleForDeleteConfirmationButtonForRowAtIndexPath(ui::TableView&,
-                                                                  ui::IndexPath) override;
-    void commitEditingStyle(ui::TableView& table, ui::TableViewCellEditingStyle style,
-                            ui::IndexPath indexPath) override;
-    void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
-
-    const std::shared_ptr<ui::SegmentedControl>& barSegmented() const { return barSegmented_; }
-    const std::shared_ptr<ui::ScrollView>& basisView() const { return basisView_; }
-    const std::shared_ptr<ui::TableView>& videoTable() const { return videoTable_; }
-    const std::shared_ptr<ui::TableView>& bbsTable() const { return bbsTable_; }
-    const std::vector<protocol::video::FavouriteVideo>& videoDataArray() const {
-        return videoDataArray_.records();
-    }
-    const std::vector<protocol::article::CollectedComment>& bbsDataArray() const {
-        return bbsDataArray_.records();
-    }
-    long long requestvideoPageCount() const { return videoDataArray_.pageCount(); }
-    long long requestBBSPageCount() const { return bbsDataArray_.pageCount(); }
 
   private:
     // Takes the entry out of the favourites; its row goes once the server agrees, wherever it
     // stands by then. The id goes to the server as the entry holds it.
     void removeVideo(const core::Json& vId);
     void removeComment(const core::Json& artComId);
-
-    std::shared_ptr<ui::SegmentedControl> barSegmented_;
-    std::shared_ptr<ui::ScrollView> basisView_;
-    std::shared_ptr<ui::TableView> videoTable_;
-    std::shared_ptr<ui::TableView> bbsTable_;
-    PagedList<protocol::article::CollectedComment, long long> bbsDataArray_{
-        {}, [](const protocol::article::CollectedComment& comment) {
-            return jsonValueText(comment.artComId);
-        }};
-    PagedList<protocol::video::FavouriteVideo, long long> videoDataArray_{
-        {}, [](const protocol::video::FavouriteVideo& video) { return jsonValueText(video.vId); }};
+    // A row opens its video or its post.
+    void open(const std::shared_ptr<ui::ViewController>& detail);
 };

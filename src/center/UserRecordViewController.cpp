@@ -16,11 +16,25 @@ void UserRecordViewController::viewDidLoad() {
     const double width = ui::Screen::size().width;
     const double height = ui::Screen::size().height;
 
-    table_ = center::makeTable(*this, view()->bounds());
-    table_->setRowHeight(UserCollectBBSTableCell::kRowHeight);
+    using Entry = protocol::user::RecentView;
+    table_ = rows_.makeTable(
+        *this, *view(), view()->bounds(),
+        {.cell =
+             [](ui::TableView& table, ui::IndexPath indexPath, const Entry& entry) {
+                 auto cell = reusedCell<UserCollectBBSTableCell>(table, indexPath, kCellIdentifier);
+                 cell->collect_BBSTitleLabel()->setText(entry.recvTitle);
+                 cell->collect_BBSDescLabel()->setText(entry.recvDescribe);
+                 const bool video = entry.recvType == 1;
+                 cell->collect_BBSFirstImage()->setImage(
+                     ui::Image::named(video ? "me_video" : "item1_2IMG"));
+                 return std::shared_ptr<ui::TableViewCell>(cell);
+             },
+         .rowHeight = UserCollectBBSTableCell::kRowHeight,
+         .select = [this](const Entry& entry, int row) { mark(entry, row); },
+         .keepSelection = true,
+         .deselect = [this](const Entry& entry, int) { unmark(entry); }},
+        [this](long long page) { requestData(page); });
     table_->registerClass<UserCollectBBSTableCell>(kCellIdentifier);
-    view()->addSubview(table_);
-    rows_.attach(weak_from_this(), table_, [this](long long page) { requestData(page); });
     addTableRefresh();
 
     editBtn_ = textBarButton({0, 0, 35, 44}, center::kEdit, ui::Color::black());
@@ -114,7 +128,7 @@ void UserRecordViewController::deleteAll() {
     marked_.clear();
     // The entries stay until the server has deleted them: a refused or failed delete keeps them.
     forum::post<protocol::user::kDeleteRecentViews>(
-        this, {{"uId", UserInfo::shareInstance().uID()}, {"recentIds", center::jsonIdList(ids)}},
+        this, {.recentIds = center::jsonIdList(ids)},
         [gone](UserRecordViewController& screen, const protocol::NoData&) {
             std::erase_if(screen.rows_.records(), [&gone](const protocol::user::RecentView& entry) {
                 return std::find(gone.begin(), gone.end(), jsonValueText(entry.recvId)) !=
@@ -124,36 +138,17 @@ void UserRecordViewController::deleteAll() {
         });
 }
 
-int UserRecordViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(rows_.size());
-}
-
-std::shared_ptr<ui::TableViewCell> UserRecordViewController::cellForRowAtIndexPath(
-    ui::TableView& table, ui::IndexPath indexPath) {
-    auto cell = std::static_pointer_cast<UserCollectBBSTableCell>(
-        table.dequeueReusableCellWithIdentifier(kCellIdentifier));
-    const auto& entry = rows_.at(indexPath.row);
-    cell->collect_BBSTitleLabel()->setText(entry.recvTitle);
-    cell->collect_BBSDescLabel()->setText(entry.recvDescribe);
-    const bool video = entry.recvType == 1;
-    cell->collect_BBSFirstImage()->setImage(ui::Image::named(video ? "me_video" : "item1_2IMG"));
-    return cell;
-}
-
-void UserRecordViewController::didSelectRowAtIndexPath(ui::TableView& table,
-                                                       ui::IndexPath indexPath) {
-    if (!table.isEditing()) {
-        return table.deselectRowAtIndexPath(indexPath, true);
+void UserRecordViewController::mark(const protocol::user::RecentView& entry, int row) {
+    if (!table_->isEditing()) {
+        return table_->deselectRowAtIndexPath(ui::IndexPath::forRow(row, 0), true);
     }
-    marked_.push_back(rows_.at(indexPath.row));
+    marked_.push_back(entry);
 }
 
-void UserRecordViewController::didDeselectRowAtIndexPath(ui::TableView& table,
-                                                         ui::IndexPath indexPath) {
-    if (!table.isEditing()) {
+void UserRecordViewController::unmark(const protocol::user::RecentView& entry) {
+    if (!table_->isEditing()) {
         return;
     }
-    const auto& entry = rows_.at(indexPath.row);
     const auto it = std::find(marked_.begin(), marked_.end(), entry);
     if (it != marked_.end()) {
         marked_.erase(it);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/BasisViewController.h"
+#include "base/PagedListView.h"
 #include "center/CenterLists.h"
 #include "platform/core/Json.h"
 #include "platform/ui/Button.h"
@@ -14,9 +15,7 @@
 // The signed-in user's browsing history ("最近浏览"): the videos and posts the server recorded,
 // page by page. Its entries open nothing; "编辑" marks entries (or "全选" all that are loaded)
 // and the bottom bar's "删除" removes them on the server.
-class UserRecordViewController : public BasisViewController,
-                                 public ui::TableViewDataSource,
-                                 public ui::TableViewDelegate {
+class UserRecordViewController : public BasisViewController {
   public:
     static constexpr const char* kTitle = "最近浏览";
     static constexpr const char* kCellIdentifier = "userRecordCellID";
@@ -41,12 +40,6 @@ class UserRecordViewController : public BasisViewController,
     // leave the list once it agrees.
     void deleteAll();
 
-    int numberOfRowsInSection(ui::TableView&, int) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
-                                                             ui::IndexPath indexPath) override;
-    void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
-    void didDeselectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
-
     const std::shared_ptr<ui::TableView>& userRecordTable() const { return table_; }
     const std::vector<protocol::user::RecentView>& tableDataArray() const {
         return rows_.records();
@@ -60,10 +53,13 @@ class UserRecordViewController : public BasisViewController,
   private:
     // Out of editing: the bar below the screen, "全选" hidden, the refresh controls back.
     void leaveEditing();
+    // A row marked or unmarked while editing.
+    void mark(const protocol::user::RecentView& entry, int row);
+    void unmark(const protocol::user::RecentView& entry);
 
     std::shared_ptr<ui::TableView> table_;
     // Nothing pages while entries are being marked.
-    PagedList<protocol::user::RecentView, long long> rows_{
+    PagedTable<protocol::user::RecentView> rows_{
         {.refreshWhileEditing = false},
         [](const protocol::user::RecentView& entry) { return jsonValueText(entry.recvId); }};
     std::shared_ptr<ui::Button> editBtn_;

@@ -1,6 +1,7 @@
 #include "center/UserTableHeaderView.h"
 
 #include "base/Pubilc.h"
+#include "base/TagFlow.h"
 #include "platform/ui/Text.h"
 
 namespace {
@@ -41,30 +42,17 @@ UserTableHeaderView::UserTableHeaderView(ui::Rect frame, const std::vector<std::
 
 std::vector<ui::Rect> UserTableHeaderView::chipFrames(const std::vector<double>& measuredWidths,
                                                       double screenWidth) {
-    const double areaWidth = screenWidth - kTagAreaInset;
-    std::vector<ui::Rect> frames;
-    long long running = 0;   // r
-    long long row = 0;       // the row number
-    long long inRow = 0;     // n: chips already in the current row
-    long long occupied = 0;  // p: the current row's width
+    std::vector<double> chips;
     for (const double measured : measuredWidths) {
-        const double chip = measured + kChipPadding;
-        running = static_cast<long long>(static_cast<double>(running) + chip + kChipRunGap);
-        const double y = kFirstRowY + kRowStep * static_cast<double>(row);
-        if (static_cast<double>(running) > areaWidth) {
-            ++row;
-            frames.push_back(
-                {0, kFirstRowY + kRowStep * static_cast<double>(row), chip, kChipHeight});
-            running = occupied = static_cast<long long>(chip);
-            inRow = 1;
-        } else {
-            frames.push_back({kChipGap * static_cast<double>(inRow) + static_cast<double>(occupied),
-                              y, chip, kChipHeight});
-            occupied = static_cast<long long>(static_cast<double>(occupied) + chip);
-            ++inRow;
-        }
+        chips.push_back(measured + kChipPadding);
     }
-    return frames;
+    return flowTags(chips, {.left = 0,
+                            .top = kFirstRowY,
+                            .rowStep = kRowStep,
+                            .height = kChipHeight,
+                            .gap = kChipGap,
+                            .runGap = kChipRunGap,
+                            .width = screenWidth - kTagAreaInset});
 }
 
 double UserTableHeaderView::measureTag(const std::string& name, double screenWidth) {

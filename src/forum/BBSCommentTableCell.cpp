@@ -287,8 +287,8 @@ namespace {
 // toggle lands in the group the screen holds even when the cell shows another one by then; the
 // cell and its screen are held weakly.
 template <const protocol::Operation& Entry>
-void sendToggle(BBSCommentTableCell& cell, core::Json fields, bool CommentReplyGroup::*pending,
-                std::function<void(CommentReplyGroup&)> apply) {
+void sendToggle(BBSCommentTableCell& cell, protocol::Request<Entry> form,
+                bool CommentReplyGroup::*pending, std::function<void(CommentReplyGroup&)> apply) {
     auto group = cell.group();
     if (!group || (*group).*pending) {
         return;
@@ -298,7 +298,7 @@ void sendToggle(BBSCommentTableCell& cell, core::Json fields, bool CommentReplyG
         std::static_pointer_cast<BBSCommentTableCell>(cell.shared_from_this());
     std::weak_ptr<ui::ViewController> weakRoot = cell.rootViewController();
     RequestHelper::shareInstance().post<Entry>(
-        std::move(fields),
+        std::move(form),
         [group, pending, apply = std::move(apply), weakCell](const protocol::Reply<Entry>&) {
             (*group).*pending = false;
             apply(*group);
@@ -323,8 +323,8 @@ void BBSCommentTableCell::clickStarEvents() {
         return;
     }
     sendToggle<protocol::article::kStarComment>(
-        *this, {{"artComId", group_->comment().id}, {"uId", UserInfo::shareInstance().uID()}},
-        &CommentReplyGroup::starPending, [](CommentReplyGroup& group) {
+        *this, {.artComId = group_->comment().id}, &CommentReplyGroup::starPending,
+        [](CommentReplyGroup& group) {
             auto& comment = group.mutableComment();
             comment.alreadyStarred = !comment.alreadyStarred;
             comment.artComStarCount =
@@ -337,18 +337,16 @@ void BBSCommentTableCell::clickCollectionEvents() {
         return;
     }
     const std::string id = group_->comment().id;
-    const std::string user = UserInfo::shareInstance().uID();
     const auto flip = [](CommentReplyGroup& group) {
         auto& comment = group.mutableComment();
         comment.artComIsCollected = !comment.artComIsCollected;
     };
     if (bbsCollectionBtn_->isSelected()) {
         sendToggle<protocol::article::kUncollect>(
-            *this,
-            {{"uId", user}, {"artComIds", Pubilc::willObjectToJSONString(core::Json::array({id}))}},
+            *this, {.artComIds = Pubilc::willObjectToJSONString(core::Json::array({id}))},
             &CommentReplyGroup::collectPending, flip);
     } else {
-        sendToggle<protocol::article::kCollect>(*this, {{"artComId", id}, {"uId", user}},
+        sendToggle<protocol::article::kCollect>(*this, {.artComId = id},
                                                 &CommentReplyGroup::collectPending, flip);
     }
 }

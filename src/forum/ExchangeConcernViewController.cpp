@@ -13,16 +13,17 @@ void ExchangeConcernViewController::viewDidLoad() {
     setAnalyticsKeyWordsText("机械圈-关注");
     setVcType(VcType::BBS);
 
-    table_ = ui::make<ui::TableView>(view()->bounds());
-    table_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+    using Post = std::shared_ptr<ExchangeModel>;
+    table_ = DataArray_.makeTable(
+        *this, *view(), view()->bounds(),
+        // The comment button keeps the tag it has.
+        {.cell = forum::postCells(
+             this, [](UserSubjectTableCell& cell, int) { return cell.bbsCommentBtn()->tag(); }),
+         .height = forum::postHeight,
+         .select = [this](const Post& post, int row) { forum::openPost(*this, *post, row); }},
+        [this](unsigned page) { requeesetData(page); });
     table_->setBackgroundColor(backgroundColor());
-    auto self = std::static_pointer_cast<ExchangeConcernViewController>(shared_from_this());
-    table_->setDataSource(self);
-    table_->setDelegate(self);
-    view()->addSubview(table_);
-    DataArray_.attach(weak_from_this(), table_, [this](unsigned page) { requeesetData(page); });
-    addTableRefresh();
-    DataArray_.pullDown();
+    DataArray_.start();
 
     writeButton_ = makeWriteButton(*view());
     writeButton_->addTarget(
@@ -36,40 +37,7 @@ void ExchangeConcernViewController::addTableRefresh() {
 
 void ExchangeConcernViewController::requeesetData(unsigned page) {
     DataArray_.requestPage<protocol::article::kFollowed>(
-        this, page, PagedListPager::pageFields(page), forum::postsOf);
-}
-
-int ExchangeConcernViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(DataArray_.size());
-}
-
-std::shared_ptr<ui::TableViewCell> ExchangeConcernViewController::cellForRowAtIndexPath(
-    ui::TableView& tableView, ui::IndexPath indexPath) {
-    const auto& post = *DataArray_.at(indexPath.row);
-    auto cell = forum::postCell(tableView, shared_from_this(), post);
-    // The comment button keeps the tag it has.
-    forum::wirePostRow(this, *cell, post, indexPath.row, cell->bbsCommentBtn()->tag());
-    return cell;
-}
-
-std::optional<double> ExchangeConcernViewController::heightForRowAtIndexPath(
-    ui::TableView&, ui::IndexPath indexPath) {
-    return UserSubjectTableCell::calcCellHeight(*DataArray_.at(indexPath.row));
-}
-
-void ExchangeConcernViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
-                                                            ui::IndexPath indexPath) {
-    tableView.deselectRowAtIndexPath(indexPath, true);
-    const auto& post = *DataArray_.at(indexPath.row);
-    auto detail = ui::make<ExchangeHomeDetailViewController>();
-    hideTabbar(detail);
-    forum::removeTitleViewFromBar(*this);
-    detail->setBbsID(post.artId);
-    detail->setTitlePrefix(post.artTitle);
-    detail->setIndex(indexPath.row);
-    if (auto navigation = navigationController()) {
-        navigation->pushViewController(detail, true);
-    }
+        this, page, PagedListPager::userPageFields(page, {}), forum::postsOf);
 }
 
 void ExchangeConcernViewController::clickStarEvents(const std::string& bbsID) {

@@ -9,9 +9,7 @@
 
 // The posts the signed-in user follows, page by page, laid over the forum's root by its title
 // switch. Un-following a post here takes it off the list.
-class ExchangeConcernViewController : public AddTitleViewController,
-                                      public ui::TableViewDataSource,
-                                      public ui::TableViewDelegate {
+class ExchangeConcernViewController : public AddTitleViewController {
   protected:
     ExchangeConcernViewController() = default;
 
@@ -29,13 +27,6 @@ class ExchangeConcernViewController : public AddTitleViewController,
     void clickCommentEvents(const std::string& bbsID, const std::string& bbsTitle);
     void clickConcernEvents(const std::string& bbsID, const std::string& bbsUID);
     void clickNewBBSEvents();
-
-    int numberOfRowsInSection(ui::TableView& tableView, int section) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
-                                                             ui::IndexPath indexPath) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView,
-                                                  ui::IndexPath indexPath) override;
-    void didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
 
     const std::shared_ptr<ui::TableView>& BBSConcernTable() const { return table_; }
     const forum::PostRecords& DataArray() const { return DataArray_.records(); }

@@ -43,12 +43,9 @@ ExchangeHomeDetailViewController::~ExchangeHomeDetailViewController() = default;
 
 void ExchangeHomeDetailViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
-    table_ = ui::make<ui::TableView>(view()->bounds());
-    table_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+    // The post and its comments in two sections: the screen answers the table itself.
+    table_ = makeListTable(shared_from_this(), this, view()->bounds());
     table_->setBackgroundColor(backgroundColor());
-    auto self = std::static_pointer_cast<ExchangeHomeDetailViewController>(shared_from_this());
-    table_->setDataSource(self);
-    table_->setDelegate(self);
     view()->addSubview(table_);
     setAnalyticsKeyWordsText("机械圈-文章回答列表");
 
@@ -57,7 +54,7 @@ void ExchangeHomeDetailViewController::viewDidLoad() {
     setBaseItemWithObject(ui::Image::named("shareiMG"),
                           core::weakCallback(this, &ExchangeHomeDetailViewController::showMenu));
 
-    answerlistData_.attach(weak_from_this(), table_, [this](unsigned page) { requestData(page); });
+    answerlistData_.attach(*this, table_, [this](unsigned page) { requestData(page); });
     answerlistData_.pullDown();
     addTableRefresh();
 
@@ -192,11 +189,7 @@ void ExchangeHomeDetailViewController::addTableRefresh() {
 
 void ExchangeHomeDetailViewController::requestData(unsigned page) {
     forum::post<protocol::article::kDetail>(
-        this,
-        {{"uId", UserInfo::shareInstance().uID()},
-         {"artId", bbsID_},
-         {"timeFlg", Pubilc::getCurrentTime()},
-         {"offset", page}},
+        this, {.artId = bbsID_, .page = PagedListPager::pageFields(page)},
         [page, listing = answerlistData_.listingFor(page)](ExchangeHomeDetailViewController& self,
                                                            const protocol::article::Detail& reply) {
             if (!self.answerlistData_.isCurrent(listing)) {
@@ -436,7 +429,7 @@ void ExchangeHomeDetailViewController::scrollViewWillBeginDragging(ui::ScrollVie
 
 void ExchangeHomeDetailViewController::starEvents() {
     forum::post<protocol::article::kStarPost>(
-        this, {{"artId", bbsID_}, {"uId", UserInfo::shareInstance().uID()}},
+        this, {.artId = bbsID_},
         [](ExchangeHomeDetailViewController& self, const protocol::article::Starred&) {
             if (self.titleArray_.empty()) {
                 return;
@@ -456,7 +449,7 @@ void ExchangeHomeDetailViewController::concernEvents() {
         return;
     }
     forum::post<protocol::article::kFollowPost>(
-        this, {{"artId", bbsID_}, {"uId", UserInfo::shareInstance().uID()}},
+        this, {.artId = bbsID_},
         [](ExchangeHomeDetailViewController& self, const protocol::article::Followed&) {
             if (self.titleArray_.empty()) {
                 return;
@@ -489,7 +482,7 @@ void ExchangeHomeDetailViewController::showMenu() {
 
 void ExchangeHomeDetailViewController::report() {
     forum::post<protocol::article::kReport>(
-        this, {{"artId", bbsID_}, {"uId", UserInfo::shareInstance().uID()}},
+        this, {.artId = bbsID_},
         [](ExchangeHomeDetailViewController& self, const protocol::NoData&) {
             createAlertforMessage(self, std::string(kReported));
         });
@@ -551,7 +544,6 @@ void ExchangeHomeDetailViewController::clickCommentEvents() {
 }
 
 void ExchangeHomeDetailViewController::sendComment(CommentType type, const std::string& text) {
-    const std::string user = UserInfo::shareInstance().uID();
     // One at a time: the button waits for the reply, and the text stays until it is accepted.
     sending_ = true;
     commentBtn_->setEnabled(false);
@@ -582,14 +574,13 @@ void ExchangeHomeDetailViewController::sendComment(CommentType type, const std::
             self.commentType_ = CommentType::Reply;
         };
         forum::post<protocol::article::kReply>(this,
-                                               {{"artComId", commentid_},
-                                                {"artComRRUId", user},
-                                                {"artComRId", commentFormid_},
-                                                {"artComRUId", commentuid_},
-                                                {"artComRContent", text}},
+                                               {.artComId = commentid_,
+                                                .artComRId = commentFormid_,
+                                                .artComRUId = commentuid_,
+                                                .artComRContent = text},
                                                sent, false, after, failed);
     } else {
-        forum::post<protocol::article::kComment>(
-            this, {{"uId", user}, {"artId", bbsID_}, {"artComContent", text}}, sent, false, after);
+        forum::post<protocol::article::kComment>(this, {.artId = bbsID_, .artComContent = text},
+                                                 sent, false, after);
     }
 }

@@ -6,7 +6,7 @@
 
 #include "base/BasisViewController.h"
 #include "base/CommentType.h"
-#include "base/PagedList.h"
+#include "base/PagedListView.h"
 #include "forum/BBSCommentTableCell.h"
 #include "forum/BBSDetailTableCell.h"
 #include "forum/ExchangeModel.h"

@@ -28,15 +28,24 @@ void ExchangeRecommendViewController::viewDidLoad() {
     setBefornBtn(navTitleView()->recommendBtn());
     setVcType(VcType::BBS);
 
-    table_ = ui::make<ui::TableView>(view()->bounds());
-    table_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+    using Post = std::shared_ptr<ExchangeModel>;
+    table_ = tableDataArray_.makeTable(
+        *this, *view(), view()->bounds(),
+        {.cell = forum::postCells(
+             this, [](UserSubjectTableCell&, int row) { return row + forum::kRowTagBase; }),
+         .height = forum::postHeight,
+         .select =
+             [this](const Post& post, int row) {
+                 forum::openPost(*this, *post, row,
+                                 [this, &post](ExchangeHomeDetailViewController& detail) {
+                                     detail.setDeletate(
+                                         std::static_pointer_cast<ExchangeRecommendViewController>(
+                                             shared_from_this()));
+                                     detail.setUid(post->uId);
+                                 });
+             }},
+        [this](unsigned page) { requeesetData(page); });
     table_->setBackgroundColor(backgroundColor());
-    auto self = std::static_pointer_cast<ExchangeRecommendViewController>(shared_from_this());
-    table_->setDataSource(self);
-    table_->setDelegate(self);
-    view()->addSubview(table_);
-    tableDataArray_.attach(weak_from_this(), table_,
-                           [this](unsigned page) { requeesetData(page); });
 
     setTableforView();
     setTableforViewData();
@@ -105,41 +114,6 @@ void ExchangeRecommendViewController::refreshTable() {
         return;
     }
     tableDataArray_.beginPullDown();
-}
-
-int ExchangeRecommendViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(tableDataArray_.size());
-}
-
-std::shared_ptr<ui::TableViewCell> ExchangeRecommendViewController::cellForRowAtIndexPath(
-    ui::TableView& tableView, ui::IndexPath indexPath) {
-    const auto& post = *tableDataArray_.at(indexPath.row);
-    auto cell = forum::postCell(tableView, shared_from_this(), post);
-    forum::wirePostRow(this, *cell, post, indexPath.row, indexPath.row + forum::kRowTagBase);
-    return cell;
-}
-
-std::optional<double> ExchangeRecommendViewController::heightForRowAtIndexPath(
-    ui::TableView&, ui::IndexPath indexPath) {
-    return UserSubjectTableCell::calcCellHeight(*tableDataArray_.at(indexPath.row));
-}
-
-void ExchangeRecommendViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
-                                                              ui::IndexPath indexPath) {
-    tableView.deselectRowAtIndexPath(indexPath, true);
-    const auto& post = *tableDataArray_.at(indexPath.row);
-    auto detail = ui::make<ExchangeHomeDetailViewController>();
-    detail->setDeletate(
-        std::static_pointer_cast<ExchangeRecommendViewController>(shared_from_this()));
-    hideTabbar(detail);
-    forum::removeTitleViewFromBar(*this);
-    detail->setBbsID(post.artId);
-    detail->setUid(post.uId);
-    detail->setTitlePrefix(post.artTitle);
-    detail->setIndex(indexPath.row);
-    if (auto navigation = navigationController()) {
-        navigation->pushViewController(detail, true);
-    }
 }
 
 void ExchangeRecommendViewController::clickStarEvents(const std::string& bbsID) {

@@ -16,8 +16,6 @@
 // with the title switch "推荐" / "关注" that lays a fresh recommended or followed page over the
 // root. Stars and follows are made in the rows; a row or its comment button opens the post.
 class ExchangeRecommendViewController : public AddTitleViewController,
-                                        public ui::TableViewDataSource,
-                                        public ui::TableViewDelegate,
                                         public svc::BannerCarouselDelegate,
                                         public BBSDetailDelegate {
   public:
@@ -66,13 +64,6 @@ class ExchangeRecommendViewController : public AddTitleViewController,
 
     // BannerCarouselDelegate: a banner entry opens its page.
     void cycleScrollViewDidSelectItemAtIndex(svc::BannerCarousel& carousel, int index) override;
-
-    int numberOfRowsInSection(ui::TableView& tableView, int section) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
-                                                             ui::IndexPath indexPath) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView,
-                                                  ui::IndexPath indexPath) override;
-    void didSelectRowAtIndexPath(ui::TableView& tableView, ui::IndexPath indexPath) override;
 
     const std::shared_ptr<ui::TableView>& BBSTable() const { return table_; }
     const forum::PostRecords& tableDataArray() const { return tableDataArray_.records(); }

@@ -499,21 +499,21 @@ void NewBBSViewController::userClickPushlied() {
         createAlertforMessage(*this, std::string(kNoTags));
         return;
     }
-    core::Json fields = {{"uId", UserInfo::shareInstance().uID()}, {"artTitle", title}};
+    protocol::article::Publish form{.artTitle = title};
     photos_.clear();
     if (!imgTagsArray_.empty()) {
         auto composed = composePostBody(body);
-        fields["artContent"] = composed.artContent;
-        fields["artPicOccupy"] = Pubilc::willObjectToJSONString(composed.artPicOccupy);
+        form.artContent = composed.artContent;
+        form.artPicOccupy = Pubilc::willObjectToJSONString(composed.artPicOccupy);
         photos_ = std::move(composed.pictures);
     } else {
-        fields["artContent"] = body.string();
+        form.artContent = body.string();
     }
-    fields["isuIds"] = Pubilc::willObjectToJSONString(tagIDArray_);
+    form.isuIds = Pubilc::willObjectToJSONString(tagIDArray_);
 
     std::vector<RequestHelper::UploadFile> files(photos_.begin(), photos_.end());
     forum::upload<protocol::article::kPublish>(
-        this, "artPics[]", std::move(fields), std::move(files),
+        this, std::move(form), std::move(files),
         [](NewBBSViewController& self, const protocol::article::Published&) {
             self.view()->endEditing(true);
             core::NotificationCenter::defaultCenter().post(notifications::kRefreshTableBbs);

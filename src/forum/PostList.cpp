@@ -26,6 +26,10 @@ PostRecords postsOf(const protocol::article::Posts& reply) {
     return sharedModels<ExchangeModel>(reply.articles);
 }
 
+double postHeight(const std::shared_ptr<ExchangeModel>& post) {
+    return UserSubjectTableCell::calcCellHeight(*post);
+}
+
 std::string countPlus(const std::string& count, long long delta) {
     long long value = 0;
     const char* end = count.data() + count.size();
@@ -73,6 +77,18 @@ void openComments(ui::ViewController& from, const std::string& artId, const std:
     if (index) {
         detail->setIndex(*index);
     }
+    push(from, detail);
+}
+
+void openPost(ui::ViewController& from, const ExchangeModel& post, int row,
+              const std::function<void(ExchangeHomeDetailViewController&)>& prepare) {
+    auto detail = ui::make<ExchangeHomeDetailViewController>();
+    if (prepare) {
+        prepare(*detail);
+    }
+    detail->setBbsID(post.artId);
+    detail->setTitlePrefix(post.artTitle);
+    detail->setIndex(row);
     push(from, detail);
 }
 

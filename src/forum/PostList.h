@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/PagedList.h"
+#include "base/PagedListView.h"
 #include "forum/ExchangeModel.h"
 #include "forum/ForumRequest.h"
 #include "forum/UserSubjectTableCell.h"
@@ -16,6 +16,8 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 #include "store/UserInfo.h"
+
+class ExchangeHomeDetailViewController;
 
 // What the post lists share, in the forum and in the personal centre: their paged records
 // addressed by "artId", their rows, and one set of the row buttons' actions.
@@ -27,13 +29,16 @@ inline std::string postId(const std::shared_ptr<ExchangeModel>& post) {
     return post->artId;
 }
 
-// A paged list of posts, found by "artId".
+// A paged list of posts in a table, found by "artId".
 template <class Page>
-class PostPages : public PagedList<std::shared_ptr<ExchangeModel>, Page> {
+class PostPages : public PagedTable<std::shared_ptr<ExchangeModel>, Page> {
   public:
     explicit PostPages(PagedListOptions options = {})
-        : PagedList<std::shared_ptr<ExchangeModel>, Page>(options, postId) {}
+        : PagedTable<std::shared_ptr<ExchangeModel>, Page>(options, postId) {}
 };
+
+// The height of a post's row (UserSubjectTableCell::calcCellHeight).
+double postHeight(const std::shared_ptr<ExchangeModel>& post);
 
 // The posts of a post list's reply ("articles").
 PostRecords postsOf(const protocol::article::Posts& reply);
@@ -84,12 +89,28 @@ void wirePostRow(Screen* screen, UserSubjectTableCell& cell, const ExchangeModel
                    screen, [id, author](Screen& list) { list.clickConcernEvents(id, author); }));
 }
 
+// The cells of a post list: the forum's post cell (reused under `identifier`), its root the
+// screen, its buttons wired to the screen's click*Events (wirePostRow), the comment button tagged
+// `commentTag` of the cell and its row.
+using PostCells = ListCells<ui::TableView, ui::TableViewCell, std::shared_ptr<ExchangeModel>>;
+template <class Screen>
+PostCells postCells(Screen* screen,
+                    std::function<int(UserSubjectTableCell& cell, int row)> commentTag,
+                    std::string identifier = UserSubjectTableCell::kReuseIdentifier) {
+    return [screen, commentTag = std::move(commentTag), identifier = std::move(identifier)](
+               ui::TableView& table, ui::IndexPath indexPath,
+               const std::shared_ptr<ExchangeModel>& post) -> std::shared_ptr<ui::TableViewCell> {
+        auto cell = postCell(table, screen->shared_from_this(), *post, identifier);
+        wirePostRow(screen, *cell, *post, indexPath.row, commentTag(*cell, indexPath.row));
+        return cell;
+    };
+}
+
 // A row's star button: once the server has toggled the star, the record's star and count follow
 // and its row is drawn again (if the list still holds it).
 template <class Screen, class Page>
 void starPost(Screen* screen, PostPages<Page>& posts, const std::string& artId) {
-    post<protocol::article::kStarPost>(screen,
-                                       {{"artId", artId}, {"uId", UserInfo::shareInstance().uID()}},
+    post<protocol::article::kStarPost>(screen, {.artId = artId},
                                        [&posts, artId](Screen&, const protocol::article::Starred&) {
                                            if (auto* record = posts.find(artId)) {
                                                toggleStar(**record);
@@ -108,23 +129,27 @@ void followPost(Screen* screen, PostPages<Page>& posts, const std::string& artId
     if (authorId == UserInfo::shareInstance().uID()) {
         return;
     }
-    post<protocol::article::kFollowPost>(
-        screen, {{"artId", artId}, {"uId", UserInfo::shareInstance().uID()}},
-        [&posts, artId, followed = std::move(followed)](Screen& list,
-                                                        const protocol::article::Followed&) {
-            auto* record = posts.find(artId);
-            ExchangeModel* found = record ? record->get() : nullptr;
-            if (found) {
-                found->artIsFocused = !found->artIsFocused;
-            }
-            followed(list, found);
-        });
+    post<protocol::article::kFollowPost>(screen, {.artId = artId},
+                                         [&posts, artId, followed = std::move(followed)](
+                                             Screen& list, const protocol::article::Followed&) {
+                                             auto* record = posts.find(artId);
+                                             ExchangeModel* found =
+                                                 record ? record->get() : nullptr;
+                                             if (found) {
+                                                 found->artIsFocused = !found->artIsFocused;
+                                             }
+                                             followed(list, found);
+                                         });
 }
 
 // A row's comment button: the post opens with its comment field focused; `index` is the row it
 // was opened from, when the list tells it.
 void openComments(ui::ViewController& from, const std::string& artId, const std::string& artTitle,
                   std::optional<int> index = std::nullopt);
+// A row of a post list: the post's detail opens, told the row; `prepare` tells it what else the
+// list does.
+void openPost(ui::ViewController& from, const ExchangeModel& post, int row,
+              const std::function<void(ExchangeHomeDetailViewController&)>& prepare = {});
 // The write button: the composer opens.
 void openComposer(ui::ViewController& from);
 

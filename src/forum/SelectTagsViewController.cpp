@@ -1,9 +1,9 @@
 #include "forum/SelectTagsViewController.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "base/Pubilc.h"
+#include "base/TagFlow.h"
 #include "base/UIViewController+Extension.h"
 #include "forum/ForumRequest.h"
 #include "platform/core/Weak.h"
@@ -14,7 +14,6 @@
 namespace {
 
 constexpr double kTagPickerMargin = 15;
-constexpr double kSpacing = 10;
 constexpr double kPadding = 20;
 
 }  // namespace
@@ -86,30 +85,9 @@ void SelectTagsViewController::getUserTags() {
 
 std::vector<ui::Rect> SelectTagsViewController::layoutTags(const std::vector<double>& widths,
                                                            double screenWidth) {
-    // The running extent and width sum drop their fractions, as the row is measured.
-    const double rowLimit = screenWidth - 2 * kTagPickerMargin;
-    std::vector<ui::Rect> frames;
-    int row = 0;
-    double extent = 0;
-    double sum = 0;
-    int count = 0;
-    for (const double b : widths) {
-        const double candidate = extent + b + kSpacing;
-        double x = kTagPickerMargin;
-        if (candidate > rowLimit) {
-            ++row;
-            extent = std::floor(b);
-            sum = std::floor(b);
-            count = 1;
-        } else {
-            extent = std::floor(candidate);
-            x = kTagPickerMargin + sum + kSpacing * count;
-            sum = std::floor(sum + b);
-            ++count;
-        }
-        frames.push_back({x, kFirstRowTop + kRowStep * row, b, kTagHeight});
-    }
-    return frames;
+    TagFlow flow = TagFlow::picker(kFirstRowTop, screenWidth);
+    flow.wholeRunWraps = false;
+    return flowTags(widths, flow);
 }
 
 void SelectTagsViewController::addTagBtn(const std::vector<protocol::SkillTag>& issues) {

@@ -26,10 +26,8 @@ class SelectTagsViewController : public BasisViewController {
   public:
     static constexpr const char* kTitle = "选择分类";
     static constexpr const char* kTooManyTags = "最多选择两个技能!";
-    // The first row's top, a row's height and the step from row to row.
+    // The first row's top (the rows flow as TagFlow::picker's).
     static constexpr double kFirstRowTop = 156;
-    static constexpr double kTagHeight = 36;
-    static constexpr double kRowStep = 48;
 
   protected:
     SelectTagsViewController() = default;

@@ -101,20 +101,20 @@ void LookCodeViewController::clickShareCode() {
         createAlertforMessage(*this, kProgramTooLargeMessage);
         return;
     }
-    core::Json fields = {{"uId", UserInfo::shareInstance().uID()}, {"msTitle", fileName_}};
+    protocol::user::Program form{.msTitle = fileName_};
     auto& requests = RequestHelper::shareInstance();
     auto success = core::weakCallback(this, &LookCodeViewController::uploaded);
     if (source.size() <= protocol::user::kProgramInFormBytes) {
-        fields["msSource"] = source;
-        requests.post<kShareProgram>(std::move(fields), std::move(success),
+        form.msSource = source;
+        requests.post<kShareProgram>(std::move(form), std::move(success),
                                      alertFailureOn(weak_from_this()), true);
         return;
     }
     // Past what a form's fields may hold: the program goes as the text file it is.
     std::vector<RequestHelper::UploadFile> files = {
         RequestHelper::TypedFile{fileName_ + ".txt", "text/plain; charset=utf-8", source}};
-    requests.upload<kShareProgram>("msSource", std::move(fields), std::move(files),
-                                   std::move(success), alertFailureOn(weak_from_this()), true);
+    requests.upload<kShareProgram>(std::move(form), std::move(files), std::move(success),
+                                   alertFailureOn(weak_from_this()), true);
 }
 
 void LookCodeViewController::uploaded(const protocol::user::SharedProgram& shared) {

@@ -42,9 +42,15 @@ struct Prepared {
     std::function<void()> uncover;
 };
 
+// How a request goes: a long upload its owner steers goes on in the background, whatever
+// reachability says, and its cancellation ends it without a word.
+struct Steered {
+    bool steered = false;
+};
+
 std::optional<Prepared> prepare(core::Json& parameters, const RequestHelper::Failure& failure,
-                                const char* failureMessage, bool showHUD) {
-    if (!net::Reachability::shared().isReachable()) {
+                                const char* failureMessage, bool showHUD, Steered how = {}) {
+    if (!how.steered && !net::Reachability::shared().isReachable()) {
         if (failure) {
             failure(RequestHelper::kNoNetwork, RequestHelper::kNoNetworkMessage);
         }
@@ -81,17 +87,22 @@ std::optional<Prepared> prepare(core::Json& parameters, const RequestHelper::Fai
     return prepared;
 }
 
-void send(net::Request request, double timeout, std::function<void()> uncover,
-          std::function<void(const core::Json* reply)> finish) {
+net::HttpClient::RequestId send(net::Request request, double timeout, std::function<void()> uncover,
+                                std::function<void(const core::Json* reply)> finish,
+                                Steered how = {}) {
     request.timeout = timeout;
     // The form carries the access code: it goes to the server it was meant for or nowhere.
     request.redirects = net::Redirects::None;
+    request.background = how.steered;
     RequestHelper::shareInstance().showNetworkActivityIndicator(true);
     request.acceptedContentTypes = kAcceptedContentTypes;
     request.decodeJson = true;
-    net::HttpClient::shared().send(
+    return net::HttpClient::shared().send(
         std::move(request),
-        [uncover = std::move(uncover), finish = std::move(finish)](net::Result result) {
+        [uncover = std::move(uncover), finish = std::move(finish), how](net::Result result) {
+            if (how.steered && result.failure == net::Failure::Cancelled) {
+                return;  // its owner cancelled it, and carries on from there
+            }
             // Every reply is an object with "code"; other JSON is as unusable as no JSON.
             const bool usable = result.ok() && result.response.json.is_object();
             finish(usable ? &result.response.json : nullptr);
@@ -101,10 +112,22 @@ void send(net::Request request, double timeout, std::function<void()> uncover,
         });
 }
 
+#ifndef NDEBUG
+// Holds a raw form to its entry: a debug build stops at a difference.
+void expectOperationForm(const protocol::Operation& operation,
+                         const std::vector<std::string>& fields,
+                         const std::vector<std::string>& files) {
+    if (const auto problem = protocol::formProblem(operation, fields, files)) {
+        std::fprintf(stderr, "tornivo: %s\n", problem->c_str());
+        std::abort();
+    }
+}
+#endif
+
 // Writes the operation's "type" into the fields. A form that is not the operation's own is a
 // programming error: a debug build names it and stops.
 void typeForm(const protocol::Operation& operation, core::Json& parameters,
-              std::optional<std::string_view> fileName = std::nullopt) {
+              [[maybe_unused]] const std::vector<std::string>& files = {}) {
     if (!parameters.is_object()) {
         parameters = core::Json::object();
     }
@@ -112,10 +135,6 @@ void typeForm(const protocol::Operation& operation, core::Json& parameters,
     std::vector<std::string> names;
     for (const auto& [name, value] : parameters.items()) {
         names.push_back(name);
-    }
-    std::vector<std::string> files;
-    if (fileName) {
-        files.emplace_back(*fileName);
     }
     expectOperationForm(operation, names, files);
 #endif
@@ -316,17 +335,6 @@ std::optional<std::string> RequestServerProblem() {
            "allowInsecureHttp to 1";
 }
 
-void expectOperationForm([[maybe_unused]] const protocol::Operation& operation,
-                         [[maybe_unused]] const std::vector<std::string>& fields,
-                         [[maybe_unused]] const std::vector<std::string>& files) {
-#ifndef NDEBUG
-    if (const auto problem = protocol::formProblem(operation, fields, files)) {
-        std::fprintf(stderr, "tornivo: %s\n", problem->c_str());
-        std::abort();
-    }
-#endif
-}
-
 RequestHelper& RequestHelper::shareInstance() {
     return serviceSlot<RequestHelper>.get(
         "RequestHelper", [] { return std::shared_ptr<RequestHelper>(new RequestHelper()); });
@@ -409,6 +417,47 @@ void RequestHelper::uploadFilesUrl(std::string_view endpoint, std::string_view f
          });
 }
 
+net::HttpClient::RequestId RequestHelper::longUpload(const protocol::Operation& operation,
+                                                     core::Json requestParameters,
+                                                     std::vector<net::FilePart> parts,
+                                                     double timeoutSeconds, Success success,
+                                                     Failure failure,
+                                                     std::function<void()> signedOut) {
+    std::vector<std::string> fileNames;
+    for (const auto& part : parts) {
+        fileNames.push_back(part.name);
+    }
+    typeForm(operation, requestParameters, fileNames);
+    auto prepared =
+        prepare(requestParameters, failure, kUploadFailureMessage, false, {.steered = true});
+    if (!prepared) {
+        return 0;
+    }
+    return send(net::Request::multipartPost(
+                    returnRequestUrl(operation.script),
+                    net::MultipartBody(std::move(prepared->fields), std::move(parts))),
+                timeoutSeconds, std::move(prepared->uncover),
+                [success = std::move(success), failure = std::move(failure),
+                 signedOut = std::move(signedOut)](const core::Json* reply) {
+                    if (!reply) {
+                        if (failure) {
+                            failure(kConnectionError, kUploadFailureMessage);
+                        }
+                    } else if (handleForcedSignOut(*reply)) {
+                        if (signedOut) {
+                            signedOut();
+                        }
+                    } else if (success) {
+                        success(*reply);
+                    }
+                },
+                {.steered = true});
+}
+
+std::string RequestHelper::callerId() {
+    return UserInfo::shareInstance().uID();
+}
+
 void RequestHelper::postUrl(const protocol::Operation& operation, core::Json& requestParameters,
                             Success success, Failure failure, bool showHUD) {
     typeForm(operation, requestParameters);
@@ -418,7 +467,7 @@ void RequestHelper::postUrl(const protocol::Operation& operation, core::Json& re
 void RequestHelper::uploadFilesUrl(const protocol::Operation& operation, std::string_view fileName,
                                    core::Json& requestParameters, std::vector<UploadFile> files,
                                    Success uploadSuccess, Failure failure, bool showHUD) {
-    typeForm(operation, requestParameters, fileName);
+    typeForm(operation, requestParameters, {std::string(fileName)});
     uploadFilesUrl(operation.script, fileName, requestParameters, std::move(files),
                    std::move(uploadSuccess), std::move(failure), showHUD);
 }

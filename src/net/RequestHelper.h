@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "platform/core/Json.h"
+#include "platform/net/HttpClient.h"
 #include "protocol/Operations.h"
 #include "protocol/Replies.h"
+#include "protocol/Requests.h"
 
 namespace ui {
 class Image;
@@ -58,27 +60,17 @@ inline constexpr const char* kQuestionsPage = "ds/123/cjwt.html";
 // The address of such a page: the server address, "/" and the page.
 std::string ServerWebPage(std::string_view page);
 
-// Holds the names of a form's fields and file parts against its operation's entry (protocol::
-// formProblem): a debug build names the difference and stops, since every form the app sends is
-// its operation's own. The request layer checks the forms it sends; a screen that builds a form
-// itself checks it here.
-void expectOperationForm(const protocol::Operation& operation,
-                         const std::vector<std::string>& fields,
-                         const std::vector<std::string>& files);
-
-// The one request layer: every form post and picture upload to the server goes through it. It
-// checks the network, adds the stored access code, optionally covers the window with a LodingHUD,
-// posts, decodes the JSON reply and calls back on the main thread. It keeps no state between
-// requests and cannot cancel one. A redirect is not followed (the form carries the access code):
-// it fails as an unusable reply does. Main thread only.
+// The one request layer: every form post and upload to the server goes through it, as an
+// operation of the protocol table with its record (protocol::Request<entry>). It fills in the
+// caller's field (the signed-in user), the entry's "type" and the stored access code, checks the
+// network, optionally covers the window with a LodingHUD, posts, and reads the reply at the door
+// into the entry's record (protocol::Reply<entry>), calling back on the main thread. It keeps no
+// state between requests and cannot cancel one but the long uploads it hands out. A redirect is
+// not followed (the form carries the access code): it fails as an unusable reply does. Main
+// thread only.
 //
-// Screens send through post<entry> and upload<entry>, which read the reply into its record at
-// the door; postUrl and uploadFilesUrl below them hand over the reply as JSON.
-//
-// Form fields are a JSON object of strings and numbers; each value is sent as its text (a number
-// as its decimal text, see core::valueText), in the object's order. A field object that is null
-// (or not an object at all) counts as none and becomes an empty object. The layer writes
-// "access_code" into the caller's object, so the caller sees it afterwards.
+// Each field is sent as its text (a number as its decimal text), the fields in the order of
+// their names.
 //
 // The overlay (base's LodingHUD, which the app installs at launch through setWindowCover) goes on
 // the application's main window: ui::Application's screenWindow() (the front-most window with a
@@ -131,88 +123,76 @@ class RequestHelper {
     // The layer's answer to a reply whose "code" is 501 (the account signed in elsewhere): it posts
     // notifications::kForcedSignOut (screens keep what is unsent as drafts), shows
     // kForcedSignOutMessage and signs the user out (the stored "accesscode" stays). True when the
-    // reply was one: the caller takes it no further. For a transfer the layer does not send itself
-    // (the video upload's); its own requests go through it.
+    // reply was one: the caller takes it no further. Every reply the layer reads goes through it.
     static bool handleForcedSignOut(const core::Json& reply);
 
-    // Posts the form fields, url-encoded, to the endpoint (a script of the protocol table). Exactly
-    // one callback runs, once, on the main loop, except that a reply with "code" 501 runs neither
-    // (handleForcedSignOut). With
-    // no network, failure(kNoNetwork) runs before this returns and nothing is sent. A transport
-    // error, the 15-second time-out, an HTTP status outside 2xx, a content type other than JSON's
-    // and HTML's, and a body that is not a JSON object give failure(kConnectionError,
-    // kPostFailureMessage). A reply without "code" reaches success. A server address that
-    // RequestServerProblem refuses fails the same way, before anything is sent.
-    void postUrl(std::string_view endpoint, core::Json& requestParameters, Success success,
-                 Failure failure, bool showHUD);
-    // For fields the caller does not look at again.
-    void postUrl(std::string_view endpoint, core::Json&& requestParameters, Success success,
-                 Failure failure, bool showHUD) {
-        postUrl(endpoint, requestParameters, std::move(success), std::move(failure), showHUD);
-    }
-
-    // Posts the form of an operation of the protocol table to its script, its "type" written into
-    // the fields, as postUrl(endpoint) does. The fields are the operation's own: a debug build
-    // stops at a field or a file part its entry does not name, or a field it always sends that is
-    // missing.
-    void postUrl(const protocol::Operation& operation, core::Json& requestParameters,
-                 Success success, Failure failure, bool showHUD);
-    void postUrl(const protocol::Operation& operation, core::Json&& requestParameters,
-                 Success success, Failure failure, bool showHUD) {
-        postUrl(operation, requestParameters, std::move(success), std::move(failure), showHUD);
-    }
-
-    // Posts the fields as multipart text parts, then each file in order as a part named
-    // `fileName` ("uIcon", "artPics[]") with the file name "png" and the type "image/png" (a
-    // TypedFile with its own). Every reply that is a JSON object reaches uploadSuccess, whatever
-    // its "code", but for 501, which signs the user out as for postUrl; failures as for postUrl,
-    // with kUploadFailureMessage and kUploadTimeoutSeconds.
-    void uploadFilesUrl(std::string_view endpoint, std::string_view fileName,
-                        core::Json& requestParameters, std::vector<UploadFile> files,
-                        Success uploadSuccess, Failure failure, bool showHUD);
-    void uploadFilesUrl(std::string_view endpoint, std::string_view fileName,
-                        core::Json&& requestParameters, std::vector<UploadFile> files,
-                        Success uploadSuccess, Failure failure, bool showHUD) {
-        uploadFilesUrl(endpoint, fileName, requestParameters, std::move(files),
-                       std::move(uploadSuccess), std::move(failure), showHUD);
-    }
-
-    // The upload of an operation of the protocol table, checked and typed as postUrl(operation).
-    void uploadFilesUrl(const protocol::Operation& operation, std::string_view fileName,
-                        core::Json& requestParameters, std::vector<UploadFile> files,
-                        Success uploadSuccess, Failure failure, bool showHUD);
-    void uploadFilesUrl(const protocol::Operation& operation, std::string_view fileName,
-                        core::Json&& requestParameters, std::vector<UploadFile> files,
-                        Success uploadSuccess, Failure failure, bool showHUD) {
-        uploadFilesUrl(operation, fileName, requestParameters, std::move(files),
-                       std::move(uploadSuccess), std::move(failure), showHUD);
-    }
-
-    // The road every screen takes: the form of the operation `Entry`, posted as postUrl(operation)
-    // posts it, and its reply read at the door. A reply whose "code" is 200 reaches `success` as
-    // its record (protocol::Reply<Entry>, read from "data": a reply of any shape gives one, with
-    // defaults where members are missing or of another kind). Any other reply reaches `failure`,
-    // as a transport failure does: with the reply's "code" and replyFailureMessage's text, or ""
-    // where a person is shown nothing. So a screen gets a record or one failure, never JSON.
+    // The road every screen takes: the form of the operation `Entry`, url-encoded, to its script.
+    // Exactly one callback runs, once, on the main loop, except that a reply with "code" 501 runs
+    // neither (handleForcedSignOut). A reply whose "code" is 200 reaches `success` as its record
+    // (protocol::Reply<Entry>, read from "data": a reply of any shape gives one, with defaults
+    // where members are missing or of another kind). Any other reply reaches `failure` with its
+    // "code" and replyFailureMessage's text ("" where a person is shown nothing). With no network,
+    // failure(kNoNetwork) runs before this returns and nothing is sent. A transport error, the
+    // 15-second time-out, an HTTP status outside 2xx, a content type other than JSON's and HTML's,
+    // and a body that is not a JSON object give failure(kConnectionError, kPostFailureMessage); a
+    // server address that RequestServerProblem refuses fails the same way, before anything is
+    // sent. So a screen gets a record or one failure, never JSON.
     template <const protocol::Operation& Entry>
     using Decoded = std::function<void(const protocol::Reply<Entry>& reply)>;
 
     template <const protocol::Operation& Entry>
-    void post(core::Json requestParameters, Decoded<Entry> success, Failure failure, bool showHUD) {
-        Success decoded = decoding<Entry>(std::move(success), failure);
-        postUrl(Entry, requestParameters, std::move(decoded), std::move(failure), showHUD);
+    void post(protocol::Request<Entry> form, Decoded<Entry> success, Failure failure,
+              bool showHUD) {
+        postAs<Entry>(callerId(), std::move(form), std::move(success), std::move(failure), showHUD);
     }
-    // The same for an upload of the operation `Entry` (uploadFilesUrl(operation)).
+    // The same for a caller other than the signed-in user: an account that finishes its first
+    // sign-in before it is stored.
     template <const protocol::Operation& Entry>
-    void upload(std::string_view fileName, core::Json requestParameters,
-                std::vector<UploadFile> files, Decoded<Entry> success, Failure failure,
-                bool showHUD) {
+    void postAs(const std::string& caller, protocol::Request<Entry> form, Decoded<Entry> success,
+                Failure failure, bool showHUD) {
         Success decoded = decoding<Entry>(std::move(success), failure);
-        uploadFilesUrl(Entry, fileName, requestParameters, std::move(files), std::move(decoded),
-                       std::move(failure), showHUD);
+        postUrl(Entry, formOf<Entry>(std::move(form), caller), std::move(decoded),
+                std::move(failure), showHUD);
     }
-    // What post and upload do with a reply, for a request the layer does not send itself (the
-    // video upload's own transfer).
+    // The form and the files of the operation `Entry` as multipart parts: the fields as text
+    // parts, then each file in order as a part named as the entry names its one kind of file part
+    // ("uIcon", "artPics[]"), with the file name "png" and the type "image/png" (a TypedFile with
+    // its own). Replies and failures as for post, with kUploadFailureMessage and
+    // kUploadTimeoutSeconds.
+    template <const protocol::Operation& Entry>
+    void upload(protocol::Request<Entry> form, std::vector<UploadFile> files,
+                Decoded<Entry> success, Failure failure, bool showHUD) {
+        static_assert(
+            [] {
+                int kinds = 0;
+                protocol::forEachField(Entry.files, [&](std::string_view, bool) { ++kinds; });
+                return kinds == 1;
+            }(),
+            "an upload of one kind of file part");
+        Success decoded = decoding<Entry>(std::move(success), failure);
+        uploadFilesUrl(Entry, Entry.files, formOf<Entry>(std::move(form), callerId()),
+                       std::move(files), std::move(decoded), std::move(failure), showHUD);
+    }
+
+    // A long upload its owner steers (the video's): the form of `Entry` and its `parts`, each
+    // named as the entry names it, sent as upload sends a form but under no overlay, going on
+    // while the app is in the background and ending after `timeoutSeconds`. It goes whatever
+    // reachability says: its owner follows the network and pauses it. The reply is read as
+    // post's is, except that a forced sign-out (handleForcedSignOut) runs `signedOut`, and a
+    // cancelled upload runs nothing. Returns the transfer to pause, resume or cancel (the HTTP
+    // client's), or 0 when nothing was sent and `failure` has run.
+    template <const protocol::Operation& Entry>
+    net::HttpClient::RequestId sendLongUpload(protocol::Request<Entry> form,
+                                              std::vector<net::FilePart> parts,
+                                              double timeoutSeconds, Decoded<Entry> success,
+                                              Failure failure, std::function<void()> signedOut) {
+        Success decoded = decoding<Entry>(std::move(success), failure);
+        return longUpload(Entry, formOf<Entry>(std::move(form), callerId()), std::move(parts),
+                          timeoutSeconds, std::move(decoded), std::move(failure),
+                          std::move(signedOut));
+    }
+
+    // What post and upload do with a reply: its record to `success`, or its failure.
     template <const protocol::Operation& Entry>
     static Success decoding(Decoded<Entry> success, Failure failure) {
         return
@@ -238,7 +218,66 @@ class RequestHelper {
     RequestHelper& operator=(const RequestHelper&) = delete;
 
   private:
+    // The transport's own tests send raw forms through it.
+    friend struct RequestLayerTesting;
+
     RequestHelper() = default;
+
+    // The signed-in user, who names itself in the caller's field.
+    static std::string callerId();
+    // The form of `Entry`: its record's fields and, when the entry names one, the caller's field.
+    template <const protocol::Operation& Entry>
+    static core::Json formOf(protocol::Request<Entry> form, const std::string& caller) {
+        core::Json fields = protocol::formFields(std::move(form));
+        if (!Entry.caller.empty()) {
+            fields[std::string(Entry.caller)] = caller;
+        }
+        return fields;
+    }
+
+    // Below the typed requests: a form as JSON, posted to a script (an endpoint) or as an
+    // operation, whose "type" it writes into the fields after holding their names to the entry
+    // (protocol::formProblem; a debug build names the difference and stops: the typed requests
+    // cannot send another form, protocol/Requests.h holding every record to its entry as it
+    // compiles). Each field object that is null (or not an object at all) counts as
+    // none; the layer writes "access_code" into the caller's object. Every reply that is a JSON
+    // object reaches `success` as it is, whatever its "code", but for 501.
+    void postUrl(std::string_view endpoint, core::Json& requestParameters, Success success,
+                 Failure failure, bool showHUD);
+    void postUrl(std::string_view endpoint, core::Json&& requestParameters, Success success,
+                 Failure failure, bool showHUD) {
+        postUrl(endpoint, requestParameters, std::move(success), std::move(failure), showHUD);
+    }
+    void postUrl(const protocol::Operation& operation, core::Json& requestParameters,
+                 Success success, Failure failure, bool showHUD);
+    void postUrl(const protocol::Operation& operation, core::Json&& requestParameters,
+                 Success success, Failure failure, bool showHUD) {
+        postUrl(operation, requestParameters, std::move(success), std::move(failure), showHUD);
+    }
+    void uploadFilesUrl(std::string_view endpoint, std::string_view fileName,
+                        core::Json& requestParameters, std::vector<UploadFile> files,
+                        Success uploadSuccess, Failure failure, bool showHUD);
+    void uploadFilesUrl(std::string_view endpoint, std::string_view fileName,
+                        core::Json&& requestParameters, std::vector<UploadFile> files,
+                        Success uploadSuccess, Failure failure, bool showHUD) {
+        uploadFilesUrl(endpoint, fileName, requestParameters, std::move(files),
+                       std::move(uploadSuccess), std::move(failure), showHUD);
+    }
+    void uploadFilesUrl(const protocol::Operation& operation, std::string_view fileName,
+                        core::Json& requestParameters, std::vector<UploadFile> files,
+                        Success uploadSuccess, Failure failure, bool showHUD);
+    void uploadFilesUrl(const protocol::Operation& operation, std::string_view fileName,
+                        core::Json&& requestParameters, std::vector<UploadFile> files,
+                        Success uploadSuccess, Failure failure, bool showHUD) {
+        uploadFilesUrl(operation, fileName, requestParameters, std::move(files),
+                       std::move(uploadSuccess), std::move(failure), showHUD);
+    }
+    net::HttpClient::RequestId longUpload(const protocol::Operation& operation,
+                                          core::Json requestParameters,
+                                          std::vector<net::FilePart> parts, double timeoutSeconds,
+                                          Success success, Failure failure,
+                                          std::function<void()> signedOut);
+
     // The "code" of a failed reply as a failure's code (0 when it has none; clamped to int).
     static int failureCode(const core::Json& reply);
 };

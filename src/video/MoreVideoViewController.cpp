@@ -12,18 +12,19 @@
 
 void MoreVideoViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
-    collectionView_ =
-        ui::make<ui::CollectionView>(view()->bounds(), SkillRecommendViewController::gridLayout());
-    collectionView_->setBackgroundColor(backgroundColor());
-    collectionView_->setAlwaysBounceVertical(true);
-    auto self = std::static_pointer_cast<MoreVideoViewController>(shared_from_this());
-    collectionView_->setDataSource(std::shared_ptr<ui::CollectionViewDataSource>(self, this));
-    collectionView_->setDelegate(std::shared_ptr<ui::CollectionViewDelegate>(self, this));
-    collectionView_->registerClass<VideoDescCell>(VideoDescCell::kReuseIdentifier);
-    view()->addSubview(collectionView_);
-
-    videoSourceArray_.attach(weak_from_this(), collectionView_,
-                             [this](std::int64_t page) { requestData(page); });
+    collectionView_ = videoSourceArray_.makeGrid(
+        *this, *view(), SkillRecommendViewController::gridLayout(), backgroundColor(),
+        {.cell = decltype(videoSourceArray_)::filledBy(&VideoDescCell::parseData),
+         .select =
+             [this](const protocol::VideoItem& item) {
+                 auto player = ui::make<PlayerVideoViewController>();
+                 player->setVideoID(item.vId);
+                 player->setIsuId(std::to_string(isID_));
+                 if (auto navigation = navigationController()) {
+                     navigation->pushViewController(player, true);
+                 }
+             }},
+        [this](std::int64_t page) { requestData(page); });
     videoSourceArray_.pullDown();
     addTableRefresh();
 }
@@ -38,33 +39,7 @@ void MoreVideoViewController::addTableRefresh() {
 }
 
 void MoreVideoViewController::requestData(std::int64_t page) {
-    core::Json fields = PagedListPager::pageFields(page);
-    fields["vIsuId"] = isID_;
     videoSourceArray_.requestPage<protocol::video::kCategory>(
-        this, page, fields,
+        this, page, {.vIsuId = std::to_string(isID_), .page = PagedListPager::pageFields(page)},
         [](const protocol::video::Category& reply) { return reply.issuesVideo; });
-}
-
-int MoreVideoViewController::numberOfItemsInSection(ui::CollectionView&, int) {
-    return static_cast<int>(videoSourceArray_.size());
-}
-
-std::shared_ptr<ui::CollectionViewCell> MoreVideoViewController::cellForItemAtIndexPath(
-    ui::CollectionView& collectionView, ui::IndexPath indexPath) {
-    auto cell = std::static_pointer_cast<VideoDescCell>(
-        collectionView.dequeueReusableCellWithReuseIdentifier(VideoDescCell::kReuseIdentifier,
-                                                              indexPath));
-    cell->parseData(videoSourceArray_.at(indexPath.item()));
-    return cell;
-}
-
-void MoreVideoViewController::didSelectItemAtIndexPath(ui::CollectionView&,
-                                                       ui::IndexPath indexPath) {
-    const auto& item = videoSourceArray_.at(indexPath.item());
-    auto player = ui::make<PlayerVideoViewController>();
-    player->setVideoID(item.vId);
-    player->setIsuId(std::to_string(isID_));
-    if (auto navigation = navigationController()) {
-        navigation->pushViewController(player, true);
-    }
 }

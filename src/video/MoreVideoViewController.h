@@ -5,14 +5,12 @@
 #include <string>
 
 #include "base/BasisViewController.h"
-#include "base/PagedList.h"
+#include "base/PagedListView.h"
 #include "platform/ui/CollectionView.h"
 
 // All videos of one skill category, page by page, in the grid of the tab root, titled with the
 // category's name: pull down for the first page again, pull up for the next.
-class MoreVideoViewController : public BasisViewController,
-                                public ui::CollectionViewDataSource,
-                                public ui::CollectionViewDelegate {
+class MoreVideoViewController : public BasisViewController {
   protected:
     MoreVideoViewController() = default;
 
@@ -33,12 +31,6 @@ class MoreVideoViewController : public BasisViewController,
     void requestData(std::int64_t page);
     void addTableRefresh();
 
-    int numberOfItemsInSection(ui::CollectionView& collectionView, int section) override;
-    std::shared_ptr<ui::CollectionViewCell> cellForItemAtIndexPath(
-        ui::CollectionView& collectionView, ui::IndexPath indexPath) override;
-    void didSelectItemAtIndexPath(ui::CollectionView& collectionView,
-                                  ui::IndexPath indexPath) override;
-
     const std::shared_ptr<ui::CollectionView>& collectionView() const { return collectionView_; }
     const std::vector<protocol::VideoItem>& videoSourceArray() const {
         return videoSourceArray_.records();
@@ -49,5 +41,5 @@ class MoreVideoViewController : public BasisViewController,
     std::int64_t isID_ = 0;
     std::string isName_;
     std::shared_ptr<ui::CollectionView> collectionView_;
-    PagedList<protocol::VideoItem, std::int64_t> videoSourceArray_;
+    PagedGrid<protocol::VideoItem, std::int64_t> videoSourceArray_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "base/PagedList.h"
 #include "base/PopupHelper.h"
 #include "base/Pubilc.h"
 #include "base/ScreenRequest.h"
@@ -165,9 +166,8 @@ void PlayerVideoViewController::viewDidLayoutSubviews() {
 }
 
 void PlayerVideoViewController::loadVideoDescMsg() {
-    core::Json fields = {{"uId", UserInfo::shareInstance().uID()}, {"vId", videoID_}};
     screen_request::post<protocol::video::kDetail>(
-        this, fields,
+        this, {.vId = videoID_},
         [](PlayerVideoViewController& screen, const protocol::video::Detail& reply) {
             screen.model_ = reply.videoDetail;
             // The movie opens first: its reader works while the header is laid out.
@@ -209,12 +209,8 @@ void PlayerVideoViewController::playFromCache() {
 }
 
 void PlayerVideoViewController::requestMoreVideo() {
-    core::Json fields = {{"uId", UserInfo::shareInstance().uID()},
-                         {"vIsuId", isuId_},
-                         {"timeFlg", Pubilc::getCurrentTime()},
-                         {"offset", 0}};
     screen_request::post<protocol::video::kCategory>(
-        this, fields,
+        this, {.vIsuId = core::valueText(isuId_), .page = PagedListPager::pageFields(0)},
         [](PlayerVideoViewController& screen, const protocol::video::Category& reply) {
             screen.moreVideoArray_.insert(screen.moreVideoArray_.end(), reply.issuesVideo.begin(),
                                           reply.issuesVideo.end());
@@ -432,14 +428,12 @@ void PlayerVideoViewController::collectionEvents(const std::shared_ptr<ui::Butto
         });
     auto& requests = RequestHelper::shareInstance();
     if (!before) {
-        requests.post<protocol::video::kAddFavourite>(
-            {{"uId", UserInfo::shareInstance().uID()}, {"vId", videoID_}}, {}, std::move(failed),
-            false);
+        requests.post<protocol::video::kAddFavourite>({.vId = videoID_}, {}, std::move(failed),
+                                                      false);
     } else {
         requests.post<protocol::video::kRemoveFavourites>(
-            {{"uId", UserInfo::shareInstance().uID()},
-             {"vIds", Pubilc::willObjectToJSONString(core::Json::array({videoID_}))}},
-            {}, std::move(failed), false);
+            {.vIds = Pubilc::willObjectToJSONString(core::Json::array({videoID_}))}, {},
+            std::move(failed), false);
     }
 }
 
@@ -459,10 +453,9 @@ void PlayerVideoViewController::concerndoc(const std::shared_ptr<ui::Button>& bu
     if (UserInfo::shareInstance().uID() == model_->uId) {
         return createAlertforMessage(*this, kSelfSubscription);
     }
-    core::Json fields = {{"uId", UserInfo::shareInstance().uID()}, {"vUId", model_->uId}};
     std::weak_ptr<ui::Button> weakButton = button;
     screen_request::post<protocol::video::kToggleSubscription>(
-        this, fields,
+        this, {.vUId = model_->uId},
         [weakButton](PlayerVideoViewController& screen, const protocol::video::Subscription&) {
             core::NotificationCenter::defaultCenter().post(notifications::kRequestUserCenterData);
             auto tapped = weakButton.lock();

@@ -1,10 +1,10 @@
 #include "video/SelectVideoSkillViewController.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "base/Pubilc.h"
 #include "base/ScreenRequest.h"
+#include "base/TagFlow.h"
 #include "base/UIViewController+Extension.h"
 #include "net/RequestHelper.h"
 #include "platform/core/Weak.h"
@@ -15,7 +15,6 @@
 namespace {
 
 constexpr double kMargin = 15;
-constexpr double kSpacing = 10;
 constexpr double kPadding = 20;
 constexpr double kDoneHeight = 50;
 
@@ -52,29 +51,7 @@ void SelectVideoSkillViewController::getUserTags() {
 
 std::vector<ui::Rect> SelectVideoSkillViewController::layoutTags(const std::vector<double>& widths,
                                                                  double screenWidth) {
-    // The used width and the row's sum of widths drop their fractions, as the row is measured.
-    const double limit = screenWidth - 2 * kMargin;
-    std::vector<ui::Rect> frames;
-    int row = 0;
-    int count = 0;
-    double sum = 0;
-    double used = 0;
-    for (const double w : widths) {
-        const double next = std::trunc(used + w + kSpacing);
-        if (next > limit) {
-            ++row;
-            frames.push_back({kMargin, kFirstRowTop + kRowStep * row, w, kTagHeight});
-            used = sum = std::trunc(w);
-            count = 1;
-        } else {
-            frames.push_back(
-                {kMargin + kSpacing * count + sum, kFirstRowTop + kRowStep * row, w, kTagHeight});
-            used = next;
-            sum = std::trunc(sum + w);
-            ++count;
-        }
-    }
-    return frames;
+    return flowTags(widths, TagFlow::picker(kFirstRowTop, screenWidth));
 }
 
 void SelectVideoSkillViewController::addTagBtn(const std::vector<protocol::SkillTag>& issues) {

@@ -24,9 +24,8 @@ class SelectVideoSkillViewController : public BasisViewController {
   public:
     static constexpr const char* kTitle = "选择分类";
     static constexpr const char* kDoneTitle = "完成";
+    // The first row's top (the rows flow as TagFlow::picker's).
     static constexpr double kFirstRowTop = 80;
-    static constexpr double kRowStep = 48;
-    static constexpr double kTagHeight = 36;
 
   protected:
     SelectVideoSkillViewController() = default;

@@ -21,21 +21,12 @@ void SkillConcernViewController::viewDidLoad() {
     layout.sectionInset = {};
     layout.minimumInteritemSpacing = 0;
     layout.minimumLineSpacing = 3;
-    concernCollectionView_ = ui::make<ui::CollectionView>(view()->bounds(), layout);
-    concernCollectionView_->setBackgroundColor(backgroundColor());
-    concernCollectionView_->setAlwaysBounceVertical(true);
-    auto self = std::static_pointer_cast<SkillConcernViewController>(shared_from_this());
-    concernCollectionView_->setDataSource(
-        std::shared_ptr<ui::CollectionViewDataSource>(self, this));
-    concernCollectionView_->setDelegate(std::shared_ptr<ui::CollectionViewDelegate>(self, this));
-    concernCollectionView_->registerClass<ConcernCollectionCell>(
-        ConcernCollectionCell::kReuseIdentifier);
-    view()->addSubview(concernCollectionView_);
-
-    dataArray_.attach(weak_from_this(), concernCollectionView_,
-                      [this](std::int64_t page) { requeesetData(page); });
-    addTableRefresh();
-    dataArray_.pullDown();
+    concernCollectionView_ = dataArray_.makeGrid(
+        *this, *view(), layout, backgroundColor(),
+        {.cell = decltype(dataArray_)::filledBy(&ConcernCollectionCell::pastedata),
+         .select = [this](const protocol::user::Uploader& uploader) { openLatest(uploader); }},
+        [this](std::int64_t page) { requeesetData(page); });
+    dataArray_.start();
 }
 
 void SkillConcernViewController::viewDidLayoutSubviews() {
@@ -49,26 +40,12 @@ void SkillConcernViewController::addTableRefresh() {
 
 void SkillConcernViewController::requeesetData(std::int64_t page) {
     dataArray_.requestPage<protocol::user::kSubscribedUploaders>(
-        this, page, PagedListPager::pageFields(page),
+        this, page, PagedListPager::userPageFields(page, {}),
         [](const protocol::user::Uploaders& reply) { return reply.videoUserFollowList; });
 }
 
-int SkillConcernViewController::numberOfItemsInSection(ui::CollectionView&, int) {
-    return static_cast<int>(dataArray_.size());
-}
-
-std::shared_ptr<ui::CollectionViewCell> SkillConcernViewController::cellForItemAtIndexPath(
-    ui::CollectionView& collectionView, ui::IndexPath indexPath) {
-    auto cell = std::static_pointer_cast<ConcernCollectionCell>(
-        collectionView.dequeueReusableCellWithReuseIdentifier(
-            ConcernCollectionCell::kReuseIdentifier, indexPath));
-    cell->pastedata(dataArray_.at(indexPath.item()));
-    return cell;
-}
-
-void SkillConcernViewController::didSelectItemAtIndexPath(ui::CollectionView&,
-                                                          ui::IndexPath indexPath) {
-    const auto& latest = dataArray_.at(indexPath.item()).latest;
+void SkillConcernViewController::openLatest(const protocol::user::Uploader& uploader) {
+    const auto& latest = uploader.latest;
     // An uploader without a video has nothing to open.
     if (!latest || latest->vId.empty()) {
         return;

@@ -4,16 +4,14 @@
 #include <memory>
 
 #include "base/AddTitleViewController.h"
-#include "base/PagedList.h"
+#include "base/PagedListView.h"
 #include "platform/ui/CollectionView.h"
 #include "protocol/Replies.h"
 
 // The "订阅" page of the "技术流" tab: the uploaders the user subscribes to, each with their
 // latest video, page by page. It lies over the tab root, which made it; a tap opens the latest
 // video on the root's navigation stack.
-class SkillConcernViewController : public AddTitleViewController,
-                                   public ui::CollectionViewDataSource,
-                                   public ui::CollectionViewDelegate {
+class SkillConcernViewController : public AddTitleViewController {
   protected:
     SkillConcernViewController() = default;
 
@@ -36,12 +34,6 @@ class SkillConcernViewController : public AddTitleViewController,
     void requeesetData(std::int64_t page);
     void addTableRefresh();
 
-    int numberOfItemsInSection(ui::CollectionView& collectionView, int section) override;
-    std::shared_ptr<ui::CollectionViewCell> cellForItemAtIndexPath(
-        ui::CollectionView& collectionView, ui::IndexPath indexPath) override;
-    void didSelectItemAtIndexPath(ui::CollectionView& collectionView,
-                                  ui::IndexPath indexPath) override;
-
     const std::shared_ptr<ui::CollectionView>& concernCollectionView() const {
         return concernCollectionView_;
     }
@@ -49,7 +41,10 @@ class SkillConcernViewController : public AddTitleViewController,
     std::int64_t requestPageCount() const { return dataArray_.pageCount(); }
 
   private:
+    // An uploader's item opens the uploader's latest video.
+    void openLatest(const protocol::user::Uploader& uploader);
+
     std::weak_ptr<AddTitleViewController> rootViewController_;
     std::shared_ptr<ui::CollectionView> concernCollectionView_;
-    PagedList<protocol::user::Uploader, std::int64_t> dataArray_;
+    PagedGrid<protocol::user::Uploader, std::int64_t> dataArray_;
 };

@@ -32,23 +32,18 @@ void SkillRecommendViewController::viewDidLoad() {
     setBefornBtn(navTitleView()->recommendBtn());
     setVcType(VcType::Skill);
 
-    containerCollectionView_ = ui::make<ui::CollectionView>(view()->bounds(), gridLayout());
-    containerCollectionView_->setBackgroundColor(backgroundColor());
-    containerCollectionView_->setAlwaysBounceVertical(true);
-    auto self = std::static_pointer_cast<SkillRecommendViewController>(shared_from_this());
-    containerCollectionView_->setDataSource(
-        std::shared_ptr<ui::CollectionViewDataSource>(self, this));
-    containerCollectionView_->setDelegate(std::shared_ptr<ui::CollectionViewDelegate>(self, this));
+    // A section a group: the screen answers the grid itself.
+    containerCollectionView_ =
+        makeListGrid(shared_from_this(), this, view()->bounds(), gridLayout(), backgroundColor());
     containerCollectionView_->registerClass<VideoDescCell>(VideoDescCell::kReuseIdentifier);
     containerCollectionView_->registerSupplementaryView(
         ui::kCollectionElementKindSectionHeader, CellHeaderView::kReuseIdentifier,
         [](const std::string& identifier) { return ui::make<CellHeaderView>(identifier); });
     view()->addSubview(containerCollectionView_);
 
-    videoSourceArray_.attach(weak_from_this(), containerCollectionView_,
+    videoSourceArray_.attach(*this, containerCollectionView_,
                              [this](long long) { requeesetData(); });
-    addTableRefresh();
-    requeesetData();
+    videoSourceArray_.start();
 }
 
 void SkillRecommendViewController::viewDidLayoutSubviews() {
@@ -66,9 +61,8 @@ void SkillRecommendViewController::addTableRefresh() {
 }
 
 void SkillRecommendViewController::requeesetData() {
-    core::Json fields = {{"uId", UserInfo::shareInstance().uID()}};
     videoSourceArray_.requestPage<protocol::video::kRecommended>(
-        this, 0, fields, [](const protocol::video::Recommended& reply) { return reply.videoList; });
+        this, 0, {}, [](const protocol::video::Recommended& reply) { return reply.videoList; });
 }
 
 void SkillRecommendViewController::changeVC(const std::shared_ptr<ui::Button>& button) {
@@ -126,9 +120,7 @@ int SkillRecommendViewController::numberOfItemsInSection(ui::CollectionView&, in
 
 std::shared_ptr<ui::CollectionViewCell> SkillRecommendViewController::cellForItemAtIndexPath(
     ui::CollectionView& collectionView, ui::IndexPath indexPath) {
-    auto cell = std::static_pointer_cast<VideoDescCell>(
-        collectionView.dequeueReusableCellWithReuseIdentifier(VideoDescCell::kReuseIdentifier,
-                                                              indexPath));
+    auto cell = reusedCell<VideoDescCell>(collectionView, indexPath);
     cell->parseData(group(indexPath.section).video.at(static_cast<size_t>(indexPath.item())));
     return cell;
 }

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "base/AddTitleViewController.h"
-#include "base/PagedList.h"
+#include "base/PagedListView.h"
 #include "platform/ui/CollectionView.h"
 #include "protocol/Replies.h"
 

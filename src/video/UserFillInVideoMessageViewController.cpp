@@ -314,7 +314,7 @@ void UserFillInVideoMessageViewController::viewWillDisappear(bool animated) {
 }
 
 void UserFillInVideoMessageViewController::goBack() {
-    if (uploadTask_ != 0) {
+    if (upload_.isRunning()) {
         // The upload goes on without the screen; how it ends is told, and kept if it failed.
         left_ = true;
     } else if (sendRequested_) {
@@ -535,71 +535,16 @@ void UserFillInVideoMessageViewController::uploadVideoEvents() {
     }
 }
 
-net::MultipartBody UserFillInVideoMessageViewController::uploadBody() const {
-    net::FormFields fields;
-    const auto code = core::UserDefaults::standard().stringForKey("accesscode");
-    if (code && !Pubilc::isNullOrEmpty(*code)) {
-        fields.emplace_back("access_code", *code);
-    }
-    fields.emplace_back(protocol::kTypeField, std::to_string(protocol::video::kUpload.type));
-    fields.emplace_back("uId", UserInfo::shareInstance().uID());
-    fields.emplace_back("vDescribe", videoDescTextView_->text());
-    fields.emplace_back("vIsuId", std::to_string(skid_));
-    fields.emplace_back("vTitle", videoTitleTF_->text());
-    // Sent in the order of their names.
-    std::sort(fields.begin(), fields.end());
-    std::vector<net::FilePart> files = {{"video", "mp4", "mp4", videoData_},
-                                        {"cover", "png", "image/png", uploadCover_}};
-    std::vector<std::string> fieldNames;
-    for (const auto& field : fields) {
-        fieldNames.push_back(field.first);
-    }
-    std::vector<std::string> fileNames;
-    for (const auto& file : files) {
-        fileNames.push_back(file.name);
-    }
-    expectOperationForm(protocol::video::kUpload, fieldNames, fileNames);
-    return net::MultipartBody(std::move(fields), std::move(files));
-}
-
 void UserFillInVideoMessageViewController::startUpload() {
-    suspended_ = false;
-    if (RequestServerProblem()) {
-        // The access code would go where it must not: nothing is sent.
-        sendFailed(RequestHelper::kUploadFailureMessage);
-        return;
-    }
-    auto request = net::Request::multipartPost(
-        RequestBaseUrl().append(protocol::video::kUpload.script), uploadBody());
-    request.redirects = net::Redirects::None;  // the body carries the access code
-    request.timeout = kUploadTimeoutSeconds;
-    request.background = true;  // the person may leave the form while the movie goes up
-    request.acceptedContentTypes = {"application/json", "text/json", "text/javascript",
-                                    "text/html"};
-    request.decodeJson = true;
-    // The completion holds the form: one left meanwhile still hears how its upload ended.
+    // The ends hold the form: one left meanwhile still hears how its upload ended.
     auto self = std::static_pointer_cast<UserFillInVideoMessageViewController>(shared_from_this());
-    uploadTask_ = net::HttpClient::shared().send(
-        std::move(request), [self](net::Result result) { self->uploadEnded(result); });
-}
-
-void UserFillInVideoMessageViewController::uploadEnded(const net::Result& result) {
-    if (result.failure == net::Failure::Cancelled) {
-        return;  // cancelled by a new send, which carries on from here
-    }
-    uploadTask_ = 0;
-    const auto& reply = result.response.json;
-    if (!result.ok() || !reply.is_object()) {
-        sendFailed(RequestHelper::kUploadFailureMessage);
-        return;
-    }
-    if (RequestHelper::handleForcedSignOut(reply)) {
-        finishUpload();  // the sign-out kept the form's work as a draft
-        return;
-    }
-    RequestHelper::decoding<protocol::video::kUpload>(
-        [this](const protocol::video::Uploaded&) { uploadTaken(); },
-        [this](int, const std::string& message) { sendFailed(message); })(reply);
+    upload_.start(
+        {.vDescribe = videoDescTextView_->text(), .vIsuId = skid_, .vTitle = videoTitleTF_->text()},
+        videoData_, uploadCover_,
+        {.taken = [self] { self->uploadTaken(); },
+         .failed = [self](const std::string& message) { self->sendFailed(message); },
+         // The sign-out kept the form's work as a draft.
+         .signedOut = [self] { self->finishUpload(); }});
 }
 
 void UserFillInVideoMessageViewController::uploadTaken() {
@@ -628,37 +573,18 @@ void UserFillInVideoMessageViewController::checkNetwork(net::NetworkStatus statu
     if (!sendRequested_) {
         return;
     }
-    auto& client = net::HttpClient::shared();
-    switch (status) {
-        case net::NetworkStatus::ReachableViaWWAN:
-            // No movie over mobile data: the transfer waits, its connection kept, for Wi-Fi.
-            if (uploadTask_ != 0 && !suspended_) {
-                client.pause(uploadTask_);
-                suspended_ = true;
-            }
-            break;
-        case net::NetworkStatus::NotReachable:
-            createAlertforMessage(*this, std::string(kNoNetwork));
-            break;
-        case net::NetworkStatus::ReachableViaWiFi:
-            if (suspended_) {
-                suspended_ = false;
-                client.resume(uploadTask_);
-            }
-            break;
+    if (status == net::NetworkStatus::NotReachable) {
+        createAlertforMessage(*this, std::string(kNoNetwork));
     }
+    upload_.followNetwork(status);
 }
 
 void UserFillInVideoMessageViewController::cancelUpload() {
-    if (uploadTask_ != 0) {
-        net::HttpClient::shared().cancel(std::exchange(uploadTask_, 0));
-    }
-    suspended_ = false;
+    upload_.cancel();
 }
 
 void UserFillInVideoMessageViewController::finishUpload() {
     sendRequested_ = false;
-    suspended_ = false;
     uploadBtn_->setEnabled(true);
     uploadBtn_->setTitle(kSend);
     netWork_ = {};

@@ -8,7 +8,6 @@
 #include "base/BasisViewController.h"
 #include "net/RequestHelper.h"
 #include "platform/core/NotificationCenter.h"
-#include "platform/net/HttpClient.h"
 #include "platform/net/Reachability.h"
 #include "platform/services/ImagePicker.h"
 #include "platform/ui/Button.h"
@@ -18,6 +17,7 @@
 #include "platform/ui/TextView.h"
 #include "protocol/Limits.h"
 #include "video/SelectVideoSkillViewController.h"
+#include "video/upload/VideoUpload.h"
 
 namespace media {
 class ExportSession;
@@ -32,15 +32,15 @@ class FillInVideoDelegate {
 
 // "完善视频信息": a movie just recorded or picked, made into "output.mp4" and sent with a title,
 // a description of at most 40 characters, a skill category and a cover (a frame of the movie, or
-// a photo) as the form's own multipart POST (`video::kUpload`). Presented as the root of a
+// a photo) by the upload engine (VideoUpload, `video::kUpload`). Presented as the root of a
 // navigation controller of its own; it closes only when the server has taken the video ("code"
 // 200, "上传完成"). Every other end says why (a refusal's text, "连接错误!") and keeps every
 // field for another try. A text past its limit is told before anything is sent.
 //
-// The send waits for the export. While it runs, mobile data pauses the transfer and Wi-Fi
-// resumes that same transfer (sending it anew could store the movie twice); losing the network
-// shows "没有网络!" and leaves the transfer to finish or fail by itself. The time-out counts
-// from the send, paused or not, so an upload never resumed still ends and lets the form go.
+// The send waits for the export. While it runs, the upload follows the network (mobile data
+// pauses it, Wi-Fi resumes it); losing the network shows "没有网络!" and leaves the transfer to
+// finish or fail by itself. Its time-out counts from the send, paused or not, so an upload never
+// resumed still ends and lets the form go.
 //
 // The picked movie (the picker's copy) lives as long as the form's work: removed once the video
 // is taken, or when the form is left. A form left while its upload runs lives on until the
@@ -72,8 +72,7 @@ class UserFillInVideoMessageViewController : public BasisViewController,
     // What a person names on screen.
     static constexpr int kTitleFieldTag = 601;
     static constexpr int kDescriptionTag = 602;
-    // A whole movie may take a while; a stalled upload still ends.
-    static constexpr double kUploadTimeoutSeconds = 600;
+    static constexpr double kUploadTimeoutSeconds = VideoUpload::kTimeoutSeconds;
     static constexpr double kCoverSeconds = 0.1;
 
     enum class ExportState { Exporting, Done, Failed };
@@ -140,17 +139,14 @@ class UserFillInVideoMessageViewController : public BasisViewController,
     void imagePickerControllerDidFinishPickingMediaWithInfo(svc::ImagePickerController& picker,
                                                             const svc::PickedMedia& info) override;
 
-    // The multipart body of the upload: the text parts by name, then "video" and "cover".
-    net::MultipartBody uploadBody() const;
-
     // ---- what shows and what is kept
     static std::filesystem::path mp4FilePath();
     const std::string& videoData() const { return videoData_; }
     ExportState exportState() const { return exportState_; }
-    bool isUploading() const { return uploadTask_ != 0; }
+    bool isUploading() const { return upload_.isRunning(); }
     // A send under way: waiting for the export, or uploading.
     bool isSending() const { return sendRequested_; }
-    bool isUploadSuspended() const { return suspended_; }
+    bool isUploadSuspended() const { return upload_.isPaused(); }
     long long skid() const { return skid_; }
     const std::shared_ptr<ui::ImageView>& videoFirstVideoImage() const {
         return videoFirstVideoImage_;
@@ -168,7 +164,6 @@ class UserFillInVideoMessageViewController : public BasisViewController,
   private:
     void exportEnded();
     void startUpload();
-    void uploadEnded(const net::Result& result);
     void uploadTaken();
     // Says why a send did not go through; a form already left keeps its work as a draft.
     void sendFailed(const std::string& message);
@@ -205,8 +200,7 @@ class UserFillInVideoMessageViewController : public BasisViewController,
 
     // The send: asked for (waiting for the export), running or paused.
     bool sendRequested_ = false;
-    net::HttpClient::RequestId uploadTask_ = 0;
-    bool suspended_ = false;
+    VideoUpload upload_;
     // The form was left while its upload ran; the upload's completion holds it until the end.
     bool left_ = false;
     std::string uploadCover_;  // the cover's PNG as it was when the send began

@@ -25,10 +25,6 @@ bool UserUploadVideoViewController::isOwnList() const {
 void UserUploadVideoViewController::viewDidLoad() {
     BasisViewController::viewDidLoad();
     setAnalyticsKeyWordsText(kAnalyticsName);
-    rows_.attach(weak_from_this(), uploadTable_, [this](std::int64_t page) { requestData(page); });
-    // The first page is asked for before the table is there.
-    rows_.pullDown();
-
     if (isOwnList()) {
         const double width = ui::Screen::size().width;
         uploadBtn_ = ui::make<ui::Button>(ui::Rect{width - 45, 0, 30, 44});
@@ -50,19 +46,28 @@ void UserUploadVideoViewController::viewDidLoad() {
                                                  std::make_shared<ui::BarButtonItem>(editBtn_)});
     }
 
-    uploadTable_ = ui::make<ui::TableView>(view()->bounds());
+    uploadTable_ = rows_.makeTable(
+        *this, *view(), view()->bounds(),
+        {.cell = decltype(rows_)::filledBy(&UserUploadVideoTableCell::parseCellData),
+         .rowHeight = UserUploadVideoTableCell::kRowHeight,
+         .select =
+             [this](const UserUploadVideoModel& video, int) {
+                 auto player = ui::make<PlayerVideoViewController>();
+                 player->setVideoID(video.vId);
+                 player->setIsuId(video.vIsuId);
+                 if (auto navigation = navigationController()) {
+                     navigation->pushViewController(player, true);
+                 }
+             },
+         .deletable = [this] { return isOwnList(); },
+         .deleteTitle = "删除",
+         .remove = [this](const UserUploadVideoModel& video) { deleteVideo(video.vId); }},
+        [this](std::int64_t page) { requestData(page); });
     uploadTable_->setBackgroundColor(backgroundColor());
-    const auto self = std::static_pointer_cast<UserUploadVideoViewController>(shared_from_this());
-    uploadTable_->setDataSource(std::shared_ptr<ui::TableViewDataSource>(self, this));
-    uploadTable_->setDelegate(std::shared_ptr<ui::TableViewDelegate>(self, this));
-    uploadTable_->registerClass<UserUploadVideoTableCell>(
-        UserUploadVideoTableCell::kReuseIdentifier);
     uploadTable_->setTableFooterView(ui::make<ui::View>());
-    uploadTable_->setRowHeight(UserUploadVideoTableCell::kRowHeight);
     uploadTable_->setEditing(false);
-    uploadTable_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
-    view()->addSubview(uploadTable_);
-    rows_.setView(uploadTable_);
+    // Page 0 alone: no refresh controls.
+    rows_.pullDown();
 }
 
 void UserUploadVideoViewController::addTableRefresh() {
@@ -71,36 +76,12 @@ void UserUploadVideoViewController::addTableRefresh() {
 
 void UserUploadVideoViewController::requestData(std::int64_t page) {
     rows_.requestPage<protocol::video::kUserVideos>(
-        this, page, PagedListPager::pageFields(page, isOwnList() ? "" : uid_),
+        this, page, PagedListPager::userPageFields(page, isOwnList() ? "" : uid_),
         [](const protocol::video::UserVideos& reply) { return reply.userVideo; });
 }
 
 void UserUploadVideoViewController::uploadVideoDone() {
     requestData(0);
-}
-
-int UserUploadVideoViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(rows_.size());
-}
-
-std::shared_ptr<ui::TableViewCell> UserUploadVideoViewController::cellForRowAtIndexPath(
-    ui::TableView& table, ui::IndexPath indexPath) {
-    auto cell = std::static_pointer_cast<UserUploadVideoTableCell>(
-        table.dequeueReusableCellWithIdentifier(UserUploadVideoTableCell::kReuseIdentifier));
-    cell->parseCellData(rows_.at(indexPath.row));
-    return cell;
-}
-
-void UserUploadVideoViewController::didSelectRowAtIndexPath(ui::TableView& table,
-                                                            ui::IndexPath indexPath) {
-    table.deselectRowAtIndexPath(indexPath, true);
-    const auto& video = rows_.at(indexPath.row);
-    auto player = ui::make<PlayerVideoViewController>();
-    player->setVideoID(video.vId);
-    player->setIsuId(video.vIsuId);
-    if (auto navigation = navigationController()) {
-        navigation->pushViewController(player, true);
-    }
 }
 
 // ---- deleting
@@ -109,28 +90,9 @@ void UserUploadVideoViewController::userClickEditEvents() {
     uploadTable_->setEditing(!uploadTable_->isEditing(), true);
 }
 
-bool UserUploadVideoViewController::canEditRowAtIndexPath(ui::TableView&, ui::IndexPath) {
-    return isOwnList();
-}
-
-std::string UserUploadVideoViewController::titleForDeleteConfirmationButtonForRowAtIndexPath(
-    ui::TableView&, ui::IndexPath) {
-    return "删除";
-}
-
-void UserUploadVideoViewController::commitEditingStyle(ui::TableView&,
-                                                       ui::TableViewCellEditingStyle style,
-                                                       ui::IndexPath indexPath) {
-    if (style == ui::TableViewCellEditingStyle::Delete && isOwnList()) {
-        deleteVideo(rows_.at(indexPath.row).vId);
-    }
-}
-
 void UserUploadVideoViewController::deleteVideo(const std::string& vId) {
-    core::Json fields = {{"uId", UserInfo::shareInstance().uID()},
-                         {"vIds", Pubilc::willObjectToJSONString(core::Json::array({vId}))}};
     screen_request::post<protocol::video::kDeleteUploads>(
-        this, fields,
+        this, {.vIds = Pubilc::willObjectToJSONString(core::Json::array({vId}))},
         [vId](UserUploadVideoViewController& screen, const protocol::NoData&) {
             // The list may have changed while the request was out.
             if (const auto row = screen.rows_.erase(vId)) {

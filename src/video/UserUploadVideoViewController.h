@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/BasisViewController.h"
-#include "base/PagedList.h"
+#include "base/PagedListView.h"
 #include "platform/services/ImagePicker.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
@@ -19,8 +19,6 @@
 // refused at once, the picker left open for another; a video draft (an upload the server never
 // took) is offered back on the upload sheet.
 class UserUploadVideoViewController : public BasisViewController,
-                                      public ui::TableViewDataSource,
-                                      public ui::TableViewDelegate,
                                       public svc::ImagePickerControllerDelegate,
                                       public FillInVideoDelegate {
   public:
@@ -57,16 +55,6 @@ class UserUploadVideoViewController : public BasisViewController,
     // FillInVideoDelegate: an upload has finished.
     void uploadVideoDone() override;
 
-    int numberOfRowsInSection(ui::TableView&, int) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
-                                                             ui::IndexPath indexPath) override;
-    void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
-    bool canEditRowAtIndexPath(ui::TableView&, ui::IndexPath) override;
-    void commitEditingStyle(ui::TableView& table, ui::TableViewCellEditingStyle style,
-                            ui::IndexPath indexPath) override;
-    std::string titleForDeleteConfirmationButtonForRowAtIndexPath(ui::TableView&,
-                                                                  ui::IndexPath) override;
-
     void imagePickerControllerDidFinishPickingMediaWithInfo(svc::ImagePickerController& picker,
                                                             const svc::PickedMedia& info) override;
 
@@ -89,6 +77,6 @@ class UserUploadVideoViewController : public BasisViewController,
     std::shared_ptr<ui::Button> uploadBtn_;
     std::shared_ptr<ui::Button> editBtn_;
     // Found by "vId".
-    PagedList<UserUploadVideoModel, std::int64_t> rows_{
+    PagedTable<UserUploadVideoModel, std::int64_t> rows_{
         {}, [](const UserUploadVideoModel& video) { return video.vId; }};
 };

@@ -5,11 +5,11 @@
 #include "base/BasisViewController.h"
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
+#include "base/PagedList.h"
 #include "net/RequestHelper.h"
 #include "platform/core/Weak.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
-#include "store/UserInfo.h"
 #include "video/PanelButton.h"
 #include "video/VideoModels.h"
 
@@ -105,12 +105,8 @@ void VideoCommentsPanel::layoutPanel() {
 // ---- the list ----
 
 void VideoCommentsPanel::requestVideoComments() {
-    core::Json fields = {{"uId", UserInfo::shareInstance().uID()},
-                         {"vId", videoID_},
-                         {"timeFlg", Pubilc::getCurrentTime()},
-                         {"offset", 0}};
     RequestHelper::shareInstance().post<protocol::video::kComments>(
-        std::move(fields),
+        {.vId = videoID_, .page = PagedListPager::pageFields(0)},
         core::weakCallback(this,
                            [](VideoCommentsPanel& panel, const protocol::video::Comments& reply) {
                                panel.tableDataSoureMArray_ = reply.commentAndReply;
@@ -189,10 +185,8 @@ void VideoCommentsPanel::commentEventsType(CommentType type, const std::string& 
 }
 
 void VideoCommentsPanel::sendComment(const std::string& text) {
-    core::Json fields = {
-        {"uId", UserInfo::shareInstance().uID()}, {"vId", videoID_}, {"vComContent", text}};
     RequestHelper::shareInstance().post<protocol::video::kComment>(
-        std::move(fields),
+        {.vId = videoID_, .vComContent = text},
         core::weakCallback(this, [](VideoCommentsPanel& panel,
                                     const protocol::NoData&) { panel.commentSent(true); }),
         alertFailureOn(screen_), false);
@@ -200,13 +194,8 @@ void VideoCommentsPanel::sendComment(const std::string& text) {
 
 void VideoCommentsPanel::sendReply(const std::string& text, const std::string& formID,
                                    const std::string& commentID, const std::string& commentForuid) {
-    core::Json fields = {{"vComId", commentID},
-                         {"vComRId", formID},
-                         {"vComRUId", commentForuid},
-                         {"vComRRUId", UserInfo::shareInstance().uID()},
-                         {"vComRContent", text}};
     RequestHelper::shareInstance().post<protocol::video::kReply>(
-        std::move(fields),
+        {.vComId = commentID, .vComRId = formID, .vComRUId = commentForuid, .vComRContent = text},
         core::weakCallback(this, [](VideoCommentsPanel& panel,
                                     const protocol::NoData&) { panel.commentSent(false); }),
         alertFailureOn(screen_), false);

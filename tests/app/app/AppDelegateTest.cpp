@@ -24,6 +24,7 @@
 #include "store/UserInfo.h"
 #include "support/FakeServer.h"
 #include "support/Harness.h"
+#include "support/RequestLayerTesting.h"
 #include "video/PlayerVideoViewController.h"
 
 namespace {
@@ -64,7 +65,7 @@ class AppLaunch : public testing_support::HarnessTest {
     void signInElsewhere(const std::string& script) {
         server.setReply("/tornivoApp/api/" + script,
                         testing_support::FakeReply::json({{"code", 501}, {"msg", "OTHER"}}));
-        RequestHelper::shareInstance().postUrl(
+        RequestLayerTesting::postUrl(
             script, core::Json{{"type", 10}}, [](const core::Json&) {},
             [](long long, const std::string&) {}, false);
         ASSERT_TRUE(harness.runUntil([&] { return !tabs(); }));
@@ -218,7 +219,7 @@ TEST_F(AppLaunch, AForcedSignOutReturnsToTheWelcomePages) {
     server.setReply("/tornivoApp/api/Article.php",
                     testing_support::FakeReply::json({{"code", 501}, {"msg", "OTHER"}}));
     bool called = false;
-    RequestHelper::shareInstance().postUrl(
+    RequestLayerTesting::postUrl(
         "Article.php", core::Json{{"type", 10}}, [&](const core::Json&) { called = true; },
         [&](long long, const std::string&) { called = true; }, false);
     ASSERT_TRUE(harness.runUntil([&] { return !tabs(); }));

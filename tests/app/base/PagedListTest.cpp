@@ -197,7 +197,7 @@ TEST_F(PagedListTest, APageRequestNamesItsOperationTheSignedInUserThePageAndWhos
     };
 
     screen->list.requestPage<protocol::user::kVideoMessages>(
-        screen.get(), 3, PagedListPager::pageFields(3, ""),
+        screen.get(), 3, PagedListPager::pageFields(3),
         [](const protocol::user::VideoMessages& reply) {
             std::vector<std::string> ids;
             for (const auto& message : reply.videoPushData) {
@@ -217,7 +217,7 @@ TEST_F(PagedListTest, APageRequestNamesItsOperationTheSignedInUserThePageAndWhos
     server.forgetRequests();
     screen->list.takePage(0, {});
     screen->list.requestPage<protocol::user::kFollowers>(
-        screen.get(), 0, PagedListPager::pageFields(0, "42"), followerIds);
+        screen.get(), 0, PagedListPager::userPageFields(0, "42"), followerIds);
     const auto other = sent();
     EXPECT_EQ(other.field("type"), "6");
     EXPECT_EQ(other.field("otherUId"), "42");
@@ -237,7 +237,7 @@ TEST_F(PagedListTest, RepliesOfAnEarlierListingAreDroppedWhateverOrderTheyComeIn
         server.setReply("/tornivoApp/api/User.php",
                         held ? std::move(answered).held() : std::move(answered));
         screen->list.requestPage<protocol::user::kFollowers>(
-            screen.get(), page, PagedListPager::pageFields(page), followerIds);
+            screen.get(), page, PagedListPager::userPageFields(page, ""), followerIds);
     };
     // The first listing's pages 0 and 1 are slow; a pull-down's page 0 comes at once.
     ask(0, {1, 2}, true);

@@ -163,7 +163,9 @@ TEST_F(Favourites, TheSwitchAndThePagerFollowEachOtherAndEditOnlyTheShownPage) {
 TEST_F(Favourites, AFavouriteGoesByItsOwnIdOnceTheServerAgrees) {
     auto screen = openFavourites();
     auto& videoTable = *screen->videoTable();
-    EXPECT_EQ(screen->titleForDeleteConfirmationButtonForRowAtIndexPath(videoTable, {}), "删除");
+    EXPECT_EQ(videoTable.tableDelegate()->titleForDeleteConfirmationButtonForRowAtIndexPath(
+                  videoTable, {}),
+              "删除");
 
     reply(kVideoPhp, 15, refused());
     swipeDelete(videoTable, 0);

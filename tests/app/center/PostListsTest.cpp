@@ -223,7 +223,8 @@ TEST_F(UserPosts, StarsCountInBothListsAndFollowsOnlyInAnotherUsersList) {
 TEST_F(UserPosts, AnOwnPostGoesUnderTheOverlayOnlyOnceTheServerAgrees) {
     auto list = postList();
     auto& table = *list->subjectTable();
-    EXPECT_EQ(list->titleForDeleteConfirmationButtonForRowAtIndexPath(table, {}), "删除");
+    EXPECT_EQ(table.tableDelegate()->titleForDeleteConfirmationButtonForRowAtIndexPath(table, {}),
+              "删除");
 
     reply(kArticlePhp, 3, refused());
     swipeDelete(table, 0);

@@ -184,7 +184,8 @@ TEST_F(Relations, ASubscriptionEndsOnlyWhenTheServerAgreesAndByItsUploader) {
     EXPECT_EQ(row(0)->actionNameLabel()->text(), "车刀刃磨");
     EXPECT_EQ(row(1)->actionLabel()->text(), "暂无更新");
     EXPECT_EQ(row(1)->actionNameLabel()->text(), "");
-    EXPECT_EQ(list->titleForDeleteConfirmationButtonForRowAtIndexPath(table, {}), "取消订阅");
+    EXPECT_EQ(table.tableDelegate()->titleForDeleteConfirmationButtonForRowAtIndexPath(table, {}),
+              "取消订阅");
 
     // Refused: the row stays and nobody is told.
     reply(kVideoPhp, 7, refused());
@@ -219,7 +220,8 @@ TEST_F(Relations, FollowedPostsStarStopAndOwnPostsAsTheirRowsSay) {
     auto list = ownFollowedPosts();
     auto& table = *list->table();
     const auto post = [&](int r) { return cellAt<UserSubjectTableCell>(table, r); };
-    EXPECT_EQ(list->titleForDeleteConfirmationButtonForRowAtIndexPath(table, {}), "取消关注");
+    EXPECT_EQ(table.tableDelegate()->titleForDeleteConfirmationButtonForRowAtIndexPath(table, {}),
+              "取消关注");
 
     reply(kArticlePhp, 8, ok());
     tap(post(0)->bbsStarBtn());

@@ -11,6 +11,7 @@
 #include "protocol/Operations.h"
 #include "support/FakeServer.h"
 #include "support/Harness.h"
+#include "support/RequestLayerTesting.h"
 
 using testing_support::FakeReply;
 using testing_support::FakeServer;
@@ -36,10 +37,6 @@ class ProtocolFormTest : public testing_support::HarnessTest {
     FakeServer server;
 };
 
-RequestHelper& helper() {
-    return RequestHelper::shareInstance();
-}
-
 TEST_F(ProtocolFormTest, AnOperationSendsItsTypeAndTheSameBytesAsItsScriptByHand) {
     for (const std::string path : {"/tornivoApp/api/User.php", "/tornivoApp/api/Article.php"}) {
         server.setReply(path, FakeReply::json({{"code", 200}}));
@@ -58,7 +55,7 @@ TEST_F(ProtocolFormTest, AnOperationSendsItsTypeAndTheSameBytesAsItsScriptByHand
     for (const auto& c : cases) {
         const auto typed = received([&](bool& done) {
             core::Json fields = c.fields;
-            helper().postUrl(
+            RequestLayerTesting::postUrl(
                 c.operation, fields, [&](const core::Json&) { done = true; },
                 [&](int, const std::string&) { done = true; }, false);
             // The caller sees the fields as sent, as with the script by hand.
@@ -68,7 +65,7 @@ TEST_F(ProtocolFormTest, AnOperationSendsItsTypeAndTheSameBytesAsItsScriptByHand
         const auto byHand = received([&](bool& done) {
             core::Json fields = c.fields;
             fields["type"] = c.operation.type;
-            helper().postUrl(
+            RequestLayerTesting::postUrl(
                 c.operation.script, fields, [&](const core::Json&) { done = true; },
                 [&](int, const std::string&) { done = true; }, false);
         });
@@ -91,11 +88,12 @@ TEST_F(ProtocolFormTest, AnUploadSendsItsTypeAndTheSameFieldsAsItsScriptByHand) 
             const RequestHelper::Failure failure = [&](int, const std::string&) { done = true; };
             std::vector<RequestHelper::UploadFile> files = {std::vector<std::uint8_t>{1, 2, 3}};
             if (typed) {
-                helper().uploadFilesUrl(protocol::user::kChangeAvatar, "uIcon", fields,
-                                        std::move(files), success, failure, false);
+                RequestLayerTesting::uploadFilesUrl(protocol::user::kChangeAvatar, "uIcon", fields,
+                                                    std::move(files), success, failure, false);
             } else {
-                helper().uploadFilesUrl(protocol::user::kChangeAvatar.script, "uIcon", fields,
-                                        std::move(files), success, failure, false);
+                RequestLayerTesting::uploadFilesUrl(protocol::user::kChangeAvatar.script, "uIcon",
+                                                    fields, std::move(files), success, failure,
+                                                    false);
             }
         });
     };
@@ -116,15 +114,15 @@ using ProtocolFormDeathTest = ProtocolFormTest;
 TEST_F(ProtocolFormDeathTest, AFormItsEntryDoesNotNameStopsADebugBuild) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto post = [](const protocol::Operation& operation, core::Json fields) {
-        helper().postUrl(operation, fields, {}, {}, false);
+        RequestLayerTesting::postUrl(operation, fields, {}, {}, false);
     };
     EXPECT_DEATH(
         post(protocol::login::kSignIn, {{"uMark", "13600001111"}, {"uPsd", "x"}, {"uId", "7"}}),
         "Login.php type 2 does not send the field \"uId\"");
     EXPECT_DEATH(post(protocol::user::kChangeSex, {{"uId", "7"}}),
                  "User.php type 3 misses the field \"uSex\"");
-    EXPECT_DEATH(helper().uploadFilesUrl(protocol::user::kChangeAvatar, "artPics[]",
-                                         core::Json{{"uId", "7"}}, {}, {}, {}, false),
+    EXPECT_DEATH(RequestLayerTesting::uploadFilesUrl(protocol::user::kChangeAvatar, "artPics[]",
+                                                     core::Json{{"uId", "7"}}, {}, {}, {}, false),
                  "User.php type 1 does not send the file \"artPics\\[\\]\"");
 }
 #endif

@@ -22,6 +22,7 @@
 #include "store/UserInfo.h"
 #include "support/FakeServer.h"
 #include "support/Harness.h"
+#include "support/RequestLayerTesting.h"
 
 using testing::ElementsAre;
 using testing::Pair;
@@ -68,7 +69,8 @@ class RequestHelperTest : public testing_support::HarnessTest {
     Outcome post(core::Json& fields, const std::string& endpoint = "User.php",
                  bool showHUD = false) {
         Outcome outcome;
-        helper().postUrl(endpoint, fields, outcome.success(), outcome.failure(), showHUD);
+        RequestLayerTesting::postUrl(endpoint, fields, outcome.success(), outcome.failure(),
+                                     showHUD);
         EXPECT_TRUE(harness.runUntil([&] { return outcome.calls() > 0; }));
         return outcome;
     }
@@ -211,13 +213,14 @@ TEST_F(RequestHelperTest, WithoutNetworkTheFailureComesInsideTheCallAndNothingIs
 
     core::Json fields = {{"type", 1}};
     Outcome posted;
-    helper().postUrl("User.php", fields, posted.success(), posted.failure(), true);
+    RequestLayerTesting::postUrl("User.php", fields, posted.success(), posted.failure(), true);
     EXPECT_THAT(posted.failures, ElementsAre(Pair(-2, "没有网络!")));
     EXPECT_EQ(fields, (core::Json{{"type", 1}}));
 
     Outcome uploaded;
-    helper().uploadFilesUrl("User.php", "uIcon", fields, {std::vector<std::uint8_t>{1, 2}},
-                            uploaded.success(), uploaded.failure(), true);
+    RequestLayerTesting::uploadFilesUrl("User.php", "uIcon", fields,
+                                        {std::vector<std::uint8_t>{1, 2}}, uploaded.success(),
+                                        uploaded.failure(), true);
     EXPECT_THAT(uploaded.failures, ElementsAre(Pair(-2, "没有网络!")));
 
     EXPECT_TRUE(overlays().empty());
@@ -246,9 +249,9 @@ TEST_F(RequestHelperTest, PostsAndUploadsFollowNoRedirect) {
         SCOPED_TRACE(type);
         const Outcome posted = post({{"type", type}});
         Outcome uploaded;
-        helper().uploadFilesUrl("Article.php", "uIcon", {{"type", type}},
-                                {std::vector<std::uint8_t>{1, 2, 3}}, uploaded.success(),
-                                uploaded.failure(), false);
+        RequestLayerTesting::uploadFilesUrl("Article.php", "uIcon", {{"type", type}},
+                                            {std::vector<std::uint8_t>{1, 2, 3}},
+                                            uploaded.success(), uploaded.failure(), false);
         ASSERT_TRUE(harness.runUntil([&] { return uploaded.calls() > 0; }));
         EXPECT_THAT(posted.failures, ElementsAre(Pair(-99999, "网络连接错误!")));
         EXPECT_THAT(uploaded.failures, ElementsAre(Pair(-99999, "连接错误!")));
@@ -260,7 +263,8 @@ TEST_F(RequestHelperTest, PostsAndUploadsFollowNoRedirect) {
 TEST_F(RequestHelperTest, AFormPostTimesOutAfterFifteenSecondsAndItsOverlayGoes) {
     server.setReply(kUserPhp, FakeReply::json({{"code", 200}}).held());
     Outcome outcome;
-    helper().postUrl("User.php", {{"type", 1}}, outcome.success(), outcome.failure(), true);
+    RequestLayerTesting::postUrl("User.php", {{"type", 1}}, outcome.success(), outcome.failure(),
+                                 true);
     ASSERT_TRUE(server.waitForHeld(1));
     ASSERT_EQ(overlays().size(), 1u);
     const auto hud = overlays().front();
@@ -286,7 +290,8 @@ TEST_F(RequestHelperTest, TheOverlayCoversTheMainWindowUntilTheReplyThenFades) {
     server.setReply(kUserPhp, FakeReply::json({{"code", 200}}).held());
 
     Outcome outcome;
-    helper().postUrl("User.php", {{"type", 1}}, outcome.success(), outcome.failure(), true);
+    RequestLayerTesting::postUrl("User.php", {{"type", 1}}, outcome.success(), outcome.failure(),
+                                 true);
     ASSERT_EQ(overlays().size(), 1u);
     const auto hud = overlays().front();
     EXPECT_EQ(window->subviews().back(), hud);
@@ -305,7 +310,8 @@ TEST_F(RequestHelperTest, TheOverlayCoversTheMainWindowUntilTheReplyThenFades) {
     // Without the overlay asked for, none.
     server.setReply(kUserPhp, FakeReply::json({{"code", 200}}));
     Outcome plain;
-    helper().postUrl("User.php", {{"type", 1}}, plain.success(), plain.failure(), false);
+    RequestLayerTesting::postUrl("User.php", {{"type", 1}}, plain.success(), plain.failure(),
+                                 false);
     EXPECT_TRUE(overlays().empty());
     ASSERT_TRUE(harness.runUntil([&] { return plain.calls() > 0; }));
 }
@@ -315,9 +321,10 @@ TEST_F(RequestHelperTest, TwoRequestsStackTwoOverlaysEachHiddenByItsOwnReply) {
     server.setReply(kUserPhp, FakeReply::json({{"code", 200}}));
     Outcome slow;
     Outcome quick;
-    helper().postUrl("Article.php", {{"type", 10}}, slow.success(), slow.failure(), true);
+    RequestLayerTesting::postUrl("Article.php", {{"type", 10}}, slow.success(), slow.failure(),
+                                 true);
     ASSERT_TRUE(server.waitForHeld(1));
-    helper().postUrl("User.php", {{"type", 1}}, quick.success(), quick.failure(), true);
+    RequestLayerTesting::postUrl("User.php", {{"type", 1}}, quick.success(), quick.failure(), true);
     const auto huds = overlays();
     ASSERT_EQ(huds.size(), 2u);
 
@@ -342,7 +349,8 @@ TEST_F(RequestHelperTest, A501SignsTheUserOutWithAnAlertAndCallsNobody) {
     server.setReply(kUserPhp, FakeReply::json({{"code", 501}, {"msg", "SIGNED IN ELSEWHERE"}}));
 
     Outcome outcome;
-    helper().postUrl("User.php", {{"type", 5}}, outcome.success(), outcome.failure(), true);
+    RequestLayerTesting::postUrl("User.php", {{"type", 5}}, outcome.success(), outcome.failure(),
+                                 true);
     auto& application = ui::Application::shared();
     ASSERT_TRUE(harness.runUntil([&] { return !application.alerts().empty(); }));
     idle();
@@ -367,7 +375,8 @@ TEST_F(RequestHelperTest, A501SignsTheUserOutWithAnAlertAndCallsNobody) {
     server.setReply(kUserPhp, FakeReply::json({{"code", "501"}}));
     const size_t sent = server.requestCount();
     for (int i = 0; i < 3; ++i) {
-        helper().postUrl("User.php", {{"type", 5}}, outcome.success(), outcome.failure(), false);
+        RequestLayerTesting::postUrl("User.php", {{"type", 5}}, outcome.success(),
+                                     outcome.failure(), false);
     }
     ASSERT_TRUE(server.waitForRequests(sent + 3));
     idle();
@@ -378,7 +387,8 @@ TEST_F(RequestHelperTest, A501SignsTheUserOutWithAnAlertAndCallsNobody) {
     // Once answered, a later refusal is told again.
     EXPECT_TRUE(alert->tapAction("确定"));
     EXPECT_TRUE(application.alerts().empty());
-    helper().postUrl("User.php", {{"type", 5}}, outcome.success(), outcome.failure(), false);
+    RequestLayerTesting::postUrl("User.php", {{"type", 5}}, outcome.success(), outcome.failure(),
+                                 false);
     ASSERT_TRUE(harness.runUntil([&] { return application.alerts().size() == 1; }));
     EXPECT_EQ(application.alerts().front()->title(), RequestHelper::kForcedSignOutMessage);
 }
@@ -394,9 +404,9 @@ TEST_F(RequestHelperTest, AnUploads501SignsTheUserOutAfterTellingTheScreens) {
         });
     server.setReply(kUserPhp, FakeReply::json({{"code", 501}}));
     Outcome outcome;
-    helper().uploadFilesUrl("User.php", "uIcon", {{"type", 1}},
-                            {ui::Image::filled({2, 2}, ui::Color::white())}, outcome.success(),
-                            outcome.failure(), true);
+    RequestLayerTesting::uploadFilesUrl("User.php", "uIcon", {{"type", 1}},
+                                        {ui::Image::filled({2, 2}, ui::Color::white())},
+                                        outcome.success(), outcome.failure(), true);
     auto& application = ui::Application::shared();
     ASSERT_TRUE(harness.runUntil([&] { return !application.alerts().empty(); }));
     idle();
@@ -417,8 +427,8 @@ TEST_F(RequestHelperTest, AnUploadSendsTheFieldsThenEachFileAsAPngPartUnderOneNa
 
     core::Json fields = {{"type", 1}, {"uId", "7"}, {"artTitle", "梯形螺纹"}};
     Outcome outcome;
-    helper().uploadFilesUrl("Article.php", "artPics[]", fields, {red, jpeg, blue},
-                            outcome.success(), outcome.failure(), true);
+    RequestLayerTesting::uploadFilesUrl("Article.php", "artPics[]", fields, {red, jpeg, blue},
+                                        outcome.success(), outcome.failure(), true);
     ASSERT_EQ(overlays().size(), 1u);
     ASSERT_TRUE(harness.runUntil([&] { return outcome.calls() > 0; }));
     ASSERT_EQ(outcome.replies.size(), 1u);
@@ -455,8 +465,8 @@ TEST_F(RequestHelperTest, AnUploadHandsEveryReplyObjectOnAndFailsWithItsOwnMessa
     const auto avatar = ui::Image::filled({2, 2}, ui::Color::white());
     const auto upload = [&] {
         Outcome outcome;
-        helper().uploadFilesUrl("User.php", "uIcon", {{"type", 1}}, {avatar}, outcome.success(),
-                                outcome.failure(), false);
+        RequestLayerTesting::uploadFilesUrl("User.php", "uIcon", {{"type", 1}}, {avatar},
+                                            outcome.success(), outcome.failure(), false);
         EXPECT_TRUE(harness.runUntil([&] { return outcome.calls() > 0; }));
         return outcome;
     };
@@ -475,8 +485,8 @@ TEST_F(RequestHelperTest, AnUploadHandsEveryReplyObjectOnAndFailsWithItsOwnMessa
 TEST_F(RequestHelperTest, AnUploadIsNotCutOffAtFifteenSecondsButDoesNotHangForEver) {
     server.setReply(kUserPhp, FakeReply::json({{"code", 200}}).held());
     Outcome outcome;
-    helper().uploadFilesUrl("User.php", "uIcon", {{"type", 1}}, {}, outcome.success(),
-                            outcome.failure(), true);
+    RequestLayerTesting::uploadFilesUrl("User.php", "uIcon", {{"type", 1}}, {}, outcome.success(),
+                                        outcome.failure(), true);
     ASSERT_TRUE(server.waitForHeld(1));
     harness.runFor(119.995);
     EXPECT_EQ(outcome.calls(), 0u);
@@ -546,8 +556,8 @@ TEST_F(RequestHelperTest, PlainHttpGoesOnlyToThisMachineUnlessAllowed) {
     core::Settings::shared().set("server", "http://0.0.0.0:" + std::to_string(server.port()));
     EXPECT_THAT(post({{"type", 1}}).failures, ElementsAre(Pair(-99999, "网络连接错误!")));
     Outcome upload;
-    helper().uploadFilesUrl("User.php", "uIcon", core::Json::object(), {}, upload.success(),
-                            upload.failure(), false);
+    RequestLayerTesting::uploadFilesUrl("User.php", "uIcon", core::Json::object(), {},
+                                        upload.success(), upload.failure(), false);
     EXPECT_THAT(upload.failures, ElementsAre(Pair(-99999, "连接错误!")));
     idle();
     EXPECT_TRUE(server.requests().empty());
