@@ -3,9 +3,9 @@
 #include <any>
 
 #include "base/BasisViewController.h"
+#include "base/PagedList.h"
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
-#include "base/PagedList.h"
 #include "net/RequestHelper.h"
 #include "platform/core/Weak.h"
 #include "platform/ui/Keyboard.h"
