@@ -7,8 +7,8 @@
 #include "app/LayerHooks.h"
 #include "base/PopupHelper.h"
 #include "net/RequestHelper.h"
+#include "platform/core/ServiceSlot.h"
 #include "store/PYDBManage.h"
-#include "store/ServiceSlot.h"
 #include "store/UserInfo.h"
 #include "video/download/DownloadManager.h"
 
@@ -18,7 +18,7 @@ const AppContext* current = nullptr;
 
 template <class T>
 void end(std::shared_ptr<T>& service) {
-    serviceSlot<T>.install(nullptr);
+    core::serviceSlot<T>.install(nullptr);
     service.reset();
 }
 
@@ -30,13 +30,13 @@ AppContext::AppContext() {
         std::abort();
     }
     current = this;
-    serviceSlot<PYDBManage>.install(&database_);
-    serviceSlot<UserInfo>.install(&userInfo_);
-    serviceSlot<RequestHelper>.install(&requests_);
-    serviceSlot<PopupHelper>.install(&popups_);
-    serviceSlot<OtherLoginManager>.install(&qqSignIn_);
-    serviceSlot<SmsResendCountdown::Running>.install(&countdowns_);
-    serviceSlot<DownloadManager>.install(&downloads_);
+    core::serviceSlot<PYDBManage>.install(&database_);
+    core::serviceSlot<UserInfo>.install(&userInfo_);
+    core::serviceSlot<RequestHelper>.install(&requests_);
+    core::serviceSlot<PopupHelper>.install(&popups_);
+    core::serviceSlot<OtherLoginManager>.install(&qqSignIn_);
+    core::serviceSlot<SmsResendCountdown::Running>.install(&countdowns_);
+    core::serviceSlot<DownloadManager>.install(&downloads_);
     // Screens may be shown before (or without) a launch: the layers are connected from the start.
     installLayerHooks();
 }

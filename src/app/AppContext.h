@@ -15,8 +15,8 @@ class UserInfo;
 // handlers use: the local database, the signed-in user, the request layer, the popup presenter,
 // the QQ sign-in, the SMS countdowns and the download engine. Each is made on the first use of its
 // accessor (`UserInfo::shareInstance`, `PYDBManage::startDB` and the rest), which reaches the
-// current context through the service's slot (store/ServiceSlot.h), and each ends with the context.
-// The platform's own objects are not among them.
+// current context through the service's slot (platform/core/ServiceSlot.h), and each ends with the
+// context. The platform's own objects are not among them.
 //
 // Its start also connects the lower folders to the higher ones (installLayerHooks).
 //

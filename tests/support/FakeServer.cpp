@@ -257,10 +257,9 @@ FakeServer::FakeServer(std::unique_ptr<httplib::Server> server, bool tls)
 
 FakeServer::~FakeServer() {
     // The shared client's requests and kept-alive connections to this server end with it:
-    // otherwise the server's threads wait out the keep-alive time of an idle connection.
-    if (auto* client = net::HttpClient::sharedIfMade()) {
-        client->reset();
-    }
+    // otherwise the server's threads wait out the keep-alive time of an idle connection. A
+    // server goes before the test's harness, whose context holds the client.
+    net::HttpClient::shared().reset();
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/core/Clock.h"
+#include "platform/core/PlatformContext.h"
 #include "support/TempHome.h"
 
 namespace testing_support {
@@ -19,9 +20,9 @@ struct AppContextHooks {
 void setAppContextHooks(AppContextHooks hooks);
 
 // A clean world for one test: a temporary home (Documents/, Library/...), the shipped resources,
-// a manual clock installed as the app's clock, an empty main run loop, fresh user defaults and
-// settings, the network reachable through Wi-Fi, the activity indicator off and a fresh app
-// context. Everything is put back when the test ends.
+// a manual clock installed as the app's clock, a platform context of its own (an empty main run
+// loop, fresh user defaults and settings, the network reachable through Wi-Fi, the activity
+// indicator off ...) and a fresh app context. Both contexts end with the test, the app's first.
 class Harness {
   public:
     Harness();
@@ -34,7 +35,8 @@ class Harness {
 
     // As if the app were quit and started again in the same home: a new app context (the
     // signed-in user, the database connection ...), and the service stand-ins and the user
-    // defaults read afresh. References to the old context's services are no longer valid.
+    // defaults made afresh (core::PlatformContext::relaunch). References to the services that
+    // went are no longer valid.
     void relaunch();
 
     // Lets virtual time pass on the main run loop (timers and background ticks fire in order).
@@ -51,6 +53,7 @@ class Harness {
   private:
     TempDir home_;
     std::shared_ptr<core::ManualClock> clock_;
+    std::unique_ptr<core::PlatformContext> platform_;
 };
 
 // A GoogleTest fixture holding a Harness.

@@ -11,6 +11,7 @@
 #include "forum/ExchangeHomeDetailViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/net/Reachability.h"
+#include "platform/services/KeyboardManager.h"
 #include "platform/services/Refresh.h"
 #include "platform/services/Share.h"
 #include "platform/ui/Image.h"
@@ -545,6 +546,8 @@ TEST_F(Detail, FromACommentButtonTheKeyboardComesUpEveryTime) {
 
 TEST_F(Detail, ThePoppedDetailGoesAwayWithItsObservers) {
     auto& center = core::NotificationCenter::defaultCenter();
+    // The keyboard manager observes for the whole context; the screen's observers are counted.
+    svc::KeyboardManager::shared();
     const size_t keyboardObservers = center.observerCount(ui::kKeyboardWillShowNotification);
     std::weak_ptr<ExchangeHomeDetailViewController> weak;
     {

@@ -8,6 +8,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/media/MediaTestSupport.h"
 #include "platform/net/Reachability.h"
+#include "platform/services/KeyboardManager.h"
 #include "platform/ui/Keyboard.h"
 #include "video/CTPBrightnessView.h"
 #include "video/CTPPlayerView.h"
@@ -443,6 +444,8 @@ TEST_F(Detail, APoppedDetailScreenGoesAwayWithItsPlayerAndEndsItsReads) {
     server().serveStalling("/v/12.mp4", bytes, bytes.size() / 2);
     auto& center = core::NotificationCenter::defaultCenter();
     const size_t networkObservers = center.observerCount(net::Reachability::kChangedNotification);
+    // The keyboard manager observes for the whole context; the screen's observers are counted.
+    svc::KeyboardManager::shared();
     const size_t keyboardObservers = center.observerCount(ui::kKeyboardWillShowNotification);
     std::weak_ptr<PlayerVideoViewController> gone;
     std::weak_ptr<media::PlayerItem> item;

@@ -624,7 +624,6 @@ TEST(HttpClientTls, RefusesAServerWhoseCertificateIsNotTrusted) {
 }
 
 TEST(HttpClientShared, DropsATestsRequestsWhenItsWorldIsTornDown) {
-    auto& client = HttpClient::shared();
     Outcome first;
     {
         testing_support::Harness harness;
@@ -632,10 +631,11 @@ TEST(HttpClientShared, DropsATestsRequestsWhenItsWorldIsTornDown) {
         server.setReply("/held", FakeReply::json({{"code", 200}}).held());
         Request request = Request::formPost(server.url("/held"), {});
         request.timeout = 15;
-        client.send(std::move(request), first.completion());
+        HttpClient::shared().send(std::move(request), first.completion());
         ASSERT_TRUE(server.waitForHeld(1));
     }
     testing_support::Harness harness;
+    auto& client = HttpClient::shared();
     EXPECT_EQ(client.inFlightCount(), 0u);
     EXPECT_EQ(net::NetworkActivityIndicator::shared().requestsInFlight(), 0u);
 

@@ -5,11 +5,14 @@
 #include <memory>
 #include <mutex>
 
-// Where the accessor of one of the app's shared services (`UserInfo::shareInstance` and the rest)
-// finds its object. The app context (app/AppContext) owns a holder for each service and points the
-// service's slot at it while it is current; the accessor makes the object there on first use. The
-// slot sits in the lowest folder of the app, so that every service reaches its object without
-// including the context, which sits above every folder.
+namespace core {
+
+// Where the accessor of a shared service (`HttpClient::shared`, `UserInfo::shareInstance` and the
+// rest) finds its object. A context (the platform's, core/PlatformContext; the app's,
+// app/AppContext) owns a holder for each of its services and points the service's slot at it
+// while it is current; the accessor makes the object there on first use, and the context ends it.
+// The slot sits in the lowest library, so that a service reaches its object without including its
+// context.
 template <class T>
 class ServiceSlot {
   public:
@@ -20,13 +23,26 @@ class ServiceSlot {
     T& get(const char* service, Make&& make) {
         std::lock_guard guard(mutex_);
         if (!holder_) {
-            std::fprintf(stderr, "%s is used while no app context is current\n", service);
+            std::fprintf(stderr, "%s is used while no context that owns it is current\n", service);
             std::abort();
         }
         if (!*holder_) {
             *holder_ = make();
         }
         return **holder_;
+    }
+
+    // The current context's object goes now (it is made afresh on next use). Outside the lock:
+    // the object may use other services, or this one, while it goes.
+    void drop() {
+        std::shared_ptr<T> going;
+        {
+            std::lock_guard guard(mutex_);
+            if (holder_) {
+                going = std::move(*holder_);
+            }
+        }
+        going.reset();
     }
 
     // By the context: the holder of the current context, or nullptr when it ends.
@@ -43,3 +59,5 @@ class ServiceSlot {
 // One slot per service type, for the whole program.
 template <class T>
 inline ServiceSlot<T> serviceSlot;
+
+}  // namespace core
