@@ -6,10 +6,12 @@
 #include "account/OtherLoginManager.h"
 #include "app/LayerHooks.h"
 #include "base/PopupHelper.h"
+#include "machining/CTPKBView.h"
 #include "net/RequestHelper.h"
 #include "platform/core/ServiceSlot.h"
 #include "store/PYDBManage.h"
 #include "store/UserInfo.h"
+#include "video/CTPBrightnessView.h"
 #include "video/download/DownloadManager.h"
 
 namespace {
@@ -37,6 +39,8 @@ AppContext::AppContext() {
     core::serviceSlot<OtherLoginManager>.install(&qqSignIn_);
     core::serviceSlot<SmsResendCountdown::Running>.install(&countdowns_);
     core::serviceSlot<DownloadManager>.install(&downloads_);
+    core::serviceSlot<CTPBrightnessView>.install(&brightness_);
+    core::serviceSlot<CTPKBView>.install(&keypad_);
     // Screens may be shown before (or without) a launch: the layers are connected from the start.
     installLayerHooks();
 }
@@ -44,6 +48,8 @@ AppContext::AppContext() {
 AppContext::~AppContext() {
     // Each in turn, the database last: a service may use those after it while it goes, and none
     // that has gone is made again.
+    end(keypad_);
+    end(brightness_);
     end(downloads_);
     end(countdowns_);
     end(qqSignIn_);

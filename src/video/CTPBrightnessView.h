@@ -9,7 +9,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
-// The player's brightness indicator, one for the whole app: a rounded square in the middle of
+// The player's brightness indicator, one for the app context: a rounded square in the middle of
 // the screen that shows the screen brightness as 16 marks whenever it changes and fades away 3
 // seconds after it appeared. It also carries the flags the player shares with the app: the
 // screen lock, which the tab bar reads before it lets the interface turn, and whether the
@@ -27,8 +27,9 @@ class CTPBrightnessView : public ui::View {
     void didMake() override;
 
   public:
-    // The one indicator, made on first use and put into the key window (when there is one).
-    static const std::shared_ptr<CTPBrightnessView>& sharedBrightnessView();
+    // The app context's indicator, made on first use and put into the key window (when there is
+    // one).
+    static std::shared_ptr<CTPBrightnessView> sharedBrightnessView();
 
     // True while the player's lock button is selected.
     bool isLockScreen() const { return isLockScreen_; }
