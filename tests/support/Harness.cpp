@@ -1,8 +1,12 @@
 #include "support/Harness.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "platform/core/Paths.h"
 #include "platform/core/PlatformContext.h"
 #include "platform/core/RunLoop.h"
+#include "platform/net/Reachability.h"
 #include "support/FakeServer.h"
 
 namespace testing_support {
@@ -67,6 +71,36 @@ bool Harness::runUntilIdle(double limit) {
         return runUntil([&] { return loop.isIdle(); }, 0.3);
     }
     return loop.runUntilIdle(limit);
+}
+
+bool Harness::runUntilQuiet(const FakeServer& server, size_t kept, double limit) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(limit);
+    const auto left = [&] {
+        return std::max(0.0, std::chrono::duration<double>(deadline - Clock::now()).count());
+    };
+    auto& loop = core::RunLoop::main();
+    const auto& indicator = net::NetworkActivityIndicator::shared();
+    const auto quiet = [&] {
+        return loop.isIdle() && server.isIdle() && indicator.requestsInFlight() <= kept;
+    };
+    for (;;) {
+        if (!runUntilIdle(left())) {
+            return false;
+        }
+        // The server answers on threads of its own; the app's requests end on its loop.
+        if (!server.waitUntilIdle(left()) ||
+            !runUntil([&] { return indicator.requestsInFlight() <= kept; }, left()) ||
+            !loop.runUntilQuiet(left())) {
+            return false;
+        }
+        if (quiet()) {
+            return true;
+        }
+        if (left() <= 0) {
+            return false;
+        }
+    }
 }
 
 bool Harness::runUntil(const std::function<bool()>& done, double realSeconds) {

@@ -10,6 +10,8 @@
 
 namespace testing_support {
 
+class FakeServer;
+
 // What starts a fresh app context (the app's own services, each made again on first use, from
 // the current home) and what ends the current one: the app's test support installs both
 // (support/AppWorld.cpp); a platform test has neither.
@@ -49,6 +51,13 @@ class Harness {
     // to `limit` seconds of each. While a fake server holds a reply, it only runs the loop for a
     // short real while (the held reply would end in its time-out). Returns whether it is idle.
     bool runUntilIdle(double limit = 10.0);
+    // Before a check that nothing happened (no request sent, no reply heard, no transfer moved):
+    // runs until the app and `server` are quiet, by events rather than for a time: the app idle
+    // (runUntilIdle), `server` answering nothing but what it holds on purpose, no request of the
+    // app's in flight but the `kept` ones a test keeps there (a paused transfer, a held reply),
+    // and whatever the server has sent read and handled (core::RunLoop::runUntilQuiet). Returns
+    // whether it got there within `limit` real seconds.
+    bool runUntilQuiet(const FakeServer& server, size_t kept = 0, double limit = 10.0);
 
   private:
     TempDir home_;

@@ -137,6 +137,7 @@ TEST_F(AppLaunch, NoPushIdentifierUploadWithoutASignedInUser) {
     launch();
     harness.runUntil([] { return !svc::PushService::shared().registrationID().empty(); });
     harness.runFor(1);
+    ASSERT_TRUE(harness.runUntilQuiet(server));
     EXPECT_EQ(server.requestCount(), 0u);
     EXPECT_TRUE(core::UserDefaults::standard().stringForKey(PushRegistrationIdKey));
 }

@@ -157,6 +157,7 @@ TEST_F(Detail, ThePostShowsWithItsPicturesInPlaceAndItsComments) {
     const size_t requests = server.requestCount();
     detail->bbsDetailTable()->reloadData();
     harness.runFor(0.1);
+    ASSERT_TRUE(harness.runUntilQuiet(server));
     EXPECT_EQ(server.requestCount(), requests);
     EXPECT_TRUE(cell.bbsDescTextView()->attributedText().has_value());
 }
