@@ -12,19 +12,6 @@ namespace {
 
 const PlatformContext* currentContext = nullptr;
 
-template <class T>
-void startService(std::shared_ptr<T>& holder) {
-    serviceSlot<T>.install(&holder);
-}
-
-// The holder's type is only declared here: the object goes through the deleter its own library
-// gave it when it made it.
-template <class T>
-void endService(std::shared_ptr<T>& holder) {
-    serviceSlot<T>.install(nullptr);
-    holder.reset();
-}
-
 }  // namespace
 
 PlatformContext::PlatformContext() {

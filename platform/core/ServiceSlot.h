@@ -60,4 +60,18 @@ class ServiceSlot {
 template <class T>
 inline ServiceSlot<T> serviceSlot;
 
+// By a context, for each service it holds: the holder becomes the service's place when the
+// context starts, and the service goes with it at the end (none that has gone is made again). The
+// holder's type need only be declared: the object goes through the deleter its own library gave it.
+template <class T>
+void startService(std::shared_ptr<T>& holder) {
+    serviceSlot<T>.install(&holder);
+}
+
+template <class T>
+void endService(std::shared_ptr<T>& holder) {
+    serviceSlot<T>.install(nullptr);
+    holder.reset();
+}
+
 }  // namespace core

@@ -152,19 +152,28 @@ void ImageCache::readFromDisk(const std::string& url, Need need) {
         if (auto bytes = core::readFile(path)) {
             image = ui::Image::decode(*bytes, 1, need);
         }
-        core::RunLoop::main().post(core::weakCallback(
-            self, [url, generation, image = std::move(image)](ImageCache& cache) {
-                if (generation != cache.generation_) {
-                    return;
-                }
-                if (image) {
-                    cache.remember(url, image);
-                    cache.finish(url, image, Source::Disk);
-                } else {
-                    cache.download(url);
-                }
-            }));
+        backOnLoop(self, url, generation, std::move(image), Source::Disk);
     });
+}
+
+void ImageCache::backOnLoop(std::weak_ptr<ImageCache> self, std::string url,
+                            std::uint64_t generation, std::shared_ptr<ui::Image> image,
+                            Source source) {
+    core::RunLoop::main().post(core::weakCallback(
+        std::move(self),
+        [url = std::move(url), generation, image = std::move(image), source](ImageCache& cache) {
+            if (generation != cache.generation_) {
+                return;
+            }
+            if (image) {
+                cache.remember(url, image);
+                cache.finish(url, image, source);
+            } else if (source == Source::Disk) {
+                cache.download(url);  // not on the disk: from the network
+            } else {
+                cache.finish(url, nullptr, Source::None);
+            }
+        }));
 }
 
 void ImageCache::download(const std::string& url) {
@@ -212,16 +221,7 @@ void ImageCache::decodeDownload(const std::string& url, std::shared_ptr<std::str
         if (image && generation == generation_) {
             core::writeFileAtomically(path, *bytes);
         }
-        core::RunLoop::main().post(core::weakCallback(
-            self, [url, generation, image = std::move(image)](ImageCache& cache) {
-                if (generation != cache.generation_) {
-                    return;
-                }
-                if (image) {
-                    cache.remember(url, image);
-                }
-                cache.finish(url, image, image ? Source::Network : Source::None);
-            }));
+        backOnLoop(self, url, generation, std::move(image), Source::Network);
     });
 }
 

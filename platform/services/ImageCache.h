@@ -118,6 +118,12 @@ class ImageCache : public std::enable_shared_from_this<ImageCache> {
     void readFromDisk(const std::string& url, Need need);
     void download(const std::string& url);
     void decodeDownload(const std::string& url, std::shared_ptr<std::string> bytes);
+    // Hands a picture read off the loop (none: unreadable) back to it, for a load of this
+    // generation of a cache that still lives: remembered and told as from `source`; a picture
+    // not on the disk is downloaded next.
+    static void backOnLoop(std::weak_ptr<ImageCache> self, std::string url,
+                           std::uint64_t generation, std::shared_ptr<ui::Image> image,
+                           Source source);
     void finish(const std::string& url, std::shared_ptr<ui::Image> image, Source source);
     void remember(const std::string& url, std::shared_ptr<ui::Image> image);
     void trimMemory();
