@@ -35,6 +35,7 @@ PlatformContext::PlatformContext() {
     startService(keyboard_);
     startService(editMenu_);
     startService(touches_);
+    startService(screenClasses_);
     startService(application_);
     startService(audioSession_);
     startService(volume_);
@@ -70,6 +71,7 @@ PlatformContext::~PlatformContext() {
     endService(audioSession_);
     endService(volume_);
     endService(touches_);
+    endService(screenClasses_);
     endService(editMenu_);
     endService(keyboard_);
     endService(pasteboard_);

@@ -14,6 +14,7 @@ class Reachability;
 }  // namespace net
 namespace ui {
 class Application;
+class ClassRegistry;
 class Device;
 class EditMenu;
 class Keyboard;
@@ -42,22 +43,23 @@ namespace core {
 
 // The platform's services, owned together as the app's are by its AppContext: the settings, the
 // bundle and the user defaults; the network's reachability, its activity indicator and the HTTP
-// client; the phone and its screen, the application and its windows, the touches, the keyboard,
-// the edit menu, the pasteboard and the named pictures; the audio session and the volume; the
-// stand-ins of the outside services (analytics, sharing, QQ, push, the keyboard manager, the
-// picture cache, the popup presenter, the camera, the photo album) and where they print. Each is
-// made on the first use of its accessor (`HttpClient::shared`, `Application::shared` and the
-// rest), which reaches the current context through the service's slot (core/ServiceSlot.h), and
-// each ends with the context, in the order its destructor gives: what a person sees, then the
-// services the screens use, then what those use (the HTTP client, the settings). A new service
-// takes a holder here and a slot; its accessor stops the program if no context holds it.
+// client; the phone and its screen, the application and its windows, the screen classes by name,
+// the touches, the keyboard, the edit menu, the pasteboard and the named pictures; the audio
+// session and the volume; the stand-ins of the outside services (analytics, sharing, QQ, push, the
+// keyboard manager, the picture cache, the popup presenter, the camera, the photo album) and where
+// they print. Each is made on the first use of its accessor (`HttpClient::shared`,
+// `Application::shared` and the rest), which reaches the current context through the service's slot
+// (core/ServiceSlot.h), and each ends with the context, in the order its destructor gives: what a
+// person sees, then the services the screens use, then what those use (the HTTP client, the
+// settings). A new service takes a holder here and a slot; its accessor stops the program if no
+// context holds it.
 //
 // The context sits in core so that every program makes the same one, but it knows the higher
 // libraries' services only by name: each is made by its own accessor, in its own library; the
 // context holds it and lets it go.
 //
 // Beside the services stay the process's own: the main run loop and the clock, the notification
-// centre, the class registry and the background queue. The context takes the main loop for the
+// centre and the background queue. The context takes the main loop for the
 // thread that makes it and drops the loop's tasks and timers when it ends.
 //
 // One context is current at a time, from its construction to its destruction: a program makes
@@ -93,6 +95,7 @@ class PlatformContext {
     Holder<ui::Keyboard> keyboard_;
     Holder<ui::EditMenu> editMenu_;
     Holder<ui::TouchState> touches_;
+    Holder<ui::ClassRegistry> screenClasses_;
     Holder<ui::Application> application_;
 
     Holder<media::AudioSession> audioSession_;

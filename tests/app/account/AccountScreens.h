@@ -49,7 +49,6 @@ class AccountScreens : public testing_support::HarnessTest {
   protected:
     AccountScreens() {
         core::Settings::shared().set("server", server.baseUrl());
-        ui::ClassRegistry::shared().reset();
         registerScreenClasses();
         person.options().expectTimeout = 5;
     }
@@ -58,7 +57,6 @@ class AccountScreens : public testing_support::HarnessTest {
         navigation.reset();
         delegate.reset();
         harness.runFor(1);
-        ui::ClassRegistry::shared().reset();
     }
 
     // The app launched signed out, with a push registration identifier: the welcome screen in

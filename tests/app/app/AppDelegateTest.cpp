@@ -41,10 +41,7 @@ class AppLaunch : public testing_support::HarnessTest {
         server.setReply("/tornivoApp/api/User.php",
                         testing_support::FakeReply::json({{"code", 200}, {"msg", "OK"}}));
     }
-    ~AppLaunch() override {
-        delegate.reset();
-        ui::ClassRegistry::shared().reset();
-    }
+    ~AppLaunch() override { delegate.reset(); }
 
     void launch(const core::Json& options = core::Json::object()) {
         delegate = ui::make<AppDelegate>();

@@ -25,14 +25,12 @@ inline const core::Json kSignedInUser = {{"userId", "7"}, {"uName", "老王"}, {
 class ShellScreens : public testing_support::HarnessTest {
   protected:
     ShellScreens() {
-        ui::ClassRegistry::shared().reset();
         registerScreenClasses();
         EXPECT_TRUE(UserInfo::shareInstance().userDataNeedUpdate(kSignedInUser, false));
     }
     ~ShellScreens() override {
         window.reset();
         harness.runFor(1);
-        ui::ClassRegistry::shared().reset();
     }
 
     // A key window with `root`.
