@@ -160,8 +160,8 @@ class RunLoop {
     bool isLoopThread() const { return std::this_thread::get_id() == thread_; }
     // Makes the calling thread the loop's thread (tests and the host call it at start).
     void bindToCurrentThread() { thread_ = std::this_thread::get_id(); }
-    // Drops every pending task and timer (between tests). Sources stay: their owners remove
-    // them.
+    // Drops every pending task and timer (a platform context's start and end). Sources stay:
+    // their owners remove them.
     void reset();
 
   private:

@@ -218,8 +218,8 @@ class Application {
     double screenBrightness() const { return brightness_; }
     void setScreenBrightness(double brightness);
 
-    // Back to a fresh process (between tests): no delegate, no windows or alerts, the default
-    // 375 x 667 portrait screen, defaults everywhere.
+    // Back to a fresh process (the app quitting: its screens go first): no delegate, no windows
+    // or alerts, the default 375 x 667 portrait screen, defaults everywhere.
     void reset();
 
     // For the platform's controllers.
