@@ -51,16 +51,16 @@ namespace core {
 // `Application::shared` and the rest), which reaches the current context through the service's slot
 // (core/ServiceSlot.h), and each ends with the context, in the order its destructor gives: what a
 // person sees, then the services the screens use, then what those use (the HTTP client, the
-// settings). A new service takes a holder here and a slot; its accessor stops the program if no
-// context holds it.
+// settings). A new service takes a holder here (core::startService and core::endService); its
+// accessor stops the program when no context holds it.
 //
 // The context sits in core so that every program makes the same one, but it knows the higher
 // libraries' services only by name: each is made by its own accessor, in its own library; the
 // context holds it and lets it go.
 //
 // Beside the services stay the process's own: the main run loop and the clock, the notification
-// centre and the background queue. The context takes the main loop for the
-// thread that makes it and drops the loop's tasks and timers when it ends.
+// centre and the background queue. The context takes the main loop for the thread that makes it
+// and drops the loop's tasks and timers when it ends.
 //
 // One context is current at a time, from its construction to its destruction: a program makes
 // one for its whole run before anything else (host/main.cpp), a test one for each test (the
