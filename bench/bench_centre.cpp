@@ -41,6 +41,7 @@
 #include "center/OtherUserCenterViewController.h"
 #include "platform/core/Json.h"
 #include "platform/core/Paths.h"
+#include "platform/core/PlatformContext.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
 #include "platform/net/HttpClient.h"
@@ -379,7 +380,7 @@ int main(int argc, char** argv) {
     const auto home = std::filesystem::temp_directory_path() /
                       ("tornivo-bench-centre-home-" + std::to_string(::getpid()));
     core::Paths::setHome(home);
-    core::RunLoop::main().bindToCurrentThread();
+    const core::PlatformContext platform;
     auto app = std::make_unique<AppContext>();
     core::Settings::shared().set("server", server().base());
     if (!UserInfo::shareInstance().userDataNeedUpdate(
@@ -407,10 +408,8 @@ int main(int argc, char** argv) {
     tags.peakMiB = peakAboveIdleMiB("tags-0", false);
     const bool allRan = bench_support::runBenchmarks();
     benchmark::Shutdown();
-    svc::ImageCache::shared().reset();
     ui::Application::shared().reset();
     app.reset();
-    core::RunLoop::main().reset();
 
     const auto ms = [](const std::vector<Seconds>& values) { return median(values) * 1e3; };
     std::printf(

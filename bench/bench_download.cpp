@@ -33,6 +33,7 @@
 #include "devserver/Router.h"
 #include "devserver/Server.h"
 #include "platform/core/Paths.h"
+#include "platform/core/PlatformContext.h"
 #include "platform/core/RunLoop.h"
 #include "video/download/DownloadManager.h"
 
@@ -275,7 +276,7 @@ void DownloadBig_EngineVsBareLibcurl(benchmark::State& state) {
 int main(int argc, char** argv) {
     const bench_support::Run run(argc, argv);
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    core::RunLoop::main().bindToCurrentThread();
+    const core::PlatformContext platform;
     const AppContext app;
     world();
     // Warm the page cache and the connections once on each side.

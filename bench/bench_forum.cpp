@@ -30,6 +30,7 @@
 #include "forum/PostList.h"
 #include "forum/UserSubjectTableCell.h"
 #include "platform/core/Json.h"
+#include "platform/core/PlatformContext.h"
 #include "platform/ui/TableView.h"
 #include "protocol/Replies.h"
 
@@ -244,6 +245,7 @@ void scrollList(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     const bench_support::Run run(argc, argv);
+    const core::PlatformContext platform;
     const AppContext app;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

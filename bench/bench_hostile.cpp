@@ -22,6 +22,7 @@
 #include "bench/Memory.h"
 #include "bench/Run.h"
 #include "platform/core/Paths.h"
+#include "platform/core/PlatformContext.h"
 #include "platform/core/RunLoop.h"
 #include "platform/media/Player.h"
 #include "platform/services/ImageCache.h"
@@ -180,7 +181,7 @@ int main(int argc, char** argv) {
     const auto home = std::filesystem::temp_directory_path() /
                       ("tornivo-bench-hostile-home-" + std::to_string(::getpid()));
     core::Paths::setHome(home);
-    core::RunLoop::main().bindToCurrentThread();
+    const core::PlatformContext platform;
     bombPng();
     server();
 
@@ -195,7 +196,6 @@ int main(int argc, char** argv) {
     const bool allRan = bench_support::runBenchmarks();
     benchmark::Shutdown();
     svc::ImageCache::shared().reset();
-    core::RunLoop::main().reset();
     std::filesystem::remove_all(home);
 
     std::printf("\nPeak resident memory above idle (target under %.0f MiB):\n", kTargetMiB);

@@ -21,6 +21,7 @@
 #include "bench/LoopbackServer.h"
 #include "bench/Run.h"
 #include "platform/core/Json.h"
+#include "platform/core/PlatformContext.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/HttpClient.h"
 
@@ -328,7 +329,7 @@ void printRatio(const char* what, const Samples& samples, double target, double 
 int main(int argc, char** argv) {
     const bench_support::Run run(argc, argv);
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    core::RunLoop::main().bindToCurrentThread();
+    const core::PlatformContext platform;
     server();
     benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("FormPost_BackToBack", FormPost_BackToBack)

@@ -22,6 +22,7 @@
 #include "machining/generators/MetricWorm.h"
 #include "platform/core/Files.h"
 #include "platform/core/Paths.h"
+#include "platform/core/PlatformContext.h"
 #include "platform/ui/TextField.h"
 
 namespace {
@@ -124,6 +125,7 @@ void ScreenAgainstGeneratorAndWrite(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     const bench_support::Run run(argc, argv);
+    const core::PlatformContext platform;
     const AppContext app;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

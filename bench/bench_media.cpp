@@ -24,6 +24,7 @@ extern "C" {
 #include "bench/DemoMovieBytes.h"
 #include "bench/LoopbackServer.h"
 #include "bench/Run.h"
+#include "platform/core/PlatformContext.h"
 #include "platform/core/RunLoop.h"
 #include "platform/media/Player.h"
 
@@ -146,7 +147,7 @@ void OpenUntilReady_PlayerVsLibavformat(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     const bench_support::Run run(argc, argv);
-    core::RunLoop::main().bindToCurrentThread();
+    const core::PlatformContext platform;
     avformat_network_init();
     server();
     benchmark::Initialize(&argc, argv);

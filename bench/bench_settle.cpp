@@ -12,6 +12,7 @@
 
 #include "bench/Run.h"
 #include "platform/core/Clock.h"
+#include "platform/core/PlatformContext.h"
 #include "platform/core/RunLoop.h"
 #include "platform/driver/Driver.h"
 #include "platform/ui/Label.h"
@@ -59,7 +60,6 @@ double seconds(Clock::time_point since) {
 }
 
 void SettleOnAgainstOff(benchmark::State& state) {
-    core::RunLoop::main().bindToCurrentThread();
     auto window = ui::make<ui::Window>();
     window->setRootViewController(ui::make<ui::NavigationController>(ui::make<ListScreen>()));
     window->makeKeyAndVisible();
@@ -103,6 +103,7 @@ void SettleOnAgainstOff(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     const bench_support::Run run(argc, argv);
+    const core::PlatformContext platform;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

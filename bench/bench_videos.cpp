@@ -37,6 +37,7 @@ extern "C" {
 #include "bench/Run.h"
 #include "platform/core/Json.h"
 #include "platform/core/Paths.h"
+#include "platform/core/PlatformContext.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
 #include "platform/ui/Application.h"
@@ -348,7 +349,7 @@ int main(int argc, char** argv) {
     const auto home = std::filesystem::temp_directory_path() /
                       ("tornivo-bench-videos-home-" + std::to_string(::getpid()));
     core::Paths::setHome(home);
-    core::RunLoop::main().bindToCurrentThread();
+    const core::PlatformContext platform;
     auto app = std::make_unique<AppContext>();
     avformat_network_init();
     core::Settings::shared().set("server", server().base());
@@ -368,7 +369,6 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     ui::Application::shared().reset();
     app.reset();
-    core::RunLoop::main().reset();
 
     const Seconds first = median(grids.firstScreens);
     const Seconds last = median(grids.lastScreens);

@@ -26,6 +26,7 @@
 #include "machining/ProgramFiles.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Paths.h"
+#include "platform/core/PlatformContext.h"
 #include "platform/core/RunLoop.h"
 #include "platform/driver/Driver.h"
 #include "platform/ui/NavigationController.h"
@@ -140,7 +141,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path home = pattern;
     core::Paths::setHome(home);
     core::Clock::setShared(std::make_shared<core::ManualClock>());
-    core::RunLoop::main().bindToCurrentThread();
+    const core::PlatformContext platform;
     {
         const AppContext app;
         Program small;
@@ -194,7 +195,6 @@ int main(int argc, char** argv) {
                                    mistyped <= kCommandTarget));
         window.reset();
     }
-    core::RunLoop::main().reset();
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
     return 0;

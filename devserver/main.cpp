@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
         options.logFile = options.dataDir / "devserver.log";
     }
     // The key the QQ sign-in stand-in signs its tokens with: the app's own QQ key setting.
-    options.qqTokenKey = core::Settings::shared().get("share.qq.appKey");
+    options.qqTokenKey = core::Settings().get("share.qq.appKey");
 
     // Each connection takes a descriptor: as many as the system allows, so that the bound on
     // connections is the server's own.

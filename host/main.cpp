@@ -20,6 +20,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Paths.h"
+#include "platform/core/PlatformContext.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
 #include "platform/driver/Driver.h"
@@ -119,6 +120,8 @@ class Console {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The platform's services, for the whole run: made first, ended last.
+    core::PlatformContext platform;
     std::string script;
     driver::Driver::Options options;
     bool manualClock = false;
@@ -169,7 +172,6 @@ int main(int argc, char** argv) {
     if (manualClock) {
         core::Clock::setShared(std::make_shared<core::ManualClock>(core::SystemClock().wallTime()));
     }
-    core::RunLoop::main().bindToCurrentThread();
     // The person at the terminal has a QQ account: QQ sign-ins succeed with it until `qq cancel`
     // or `qq fail` says otherwise (its avatar's address is on the app's server).
     svc::Share::shared().setLoginAnswer(
@@ -211,9 +213,8 @@ int main(int argc, char** argv) {
         status = Console(driver).run();
     }
     // The screens go while the clock, the run loop and the services they use still exist (a
-    // player lets go of its movie through them).
+    // player lets go of its movie through them); the platform's services go last.
     application.reset();
     app.reset();
-    core::RunLoop::main().reset();
     return status;
 }

@@ -2,12 +2,12 @@
 
 #include "platform/core/Files.h"
 #include "platform/core/Paths.h"
+#include "platform/core/ServiceSlot.h"
 
 namespace core {
 
 Bundle& Bundle::main() {
-    static Bundle bundle;
-    return bundle;
+    return serviceSlot<Bundle>.get("Bundle", [] { return std::shared_ptr<Bundle>(new Bundle); });
 }
 
 const Json& Bundle::info() {
@@ -30,11 +30,6 @@ void Bundle::setObjectForInfoDictionaryKey(Json value, std::string_view key) {
     std::lock_guard lock(mutex_);
     info();
     (*info_)[std::string(key)] = std::move(value);
-}
-
-void Bundle::reset() {
-    std::lock_guard lock(mutex_);
-    info_.reset();
 }
 
 }  // namespace core

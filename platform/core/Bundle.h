@@ -21,8 +21,6 @@ class Bundle {
     Json objectForInfoDictionaryKey(std::string_view key);
     // Replaces one value (tests of another version).
     void setObjectForInfoDictionaryKey(Json value, std::string_view key);
-    // Forgets what was read or set: the next use reads the resources again.
-    void reset();
 
   private:
     Bundle() = default;

@@ -219,7 +219,7 @@ void RunLoop::rebuildPolled() {
     }
 }
 
-void RunLoop::waitForEvents(double realSeconds) {
+bool RunLoop::waitForEvents(double realSeconds) {
     if (polledStale_) {
         rebuildPolled();
     }
@@ -233,10 +233,12 @@ void RunLoop::waitForEvents(double realSeconds) {
         limit = &timeout;
     }
     if (::ppoll(polled_.data(), polled_.size(), limit, nullptr) <= 0) {
-        return;  // the time is up, or a signal came
+        return false;  // the time is up, or a signal came
     }
     const std::uint64_t turn = ++turn_;
+    bool worked = false;
     if (polled_[0].revents != 0) {
+        worked = true;
         std::uint64_t count;
         [[maybe_unused]] const auto read = ::read(wakeFd_, &count, sizeof count);
         wakePending_.store(false);
@@ -273,11 +275,13 @@ void RunLoop::waitForEvents(double realSeconds) {
         source->running = true;
         setPolled(*source);
         source->callback(events);
+        worked = true;
         source->running = false;
         if (sources_.count(id) != 0) {
             setPolled(*source);
         }
     }
+    return worked;
 }
 
 // ---- running
@@ -320,6 +324,21 @@ void RunLoop::runOnce() {
     if (!sources_.empty()) {
         waitForEvents(0);
         runPending();
+    }
+}
+
+bool RunLoop::runUntilQuiet(double realSeconds) {
+    const double realDeadline = realNow() + std::max(0.0, realSeconds);
+    for (;;) {
+        bool worked = runPending();
+        worked = waitForEvents(0) || worked;
+        worked = runPending() || worked;
+        if (!worked) {
+            return true;
+        }
+        if (realNow() >= realDeadline) {
+            return false;
+        }
     }
 }
 

@@ -101,6 +101,11 @@ class RunLoop {
     bool runUntil(const std::function<bool()>& done, double timeoutSeconds = 10.0);
     // Runs until stop() (the host program's loop).
     void run();
+    // Runs until a turn finds nothing to do: no task posted, no timer due (a manual clock is not
+    // moved), no source ready, so that what a peer has sent by now has been read and handled.
+    // Tests check that nothing happened after it. False when the loop still works after
+    // `realSeconds` of real time.
+    bool runUntilQuiet(double realSeconds = 10.0);
 
     // ---- idleness: whether the app has settled, so that a person (or a script) may act.
     //
@@ -155,8 +160,8 @@ class RunLoop {
     bool isLoopThread() const { return std::this_thread::get_id() == thread_; }
     // Makes the calling thread the loop's thread (tests and the host call it at start).
     void bindToCurrentThread() { thread_ = std::this_thread::get_id(); }
-    // Drops every pending task and timer (between tests). Sources stay: their owners remove
-    // them.
+    // Drops every pending task and timer (a platform context's start and end). Sources stay:
+    // their owners remove them.
     void reset();
 
   private:
@@ -185,8 +190,8 @@ class RunLoop {
     double nextTimerDeadline() const;  // on the app's clock
     double realTimerWait() const;      // real seconds until the next real-time timer
     // Polls the sources and the wake-up descriptor for up to `realSeconds` (0: only looks) and
-    // runs the callbacks of the ready sources.
-    void waitForEvents(double realSeconds);
+    // runs the callbacks of the ready sources. True when a callback ran or work was posted.
+    bool waitForEvents(double realSeconds);
     void rebuildPolled();
     void setPolled(const Source& source);
     bool stopRequested();

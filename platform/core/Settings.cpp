@@ -6,12 +6,12 @@
 #include "platform/core/Files.h"
 #include "platform/core/Json.h"
 #include "platform/core/Paths.h"
+#include "platform/core/ServiceSlot.h"
 
 namespace core {
 
 Settings& Settings::shared() {
-    static Settings settings;
-    return settings;
+    return serviceSlot<Settings>.get("Settings", [] { return std::make_shared<Settings>(); });
 }
 
 std::string Settings::environmentName(std::string_view key) {
@@ -65,13 +65,6 @@ std::string Settings::get(std::string_view key, std::string_view fallback) {
 void Settings::set(std::string_view key, std::string_view value) {
     std::lock_guard lock(mutex_);
     overrides_[std::string(key)] = std::string(value);
-}
-
-void Settings::reset() {
-    std::lock_guard lock(mutex_);
-    loaded_ = false;
-    file_.clear();
-    overrides_.clear();
 }
 
 }  // namespace core

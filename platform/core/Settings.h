@@ -19,8 +19,6 @@ class Settings {
     std::optional<std::string> find(std::string_view key);
     std::string get(std::string_view key, std::string_view fallback = "");
     void set(std::string_view key, std::string_view value);
-    // Forgets the file and the values set in code (the home changed, or between tests).
-    void reset();
 
     // The environment variable that overrides `key`.
     static std::string environmentName(std::string_view key);

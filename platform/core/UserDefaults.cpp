@@ -4,26 +4,18 @@
 
 #include "platform/core/Files.h"
 #include "platform/core/Paths.h"
+#include "platform/core/ServiceSlot.h"
 
 namespace core {
 
-namespace {
-std::mutex standardMutex;
-std::unique_ptr<UserDefaults> standardDefaults;
-}  // namespace
-
 UserDefaults& UserDefaults::standard() {
-    std::lock_guard lock(standardMutex);
-    if (!standardDefaults) {
-        standardDefaults =
-            std::make_unique<UserDefaults>(Paths::preferences() / "tornivo.defaults.json");
-    }
-    return *standardDefaults;
+    return serviceSlot<UserDefaults>.get("UserDefaults", [] {
+        return std::make_shared<UserDefaults>(Paths::preferences() / "tornivo.defaults.json");
+    });
 }
 
 void UserDefaults::resetStandard() {
-    std::lock_guard lock(standardMutex);
-    standardDefaults.reset();
+    serviceSlot<UserDefaults>.drop();
 }
 
 UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) {

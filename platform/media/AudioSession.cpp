@@ -2,12 +2,13 @@
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/ServiceSlot.h"
 
 namespace media {
 
 AudioSession& AudioSession::shared() {
-    static AudioSession session;
-    return session;
+    return core::serviceSlot<AudioSession>.get(
+        "AudioSession", [] { return std::shared_ptr<AudioSession>(new AudioSession); });
 }
 
 bool AudioSession::setCategory(Category category) {
@@ -33,11 +34,6 @@ void AudioSession::route(AudioOutput output, RouteChangeReason reason) {
     output_ = output;
     core::NotificationCenter::defaultCenter().post(kAudioSessionRouteChangeNotification, change,
                                                    this);
-}
-
-void AudioSession::reset() {
-    category_ = Category::SoloAmbient;
-    output_ = AudioOutput::Speaker;
 }
 
 const char* outputName(AudioOutput output) {

@@ -27,7 +27,7 @@ struct RouteChange {
 inline constexpr const char* kAudioSessionRouteChangeNotification =
     "AudioSessionRouteChangeNotification";
 
-// The process's audio session, a stand-in: it keeps the category the app asks for, and knows
+// The app's audio session, a stand-in: it keeps the category the app asks for, and knows
 // whether headphones are plugged in. Tests and the host plug and unplug them; the route change
 // reaches observers on the main run loop, whichever thread plugged them.
 class AudioSession {
@@ -45,9 +45,6 @@ class AudioSession {
     // Plugging in plugged headphones (or unplugging none) changes nothing.
     void plugHeadphones();
     void unplugHeadphones();
-
-    // Main thread: solo ambient, the speaker (between tests).
-    void reset();
 
   private:
     AudioSession() = default;

@@ -4,12 +4,13 @@
 #include <cmath>
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/ServiceSlot.h"
 
 namespace media {
 
 SystemVolume& SystemVolume::shared() {
-    static SystemVolume volume;
-    return volume;
+    return core::serviceSlot<SystemVolume>.get(
+        "SystemVolume", [] { return std::shared_ptr<SystemVolume>(new SystemVolume); });
 }
 
 void SystemVolume::setVolume(double volume) {

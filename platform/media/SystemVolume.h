@@ -20,8 +20,6 @@ class SystemVolume {
     // Clamped to 0...1; observers hear of a real change only.
     void setVolume(double volume);
 
-    void reset() { volume_ = kStartVolume; }  // between tests, without notifying
-
   private:
     SystemVolume() = default;
     double volume_ = kStartVolume;

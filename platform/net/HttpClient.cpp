@@ -15,6 +15,7 @@
 
 #include "platform/core/Dispatch.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/ServiceSlot.h"
 #include "platform/core/Text.h"
 #include "platform/net/Reachability.h"
 
@@ -952,24 +953,14 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
 
 // ---------------------------------------------------------------------------------------------
 
-namespace {
-std::atomic<HttpClient*> sharedClient{nullptr};
-}
-
 HttpClient::HttpClient() : HttpClient(Options{}) {}
 
 HttpClient::HttpClient(Options options) : options_(options) {
-    // Made first so that they outlive a client kept in a static.
-    core::RunLoop::main();
-    NetworkActivityIndicator::shared();
     initCurlOnce();
     core_ = std::make_shared<Core>(options_);
 }
 
 HttpClient::~HttpClient() {
-    if (sharedClient.load() == this) {
-        sharedClient = nullptr;
-    }
     core_->shutDown();
 }
 
@@ -979,13 +970,8 @@ void HttpClient::reset() {
 }
 
 HttpClient& HttpClient::shared() {
-    static HttpClient client;
-    sharedClient = &client;
-    return client;
-}
-
-HttpClient* HttpClient::sharedIfMade() {
-    return sharedClient.load();
+    return core::serviceSlot<HttpClient>.get("HttpClient",
+                                             [] { return std::make_shared<HttpClient>(); });
 }
 
 HttpClient::RequestId HttpClient::send(Request request, Completion completion) {

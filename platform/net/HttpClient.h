@@ -175,10 +175,8 @@ class HttpClient {
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // The process's client for the request layer.
+    // The platform context's client, for the request layer and the platform's services.
     static HttpClient& shared();
-    // The shared client when it has been made, else nullptr (test teardown).
-    static HttpClient* sharedIfMade();
 
     // Starts a request; returns its id (never 0).
     RequestId send(Request request, Completion completion);

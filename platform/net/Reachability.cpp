@@ -1,12 +1,13 @@
 #include "platform/net/Reachability.h"
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/ServiceSlot.h"
 
 namespace net {
 
 Reachability& Reachability::shared() {
-    static Reachability reachability;
-    return reachability;
+    return core::serviceSlot<Reachability>.get(
+        "Reachability", [] { return std::shared_ptr<Reachability>(new Reachability); });
 }
 
 void Reachability::setStatus(NetworkStatus status) {
@@ -16,8 +17,9 @@ void Reachability::setStatus(NetworkStatus status) {
 }
 
 NetworkActivityIndicator& NetworkActivityIndicator::shared() {
-    static NetworkActivityIndicator indicator;
-    return indicator;
+    return core::serviceSlot<NetworkActivityIndicator>.get("NetworkActivityIndicator", [] {
+        return std::shared_ptr<NetworkActivityIndicator>(new NetworkActivityIndicator);
+    });
 }
 
 }  // namespace net

@@ -24,8 +24,6 @@ class Reachability {
 
     // Main thread: sets the status and, when it differs, posts kChangedNotification.
     void setStatus(NetworkStatus status);
-    // Back to Wi-Fi without a notification (between tests).
-    void reset() { status_ = NetworkStatus::ReachableViaWiFi; }
 
   private:
     Reachability() = default;
@@ -33,7 +31,8 @@ class Reachability {
 };
 
 // The status bar's network activity indicator. Once enabled, it shows while any request of an
-// HttpClient is in flight; the UI reads isVisible(). The client counts its requests in and out.
+// HttpClient is in flight; the UI reads isVisible(). The client counts its requests in and out:
+// every client ends before the platform context's indicator does.
 class NetworkActivityIndicator {
   public:
     static NetworkActivityIndicator& shared();
@@ -45,8 +44,6 @@ class NetworkActivityIndicator {
 
     void requestStarted() { ++inFlight_; }
     void requestFinished() { --inFlight_; }
-    // Disabled (between tests). The count stays: it belongs to the clients' live requests.
-    void reset() { enabled_ = false; }
 
   private:
     NetworkActivityIndicator() = default;

@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "platform/core/Clock.h"
+#include "platform/core/ServiceSlot.h"
 #include "platform/services/Records.h"
 
 namespace svc {
 
 Analytics& Analytics::shared() {
-    static Analytics analytics;
-    return analytics;
+    return core::serviceSlot<Analytics>.get(
+        "Analytics", [] { return std::shared_ptr<Analytics>(new Analytics); });
 }
 
 void Analytics::configure(Configuration configuration) {
@@ -59,14 +60,6 @@ std::vector<std::string> Analytics::pages(Event::Kind kind) const {
         }
     }
     return out;
-}
-
-void Analytics::reset() {
-    configuration_.reset();
-    started_ = false;
-    userId_.reset();
-    events_.clear();
-    open_.clear();
 }
 
 }  // namespace svc

@@ -48,8 +48,6 @@ class Analytics {
     std::vector<std::string> pages(Event::Kind kind) const;
     void clearEvents() { events_.clear(); }
 
-    void reset();
-
   private:
     Analytics() = default;
 

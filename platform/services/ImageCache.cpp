@@ -9,6 +9,8 @@
 #include "platform/core/Files.h"
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/ServiceSlot.h"
+#include "platform/core/Weak.h"
 #include "platform/net/HttpClient.h"
 #include "platform/services/Sha256.h"
 #include "platform/ui/Image.h"
@@ -30,16 +32,15 @@ bool isWebAddress(const std::string& url) {
 
 }  // namespace
 
-ImageCache::ImageCache() {
-    // Made first so that they outlive the cache: statics end in the reverse order of their
-    // making, and the cache's loads hold the run loop's busy tokens and the client's requests.
-    core::RunLoop::main();
-    net::HttpClient::shared();
+ImageCache::ImageCache() = default;
+
+ImageCache::~ImageCache() {
+    cancelLoads();
 }
 
 ImageCache& ImageCache::shared() {
-    static ImageCache cache;
-    return cache;
+    return core::serviceSlot<ImageCache>.get(
+        "ImageCache", [] { return std::shared_ptr<ImageCache>(new ImageCache); });
 }
 
 std::filesystem::path ImageCache::directory() {
@@ -120,11 +121,12 @@ ImageCache::Need ImageCache::needOf(std::optional<ui::Size> shownIn) {
 
 void ImageCache::load(const std::string& url, Need need, Completion completion) {
     if (!isWebAddress(url)) {
-        core::RunLoop::main().post([generation = generation_.load(), completion] {
-            if (completion && generation == shared().generation_) {
-                completion(nullptr, Source::None);
-            }
-        });
+        core::RunLoop::main().post(core::weakCallback(
+            this, [generation = generation_.load(), completion](ImageCache& cache) {
+                if (completion && generation == cache.generation_) {
+                    completion(nullptr, Source::None);
+                }
+            }));
         return;
     }
     auto [it, first] = loads_.try_emplace(url);
@@ -144,23 +146,34 @@ void ImageCache::load(const std::string& url, Need need, Completion completion) 
 void ImageCache::readFromDisk(const std::string& url, Need need) {
     const auto path = directory() / fileName(url);
     const std::uint64_t generation = generation_;
-    queue_.async([this, url, path, need, generation] {
+    // The queue ends with the cache; what it posts back finds the cache only while it lives.
+    queue_.async([self = weak_from_this(), url, path, need, generation] {
         std::shared_ptr<ui::Image> image;
         if (auto bytes = core::readFile(path)) {
             image = ui::Image::decode(*bytes, 1, need);
         }
-        core::RunLoop::main().post([this, url, need, generation, image = std::move(image)] {
-            if (generation != generation_) {
+        backOnLoop(self, url, generation, std::move(image), Source::Disk);
+    });
+}
+
+void ImageCache::backOnLoop(std::weak_ptr<ImageCache> self, std::string url,
+                            std::uint64_t generation, std::shared_ptr<ui::Image> image,
+                            Source source) {
+    core::RunLoop::main().post(core::weakCallback(
+        std::move(self),
+        [url = std::move(url), generation, image = std::move(image), source](ImageCache& cache) {
+            if (generation != cache.generation_) {
                 return;
             }
             if (image) {
-                remember(url, image);
-                finish(url, image, Source::Disk);
+                cache.remember(url, image);
+                cache.finish(url, image, source);
+            } else if (source == Source::Disk) {
+                cache.download(url);  // not on the disk: from the network
             } else {
-                download(url);
+                cache.finish(url, nullptr, Source::None);
             }
-        });
-    });
+        }));
 }
 
 void ImageCache::download(const std::string& url) {
@@ -177,19 +190,20 @@ void ImageCache::download(const std::string& url) {
     };
     const std::uint64_t generation = generation_;
     const auto id = net::HttpClient::shared().send(
-        std::move(request), [this, url, bytes, generation](net::Result result) {
-            if (generation != generation_) {
+        std::move(request),
+        core::weakCallback(this, [url, bytes, generation](ImageCache& cache, net::Result result) {
+            if (generation != cache.generation_) {
                 return;
             }
-            if (auto it = loads_.find(url); it != loads_.end()) {
+            if (auto it = cache.loads_.find(url); it != cache.loads_.end()) {
                 it->second.request = 0;
             }
             if (!result.ok()) {
-                finish(url, nullptr, Source::None);
+                cache.finish(url, nullptr, Source::None);
                 return;
             }
-            decodeDownload(url, bytes);
-        });
+            cache.decodeDownload(url, bytes);
+        }));
     if (auto it = loads_.find(url); it != loads_.end()) {
         it->second.request = id;
     }
@@ -200,21 +214,14 @@ void ImageCache::decodeDownload(const std::string& url, std::shared_ptr<std::str
     const std::uint64_t generation = generation_;
     const auto it = loads_.find(url);
     const Need need = it != loads_.end() ? it->second.need : std::nullopt;
-    queue_.async([this, url, path, bytes, need, generation] {
+    queue_.async([this, self = weak_from_this(), url, path, bytes, need, generation] {
         auto image = ui::Image::decode(*bytes, 1, need);
-        // Only what decodes is kept; the file is written before anyone hears of the picture.
+        // Only what decodes is kept; the file is written before anyone hears of the picture. The
+        // queue ends with the cache: `this` is whole here.
         if (image && generation == generation_) {
             core::writeFileAtomically(path, *bytes);
         }
-        core::RunLoop::main().post([this, url, need, generation, image = std::move(image)] {
-            if (generation != generation_) {
-                return;
-            }
-            if (image) {
-                remember(url, image);
-            }
-            finish(url, image, image ? Source::Network : Source::None);
-        });
+        backOnLoop(self, url, generation, std::move(image), Source::Network);
     });
 }
 
@@ -309,29 +316,33 @@ void ImageCache::clearMemory() {
 void ImageCache::clearDisk(std::function<void()> completion) {
     const auto folder = directory();
     const std::uint64_t generation = generation_;
-    queue_.async([folder, generation, completion = std::move(completion)] {
+    queue_.async([self = weak_from_this(), folder, generation, completion = std::move(completion)] {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
             std::filesystem::remove_all(entry.path(), error);
         }
-        core::RunLoop::main().post([generation, completion] {
-            if (completion && generation == shared().generation_) {
-                completion();
-            }
-        });
+        core::RunLoop::main().post(
+            core::weakCallback(self, [generation, completion](ImageCache& cache) {
+                if (completion && generation == cache.generation_) {
+                    completion();
+                }
+            }));
     });
 }
 
-void ImageCache::reset() {
+void ImageCache::cancelLoads() {
     ++generation_;
-    if (auto* client = net::HttpClient::sharedIfMade()) {
-        for (const auto& [url, load] : loads_) {
-            if (load.request != 0) {
-                client->cancel(load.request);
-            }
+    auto& client = net::HttpClient::shared();
+    for (const auto& [url, load] : loads_) {
+        if (load.request != 0) {
+            client.cancel(load.request);
         }
     }
     loads_.clear();
+}
+
+void ImageCache::reset() {
+    cancelLoads();
     views_.clear();
     clearMemory();
     memoryLimit_ = kDefaultMemoryLimit;

@@ -38,7 +38,7 @@ namespace svc {
 // size in points either way. A picture in memory answers a later need only when it covers it;
 // otherwise it is decoded again from the disk. Loads of one address share one decoding: a
 // download is decoded for all that wait on it, a file on the disk for the first.
-class ImageCache {
+class ImageCache : public std::enable_shared_from_this<ImageCache> {
   public:
     enum class Source { None, Memory, Disk, Network };
     // The picture, or none when it could not be loaded.
@@ -80,11 +80,17 @@ class ImageCache {
     static std::string fileName(const std::string& url);
 
     // Drops every load in progress (their completions never run), empties the memory and waits
-    // for the background queue (between tests). The disk cache stays.
+    // for the background queue. The disk cache stays.
     void reset();
+
+    // Its loads end with it: their completions never run.
+    ~ImageCache();
+    ImageCache(const ImageCache&) = delete;
+    ImageCache& operator=(const ImageCache&) = delete;
 
   private:
     ImageCache();
+    void cancelLoads();
 
     // Pixels to cover; none: the whole picture.
     using Need = std::optional<ui::codec::Cover>;
@@ -112,11 +118,17 @@ class ImageCache {
     void readFromDisk(const std::string& url, Need need);
     void download(const std::string& url);
     void decodeDownload(const std::string& url, std::shared_ptr<std::string> bytes);
+    // Hands a picture read off the loop (none: unreadable) back to it, for a load of this
+    // generation of a cache that still lives: remembered and told as from `source`; a picture
+    // not on the disk is downloaded next.
+    static void backOnLoop(std::weak_ptr<ImageCache> self, std::string url,
+                           std::uint64_t generation, std::shared_ptr<ui::Image> image,
+                           Source source);
     void finish(const std::string& url, std::shared_ptr<ui::Image> image, Source source);
     void remember(const std::string& url, std::shared_ptr<ui::Image> image);
     void trimMemory();
 
-    // Bumped by reset(): work started before it is dropped when it comes back.
+    // Bumped by reset() and at the end: work started before it is dropped when it comes back.
     std::atomic<std::uint64_t> generation_{0};
     std::unordered_map<std::string, Load> loads_;
     std::unordered_map<std::string, Cached> memory_;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/core/Paths.h"
+#include "platform/core/ServiceSlot.h"
 #include "platform/core/Settings.h"
 #include "platform/core/Weak.h"
 #include "platform/services/Output.h"
@@ -43,8 +44,8 @@ std::filesystem::path freshCopyName(const std::filesystem::path& file) {
 }  // namespace
 
 Camera& Camera::shared() {
-    static Camera camera;
-    return camera;
+    return core::serviceSlot<Camera>.get("Camera",
+                                         [] { return std::shared_ptr<Camera>(new Camera); });
 }
 
 bool Camera::isAvailable() const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/RunLoop.h"
+#include "platform/core/ServiceSlot.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Responder.h"
@@ -79,8 +80,8 @@ bool scrollIntoSight(ui::View& field, double bottom) {
 }  // namespace
 
 KeyboardManager& KeyboardManager::shared() {
-    static KeyboardManager manager;
-    return manager;
+    return core::serviceSlot<KeyboardManager>.get(
+        "KeyboardManager", [] { return std::shared_ptr<KeyboardManager>(new KeyboardManager); });
 }
 
 KeyboardManager::KeyboardManager() {
@@ -209,15 +210,9 @@ void KeyboardManager::removeOutsideTap() {
     }
 }
 
-void KeyboardManager::reset() {
+KeyboardManager::~KeyboardManager() {
     restore();
     removeOutsideTap();
-    enabled_ = false;
-    resignOnTouchOutside_ = false;
-    autoToolbar_ = true;
-    toolbarUsesFieldTint_ = false;
-    toolbarTint_.reset();
-    distance_ = kDefaultDistance;
 }
 
 }  // namespace svc

@@ -48,8 +48,10 @@ class KeyboardManager {
     std::shared_ptr<ui::View> liftedView() const { return lifted_.lock(); }
     double liftDistance() const { return liftedView() ? lift_ : 0; }
 
-    // Switched off, default settings, nothing lifted.
-    void reset();
+    // Puts back what it lifted and takes its tap off the window.
+    ~KeyboardManager();
+    KeyboardManager(const KeyboardManager&) = delete;
+    KeyboardManager& operator=(const KeyboardManager&) = delete;
 
   private:
     KeyboardManager();

@@ -1,13 +1,14 @@
 #include "platform/services/PhotoAlbum.h"
 
 #include "platform/core/RunLoop.h"
+#include "platform/core/ServiceSlot.h"
 #include "platform/services/Output.h"
 
 namespace svc {
 
 PhotoAlbum& PhotoAlbum::shared() {
-    static PhotoAlbum album;
-    return album;
+    return core::serviceSlot<PhotoAlbum>.get(
+        "PhotoAlbum", [] { return std::shared_ptr<PhotoAlbum>(new PhotoAlbum); });
 }
 
 void PhotoAlbum::saveImage(std::shared_ptr<ui::Image> image, Completion completion) {
@@ -26,11 +27,6 @@ void PhotoAlbum::saveImage(std::shared_ptr<ui::Image> image, Completion completi
         core::RunLoop::main().post(
             [completion = std::move(completion), error = std::move(error)] { completion(error); });
     }
-}
-
-void PhotoAlbum::reset() {
-    saved_.clear();
-    failure_.reset();
 }
 
 }  // namespace svc

@@ -26,8 +26,6 @@ class PhotoAlbum {
     // Every later save fails with this description (none: saves succeed again).
     void setFailure(std::optional<std::string> description) { failure_ = std::move(description); }
 
-    void reset();
-
   private:
     PhotoAlbum() = default;
     std::vector<std::shared_ptr<ui::Image>> saved_;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/core/ServiceSlot.h"
+#include "platform/core/Weak.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/View.h"
 
@@ -14,8 +16,8 @@ PopupPresenter::PopupPresenter()
           [this](const core::Notification&) { dismiss(false); })) {}
 
 PopupPresenter& PopupPresenter::shared() {
-    static PopupPresenter presenter;
-    return presenter;
+    return core::serviceSlot<PopupPresenter>.get(
+        "PopupPresenter", [] { return std::shared_ptr<PopupPresenter>(new PopupPresenter); });
 }
 
 void PopupPresenter::show(std::shared_ptr<ui::View> content, bool, Options options,
@@ -37,11 +39,12 @@ void PopupPresenter::show(std::shared_ptr<ui::View> content, bool, Options optio
     auto dim = ui::make<ui::View>(window_->bounds());
     dim->setBackgroundColor(ui::Color::black(options.dimAlpha));
     if (options.dismissOnTapOutside) {
-        dim->addGestureRecognizer(ui::make<ui::TapGestureRecognizer>([this, generation](auto&) {
-            if (generation == generation_) {
-                dismiss(true);
-            }
-        }));
+        dim->addGestureRecognizer(ui::make<ui::TapGestureRecognizer>(
+            core::weakCallback(this, [generation](PopupPresenter& presenter) {
+                if (generation == presenter.generation_) {
+                    presenter.dismiss(true);
+                }
+            })));
     }
     window_->addSubview(dim);
     content_->removeFromSuperview();
@@ -54,6 +57,7 @@ void PopupPresenter::show(std::shared_ptr<ui::View> content, bool, Options optio
     if (options.autoDismissAfter > 0) {
         autoDismiss_ = core::ScopedTimer(
             core::RunLoop::main().schedule(options.autoDismissAfter, [this, generation] {
+                // The timer ends with the presenter.
                 if (generation == generation_) {
                     dismiss(true);
                 }
@@ -80,11 +84,11 @@ void PopupPresenter::dismiss(bool animated) {
     auto window = window_;
     ui::View::animate(
         kAnimationDuration, [window] { window->setAlpha(0); },
-        [this, generation](bool) {
-            if (generation == generation_ && leaving_) {
-                tearDown();
+        core::weakCallback(this, [generation](PopupPresenter& presenter) {
+            if (generation == presenter.generation_ && presenter.leaving_) {
+                presenter.tearDown();
             }
-        });
+        }));
 }
 
 bool PopupPresenter::isShowing() const {
@@ -113,9 +117,8 @@ void PopupPresenter::tearDown() {
     }
 }
 
-void PopupPresenter::reset() {
+PopupPresenter::~PopupPresenter() {
     tearDown();
-    generation_ = 0;
 }
 
 }  // namespace svc

@@ -35,7 +35,7 @@ struct PopupOptions {
 //     svc::PopupPresenter::shared().dismiss();              // its cancel button
 //     svc::PopupPresenter::shared().show(toast, true, {.dismissOnTapOutside = false,
 //                                                     .autoDismissAfter = 1.5});
-class PopupPresenter {
+class PopupPresenter : public std::enable_shared_from_this<PopupPresenter> {
   public:
     // The popup's window stands above the app's normal windows.
     static constexpr ui::WindowLevel kWindowLevel = ui::kWindowLevelNormal + 1;
@@ -47,7 +47,8 @@ class PopupPresenter {
     static PopupPresenter& shared();
 
     // Shows `content` centred on the screen (its size kept). `onDismiss` runs once, when this
-    // content has gone: dismissed, replaced by another, or at reset. A null content shows nothing.
+    // content has gone: dismissed, replaced by another, or when the presenter goes. A null content
+    // shows nothing.
     void show(std::shared_ptr<ui::View> content, bool animated = true, Options options = {},
               std::function<void()> onDismiss = {});
     void show(std::shared_ptr<ui::View> content, bool animated, std::function<void()> onDismiss) {
@@ -64,9 +65,8 @@ class PopupPresenter {
     // The popup's window while one shows, or none.
     const std::shared_ptr<ui::Window>& window() const { return window_; }
 
-    // Nothing shown, no timers (between tests).
-    void reset();
-
+    // Takes the popup away at once.
+    ~PopupPresenter();
     PopupPresenter(const PopupPresenter&) = delete;
     PopupPresenter& operator=(const PopupPresenter&) = delete;
 

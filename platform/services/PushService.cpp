@@ -5,7 +5,9 @@
 #include "platform/core/Files.h"
 #include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/ServiceSlot.h"
 #include "platform/core/Text.h"
+#include "platform/core/Weak.h"
 #include "platform/services/Output.h"
 #include "platform/services/Records.h"
 #include "platform/ui/Application.h"
@@ -114,8 +116,8 @@ bool canDeliver() {
 }  // namespace
 
 PushService& PushService::shared() {
-    static PushService service;
-    return service;
+    return core::serviceSlot<PushService>.get(
+        "PushService", [] { return std::shared_ptr<PushService>(new PushService); });
 }
 
 std::filesystem::path PushService::stateFile() {
@@ -192,12 +194,9 @@ void PushService::registerForRemoteNotificationTypes(NotificationTypes types,
 void PushService::phoneRegisters() {
     ui::Application::shared().registerForRemoteNotifications();
     // The phone answers later, on the main loop, with this device's token.
-    core::RunLoop::main().post([generation = generation_] {
-        auto& service = shared();
-        if (service.generation_ == generation) {
-            ui::Application::shared().deliverDeviceToken(service.deviceToken());
-        }
-    });
+    core::RunLoop::main().post(core::weakCallback(this, [](PushService& service) {
+        ui::Application::shared().deliverDeviceToken(service.deviceToken());
+    }));
 }
 
 void PushService::registerDeviceToken(const std::vector<std::uint8_t>& token) {
@@ -270,15 +269,12 @@ void PushService::present(core::Json payload, bool remote) {
     const PushNotification notification{payload, remote};
     delegate->pushWillPresentNotification(
         notification,
-        [generation = generation_, payload = std::move(payload)](NotificationTypes options) {
-            auto& service = shared();
-            if (service.generation_ != generation) {
-                return;
-            }
-            keepRecord(service.presentations_, options);
-            ++service.presented_;
-            service.show(payload, options, "in front");
-        });
+        core::weakCallback(
+            this, [payload = std::move(payload)](PushService& service, NotificationTypes options) {
+                keepRecord(service.presentations_, options);
+                ++service.presented_;
+                service.show(payload, options, "in front");
+            }));
 }
 
 void PushService::deliverRemoteNotification(core::Json payload) {
@@ -341,20 +337,6 @@ bool PushService::launchWithNotification(const core::Json& payload) {
             PushNotificationResponse{PushNotification{payload, true}}, [] {});
     }
     return launched;
-}
-
-void PushService::reset() {
-    ++generation_;
-    setup_.reset();
-    registrations_.clear();
-    delegate_.reset();
-    tokens_.clear();
-    registrationID_.clear();
-    handled_.clear();
-    listed_.clear();
-    locals_.clear();
-    presentations_.clear();
-    badge_ = 0;
 }
 
 }  // namespace svc

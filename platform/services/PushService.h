@@ -62,7 +62,7 @@ class PushServiceDelegate {
 // delegate's remote-notification event), as a tap (the delegate's response event, or the app
 // delegate on older systems), and a launch by a tap. What a person would see (banners, sounds,
 // the icon badge) is printed.
-class PushService {
+class PushService : public std::enable_shared_from_this<PushService> {
   public:
     struct Setup {
         core::Json launchOptions;
@@ -142,8 +142,6 @@ class PushService {
     // The alert text of a payload ("ios" -> "alert", else "aps" -> "alert"), or empty.
     static std::string alertText(const core::Json& payload);
 
-    void reset();
-
   private:
     PushService() = default;
     void phoneRegisters();
@@ -164,8 +162,6 @@ class PushService {
     std::vector<NotificationTypes> presentations_;
     std::uint64_t presented_ = 0;  // how many notifications were shown in front, ever
     long long badge_ = 0;
-    // Bumped by reset(), so a token delivery posted before it does not arrive after it.
-    std::uint64_t generation_ = 0;
 };
 
 }  // namespace svc

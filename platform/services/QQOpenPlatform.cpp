@@ -1,5 +1,6 @@
 #include "platform/services/QQOpenPlatform.h"
 
+#include "platform/core/ServiceSlot.h"
 #include "platform/core/Text.h"
 #include "platform/services/Records.h"
 #include "platform/services/Share.h"
@@ -7,8 +8,8 @@
 namespace svc {
 
 QQOpenPlatform& QQOpenPlatform::shared() {
-    static QQOpenPlatform platform;
-    return platform;
+    return core::serviceSlot<QQOpenPlatform>.get(
+        "QQOpenPlatform", [] { return std::shared_ptr<QQOpenPlatform>(new QQOpenPlatform); });
 }
 
 bool QQOpenPlatform::handleOpenURL(const std::string& url) {

@@ -20,8 +20,6 @@ class QQOpenPlatform {
     bool handleOpenURL(const std::string& url);
     const std::vector<HandledURL>& handledURLs() const { return urls_; }
 
-    void reset() { urls_.clear(); }
-
   private:
     QQOpenPlatform() = default;
     std::vector<HandledURL> urls_;

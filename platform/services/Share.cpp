@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/RunLoop.h"
+#include "platform/core/ServiceSlot.h"
 #include "platform/core/Text.h"
 #include "platform/services/Output.h"
 #include "platform/services/Records.h"
@@ -65,8 +66,7 @@ void complete(std::function<void(const Response&)> completion, Response response
 }  // namespace
 
 Share& Share::shared() {
-    static Share share;
-    return share;
+    return core::serviceSlot<Share>.get("Share", [] { return std::shared_ptr<Share>(new Share); });
 }
 
 void Share::configure(std::string appKey) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/ServiceSlot.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TouchDispatch.h"
@@ -19,8 +20,7 @@ void post(const char* name, std::any object = {}) {
 // ---- Device ----
 
 Device& Device::current() {
-    static Device device;
-    return device;
+    return core::serviceSlot<Device>.get("Device", [] { return std::make_shared<Device>(); });
 }
 
 void Device::setOrientation(DeviceOrientation orientation) {
@@ -42,6 +42,7 @@ void Device::endGeneratingDeviceOrientationNotifications() {
 
 void Device::reset() {
     orientation_ = DeviceOrientation::Portrait;
+    screenSize_ = kScreenSize;
     generating_ = 0;
     systemVersion_ = "12.0";
 }
@@ -59,8 +60,8 @@ std::shared_ptr<View> StatusBar::hitTest(Point) {
 // ---- Application ----
 
 Application& Application::shared() {
-    static Application application;
-    return application;
+    return core::serviceSlot<Application>.get(
+        "Application", [] { return std::shared_ptr<Application>(new Application); });
 }
 
 Application::Application() : statusBar_(ui::make<StatusBar>()) {
@@ -524,7 +525,6 @@ void Application::reset() {
     opened_.clear();
     output_ = nullptr;
     registeredForRemote_ = false;
-    Screen::setSize({375, 667});
     orientation_ = InterfaceOrientation::Portrait;
     supported_ = kOrientationMaskAllButUpsideDown;
     brightness_ = 0.5;

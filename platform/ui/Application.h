@@ -45,9 +45,11 @@ enum class DeviceOrientation {
     FaceDown = 6,
 };
 
-// The phone itself: its orientation and system version.
+// The phone itself: its orientation, its screen's size (ui::Screen) and its system version.
 class Device {
   public:
+    static constexpr Size kScreenSize{375, 667};
+
     static Device& current();
 
     DeviceOrientation orientation() const { return orientation_; }
@@ -64,10 +66,14 @@ class Device {
     const std::string& systemVersion() const { return systemVersion_; }
     void setSystemVersion(std::string version) { systemVersion_ = std::move(version); }
 
+    Size screenSize() const { return screenSize_; }
+    void setScreenSize(Size size) { screenSize_ = size; }
+
     void reset();
 
   private:
     DeviceOrientation orientation_ = DeviceOrientation::Portrait;
+    Size screenSize_ = kScreenSize;
     int generating_ = 0;
     std::string systemVersion_ = "12.0";
 };
@@ -212,8 +218,8 @@ class Application {
     double screenBrightness() const { return brightness_; }
     void setScreenBrightness(double brightness);
 
-    // Back to a fresh process (between tests): no delegate, no windows or alerts, the default
-    // 375 x 667 portrait screen, defaults everywhere.
+    // Back to a fresh process (the app quitting: its screens go first): no delegate, no windows
+    // or alerts, the default 375 x 667 portrait screen, defaults everywhere.
     void reset();
 
     // For the platform's controllers.

@@ -2,13 +2,14 @@
 
 #include <set>
 
+#include "platform/core/ServiceSlot.h"
 #include "platform/ui/ViewController.h"
 
 namespace ui {
 
 ClassRegistry& ClassRegistry::shared() {
-    static ClassRegistry registry;
-    return registry;
+    return core::serviceSlot<ClassRegistry>.get("ClassRegistry",
+                                                [] { return std::make_shared<ClassRegistry>(); });
 }
 
 void ClassRegistry::registerClass(const std::string& name, const std::string& directBase,

@@ -15,7 +15,8 @@ class ViewController;
 
 // Screens by class name, for the places that open a screen named in data (menu rows, type
 // lists) or one they may not include. Each entry knows its direct base class, which answers "is
-// the direct base X", and makes its screen from the parameters the screen takes.
+// the direct base X", and makes its screen from the parameters the screen takes. The platform
+// context's: empty at its start, filled by the app context's (app/LayerHooks).
 class ClassRegistry {
   public:
     // Makes a screen from its parameters: a JSON object whose keys the registering code names;

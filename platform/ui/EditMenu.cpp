@@ -1,5 +1,6 @@
 #include "platform/ui/EditMenu.h"
 
+#include "platform/core/ServiceSlot.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/SystemText.h"
 #include "platform/ui/View.h"
@@ -7,8 +8,7 @@
 namespace ui {
 
 EditMenu& EditMenu::shared() {
-    static EditMenu menu;
-    return menu;
+    return core::serviceSlot<EditMenu>.get("EditMenu", [] { return std::make_shared<EditMenu>(); });
 }
 
 std::vector<MenuItem> EditMenu::standardItems() {
@@ -81,13 +81,6 @@ bool EditMenu::performItem(const std::string& title) {
         }
     }
     return false;
-}
-
-void EditMenu::reset() {
-    items_.clear();
-    visible_ = false;
-    rect_ = {};
-    view_.reset();
 }
 
 }  // namespace ui

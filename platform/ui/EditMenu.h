@@ -45,8 +45,6 @@ class EditMenu {
     // along the chain that can perform its action does. False when no such item is offered.
     bool performItem(const std::string& title);
 
-    void reset();
-
   private:
     Responder* performer(const std::string& action) const;
 

@@ -2,11 +2,9 @@
 
 #include <cstdio>
 
-namespace ui {
+#include "platform/ui/Application.h"
 
-namespace {
-Size screenSize{375, 667};
-}  // namespace
+namespace ui {
 
 std::string Color::hex() const {
     char text[32];
@@ -23,10 +21,10 @@ std::string Color::hex() const {
 }
 
 Size Screen::size() {
-    return screenSize;
+    return Device::current().screenSize();
 }
 void Screen::setSize(Size size) {
-    screenSize = size;
+    Device::current().setScreenSize(size);
 }
 
 }  // namespace ui

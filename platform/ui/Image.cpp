@@ -9,14 +9,24 @@
 
 #include "platform/core/Files.h"
 #include "platform/core/Paths.h"
+#include "platform/core/ServiceSlot.h"
 #include "platform/ui/ImageCodec.h"
 
 namespace ui {
 
+// The pictures loaded by name, the platform context's.
+class NamedImages {
+  public:
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<Image>> cache;
+};
+
 namespace {
 
-std::mutex namedMutex;
-std::map<std::string, std::shared_ptr<Image>> namedCache;
+NamedImages& namedImages() {
+    return core::serviceSlot<NamedImages>.get("Image::named",
+                                              [] { return std::make_shared<NamedImages>(); });
+}
 
 double scaleFromFileName(const std::filesystem::path& path) {
     const std::string stem = path.stem().string();
@@ -122,8 +132,9 @@ Image::Photo Image::photoFromFile(const std::filesystem::path& path) {
 }
 
 std::shared_ptr<Image> Image::named(const std::string& name) {
-    std::lock_guard lock(namedMutex);
-    if (auto it = namedCache.find(name); it != namedCache.end()) {
+    auto& named = namedImages();
+    std::lock_guard lock(named.mutex);
+    if (auto it = named.cache.find(name); it != named.cache.end()) {
         return it->second;
     }
     std::shared_ptr<Image> found;
@@ -163,13 +174,14 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
         found =
             std::make_shared<Image>(Private{}, 0, 0, std::vector<std::uint8_t>{}, 1, name, true);
     }
-    namedCache[name] = found;
+    named.cache[name] = found;
     return found;
 }
 
 void Image::clearNamedCache() {
-    std::lock_guard lock(namedMutex);
-    namedCache.clear();
+    auto& named = namedImages();
+    std::lock_guard lock(named.mutex);
+    named.cache.clear();
 }
 
 const std::vector<std::uint8_t>& Image::pixels() const {

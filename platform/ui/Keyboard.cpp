@@ -1,14 +1,15 @@
 #include "platform/ui/Keyboard.h"
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/ServiceSlot.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/Text.h"
 
 namespace ui {
 
 Keyboard& Keyboard::shared() {
-    static Keyboard keyboard;
-    return keyboard;
+    return core::serviceSlot<Keyboard>.get("Keyboard",
+                                           [] { return std::shared_ptr<Keyboard>(new Keyboard); });
 }
 
 namespace {
@@ -108,18 +109,6 @@ void Keyboard::endFocusChange() {
         hideDeferred_ = false;
         hide();
     }
-}
-
-void Keyboard::reset() {
-    if (inputView_) {
-        inputView_->removeFromSuperview();
-    }
-    inputView_.reset();
-    host_.reset();
-    visible_ = false;
-    frame_ = {};
-    focusChanges_ = 0;
-    hideDeferred_ = false;
 }
 
 bool becomeTextInputFirstResponder(View& view, const std::function<bool()>& shouldBegin) {

@@ -78,9 +78,6 @@ class Keyboard {
     void beginFocusChange();
     void endFocusChange();
 
-    // Hidden, no input view, no notifications (between tests).
-    void reset();
-
   private:
     Keyboard() = default;
     void post(const char* name, const KeyboardInfo& info);

@@ -1,10 +1,12 @@
 #include "platform/ui/Pasteboard.h"
 
+#include "platform/core/ServiceSlot.h"
+
 namespace ui {
 
 Pasteboard& Pasteboard::general() {
-    static Pasteboard pasteboard;
-    return pasteboard;
+    return core::serviceSlot<Pasteboard>.get("Pasteboard",
+                                             [] { return std::make_shared<Pasteboard>(); });
 }
 
 // Copying one kind replaces what was there, as a new copy does.

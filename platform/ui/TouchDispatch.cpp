@@ -7,21 +7,35 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/ServiceSlot.h"
 #include "platform/ui/GestureArena.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Keyboard.h"
 
 namespace ui {
 
+// A finger's state: the touch under way and the last tap, for counting quick taps in one place.
+class TouchState {
+  public:
+    TouchDispatch::RootsProvider rootsProvider;
+    std::optional<detail::GestureArena> arena;
+    double lastUpTime = -1e9;
+    Point lastUpLocation;
+    int lastTapCount = 0;
+
+    ~TouchState() {
+        if (arena && detail::GestureArena::active() == &*arena) {
+            detail::GestureArena::setActive(nullptr);
+        }
+    }
+};
+
 namespace {
 
-TouchDispatch::RootsProvider rootsProvider;
-std::optional<detail::GestureArena> arena;
-
-// The last tap, for counting quick taps in one place.
-double lastUpTime = -1e9;
-Point lastUpLocation;
-int lastTapCount = 0;
+TouchState& touchState() {
+    return core::serviceSlot<TouchState>.get("TouchDispatch",
+                                             [] { return std::make_shared<TouchState>(); });
+}
 
 double now() {
     return core::Clock::shared()->now();
@@ -50,7 +64,7 @@ bool takesTouches(const GestureRecognizer& r) {
 
 // Hands the arena's touch to the recognisers still taking touches (one may end the sequence).
 void deliverToRecognizers(void (GestureRecognizer::*deliver)(const Touch&)) {
-    auto& a = *arena;
+    auto& a = *touchState().arena;
     const auto participants = a.participants;
     for (const auto& r : participants) {
         if (takesTouches(*r)) {
@@ -60,20 +74,20 @@ void deliverToRecognizers(void (GestureRecognizer::*deliver)(const Touch&)) {
 }
 
 void endSequence() {
-    auto& a = *arena;
+    auto& a = *touchState().arena;
     const auto participants = a.participants;
     for (const auto& r : participants) {
         r->finishSequence();
     }
     detail::GestureArena::setActive(nullptr);
-    arena.reset();
+    touchState().arena.reset();
     for (const auto& r : participants) {
         r->settle();
     }
 }
 
 std::shared_ptr<View> beginSequence(const std::shared_ptr<View>& hit, Point location) {
-    if (arena) {
+    if (touchState().arena) {
         TouchDispatch::touchUp();
     }
     if (!hit) {
@@ -81,13 +95,14 @@ std::shared_ptr<View> beginSequence(const std::shared_ptr<View>& hit, Point loca
     }
     const double t = now();
     int tapCount = 1;
-    if (t - lastUpTime <= TapGestureRecognizer::kMaximumTapInterval &&
-        std::hypot(location.x - lastUpLocation.x, location.y - lastUpLocation.y) <=
+    if (t - touchState().lastUpTime <= TapGestureRecognizer::kMaximumTapInterval &&
+        std::hypot(location.x - touchState().lastUpLocation.x,
+                   location.y - touchState().lastUpLocation.y) <=
             TapGestureRecognizer::kAllowableMovement * 4.5) {
-        tapCount = lastTapCount + 1;
+        tapCount = touchState().lastTapCount + 1;
     }
-    arena.emplace();
-    auto& a = *arena;
+    touchState().arena.emplace();
+    auto& a = *touchState().arena;
     a.hitView = hit;
     a.touch = Touch{location, tapCount, t, hit.get()};
     a.participants = participantsFor(hit, a.touch);
@@ -104,13 +119,13 @@ std::shared_ptr<View> beginSequence(const std::shared_ptr<View>& hit, Point loca
 }  // namespace
 
 void TouchDispatch::setRootsProvider(RootsProvider provider) {
-    rootsProvider = std::move(provider);
+    touchState().rootsProvider = std::move(provider);
 }
 
 std::vector<std::shared_ptr<View>> TouchDispatch::roots() {
     std::vector<std::shared_ptr<View>> out;
-    if (rootsProvider) {
-        for (auto& root : rootsProvider()) {
+    if (touchState().rootsProvider) {
+        for (auto& root : touchState().rootsProvider()) {
             if (root) {
                 out.push_back(std::move(root));
             }
@@ -149,14 +164,14 @@ std::shared_ptr<View> TouchDispatch::touchDown(const std::shared_ptr<View>& root
 }
 
 void TouchDispatch::touchMove(Point location) {
-    if (!arena) {
+    if (!touchState().arena) {
         return;
     }
-    auto& a = *arena;
+    auto& a = *touchState().arena;
     a.touch.location = location;
     a.touch.timestamp = now();
     deliverToRecognizers(&GestureRecognizer::deliverMoved);
-    if (!arena) {
+    if (!touchState().arena) {
         return;
     }
     if (a.viewReceiving) {
@@ -165,40 +180,40 @@ void TouchDispatch::touchMove(Point location) {
 }
 
 void TouchDispatch::touchUp() {
-    if (arena) {
-        touchUp(arena->touch.location);
+    if (touchState().arena) {
+        touchUp(touchState().arena->touch.location);
     }
 }
 
 void TouchDispatch::touchUp(Point location) {
-    if (!arena) {
+    if (!touchState().arena) {
         return;
     }
-    auto& a = *arena;
+    auto& a = *touchState().arena;
     a.touch.location = location;
     a.touch.timestamp = now();
     deliverToRecognizers(&GestureRecognizer::deliverEnded);
-    if (!arena) {
+    if (!touchState().arena) {
         return;
     }
     if (a.viewReceiving) {
         a.viewReceiving = false;
         a.hitView->touchesEnded(a.touch);
     }
-    lastUpTime = a.touch.timestamp;
-    lastUpLocation = location;
-    lastTapCount = a.touch.tapCount;
+    touchState().lastUpTime = a.touch.timestamp;
+    touchState().lastUpLocation = location;
+    touchState().lastTapCount = a.touch.tapCount;
     endSequence();
 }
 
 void TouchDispatch::touchCancel() {
-    if (!arena) {
+    if (!touchState().arena) {
         return;
     }
-    auto& a = *arena;
+    auto& a = *touchState().arena;
     a.touch.timestamp = now();
     deliverToRecognizers(&GestureRecognizer::deliverCancelled);
-    if (!arena) {
+    if (!touchState().arena) {
         return;
     }
     if (a.viewReceiving) {
@@ -209,7 +224,7 @@ void TouchDispatch::touchCancel() {
 }
 
 bool TouchDispatch::isTouching() {
-    return arena.has_value();
+    return touchState().arena.has_value();
 }
 
 std::shared_ptr<View> TouchDispatch::tap(Point location) {
@@ -251,13 +266,6 @@ std::shared_ptr<View> TouchDispatch::swipe(Point from, Point to, double duration
 std::shared_ptr<View> TouchDispatch::swipe(const std::shared_ptr<View>& root, Point from, Point to,
                                            double duration, int steps) {
     return moveAlong(touchDown(root, from), from, to, duration, steps);
-}
-
-void TouchDispatch::reset() {
-    touchCancel();
-    lastUpTime = -1e9;
-    lastUpLocation = {};
-    lastTapCount = 0;
 }
 
 }  // namespace ui

@@ -54,9 +54,6 @@ class TouchDispatch {
                                        int steps = 10);
     static std::shared_ptr<View> swipe(const std::shared_ptr<View>& root, Point from, Point to,
                                        double duration = 0.25, int steps = 10);
-
-    // Cancels a finger that is down and forgets the tap count (between tests).
-    static void reset();
 };
 
 }  // namespace ui

@@ -475,9 +475,7 @@ std::optional<std::string> WebView::cancelPending() {
     }
     auto url = std::move(pending_->entry.url);
     if (pending_->request != 0) {
-        if (auto* client = net::HttpClient::sharedIfMade()) {
-            client->cancel(pending_->request);
-        }
+        net::HttpClient::shared().cancel(pending_->request);
     }
     pending_.reset();
     ++generation_;

@@ -7,12 +7,12 @@
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
 #include "net/RequestHelper.h"
+#include "platform/core/ServiceSlot.h"
 #include "platform/services/Share.h"
 #include "platform/ui/NavigationController.h"
-#include "store/ServiceSlot.h"
 
 OtherLoginManager& OtherLoginManager::sharedInstance() {
-    return serviceSlot<OtherLoginManager>.get("OtherLoginManager", [] {
+    return core::serviceSlot<OtherLoginManager>.get("OtherLoginManager", [] {
         return std::shared_ptr<OtherLoginManager>(new OtherLoginManager());
     });
 }

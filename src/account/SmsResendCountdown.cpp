@@ -8,7 +8,7 @@
 
 #include "platform/core/Dispatch.h"
 #include "platform/core/RunLoop.h"
-#include "store/ServiceSlot.h"
+#include "platform/core/ServiceSlot.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ class SmsResendCountdown::Running {
 namespace {
 
 std::vector<std::shared_ptr<Run>>& running() {
-    return serviceSlot<SmsResendCountdown::Running>
+    return core::serviceSlot<SmsResendCountdown::Running>
         .get("SmsResendCountdown", [] { return std::make_shared<SmsResendCountdown::Running>(); })
         .runs;
 }

@@ -7,20 +7,14 @@
 #include "app/LayerHooks.h"
 #include "base/PopupHelper.h"
 #include "net/RequestHelper.h"
+#include "platform/core/ServiceSlot.h"
 #include "store/PYDBManage.h"
-#include "store/ServiceSlot.h"
 #include "store/UserInfo.h"
 #include "video/download/DownloadManager.h"
 
 namespace {
 
 const AppContext* current = nullptr;
-
-template <class T>
-void end(std::shared_ptr<T>& service) {
-    serviceSlot<T>.install(nullptr);
-    service.reset();
-}
 
 }  // namespace
 
@@ -30,13 +24,15 @@ AppContext::AppContext() {
         std::abort();
     }
     current = this;
-    serviceSlot<PYDBManage>.install(&database_);
-    serviceSlot<UserInfo>.install(&userInfo_);
-    serviceSlot<RequestHelper>.install(&requests_);
-    serviceSlot<PopupHelper>.install(&popups_);
-    serviceSlot<OtherLoginManager>.install(&qqSignIn_);
-    serviceSlot<SmsResendCountdown::Running>.install(&countdowns_);
-    serviceSlot<DownloadManager>.install(&downloads_);
+    core::startService(database_);
+    core::startService(userInfo_);
+    core::startService(requests_);
+    core::startService(popups_);
+    core::startService(qqSignIn_);
+    core::startService(countdowns_);
+    core::startService(downloads_);
+    core::startService(brightness_);
+    core::startService(keypad_);
     // Screens may be shown before (or without) a launch: the layers are connected from the start.
     installLayerHooks();
 }
@@ -44,12 +40,14 @@ AppContext::AppContext() {
 AppContext::~AppContext() {
     // Each in turn, the database last: a service may use those after it while it goes, and none
     // that has gone is made again.
-    end(downloads_);
-    end(countdowns_);
-    end(qqSignIn_);
-    end(popups_);
-    end(requests_);
-    end(userInfo_);
-    end(database_);
+    core::endService(keypad_);
+    core::endService(brightness_);
+    core::endService(downloads_);
+    core::endService(countdowns_);
+    core::endService(qqSignIn_);
+    core::endService(popups_);
+    core::endService(requests_);
+    core::endService(userInfo_);
+    core::endService(database_);
     current = nullptr;
 }

@@ -4,6 +4,8 @@
 
 #include "account/SmsResendCountdown.h"
 
+class CTPBrightnessView;
+class CTPKBView;
 class DownloadManager;
 class OtherLoginManager;
 class PYDBManage;
@@ -13,10 +15,12 @@ class UserInfo;
 
 // The app's own shared services, owned together as the local server's `Services` holds what its
 // handlers use: the local database, the signed-in user, the request layer, the popup presenter,
-// the QQ sign-in, the SMS countdowns and the download engine. Each is made on the first use of its
+// the QQ sign-in, the SMS countdowns and the download engine; and the two views screens share, the
+// player's brightness indicator and the code keypad. Each is made on the first use of its
 // accessor (`UserInfo::shareInstance`, `PYDBManage::startDB` and the rest), which reaches the
-// current context through the service's slot (store/ServiceSlot.h), and each ends with the context.
-// The platform's own objects are not among them.
+// current context through the service's slot (platform/core/ServiceSlot.h), and each ends with the
+// context. The platform's services are the platform context's (core/PlatformContext), made
+// before this one and ending after it.
 //
 // Its start also connects the lower folders to the higher ones (installLayerHooks).
 //
@@ -39,4 +43,7 @@ class AppContext {
     std::shared_ptr<OtherLoginManager> qqSignIn_;
     std::shared_ptr<SmsResendCountdown::Running> countdowns_;
     std::shared_ptr<DownloadManager> downloads_;
+    // The views every screen shares: the player's brightness indicator, the code keypad.
+    std::shared_ptr<CTPBrightnessView> brightness_;
+    std::shared_ptr<CTPKBView> keypad_;
 };

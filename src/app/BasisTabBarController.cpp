@@ -4,7 +4,7 @@
 
 #include "app/BasisNavigationController.h"
 #include "app/ScreenClasses.h"
-#include "video/CTPBrightnessView.h"
+#include "video/CTPPlayerView.h"
 #include "video/PlayerVideoViewController.h"
 
 namespace {
@@ -37,8 +37,10 @@ std::shared_ptr<ui::NavigationController> BasisTabBarController::tab(size_t inde
 
 bool BasisTabBarController::shouldAutorotate() const {
     auto skill = tab(kSkillTab);
-    return skill && isPlayer(skill->topViewController()) &&
-           !CTPBrightnessView::sharedBrightnessView()->isLockScreen();
+    const auto top = skill ? skill->topViewController() : nullptr;
+    const auto* player = dynamic_cast<const PlayerVideoViewController*>(top.get());
+    // The lock is the player's own: the one in front decides.
+    return player && !(player->playerView() && player->playerView()->isLocked());
 }
 
 ui::InterfaceOrientationMask BasisTabBarController::supportedInterfaceOrientations() const {

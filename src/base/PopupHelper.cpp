@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "platform/core/ServiceSlot.h"
 #include "platform/core/Weak.h"
 #include "platform/ui/Application.h"
-#include "store/ServiceSlot.h"
 
 PopupHelper::PopupHelper()
     : rootReplaced_(core::NotificationCenter::defaultCenter().addObserver(
@@ -12,7 +12,7 @@ PopupHelper::PopupHelper()
           [this](const core::Notification&) { takeAway(); })) {}
 
 PopupHelper& PopupHelper::sharedInstance() {
-    return serviceSlot<PopupHelper>.get(
+    return core::serviceSlot<PopupHelper>.get(
         "PopupHelper", [] { return std::shared_ptr<PopupHelper>(new PopupHelper()); });
 }
 

@@ -1,6 +1,7 @@
 #include "machining/CTPKBView.h"
 
 #include "base/Pubilc.h"
+#include "platform/core/ServiceSlot.h"
 #include "platform/core/Weak.h"
 
 namespace {
@@ -19,8 +20,9 @@ CTPKBView::CTPKBView()
 }
 
 std::shared_ptr<CTPKBView> CTPKBView::showKB() {
-    static const std::shared_ptr<CTPKBView> keypad = ui::make<CTPKBView>();
-    return keypad;
+    auto& keypad =
+        core::serviceSlot<CTPKBView>.get("CTPKBView", [] { return ui::make<CTPKBView>(); });
+    return std::static_pointer_cast<CTPKBView>(keypad.shared_from_this());
 }
 
 void CTPKBView::didMake() {

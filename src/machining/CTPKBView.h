@@ -30,7 +30,7 @@ class CTPKBView : public ui::View {
     CTPKBView();
 
   public:
-    // The shared keypad, made on first use, as wide as the screen then.
+    // The app context's keypad, made on first use, as wide as the screen then.
     static std::shared_ptr<CTPKBView> showKB();
 
     void setClickBlock(ClickBlock block) { clickBlock_ = std::move(block); }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/ServiceSlot.h"
 #include "platform/core/Settings.h"
 #include "platform/core/Text.h"
 #include "platform/core/UserDefaults.h"
@@ -22,7 +23,6 @@
 #include "platform/ui/Window.h"
 #include "store/EmptyText.h"
 #include "store/Notifications.h"
-#include "store/ServiceSlot.h"
 #include "store/UserInfo.h"
 
 namespace {
@@ -336,7 +336,7 @@ std::optional<std::string> RequestServerProblem() {
 }
 
 RequestHelper& RequestHelper::shareInstance() {
-    return serviceSlot<RequestHelper>.get(
+    return core::serviceSlot<RequestHelper>.get(
         "RequestHelper", [] { return std::shared_ptr<RequestHelper>(new RequestHelper()); });
 }
 

@@ -7,7 +7,7 @@
 
 #include "platform/core/Files.h"
 #include "platform/core/Paths.h"
-#include "store/ServiceSlot.h"
+#include "platform/core/ServiceSlot.h"
 
 namespace fs = std::filesystem;
 
@@ -49,7 +49,7 @@ sql::Database* PYDBManage::startDB() {
         if (!prepareDB()) {
             return nullptr;
         }
-        manager = &serviceSlot<PYDBManage>.get("PYDBManage", [] {
+        manager = &core::serviceSlot<PYDBManage>.get("PYDBManage", [] {
             auto made = std::make_shared<PYDBManage>();
             if (updateDB(made->mDB)) {
                 made = std::make_shared<PYDBManage>();  // on the fresh copy

@@ -8,11 +8,11 @@
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Paths.h"
+#include "platform/core/ServiceSlot.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/sql/Database.h"
 #include "store/EmptyText.h"
 #include "store/PYDBManage.h"
-#include "store/ServiceSlot.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ bool deleteStoredUser() {
 }  // namespace
 
 UserInfo& UserInfo::shareInstance() {
-    return serviceSlot<UserInfo>.get("UserInfo",
-                                     [] { return std::shared_ptr<UserInfo>(new UserInfo()); });
+    return core::serviceSlot<UserInfo>.get(
+        "UserInfo", [] { return std::shared_ptr<UserInfo>(new UserInfo()); });
 }
 
 UserInfo::UserInfo() {

@@ -3,6 +3,7 @@
 #include <any>
 #include <cmath>
 
+#include "platform/core/ServiceSlot.h"
 #include "platform/core/Weak.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScreenDescription.h"
@@ -23,14 +24,17 @@ ui::Point indicatorCentre(bool animated) {
 
 }  // namespace
 
-const std::shared_ptr<CTPBrightnessView>& CTPBrightnessView::sharedBrightnessView() {
-    // Lives as long as the process: never destroyed, so nothing observes past the end.
-    static const auto* overlay = [] {
-        auto* made = new std::shared_ptr<CTPBrightnessView>(ui::make<CTPBrightnessView>());
-        (*made)->attachToKeyWindow();
-        return made;
-    }();
-    return *overlay;
+std::shared_ptr<CTPBrightnessView> CTPBrightnessView::sharedBrightnessView() {
+    bool made = false;
+    auto& overlay = core::serviceSlot<CTPBrightnessView>.get("CTPBrightnessView", [&made] {
+        made = true;
+        return ui::make<CTPBrightnessView>();
+    });
+    auto shared = std::static_pointer_cast<CTPBrightnessView>(overlay.shared_from_this());
+    if (made) {
+        shared->attachToKeyWindow();
+    }
+    return shared;
 }
 
 CTPBrightnessView::CTPBrightnessView() {

@@ -9,11 +9,9 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
-// The player's brightness indicator, one for the whole app: a rounded square in the middle of
+// The player's brightness indicator, one for the app context: a rounded square in the middle of
 // the screen that shows the screen brightness as 16 marks whenever it changes and fades away 3
-// seconds after it appeared. It also carries the flags the player shares with the app: the
-// screen lock, which the tab bar reads before it lets the interface turn, and whether the
-// full-screen button last asked for landscape.
+// seconds after it appeared.
 class CTPBrightnessView : public ui::View {
   public:
     static constexpr double kSide = 155;
@@ -27,16 +25,9 @@ class CTPBrightnessView : public ui::View {
     void didMake() override;
 
   public:
-    // The one indicator, made on first use and put into the key window (when there is one).
-    static const std::shared_ptr<CTPBrightnessView>& sharedBrightnessView();
-
-    // True while the player's lock button is selected.
-    bool isLockScreen() const { return isLockScreen_; }
-    void setIsLockScreen(bool locked) { isLockScreen_ = locked; }
-    // True after the player's full-screen button asked for landscape, false after it asked for
-    // portrait.
-    bool isAllowLandscape() const { return isAllowLandscape_; }
-    void setIsAllowLandscape(bool allow) { isAllowLandscape_ = allow; }
+    // The app context's indicator, made on first use and put into the key window (when there is
+    // one).
+    static std::shared_ptr<CTPBrightnessView> sharedBrightnessView();
 
     // Shows the marks for a brightness from 0 to 1: the whole part of 15 x brightness, plus
     // one (mark 0 always shows).
@@ -73,8 +64,6 @@ class CTPBrightnessView : public ui::View {
     // Puts the indicator on top of the key window, when it is not in it already.
     void attachToKeyWindow();
 
-    bool isLockScreen_ = false;
-    bool isAllowLandscape_ = false;
     bool orientationDidChange_ = false;
     std::shared_ptr<ui::View> background_;
     std::shared_ptr<ui::ImageView> backImage_;

@@ -73,11 +73,6 @@ void CTPPlayerView::target(const std::shared_ptr<ui::Control>& control, ui::Cont
 
 // ---- configuration ----
 
-const std::shared_ptr<CTPPlayerView>& CTPPlayerView::sharedPlayerView() {
-    static const auto* shared = new std::shared_ptr<CTPPlayerView>(ui::make<CTPPlayerView>());
-    return *shared;
-}
-
 void CTPPlayerView::setHasDownload(bool hasDownload) {
     overlay_->downLoadBtn()->setHidden(!hasDownload);
 }

@@ -99,8 +99,6 @@ class CTPPlayerView : public ui::View, public ui::GestureRecognizerDelegate {
     long seekTime() const { return seekTime_; }
     void setSeekTime(long seconds) { seekTime_ = seconds; }
 
-    // One player view made on first use (no screen of this app uses it).
-    static const std::shared_ptr<CTPPlayerView>& sharedPlayerView();
     // Shows the overlay's download button (hidden until asked for).
     void setHasDownload(bool hasDownload);
 

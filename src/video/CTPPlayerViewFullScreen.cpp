@@ -5,7 +5,6 @@
 
 #include "platform/core/Weak.h"
 #include "platform/ui/Application.h"
-#include "video/CTPBrightnessView.h"
 
 void CTPPlayerView::listeningRotating() {
     if (!generatingOrientation_) {
@@ -36,18 +35,12 @@ void CTPPlayerView::onDeviceOrientationChange() {
 }
 
 void CTPPlayerView::setMode(CTPPlayerMode mode) {
-    const bool wasLocked = isLocked();
     mode_ = mode;
     const bool full = mode != CTPPlayerMode::Inline;
     overlay_->fullScreenBtn()->setSelected(full);
     overlay_->setBackGeometry({.top = full ? 20.0 : 5.0, .leading = 7, .side = 40});
     overlay_->lockBtn()->setHidden(!full);
     overlay_->lockBtn()->setSelected(isLocked());
-    // The flag is shared: a player further down the stack, turning with the device, leaves
-    // the one in front its lock.
-    if (isLocked() != wasLocked) {
-        CTPBrightnessView::sharedBrightnessView()->setIsLockScreen(isLocked());
-    }
 }
 
 void CTPPlayerView::interfaceOrientation(int orientation) {
@@ -66,12 +59,10 @@ void CTPPlayerView::fullScreenAction(const std::shared_ptr<ui::Button>&) {
         unLockTheScreen();
         return;
     }
-    const auto& shared = CTPBrightnessView::sharedBrightnessView();
     const auto device = ui::Device::current().orientation();
     const bool toLandscape =
         device == ui::DeviceOrientation::Portrait ||
         (device != ui::DeviceOrientation::PortraitUpsideDown && !isFullScreen());
-    shared->setIsAllowLandscape(toLandscape);
     interfaceOrientation(toLandscape ? static_cast<int>(ui::DeviceOrientation::LandscapeLeft)
                                      : static_cast<int>(ui::DeviceOrientation::Portrait));
 }
@@ -93,7 +84,6 @@ void CTPPlayerView::followDevice() {
 
 void CTPPlayerView::unLockTheScreen() {
     setMode(isLocked() ? CTPPlayerMode::FullScreen : mode_);
-    CTPBrightnessView::sharedBrightnessView()->setIsLockScreen(false);
     interfaceOrientation(static_cast<int>(ui::DeviceOrientation::Portrait));
 }
 

@@ -135,6 +135,10 @@ FakeServer::FakeServer(std::unique_ptr<httplib::Server> server, bool tls)
 
     server_->Post(".*", [this](const httplib::Request& req, httplib::Response& res,
                                const httplib::ContentReader& reader) {
+        // Until the handler returns; a body sent in parts holds it until it has gone. (A whole
+        // body is written after the handler, while the client waits for it: the app is not idle
+        // meanwhile.)
+        auto answering = std::make_shared<Answering>(*this);
         RecordedRequest r = recordOf(req);
         if (req.is_multipart_form_data()) {
             std::vector<httplib::MultipartFormData> parts;
@@ -176,6 +180,7 @@ FakeServer::FakeServer(std::unique_ptr<httplib::Server> server, bool tls)
     });
 
     server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+        auto answering = std::make_shared<Answering>(*this);
         RecordedRequest r = recordOf(req);
         for (const auto& [name, value] : req.params) {
             r.fields.emplace_back(name, value);
@@ -197,7 +202,8 @@ FakeServer::FakeServer(std::unique_ptr<httplib::Server> server, bool tls)
             if (file.stall) {
                 res.set_content_provider(
                     file.bytes->size(), file.contentType,
-                    [this, file, arrived](size_t offset, size_t length, httplib::DataSink& sink) {
+                    [this, file, arrived, answering](size_t offset, size_t length,
+                                                     httplib::DataSink& sink) {
                         if (offset == file.stallAt) {
                             std::unique_lock lock(mutex_);
                             if (*file.stall && !hold(lock, arrived)) {
@@ -217,7 +223,7 @@ FakeServer::FakeServer(std::unique_ptr<httplib::Server> server, bool tls)
             }
             res.set_content_provider(
                 file.bytes->size(), file.contentType,
-                [this, file](size_t offset, size_t length, httplib::DataSink& sink) {
+                [this, file, answering](size_t offset, size_t length, httplib::DataSink& sink) {
                     {
                         std::unique_lock lock(mutex_);
                         if (changed_.wait_for(lock, duration<double>(file.chunkDelay),
@@ -257,10 +263,9 @@ FakeServer::FakeServer(std::unique_ptr<httplib::Server> server, bool tls)
 
 FakeServer::~FakeServer() {
     // The shared client's requests and kept-alive connections to this server end with it:
-    // otherwise the server's threads wait out the keep-alive time of an idle connection.
-    if (auto* client = net::HttpClient::sharedIfMade()) {
-        client->reset();
-    }
+    // otherwise the server's threads wait out the keep-alive time of an idle connection. A
+    // server goes before the test's harness, whose context holds the client.
+    net::HttpClient::shared().reset();
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -347,6 +352,29 @@ void FakeServer::await(const FakeReply& reply, unsigned arrived) {
 namespace {
 std::atomic<size_t> heldInAllServers{0};
 }  // namespace
+
+FakeServer::Answering::Answering(const FakeServer& server) : server_(server) {
+    std::lock_guard lock(server_.mutex_);
+    ++server_.answering_;
+}
+
+FakeServer::Answering::~Answering() {
+    {
+        std::lock_guard lock(server_.mutex_);
+        --server_.answering_;
+    }
+    server_.changed_.notify_all();
+    core::RunLoop::main().wakeUp();
+}
+
+bool FakeServer::isIdle() const {
+    std::lock_guard lock(mutex_);
+    return answering_ == held_;
+}
+
+bool FakeServer::waitUntilIdle(double seconds) const {
+    return waitFor([&] { return answering_ == held_; }, seconds);
+}
 
 size_t FakeServer::heldEverywhere() {
     return heldInAllServers.load();

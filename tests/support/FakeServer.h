@@ -124,7 +124,26 @@ class FakeServer {
     // The replies held by every fake server of the process.
     static size_t heldEverywhere();
 
+    // Whether the server is answering nothing but what it holds on purpose: every request that
+    // reached it has its reply made and sent (or its connection gone). With the app idle, a
+    // check that nothing happened can then trust what it sees (Harness::runUntilQuiet).
+    bool isIdle() const;
+    // Waits (real time) until it is idle; on the main loop's thread the loop runs meanwhile.
+    bool waitUntilIdle(double seconds = 10.0) const;
+
   private:
+    // A request from its arrival until its reply has gone out: counted in `answering_`.
+    class Answering {
+      public:
+        explicit Answering(const FakeServer& server);
+        ~Answering();
+        Answering(const Answering&) = delete;
+        Answering& operator=(const Answering&) = delete;
+
+      private:
+        const FakeServer& server_;
+    };
+
     struct Routes {
         std::map<std::string, FakeReply> byType;
         std::unique_ptr<FakeReply> fallback;
@@ -160,6 +179,7 @@ class FakeServer {
     std::map<std::string, File> files_;
     std::vector<RecordedRequest> requests_;
     size_t held_ = 0;
+    mutable size_t answering_ = 0;  // requests whose replies are being made or sent
     unsigned releases_ = 0;
     bool stopping_ = false;
 };

@@ -1,22 +1,12 @@
 #include "support/Harness.h"
 
-#include "platform/core/Bundle.h"
+#include <algorithm>
+#include <chrono>
+
 #include "platform/core/Paths.h"
+#include "platform/core/PlatformContext.h"
 #include "platform/core/RunLoop.h"
-#include "platform/core/Settings.h"
-#include "platform/core/UserDefaults.h"
-#include "platform/media/AudioSession.h"
-#include "platform/media/SystemVolume.h"
-#include "platform/net/HttpClient.h"
 #include "platform/net/Reachability.h"
-#include "platform/services/Output.h"
-#include "platform/services/Services.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/EditMenu.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/Pasteboard.h"
-#include "platform/ui/TouchDispatch.h"
 #include "support/FakeServer.h"
 
 namespace testing_support {
@@ -43,46 +33,20 @@ void setAppContextHooks(AppContextHooks hooks) {
     appContext = hooks;
 }
 
-namespace {
-void resetWorld() {
-    endAppContext();
-    svc::resetServices();
-    svc::setOutput(nullptr);
-    media::AudioSession::shared().reset();
-    media::SystemVolume::shared().reset();
-    ui::TouchDispatch::reset();
-    ui::Keyboard::shared().reset();
-    ui::Image::clearNamedCache();
-    ui::Application::shared().reset();
-    ui::EditMenu::shared().reset();
-    ui::Pasteboard::general().clear();
-    // Replies to a test's requests must not reach the next test.
-    if (auto* client = net::HttpClient::sharedIfMade()) {
-        client->reset();
-    }
-    core::RunLoop::main().reset();
-    core::RunLoop::main().bindToCurrentThread();
-    core::UserDefaults::resetStandard();
-    core::Settings::shared().reset();
-    core::Bundle::main().reset();
-    net::Reachability::shared().reset();
-    net::NetworkActivityIndicator::shared().reset();
-}
-}  // namespace
-
 Harness::Harness() : clock_(std::make_shared<core::ManualClock>()) {
     core::Paths::setHome(home_.path());
     core::Paths::setResources(TORNIVO_TEST_RESOURCES_DIR);
     core::Clock::setShared(clock_);
+    platform_ = std::make_unique<core::PlatformContext>();
     // A reply a fake server holds on purpose comes only when the test releases it: the driver's
     // settle need not wait for it in real time.
     core::RunLoop::main().setRepliesHeld([] { return FakeServer::heldEverywhere() > 0; });
-    resetWorld();
     startAppContext();
 }
 
 Harness::~Harness() {
-    resetWorld();
+    endAppContext();
+    platform_.reset();
     core::RunLoop::main().setRepliesHeld({});
     core::Clock::setShared(nullptr);
     core::Paths::setHome({});
@@ -91,8 +55,7 @@ Harness::~Harness() {
 
 void Harness::relaunch() {
     endAppContext();
-    svc::resetServices();
-    core::UserDefaults::resetStandard();
+    platform_->relaunch();
     startAppContext();
 }
 
@@ -108,6 +71,36 @@ bool Harness::runUntilIdle(double limit) {
         return runUntil([&] { return loop.isIdle(); }, 0.3);
     }
     return loop.runUntilIdle(limit);
+}
+
+bool Harness::runUntilQuiet(const FakeServer& server, size_t kept, double limit) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(limit);
+    const auto left = [&] {
+        return std::max(0.0, std::chrono::duration<double>(deadline - Clock::now()).count());
+    };
+    auto& loop = core::RunLoop::main();
+    const auto& indicator = net::NetworkActivityIndicator::shared();
+    const auto quiet = [&] {
+        return loop.isIdle() && server.isIdle() && indicator.requestsInFlight() <= kept;
+    };
+    for (;;) {
+        if (!runUntilIdle(left())) {
+            return false;
+        }
+        // The server answers on threads of its own; the app's requests end on its loop.
+        if (!server.waitUntilIdle(left()) ||
+            !runUntil([&] { return indicator.requestsInFlight() <= kept; }, left()) ||
+            !loop.runUntilQuiet(left())) {
+            return false;
+        }
+        if (quiet()) {
+            return true;
+        }
+        if (left() <= 0) {
+            return false;
+        }
+    }
 }
 
 bool Harness::runUntil(const std::function<bool()>& done, double realSeconds) {

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "platform/core/RunLoop.h"
+
 namespace testing_support {
 
 namespace {
@@ -27,23 +29,6 @@ bool waitFor(int fd, short events, const std::atomic<bool>& stopping) {
     return false;
 }
 
-bool sendAll(int fd, const char* data, size_t size, const std::atomic<bool>& stopping) {
-    while (size > 0) {
-        if (!waitFor(fd, POLLOUT, stopping)) {
-            return false;
-        }
-        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
 }  // namespace
 
 HostileServer::HostileServer(std::string head, std::string filler, size_t limit)
@@ -69,6 +54,42 @@ HostileServer::~HostileServer() {
         thread.join();
     }
     ::close(listener_);
+}
+
+bool HostileServer::sendAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        pollfd entry{fd, POLLOUT, 0};
+        const int ready = ::poll(&entry, 1, kPollMilliseconds);
+        if (stopping_) {
+            return false;
+        }
+        if (ready == 0) {
+            // A whole poll without room: the client has stopped reading.
+            setStalled(true);
+            continue;
+        }
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        setStalled(false);
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void HostileServer::setStalled(bool stalled) {
+    if (stalled_.exchange(stalled) != stalled && stalled) {
+        core::RunLoop::main().wakeUp();
+    }
+}
+
+bool HostileServer::isStalled() const {
+    return stalled_.load();
 }
 
 std::string HostileServer::url(const std::string& path) const {
@@ -98,14 +119,17 @@ void HostileServer::answer(int connection) {
         request.append(buffer, static_cast<size_t>(std::max<ssize_t>(n, 0)));
     }
     ++requests_;
-    bool open = sendAll(connection, head_.data(), head_.size(), stopping_);
+    bool open = sendAll(connection, head_.data(), head_.size());
     for (size_t left = limit_; open && left > 0;) {
         const size_t size = std::min(left, filler_.size());
-        open = sendAll(connection, filler_.data(), size, stopping_);
+        open = sendAll(connection, filler_.data(), size);
         if (open) {
             sent_ += size;
             left -= size;
         }
+    }
+    if (open) {
+        setStalled(true);  // all gone: nothing more will
     }
     // Then silence, until the client goes or the server stops.
     while (open && waitFor(connection, POLLIN, stopping_)) {

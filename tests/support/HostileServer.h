@@ -27,10 +27,17 @@ class HostileServer {
     // Filler bytes written to connections so far (accepted by the kernel, not necessarily read).
     size_t fillerSent() const { return sent_.load(); }
     size_t requestCount() const { return requests_.load(); }
+    // Whether a connection takes no more: the kernel's buffers toward a client that reads
+    // nothing are full, or the filler has all gone. The main loop is woken when it comes. Waited
+    // for before a check of how much a client let in.
+    bool isStalled() const;
 
   private:
     void acceptConnections();
     void answer(int connection);
+    // Sends it all; false when the connection or the server ends first.
+    bool sendAll(int fd, const char* data, size_t size);
+    void setStalled(bool stalled);
 
     const std::string head_;
     const std::string filler_;
@@ -40,6 +47,7 @@ class HostileServer {
     std::atomic<bool> stopping_{false};
     std::atomic<size_t> sent_{0};
     std::atomic<size_t> requests_{0};
+    std::atomic<bool> stalled_{false};  // a connection's buffers are full, or its filler is gone
     std::thread acceptor_;
     std::mutex mutex_;
     std::vector<std::thread> answering_;

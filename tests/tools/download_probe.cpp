@@ -8,6 +8,7 @@
 
 #include "app/AppContext.h"
 #include "platform/core/Paths.h"
+#include "platform/core/PlatformContext.h"
 #include "platform/core/RunLoop.h"
 #include "video/download/DownloadManager.h"
 
@@ -17,9 +18,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     core::Paths::setHome(argv[1]);
+    const core::PlatformContext platform;
     const AppContext app;
     auto& loop = core::RunLoop::main();
-    loop.bindToCurrentThread();
     // The engine reports on this loop.
     std::optional<DownloadState> end;
     DownloadManager::sharedInstance().download(

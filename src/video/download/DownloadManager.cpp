@@ -9,8 +9,8 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/ServiceSlot.h"
 #include "platform/core/Weak.h"
-#include "store/ServiceSlot.h"
 #include "video/download/DownloadReply.h"
 #include "video/download/DownloadTransfer.h"
 
@@ -50,7 +50,7 @@ DownloadManager::~DownloadManager() {
 }
 
 DownloadManager& DownloadManager::sharedInstance() {
-    return serviceSlot<DownloadManager>.get(
+    return core::serviceSlot<DownloadManager>.get(
         "DownloadManager", [] { return std::shared_ptr<DownloadManager>(new DownloadManager()); });
 }
 

@@ -49,7 +49,6 @@ class AccountScreens : public testing_support::HarnessTest {
   protected:
     AccountScreens() {
         core::Settings::shared().set("server", server.baseUrl());
-        ui::ClassRegistry::shared().reset();
         registerScreenClasses();
         person.options().expectTimeout = 5;
     }
@@ -58,7 +57,6 @@ class AccountScreens : public testing_support::HarnessTest {
         navigation.reset();
         delegate.reset();
         harness.runFor(1);
-        ui::ClassRegistry::shared().reset();
     }
 
     // The app launched signed out, with a push registration identifier: the welcome screen in
@@ -98,9 +96,9 @@ class AccountScreens : public testing_support::HarnessTest {
         harness.runFor(0.6);  // the overlay's fade
         return true;
     }
-    // Lets the app settle, for what must not happen: a request it sent meanwhile has reached the
-    // server once the app is idle.
-    void idle() { harness.runUntilIdle(); }
+    // Lets the app and the server settle, for what must not happen: a request the app sent
+    // meanwhile has reached the server, and what the server sent has been handled.
+    void idle() { EXPECT_TRUE(harness.runUntilQuiet(server)); }
 
     // The requests to a script, in order.
     std::vector<testing_support::RecordedRequest> requestsTo(const std::string& script) const {

@@ -101,6 +101,7 @@ TEST_F(SmsCode, FailuresOfTheNetworkShowTheirMessage) {
     harness.runFor(0.5);
     EXPECT_EQ(alertTitle(), "没有网络!");
     closeAlert();
+    ASSERT_TRUE(harness.runUntilQuiet(server));
     EXPECT_EQ(server.requestCount(), 0u);
 
     net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);

@@ -49,7 +49,7 @@ TEST_F(AppContextEnd, ADownloadRunningWhenItsContextEndsStopsSilentlyAndStaysFor
     const int heardProgress = progressed.load();
     const int heardStates = states.load();
     const auto kept = onDisk();
-    harness.runUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(harness.runUntilQuiet(server));
     // Nothing is reported once its context has ended.
     EXPECT_EQ(progressed.load(), heardProgress);
     EXPECT_EQ(states.load(), heardStates);

@@ -42,10 +42,7 @@ class AppLaunch : public testing_support::HarnessTest {
         server.setReply("/tornivoApp/api/User.php",
                         testing_support::FakeReply::json({{"code", 200}, {"msg", "OK"}}));
     }
-    ~AppLaunch() override {
-        delegate.reset();
-        ui::ClassRegistry::shared().reset();
-    }
+    ~AppLaunch() override { delegate.reset(); }
 
     void launch(const core::Json& options = core::Json::object()) {
         delegate = ui::make<AppDelegate>();
@@ -138,6 +135,7 @@ TEST_F(AppLaunch, NoPushIdentifierUploadWithoutASignedInUser) {
     launch();
     harness.runUntil([] { return !svc::PushService::shared().registrationID().empty(); });
     harness.runFor(1);
+    ASSERT_TRUE(harness.runUntilQuiet(server));
     EXPECT_EQ(server.requestCount(), 0u);
     EXPECT_TRUE(core::UserDefaults::standard().stringForKey(PushRegistrationIdKey));
 }

@@ -19,6 +19,7 @@
 #include "platform/ui/TextField.h"
 #include "store/DBInfo.h"
 #include "support/FakeServer.h"
+#include "video/CTPPlayerView.h"
 #include "video/PlayerVideoViewController.h"
 #include "video/SkillRecommendViewController.h"
 
@@ -205,7 +206,15 @@ TEST_P(Rotation, FollowsThePlayerOfTheVideoTabAndTheForumStack) {
     fill(1, c.skillStack);
     fill(2, c.forumStack);
     tabs->setSelectedIndex(c.selected);
-    CTPBrightnessView::sharedBrightnessView()->setIsLockScreen(c.locked);
+    if (c.locked) {
+        // The player in front of the video tab is locked (in full screen, by its lock button).
+        auto player = std::dynamic_pointer_cast<PlayerVideoViewController>(
+            stack(*tabs, BasisTabBarController::kSkillTab)->topViewController());
+        ASSERT_TRUE(player);
+        player->view();
+        player->playerView()->lockScreenAction(player->playerView()->controllerView()->lockBtn());
+        ASSERT_TRUE(player->playerView()->isLocked());
+    }
     EXPECT_EQ(tabs->supportedInterfaceOrientations(), c.orientations);
     EXPECT_EQ(tabs->shouldAutorotate(), c.autorotates);
 

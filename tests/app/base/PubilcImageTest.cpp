@@ -4,6 +4,7 @@
 
 #include "base/Pubilc.h"
 #include "platform/ui/Image.h"
+#include "support/Harness.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ TEST(PubilcImage, BlurSpreadsAPointOverItsBoxAndKeepsFlatAreas) {
 }
 
 TEST(PubilcImage, SexImages) {
+    const testing_support::Harness harness;  // the pictures named are the platform context's
     EXPECT_EQ(Pubilc::getUserSexImage("男")->name(), "sex_man");
     EXPECT_EQ(Pubilc::getUserSexImage("女")->name(), "sex_woman");
     EXPECT_FALSE(Pubilc::getUserSexImage("(null)"));

@@ -14,7 +14,6 @@
 #include "platform/ui/Window.h"
 #include "store/UserInfo.h"
 #include "support/Harness.h"
-#include "video/CTPBrightnessView.h"
 
 namespace shell_test {
 
@@ -26,16 +25,12 @@ inline const core::Json kSignedInUser = {{"userId", "7"}, {"uName", "老王"}, {
 class ShellScreens : public testing_support::HarnessTest {
   protected:
     ShellScreens() {
-        ui::ClassRegistry::shared().reset();
         registerScreenClasses();
-        CTPBrightnessView::sharedBrightnessView()->setIsLockScreen(false);
         EXPECT_TRUE(UserInfo::shareInstance().userDataNeedUpdate(kSignedInUser, false));
     }
     ~ShellScreens() override {
         window.reset();
         harness.runFor(1);
-        ui::ClassRegistry::shared().reset();
-        CTPBrightnessView::sharedBrightnessView()->setIsLockScreen(false);
     }
 
     // A key window with `root`.

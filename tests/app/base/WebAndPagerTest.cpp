@@ -107,6 +107,7 @@ TEST_F(WebScreen, OnlyHttpAndHttpsAreLoaded) {
         navigation->popViewController(false);
         harness.runFor(0.5);
     }
+    ASSERT_TRUE(harness.runUntilQuiet(server));
     EXPECT_EQ(server.requestCount(), 0u);
     EXPECT_TRUE(BasisWebViewController::isWebAddress("HTTPS://example.org"));
 }

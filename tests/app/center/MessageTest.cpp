@@ -446,6 +446,8 @@ TEST_F(Messages, AReplyGoesToTheTabAndMessageItWasPreparedFor) {
 
 TEST_F(Messages, NamesInReplyLinesOpenTheirCentresAndTheScreenGoesWhenPopped) {
     auto& center = core::NotificationCenter::defaultCenter();
+    // The keyboard manager observes for the whole context; the screen's observers are counted.
+    svc::KeyboardManager::shared();
     const size_t observers = center.observerCount(ui::kKeyboardWillShowNotification);
     std::weak_ptr<MessageViewController> gone;
     {

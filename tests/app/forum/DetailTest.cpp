@@ -11,6 +11,7 @@
 #include "forum/ExchangeHomeDetailViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/net/Reachability.h"
+#include "platform/services/KeyboardManager.h"
 #include "platform/services/Refresh.h"
 #include "platform/services/Share.h"
 #include "platform/ui/Image.h"
@@ -156,6 +157,7 @@ TEST_F(Detail, ThePostShowsWithItsPicturesInPlaceAndItsComments) {
     const size_t requests = server.requestCount();
     detail->bbsDetailTable()->reloadData();
     harness.runFor(0.1);
+    ASSERT_TRUE(harness.runUntilQuiet(server));
     EXPECT_EQ(server.requestCount(), requests);
     EXPECT_TRUE(cell.bbsDescTextView()->attributedText().has_value());
 }
@@ -545,6 +547,8 @@ TEST_F(Detail, FromACommentButtonTheKeyboardComesUpEveryTime) {
 
 TEST_F(Detail, ThePoppedDetailGoesAwayWithItsObservers) {
     auto& center = core::NotificationCenter::defaultCenter();
+    // The keyboard manager observes for the whole context; the screen's observers are counted.
+    svc::KeyboardManager::shared();
     const size_t keyboardObservers = center.observerCount(ui::kKeyboardWillShowNotification);
     std::weak_ptr<ExchangeHomeDetailViewController> weak;
     {

@@ -77,10 +77,8 @@ class RequestHelperTest : public testing_support::HarnessTest {
     Outcome post(core::Json&& fields, const std::string& endpoint = "User.php") {
         return post(fields, endpoint);
     }
-    // Lets real time pass on the main loop, for what must not happen.
-    void idle(double seconds = 0.2) {
-        harness.runUntil([] { return false; }, seconds);
-    }
+    // Before a check that something did not happen: the app and the server are quiet.
+    void quiet() { ASSERT_TRUE(harness.runUntilQuiet(server)); }
 
     std::vector<std::shared_ptr<LodingHUD>> overlays() const {
         std::vector<std::shared_ptr<LodingHUD>> found;
@@ -225,7 +223,7 @@ TEST_F(RequestHelperTest, WithoutNetworkTheFailureComesInsideTheCallAndNothingIs
 
     EXPECT_TRUE(overlays().empty());
     EXPECT_FALSE(net::NetworkActivityIndicator::shared().isEnabled());
-    idle();
+    quiet();
     EXPECT_EQ(server.requestCount(), 0u);
     EXPECT_TRUE(posted.replies.empty());
     EXPECT_EQ(posted.failures.size(), 1u);
@@ -279,7 +277,7 @@ TEST_F(RequestHelperTest, AFormPostTimesOutAfterFifteenSecondsAndItsOverlayGoes)
     EXPECT_TRUE(overlays().empty());
 
     server.releaseHeld();
-    idle();
+    quiet();
     EXPECT_EQ(outcome.calls(), 1u) << "the late reply is dropped";
 }
 
@@ -353,7 +351,7 @@ TEST_F(RequestHelperTest, A501SignsTheUserOutWithAnAlertAndCallsNobody) {
                                  true);
     auto& application = ui::Application::shared();
     ASSERT_TRUE(harness.runUntil([&] { return !application.alerts().empty(); }));
-    idle();
+    quiet();
     EXPECT_EQ(outcome.calls(), 0u);
 
     ASSERT_EQ(application.alerts().size(), 1u);
@@ -379,7 +377,7 @@ TEST_F(RequestHelperTest, A501SignsTheUserOutWithAnAlertAndCallsNobody) {
                                      outcome.failure(), false);
     }
     ASSERT_TRUE(server.waitForRequests(sent + 3));
-    idle();
+    quiet();
     EXPECT_EQ(outcome.calls(), 0u);
     EXPECT_THAT(application.alerts(), ElementsAre(alert));
     EXPECT_EQ(loginChecks, 1);
@@ -409,7 +407,7 @@ TEST_F(RequestHelperTest, AnUploads501SignsTheUserOutAfterTellingTheScreens) {
                                         outcome.success(), outcome.failure(), true);
     auto& application = ui::Application::shared();
     ASSERT_TRUE(harness.runUntil([&] { return !application.alerts().empty(); }));
-    idle();
+    quiet();
     EXPECT_EQ(outcome.calls(), 0u);
     EXPECT_THAT(heard, ElementsAre("signed in"));
     EXPECT_EQ(application.alerts().front()->title(), "你的账号在别处登录,你已经被迫下线");
@@ -559,7 +557,7 @@ TEST_F(RequestHelperTest, PlainHttpGoesOnlyToThisMachineUnlessAllowed) {
     RequestLayerTesting::uploadFilesUrl("User.php", "uIcon", core::Json::object(), {},
                                         upload.success(), upload.failure(), false);
     EXPECT_THAT(upload.failures, ElementsAre(Pair(-99999, "连接错误!")));
-    idle();
+    quiet();
     EXPECT_TRUE(server.requests().empty());
 }
 

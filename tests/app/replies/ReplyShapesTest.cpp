@@ -245,10 +245,7 @@ class ReplyShapes : public testing_support::HarnessTest,
             },
             "", "the registration's tags with the earlier steps filled in");
     }
-    ~ReplyShapes() override {
-        delegate.reset();
-        ui::ClassRegistry::shared().reset();
-    }
+    ~ReplyShapes() override { delegate.reset(); }
 
     // Runs a step of a drive, the recorded files put in.
     driver::Result take(std::string step) {

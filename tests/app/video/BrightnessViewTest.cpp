@@ -20,7 +20,7 @@ class BrightnessView : public testing_support::HarnessTest {
     }
     ~BrightnessView() override { indicator->setAlpha(0); }
 
-    const std::shared_ptr<CTPBrightnessView>& indicator;
+    std::shared_ptr<CTPBrightnessView> indicator;
     std::shared_ptr<ui::Window> window;
 };
 

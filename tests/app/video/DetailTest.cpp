@@ -8,8 +8,8 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/media/MediaTestSupport.h"
 #include "platform/net/Reachability.h"
+#include "platform/services/KeyboardManager.h"
 #include "platform/ui/Keyboard.h"
-#include "video/CTPBrightnessView.h"
 #include "video/CTPPlayerView.h"
 #include "video/MoreVideoViewController.h"
 #include "video/PlayVideoBtn.h"
@@ -321,7 +321,7 @@ TEST_F(Detail, FullScreenTurnsTheInterfaceAndTheLockHoldsIt) {
     EXPECT_FALSE(screen->isDirectionofScreen());
 
     ASSERT_TRUE(person.tap("unlock-nor"));
-    EXPECT_TRUE(CTPBrightnessView::sharedBrightnessView()->isLockScreen());
+    EXPECT_TRUE(screen->playerView()->isLocked());
     EXPECT_FALSE(tabs->shouldAutorotate());
     ASSERT_TRUE(person.execute("turn portrait"));
     EXPECT_TRUE(ui::isLandscape(application.interfaceOrientation())) << "locked";
@@ -329,7 +329,7 @@ TEST_F(Detail, FullScreenTurnsTheInterfaceAndTheLockHoldsIt) {
 
     // The back button unlocks and asks for portrait; the screen stays.
     ASSERT_TRUE(person.tap("back_full"));
-    EXPECT_FALSE(CTPBrightnessView::sharedBrightnessView()->isLockScreen());
+    EXPECT_FALSE(screen->playerView()->isLocked());
     EXPECT_EQ(application.interfaceOrientation(), ui::InterfaceOrientation::Portrait);
     EXPECT_FALSE(screen->suitCollectionView()->isHidden());
     EXPECT_EQ(stack(*tabs, BasisTabBarController::kSkillTab)->topViewController(), screen);
@@ -346,7 +346,7 @@ TEST_F(Detail, BackOnThePlayerIsItsBackButtonBroughtBackWhereItFaded) {
 
     // Locked full screen: back unlocks and returns to portrait; the screen stays.
     ASSERT_TRUE(person.execute("back"));
-    EXPECT_FALSE(CTPBrightnessView::sharedBrightnessView()->isLockScreen());
+    EXPECT_FALSE(screen->playerView()->isLocked());
     EXPECT_EQ(application.interfaceOrientation(), ui::InterfaceOrientation::Portrait);
     EXPECT_EQ(stack(*tabs, BasisTabBarController::kSkillTab)->topViewController(), screen);
 
@@ -443,6 +443,8 @@ TEST_F(Detail, APoppedDetailScreenGoesAwayWithItsPlayerAndEndsItsReads) {
     server().serveStalling("/v/12.mp4", bytes, bytes.size() / 2);
     auto& center = core::NotificationCenter::defaultCenter();
     const size_t networkObservers = center.observerCount(net::Reachability::kChangedNotification);
+    // The keyboard manager observes for the whole context; the screen's observers are counted.
+    svc::KeyboardManager::shared();
     const size_t keyboardObservers = center.observerCount(ui::kKeyboardWillShowNotification);
     std::weak_ptr<PlayerVideoViewController> gone;
     std::weak_ptr<media::PlayerItem> item;

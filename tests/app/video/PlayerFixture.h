@@ -28,7 +28,6 @@ class PlayerFixture : public testing_support::HarnessTest {
   protected:
     PlayerFixture() {
         DownloadManager::sharedInstance().reset();
-        CTPBrightnessView::sharedBrightnessView()->setIsLockScreen(false);
         CTPBrightnessView::sharedBrightnessView()->setAlpha(0);
         screen = ui::make<ui::ViewController>();
         window = ui::make<ui::Window>();
@@ -43,7 +42,6 @@ class PlayerFixture : public testing_support::HarnessTest {
         window.reset();
         harness.runFor(1);
         DownloadManager::sharedInstance().reset();
-        CTPBrightnessView::sharedBrightnessView()->setIsLockScreen(false);
     }
 
     // A demo movie served at `path`; its address.

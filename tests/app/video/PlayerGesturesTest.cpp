@@ -219,14 +219,16 @@ TEST_F(PlayerGestures, FullScreenTurnsTheDeviceAndMovesTheButtons) {
     EXPECT_EQ(overlay().backGeometry().top, 20);
     EXPECT_EQ(overlay().backGeometry().side, 40);
     EXPECT_FALSE(overlay().lockBtn()->isHidden());
-    EXPECT_TRUE(CTPBrightnessView::sharedBrightnessView()->isAllowLandscape());
+    // From portrait the button asks for landscape, and the interface turns there.
+    EXPECT_NE(ui::Application::shared().interfaceOrientation(), ui::InterfaceOrientation::Portrait);
 
     tap(overlay().fullScreenBtn());
     EXPECT_EQ(device.orientation(), ui::DeviceOrientation::Portrait);
     EXPECT_FALSE(player->isFullScreen());
     EXPECT_EQ(overlay().backGeometry().top, 5);
     EXPECT_TRUE(overlay().lockBtn()->isHidden());
-    EXPECT_FALSE(CTPBrightnessView::sharedBrightnessView()->isAllowLandscape());
+    // From full screen it asks for portrait, and the interface turns back.
+    EXPECT_EQ(ui::Application::shared().interfaceOrientation(), ui::InterfaceOrientation::Portrait);
 
     // The back button in full screen turns back to portrait and stays.
     int wentBack = 0;
@@ -265,33 +267,32 @@ TEST_F(PlayerGestures, TheLockHoldsFullScreenAndItsButtonsUnlockInstead) {
     // Another player, of a screen further down the stack, follows the device on its own.
     auto behind = ui::make<CTPPlayerView>(kPlayerFrame);
     playing();
-    const auto& shared = CTPBrightnessView::sharedBrightnessView();
-    EXPECT_FALSE(shared->isLockScreen());
+    EXPECT_FALSE(player->isLocked());
     tap(overlay().fullScreenBtn());
     tap(overlay().lockBtn());
     EXPECT_TRUE(player->isLocked());
-    EXPECT_TRUE(shared->isLockScreen());
+    EXPECT_TRUE(player->isLocked());
     EXPECT_TRUE(overlay().lockBtn()->isSelected());
 
     ui::Device::current().setOrientation(ui::DeviceOrientation::Portrait);
     EXPECT_TRUE(player->isFullScreen()) << "turning changes nothing while locked";
     EXPECT_FALSE(behind->isFullScreen());
-    EXPECT_TRUE(shared->isLockScreen()) << "the other player leaves this one its lock";
+    EXPECT_TRUE(player->isLocked()) << "the other player leaves this one its lock";
 
     int wentBack = 0;
     player->setGoBackBlock([&] { ++wentBack; });
     tap(overlay().backBtn());
     EXPECT_EQ(wentBack, 0);
     EXPECT_FALSE(player->isLocked());
-    EXPECT_FALSE(shared->isLockScreen());
+    EXPECT_FALSE(player->isLocked());
     EXPECT_FALSE(overlay().lockBtn()->isSelected());
 
     // The full-screen button unlocks too, and does nothing else.
     ui::Device::current().setOrientation(ui::DeviceOrientation::LandscapeLeft);
     tap(overlay().lockBtn());
-    ASSERT_TRUE(shared->isLockScreen());
+    ASSERT_TRUE(player->isLocked());
     tap(overlay().fullScreenBtn());
-    EXPECT_FALSE(shared->isLockScreen());
+    EXPECT_FALSE(player->isLocked());
     EXPECT_EQ(ui::Device::current().orientation(), ui::DeviceOrientation::Portrait);
 }
 

@@ -78,6 +78,7 @@ TEST_F(PlayerView, AVideoCompleteInTheOfflineCachePlaysFromItsFileWithoutBufferi
     ASSERT_TRUE(harness.runUntil([&] { return sought.has_value(); }));
     EXPECT_TRUE(*sought);
     EXPECT_EQ(player->state(), CTPPlayerState::Playing);
+    ASSERT_TRUE(harness.runUntilQuiet(server));
     EXPECT_EQ(server.requestCount(), 0u) << "nothing is fetched";
 }
 

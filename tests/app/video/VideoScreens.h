@@ -31,12 +31,8 @@ class VideoScreens : public shell_test::ShellScreens {
         }
         core::Settings::shared().set("server", videoTabServer.baseUrl());
         DownloadManager::sharedInstance().reset();
-        svc::PopupPresenter::shared().reset();
     }
-    ~VideoScreens() override {
-        svc::PopupPresenter::shared().reset();
-        DownloadManager::sharedInstance().reset();
-    }
+    ~VideoScreens() override { DownloadManager::sharedInstance().reset(); }
 
     testing_support::FakeServer& server() { return videoTabServer; }
     static std::string path(const std::string& script) { return "/tornivoApp/api/" + script; }

@@ -124,6 +124,7 @@ TEST_F(Engine, AFirstDownloadAsksFromByteZeroAndIsFinishedBeforeCompletedIsRepor
     download(url);
     EXPECT_EQ(heard.statesNow().back(), DownloadState::Completed);
     harness.runFor(0.5);
+    ASSERT_TRUE(harness.runUntilQuiet(server));
     EXPECT_EQ(server.requestCount(), sent);
 }
 
@@ -372,6 +373,7 @@ TEST_F(Engine, RepeatedRequestsPauseAndResumeTheTaskFromTheBytesOnDisk) {
     EXPECT_EQ(engine.taskState(url), DownloadManager::TaskState::Suspended);
     server.releaseHeld();
     harness.runFor(0.3);
+    ASSERT_TRUE(harness.runUntilQuiet(server));
     EXPECT_FALSE(heard.heard(DownloadState::Completed)) << "suspended";
     engine.start(url);
     ASSERT_TRUE(waitFor(DownloadState::Completed));
@@ -403,6 +405,7 @@ TEST_F(Engine, DeletingARunningDownloadCancelsItAndRemovesItsFileAndRecord) {
     ASSERT_TRUE(waitFor(DownloadState::Failed));
     server.releaseHeld();
     harness.runFor(0.3);
+    ASSERT_TRUE(harness.runUntilQuiet(server));
     EXPECT_TRUE(engine.downloadingArray().empty()) << "the cancelled task joins no list";
     EXPECT_TRUE(engine.downloadedArray().empty());
     EXPECT_FALSE(std::filesystem::exists(fileOf(url)));

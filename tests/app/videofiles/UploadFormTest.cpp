@@ -38,7 +38,6 @@ struct FormListener : FillInVideoDelegate {
 class UploadForm : public video_test::VideoScreens {
   protected:
     UploadForm() { core::UserDefaults::standard().setObject("code-7", "accesscode"); }
-    ~UploadForm() override { net::Reachability::shared().reset(); }
 
     // A movie as the picker leaves it: a copy in the app's temporary folder.
     std::filesystem::path pickedMovie(const media::DemoMovieSpec& spec = kUploadMovie) {

@@ -185,15 +185,38 @@ TEST_F(RunLoopTest, ASourceIsCalledOnTheLoopWhenItsDescriptorIsReadyAndCanRemove
 
     loop.setEvents(id, 0);  // watches nothing for now
     pipe.put("second");
-    harness.runUntil([] { return false; }, 0.05);
+    EXPECT_TRUE(loop.runUntilQuiet());
     EXPECT_EQ(got.size(), 1u);
     loop.setEvents(id, RunLoop::Readable);
     EXPECT_TRUE(harness.runUntil([&] { return got.size() == 2; }));
 
     pipe.put("third");  // removed: nobody reads it
-    harness.runUntil([] { return false; }, 0.05);
+    EXPECT_TRUE(loop.runUntilQuiet());
     EXPECT_EQ(got, (std::vector<std::string>{"first", "second"}));
     EXPECT_DOUBLE_EQ(harness.clock().now(), 0.0);
+}
+
+TEST_F(RunLoopTest, RunUntilQuietHandlesWhatIsReadyAndGivesUpOnASourceThatStaysReady) {
+    auto& loop = RunLoop::main();
+    Pipe pipe;
+    std::vector<std::string> got;
+    const core::ScopedSource source(loop.watch(pipe.read, RunLoop::Readable, [&](unsigned) {
+        got.push_back(pipe.take());
+        loop.post([&] { got.emplace_back("then"); });
+    }));
+    loop.schedule(1, [&] { got.emplace_back("later"); });
+    std::thread writer([&] { pipe.put("sent"); });
+    writer.join();
+    EXPECT_TRUE(loop.runUntilQuiet());
+    EXPECT_EQ(got, (std::vector<std::string>{"sent", "then"})) << "what is due later waits";
+    EXPECT_DOUBLE_EQ(harness.clock().now(), 0.0);
+
+    // A source whose callback leaves its descriptor ready keeps the loop working.
+    Pipe stuck;
+    const core::ScopedSource stuckSource(
+        loop.watch(stuck.read, RunLoop::Readable, [](unsigned) {}));
+    stuck.put("never read");
+    EXPECT_FALSE(loop.runUntilQuiet(0.05));
 }
 
 TEST_F(RunLoopTest, ANestedRunKeepsThePostedOrderAndDoesNotReenterASource) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "MediaTestSupport.h"
+#include "platform/core/RunLoop.h"
 #include "platform/media/FrameImage.h"
 #include "platform/media/MovieInfo.h"
 #include "support/Harness.h"
@@ -168,7 +169,7 @@ TEST_F(ExportTest, CancelledOrDroppedExportsLeaveNothingBehind) {
     const auto start = std::chrono::steady_clock::now();
     session.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    harness.runUntil([] { return false; }, 0.1);
+    ASSERT_TRUE(core::RunLoop::main().runUntilQuiet());  // anything it posted has run
     EXPECT_FALSE(told);
     EXPECT_EQ(filesInHome(), std::vector<std::string>{"long.avi"});
 }

@@ -131,7 +131,7 @@ TEST_F(PlayerTest, BecomesReadyWithTheRealDurationFromHttpAndLocalFiles) {
         const auto item = PlayerItem::create(addresses[i]);
         Watcher watcher(item);
         const size_t requests = server.requestCount();
-        idle(0.05);
+        ASSERT_TRUE(harness.runUntilQuiet(server));
         EXPECT_EQ(server.requestCount(), requests) << "nothing is loaded before a player takes it";
         EXPECT_EQ(item->status(), PlayerItemStatus::Unknown);
 

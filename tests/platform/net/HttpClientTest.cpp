@@ -58,10 +58,8 @@ class HttpClientTest : public testing_support::HarnessTest {
     bool runUntilDone(const Outcome& outcome) {
         return harness.runUntil([&] { return outcome.done(); });
     }
-    // Lets real time pass on the main loop, for what should not happen.
-    void idle(double seconds) {
-        harness.runUntil([] { return false; }, seconds);
-    }
+    // Before a check that something did not happen: the client and the server are quiet.
+    void quiet(size_t kept = 0) { ASSERT_TRUE(harness.runUntilQuiet(server, kept)); }
 
     FakeServer server;
     HttpClient client;
@@ -159,7 +157,7 @@ TEST_F(HttpClientTest, TimesOutAfterFifteenSecondsOfTheAppsClockOnce) {
     EXPECT_FALSE(client.isInFlight(id));
 
     server.releaseHeld();
-    idle(0.3);
+    quiet();
     harness.runFor(30);
     EXPECT_EQ(outcome.results.size(), 1u);
 }
@@ -313,7 +311,8 @@ TEST_F(HttpClientTest, PausesAStreamWhileItsQueueIsBehind) {
     download.queue->async([wait = unblock.get_future().share()] { wait.wait(); });
     Outcome outcome;
     client.send(download.request(hostile.url("/big.mp4"), 0), outcome.completion());
-    idle(0.5);
+    // The server goes on until the client takes no more (or it has sent it all).
+    ASSERT_TRUE(harness.runUntil([&] { return hostile.isStalled(); }));
     // What the kernel's buffers and curl's one held-back piece take, and a queue's worth.
     EXPECT_LT(hostile.fillerSent(), size_t{24 << 20});
     EXPECT_FALSE(outcome.done());
@@ -509,10 +508,14 @@ TEST_F(HttpClientTest, PausesAndResumesATransfer) {
     const auto id = client.send(download.request(server.url("/big.mp4"), 0), outcome.completion());
     ASSERT_TRUE(harness.runUntil([&] { return download.received > 0 || outcome.done(); }));
     client.pause(id);
-    idle(0.2);
+    // What had arrived lands (the loop's and the queue's); then the server sends all it can, and
+    // the paused transfer takes none of it.
+    ASSERT_TRUE(core::RunLoop::main().runUntilQuiet());
+    download.drain();
     const size_t paused = download.received;
     ASSERT_LT(paused, file.size());
-    idle(0.3);
+    quiet(1);
+    download.drain();
     EXPECT_EQ(download.received, paused);
     ASSERT_FALSE(outcome.done()) << failureName(outcome.result().failure) << ": "
                                  << outcome.result().message;
@@ -538,7 +541,7 @@ TEST_F(HttpClientTest, CancelDeliversCancelledOnceAndLater) {
 
     client.cancel(id);
     server.releaseHeld();
-    idle(0.3);
+    quiet();
     harness.runFor(20);
     EXPECT_EQ(outcome.results.size(), 1u);
 }
@@ -549,10 +552,10 @@ TEST_F(HttpClientTest, CancelAfterTheReplyArrivedStillGivesOneCompletion) {
     const auto id = client.send(apiPost({{"type", "1"}}), outcome.completion());
     ASSERT_TRUE(server.waitForHeld(1));
     server.releaseHeld();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the reply waits in the socket
+    ASSERT_TRUE(server.waitUntilIdle());  // the reply waits in the socket
 
     client.cancel(id);
-    idle(0.2);
+    quiet();
     ASSERT_EQ(outcome.results.size(), 1u);
     EXPECT_EQ(outcome.result().failure, Failure::Cancelled);
 }
@@ -581,7 +584,7 @@ TEST(HttpClientLifetime, DeliversNothingOnceTheClientIsGoneAndLosesNothingUnsaid
         client.cancel(cancelled);  // its completion is posted, not yet delivered
     }
     server.releaseHeld();  // the replies come to nobody
-    harness.runUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(harness.runUntilQuiet(server));
     harness.runFor(60);
     core::setLostCallbackHandler(previous);
     EXPECT_EQ(completions, 0);
@@ -602,7 +605,7 @@ TEST(HttpClientLifetime, ACompletionMayResetOrDestroyTheClient) {
         });
     }
     ASSERT_TRUE(harness.runUntil([&] { return completions > 0; }));
-    harness.runUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(harness.runUntilQuiet(server));
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(client->inFlightCount(), 0u);
 
@@ -624,7 +627,6 @@ TEST(HttpClientTls, RefusesAServerWhoseCertificateIsNotTrusted) {
 }
 
 TEST(HttpClientShared, DropsATestsRequestsWhenItsWorldIsTornDown) {
-    auto& client = HttpClient::shared();
     Outcome first;
     {
         testing_support::Harness harness;
@@ -632,10 +634,11 @@ TEST(HttpClientShared, DropsATestsRequestsWhenItsWorldIsTornDown) {
         server.setReply("/held", FakeReply::json({{"code", 200}}).held());
         Request request = Request::formPost(server.url("/held"), {});
         request.timeout = 15;
-        client.send(std::move(request), first.completion());
+        HttpClient::shared().send(std::move(request), first.completion());
         ASSERT_TRUE(server.waitForHeld(1));
     }
     testing_support::Harness harness;
+    auto& client = HttpClient::shared();
     EXPECT_EQ(client.inFlightCount(), 0u);
     EXPECT_EQ(net::NetworkActivityIndicator::shared().requestsInFlight(), 0u);
 

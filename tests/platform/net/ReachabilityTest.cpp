@@ -44,24 +44,26 @@ TEST_F(ReachabilityTest, PostsEachChangeWithTheNewStatus) {
     EXPECT_EQ(static_cast<int>(NetworkStatus::ReachableViaWWAN), 1);
 }
 
-TEST_F(ReachabilityTest, TheHarnessPutsWiFiBackForTheNextTest) {
-    reachability.setStatus(NetworkStatus::NotReachable);
-    net::NetworkActivityIndicator::shared().setEnabled(true);
-    { testing_support::Harness next; }
-    EXPECT_EQ(reachability.currentReachabilityStatus(), NetworkStatus::ReachableViaWiFi);
+TEST(ReachabilityWorld, TheHarnessPutsWiFiBackForTheNextTest) {
+    {
+        testing_support::Harness first;
+        net::Reachability::shared().setStatus(NetworkStatus::NotReachable);
+        net::NetworkActivityIndicator::shared().setEnabled(true);
+    }
+    testing_support::Harness next;
+    EXPECT_EQ(net::Reachability::shared().currentReachabilityStatus(),
+              NetworkStatus::ReachableViaWiFi);
     EXPECT_FALSE(net::NetworkActivityIndicator::shared().isEnabled());
 }
 
-TEST(NetworkActivityIndicator, ShowsOnlyWhenEnabledAndARequestIsInFlight) {
+TEST_F(ReachabilityTest, TheActivityIndicatorShowsOnlyWhenEnabledAndARequestIsInFlight) {
     auto& indicator = net::NetworkActivityIndicator::shared();
-    indicator.reset();
     indicator.requestStarted();
     EXPECT_FALSE(indicator.isVisible());
     indicator.setEnabled(true);
     EXPECT_TRUE(indicator.isVisible());
     indicator.requestFinished();
     EXPECT_FALSE(indicator.isVisible());
-    indicator.reset();
 }
 
 }  // namespace

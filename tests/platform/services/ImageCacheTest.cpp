@@ -80,7 +80,7 @@ TEST_F(ImageCacheTest, ComesFromTheNetworkThenFromMemoryThenFromDisk) {
     // A relaunch keeps the disk cache.
     harness.relaunch();
     Answer again;
-    cache.downloadImage(url, again.completion());
+    ImageCache::shared().downloadImage(url, again.completion());
     ASSERT_TRUE(wait(again));
     EXPECT_EQ(again.source, Source::Disk);
     EXPECT_EQ(server.requestCount(), 1u);

@@ -7,7 +7,6 @@
 #include "platform/services/Output.h"
 #include "platform/services/PushService.h"
 #include "platform/services/Records.h"
-#include "platform/services/Services.h"
 #include "platform/ui/Application.h"
 #include "support/Harness.h"
 
@@ -113,11 +112,12 @@ TEST_F(PushServiceTest, RegistrationIdentifierIsMadeOnceAndKeptOwnerOnlyAcrossLa
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     quit();
-    EXPECT_EQ(push.registrationID(), "");
+    auto& next = PushService::shared();
+    EXPECT_EQ(next.registrationID(), "");
     launch(/*modern=*/false);
-    EXPECT_EQ(push.registrationID(), id);
-    ASSERT_EQ(push.registeredTokens().size(), 1u);
-    EXPECT_EQ(push.registeredTokens().front(), token);
+    EXPECT_EQ(next.registrationID(), id);
+    ASSERT_EQ(next.registeredTokens().size(), 1u);
+    EXPECT_EQ(next.registeredTokens().front(), token);
 }
 
 TEST_F(PushServiceTest, NoAppKeyMeansNoRegistrationIdentifier) {

@@ -61,6 +61,8 @@ TEST_F(NavigationTest, APushDuringATransitionEndsTheRunningOneFirst) {
 }
 
 TEST_F(NavigationTest, ScreensAreDestroyedOnceTheyArePoppedAndLetGo) {
+    // The application's own views (its status bar) live as long as the context.
+    ui::Application::shared();
     const long long before = ui::ViewController::liveCount();
     const long long viewsBefore = ui::View::liveCount();
     {

@@ -34,12 +34,9 @@ class Recorder : public ui::ViewController {
 };
 
 // A clean UI world per test: the harness (manual clock, empty run loop, a fresh application) and
-// an empty class registry.
+// an empty class registry (the platform context's own).
 class ScreenTest : public testing_support::HarnessTest {
   protected:
-    ScreenTest() { ui::ClassRegistry::shared().reset(); }
-    ~ScreenTest() override { ui::ClassRegistry::shared().reset(); }
-
     std::shared_ptr<Recorder> screen(const std::string& name) {
         return ui::make<Recorder>(name, log_);
     }

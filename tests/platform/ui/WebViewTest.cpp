@@ -178,6 +178,7 @@ TEST_F(WebViewTest, OnlyHttpAndHttpsAddressesAreFetched) {
                     ElementsAre("should " + url, failed(WebError::Code::UnsupportedURL)));
         EXPECT_FALSE(web->isLoading());
     }
+    ASSERT_TRUE(harness.runUntilQuiet(server));
     EXPECT_EQ(server.requestCount(), 0u);
     EXPECT_EQ(web->visibleText(), "");
 }
@@ -186,7 +187,7 @@ TEST_F(WebViewTest, ALoadTheDelegateRefusesSendsNothing) {
     serve("/ad.html", "Ad");
     delegate->allow = false;
     web->loadRequest(server.url("/ad.html"));
-    harness.runUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(harness.runUntilQuiet(server));
     EXPECT_THAT(delegate->log, ElementsAre("should " + server.url("/ad.html")));
     EXPECT_FALSE(web->isLoading());
     EXPECT_EQ(web->request(), "");
@@ -252,7 +253,7 @@ TEST_F(WebViewTest, StoppingOrReplacingALoadReportsItCancelledAndALateReplyIsDro
                 ElementsAre("should " + held, "start", "should http://127.0.0.1/terms",
                             failed(WebError::Code::Cancelled), "start"));
     server.releaseHeld();
-    harness.runUntil([] { return false; }, 0.3);  // the held replies arrive and are dropped
+    ASSERT_TRUE(harness.runUntilQuiet(server));  // the held replies arrive and are dropped
     EXPECT_EQ(delegate->log.back(), "finish");
     EXPECT_EQ(delegate->ends(), 2u);
     EXPECT_EQ(web->title(), "Local");
@@ -263,7 +264,7 @@ TEST_F(WebViewTest, StoppingOrReplacingALoadReportsItCancelledAndALateReplyIsDro
     server.setReply("/late.html", FakeReply::raw(page("Late", "")).delayed(0.05));
     web->loadRequest(server.url("/late.html"));
     web.reset();
-    harness.runUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(harness.runUntilQuiet(server));
     EXPECT_EQ(delegate->ends(), 2u);
 }
 
