@@ -790,30 +790,27 @@ bool HttpServer::finish(Exchange& exchange, MHD_Connection* connection) {
     }
     exchange.dispatched = true;
     if (settings_.answersAtOnce && settings_.answersAtOnce(exchange.request)) {
-        try {
-            exchange.reply = handler_(exchange.request);
-        } catch (const std::exception& e) {
-            if (settings_.note) {
-                settings_.note(std::string("error: ") + e.what());
-            }
-            exchange.reply = HttpReply{.status = 500};
-        }
+        answer(exchange);
         return queue(connection, *exchange.reply, false);
     }
     // The handler runs on a worker; the connection waits, holding no thread, until it is done.
     MHD_suspend_connection(connection);
     work_.post([this, &exchange, connection] {
-        try {
-            exchange.reply = handler_(exchange.request);
-        } catch (const std::exception& e) {
-            if (settings_.note) {
-                settings_.note(std::string("error: ") + e.what());
-            }
-            exchange.reply = HttpReply{.status = 500};
-        }
+        answer(exchange);
         MHD_resume_connection(connection);
     });
     return true;
+}
+
+void HttpServer::answer(Exchange& exchange) {
+    try {
+        exchange.reply = handler_(exchange.request);
+    } catch (const std::exception& e) {
+        if (settings_.note) {
+            settings_.note(std::string("error: ") + e.what());
+        }
+        exchange.reply = HttpReply{.status = 500};
+    }
 }
 
 bool HttpServer::refuse(Exchange& exchange, MHD_Connection* connection) {

@@ -148,6 +148,8 @@ class HttpServer {
     bool begin(Exchange& exchange, MHD_Connection* connection, bool hostRequired);
     bool receive(Exchange& exchange, const char* data, std::size_t size);
     bool finish(Exchange& exchange, MHD_Connection* connection);
+    // Runs the handler; what it throws is answered 500.
+    void answer(Exchange& exchange);
     bool refuse(Exchange& exchange, MHD_Connection* connection);
     // Answers the refusal on the socket and has the library close the connection, while the
     // body is still coming (the library takes no reply then).
