@@ -71,13 +71,11 @@ class Reducer {
         from_ = from;
         to_ = to;
         out_ = &out;
-        columnOf_.resize(from.width);
         widthOf_.assign(to.width, 0);
         for (std::uint32_t x = 0; x < from.width; ++x) {
-            columnOf_[x] = static_cast<std::uint32_t>(std::uint64_t{x} * to.width / from.width);
-            ++widthOf_[columnOf_[x]];
+            ++widthOf_[static_cast<std::uint32_t>(std::uint64_t{x} * to.width / from.width)];
         }
-        sums_.assign(size_t{to.width} * 4, 0);
+        columns_.assign(size_t{from.width} * 4, 0);
         rows_.resize(size_t{from.width} * 4 * (wholePicture ? from.height : 1));
         out.rgba.assign(size_t{to.width} * to.height * 4, 0);
         row_ = 0;
@@ -88,11 +86,15 @@ class Reducer {
 
     void add(const std::uint8_t* rgba) {
         const auto target = targetRow(row_);
-        for (std::uint32_t x = 0; x < from_.width; ++x) {
-            std::uint64_t* sum = &sums_[size_t{columnOf_[x]} * 4];
-            for (int c = 0; c < 4; ++c) {
-                sum[c] += rgba[size_t{x} * 4 + c];
-            }
+        // Each source column first sums the rows of the result's row: one pass over the row
+        // that the compiler vectorizes. A column's sum is at most the picture's height in
+        // bytes, and its height is at most kMaximumPixels (within the budget) or kMaximumSide
+        // (read row by row).
+        static_assert(std::max<std::uint64_t>(kMaximumPixels, kMaximumSide) * 255 <= UINT32_MAX);
+        std::uint32_t* column = columns_.data();
+        const size_t bytes = columns_.size();
+        for (size_t i = 0; i < bytes; ++i) {
+            column[i] += rgba[i];
         }
         ++rowsIn_;
         ++row_;
@@ -105,25 +107,31 @@ class Reducer {
     std::uint32_t targetRow(std::uint32_t row) const {
         return static_cast<std::uint32_t>(std::uint64_t{row} * to_.height / from_.height);
     }
+    // Sums each result column's run of source columns and writes the result's row.
     void emit(std::uint32_t target) {
         std::uint8_t* out = out_->rgba.data() + size_t{target} * to_.width * 4;
+        const std::uint32_t* column = columns_.data();
         for (std::uint32_t x = 0; x < to_.width; ++x) {
+            std::uint64_t sum[4] = {0, 0, 0, 0};
+            for (std::uint32_t k = widthOf_[x]; k > 0; --k, column += 4) {
+                for (int c = 0; c < 4; ++c) {
+                    sum[c] += column[c];
+                }
+            }
             const std::uint64_t count = std::uint64_t{widthOf_[x]} * rowsIn_;
             for (int c = 0; c < 4; ++c) {
-                std::uint64_t& sum = sums_[size_t{x} * 4 + c];
-                out[size_t{x} * 4 + c] = static_cast<std::uint8_t>((sum + count / 2) / count);
-                sum = 0;
+                out[size_t{x} * 4 + c] = static_cast<std::uint8_t>((sum[c] + count / 2) / count);
             }
         }
+        std::fill(columns_.begin(), columns_.end(), 0);
         rowsIn_ = 0;
     }
 
     PixelSize from_;
     PixelSize to_;
     Bitmap* out_ = nullptr;
-    std::vector<std::uint32_t> columnOf_;  // the result's column of each source column
-    std::vector<std::uint32_t> widthOf_;   // source columns on each of the result's
-    std::vector<std::uint64_t> sums_;
+    std::vector<std::uint32_t> widthOf_;  // source columns on each of the result's
+    std::vector<std::uint32_t> columns_;  // each source channel's sum over the rows taken
     std::vector<std::uint8_t> rows_;
     std::uint32_t row_ = 0;     // source rows fed so far
     std::uint32_t rowsIn_ = 0;  // of them, those in the result's row being summed

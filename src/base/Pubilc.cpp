@@ -265,9 +265,10 @@ std::string Pubilc::changedataFormat(std::string_view time) {
 namespace {
 
 // One pass of a box filter of odd side `box` along rows (step 4) or columns (step 4 * width),
-// edges extended with the edge pixel.
+// edges extended with the edge pixel. `average` holds the rounded mean of every possible sum.
 void boxPass(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out, int count,
-             int lines, size_t along, size_t across, int box) {
+             int lines, size_t along, size_t across, int box,
+             const std::vector<std::uint8_t>& average) {
     const int half = box / 2;
     for (int line = 0; line < lines; ++line) {
         const size_t base = static_cast<size_t>(line) * across;
@@ -277,13 +278,13 @@ void boxPass(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out
                 in[base + static_cast<size_t>(clamped) * along + static_cast<size_t>(channel)]);
         };
         for (int channel = 0; channel < 4; ++channel) {
-            long sum = 0;
+            int sum = 0;
             for (int i = -half; i <= half; ++i) {
                 sum += at(i, channel);
             }
             for (int i = 0; i < count; ++i) {
                 out[base + static_cast<size_t>(i) * along + static_cast<size_t>(channel)] =
-                    static_cast<std::uint8_t>((sum + box / 2) / box);
+                    average[static_cast<size_t>(sum)];
                 sum += at(i + half + 1, channel) - at(i - half, channel);
             }
         }
@@ -309,8 +310,14 @@ std::shared_ptr<ui::Image> Pubilc::blurryImage(const std::shared_ptr<ui::Image>&
     const int height = image->pixelHeight();
     std::vector<std::uint8_t> rows(image->pixels().size());
     std::vector<std::uint8_t> both(image->pixels().size());
-    boxPass(image->pixels(), rows, width, height, 4, static_cast<size_t>(width) * 4, box);
-    boxPass(rows, both, height, width, static_cast<size_t>(width) * 4, 4, box);
+    // A box's sum is at most 255 a pixel: its rounded means, looked up rather than divided.
+    std::vector<std::uint8_t> average(static_cast<size_t>(box) * 255 + 1);
+    for (size_t sum = 0; sum < average.size(); ++sum) {
+        average[sum] = static_cast<std::uint8_t>((sum + static_cast<size_t>(box) / 2) /
+                                                 static_cast<size_t>(box));
+    }
+    boxPass(image->pixels(), rows, width, height, 4, static_cast<size_t>(width) * 4, box, average);
+    boxPass(rows, both, height, width, static_cast<size_t>(width) * 4, 4, box, average);
     return ui::Image::fromPixels(width, height, std::move(both), 1);
 }
 
