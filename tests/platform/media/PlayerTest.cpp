@@ -199,12 +199,16 @@ TEST_F(PlayerTest, OpeningKeepsTheAppBusyUntilTheMovieCanPlayOn) {
 }
 
 TEST_F(PlayerTest, ThePositionFollowsTheClockAtThePlayersRate) {
-    const auto item = PlayerItem::create(local("a.mp4", kShort));
+    // Held before its first byte, so that the time it lets pass is certainly spent waiting.
+    server.serveStalling("/held.mp4", media_testing::demoMovieBytes(kShort), 0);
+    const auto item = PlayerItem::create(server.url("/held.mp4"));
     Player player(item);
     player.play();
+    ASSERT_TRUE(server.waitForHeld(1));
     harness.runFor(1);
     EXPECT_EQ(player.currentTime(), 0) << "waits until enough is loaded";
     EXPECT_EQ(player.playback(), Player::Playback::Waiting);
+    server.releaseHeld();
     ASSERT_TRUE(ready(*item));
     ASSERT_TRUE(fullyLoaded(*item));
     harness.runFor(0);
@@ -366,9 +370,17 @@ TEST_F(PlayerTest, AStalledServerEmptiesTheBufferUntilDataComesAgain) {
     EXPECT_TRUE(watcher.endTimes.empty());
     EXPECT_EQ(player.rate(), 1) << "still meant to play";
     EXPECT_EQ(player.playback(), Player::Playback::Waiting);
+    // The app's time waits for the reader, also while the owner pauses the stalled movie.
+    EXPECT_TRUE(core::ClockHold::anyHeld());
+    player.pause();
+    core::RunLoop::main().runOnce();
+    EXPECT_EQ(player.rate(), 0);
+    EXPECT_TRUE(core::ClockHold::anyHeld());
+    player.play();
 
     server.releaseHeld();
     ASSERT_TRUE(keepingUp(*item));
+    EXPECT_FALSE(core::ClockHold::anyHeld());
     EXPECT_FALSE(item->playbackBufferEmpty());
     EXPECT_EQ(watcher.bufferEmpty.back(), false);
     EXPECT_EQ(player.currentTime(), stalledAt) << "no time passed meanwhile";
