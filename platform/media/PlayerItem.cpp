@@ -678,12 +678,8 @@ void PlayerItem::update() {
         (status_ == PlayerItemStatus::ReadyToPlay && (likelyToKeepUp_ || ended_))) {
         opening_.reset();
     }
-    // The app's time waits for the reader while play is held up by it: opening while asked to
-    // play, or the buffer run dry until it can keep up, whether or not the owner paused meanwhile
-    // (a player view pauses a stalled movie and tries again a second later).
-    if (readerStarted_ && !ended_ && status_ != PlayerItemStatus::Failed &&
-        ((status_ == PlayerItemStatus::Unknown && rate_ > 0) ||
-         (status_ == PlayerItemStatus::ReadyToPlay && waiting_))) {
+    if (readerStarted_ && rate_ > 0 && !ended_ && status_ != PlayerItemStatus::Failed &&
+        (status_ == PlayerItemStatus::Unknown || waiting_)) {
         readerHold_.hold();
     } else {
         readerHold_.release();
