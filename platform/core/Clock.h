@@ -61,8 +61,9 @@ class ManualClock final : public Clock {
 
 // Held while another thread produces what the app's time should not outrun: a movie's reader
 // behind the play position. Time that is let pass for its own sake on a manual clock (the
-// driver's `wait`) stands still while a hold is held, up to a limit of real time, as a fast
-// machine's reads would take no time; the system clock heeds no hold. Main thread only.
+// driver's `wait`, a settle moving on to the next timer) stands still while a hold is held, up to
+// a limit of real time, as a fast machine's reads would take no time; the system clock heeds no
+// hold. Main thread only.
 class ClockHold {
   public:
     ClockHold() = default;

@@ -519,7 +519,9 @@ bool RunLoop::runUntilIdle(double limit) {
             realDeadline = std::min(realDeadline, realNow() + kHeldReplyWait);
         }
         const double realLeft = realDeadline - realNow();
-        if (!busy_.empty() && realLeft > 0) {
+        // Work under way elsewhere, or a thread the app's time must not outrun (ClockHold): the
+        // clock stands still while its results come in real time.
+        if ((!busy_.empty() || ClockHold::anyHeld()) && realLeft > 0) {
             waitForEvents(std::min(realLeft, realTimerWait()));
             continue;
         }

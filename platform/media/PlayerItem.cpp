@@ -678,8 +678,12 @@ void PlayerItem::update() {
         (status_ == PlayerItemStatus::ReadyToPlay && (likelyToKeepUp_ || ended_))) {
         opening_.reset();
     }
-    if (readerStarted_ && rate_ > 0 && !ended_ && status_ != PlayerItemStatus::Failed &&
-        (status_ == PlayerItemStatus::Unknown || waiting_)) {
+    // The app's time waits for the reader while play is held up by it: opening while asked to
+    // play, or too little ahead to play on, whether or not the owner paused meanwhile (a player
+    // view pauses a stalled movie until it is likely to keep up, trying again each second).
+    if (readerStarted_ && !ended_ && status_ != PlayerItemStatus::Failed &&
+        ((status_ == PlayerItemStatus::Unknown && rate_ > 0) ||
+         (status_ == PlayerItemStatus::ReadyToPlay && !likelyToKeepUp_))) {
         readerHold_.hold();
     } else {
         readerHold_.release();

@@ -574,6 +574,32 @@ TEST_F(DriverTest, WaitOnAManualClockStandsStillWhileAHoldIsHeldUpToItsLimit) {
     EXPECT_EQ(heldAtTicks, std::vector<bool>(2, true));
 }
 
+// A command's settle moves the clock to work due soon only once the hold is let go: a stalled
+// movie's retry must not find the reader as far behind as before.
+TEST_F(DriverTest, ASettleOnAManualClockMovesToDueWorkOnlyOnceAHoldIsLetGo) {
+    flow::App app;
+    auto& loop = core::RunLoop::main();
+    core::ClockHold hold;
+    bool fired = false;
+    core::ScopedTimer retry(loop.schedule(0.3, [&] { fired = true; }));
+    driver_.options().settleLimit = 10;
+    const double start = harness.clock().now();
+    double releasedAt = -1;
+    hold.hold();
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        loop.post([&] {
+            releasedAt = harness.clock().now();
+            hold.release();
+        });
+    });
+    run("screen");
+    reader.join();
+    EXPECT_EQ(releasedAt, start) << "the clock stood still while held";
+    EXPECT_TRUE(fired);
+    EXPECT_NEAR(harness.clock().now() - start, 0.3, 1e-9);
+}
+
 // Takes every touch and calls itself what a person would.
 class Overlay : public ui::View {
   protected:

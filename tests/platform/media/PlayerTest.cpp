@@ -370,9 +370,17 @@ TEST_F(PlayerTest, AStalledServerEmptiesTheBufferUntilDataComesAgain) {
     EXPECT_TRUE(watcher.endTimes.empty());
     EXPECT_EQ(player.rate(), 1) << "still meant to play";
     EXPECT_EQ(player.playback(), Player::Playback::Waiting);
+    // The app's time waits for the reader, also while the owner pauses the stalled movie.
+    EXPECT_TRUE(core::ClockHold::anyHeld());
+    player.pause();
+    core::RunLoop::main().runOnce();
+    EXPECT_EQ(player.rate(), 0);
+    EXPECT_TRUE(core::ClockHold::anyHeld());
+    player.play();
 
     server.releaseHeld();
     ASSERT_TRUE(keepingUp(*item));
+    EXPECT_FALSE(core::ClockHold::anyHeld());
     EXPECT_FALSE(item->playbackBufferEmpty());
     EXPECT_EQ(watcher.bufferEmpty.back(), false);
     EXPECT_EQ(player.currentTime(), stalledAt) << "no time passed meanwhile";
