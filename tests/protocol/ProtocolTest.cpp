@@ -1,9 +1,10 @@
 // The protocol table on its own: each operation named once and well formed, the check of a form
-// against its entry, the lengths of typed texts as both sides count them, and the reading of
-// replies into records.
+// against its entry, the lengths of typed texts as both sides count them, and the reading and
+// writing of replies as records.
 #include "protocol/Limits.h"
 #include "protocol/Operations.h"
 #include "protocol/Replies.h"
+#include "protocol/ReplyWriting.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -215,6 +218,92 @@ TEST(ReplyRecords, AnyReplyGivesTheOperationsRecord) {
                                  protocol::Reply<protocol::article::kDeleteComment>>);
     static_assert(
         std::is_same_v<protocol::Reply<protocol::video::kAddFavourite>, protocol::NoData>);
+}
+
+// Fills every member of a record with a value of its own (each list one element long, each
+// optional set), so that a member the writer drops or writes under another kind shows.
+class Filler {
+  public:
+    template <class T>
+    Filler& operator()(std::string_view, T& field) {
+        fill(field);
+        return *this;
+    }
+    template <class T>
+    Filler& optional(std::string_view key, T& field) {
+        return (*this)(key, field);
+    }
+    Filler& whole(core::Json&) { return *this; }
+
+  private:
+    void fill(std::string& field) { field = "text " + std::to_string(++n_); }
+    void fill(long long& field) { field = ++n_; }
+    void fill(double& field) { field = ++n_ + 0.5; }
+    void fill(bool& field) { field = true; }
+    void fill(core::Json& field) { field = {{"sent", ++n_}}; }
+    template <class T>
+    void fill(std::vector<T>& field) {
+        fill(field.emplace_back());
+    }
+    template <class T>
+    void fill(std::optional<T>& field) {
+        fill(field.emplace());
+    }
+    template <protocol::Record T>
+    void fill(T& field) {
+        field.members(*this);
+    }
+
+    long long n_ = 0;
+};
+
+template <class Data>
+void expectWrittenAsRead(const char* name) {
+    SCOPED_TRACE(name);
+    Data filled{};
+    Filler filler;
+    filled.members(filler);
+    // Read back, a record is the same record, also one left at its defaults.
+    for (const Data& data : {filled, Data{}}) {
+        const core::Json written = protocol::writeRecord(data);
+        EXPECT_EQ(protocol::writeRecord(protocol::readRecord<Data>(written)), written);
+    }
+    // Read strictly, every key of a full record is there and of its kind.
+    const core::Json written = protocol::writeRecord(filled);
+    std::vector<std::string> problems;
+    protocol::MemberCheck::check<Data>(written, "data", problems);
+    EXPECT_EQ(problems, std::vector<std::string>{}) << written;
+}
+
+template <class Data, const protocol::Operation&... Entries, class... Rows>
+void expectEachWrittenAsRead(std::tuple<protocol::EntryRow<Data, Entries...>, Rows...>*) {
+    expectWrittenAsRead<Data>(typeid(Data).name());
+    if constexpr (sizeof...(Rows) > 0) {
+        expectEachWrittenAsRead(static_cast<std::tuple<Rows...>*>(nullptr));
+    }
+}
+
+// Every operation's record, written as the servers write a reply, reads back as it was and holds
+// to the strict reading; a member sent only sometimes is left out while it holds nothing.
+TEST(ReplyRecords, EachRecordIsWrittenAsItIsRead) {
+    expectEachWrittenAsRead(static_cast<protocol::Answers*>(nullptr));
+
+    protocol::ThreadEntry comment;
+    comment.id = "4";
+    comment.content = "好";
+    comment.from.uId = "3";
+    comment.from.uName = "王";
+    EXPECT_EQ(protocol::writeRecord(comment),
+              core::Json::parse(R"({"id": "4", "time": "", "content": "好",
+                                    "from": {"uId": "3", "uName": "王"}})"));
+    comment.to.uId = "5";
+    comment.to.uName = "李";
+    comment.artComStarCount = "0";
+    EXPECT_EQ(protocol::writeRecord(comment)["to"],
+              core::Json::parse(R"({"uId": "5", "uName": "李"})"));
+    EXPECT_EQ(protocol::writeRecord(comment)["artComStarCount"], "0");
+    EXPECT_EQ(protocol::okReply(protocol::video::Subscription{.alreadyFollow = true}),
+              core::Json::parse(R"({"code": 200, "msg": "OK", "data": {"alreadyFollow": true}})"));
 }
 
 }  // namespace
