@@ -45,13 +45,16 @@ build/bench/build.ninja: | deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTORNIVO_TESTS=OFF -DTORNIVO_BENCH=ON $(CMAKE_FLAGS)
 
 # LOAD=N runs every benchmark while N busy threads compete for the processor (LOAD=cores: one per
-# core), the same loaded experiment on any machine.
+# core), the same loaded experiment on any machine. Every benchmark runs; a benchmark exits
+# non-zero when a run broke or a figure missed its target, and those are named at the end.
 LOAD ?=
 BENCH_LOAD = $(if $(LOAD),$(if $(filter cores,$(LOAD)),--load,--load=$(LOAD)))
 
 bench: deps build/bench/build.ninja
 	cmake --build build/bench -j $(JOBS)
-	@for b in build/bench/bench/bench_*; do echo "== $$b"; $$b $(BENCH_LOAD) || exit 1; done
+	@failed=""; for b in build/bench/bench/bench_*; do echo "== $$b"; \
+		$$b $(BENCH_LOAD) || failed="$$failed $${b##*/}"; done; \
+		if [ -n "$$failed" ]; then echo "missed a target or failed:$$failed"; exit 1; fi
 
 # The picture decoder under libFuzzer for FUZZ_SECONDS (a clang build of its own, build/fuzz).
 FUZZ_SECONDS ?= 60

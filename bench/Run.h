@@ -18,6 +18,10 @@ inline bool& shortRun() {
     static bool value = false;
     return value;
 }
+inline int& misses() {
+    static int count = 0;
+    return count;
+}
 }  // namespace detail
 
 // What a benchmark program's command line asks for, taken out of the arguments before the
@@ -86,10 +90,14 @@ inline double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// How a figure stands against its target; a short run's figures are not judged.
+// How a figure stands against its target; a short run's figures are not judged. A miss is
+// remembered: the program's exit status (exitStatus) tells it.
 inline const char* verdict(bool met) {
     if (Run::isShort()) {
         return "not judged (short run)";
+    }
+    if (!met) {
+        ++detail::misses();
     }
     return met ? "ok" : "MISSED";
 }
@@ -126,6 +134,12 @@ inline bool runBenchmarks(benchmark::BenchmarkReporter* display = nullptr) {
         std::fprintf(stderr, "%d benchmark run(s) stopped with an error\n", counting.errors());
     }
     return counting.errors() == 0;
+}
+
+// A benchmark program's exit status: 0 when every run ended without an error (runBenchmarks) and
+// no figure it judged missed its target, so that a figure printed MISSED never exits 0.
+inline int exitStatus(bool allRan) {
+    return allRan && detail::misses() == 0 ? 0 : 1;
 }
 
 }  // namespace bench_support

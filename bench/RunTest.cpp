@@ -1,5 +1,6 @@
-// A benchmark program fails when one of its runs stops with an error: the library alone prints
-// such a run and exits 0, so CI's short runs would pass a broken benchmark.
+// A benchmark program fails when one of its runs stops with an error (the library alone prints
+// such a run and exits 0, so CI's short runs would pass a broken benchmark) and when a figure it
+// judged missed its target.
 #include <gtest/gtest.h>
 
 #include "bench/Run.h"
@@ -34,6 +35,16 @@ TEST(RunBenchmarks, ARunStoppedWithAnErrorFailsTheProgram) {
         EXPECT_EQ(bench_support::runBenchmarks(), c.allRan);
     }
     benchmark::ClearRegisteredBenchmarks();
+}
+
+TEST(RunBenchmarks, AFigureThatMissedItsTargetFailsTheProgram) {
+    EXPECT_EQ(bench_support::exitStatus(true), 0);
+    EXPECT_STREQ(bench_support::verdict(true), "ok");
+    EXPECT_EQ(bench_support::exitStatus(true), 0);
+    EXPECT_EQ(bench_support::exitStatus(false), 1);
+    EXPECT_STREQ(bench_support::verdict(false), "MISSED");
+    EXPECT_STREQ(bench_support::verdict(true), "ok");
+    EXPECT_EQ(bench_support::exitStatus(true), 1);
 }
 
 }  // namespace

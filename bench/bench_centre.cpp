@@ -446,5 +446,5 @@ int main(int argc, char** argv) {
                 tags.peakMiB);
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
-    return allRan ? 0 : 1;
+    return bench_support::exitStatus(allRan);
 }

@@ -350,5 +350,5 @@ int main(int argc, char** argv) {
         endlessGrowth, bench_support::verdict(endless.peakKiB >= 0 && endlessGrowth < (200 << 10)),
         endlessCut ? "cut and failed" : "NOT CUT");
     DownloadManager::sharedInstance().reset();
-    return allRan ? 0 : 1;
+    return bench_support::exitStatus(allRan);
 }

@@ -278,5 +278,5 @@ int main(int argc, char** argv) {
         bench_support::verdict(scroll.cellsMade <= scroll.mostOnScreen + 1));
     std::error_code ignored;
     std::filesystem::remove_all(tempFolder(), ignored);
-    return allRan ? 0 : 1;
+    return bench_support::exitStatus(allRan);
 }

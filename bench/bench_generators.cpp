@@ -148,5 +148,5 @@ int main(int argc, char** argv) {
         "ratio %.2f (target <= 1.0: %s)\n",
         generator->second * 1e3, baseline->second * 1e3, ratio,
         bench_support::verdict(ratio <= 1.0));
-    return allRan ? 0 : 1;
+    return bench_support::exitStatus(allRan);
 }

@@ -206,5 +206,5 @@ int main(int argc, char** argv) {
         "%7.1f MiB (ratio %.1f)\n",
         picturesOnAPage(), bombSide(), bombSide(), results.pageShown, verdict(results.pageShown),
         results.pageWhole, results.pageShown > 0 ? results.pageWhole / results.pageShown : 0.0);
-    return allRan ? 0 : 1;
+    return bench_support::exitStatus(allRan);
 }

@@ -354,5 +354,5 @@ int main(int argc, char** argv) {
     printRatio("200 form POSTs at once (total):", bursts, 1.15, 1e3, "ms");
     std::printf("For information, no target:\n");
     printRatio("form POST, alternating:", postsAlternating, 0, 1e6, "us");
-    return allRan ? 0 : 1;
+    return bench_support::exitStatus(allRan);
 }

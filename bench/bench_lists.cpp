@@ -395,6 +395,7 @@ int main(int argc, char** argv) {
         kMessageReaders, banner.messagesRead, bench_support::turns(kTurns), kBannerTarget,
         banner.idleMs, banner.readMs, banner.ratio,
         bench_support::verdict(banner.ratio <= kBannerTarget));
-    std::printf("every list within its target: %s\n", bench_support::verdict(allMet));
-    return allRan ? 0 : 1;
+    allMet = allMet && banner.ratio <= kBannerTarget;
+    std::printf("every figure within its target: %s\n", bench_support::verdict(allMet));
+    return bench_support::exitStatus(allRan);
 }

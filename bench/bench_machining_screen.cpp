@@ -150,5 +150,5 @@ int main(int argc, char** argv) {
             "%.2f ms\n",
             totals.viewer / n * 1e3, totals.read / n * 1e3);
     }
-    return allRan ? 0 : 1;
+    return bench_support::exitStatus(allRan);
 }

@@ -169,5 +169,5 @@ int main(int argc, char** argv) {
     std::printf("For information, no target:\n");
     std::printf("%-44s player %7.1f us   libavformat %7.1f us   ratio %.3f\n",
                 "open until ready vs avformat_open_input:", p * 1e6, h * 1e6, h > 0 ? p / h : 0);
-    return allRan ? 0 : 1;
+    return bench_support::exitStatus(allRan);
 }

@@ -554,5 +554,5 @@ int main(int argc, char** argv) {
                   heldBodies(), heldFieldBytes() >> 10);
     report(heldName, held, quiet);
     // An upload the server did not answer is a break, not a missed target: even a short run fails.
-    return answered == uploads() ? 0 : 1;
+    return bench_support::exitStatus(answered == uploads());
 }

@@ -122,5 +122,5 @@ int main(int argc, char** argv) {
             "(target <= 1.10: %s)\n",
             totals.on / n * 1e6, totals.off / n * 1e6, ratio, bench_support::verdict(ratio <= 1.1));
     }
-    return allRan ? 0 : 1;
+    return bench_support::exitStatus(allRan);
 }

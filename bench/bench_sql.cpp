@@ -282,5 +282,5 @@ int main(int argc, char** argv) {
     printRatios();
     std::error_code ignored;
     std::filesystem::remove_all(tempFolder(), ignored);
-    return allRan ? 0 : 1;
+    return bench_support::exitStatus(allRan);
 }

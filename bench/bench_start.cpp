@@ -168,5 +168,5 @@ int main(int argc, char** argv) {
                 bench_support::median(preloaded) * 1e3, bench_support::median(preloadedKiB) / 1024);
     std::printf("start over the start with FFmpeg, median of the turns: %.3f (target <= %.2f) %s\n",
                 ratio, kTarget, bench_support::verdict(ratio <= kTarget && !mapped));
-    return 0;
+    return bench_support::exitStatus(true);
 }

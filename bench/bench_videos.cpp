@@ -410,5 +410,5 @@ int main(int argc, char** argv) {
         bare > 0 ? screen / bare : 0);
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
-    return allRan ? 0 : 1;
+    return bench_support::exitStatus(allRan);
 }

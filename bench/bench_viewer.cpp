@@ -197,5 +197,5 @@ int main(int argc, char** argv) {
     }
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
-    return 0;
+    return bench_support::exitStatus(true);
 }
