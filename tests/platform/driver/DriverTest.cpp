@@ -13,6 +13,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/services/KeyboardManager.h"
 #include "platform/services/Output.h"
+#include "platform/services/Share.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/ScrollView.h"
@@ -443,6 +444,43 @@ TEST_F(DriverTest, AHeldTextBoxIsEditedAsAFieldIs) {
     run("tap 拷贝");
     EXPECT_EQ(run("pasteboard"), "pasteboard: \"G00\"");
     EXPECT_THAT(screen(), Not(HasSubstr("[focused]")));
+}
+
+// A fill or a typing that the keypad cannot make whole is refused before a key is pressed: the
+// field keeps its text (a fill used to clear it and type up to the missing key).
+TEST_F(DriverTest, WhatTheKeypadCannotTypeLeavesTheFieldAsItWas) {
+    flow::App app;
+    run("tap 梯形螺纹");
+    run("fill #101 12.5");
+    EXPECT_EQ(refuse("fill #101 13a"), "cannot fill #101: the keypad has no key \"a\"");
+    EXPECT_EQ(refuse("type 7\\n"), "cannot type: the keypad has no return key");
+    run("expect field #101 \"12.5\" [focused]");
+}
+
+// Words in quotes are read as one text wherever a command takes them, the empty one too.
+TEST_F(DriverTest, QuotedWordsAreReadAsOneTextInEveryCommand) {
+    auto& share = svc::Share::shared();
+    share.configure("SHARE-APP-KEY");
+    share.setQQHandler({"1234567890", "QQ-SECRET-KEY", "http://tornivo.example"});
+    run("qq ok OPENID42 \"车工 老王\" \"\"");
+    std::optional<svc::Share::LoginResponse> signedIn;
+    share.login("qq", nullptr, [&](const svc::Share::LoginResponse& r) { signedIn = r; });
+    harness.runFor(0);
+    ASSERT_TRUE(signedIn && signedIn->ok());
+    EXPECT_EQ(signedIn->account->name, "车工 老王");
+    EXPECT_EQ(signedIn->account->iconURL, "");
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"qq ok OPENID \"车工 \"\"\"", "qq takes ok OPENID NAME AVATAR_URL, cancel or fail"},
+        {"qq ok OPENID \"车工", "qq takes ok OPENID NAME AVATAR_URL, cancel or fail"},
+        {"qq \"ok\" OPENID 车工 \"\"", "qq takes ok OPENID NAME AVATAR_URL, cancel or fail"},
+        {"pick \"photo.png\"#2", "pick takes a file (in quotes, closed)"},
+        {"fill #101 \"12.5\" 3",
+         "fill: an unclosed quote, or more after it, in \"\\\"12.5\\\" 3\""},
+    };
+    for (const auto& [command, message] : refused) {
+        EXPECT_EQ(refuse(command), message) << command;
+    }
 }
 
 // With the keypad up a sideways swipe runs above it, as long and as fast as it says.
