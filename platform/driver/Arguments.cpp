@@ -73,6 +73,49 @@ TextArgument parseTextArgument(std::string_view arg) {
     return out;
 }
 
+std::optional<std::string> readText(std::string_view arg, bool bareEscapes) {
+    const auto text = parseTextArgument(arg);
+    if (!text.valid || text.occurrence != 0) {
+        return std::nullopt;
+    }
+    if (!text.quoted && bareEscapes) {
+        return unescape(arg);
+    }
+    return text.text;
+}
+
+std::optional<std::vector<TextArgument>> readWords(std::string_view arg) {
+    std::vector<TextArgument> words;
+    size_t at = 0;
+    while (at < arg.size()) {
+        if (arg[at] == ' ' || arg[at] == '\t') {
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        if (arg[at] == '"') {
+            // To the closing quote, past escaped ones.
+            for (++end; end < arg.size() && arg[end] != '"'; ++end) {
+                end += arg[end] == '\\' ? 1 : 0;
+            }
+            if (end >= arg.size()) {
+                return std::nullopt;
+            }
+            ++end;
+        } else {
+            end = std::min(arg.find_first_of(" \t", at), arg.size());
+        }
+        const auto word = arg.substr(at, end - at);
+        auto text = readText(word);
+        if (!text || (end < arg.size() && arg[end] != ' ' && arg[end] != '\t')) {
+            return std::nullopt;
+        }
+        words.push_back({std::move(*text), 0, word.front() == '"', true});
+        at = end;
+    }
+    return words;
+}
+
 std::optional<SwipeDirection> parseDirection(std::string_view word) {
     if (word == "left") {
         return SwipeDirection::Left;
@@ -87,18 +130,6 @@ std::optional<SwipeDirection> parseDirection(std::string_view word) {
         return SwipeDirection::Down;
     }
     return std::nullopt;
-}
-
-std::vector<std::string_view> wordsOf(std::string_view s) {
-    std::vector<std::string_view> words;
-    for (size_t at = 0; at < s.size();) {
-        const size_t end = std::min(s.find_first_of(" \t", at), s.size());
-        if (end > at) {
-            words.push_back(s.substr(at, end - at));
-        }
-        at = end + 1;
-    }
-    return words;
 }
 
 }  // namespace driver

@@ -40,10 +40,16 @@ struct TextArgument {
 
 TextArgument parseTextArgument(std::string_view arg);
 
+// A command's one text: in double quotes, what they hold (escapes read; nothing may follow the
+// closing quote); bare, as written, or with its escapes read where `bareEscapes` says. None for
+// a quote left open or anything after it.
+std::optional<std::string> readText(std::string_view arg, bool bareEscapes = false);
+
+// A command's words: split at spaces and tabs, a word in double quotes read as readText reads
+// it (blanks kept, `""` the empty text). None for a quote left open or closed inside a word.
+std::optional<std::vector<TextArgument>> readWords(std::string_view arg);
+
 // "left", "right", "up" or "down".
 std::optional<SwipeDirection> parseDirection(std::string_view word);
-
-// The words of `s`, split at spaces and tabs.
-std::vector<std::string_view> wordsOf(std::string_view s);
 
 }  // namespace driver

@@ -6,6 +6,7 @@
 #include "platform/driver/Arguments.h"
 #include "platform/driver/Driver.h"
 #include "platform/driver/HitTest.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Text.h"
 
@@ -75,7 +76,8 @@ void Driver::addBuiltInCommands() {
     add("tap", "TEXT | TEXT#N | \"TEXT\" | #TAG",
         "taps what shows TEXT (the N-th such), or the view with the tag", &Driver::runTap);
     add("hold", "TEXT | #TAG",
-        "a long press: selects text, or focuses a field, and shows the edit menu",
+        "a long press: focuses a field or a text box, or selects read-only text, and shows the "
+        "edit menu",
         &Driver::runHold);
     add("fill", "#TAG TEXT", "focuses the field and replaces its text, key by key",
         &Driver::runFill);
@@ -224,19 +226,21 @@ Result Driver::runFill(std::string_view arg) {
     }
     const std::string_view rest =
         gap == std::string_view::npos ? std::string_view{} : core::trimmed(arg.substr(gap));
-    auto text = parseTextArgument(rest);
-    if (!text.valid) {
-        return Result::failure("fill: unclosed quote in " + core::quoted(std::string(rest)));
+    auto text = readText(rest, true);
+    if (!text) {
+        return Result::failure("fill: an unclosed quote, or more after it, in " +
+                               core::quoted(std::string(rest)));
     }
-    return fill(*tag, text.quoted ? text.text : unescape(rest));
+    return fill(*tag, *text);
 }
 
 Result Driver::runType(std::string_view arg) {
-    auto text = parseTextArgument(arg);
-    if (!text.valid) {
-        return Result::failure("type: unclosed quote in " + core::quoted(std::string(arg)));
+    auto text = readText(arg, true);
+    if (!text) {
+        return Result::failure("type: an unclosed quote, or more after it, in " +
+                               core::quoted(std::string(arg)));
     }
-    return type(text.quoted ? text.text : unescape(arg));
+    return type(*text);
 }
 
 Result Driver::runSelect(std::string_view arg) {
@@ -245,14 +249,24 @@ Result Driver::runSelect(std::string_view arg) {
     if (!component || gap == std::string_view::npos) {
         return Result::failure("select takes COMPONENT ROW");
     }
-    auto row = parseTextArgument(core::trimmed(arg.substr(gap)));
-    return select(*component, row.text);
+    auto row = readText(core::trimmed(arg.substr(gap)));
+    if (!row) {
+        return Result::failure("select takes COMPONENT ROW (a row's title in quotes, closed)");
+    }
+    return select(*component, *row);
 }
 
 Result Driver::runSwipe(std::string_view arg) {
-    const auto words = wordsOf(arg);
-    std::optional<SwipeDirection> direction =
-        words.empty() ? std::nullopt : parseDirection(words[0]);
+    const auto read = readWords(arg);
+    const std::vector<TextArgument> words = read.value_or(std::vector<TextArgument>{});
+    // A word in quotes is a name, never a direction, a tag or a stroke.
+    auto bare = [&words](size_t i) -> std::optional<std::string_view> {
+        if (i >= words.size() || words[i].quoted) {
+            return std::nullopt;
+        }
+        return words[i].text;
+    };
+    std::optional<SwipeDirection> direction = bare(0) ? parseDirection(*bare(0)) : std::nullopt;
     std::optional<int> tag;
     std::optional<SwipeDirection> side;
     SwipeStroke stroke;
@@ -267,16 +281,20 @@ Result Driver::runSwipe(std::string_view arg) {
         return parseNumber<double>(word).has_value() ||
                ((word.ends_with('s') || word.ends_with('%')) && parseNumber<double>(body));
     };
-    if (direction && i < words.size() && words[i].starts_with('#')) {
-        tag = parseTag(words[i++]);
+    if (direction && bare(i) && bare(i)->starts_with('#')) {
+        tag = parseTag(*bare(i++));
         if (!tag) {
             direction.reset();
         }
-    } else if (direction && i < words.size() && !strokeWord(words[i])) {
-        stroke.across = std::string(words[i++]);
+    } else if (direction && i < words.size() && !(bare(i) && strokeWord(*bare(i)))) {
+        stroke.across = words[i++].text;
     }
     for (; direction && i < words.size(); ++i) {
-        const std::string_view word = words[i];
+        if (!bare(i)) {
+            direction.reset();
+            break;
+        }
+        const std::string_view word = *bare(i);
         if (vertical && !side && (word == "left" || word == "right")) {
             side = parseDirection(word);
         } else if (!vertical && word.ends_with('s') && !stroke.seconds &&
@@ -315,8 +333,8 @@ Result Driver::runWait(std::string_view arg) {
 }
 
 Result Driver::runExpect(std::string_view arg) {
-    auto text = parseTextArgument(arg);
-    return expect(text.quoted ? text.text : std::string(arg));
+    // A line of the screen may begin with a quoted text and go on: read as written.
+    return expect(readText(arg).value_or(std::string(arg)));
 }
 
 Result Driver::execute(std::string_view rawLine) {
@@ -346,21 +364,39 @@ Result Driver::execute(std::string_view rawLine) {
     if (!entry->handler) {
         return Result::failure(command + ": nothing handles it here (no handler registered)");
     }
-    // A finger on the home screen reaches only the notifications (tap).
-    static constexpr std::string_view kTouchCommands[] = {"hold",   "fill",  "type",
-                                                          "select", "swipe", "back"};
-    if (ui::Application::shared().applicationState() == ui::ApplicationState::Background &&
-        std::find(std::begin(kTouchCommands), std::end(kTouchCommands), command) !=
-            std::end(kTouchCommands)) {
-        return Result::failure("cannot " + command + ": " + std::string(kInBackground));
-    }
     // A command acts on a settled app (`wait` alone lets exactly its time pass).
     if (command != "wait") {
         (void)settle();
     } else {
         core::RunLoop::main().runOnce();
     }
+    if (auto why = fingerKeptFromScreen(command)) {
+        return Result::failure("cannot " + (command == "back" ? "go back" : command) + ": " +
+                               why->text);
+    }
     return entry->handler(std::string(arg));
+}
+
+std::optional<Refusal> Driver::fingerKeptFromScreen(std::string_view command) const {
+    // `tap` aims at what is in front (a notification, an alert's button) and says itself what
+    // covers its target; the other commands of a finger act on the screen beneath.
+    static constexpr std::string_view kTouchCommands[] = {"hold",   "fill",  "type",
+                                                          "select", "swipe", "back"};
+    if (std::find(std::begin(kTouchCommands), std::end(kTouchCommands), command) ==
+        std::end(kTouchCommands)) {
+        return std::nullopt;
+    }
+    auto& application = ui::Application::shared();
+    if (application.applicationState() == ui::ApplicationState::Background) {
+        return Refusal{Refusal::Kind::InBackground, std::string(kInBackground)};
+    }
+    // An alert stays until it is answered; a sheet is left by its way out, which back takes.
+    const auto alerts = application.alerts();
+    if (alerts.empty() || (command == "back" && alerts.front()->backControl())) {
+        return std::nullopt;
+    }
+    const auto snapshot = ScreenSnapshot::capture();
+    return Refusal::covered(snapshot.describe(alerts.front()->viewIfLoaded().get()));
 }
 
 }  // namespace driver

@@ -33,16 +33,18 @@ void Driver::addDeviceCommands() {
     // What the person does in the next QQ sign-in windows.
     addCommand("qq", "ok OPENID NAME AVATAR_URL | cancel | fail",
                "what the person does in the next QQ sign-in", [](const std::string& argument) {
-                   const auto words = wordsOf(argument);
+                   const auto words = readWords(argument).value_or(std::vector<TextArgument>{});
                    using Answer = svc::Share::LoginAnswer;
                    auto& share = svc::Share::shared();
-                   if (words.size() == 4 && words[0] == "ok") {
+                   auto is = [&words](const char* word) {
+                       return !words.empty() && !words[0].quoted && words[0].text == word;
+                   };
+                   if (words.size() == 4 && is("ok")) {
                        share.setLoginAnswer(
-                           "qq", Answer::success({std::string(words[1]), std::string(words[2]),
-                                                  std::string(words[3])}));
-                   } else if (words.size() == 1 && words[0] == "cancel") {
+                           "qq", Answer::success({words[1].text, words[2].text, words[3].text}));
+                   } else if (words.size() == 1 && is("cancel")) {
                        share.setLoginAnswer("qq", Answer::cancelled());
-                   } else if (words.size() == 1 && words[0] == "fail") {
+                   } else if (words.size() == 1 && is("fail")) {
                        share.setLoginAnswer("qq", Answer::failed());
                    } else {
                        return Result::failure("qq takes ok OPENID NAME AVATAR_URL, cancel or fail");
@@ -52,9 +54,11 @@ void Driver::addDeviceCommands() {
     // The open photo or movie picker takes the file as a person's choice.
     addCommand("pick", "FILE", "answers the open photo or movie picker with the file",
                [this](const std::string& argument) {
-                   auto text = parseTextArgument(argument);
-                   if (auto why = svc::ImagePickerController::pickFile(text.quoted ? text.text
-                                                                                   : argument)) {
+                   const auto file = readText(argument);
+                   if (!file) {
+                       return Result::failure("pick takes a file (in quotes, closed)");
+                   }
+                   if (auto why = svc::ImagePickerController::pickFile(*file)) {
                        return Result::failure("pick: " + *why);
                    }
                    (void)settle();
@@ -67,11 +71,11 @@ void Driver::addDeviceCommands() {
                [](const std::string& argument) {
                    auto& pasteboard = ui::Pasteboard::general();
                    if (!argument.empty()) {
-                       const auto text = parseTextArgument(argument);
-                       if (!text.valid || text.occurrence != 0) {
+                       const auto text = readText(argument);
+                       if (!text) {
                            return Result::failure("pasteboard takes a text, or nothing");
                        }
-                       pasteboard.setString(text.text);
+                       pasteboard.setString(*text);
                        return Result::success();
                    }
                    const auto& held = pasteboard.string();

@@ -54,11 +54,14 @@ struct SwipeStroke {
 //                                 N-th such element in the order of the screen text); a text in
 //                                 double quotes is taken literally ("a#1")
 //   tap #TAG                      the view with that tag
-//   hold TEXT | hold #TAG         a long press (0.6 s): selects text and shows the edit menu
+//   hold TEXT | hold #TAG         a long press (0.6 s): focuses a field or an editable text
+//                                 view, or selects read-only text, and shows the edit menu
 //   fill #TAG TEXT                focuses the field and replaces its text through its input
 //                                 view: the app's keypad (key by key) or the system keyboard;
 //                                 a field scrolled away or under the keyboard is reached as a
-//                                 person does: the finger drags its form, then taps it
+//                                 person does: the finger drags its form, then taps it. A text
+//                                 the keypad has no keys for is refused before the field
+//                                 changes
 //   type TEXT                     enters TEXT into the focused field the same way ("\n": return)
 //   select COMPONENT ROW          spins the front-most picker's wheel to a row (a row number
 //                                 from 0, or the row's title)
@@ -113,7 +116,9 @@ struct SwipeStroke {
 // A tap refuses, in one line, what a finger could not do: "cannot tap "登录": covered by
 // alert "提示"", "... hidden", "... disabled", "... not on screen". A cover that may go by itself
 // (work is due on the run loop, such as a popup's own time-out) is waited for first, up to the
-// settle limit.
+// settle limit. Under an alert (or a sheet, but for `back`) every other command of a finger is
+// refused alike: "cannot swipe: covered by alert "提示"". A text in double quotes is read the one
+// way in every command (readText, readWords: escapes inside, "" the empty text).
 class Driver {
   public:
     // The longest `wait`: longer (or endless) waits are refused rather than hang a script.
@@ -199,6 +204,9 @@ class Driver {
     void addCommand(std::string name, std::string arguments, std::string summary, Handler handler);
     void addBuiltInCommands();
     const Command* findCommand(std::string_view name) const;
+    // Why a command of a finger cannot reach the screen at all: the app in the background, or an
+    // alert or a sheet in front of it (one that `back` does not leave); none when it can.
+    std::optional<Refusal> fingerKeptFromScreen(std::string_view command) const;
     Result runHelp(std::string_view arg);
     Result runScreen(std::string_view arg);
     Result runQuit(std::string_view arg);
@@ -241,6 +249,12 @@ class Driver {
     // TextEntry.cpp: fill, type, the app's keypad and the system keyboard, a picker's wheel.
     Result enterText(const std::string& text);
     Result pressKey(const std::string& character);
+    // The key of the app's keypad that enters `character` (by its title or an alias), or none.
+    std::optional<ScreenTarget> keyFor(const ScreenSnapshot& snapshot,
+                                       const std::string& character) const;
+    // The first character of `text` the keypad shown has no key for, as a person would say it;
+    // none when all can be typed (or the system keyboard shows).
+    std::optional<std::string> missingKey(const std::string& text) const;
     // Whether a text field or view has the focus.
     static bool editingText();
 

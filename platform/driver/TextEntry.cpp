@@ -60,12 +60,12 @@ void Driver::addKeyAlias(const std::string& character, const std::string& alias)
     aliases.insert(aliases.begin(), alias);
 }
 
-Result Driver::pressKey(const std::string& character) {
-    const auto snapshot = ScreenSnapshot::capture();
+std::optional<ScreenTarget> Driver::keyFor(const ScreenSnapshot& snapshot,
+                                           const std::string& character) const {
     const auto& input = ui::Keyboard::shared().inputView();
     const ScreenNode* keypad = input ? snapshot.nodeFor(input.get()) : nullptr;
     if (!keypad) {
-        return Result::failure("no keypad shows");
+        return std::nullopt;
     }
     std::vector<std::string> names{character};
     if (auto it = keyAliases_.find(character); it != keyAliases_.end()) {
@@ -73,27 +73,56 @@ Result Driver::pressKey(const std::string& character) {
     }
     for (const auto& name : names) {
         for (const auto& target : keypad->targets) {
-            if (target.name != name) {
-                continue;
+            if (target.name == name) {
+                return target;
             }
-            if (auto reason = blocked(snapshot, target, target.rect.center())) {
-                return Result::failure("cannot press " + core::quoted(name) + ": " + reason->text);
-            }
-            ui::TouchDispatch::tap(target.rect.center());
-            core::RunLoop::main().runFor(options_.keyPause);
-            return Result::success();
         }
     }
-    const std::string key = character == "\n"   ? "return key"
-                            : character == "\b" ? "delete key"
-                                                : "key " + core::quoted(character);
-    return Result::failure("the keypad has no " + key);
+    return std::nullopt;
+}
+
+std::optional<std::string> Driver::missingKey(const std::string& text) const {
+    if (!ui::Keyboard::shared().inputView()) {
+        return std::nullopt;  // the system keyboard types everything
+    }
+    const auto snapshot = ScreenSnapshot::capture();
+    for (char32_t c : ui::toUtf32(text)) {
+        const std::string character = ui::toUtf8(std::u32string(1, c));
+        if (!keyFor(snapshot, character)) {
+            return "the keypad has no " + (character == "\n"   ? std::string("return key")
+                                           : character == "\b" ? std::string("delete key")
+                                                               : "key " + core::quoted(character));
+        }
+    }
+    return std::nullopt;
+}
+
+Result Driver::pressKey(const std::string& character) {
+    const auto snapshot = ScreenSnapshot::capture();
+    if (!ui::Keyboard::shared().inputView() ||
+        !snapshot.nodeFor(ui::Keyboard::shared().inputView().get())) {
+        return Result::failure("no keypad shows");
+    }
+    const auto key = keyFor(snapshot, character);
+    if (!key) {
+        return Result::failure(missingKey(character).value_or("the keypad has no such key"));
+    }
+    if (auto reason = blocked(snapshot, *key, key->rect.center())) {
+        return Result::failure("cannot press " + core::quoted(key->name) + ": " + reason->text);
+    }
+    ui::TouchDispatch::tap(key->rect.center());
+    core::RunLoop::main().runFor(options_.keyPause);
+    return Result::success();
 }
 
 Result Driver::enterText(const std::string& text) {
     auto& keyboard = ui::Keyboard::shared();
     if (!keyboard.isVisible()) {
         return Result::failure("no keyboard shows");
+    }
+    // Nothing is typed unless all of it can be.
+    if (auto missing = missingKey(text)) {
+        return Result::failure(*missing);
     }
     if (keyboard.inputView()) {
         for (char32_t c : ui::toUtf32(text)) {
@@ -183,8 +212,12 @@ Result Driver::fill(int tag, const std::string& text) {
     if (auto cover = keyboardCover()) {
         return Result::failure("cannot fill " + what + ": " + cover->text);
     }
-    // Clear what is there, one delete at a time.
+    // Clear what is there, one delete at a time, once all of the text can be typed: a refused
+    // fill leaves the field as it was.
     auto* textInput = dynamic_cast<ui::TextInput*>(input.get());
+    if (auto missing = missingKey((textInput->hasText() ? "\b" : "") + text)) {
+        return Result::failure("cannot fill " + what + ": " + *missing);
+    }
     for (size_t guard = ui::characterCount(currentText(*input)) + 1; textInput->hasText();
          --guard) {
         const std::string before = currentText(*input);

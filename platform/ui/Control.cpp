@@ -178,10 +178,7 @@ void Control::touchesCancelled(const Touch& touch) {
 
 bool Control::gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
     // An ancestor's single tap yields to the control's own tap.
-    if (auto* tap = dynamic_cast<TapGestureRecognizer*>(&recognizer)) {
-        return !(tap->numberOfTapsRequired() == 1 && tap->viewPointer() != this && enabled_);
-    }
-    return true;
+    return !(enabled_ && isAncestorsSingleTap(recognizer, *this));
 }
 
 void Control::describe(ScreenWriter& out, const ScreenPlace& at) const {

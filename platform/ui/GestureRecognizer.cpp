@@ -201,6 +201,11 @@ GestureRecognizer::Requirements GestureRecognizer::requirements() const {
     return waiting ? Requirements::Waiting : Requirements::Met;
 }
 
+bool isAncestorsSingleTap(const GestureRecognizer& recognizer, const View& view) {
+    const auto* tap = dynamic_cast<const TapGestureRecognizer*>(&recognizer);
+    return tap && tap->numberOfTapsRequired() == 1 && tap->viewPointer() != &view;
+}
+
 bool GestureRecognizer::mayBegin() {
     if (!canBegin()) {
         return false;

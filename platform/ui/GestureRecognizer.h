@@ -180,6 +180,10 @@ class TapGestureRecognizer : public GestureRecognizer {
     core::ScopedTimer timeout_;
 };
 
+// Whether `recognizer` is a single tap of an ancestor of `view`: what a view that takes its own
+// taps (an enabled control, an editable text view) keeps from beginning over it.
+bool isAncestorsSingleTap(const GestureRecognizer& recognizer, const View& view);
+
 // Follows a finger that moves: begins once it has moved kHysteresis points, then reports
 // the translation from where the finger came down, the velocity (points per second over the
 // last tenth of a second of clock time) and the location.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/ui/Geometry.h"
+#include "platform/ui/TextInput.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -19,22 +20,6 @@ struct KeyboardInfo {
     double height = 0;
     Rect frame;  // in screen coordinates; below the screen when hiding
     double animationDuration = 0.25;
-};
-
-// What the keyboard types into: a text field or an editable text view that is first responder.
-class TextInput {
-  public:
-    virtual ~TextInput() = default;
-    // Typing: replaces the selection, as a key press does (the delegate may refuse).
-    virtual void insertText(const std::string& text) = 0;
-    virtual void deleteBackward() = 0;
-    virtual bool hasText() const = 0;
-    // The text as a person sees it (a secure field's as dots).
-    virtual std::string inputText() const = 0;
-    // The return key (a text field asks its delegate; a text view inserts a line break).
-    virtual void returnKey() { insertText("\n"); }
-    // A view of the app's own shown in place of the keyboard (a keypad), or none.
-    virtual std::shared_ptr<View> inputView() const = 0;
 };
 
 // First-responder changes of an editable text view (a field or a text view), for their

@@ -7,8 +7,6 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Text.h"
 #include "platform/core/Weak.h"
-#include "platform/ui/EditMenu.h"
-#include "platform/ui/Pasteboard.h"
 #include "platform/ui/ScreenDescription.h"
 
 namespace ui {
@@ -224,46 +222,6 @@ void TextField::clear() {
     core::NotificationCenter::defaultCenter().post(kTextFieldTextDidChangeNotification, this, this);
 }
 
-bool TextField::canPerformAction(const std::string& action) const {
-    if (!isEnabled()) {
-        return false;
-    }
-    if (action == "paste") {
-        return Pasteboard::general().hasStrings();
-    }
-    const size_t length = characterCount(text_);
-    if (action == "select") {
-        return length > 0 && selection_.length == 0;
-    }
-    if (action == "selectAll") {
-        return length > 0 && selection_.length < length;
-    }
-    if (action == "cut" || action == "copy") {
-        return selection_.length > 0 && !secure_;
-    }
-    return false;
-}
-
-void TextField::performAction(const std::string& action) {
-    auto self = weak_from_this().lock();
-    if (action == "paste") {
-        edit(selection_, Pasteboard::general().string().value_or(""));
-    } else if (action == "select") {
-        const size_t caret = selection_.location;
-        const auto word = wordAt(text_, caret > 0 ? caret - 1 : 0);
-        selection_ = word ? *word : Range{0, characterCount(text_)};
-        showEditMenu();
-    } else if (action == "selectAll") {
-        selection_ = {0, characterCount(text_)};
-        showEditMenu();
-    } else if (action == "copy" || action == "cut") {
-        Pasteboard::general().setString(substringOf(text_, selection_));
-        if (action == "cut") {
-            edit(selection_, "");
-        }
-    }
-}
-
 bool TextField::beginTracking(const Touch& touch) {
     longPressed_ = false;
     pressPoint_ = locationIn(touch);
@@ -297,21 +255,7 @@ void TextField::cancelTracking() {
 
 void TextField::pressedLong() {
     longPressed_ = true;
-    if (!isFirstResponder() && !becomeFirstResponder()) {
-        return;
-    }
-    showEditMenu();
-}
-
-void TextField::showEditMenu() {
-    EditMenu::shared().showMenu(bounds(), shared_from_this());
-}
-
-void TextField::hideEditMenu() const {
-    auto& menu = EditMenu::shared();
-    if (menu.isMenuVisible() && menu.targetView().get() == this) {
-        menu.hideMenu();
-    }
+    pressedLongToEdit();
 }
 
 std::string TextField::accessibilityLabel() const {

@@ -60,9 +60,8 @@ enum class ReturnKeyType { Default, Go, Next, Done, Search, Send, Join, Route };
 // the delegate, sends EditingChanged and posts kTextFieldTextDidChangeNotification.
 //
 // A long press (kTextLongPressDuration without moving) starts editing too and shows the shared
-// edit menu over the field: paste while the pasteboard holds text, select and select-all while
-// the field holds some, cut and copy while some is selected (none of a secure field). A paste
-// replaces the selection as typing does, asking the delegate first.
+// edit menu over the field, with the items of editable text (TextInput; none of a secure field's
+// text leaves it). A paste replaces the selection as typing does, asking the delegate first.
 class TextField : public Control, public TextInput {
   protected:
     explicit TextField(Rect frame = {});
@@ -125,8 +124,8 @@ class TextField : public Control, public TextInput {
 
     bool isEditing() const { return editing_; }
     // The selection in characters, clamped to the text; the caret when empty.
-    Range selectedRange() const { return selection_; }
-    void setSelectedRange(Range range);
+    Range selectedRange() const override { return selection_; }
+    void setSelectedRange(Range range) override;
     size_t caretPosition() const { return selection_.location; }
 
     // Editing. becomeFirstResponder on the field that already is first responder does nothing
@@ -145,9 +144,11 @@ class TextField : public Control, public TextInput {
     // The clear button.
     void clear();
 
-    // The edit menu's actions: "paste", "select", "selectAll", "cut", "copy".
-    bool canPerformAction(const std::string& action) const override;
-    void performAction(const std::string& action) override;
+    // The edit menu's actions over editable text (TextInput).
+    bool canPerformAction(const std::string& action) const override {
+        return canPerformEditAction(action);
+    }
+    void performAction(const std::string& action) override { performEditAction(action); }
 
     bool beginTracking(const Touch& touch) override;
     bool continueTracking(const Touch& touch) override;
@@ -160,6 +161,11 @@ class TextField : public Control, public TextInput {
   protected:
     void didBecomeFirstResponder() override;
     void didResignFirstResponder() override;
+    bool takesEdits() const override { return isEnabled(); }
+    bool copiesText() const override { return !secure_; }
+    size_t characterLength() const override { return characterCount(text_); }
+    std::string charactersIn(Range range) const override { return substringOf(text_, range); }
+    std::optional<Range> wordAround(size_t index) const override { return wordAt(text_, index); }
 
   private:
     // Replaces `range` with `replacement` when the delegate agrees, as typing does.
@@ -167,8 +173,6 @@ class TextField : public Control, public TextInput {
     void layoutSideViews();
     // A finger rested long enough: editing starts and the edit menu shows.
     void pressedLong();
-    void showEditMenu();
-    void hideEditMenu() const;
 
     std::string text_;
     std::string placeholder_;

@@ -6,7 +6,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Text.h"
 #include "platform/core/Weak.h"
-#include "platform/ui/EditMenu.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/ScreenDescription.h"
 
@@ -312,6 +312,7 @@ void TextView::didBecomeFirstResponder() {
 }
 
 void TextView::didResignFirstResponder() {
+    hideEditMenu();
     if (auto d = textViewDelegate()) {
         d->textViewDidEndEditing(*this);
     }
@@ -332,6 +333,7 @@ bool TextView::edit(Range range, const std::string& replacement) {
         text_ = replacingCharacters(text_, range, replacement);
     }
     selection_ = {range.location + characterCount(replacement), 0};
+    hideEditMenu();
     textChanged();
     if (auto d = textViewDelegate()) {
         d->textViewDidChange(*this);
@@ -358,11 +360,18 @@ void TextView::selectShowingMenu(Range range) {
     }
     setSelectedRange(range);
     if (selection_.length > 0) {
-        EditMenu::shared().showMenu(bounds(), shared_from_this());
+        showEditMenu();
     }
 }
 
+std::optional<Range> TextView::wordAround(size_t index) const {
+    return attributed_ ? wordAt(attributed_->characters(), index) : wordAt(text_, index);
+}
+
 bool TextView::canPerformAction(const std::string& action) const {
+    if (editable_) {
+        return canPerformEditAction(action);
+    }
     if (!selectable_) {
         return false;
     }
@@ -376,7 +385,9 @@ bool TextView::canPerformAction(const std::string& action) const {
 }
 
 void TextView::performAction(const std::string& action) {
-    if (action == "copy") {
+    if (editable_) {
+        performEditAction(action);
+    } else if (action == "copy") {
         Pasteboard::general().setString(textOf(selection_));
     } else if (action == "selectAll") {
         selectShowingMenu({0, length_});
@@ -387,16 +398,24 @@ void TextView::touchesBegan(const Touch& touch) {
     ScrollView::touchesBegan(touch);
     longPressed_ = false;
     longPress_.cancel();
-    if (!selectable_) {
+    if (!selectable_ && !editable_) {
         return;
     }
     pressPoint_ = locationIn(touch);
     longPress_ = core::ScopedTimer(core::RunLoop::main().schedule(
-        kLongPressDuration, core::weakCallback(this, &TextView::selectWordUnderFinger)));
+        kLongPressDuration, core::weakCallback(this, &TextView::pressedLong)));
+}
+
+void TextView::pressedLong() {
+    longPressed_ = true;
+    if (editable_) {
+        pressedLongToEdit();
+    } else {
+        selectWordUnderFinger();
+    }
 }
 
 void TextView::selectWordUnderFinger() {
-    longPressed_ = true;
     // The word under the finger, within its paragraph (a line break is a blank): only the
     // paragraph is read, however long the text.
     const auto found =
@@ -427,10 +446,7 @@ void TextView::touchesEnded(const Touch& touch) {
     }
     // A tap takes a selection (and its menu) away.
     if (selection_.length > 0 && !editable_) {
-        auto& menu = EditMenu::shared();
-        if (menu.isMenuVisible() && menu.targetView().get() == this) {
-            menu.hideMenu();
-        }
+        hideEditMenu();
         setSelectedRange({selection_.location, 0});
     }
     if (editable_ && isUserInteractionEnabled()) {
@@ -442,6 +458,13 @@ void TextView::touchesCancelled(const Touch& touch) {
     longPress_.cancel();
     longPressed_ = false;
     ScrollView::touchesCancelled(touch);
+}
+
+bool TextView::gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
+    if (editable_ && isAncestorsSingleTap(recognizer, *this)) {
+        return false;
+    }
+    return ScrollView::gestureRecognizerShouldBegin(recognizer);
 }
 
 std::string TextView::accessibilityLabel() const {

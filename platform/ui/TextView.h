@@ -41,10 +41,13 @@ inline constexpr const char* kTextViewTextDidChangeNotification = "ui.TextViewTe
 // text itself a few bytes for each of its lines; reading the screen, a long press and a copy then
 // cost what is in sight and selected, not the text's length.
 //
-// Selectable text can be selected by a person: a long press (kLongPressDuration without moving)
-// selects the word under the finger and shows the shared edit menu over it, offering copy and
-// select-all (titled in the app's language) and the app's own items that a responder along the
-// chain (the screen) handles. A tap elsewhere in the text takes the selection and the menu away.
+// Editable text is edited as a field's is: a long press (kLongPressDuration without moving) takes
+// the focus and shows the shared edit menu with the items of editable text (TextInput), and a
+// paste goes through the delegate's check as typing does. Read-only selectable text can be
+// selected by a person: a long press selects the word under the finger and shows the menu over
+// it, offering copy and select-all (titled in the app's language) and the app's own items that a
+// responder along the chain (the screen) handles. A tap elsewhere in the text takes the
+// selection and the menu away.
 class TextView : public ScrollView, public TextInput {
   protected:
     explicit TextView(Rect frame = {});
@@ -89,8 +92,8 @@ class TextView : public ScrollView, public TextInput {
     std::shared_ptr<TextViewDelegate> textViewDelegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<TextViewDelegate> delegate);
 
-    Range selectedRange() const { return selection_; }
-    void setSelectedRange(Range range);
+    Range selectedRange() const override { return selection_; }
+    void setSelectedRange(Range range) override;
     bool isEditing() const { return isFirstResponder(); }
 
     std::shared_ptr<View> inputView() const override { return inputView_; }
@@ -109,8 +112,8 @@ class TextView : public ScrollView, public TextInput {
     // shared edit menu shows over the text, unless the range is empty or the text is not
     // selectable.
     void selectShowingMenu(Range range);
-    // "copy" (a selection to copy) and "selectAll" (text not all selected yet), for selectable
-    // text.
+    // Editable text: the actions of editable text (TextInput). Read-only: "copy" (a selection to
+    // copy) and "selectAll" (text not all selected yet), for selectable text.
     bool canPerformAction(const std::string& action) const override;
     void performAction(const std::string& action) override;
 
@@ -121,12 +124,19 @@ class TextView : public ScrollView, public TextInput {
     void touchesMoved(const Touch& touch) override;
     void touchesEnded(const Touch& touch) override;
     void touchesCancelled(const Touch& touch) override;
+    // Editable text keeps its taps and long presses from an ancestor's single tap (a keyboard
+    // manager's tap outside), as a field does.
+    bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) override;
     std::string accessibilityLabel() const override;
     void describe(ScreenWriter& out, const ScreenPlace& at) const override;
 
   protected:
     void didBecomeFirstResponder() override;
     void didResignFirstResponder() override;
+    bool takesEdits() const override { return editable_; }
+    size_t characterLength() const override { return length_; }
+    std::string charactersIn(Range range) const override { return textOf(range); }
+    std::optional<Range> wordAround(size_t index) const override;
 
   private:
     // Where a paragraph of the shown text starts (its characters up to and with its line break):
@@ -175,7 +185,9 @@ class TextView : public ScrollView, public TextInput {
 
     bool edit(Range range, const std::string& replacement);
     void updateContentSize();
-    // A long press: selects the word under the finger and shows the edit menu.
+    // A long press: editable text takes the focus and shows the edit menu; read-only text
+    // selects the word under the finger and shows the menu over it.
+    void pressedLong();
     void selectWordUnderFinger();
 
     std::string text_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/CommentType.h"
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
 #include "center/CenterLists.h"
@@ -251,7 +252,13 @@ void MessageViewController::SendEvents() {
         return;  // nothing was chosen to answer
     }
     const auto& target = *target_;
-    if (target.kind == MsgKind::Video) {
+    // The same bounds as a comment's on the video or the post, told before anything is sent.
+    const bool video = target.kind == MsgKind::Video;
+    if (!checkTextLimit(*this, text, kCommentName,
+                        video ? protocol::limits::kVideoComment : protocol::limits::kPostComment)) {
+        return;
+    }
+    if (video) {
         forum::post<protocol::video::kReply>(
             this,
             {.vComId = core::valueText(target.commentId),

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/ServiceSlot.h"
+#include "platform/core/Text.h"
 #include "platform/core/Weak.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScreenDescription.h"
@@ -193,6 +194,6 @@ void CTPBrightnessView::describe(ui::ScreenWriter& out, const ui::ScreenPlace& a
         return out.container(*this, at);
     }
     out.line(*this, at,
-             ui::kindLine("brightness", *this) + " " + std::to_string(shownMarks()) + "/" +
-                 std::to_string(kMarks));
+             ui::kindLine("brightness", *this) + " " + core::quoted(title_->text()) + " " +
+                 std::to_string(shownMarks()) + "/" + std::to_string(kMarks));
 }

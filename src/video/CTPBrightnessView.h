@@ -53,7 +53,7 @@ class CTPBrightnessView : public ui::View {
 
     void willMoveToSuperview(ui::View* superview) override;
     void layoutSubviews() override;
-    // "brightness 8/16" while visible.
+    // `brightness "亮度" 8/16` while visible: its title and the marks lit.
     void describe(ui::ScreenWriter& out, const ui::ScreenPlace& at) const override;
 
   private:

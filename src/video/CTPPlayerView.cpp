@@ -6,6 +6,7 @@
 #include "platform/core/Weak.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScreenDescription.h"
+#include "video/CTPBrightnessView.h"
 #include "video/download/DownloadManager.h"
 
 namespace {
@@ -49,7 +50,9 @@ CTPPlayerView::CTPPlayerView(ui::Rect frame) : ui::View(frame) {
 
 void CTPPlayerView::didMake() {
     ui::View::didMake();
-    // initializeThePlayer
+    // initializeThePlayer. The brightness indicator is made with the first player, so that the
+    // left half's pan shows what it changes.
+    CTPBrightnessView::sharedBrightnessView();
     unLockTheScreen();
     // The controls act and follow the device from creation on, not only once an address comes:
     // when it never comes (no network, a deleted video) the back button must still leave, and

@@ -408,7 +408,9 @@ bool UserFillInVideoMessageViewController::textViewShouldChangeText(ui::TextView
     const size_t length = utf16Length(current) -
                           utf16Length(ui::substringOf(current, ui::clampedRange(current, range))) +
                           utf16Length(text);
-    if (!text.empty() && length > kMaxDescriptionUnits) {
+    // A key typed past the limit is refused; more than one character at once is a paste, which
+    // goes in and is cut to the limit once it is in (textViewDidChange).
+    if (!text.empty() && length > kMaxDescriptionUnits && ui::characterCount(text) == 1) {
         return false;
     }
     wordNumberLabel_->setText(

@@ -163,6 +163,27 @@ TEST_F(AccountsAgainstServer, QQSignsInWithTagsTheFirstTimeAndFailsQuietlyOrVisi
         EXPECT_EQ(app.output().find("请求参数不正确"), std::string::npos) << app.output();
         EXPECT_EQ(app.quit(), 0) << app.output();
     }
+    {
+        // A QQ account without an avatar (an empty word in quotes): the app says so and sends
+        // nothing.
+        const auto signIns = [this] {
+            const std::string log = server.log();
+            size_t count = 0;
+            for (size_t at = log.find("Login.php type 3:"); at != std::string::npos;
+                 at = log.find("Login.php type 3:", at + 1)) {
+                ++count;
+            }
+            return count;
+        };
+        const size_t before = signIns();
+        AppProcess app({.serverUrl = server.baseUrl()});
+        ASSERT_TRUE(app.started()) << app.output();
+        ASSERT_NO_FATAL_FAILURE(
+            run(app, {"qq ok QQOPENID0002 \"车工 小王\" \"\"", "tap 登录", "tap QQ登录",
+                      "expect alert \"QQ登录失败,请重试!\"", "tap 确定", "expect nav \"登录\""}));
+        EXPECT_EQ(app.quit(), 0) << app.output();
+        EXPECT_EQ(signIns(), before) << server.log();
+    }
     // A token signed with another key is refused by the server.
     AppProcess app({.serverUrl = server.baseUrl(),
                     .environment = {{"TORNIVO_SHARE_QQ_APPKEY", "another-key"}}});

@@ -264,6 +264,20 @@ TEST_F(CenterAgainstServerTest, RepliesFromOthersAreAnsweredFromTheMessageCentre
     ASSERT_TRUE(steps({"tap 车间张工#2", "expect label \"车间张工\"", "expect \"夹具设计\"",
                        "tap back_full", "expect segments"}));
 
+    // A reply past the 500 characters a post's comment has is told so before it is sent, and
+    // stays in the field.
+    const auto times = [](const std::string& text, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) {
+            out += text;
+        }
+        return out;
+    };
+    ASSERT_TRUE(
+        steps({"tap 回复", "fill #800 " + times("车", 501), "tap 评论",
+               "expect alert \"评论500字以内!\"", "tap 确定",
+               "expect field #800 \"" + times("车", 501) + "\" [focused]", "fill #800 \"\""}));
+
     // The answer goes to the one who wrote the reply, and the thread shows it.
     ASSERT_TRUE(steps({"tap 回复", "expect field #800 placeholder \"回复:车间张工\" [focused]",
                        "type 好的,我先对一下", "tap 评论",
@@ -287,10 +301,12 @@ TEST_F(CenterAgainstServerTest, RepliesFromOthersAreAnsweredFromTheMessageCentre
         video = about["vTitle"] == "数控车床开机回零" ? about["vId"].get<std::string>() : video;
     }
     ASSERT_FALSE(video.empty());
-    ASSERT_TRUE(steps({"tap 技术流", "expect label \"数控小李 回复 学徒小陈:要,先手动把刀架摇开\"",
-                       "tap 回复", "expect field #800 placeholder \"回复:数控小李\" [focused]",
-                       "type 谢谢,记住了", "tap 评论",
-                       "expect label \"老车工 回复 数控小李:谢谢,记住了\""}));
+    ASSERT_TRUE(steps(
+        {"tap 技术流", "expect label \"数控小李 回复 学徒小陈:要,先手动把刀架摇开\"", "tap 回复",
+         "fill #800 " + times("车", 51), "tap 评论", "expect alert \"评论50字以内!\"", "tap 确定",
+         "expect field #800 \"" + times("车", 51) + "\" [focused]", "fill #800 \"\"", "tap 回复",
+         "expect field #800 placeholder \"回复:数控小李\" [focused]", "type 谢谢,记住了",
+         "tap 评论", "expect label \"老车工 回复 数控小李:谢谢,记住了\""}));
     answered = false;
     const auto comments = page(demo, "Video.php", 12, "commentAndReply", {{"vId", video}});
     for (const auto& group : comments) {
@@ -301,6 +317,10 @@ TEST_F(CenterAgainstServerTest, RepliesFromOthersAreAnsweredFromTheMessageCentre
         }
     }
     EXPECT_TRUE(answered) << comments;
+    // Neither reply past its bound reached the server.
+    const std::string log = server.log();
+    EXPECT_EQ(log.find("Article.php type 6: 500"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Video.php type 11: 500"), std::string::npos) << log;
 }
 
 // Someone comments on the demo user's video (or post), the demo user answers from the message

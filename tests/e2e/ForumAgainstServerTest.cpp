@@ -118,8 +118,18 @@ TEST_F(ForumAgainstServerTest, ReadCommentReplyStarCollectFollowAndPublishWithPi
     run(app, "back");
     run(app, "tap 发帖");
     run(app, "expect 发表话题");
+    // Thirty characters pasted into the empty title are refused whole, as typing them would be;
+    // the body takes its text pasted.
+    run(app, "pasteboard 一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十");
+    run(app, "hold #1");
+    run(app, "tap 粘贴");
+    // Still its hint, and no line of text under it.
+    run(app, "expect \"textview #1 [focused] [editable]\\nlabel \\\"请输入标题\"");
     run(app, "fill #1 两张图的新帖");
-    run(app, "fill #2 先看整体再看细节，两张图说明问题");
+    run(app, "pasteboard 先看整体再看细节，两张图说明问题");
+    run(app, "hold #2");
+    run(app, "tap 粘贴");
+    run(app, "expect | 先看整体再看细节，两张图说明问题");
     run(app, "tap 插入图片");
     run(app, "tap 从相册中选择");
     run(app, "pick " + pictureFile("overall.png", 64, 48));

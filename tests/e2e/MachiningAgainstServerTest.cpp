@@ -203,6 +203,16 @@ TEST_F(MachiningAgainstServerTest, TextPastedIntoAFieldReachesItsDrawing) {
     step(app, "tap 粘贴");
     step(app, "expect field #112 \"0.5\" [focused]");
     step(app, "expect image <index0-4>");
+
+    // A text the keypad has no key for is refused before anything is typed: the field keeps
+    // what it held, and its drawing.
+    const auto refused = app.run("fill #112 1a");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.output.find("cannot fill #112: the keypad has no key \"a\""),
+              std::string::npos)
+        << refused.output;
+    step(app, "expect field #112 \"0.5\" [focused]");
+    step(app, "expect image <index0-4>");
     EXPECT_EQ(app.quit(), 0) << app.output();
 }
 

@@ -84,8 +84,12 @@ TEST_F(SettingsAgainstServerTest, TheDemoUserChangesProfileNumberAndPasswordAndS
     run(app, {"expect nav \"更换手机号\"", "back",
               std::string("expect row \"手机号\" \"") + kMovedPhone + "\""});
 
-    // Feedback, kept by the server with its sender.
-    run(app, {"tap 吐槽信箱", "fill #101 主轴异响怎么排查?", "tap 提交"});
+    // Feedback, kept by the server with its sender; part of it pasted from another app.
+    run(app, {"tap 吐槽信箱", "pasteboard 怎么排查?", "hold #101",
+              "expect textview #101 [focused] [editable]", "expect menu \"粘贴\"\n", "tap 粘贴",
+              "expect | 怎么排查?", "hold 怎么排查?", "expect menu \"粘贴\" \"选择\" \"全选\"",
+              "tap 全选", "tap 剪切", "fill #101 主轴异响", "hold #101", "tap 粘贴",
+              "expect | 主轴异响怎么排查?", "tap 提交"});
     answered("Feedback.php type 20");
     run(app, {"expect textview #101 [editable]", "back"});
     {

@@ -93,6 +93,15 @@ TEST_F(VideoFilesAgainstServerTest, UploadAMovieFindItInTheOwnVideosAndTheGridAn
     ASSERT_TRUE(step("fill #601 梯形螺纹的分层车削"));
     ASSERT_TRUE(step("fill #602 先粗后精,每层留余量"));
     ASSERT_TRUE(step("expect label \"30\""));
+    // Text pasted past the description's 40 is cut to 40.
+    ASSERT_TRUE(step(
+        "pasteboard ，再用牙型样板对一下刀尖，最后光一刀去毛刺，量一量中径，合格了再卸下工件"));
+    ASSERT_TRUE(step("hold #602"));
+    ASSERT_TRUE(step("tap 粘贴"));
+    ASSERT_TRUE(step(
+        "expect \"| "
+        "先粗后精,每层留余量，再用牙型样板对一下刀尖，最后光一刀去毛刺，量一量中径，合格\\n\""));
+    ASSERT_TRUE(step("expect label \"0\""));
     ASSERT_TRUE(step("tap 视频分类"));
     ASSERT_TRUE(step("expect 数控车床"));
     ASSERT_TRUE(step("tap 数控车床"));

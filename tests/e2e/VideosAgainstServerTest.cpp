@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "support/SignedInApp.h"
 
 namespace testing_support {
@@ -114,6 +117,49 @@ TEST_F(VideosAgainstServerTest, BackBringsFadedControlsAndTakesTheirBackButton) 
         ASSERT_TRUE(step("back"));
     }
     ASSERT_TRUE(step("expect tab \"技术流\" [selected]"));
+}
+
+// The brightness indicator's marks lit, as the screen shows them ("brightness "亮度" 9/16"); -1
+// while it does not show.
+int brightnessMarks(const std::string& screen) {
+    const std::string shown = "brightness \"亮度\" ";
+    const size_t at = screen.find(shown);
+    return at == std::string::npos ? -1 : std::atoi(screen.c_str() + at + shown.size());
+}
+
+// The question before playing on mobile data takes every finger until it is answered: a swipe,
+// the player's pan and back each say so, naming it, also once the controls under it have faded.
+// Answered, the pans show what they change: the brightness as the app's indicator, for 3 seconds,
+// and the volume as the phone prints it.
+TEST_F(VideosAgainstServerTest, TheMobileDataQuestionTakesEveryFingerAndPansShowWhatTheyChange) {
+    ASSERT_TRUE(step("tap 技术流"));
+    ASSERT_TRUE(step("network wwan"));
+    ASSERT_TRUE(step("tap 车外圆的进刀与退刀"));
+    ASSERT_TRUE(step("expect alert \"使用运营商网络,确定观看?\""));
+    for (const char* command : {"swipe up", "swipe up #300 left", "back", "wait 8", "back"}) {
+        const auto done = app->run(command);
+        if (std::string(command) == "wait 8") {
+            ASSERT_TRUE(done.ok) << done.output;
+            continue;
+        }
+        EXPECT_FALSE(done.ok) << command;
+        EXPECT_THAT(done.output, HasSubstr(": covered by alert \"使用运营商网络,确定观看?\""))
+            << command;
+    }
+    EXPECT_EQ(brightnessMarks(app->run("screen").output), -1);
+
+    ASSERT_TRUE(step("tap 继续观看"));
+    ASSERT_TRUE(step("expect player #300 \"画面\" playing"));
+    ASSERT_TRUE(step("swipe up #300 left"));
+    const int raised = brightnessMarks(app->run("screen").output);
+    EXPECT_GT(raised, 0) << app->output();
+    ASSERT_TRUE(step("swipe down #300 left"));
+    EXPECT_LT(brightnessMarks(app->run("screen").output), raised) << app->output();
+    const auto volume = app->run("swipe down #300 right");
+    ASSERT_TRUE(volume.ok) << volume.output;
+    EXPECT_THAT(volume.output, HasSubstr("volume "));
+    ASSERT_TRUE(step("wait 4"));
+    EXPECT_EQ(brightnessMarks(app->run("screen").output), -1) << "faded";
 }
 
 // Full screen locked, the phone turned upright, then unlocked in each way the player offers:

@@ -411,6 +411,55 @@ TEST_F(Messages, ABlankOrFailedReplyKeepsTheTextAndAPostReplyGoesUnderTheOverlay
     EXPECT_EQ(sent(kUserPhp, 12).size(), 1u) << "only the posts tab again";
 }
 
+// A reply past its tab's bound is told as a comment there is and kept unsent; one at the bound
+// goes. The videos count UTF-16 units (an emoji is two), the posts characters.
+TEST_F(Messages, AReplyPastItsTabsBoundIsToldAndKeptUnsent) {
+    auto screen = openMessages();
+    const auto times = [](const std::string& text, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) {
+            out += text;
+        }
+        return out;
+    };
+    struct Case {
+        const char* tab;
+        std::string script;
+        int type;
+        const char* contentField;
+        std::string over;
+        std::string within;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"技术流", kVideoPhp, 11, "vComRContent", times("车", 49) + "🔩", times("车", 48) + "🔩",
+         "评论50字以内!"},
+        {"机械圈", kArticlePhp, 6, "artComRContent", times("车", 501), times("车", 499) + "🔩",
+         "评论500字以内!"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(driver.tap(c.tab));
+        auto& table = std::string(c.tab) == "技术流" ? *screen->videoTable() : *screen->bbsTable();
+        tap(row(table, 0)->replyBtn());
+        harness.runFor(0.5);
+        ASSERT_TRUE(driver.fill(MessageViewController::kReplyFieldTag, c.over));
+        ASSERT_TRUE(driver.tap("评论"));
+        EXPECT_THAT(alertTitles(), ElementsAre(c.told)) << c.tab;
+        dismissAlerts();
+        settle();
+        EXPECT_TRUE(sent(c.script, c.type).empty()) << c.tab;
+        EXPECT_EQ(screen->commentTF()->text(), c.over) << c.tab;
+
+        reply(c.script, c.type, ok());
+        ASSERT_TRUE(driver.fill(MessageViewController::kReplyFieldTag, c.within));
+        ASSERT_TRUE(driver.tap("评论"));
+        ASSERT_TRUE(waitForSent(c.script, c.type, 1)) << c.tab;
+        EXPECT_THAT(fieldsOf(lastSent(c.script, c.type)),
+                    ::testing::Contains(::testing::Pair(c.contentField, c.within)))
+            << c.tab;
+    }
+}
+
 TEST_F(Messages, AReplyGoesToTheTabAndMessageItWasPreparedFor) {
     auto screen = openMessages();
     tap(row(*screen->videoTable(), 1)->replyBtn());

@@ -54,7 +54,7 @@ TEST_F(BrightnessView, AppearsOnAChangeAndFadesThreeSecondsLaterWhateverFollows)
     EXPECT_EQ(indicator->alpha(), 1);
     EXPECT_EQ(indicator->shownMarks(), 10);
     EXPECT_EQ(indicator->superview(), window);
-    EXPECT_NE(driver::screenText().find("brightness 10/16"), std::string::npos)
+    EXPECT_NE(driver::screenText().find("brightness \"亮度\" 10/16"), std::string::npos)
         << driver::screenText();
     for (int i = 0; i < 5; ++i) {
         harness.runFor(0.5);

@@ -1,4 +1,5 @@
 // Taps, pans, the bars, full screen and the lock on the player view, and the overlay itself.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "PlayerFixture.h"
@@ -7,6 +8,9 @@
 
 namespace video_test {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 const media::DemoMovieSpec kThirtySeconds{.width = 64, .height = 48, .seconds = 30, .frameRate = 5};
 
@@ -146,10 +150,12 @@ TEST_F(PlayerGestures, AVerticalPanSetsTheVolumeOnTheRightAndTheBrightnessOnTheL
     EXPECT_EQ(application.screenBrightness(), brightnessBefore);
     EXPECT_FALSE(player->isVolume()) << "cleared when the finger lifts";
 
-    const auto& indicator = CTPBrightnessView::sharedBrightnessView();
-    EXPECT_EQ(indicator->alpha(), 0);
+    // The player made the indicator: the pan shows it on screen.
+    EXPECT_THAT(driver::screenText(), Not(HasSubstr("亮度")));
     pan({60, 150}, {60, 30});
     EXPECT_GT(application.screenBrightness(), brightnessBefore);
+    EXPECT_THAT(driver::screenText(), HasSubstr("brightness \"亮度\" "));
+    const auto& indicator = CTPBrightnessView::sharedBrightnessView();
     EXPECT_EQ(indicator->alpha(), 1);
     EXPECT_EQ(indicator->superview(), window) << "it shows in the key window";
 

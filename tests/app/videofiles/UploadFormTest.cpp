@@ -171,6 +171,19 @@ TEST_F(UploadForm, TheDescriptionTakesFortyUnitsAndCountsWhatIsLeft) {
     EXPECT_TRUE(person.type("a"));
     EXPECT_EQ(form->wordNumberLabel()->text(), "0");
 
+    // A paste goes in and is cut to 40 units, never halving a character; into a full
+    // description it changes nothing.
+    ASSERT_TRUE(
+        person.fill(UserFillInVideoMessageViewController::kDescriptionTag, std::string(37, 'p')));
+    ASSERT_TRUE(person.execute("pasteboard 车🔩🔩"));
+    ASSERT_TRUE(person.holdTag(UserFillInVideoMessageViewController::kDescriptionTag));
+    ASSERT_TRUE(person.tap("粘贴"));
+    EXPECT_EQ(description.text(), std::string(37, 'p') + "车🔩");
+    EXPECT_EQ(form->wordNumberLabel()->text(), "0");
+    ASSERT_TRUE(person.holdTag(UserFillInVideoMessageViewController::kDescriptionTag));
+    ASSERT_TRUE(person.tap("粘贴"));
+    EXPECT_EQ(description.text(), std::string(37, 'p') + "车🔩");
+
     // Text that got in by another way is cut to 40 units, never halving a character.
     description.setText(std::string(39, 'x') + "🔩🔩");
     form->textViewDidChange(description);

@@ -11,11 +11,14 @@
 #include "platform/driver/Script.h"
 #include "platform/media/AudioSession.h"
 #include "platform/net/Reachability.h"
+#include "platform/services/KeyboardManager.h"
 #include "platform/services/Output.h"
+#include "platform/services/Share.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "support/Harness.h"
 #include "tests/platform/driver/DriverFixture.h"
 #include "tests/platform/driver/FlowScreens.h"
@@ -373,6 +376,111 @@ TEST_F(DriverTest, AHeldFieldOffersToPasteWhatAnotherAppCopied) {
     EXPECT_EQ(run("pasteboard"),
               "pasteboard: \"" + std::string(200, 'X') + "\" ... (250 characters)");
     EXPECT_THAT(refuse("pasteboard \"open"), HasSubstr("pasteboard takes a text"));
+}
+
+// Takes at most `most` characters, and records what it was asked to take.
+class BoundedText : public ui::TextViewDelegate {
+  public:
+    size_t most = 10;
+    std::vector<std::string> asked;
+    bool textViewShouldChangeText(ui::TextView& view, ui::Range range,
+                                  const std::string& text) override {
+        asked.push_back(text);
+        return ui::characterCount(view.text()) - range.length + ui::characterCount(text) <= most;
+    }
+};
+
+// A text box that can be edited is held as a field is: it takes the focus and offers the same
+// menu, and a paste asks its delegate as typing does; a keyboard manager's tap outside the editing
+// leaves it be. One that cannot be edited keeps its own menu.
+TEST_F(DriverTest, AHeldTextBoxIsEditedAsAFieldIs) {
+    auto& keyboardManager = svc::KeyboardManager::shared();
+    keyboardManager.setEnable(true);
+    keyboardManager.setShouldResignOnTouchOutside(true);
+    auto owner = ui::make<ui::ViewController>();
+    auto window = ui::make<ui::Window>();
+    window->setRootViewController(ui::make<ui::NavigationController>(owner));
+    window->makeKeyAndVisible();
+    auto box = ui::make<ui::TextView>(ui::Rect{20, 100, 335, 120});
+    box->setTag(301);
+    auto bounded = std::make_shared<BoundedText>();
+    box->setDelegate(bounded);
+    owner->view()->addSubview(box);
+
+    // Held where it holds no text, it takes the focus and offers what another app copied.
+    run("pasteboard 车外圆");
+    run("hold #301");
+    const std::string held = screen();
+    EXPECT_THAT(held, HasSubstr("menu \"粘贴\"\n"));
+    EXPECT_THAT(held, HasSubstr("textview #301 [focused] [editable]\n"));
+    run("tap 粘贴");
+    EXPECT_EQ(box->text(), "车外圆");
+    EXPECT_THAT(bounded->asked, ::testing::ElementsAre("车外圆"));
+    run("hold 车外圆");
+    EXPECT_THAT(screen(), HasSubstr("menu \"粘贴\" \"选择\" \"全选\"\n"));
+    run("tap 全选");
+    EXPECT_THAT(screen(), HasSubstr("menu \"剪切\" \"拷贝\" \"粘贴\"\n"));
+    run("tap 剪切");
+    EXPECT_EQ(box->text(), "");
+    EXPECT_EQ(run("pasteboard"), "pasteboard: \"车外圆\"");
+
+    // Past what the delegate takes, a paste is refused whole, as a typed key would be.
+    run("pasteboard 一二三四五六七八九十甲");
+    run("hold #301");
+    run("tap 粘贴");
+    EXPECT_EQ(box->text(), "");
+    EXPECT_EQ(bounded->asked.back(), "一二三四五六七八九十甲");
+    run("type 车刀");
+    run("hold 车刀");
+    run("tap 选择");
+    run("tap 拷贝");
+    EXPECT_EQ(run("pasteboard"), "pasteboard: \"车刀\"");
+
+    // Read-only, it selects the word held and offers nothing to paste.
+    box->setEditable(false);
+    box->setText("G00 X30");
+    run("hold G00 X30");
+    EXPECT_THAT(screen(), HasSubstr("menu \"拷贝\" \"全选\"\n"));
+    run("tap 拷贝");
+    EXPECT_EQ(run("pasteboard"), "pasteboard: \"G00\"");
+    EXPECT_THAT(screen(), Not(HasSubstr("[focused]")));
+}
+
+// A fill or a typing that the keypad cannot make whole is refused before a key is pressed: the
+// field keeps its text (a fill used to clear it and type up to the missing key).
+TEST_F(DriverTest, WhatTheKeypadCannotTypeLeavesTheFieldAsItWas) {
+    flow::App app;
+    run("tap 梯形螺纹");
+    run("fill #101 12.5");
+    EXPECT_EQ(refuse("fill #101 13a"), "cannot fill #101: the keypad has no key \"a\"");
+    EXPECT_EQ(refuse("type 7\\n"), "cannot type: the keypad has no return key");
+    run("expect field #101 \"12.5\" [focused]");
+}
+
+// Words in quotes are read as one text wherever a command takes them, the empty one too.
+TEST_F(DriverTest, QuotedWordsAreReadAsOneTextInEveryCommand) {
+    auto& share = svc::Share::shared();
+    share.configure("SHARE-APP-KEY");
+    share.setQQHandler({"1234567890", "QQ-SECRET-KEY", "http://tornivo.example"});
+    run("qq ok OPENID42 \"车工 老王\" \"\"");
+    std::optional<svc::Share::LoginResponse> signedIn;
+    share.login("qq", nullptr, [&](const svc::Share::LoginResponse& r) { signedIn = r; });
+    harness.runFor(0);
+    ASSERT_TRUE(signedIn && signedIn->ok());
+    EXPECT_EQ(signedIn->account->name, "车工 老王");
+    EXPECT_EQ(signedIn->account->iconURL, "");
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"qq ok OPENID \"车工 \"\"\"", "qq takes ok OPENID NAME AVATAR_URL, cancel or fail"},
+        {"qq ok OPENID \"车工", "qq takes ok OPENID NAME AVATAR_URL, cancel or fail"},
+        {"qq \"ok\" OPENID 车工 \"\"", "qq takes ok OPENID NAME AVATAR_URL, cancel or fail"},
+        {"pick \"photo.png\"#2", "pick takes a file (in quotes, closed)"},
+        {"fill #101 \"12.5\" 3",
+         "fill: an unclosed quote, or more after it, in \"\\\"12.5\\\" 3\""},
+    };
+    for (const auto& [command, message] : refused) {
+        EXPECT_EQ(refuse(command), message) << command;
+    }
 }
 
 // With the keypad up a sideways swipe runs above it, as long and as fast as it says.

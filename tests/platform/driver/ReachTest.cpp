@@ -351,24 +351,46 @@ TEST_F(ReachTest, BackUnderACoverWaitsForItOrNamesIt) {
     EXPECT_EQ(stack->topViewController(), list);
 }
 
-TEST_F(ReachTest, TypingGoesNowhereUnderAnAlert) {
-    auto form = ui::make<flow::ProgramScreen>();
-    show(form);
-    auto field = ui::make<ui::TextField>(ui::Rect{20, 200, 200, 30});
-    field->setTag(900);
-    form->view()->addSubview(field);
-    run("fill #900 ab");
+// An alert takes every finger until it is answered: each command of a finger says so, naming the
+// alert, and moves nothing beneath it (a swipe went nowhere and said ok; back named the player's
+// faded back button, and a tap to bring it back would have gone to the alert).
+TEST_F(ReachTest, EveryFingerUnderAnAlertIsToldSoAndMovesNothing) {
+    auto list = ui::make<flow::ListScreen>();
+    auto stack = show(list);
+    auto player = ui::make<PlayerScreen>();
+    stack->pushViewController(player, false);
+    auto scroll = ui::make<ui::ScrollView>(ui::Rect{0, 340, 375, 100});
+    scroll->setTag(901);
+    scroll->setContentSize({375, 1200});
+    scroll->addSubview(flow::label("第一行", {20, 0, 200, 30}));
+    player->view()->addSubview(scroll);
+    run("fill #301 ab");
 
-    // The field keeps the focus under the alert, but its keyboard is out of the finger's reach.
-    auto alert =
-        ui::make<ui::AlertController>("请输入评论!", std::nullopt, ui::AlertControllerStyle::Alert);
+    auto alert = ui::make<ui::AlertController>("使用运营商网络,确定观看?", std::nullopt,
+                                               ui::AlertControllerStyle::Alert);
     alert->addAction(std::make_shared<ui::AlertAction>("确定", ui::AlertActionStyle::Default));
-    form->presentViewController(alert, true);
-    EXPECT_EQ(refuse("type cd"), "cannot type: the keyboard is covered by alert \"请输入评论!\"");
-    EXPECT_THAT(refuse("fill #900 cd"), HasSubstr("covered by alert"));
+    player->presentViewController(alert, true);
+    const std::string cover = ": covered by alert \"使用运营商网络,确定观看?\"";
+    const std::pair<const char*, std::string> cases[] = {
+        {"swipe up", "cannot swipe" + cover},    {"swipe up #901", "cannot swipe" + cover},
+        {"swipe right", "cannot swipe" + cover}, {"hold #301", "cannot hold" + cover},
+        {"fill #301 cd", "cannot fill" + cover}, {"type cd", "cannot type" + cover},
+        {"select 0 1", "cannot select" + cover}, {"back", "cannot go back" + cover},
+    };
+    for (const auto& [command, message] : cases) {
+        EXPECT_EQ(refuse(command), message) << command;
+    }
+    EXPECT_EQ(scroll->contentOffset().y, 0);
+    EXPECT_EQ(player->pictureTaps, 0);
+    EXPECT_EQ(stack->topViewController(), player);
+
     run("tap 确定");
     run("type cd");
+    auto* field = dynamic_cast<ui::TextField*>(player->view()->viewWithTag(301).get());
+    ASSERT_TRUE(field);
     EXPECT_EQ(field->text(), "abcd");
+    run("swipe up #901");
+    EXPECT_GT(scroll->contentOffset().y, 0);
 }
 
 TEST_F(ReachTest, ACountThatTakesNoTouchesPassesTheFingerToWhatHoldsIt) {
