@@ -31,18 +31,18 @@ struct NoData {
 // The signed-in user's record: sign-in, registration, QQ sign-in and the change of phone number
 // answer it. The app keeps it whole as the server sent it (`record`).
 struct UserRecord {
-    std::string userId;
-    std::string uName;
-    std::string uIcon;
+    std::string userId{};
+    std::string uName{};
+    std::string uIcon{};
     long long uSex = 0;
-    std::string uMark;
+    std::string uMark{};
     long long uType = 0;
-    std::vector<std::string> userTags;
+    std::vector<std::string> userTags{};
     // The access code of a new sign-in; the phone change answers none.
-    std::string accessCode;
+    std::string accessCode{};
     // QQ sign-in only: whether the account has its skill tags yet.
     bool isuAdded = false;
-    core::Json record;
+    core::Json record{};
 
     template <class Members>
     void members(Members& m) {
@@ -55,7 +55,7 @@ struct UserRecord {
 // A skill tag (the server's skill category).
 struct SkillTag {
     long long isuId = 0;
-    std::string isuName;
+    std::string isuName{};
 
     template <class Members>
     void members(Members& m) {
@@ -65,20 +65,20 @@ struct SkillTag {
 
 // A forum post as the post lists carry it.
 struct Post {
-    std::string artId;
-    std::string uId;  // its author
-    std::string uName;
-    std::string uIcon;
-    std::string artTitle;
-    std::string artPicURL;   // JSON text of an object whose values are the pictures' addresses
-    std::string artSummary;  // the beginning of the body as plain text
-    std::string artViewCount;
+    std::string artId{};
+    std::string uId{};  // its author
+    std::string uName{};
+    std::string uIcon{};
+    std::string artTitle{};
+    std::string artPicURL{};   // JSON text of an object whose values are the pictures' addresses
+    std::string artSummary{};  // the beginning of the body as plain text
+    std::string artViewCount{};
     bool artIsFocused = false;    // the signed-in user follows the post
     bool alreadyStarred = false;  // the signed-in user starred it
-    std::string artStarCount;
-    std::string artCommentCount;
-    std::string artCreateTime;  // "yyyy-MM-dd HH:mm:ss"
-    std::vector<SkillTag> artIsu;
+    std::string artStarCount{};
+    std::string artCommentCount{};
+    std::string artCreateTime{};  // "yyyy-MM-dd HH:mm:ss"
+    std::vector<SkillTag> artIsu{};
 
     template <class Members>
     void members(Members& m) {
@@ -92,8 +92,8 @@ struct Post {
 
 // A post with its whole body, as its detail carries it.
 struct PostDetail : Post {
-    std::string artOriginText;  // the whole body, a picture's name where the picture stands
-    std::string artPicOccupy;   // JSON text of the pictures' names in body order
+    std::string artOriginText{};  // the whole body, a picture's name where the picture stands
+    std::string artPicOccupy{};   // JSON text of the pictures' names in body order
 
     template <class Members>
     void members(Members& m) {
@@ -105,10 +105,10 @@ struct PostDetail : Post {
 // Who wrote an entry of a comment thread ("from"; "fromId" is the entry a reply answers), or whom
 // a reply answers ("to": a name and an id only).
 struct Person {
-    std::string uId;
-    std::string uName;
-    std::string uIcon;
-    std::string fromId;
+    std::string uId{};
+    std::string uName{};
+    std::string uIcon{};
+    std::string fromId{};
 
     template <class Members>
     void members(Members& m) {
@@ -120,12 +120,12 @@ struct Person {
 // "id" (what a reply is filed under; a forum reply's own id). A forum comment carries its stars
 // and whether the signed-in user collected it; a reply says whom it answers.
 struct ThreadEntry {
-    std::string id;
-    std::string time;
-    std::string content;
-    Person from;
-    Person to;
-    std::string artComStarCount;
+    std::string id{};
+    std::string time{};
+    std::string content{};
+    Person from{};
+    Person to{};
+    std::string artComStarCount{};
     bool alreadyStarred = false;
     bool artComIsCollected = false;
 
@@ -141,10 +141,10 @@ using Thread = std::vector<ThreadEntry>;
 
 // A video in the video tab's grids.
 struct VideoItem {
-    std::string vId;
-    std::string vCover;
-    std::string vTitle;
-    std::string uName;  // its uploader
+    std::string vId{};
+    std::string vCover{};
+    std::string vTitle{};
+    std::string uName{};  // its uploader
 
     template <class Members>
     void members(Members& m) {
@@ -156,7 +156,7 @@ struct VideoItem {
 
 namespace user {
 struct ChangedAvatar {
-    std::string userIcon;  // the new avatar's address
+    std::string userIcon{};  // the new avatar's address
 
     template <class Members>
     void members(Members& m) {
@@ -164,9 +164,9 @@ struct ChangedAvatar {
     }
 };
 struct Follower {
-    std::string folUId;
-    std::string uIcon;
-    std::string uName;
+    std::string folUId{};
+    std::string uIcon{};
+    std::string uName{};
 
     template <class Members>
     void members(Members& m) {
@@ -174,7 +174,7 @@ struct Follower {
     }
 };
 struct Followers {
-    std::vector<Follower> followList;
+    std::vector<Follower> followList{};
 
     template <class Members>
     void members(Members& m) {
@@ -185,10 +185,10 @@ struct Followers {
 // user follows them. The counts read "0" when the record has none.
 struct CentreInfo {
     // The record as the server sent it: the own centre lays it over the stored user.
-    core::Json record;
-    std::string userId;
-    std::string uName;
-    std::string uIcon;
+    core::Json record{};
+    std::string userId{};
+    std::string uName{};
+    std::string uIcon{};
     long long uSex = 0;
     std::string videoFolCount = "0";
     std::string artFolCount = "0";
@@ -203,8 +203,8 @@ struct CentreInfo {
     }
 };
 struct Centre {
-    CentreInfo userCenterInfo;
-    std::vector<SkillTag> userIssues;
+    CentreInfo userCenterInfo{};
+    std::vector<SkillTag> userIssues{};
 
     template <class Members>
     void members(Members& m) {
@@ -213,9 +213,9 @@ struct Centre {
 };
 // An entry of the browsing history: "recvType" 1 a video, 2 a post.
 struct RecentView {
-    core::Json recvId;  // as sent: a deletion names it back in a JSON list
-    std::string recvTitle;
-    std::string recvDescribe;
+    core::Json recvId{};  // as sent: a deletion names it back in a JSON list
+    std::string recvTitle{};
+    std::string recvDescribe{};
     long long recvType = 0;
 
     template <class Members>
@@ -226,7 +226,7 @@ struct RecentView {
     bool operator==(const RecentView&) const = default;
 };
 struct RecentViews {
-    std::vector<RecentView> recentViewList;
+    std::vector<RecentView> recentViewList{};
 
     template <class Members>
     void members(Members& m) {
@@ -235,12 +235,12 @@ struct RecentViews {
 };
 // An uploader's latest video, in the subscriptions.
 struct LatestVideo {
-    std::string vId;
-    core::Json vIsuId;  // its skill category as sent (a number or its text), passed on as it is
-    std::string vTitle;
-    std::string vCover;
-    std::string vCreateTime;
-    std::string vComCount;
+    std::string vId{};
+    core::Json vIsuId{};  // its skill category as sent (a number or its text), passed on as it is
+    std::string vTitle{};
+    std::string vCover{};
+    std::string vCreateTime{};
+    std::string vComCount{};
 
     template <class Members>
     void members(Members& m) {
@@ -250,10 +250,10 @@ struct LatestVideo {
 };
 // An uploader a user subscribes to, with the latest video when there is one.
 struct Uploader {
-    std::string uId;
-    std::string uIcon;
-    std::string uName;
-    std::optional<LatestVideo> latest;
+    std::string uId{};
+    std::string uIcon{};
+    std::string uName{};
+    std::optional<LatestVideo> latest{};
 
     template <class Members>
     void members(Members& m) {
@@ -261,7 +261,7 @@ struct Uploader {
     }
 };
 struct Uploaders {
-    std::vector<Uploader> videoUserFollowList;
+    std::vector<Uploader> videoUserFollowList{};
 
     template <class Members>
     void members(Members& m) {
@@ -270,10 +270,10 @@ struct Uploaders {
 };
 // What a message is about: a video of the user's (video messages) or a post (post messages).
 struct MessageVideo {
-    std::string vId;
-    std::string vTitle;
-    std::string vCover;
-    core::Json vIsuId;  // as sent
+    std::string vId{};
+    std::string vTitle{};
+    std::string vCover{};
+    core::Json vIsuId{};  // as sent
 
     template <class Members>
     void members(Members& m) {
@@ -281,9 +281,9 @@ struct MessageVideo {
     }
 };
 struct MessagePost {
-    std::string artId;
-    std::string artTitle;
-    std::string artSummary;
+    std::string artId{};
+    std::string artTitle{};
+    std::string artSummary{};
 
     template <class Members>
     void members(Members& m) {
@@ -292,12 +292,12 @@ struct MessagePost {
 };
 // The comment a message starts from.
 struct MessageComment {
-    std::string id;
-    std::string CreateTime;
-    std::string Content;
-    Person from;
-    std::optional<MessageVideo> video;
-    std::optional<MessagePost> article;
+    std::string id{};
+    std::string CreateTime{};
+    std::string Content{};
+    Person from{};
+    std::optional<MessageVideo> video{};
+    std::optional<MessagePost> article{};
 
     template <class Members>
     void members(Members& m) {
@@ -307,8 +307,8 @@ struct MessageComment {
 };
 // A message: a comment addressed to the user, and the replies under it.
 struct Message {
-    MessageComment comInfo;
-    Thread comReplyList;
+    MessageComment comInfo{};
+    Thread comReplyList{};
 
     template <class Members>
     void members(Members& m) {
@@ -316,7 +316,7 @@ struct Message {
     }
 };
 struct VideoMessages {
-    std::vector<Message> videoPushData;
+    std::vector<Message> videoPushData{};
 
     template <class Members>
     void members(Members& m) {
@@ -324,7 +324,7 @@ struct VideoMessages {
     }
 };
 struct PostMessages {
-    std::vector<Message> articlePushData;
+    std::vector<Message> articlePushData{};
 
     template <class Members>
     void members(Members& m) {
@@ -332,7 +332,7 @@ struct PostMessages {
     }
 };
 struct SharedProgram {
-    std::string shareURL;
+    std::string shareURL{};
 
     template <class Members>
     void members(Members& m) {
@@ -344,7 +344,7 @@ struct SharedProgram {
 namespace video {
 // An upload, or a repeat of it: the video's id.
 struct Uploaded {
-    std::string vId;
+    std::string vId{};
 
     template <class Members>
     void members(Members& m) {
@@ -353,14 +353,14 @@ struct Uploaded {
 };
 // One of a user's uploads.
 struct UserVideo {
-    std::string vId;
-    std::string vTitle;
-    std::string vCover;
-    std::string vIsuId;
-    std::string vURL;
-    std::string vSize;
-    std::string vDuration;
-    std::string vCreateTime;
+    std::string vId{};
+    std::string vTitle{};
+    std::string vCover{};
+    std::string vIsuId{};
+    std::string vURL{};
+    std::string vSize{};
+    std::string vDuration{};
+    std::string vCreateTime{};
 
     template <class Members>
     void members(Members& m) {
@@ -369,7 +369,7 @@ struct UserVideo {
     }
 };
 struct UserVideos {
-    std::vector<UserVideo> userVideo;
+    std::vector<UserVideo> userVideo{};
 
     template <class Members>
     void members(Members& m) {
@@ -378,8 +378,8 @@ struct UserVideos {
 };
 // The recommended videos of one skill category.
 struct CategoryGroup {
-    SkillTag issue;
-    std::vector<VideoItem> video;
+    SkillTag issue{};
+    std::vector<VideoItem> video{};
 
     template <class Members>
     void members(Members& m) {
@@ -387,7 +387,7 @@ struct CategoryGroup {
     }
 };
 struct Recommended {
-    std::vector<CategoryGroup> videoList;
+    std::vector<CategoryGroup> videoList{};
 
     template <class Members>
     void members(Members& m) {
@@ -395,7 +395,7 @@ struct Recommended {
     }
 };
 struct Category {
-    std::vector<VideoItem> issuesVideo;
+    std::vector<VideoItem> issuesVideo{};
 
     template <class Members>
     void members(Members& m) {
@@ -412,23 +412,23 @@ struct Subscription {
 };
 // A video's detail, with what the signed-in user has to do with it.
 struct VideoDetail {
-    std::string vId;
-    std::string uId;  // its uploader
-    std::string uName;
-    std::string uIcon;
-    std::string vTitle;
-    std::string isuId;
-    std::string isuName;
-    std::string vDescribe;
-    std::string vCover;
-    std::string vURL;
-    std::string vSize;
-    std::string vDuration;
+    std::string vId{};
+    std::string uId{};  // its uploader
+    std::string uName{};
+    std::string uIcon{};
+    std::string vTitle{};
+    std::string isuId{};
+    std::string isuName{};
+    std::string vDescribe{};
+    std::string vCover{};
+    std::string vURL{};
+    std::string vSize{};
+    std::string vDuration{};
     bool alreadyCollect = false;  // among the signed-in user's favourites
     bool alreadyFollow = false;   // the signed-in user subscribes to the uploader
-    std::string commentCount;
-    std::string followCount;
-    std::string vCreateTime;
+    std::string commentCount{};
+    std::string followCount{};
+    std::string vCreateTime{};
 
     template <class Members>
     void members(Members& m) {
@@ -440,7 +440,7 @@ struct VideoDetail {
     }
 };
 struct Detail {
-    VideoDetail videoDetail;
+    VideoDetail videoDetail{};
 
     template <class Members>
     void members(Members& m) {
@@ -448,7 +448,7 @@ struct Detail {
     }
 };
 struct Comments {
-    std::vector<Thread> commentAndReply;
+    std::vector<Thread> commentAndReply{};
 
     template <class Members>
     void members(Members& m) {
@@ -457,10 +457,10 @@ struct Comments {
 };
 // A favourite video: whether the user has watched it, its size in megabytes.
 struct FavouriteVideo {
-    core::Json vId;     // as sent: a removal names it back in a JSON list
-    core::Json vIsuId;  // as sent
-    std::string vCover;
-    std::string vTitle;
+    core::Json vId{};     // as sent: a removal names it back in a JSON list
+    core::Json vIsuId{};  // as sent
+    std::string vCover{};
+    std::string vTitle{};
     bool colWatched = false;
     double vSize = 0;
 
@@ -471,7 +471,7 @@ struct FavouriteVideo {
     }
 };
 struct Favourites {
-    std::vector<FavouriteVideo> collectVideoList;
+    std::vector<FavouriteVideo> collectVideoList{};
 
     template <class Members>
     void members(Members& m) {
@@ -480,11 +480,11 @@ struct Favourites {
 };
 // A video the search found.
 struct FoundVideo {
-    std::string vId;
-    core::Json vIsuId;  // as sent
-    std::string vTitle;
-    std::string vCover;
-    std::string uName;
+    std::string vId{};
+    core::Json vIsuId{};  // as sent
+    std::string vTitle{};
+    std::string vCover{};
+    std::string uName{};
 
     template <class Members>
     void members(Members& m) {
@@ -492,7 +492,7 @@ struct FoundVideo {
     }
 };
 struct Found {
-    std::vector<FoundVideo> searchResult;
+    std::vector<FoundVideo> searchResult{};
 
     template <class Members>
     void members(Members& m) {
@@ -503,7 +503,7 @@ struct Found {
 
 // The search history of videos and of posts: the keywords, the latest first.
 struct Keywords {
-    std::vector<std::string> history;
+    std::vector<std::string> history{};
 
     template <class Members>
     void members(Members& m) {
@@ -513,7 +513,7 @@ struct Keywords {
 
 namespace article {
 struct Published {
-    std::string artId;
+    std::string artId{};
 
     template <class Members>
     void members(Members& m) {
@@ -521,7 +521,7 @@ struct Published {
     }
 };
 struct Commented {
-    std::string artComId;
+    std::string artComId{};
 
     template <class Members>
     void members(Members& m) {
@@ -529,7 +529,7 @@ struct Commented {
     }
 };
 struct Replied {
-    std::string artComRId;
+    std::string artComRId{};
 
     template <class Members>
     void members(Members& m) {
@@ -538,8 +538,8 @@ struct Replied {
 };
 // A post and one page of its comment threads (no post: the screen keeps the one it shows).
 struct PostAndComments {
-    std::optional<PostDetail> article;
-    std::vector<Thread> commentReply;
+    std::optional<PostDetail> article{};
+    std::vector<Thread> commentReply{};
 
     template <class Members>
     void members(Members& m) {
@@ -547,7 +547,7 @@ struct PostAndComments {
     }
 };
 struct Detail {
-    PostAndComments artComReply;
+    PostAndComments artComReply{};
 
     template <class Members>
     void members(Members& m) {
@@ -572,7 +572,7 @@ struct StarredOrDeleted {
     }
 };
 struct Posts {
-    std::vector<Post> articles;
+    std::vector<Post> articles{};
 
     template <class Members>
     void members(Members& m) {
@@ -588,7 +588,7 @@ struct Followed {
     }
 };
 struct Found {
-    std::vector<Post> searchResult;
+    std::vector<Post> searchResult{};
 
     template <class Members>
     void members(Members& m) {
@@ -597,10 +597,10 @@ struct Found {
 };
 // A comment the user collected.
 struct CollectedComment {
-    core::Json artComId;  // as sent: a removal names it back in a JSON list
-    std::string artId;
-    std::string artTitle;
-    std::string artComContent;
+    core::Json artComId{};  // as sent: a removal names it back in a JSON list
+    std::string artId{};
+    std::string artTitle{};
+    std::string artComContent{};
 
     template <class Members>
     void members(Members& m) {
@@ -609,7 +609,7 @@ struct CollectedComment {
     }
 };
 struct Favourites {
-    std::vector<CollectedComment> collectArtComList;
+    std::vector<CollectedComment> collectArtComList{};
 
     template <class Members>
     void members(Members& m) {
@@ -617,7 +617,7 @@ struct Favourites {
     }
 };
 struct UserPosts {
-    std::vector<Post> userArticleList;
+    std::vector<Post> userArticleList{};
 
     template <class Members>
     void members(Members& m) {
@@ -626,16 +626,16 @@ struct UserPosts {
 };
 // One of a user's comments on posts.
 struct UserComment {
-    std::string artTitle;  // the post commented on
-    std::string artAnsId;
-    std::string uId;
-    std::string uName;
-    std::string uIcon;
-    std::string artAnsPicURL;
-    std::string artAnsSummary;
-    std::string artAnsStarCount;
-    std::string artAnsComCount;
-    std::string artAnsCreateTime;
+    std::string artTitle{};  // the post commented on
+    std::string artAnsId{};
+    std::string uId{};
+    std::string uName{};
+    std::string uIcon{};
+    std::string artAnsPicURL{};
+    std::string artAnsSummary{};
+    std::string artAnsStarCount{};
+    std::string artAnsComCount{};
+    std::string artAnsCreateTime{};
 
     template <class Members>
     void members(Members& m) {
@@ -646,7 +646,7 @@ struct UserComment {
     }
 };
 struct UserComments {
-    std::vector<UserComment> userArtAnswerList;
+    std::vector<UserComment> userArtAnswerList{};
 
     template <class Members>
     void members(Members& m) {
@@ -657,7 +657,7 @@ struct UserComments {
 
 namespace issue {
 struct Tags {
-    std::vector<SkillTag> issues;
+    std::vector<SkillTag> issues{};
 
     template <class Members>
     void members(Members& m) {
@@ -669,9 +669,9 @@ struct Tags {
 namespace manage {
 // A picture of the banner, the page it opens and that page's title.
 struct BannerImage {
-    std::string siUrl;
-    std::string siWWWUrl;
-    std::string siTitle;
+    std::string siUrl{};
+    std::string siWWWUrl{};
+    std::string siTitle{};
 
     template <class Members>
     void members(Members& m) {
@@ -679,7 +679,7 @@ struct BannerImage {
     }
 };
 struct Banner {
-    std::vector<BannerImage> scrollImg;
+    std::vector<BannerImage> scrollImg{};
 
     template <class Members>
     void members(Members& m) {
@@ -749,7 +749,7 @@ Data readData(const core::Json& reply) {
 // What the strict reading finds wrong with a reply's "data" read as `Data` (MemberCheck).
 template <Record Data>
 std::vector<std::string> dataProblems(const core::Json& reply) {
-    std::vector<std::string> problems;
+    std::vector<std::string> problems{};
     const auto it = reply.is_object() ? reply.find("data") : reply.end();
     if (!reply.is_object() || it == reply.end()) {
         problems.emplace_back("data: missing");

@@ -289,6 +289,10 @@ void FakeServer::setReply(const std::string& path, const std::string& type, Fake
     routes_[path].byType.insert_or_assign(type, std::move(reply));
 }
 
+std::string FakeServer::apiPath(std::string_view script) {
+    return "/tornivoApp/api/" + std::string(script);
+}
+
 void FakeServer::serveBytes(const std::string& path, std::string bytes, std::string contentType) {
     std::lock_guard lock(mutex_);
     files_[path] =

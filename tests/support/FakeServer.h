@@ -1,16 +1,22 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "protocol/Operations.h"
+#include "protocol/Replies.h"
+#include "protocol/ReplyWriting.h"
 
 namespace httplib {
 class Server;
@@ -46,6 +52,14 @@ struct FakeReply {
     // A redirect (301, 302, 303, 307, 308) to `location`.
     static FakeReply redirect(int status, std::string location);
 };
+
+// When an answer goes out: at once, after `delaySeconds` real seconds, or (held) when
+// FakeServer::releaseHeld() lets it.
+struct Delivery {
+    double delaySeconds = 0;
+    bool held = false;
+};
+inline constexpr Delivery kHeld{.held = true};
 
 struct RecordedFile {
     std::string name;
@@ -95,6 +109,28 @@ class FakeServer {
     // default for any other. A path with no reply answers 404.
     void setReply(const std::string& path, FakeReply reply);
     void setReply(const std::string& path, const std::string& type, FakeReply reply);
+    // The reply to the protocol's operation `Entry` (its script and "type"), given whole: a
+    // refusal, or a shape that no record writes.
+    template <const protocol::Operation& Entry>
+    void setReply(FakeReply reply) {
+        setReply(apiPath(Entry.script), std::to_string(Entry.type), std::move(reply));
+    }
+    // The answer "code" 200 to `Entry`, its "data" written from the entry's record as the local
+    // server writes it, so that a test answers only what the app can be sent.
+    template <const protocol::Operation& Entry>
+    void answer(const protocol::Reply<Entry>& data = {}, Delivery delivery = {}) {
+        FakeReply reply = FakeReply::json(protocol::okReply(data));
+        reply.delaySeconds = delivery.delaySeconds;
+        reply.hold = delivery.held;
+        setReply<Entry>(std::move(reply));
+    }
+    // Every operation of `script` answered "code" 200 with its record at its defaults: what the
+    // screens a test shows load, where the test looks at none of it.
+    void answerAll(std::string_view script) {
+        answerEach(script, std::make_index_sequence<protocol::kOperations.size()>());
+    }
+    // Where the app posts a script's operations ("/tornivoApp/api/User.php").
+    static std::string apiPath(std::string_view script);
     // GET of `path` answers these bytes, honouring a "Range" header (206 with the rest). A slow
     // file goes out `chunkSize` bytes at a time, one chunk every `chunkDelay` real seconds.
     void serveBytes(const std::string& path, std::string bytes,
@@ -156,6 +192,13 @@ class FakeServer {
         std::shared_ptr<bool> stall{};  // armed until the first stall is released (under mutex_)
         size_t stallAt = 0;
     };
+
+    template <std::size_t... Index>
+    void answerEach(std::string_view script, std::index_sequence<Index...>) {
+        ((protocol::kOperations[Index]->script == script ? answer<*protocol::kOperations[Index]>()
+                                                         : void()),
+         ...);
+    }
 
     explicit FakeServer(std::unique_ptr<httplib::Server> server, bool tls);
     bool waitFor(const std::function<bool()>& condition, double seconds) const;

@@ -28,20 +28,29 @@ namespace account_test {
 using Fields = std::vector<std::pair<std::string, std::string>>;
 using testing_support::FakeReply;
 using testing_support::FakeServer;
+using testing_support::kHeld;
 
 inline std::string api(const std::string& script) {
     return "/tornivoApp/api/" + script;
 }
 
 // The server's user record of a sign-in.
-inline const nlohmann::json kUserRecord = {{"userId", "42"},
-                                           {"uName", "老王"},
-                                           {"uIcon", "http://127.0.0.1:9/files/a.png"},
-                                           {"uSex", 1},
-                                           {"uMark", "13912345678"},
-                                           {"uType", 1001},
-                                           {"userTags", "车工,数控"},
-                                           {"accessCode", "a1b2c3"}};
+inline const protocol::UserRecord kUserRecord = {.userId = "42",
+                                                 .uName = "老王",
+                                                 .uIcon = "http://127.0.0.1:9/files/a.png",
+                                                 .uSex = 1,
+                                                 .uMark = "13912345678",
+                                                 .uType = 1001,
+                                                 .userTags = {"车工", "数控"},
+                                                 .accessCode = "a1b2c3"};
+// A user record as the app keeps it: the object the server sent.
+inline nlohmann::json kept(const protocol::UserRecord& record) {
+    return protocol::writeRecord(record);
+}
+// The centre record the server answers for the user of `record`: the profile, no counts.
+inline protocol::user::Centre centreOf(const protocol::UserRecord& record) {
+    return {.userCenterInfo = protocol::readRecord<protocol::user::CentreInfo>(kept(record))};
+}
 
 // Nobody signed in, the fake server as the app's server, the screen classes registered, and a
 // person at the driver. show() puts a screen in the key window inside a navigation container.
@@ -83,9 +92,6 @@ class AccountScreens : public testing_support::HarnessTest {
         return navigation;
     }
 
-    void reply(const std::string& script, const std::string& type, const nlohmann::json& body) {
-        server.setReply(api(script), type, FakeReply::json(body));
-    }
     // Waits (real time) until the server has `count` requests and their replies have come back.
     bool sent(size_t count) {
         // The loop runs meanwhile: requests may start from its tasks (a QQ sign-in's answer).

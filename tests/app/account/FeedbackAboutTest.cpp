@@ -32,7 +32,7 @@ class Feedback : public SettingsScreens {
 TEST_F(Feedback, AnEmptyTextIsAskedForAndATextIsSentAsTypedAndEmptiedAfterSuccess) {
     ASSERT_TRUE(feedback);
     EXPECT_TRUE(shows("nav \"吐槽信箱\"")) << screen();
-    reply("Feedback.php", "20", {{"code", 200}, {"msg", "OK"}});
+    server.answer<protocol::feedback::kSend>();
 
     // Nothing but blanks and line breaks is asked for and not sent.
     for (const char* blank : {"", " \n \n"}) {
@@ -89,7 +89,7 @@ TEST_F(Feedback, ARefusedOrFailedSendKeepsTheText) {
     };
     size_t count = 0;
     for (auto& c : cases) {
-        server.setReply(account_test::api("Feedback.php"), "20", std::move(c.reply));
+        server.setReply<protocol::feedback::kSend>(std::move(c.reply));
         ASSERT_TRUE(person.tap("提交"));
         ASSERT_TRUE(sent(++count));
         EXPECT_EQ(alertTitle(), c.message);

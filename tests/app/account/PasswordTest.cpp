@@ -10,6 +10,7 @@
 namespace {
 
 using account_test::AccountScreens;
+using account_test::FakeReply;
 using account_test::Fields;
 using testing::UnorderedElementsAreArray;
 
@@ -84,9 +85,10 @@ TEST_F(Password, TheFormIsCheckedInOrder) {
 }
 
 TEST_F(Password, AResetChecksTheCodeThenSetsThePasswordAndLeaves) {
-    reply("MessageCode.php", "1", {{"code", 200}, {"msg", "OK"}});
-    reply("MessageCode.php", "2", {{"code", 200}, {"msg", "OK"}});
-    reply("User.php", "7", {{"code", -1}, {"msg", "NOT EXIST"}});
+    server.answer<protocol::message_code::kSend>();
+    server.answer<protocol::message_code::kCheck>();
+    server.setReply<protocol::user::kResetPassword>(
+        FakeReply::json({{"code", -1}, {"msg", "NOT EXIST"}}));
     std::weak_ptr<ForgetPwdViewController> weak = open(ForgetPwdViewController::kReset);
     ASSERT_TRUE(person.fill(ForgetPwdViewController::kPhoneTag, "13800001111"));
     ASSERT_TRUE(person.tap("获取"));
@@ -110,7 +112,7 @@ TEST_F(Password, AResetChecksTheCodeThenSetsThePasswordAndLeaves) {
     closeAlert();
     EXPECT_FALSE(weak.expired());
 
-    reply("User.php", "7", {{"code", 200}, {"msg", "OK"}});
+    server.answer<protocol::user::kResetPassword>();
     ASSERT_TRUE(person.tap("重  置"));
     ASSERT_TRUE(sent(5));
     EXPECT_EQ(alertTitle(), "修改成功");  // still up while the screen is gone
@@ -122,7 +124,8 @@ TEST_F(Password, AResetChecksTheCodeThenSetsThePasswordAndLeaves) {
 }
 
 TEST_F(Password, ARefusedCodeLeavesTheFormAsItWas) {
-    reply("MessageCode.php", "2", {{"code", 500}, {"msg", "FAIL"}});
+    server.setReply<protocol::message_code::kCheck>(
+        FakeReply::json({{"code", 500}, {"msg", "FAIL"}}));
     auto screen = open(ForgetPwdViewController::kChange);
     // The change sends the number typed, whoever is signed in.
     fill(*screen, "13700002222", "newpass1", "000000");

@@ -17,8 +17,6 @@ using testing::UnorderedElementsAreArray;
 constexpr const char* kOld = "13912345678";
 constexpr const char* kNew = "13700001111";
 
-const nlohmann::json kOk = {{"code", 200}, {"msg", "OK"}};
-
 class PhoneChange : public SettingsScreens {
   protected:
     PhoneChange() {
@@ -71,7 +69,7 @@ TEST_F(PhoneChange, AskingForACodeChecksPasswordThenOldThenNewNumber) {
     EXPECT_FALSE(SmsResendCountdown::isRunning(*phone->codeBtn()));
 
     // The code goes to the new number, without the registration flag; the countdown starts.
-    reply("MessageCode.php", "1", kOk);
+    server.answer<protocol::message_code::kSend>();
     fillForm(kOld, "secret1", kNew, "");
     ASSERT_TRUE(person.tap(SmsResendCountdown::kIdleTitle));
     EXPECT_EQ(phone->codeBtn()->currentTitle(), "60S");
@@ -122,10 +120,10 @@ TEST_F(PhoneChange, TheCodeOfTheNewNumberThenTheChangeReplacesTheStoredUser) {
     const auto observer = core::NotificationCenter::defaultCenter().addObserver(
         UserInfo::kChangeUserData, [&changes](const core::Notification&) { ++changes; });
     auto record = kUserRecord;
-    record["uMark"] = kNew;
-    record.erase("accessCode");
-    reply("MessageCode.php", "2", kOk);
-    reply("User.php", "4", {{"code", 200}, {"msg", "OK"}, {"data", record}});
+    record.uMark = kNew;
+    record.accessCode.clear();
+    server.answer<protocol::message_code::kCheck>();
+    server.answer<protocol::user::kChangePhone>(record);
 
     fillForm(kOld, "secret1", kNew, "246810");
     ASSERT_TRUE(person.tap("确认更换"));
@@ -159,7 +157,8 @@ TEST_F(PhoneChange, ARefusedCheckOrChangeLeavesTheStoredUser) {
     ASSERT_TRUE(phone);
     fillForm(kOld, "secret1", kNew, "000000");
 
-    reply("MessageCode.php", "2", {{"code", 500}, {"msg", "FAIL"}});
+    server.setReply<protocol::message_code::kCheck>(
+        FakeReply::json({{"code", 500}, {"msg", "FAIL"}}));
     ASSERT_TRUE(person.tap("确认更换"));
     ASSERT_TRUE(sent(1));
     EXPECT_EQ(alertTitle(), "请求参数不正确");
@@ -174,10 +173,10 @@ TEST_F(PhoneChange, ARefusedCheckOrChangeLeavesTheStoredUser) {
         {FakeReply::json({{"code", -1}, {"msg", "ALREADY EXIST"}}), "该手机号已经注册"},
         {FakeReply::raw("<html>busy</html>", "text/plain"), "网络连接错误!"},
     };
-    reply("MessageCode.php", "2", kOk);
+    server.answer<protocol::message_code::kCheck>();
     size_t count = 1;
     for (auto& c : cases) {
-        server.setReply(account_test::api("User.php"), "4", std::move(c.reply));
+        server.setReply<protocol::user::kChangePhone>(std::move(c.reply));
         ASSERT_TRUE(person.tap("确认更换"));
         count += 2;
         ASSERT_TRUE(answered(count));

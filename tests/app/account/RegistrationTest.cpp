@@ -17,6 +17,7 @@
 namespace {
 
 using account_test::AccountScreens;
+using account_test::FakeReply;
 using account_test::Fields;
 using account_test::kUserRecord;
 using testing::HasSubstr;
@@ -27,8 +28,8 @@ class Registration : public AccountScreens {
   protected:
     Registration() {
         show(step1);
-        reply("MessageCode.php", "1", {{"code", 200}, {"msg", "OK"}});
-        reply("MessageCode.php", "2", {{"code", 200}, {"msg", "OK"}});
+        server.answer<protocol::message_code::kSend>();
+        server.answer<protocol::message_code::kCheck>();
     }
     void fillStep1(const std::string& phone, const std::string& password, const std::string& repeat,
                    const std::string& code) {
@@ -98,7 +99,8 @@ TEST_F(Registration, GoingOnChecksTheFormInOrder) {
 
 TEST_F(Registration, TheCodeIsCheckedWithTheNumberAsItStandsNow) {
     // 6 and 16 characters pass; the number is only tested for emptiness here.
-    reply("MessageCode.php", "2", {{"code", 500}, {"msg", "FAIL"}});
+    server.setReply<protocol::message_code::kCheck>(
+        FakeReply::json({{"code", 500}, {"msg", "FAIL"}}));
     fillStep1("1380000", "123456", "123456", "246810");
     ASSERT_TRUE(person.tap("下一步"));
     ASSERT_TRUE(sent(1));
@@ -109,7 +111,7 @@ TEST_F(Registration, TheCodeIsCheckedWithTheNumberAsItStandsNow) {
     closeAlert();
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
 
-    reply("MessageCode.php", "2", {{"code", 200}, {"msg", "OK"}});
+    server.answer<protocol::message_code::kCheck>();
     fillStep1("13800001111", "abcdefghijklmnop", "abcdefghijklmnop", "246810");
     ASSERT_TRUE(person.tap("下一步"));
     ASSERT_TRUE(sent(2));

@@ -13,13 +13,13 @@
 namespace account_test {
 
 // A QQ account's record: its "uMark" is the QQ platform's identifier.
-inline const nlohmann::json kQQUserRecord = {{"userId", "43"},
-                                             {"uName", "QQ车友"},
-                                             {"uIcon", "http://127.0.0.1:9/files/q.png"},
-                                             {"uSex", 0},
-                                             {"uMark", "5D0E3A9C71B24F68A0C4E2B7D19F3A60"},
-                                             {"uType", 1003},
-                                             {"accessCode", "q1q2q3"}};
+inline const protocol::UserRecord kQQUserRecord = {.userId = "43",
+                                                   .uName = "QQ车友",
+                                                   .uIcon = "http://127.0.0.1:9/files/q.png",
+                                                   .uSex = 0,
+                                                   .uMark = "5D0E3A9C71B24F68A0C4E2B7D19F3A60",
+                                                   .uType = 1003,
+                                                   .accessCode = "q1q2q3"};
 
 // The app launched signed in against the fake server, with the settings opened from the "我"
 // tab by class name, as the personal centre's menu row "设置" opens them.
@@ -32,9 +32,9 @@ class SettingsScreens : public AccountScreens {
     }
 
     std::shared_ptr<UserSettingViewController> openSettings(
-        const nlohmann::json& record = kUserRecord) {
-        EXPECT_TRUE(UserInfo::shareInstance().userDataNeedUpdate(record, false));
-        core::UserDefaults::standard().setObject(record["accessCode"], "accesscode");
+        const protocol::UserRecord& record = kUserRecord) {
+        EXPECT_TRUE(UserInfo::shareInstance().userDataNeedUpdate(kept(record), false));
+        core::UserDefaults::standard().setObject(record.accessCode, "accesscode");
         delegate = ui::make<AppDelegate>();
         ui::Application::shared().setDelegate(delegate);
         ui::Application::shared().launch();
@@ -47,10 +47,7 @@ class SettingsScreens : public AccountScreens {
             return nullptr;
         }
         // The personal centre loads its record first, under its overlay.
-        reply("User.php", "9",
-              {{"code", 200},
-               {"msg", "OK"},
-               {"data", {{"userCenterInfo", nlohmann::json::object()}}}});
+        server.answer<protocol::user::kCentreRecord>(centreOf(record));
         tabs->setSelectedIndex(3);
         EXPECT_TRUE(sent(1));
         server.forgetRequests();

@@ -31,7 +31,6 @@ using account_test::SettingsScreens;
 using testing::ElementsAreArray;
 using testing::UnorderedElementsAreArray;
 
-const nlohmann::json kSettingsOk = {{"code", 200}, {"msg", "OK"}};
 const nlohmann::json kFail = {{"code", 500}, {"msg", "FAIL"}};
 
 // The texts of the table's rows, in order.
@@ -105,7 +104,7 @@ TEST_F(Settings, ItNamesItsPageAndKeepsTheKeyboardManagerOff) {
 
 TEST_F(Settings, TheNicknameIsSentOnTheDoneKeyOnly) {
     ASSERT_TRUE(settings);
-    reply("User.php", "2", kSettingsOk);
+    server.answer<protocol::user::kChangeNickName>();
     int changes = 0;
     const auto observer = core::NotificationCenter::defaultCenter().addObserver(
         UserInfo::kChangeUserData, [&changes](const core::Notification&) { ++changes; });
@@ -157,7 +156,7 @@ TEST_F(Settings, TheNicknameIsSentOnTheDoneKeyOnly) {
     EXPECT_TRUE(shows("field #301 \"名字太长了")) << screen();
 
     // A refusal keeps the stored name and leaves the typed text.
-    reply("User.php", "2", kFail);
+    server.setReply<protocol::user::kChangeNickName>(FakeReply::json(kFail));
     ASSERT_TRUE(
         person.fill(SettingNNameTableCell::kFieldTag, "名字刚好二十个字名字刚好二十个字名字刚好"));
     ASSERT_TRUE(person.type("\n"));
@@ -176,7 +175,7 @@ TEST_F(Settings, TheOtherSexIsSentAndColouredOnlyAfterSuccess) {
     idle();
     EXPECT_EQ(server.requestCount(), 0u);
 
-    server.setReply(account_test::api("User.php"), "3", FakeReply::json(kSettingsOk).held());
+    server.answer<protocol::user::kChangeSex>({}, account_test::kHeld);
     ASSERT_TRUE(person.tap("女"));
     ASSERT_TRUE(server.waitForHeld(1));
     harness.runFor(0.5);
@@ -192,7 +191,7 @@ TEST_F(Settings, TheOtherSexIsSentAndColouredOnlyAfterSuccess) {
     EXPECT_EQ(UserInfo::shareInstance().uUserDict()->at("uSex"), 0);
 
     // A refusal changes neither the colours nor the stored sex.
-    reply("User.php", "3", kFail);
+    server.setReply<protocol::user::kChangeSex>(FakeReply::json(kFail));
     ASSERT_TRUE(person.tap("男"));
     ASSERT_TRUE(sent(2));
     EXPECT_EQ(server.lastRequest().field("uSex"), "1");
@@ -201,7 +200,7 @@ TEST_F(Settings, TheOtherSexIsSentAndColouredOnlyAfterSuccess) {
     EXPECT_EQ(UserInfo::shareInstance().uSex(), "女");
     closeAlert();
 
-    reply("User.php", "3", kSettingsOk);
+    server.answer<protocol::user::kChangeSex>();
     ASSERT_TRUE(person.tap("男"));
     ASSERT_TRUE(sent(3));
     EXPECT_EQ(sexColours(), colours("B0BEC5", "0EBAF4"));
@@ -254,10 +253,7 @@ TEST_F(Settings, APickedAvatarIsCompressedUploadedAndShownAfterSuccess) {
         const auto bytes = ui::Image::filled({1200, 4000}, ui::Color::rgb(90, 120, 150))->pngData();
         return std::string(bytes.begin(), bytes.end());
     }()));
-    server.setReply(account_test::api("User.php"), "1",
-                    FakeReply::json({{"code", 200},
-                                     {"msg", "OK"},
-                                     {"data", {{"userIcon", "http://127.0.0.1:9/files/n.png"}}}}));
+    server.answer<protocol::user::kChangeAvatar>({.userIcon = "http://127.0.0.1:9/files/n.png"});
 
     ASSERT_TRUE(person.tap("头像"));
     ASSERT_TRUE(person.tap("从相册中选择"));
@@ -287,7 +283,7 @@ TEST_F(Settings, APickedAvatarIsCompressedUploadedAndShownAfterSuccess) {
     EXPECT_EQ(shown->pixelWidth(), 240);
 
     // A refusal shows its message and keeps the stored avatar.
-    reply("User.php", "1", kFail);
+    server.setReply<protocol::user::kChangeAvatar>(FakeReply::json(kFail));
     ASSERT_TRUE(person.tap("头像"));
     ASSERT_TRUE(person.tap("从相册中选择"));
     ASSERT_TRUE(person.execute("pick " + photo.string()));
@@ -413,7 +409,7 @@ TEST_F(Settings, ASignOutTheDiskRefusesIsShownToldAndFinishedAtTheNextLaunch) {
 
 TEST_F(Settings, ThePhoneRowFollowsTheStoredUser) {
     ASSERT_TRUE(settings);
-    auto record = kUserRecord;
+    auto record = account_test::kept(kUserRecord);
     record["uMark"] = "13700001111";
     ASSERT_TRUE(UserInfo::shareInstance().userDataNeedUpdate(record, false));
     EXPECT_TRUE(shows("row \"手机号\" \"13700001111\"")) << screen();

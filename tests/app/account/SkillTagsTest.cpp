@@ -12,6 +12,7 @@
 namespace {
 
 using account_test::AccountScreens;
+using account_test::FakeReply;
 using account_test::Fields;
 using account_test::kUserRecord;
 using testing::UnorderedElementsAreArray;
@@ -32,21 +33,21 @@ std::string nameOfWidth(double width) {
     return name;
 }
 
-nlohmann::json categories(const std::vector<double>& widths) {
-    nlohmann::json issues = nlohmann::json::array();
-    int id = 1;
+protocol::issue::Tags categories(const std::vector<double>& widths) {
+    protocol::issue::Tags tags;
+    long long id = 1;
     for (const double width : widths) {
-        issues.push_back({{"isuId", id++}, {"isuName", nameOfWidth(width)}});
+        tags.issues.push_back({.isuId = id++, .isuName = nameOfWidth(width)});
     }
-    return issues;
+    return tags;
 }
 
 class SkillTags : public AccountScreens {
   protected:
     std::shared_ptr<RegisterAddTagViewController> open(
-        const nlohmann::json& issues, TagOperation operation,
+        const protocol::issue::Tags& tags, TagOperation operation,
         std::function<void(RegisterAddTagViewController&)> setUp = {}) {
-        reply("Issue.php", "1", {{"code", 200}, {"data", {{"issues", issues}}}});
+        server.answer<protocol::issue::kTags>(tags);
         auto picker = ui::make<RegisterAddTagViewController>();
         picker->setOperationType(operation);
         if (setUp) {
@@ -111,8 +112,9 @@ TEST_F(SkillTags, ButtonsWrapIntoRowsByTheScreensWidth) {
 }
 
 TEST_F(SkillTags, ButtonsLookLikeCapsulesAndToggle) {
-    auto picker = open({{{"isuId", 5}, {"isuName", "车工"}}, {{"isuId", 2}, {"isuName", "数控"}}},
-                       TagOperation::Register);
+    auto picker =
+        open({.issues = {{.isuId = 5, .isuName = "车工"}, {.isuId = 2, .isuName = "数控"}}},
+             TagOperation::Register);
     EXPECT_EQ(svc::Analytics::shared().pages(svc::Analytics::Event::Kind::PageBegin).back(),
               "注册-添加话题");
     EXPECT_THAT(server.lastRequest().fields, UnorderedElementsAreArray(Fields{{"type", "1"}}));
@@ -145,14 +147,16 @@ TEST_F(SkillTags, ButtonsLookLikeCapsulesAndToggle) {
 TEST_F(SkillTags, RegistrationSendsEverythingWithTheAvatar) {
     auto avatar = ui::Image::filled({48, 48}, ui::Color::rgb(200, 100, 0));
     core::UserDefaults::standard().setObject("push-id-9", PushRegistrationIdKey);
-    auto picker = open({{{"isuId", 5}, {"isuName", "车工"}}, {{"isuId", 2}, {"isuName", "数控"}}},
-                       TagOperation::Register, [&avatar](RegisterAddTagViewController& p) {
-                           p.setUserPhoneNumber("13800001111");
-                           p.setUserPwd("secret1");
-                           p.setUserNickName("小张");
-                           p.setUserAvatar(avatar);
-                       });
-    reply("Login.php", "1", {{"code", -1}, {"msg", "ALREADY EXIST"}});
+    auto picker =
+        open({.issues = {{.isuId = 5, .isuName = "车工"}, {.isuId = 2, .isuName = "数控"}}},
+             TagOperation::Register, [&avatar](RegisterAddTagViewController& p) {
+                 p.setUserPhoneNumber("13800001111");
+                 p.setUserPwd("secret1");
+                 p.setUserNickName("小张");
+                 p.setUserAvatar(avatar);
+             });
+    server.setReply<protocol::login::kRegister>(
+        FakeReply::json({{"code", -1}, {"msg", "ALREADY EXIST"}}));
     ASSERT_TRUE(person.tap("车工"));
     ASSERT_TRUE(person.tap("数控"));
     ASSERT_TRUE(person.tap("完成"));
@@ -177,7 +181,7 @@ TEST_F(SkillTags, RegistrationSendsEverythingWithTheAvatar) {
     EXPECT_FALSE(signedIn());
     EXPECT_EQ(picker->selectSkillIDArray(), (std::vector<long long>{5, 2}));  // kept
 
-    reply("Login.php", "1", {{"code", 200}, {"msg", "OK"}, {"data", kUserRecord}});
+    server.answer<protocol::login::kRegister>(kUserRecord);
     ASSERT_TRUE(person.tap("完成"));
     ASSERT_TRUE(sent(3));
     EXPECT_TRUE(signedIn());
@@ -193,19 +197,13 @@ TEST_F(SkillTags, RegistrationSendsEverythingWithTheAvatar) {
 class TagEdit : public SkillTags {
   protected:
     TagEdit() {
-        EXPECT_TRUE(UserInfo::shareInstance().userDataNeedUpdate(kUserRecord, false));
-        reply("Issue.php", "1",
-              {{"code", 200},
-               {"data",
-                {{"issues",
-                  {{{"isuId", 5}, {"isuName", "车工"}},
-                   {{"isuId", 2}, {"isuName", "数控"}},
-                   {{"isuId", 9}, {"isuName", "磨工"}}}}}}});
+        EXPECT_TRUE(
+            UserInfo::shareInstance().userDataNeedUpdate(account_test::kept(kUserRecord), false));
+        server.answer<protocol::issue::kTags>({.issues = {{.isuId = 5, .isuName = "车工"},
+                                                          {.isuId = 2, .isuName = "数控"},
+                                                          {.isuId = 9, .isuName = "磨工"}}});
         // The centre loads its record first, under its overlay.
-        reply("User.php", "9",
-              {{"code", 200},
-               {"msg", "OK"},
-               {"data", {{"userCenterInfo", nlohmann::json::object()}}}});
+        server.answer<protocol::user::kCentreRecord>(account_test::centreOf(kUserRecord));
         show(centre);
         EXPECT_TRUE(sent(1));
         server.forgetRequests();
@@ -230,7 +228,7 @@ TEST_F(TagEdit, TheCentresTagsShowSelectedAndASaveComesBack) {
     auto token = core::NotificationCenter::defaultCenter().addObserver(
         RegisterAddTagViewController::kRefreshTableBbs,
         [&refreshes](const core::Notification&) { ++refreshes; });
-    reply("Issue.php", "3", {{"code", 200}, {"msg", "OK"}});
+    server.answer<protocol::issue::kSaveUserTags>();
     picker->setUserID("999");  // the edit sends the signed-in user, whatever it was given
     ASSERT_TRUE(person.tap("磨工"));
     ASSERT_TRUE(person.tap("车工"));
@@ -257,7 +255,7 @@ TEST_F(TagEdit, DeselectingEveryTagIsRefused) {
 }
 
 TEST_F(SkillTags, ARefusedListShowsItsMessageAndNoButtons) {
-    reply("Issue.php", "1", {{"code", 500}, {"msg", "FAIL"}});
+    server.setReply<protocol::issue::kTags>(FakeReply::json({{"code", 500}, {"msg", "FAIL"}}));
     auto picker = ui::make<RegisterAddTagViewController>();
     picker->setOperationType(TagOperation::Register);
     show(picker);

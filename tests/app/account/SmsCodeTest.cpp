@@ -24,7 +24,7 @@ class SmsCode : public AccountScreens {
 };
 
 TEST_F(SmsCode, ASendCarriesTheNumberAndTheRegistrationFlagOnlyWhenThereIsOne) {
-    reply("MessageCode.php", "1", {{"code", 200}, {"msg", "OK"}});
+    server.answer<protocol::message_code::kSend>();
     const std::optional<std::string> flags[] = {std::nullopt, "", "   ", "vorrel"};
     for (const auto& flag : flags) {
         Pubilc::sendSMSCode("13800001111", *screen, flag);
@@ -50,7 +50,8 @@ TEST_F(SmsCode, ASendCarriesTheNumberAndTheRegistrationFlagOnlyWhenThereIsOne) {
 
     // The stored access code goes along; a refusal shows its message.
     core::UserDefaults::standard().setObject("oldcode", "accesscode");
-    reply("MessageCode.php", "1", {{"code", -1}, {"msg", "ALREADY EXIST"}});
+    server.setReply<protocol::message_code::kSend>(
+        FakeReply::json({{"code", -1}, {"msg", "ALREADY EXIST"}}));
     Pubilc::sendSMSCode("13800001111", *screen, "vorrel");
     ASSERT_TRUE(sent(5));
     EXPECT_EQ(server.lastRequest().field("access_code"), "oldcode");
@@ -63,7 +64,8 @@ TEST_F(SmsCode, ACheckCallsBackOnceOnlyWhenTheServerAcceptsTheCode) {
         EXPECT_TRUE(confirmed);
         ++calls;
     };
-    reply("MessageCode.php", "2", {{"code", 500}, {"msg", "FAIL"}});
+    server.setReply<protocol::message_code::kCheck>(
+        FakeReply::json({{"code", 500}, {"msg", "FAIL"}}));
     Pubilc::validSMSCode("13800001111", "123456", count, *screen);
     ASSERT_TRUE(sent(1));
     EXPECT_THAT(server.lastRequest().fields,
@@ -73,14 +75,15 @@ TEST_F(SmsCode, ACheckCallsBackOnceOnlyWhenTheServerAcceptsTheCode) {
     EXPECT_EQ(alertTitle(), "请求参数不正确");
     closeAlert();
 
-    reply("MessageCode.php", "2", {{"code", 200}, {"msg", "OK"}});
+    server.answer<protocol::message_code::kCheck>();
     Pubilc::validSMSCode("13800001111", "654321", count, *screen);
     ASSERT_TRUE(sent(2));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(alertTitle(), std::nullopt);
 
     // Neither argument is checked: the server decides.
-    reply("MessageCode.php", "2", {{"code", 500}, {"msg", "OTHER"}});
+    server.setReply<protocol::message_code::kCheck>(
+        FakeReply::json({{"code", 500}, {"msg", "OTHER"}}));
     Pubilc::validSMSCode("", "", count, *screen);
     ASSERT_TRUE(sent(3));
     EXPECT_THAT(server.lastRequest().fields,

@@ -163,7 +163,7 @@ class SignIn : public AccountScreens {
         launchApp();
         EXPECT_TRUE(person.tap("登录"));
         login = top<LoginViewController>();
-        reply("User.php", "14", {{"code", 200}, {"msg", "OK"}});
+        server.answer<protocol::user::kRegisterPush>();
     }
     void signInAs(const std::string& phone, const std::string& password) {
         ASSERT_TRUE(person.fill(LoginViewController::kPhoneTag, phone));
@@ -203,7 +203,7 @@ TEST_F(SignIn, TheNumberIsCheckedFirst) {
 
 TEST_F(SignIn, ASignInStoresTheUserAndItsCodeAndSwapsTheRoot) {
     core::UserDefaults::standard().setObject("retired", "accesscode");
-    reply("Login.php", "2", {{"code", 200}, {"msg", "OK"}, {"data", kUserRecord}});
+    server.answer<protocol::login::kSignIn>(kUserRecord);
     signInAs("13912345678", "");  // an empty password goes as it is
     ASSERT_TRUE(sent(2));
     const auto login2 = requestsTo("Login.php");
@@ -252,7 +252,7 @@ TEST_F(SignIn, ARefusedSignInShowsItsOwnMessages) {
     size_t count = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply.dump());
-        reply("Login.php", "2", c.reply);
+        server.setReply<protocol::login::kSignIn>(FakeReply::json(c.reply));
         signInAs("13912345678", "wrongpass");
         ASSERT_TRUE(sent(++count));
         EXPECT_EQ(alertTitle(), c.message);
@@ -260,7 +260,7 @@ TEST_F(SignIn, ARefusedSignInShowsItsOwnMessages) {
         EXPECT_FALSE(signedIn());
         EXPECT_EQ(top<LoginViewController>(), login);
     }
-    server.setReply(account_test::api("Login.php"), "2", FakeReply::raw("oops", "text/plain", 502));
+    server.setReply<protocol::login::kSignIn>(FakeReply::raw("oops", "text/plain", 502));
     signInAs("13912345678", "wrongpass");
     ASSERT_TRUE(sent(++count));
     EXPECT_EQ(alertTitle(), "网络连接错误!");
@@ -279,18 +279,18 @@ class QQSignIn : public SignIn {
         share.setQQHandler({"1104123456", kQQKey, "http://127.0.0.1"});
         share.setLoginAnswer("qq", svc::Share::LoginAnswer::success(kQQAccount));
     }
-    static nlohmann::json qqRecord(bool tagged) {
+    static protocol::UserRecord qqRecord(bool tagged) {
         auto data = kUserRecord;
-        data["userId"] = "77";
-        data["uType"] = 1003;
-        data["accessCode"] = "qqcode";
-        data["isuAdded"] = tagged;
+        data.userId = "77";
+        data.uType = 1003;
+        data.accessCode = "qqcode";
+        data.isuAdded = tagged;
         return data;
     }
 };
 
 TEST_F(QQSignIn, AnAccountWithTagsIsSignedInWithTheTokenQQIssued) {
-    reply("Login.php", "3", {{"code", 200}, {"msg", "OK"}, {"data", qqRecord(true)}});
+    server.answer<protocol::login::kQQSignIn>(qqRecord(true));
     ASSERT_TRUE(person.tap("QQ登录"));
     ASSERT_TRUE(sent(2));
     const auto qq = requestsTo("Login.php");
@@ -314,12 +314,9 @@ TEST_F(QQSignIn, AnAccountWithTagsIsSignedInWithTheTokenQQIssued) {
 }
 
 TEST_F(QQSignIn, AFirstSignInGoesOnToTheTagsAndSignsInOnceTheyAreSaved) {
-    reply("Login.php", "3", {{"code", 200}, {"msg", "OK"}, {"data", qqRecord(false)}});
-    reply("Issue.php", "1",
-          {{"code", 200},
-           {"data",
-            {{"issues",
-              {{{"isuId", 5}, {"isuName", "车工"}}, {{"isuId", 2}, {"isuName", "数控"}}}}}}});
+    server.answer<protocol::login::kQQSignIn>(qqRecord(false));
+    server.answer<protocol::issue::kTags>(
+        {.issues = {{.isuId = 5, .isuName = "车工"}, {.isuId = 2, .isuName = "数控"}}});
     ASSERT_TRUE(person.tap("QQ登录"));
     ASSERT_TRUE(sent(2));
     auto picker = top<RegisterAddTagViewController>();
@@ -327,12 +324,12 @@ TEST_F(QQSignIn, AFirstSignInGoesOnToTheTagsAndSignsInOnceTheyAreSaved) {
     EXPECT_EQ(picker->operationType(), TagOperation::OtherLogin);
     EXPECT_EQ(picker->loginType(), 101);
     EXPECT_EQ(picker->userID(), "77");
-    EXPECT_EQ(picker->userDict(), qqRecord(false));
+    EXPECT_EQ(picker->userDict(), account_test::kept(qqRecord(false)));
     EXPECT_FALSE(signedIn());
     EXPECT_EQ(core::UserDefaults::standard().stringForKey("accesscode"), "qqcode");
     EXPECT_TRUE(requestsTo("User.php").empty());
 
-    reply("Issue.php", "3", {{"code", 200}, {"msg", "OK"}});
+    server.answer<protocol::issue::kSaveUserTags>();
     ASSERT_TRUE(person.tap("数控"));
     ASSERT_TRUE(person.tap("完成"));
     ASSERT_TRUE(sent(3));
@@ -367,7 +364,7 @@ TEST_F(QQSignIn, ACancelledOrIncompleteQQSignInSendsNothing) {
 }
 
 TEST_F(QQSignIn, ARefusedQQSignInShowsTheReplysMessage) {
-    reply("Login.php", "3", {{"code", 500}, {"msg", "FAIL"}});
+    server.setReply<protocol::login::kQQSignIn>(FakeReply::json({{"code", 500}, {"msg", "FAIL"}}));
     ASSERT_TRUE(person.tap("QQ登录"));
     ASSERT_TRUE(sent(1));
     EXPECT_EQ(alertTitle(), "请求参数不正确");

@@ -39,8 +39,9 @@ class AppLaunch : public testing_support::HarnessTest {
         ui::ClassRegistry::shared().reset();
         core::Settings::shared().set("server", server.baseUrl());
         core::Settings::shared().set("push.appKey", "0123456789abcdef01234567");
-        server.setReply("/tornivoApp/api/User.php",
-                        testing_support::FakeReply::json({{"code", 200}, {"msg", "OK"}}));
+        server.answerAll(protocol::kUserScript);
+        server.answer<protocol::user::kCentreRecord>(
+            {.userCenterInfo = {.userId = "42", .uName = "老王", .uSex = 1}});
     }
     ~AppLaunch() override { delegate.reset(); }
 
@@ -262,8 +263,10 @@ TEST_F(AppLaunch, AForcedSignOutTakesAwayEverythingThatCoveredTheScreen) {
 
 TEST_F(AppLaunch, AForcedSignOutOverTheTurnedPlayerStandsTheWelcomePagesUpright) {
     ASSERT_TRUE(UserInfo::shareInstance().userDataNeedUpdate(kUser, false));
-    server.setReply("/tornivoApp/api/Video.php",
-                    testing_support::FakeReply::json({{"code", 200}, {"data", {}}}));
+    // What the player loads; the rest of the script is the forced sign-out's below.
+    server.answer<protocol::video::kDetail>();
+    server.answer<protocol::video::kCategory>();
+    server.answer<protocol::video::kComments>();
     launch();
     const ui::Size upright = ui::Screen::size();
     tabs()->setSelectedIndex(BasisTabBarController::kSkillTab);

@@ -37,10 +37,9 @@ const core::Json kReplyPush = {{"ios", {{"alert", "有人回复了你"}, {"extra
 class VideoTabShell : public ShellScreens {
   protected:
     VideoTabShell() {
-        for (const char* script : {"Video.php", "User.php"}) {
-            server.setReply(std::string("/tornivoApp/api/") + script,
-                            testing_support::FakeReply::json({{"code", 200}, {"data", {}}}));
-        }
+        server.answerAll(protocol::kVideoScript);
+        server.answerAll(protocol::kUserScript);
+        server.answer<protocol::user::kCentreRecord>(shell_test::signedInCentre());
         core::Settings::shared().set("server", server.baseUrl());
     }
     // Lets the pushed screens' requests be answered and their loading overlay fade, so that the

@@ -184,12 +184,8 @@ std::vector<std::string> followerIds(const protocol::user::Followers& reply) {
 TEST_F(PagedListTest, APageRequestNamesItsOperationTheSignedInUserThePageAndWhoseListItIs) {
     testing_support::FakeServer server;
     core::Settings::shared().set("server", server.baseUrl());
-    server.setReply("/tornivoApp/api/User.php",
-                    testing_support::FakeReply::json(
-                        {{"code", 200},
-                         {"data",
-                          {{"videoPushData", core::Json::array({{{"comInfo", {{"id", 5}}}}})},
-                           {"followList", core::Json::array({{{"folUId", 5}}})}}}}));
+    server.answer<protocol::user::kVideoMessages>({.videoPushData = {{.comInfo = {.id = "5"}}}});
+    server.answer<protocol::user::kFollowers>({.followList = {{.folUId = "5"}}});
     auto screen = ui::make<PagingScreen>();
     const auto sent = [&] {
         EXPECT_TRUE(harness.runUntil([&] { return !screen->list.empty(); }));
@@ -228,14 +224,12 @@ TEST_F(PagedListTest, RepliesOfAnEarlierListingAreDroppedWhateverOrderTheyComeIn
     core::Settings::shared().set("server", server.baseUrl());
     auto screen = ui::make<PagingScreen>();
     const auto ask = [&](long long page, std::initializer_list<int> answer, bool held) {
-        core::Json followers = core::Json::array();
+        protocol::user::Followers followers;
         for (const int id : answer) {
-            followers.push_back({{"folUId", id}});
+            followers.followList.push_back({.folUId = std::to_string(id)});
         }
-        auto answered = testing_support::FakeReply::json(
-            {{"code", 200}, {"data", {{"followList", followers}}}});
-        server.setReply("/tornivoApp/api/User.php",
-                        held ? std::move(answered).held() : std::move(answered));
+        server.answer<protocol::user::kFollowers>(
+            followers, held ? testing_support::kHeld : testing_support::Delivery{});
         screen->list.requestPage<protocol::user::kFollowers>(
             screen.get(), page, PagedListPager::userPageFields(page, ""), followerIds);
     };

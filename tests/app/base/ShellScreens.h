@@ -12,6 +12,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TouchDispatch.h"
 #include "platform/ui/Window.h"
+#include "protocol/Replies.h"
 #include "store/UserInfo.h"
 #include "support/Harness.h"
 
@@ -19,6 +20,10 @@ namespace shell_test {
 
 // The signed-in user of these tests.
 inline const core::Json kSignedInUser = {{"userId", "7"}, {"uName", "老王"}, {"uSex", 1}};
+// That user's centre record, as the server answers it: the profile, no counts, no tags.
+inline protocol::user::Centre signedInCentre() {
+    return {.userCenterInfo = protocol::readRecord<protocol::user::CentreInfo>(kSignedInUser)};
+}
 
 // The app's screens registered, a user signed in, and helpers to show screens in a window and
 // touch them as a person would.

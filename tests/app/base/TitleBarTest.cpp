@@ -33,11 +33,11 @@ std::optional<std::string> storedTips() {
 class TitleBar : public ShellScreens {
   protected:
     TitleBar() {
-        const core::Json empty = {{"code", 200}, {"msg", "OK"}, {"data", core::Json::object()}};
-        server.setReply("/tornivoApp/api/Article.php", testing_support::FakeReply::json(empty));
-        server.setReply("/tornivoApp/api/Manage.php", testing_support::FakeReply::json(empty));
-        server.setReply("/tornivoApp/api/Video.php", testing_support::FakeReply::json(empty));
-        server.setReply("/tornivoApp/api/User.php", testing_support::FakeReply::json(empty));
+        for (const auto script : {protocol::kArticleScript, protocol::kManageScript,
+                                  protocol::kVideoScript, protocol::kUserScript}) {
+            server.answerAll(script);
+        }
+        server.answer<protocol::user::kCentreRecord>(shell_test::signedInCentre());
         core::Settings::shared().set("server", server.baseUrl());
     }
     // Lets the forum's first page come and its overlay go.

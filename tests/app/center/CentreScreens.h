@@ -19,14 +19,15 @@
 namespace centre_test {
 
 using forum_test::FakeReply;
-using forum_test::ok;
 using forum_test::RecordedRequest;
 using forum_test::refused;
+using testing_support::kHeld;
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
 // A forum post entry as the lists' replies carry it.
-inline core::Json postEntry(const std::string& id, const std::string& title,
-                            const std::string& author = "3", int stars = 5, bool focused = true) {
+inline protocol::Post postEntry(const std::string& id, const std::string& title,
+                                const std::string& author = "3", int stars = 5,
+                                bool focused = true) {
     return forum_test::postEntry(id, title, stars, author, focused);
 }
 

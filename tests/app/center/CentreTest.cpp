@@ -27,21 +27,18 @@ const core::Json kStoredUser = {{"userId", "7"},     {"uName", "老王"},       
                                 {"uSex", 1},         {"uMark", "13912345678"}, {"uType", 1001},
                                 {"accessCode", "k7"}};
 
-core::Json centreReply(const std::string& name, int sex, int subscriptions, int follows,
-                       int followers, const std::vector<std::string>& tags) {
-    core::Json issues = core::Json::array();
+protocol::user::Centre centreReply(const std::string& name, int sex, int subscriptions, int follows,
+                                   int followers, const std::vector<std::string>& tags) {
+    protocol::user::Centre centre{.userCenterInfo = {.userId = "7",
+                                                     .uName = name,
+                                                     .uSex = sex,
+                                                     .videoFolCount = std::to_string(subscriptions),
+                                                     .artFolCount = std::to_string(follows),
+                                                     .folCount = std::to_string(followers)}};
     for (const auto& tag : tags) {
-        issues.push_back({{"isuId", 1}, {"isuName", tag}});
+        centre.userIssues.push_back({.isuId = 1, .isuName = tag});
     }
-    return ok({{"userCenterInfo",
-                {{"userId", "7"},
-                 {"uName", name},
-                 {"uIcon", ""},
-                 {"uSex", sex},
-                 {"videoFolCount", subscriptions},
-                 {"artFolCount", follows},
-                 {"folCount", followers}}},
-               {"userIssues", issues}});
+    return centre;
 }
 
 std::string countOf(const UserTableHeaderView& header, int tag) {
@@ -60,12 +57,14 @@ std::vector<std::string> chipTitles(const UserTableHeaderView& header) {
 
 class OwnCentre : public CentreScreens {
   protected:
-    OwnCentre() { EXPECT_TRUE(UserInfo::shareInstance().userDataNeedUpdate(kStoredUser, false)); }
+    OwnCentre() {
+        EXPECT_TRUE(UserInfo::shareInstance().userDataNeedUpdate(kStoredUser, false));
+        server.answer<protocol::user::kCentreRecord>(
+            centreReply("老王", 1, 3, 5, 8, {"车工", "数控"}));
+    }
 
     // The centre in its navigation container, its first record answered.
-    std::shared_ptr<MyPersonalCenterViewController> showCentre(
-        core::Json reply = centreReply("老王", 1, 3, 5, 8, {"车工", "数控"})) {
-        server.setReply(kUserPhp, "9", FakeReply::json(reply));
+    std::shared_ptr<MyPersonalCenterViewController> showCentre() {
         auto centre = ui::make<MyPersonalCenterViewController>();
         nav = showInNavigation(centre);
         EXPECT_TRUE(waitForSent(kUserPhp, 9, 1));
@@ -75,8 +74,8 @@ class OwnCentre : public CentreScreens {
 };
 
 TEST_F(OwnCentre, TheStoredUserShowsFirstThenTheRecordIsMergedIntoIt) {
-    server.setReply(kUserPhp, "9",
-                    FakeReply::json(centreReply("老王头", 0, 3, 5, 8, {"车工", "数控"})).held());
+    server.answer<protocol::user::kCentreRecord>(
+        centreReply("老王头", 0, 3, 5, 8, {"车工", "数控"}), kHeld);
     auto centre = ui::make<MyPersonalCenterViewController>();
     nav = showInNavigation(centre);
     ASSERT_TRUE(server.waitForHeld(1));
@@ -116,11 +115,14 @@ TEST_F(OwnCentre, TheStoredUserShowsFirstThenTheRecordIsMergedIntoIt) {
 }
 
 TEST_F(OwnCentre, ARecordThatNamesTheAccountCannotReplaceIt) {
-    auto reply = centreReply("老王", 1, 0, 0, 0, {});
+    auto stranger = centreReply("老王", 1, 0, 0, 0, {});
+    stranger.userCenterInfo.userId = "99";
+    // Keys no member names: the account's own fields, which no centre record carries.
+    auto reply = protocol::okReply(stranger);
     reply["data"]["userCenterInfo"]["uMark"] = "13900000000";
     reply["data"]["userCenterInfo"]["accessCode"] = "stolen";
-    reply["data"]["userCenterInfo"]["userId"] = "99";
-    showCentre(reply);
+    server.setReply<protocol::user::kCentreRecord>(FakeReply::json(reply));
+    showCentre();
     const auto& record = *UserInfo::shareInstance().uUserDict();
     EXPECT_EQ(record["uMark"], "13912345678");
     EXPECT_EQ(record["accessCode"], "k7");
@@ -128,7 +130,8 @@ TEST_F(OwnCentre, ARecordThatNamesTheAccountCannotReplaceIt) {
 }
 
 TEST_F(OwnCentre, ARefusedRecordLeavesTheHeaderAndTheMenuUsable) {
-    auto centre = showCentre(refused());
+    server.setReply<protocol::user::kCentreRecord>(FakeReply::json(refused()));
+    auto centre = showCentre();
     EXPECT_THAT(alertTitles(), ElementsAre("请求参数不正确"));
     dismissAlerts();
     EXPECT_EQ(centre->tableHeaderView()->userNameLabel()->text(), "老王");
@@ -140,8 +143,8 @@ TEST_F(OwnCentre, ARefusedRecordLeavesTheHeaderAndTheMenuUsable) {
 TEST_F(OwnCentre, CountsComeAgainOnRequestWithoutANewHeaderOrOverlay) {
     auto centre = showCentre();
     const auto header = centre->tableHeaderView();
-    server.setReply(kUserPhp, "9",
-                    FakeReply::json(centreReply("别的名字", 0, 4, 6, 9, {"磨工"})).held());
+    server.answer<protocol::user::kCentreRecord>(centreReply("别的名字", 0, 4, 6, 9, {"磨工"}),
+                                                 kHeld);
     core::NotificationCenter::defaultCenter().post("requestUserCenterData");
     ASSERT_TRUE(server.waitForHeld(1));
     EXPECT_FALSE(overlayShown());
@@ -238,8 +241,9 @@ TEST_F(OwnCentre, SavedTagsMakeANewHeaderAndKeepTheCounts) {
 
 class OtherCentre : public CentreScreens {
   protected:
-    std::shared_ptr<OtherUserCenterViewController> openCentre(core::Json reply) {
-        server.setReply(kUserPhp, "9", FakeReply::json(std::move(reply)));
+    std::shared_ptr<OtherUserCenterViewController> openCentre(
+        const protocol::user::Centre& record) {
+        server.answer<protocol::user::kCentreRecord>(record);
         auto centre = ui::make<OtherUserCenterViewController>();
         centre->setUseriD("42");
         open(centre);
@@ -260,7 +264,7 @@ TEST_F(OtherCentre, ShowsThatUserAndFollowsOnlyToSaySo) {
     EXPECT_EQ(UserInfo::shareInstance().uName(), "老王") << "nothing stored";
     EXPECT_EQ(centre->userCenterTable()->tableFooterView(), centre->fooderView());
 
-    server.setReply(kUserPhp, "5", FakeReply::json(ok()));
+    server.answer<protocol::user::kFollowUser>();
     ASSERT_TRUE(driver.tap(OtherUserCenterViewController::kFollow));
     ASSERT_TRUE(waitForSent(kUserPhp, 5, 1));
     EXPECT_THAT(fieldsOf(lastSent(kUserPhp, 5)),
@@ -270,14 +274,14 @@ TEST_F(OtherCentre, ShowsThatUserAndFollowsOnlyToSaySo) {
     harness.runFor(0.5);
     EXPECT_EQ(countOf(*centre->tableHeaderView(), 103), "6") << "counts are not asked again";
 
-    server.setReply(kUserPhp, "5", FakeReply::json(refused()));
+    server.setReply<protocol::user::kFollowUser>(FakeReply::json(refused()));
     ASSERT_TRUE(driver.tap(OtherUserCenterViewController::kFollow));
     ASSERT_TRUE(waitForSent(kUserPhp, 5, 2));
     EXPECT_THAT(alertTitles(), ElementsAre("请求参数不正确"));
 }
 
 TEST_F(OtherCentre, BeforeItsRecordItShowsNothingOfTheUser) {
-    server.setReply(kUserPhp, "9", FakeReply::json(ok()).held());
+    server.answer<protocol::user::kCentreRecord>({}, kHeld);
     auto centre = ui::make<OtherUserCenterViewController>();
     centre->setUseriD("42");
     open(centre);
@@ -413,15 +417,15 @@ TEST_F(OtherCentre, AHugeAvatarAndThousandsOfTagsShowAtOnce) {
     server.serveBytes("/huge.png", std::string(png.begin(), png.end()));
     const std::string avatar = server.url("/huge.png");
     auto reply = centreReply("数控小李", 1, 0, 0, 0, std::vector<std::string>(2'000, "数控车床"));
-    reply["data"]["userCenterInfo"]["uIcon"] = avatar;
+    reply.userCenterInfo.uIcon = avatar;
 
     // The first visit waits for its blur; the second, of a few tags, leaves while its blur
     // still runs.
     for (const bool stays : {true, false}) {
         if (!stays) {
-            reply["data"]["userIssues"] = core::Json::array({{{"isuId", 1}, {"isuName", "车工"}}});
+            reply.userIssues = {{.isuId = 1, .isuName = "车工"}};
         }
-        server.setReply(kUserPhp, "9", FakeReply::json(reply));
+        server.answer<protocol::user::kCentreRecord>(reply);
         BackgroundGate gate;
         auto centre = ui::make<OtherUserCenterViewController>();
         centre->setUseriD("42");

@@ -12,18 +12,17 @@ using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 using ::testing::UnorderedElementsAreArray;
 
-core::Json video(const core::Json& id, const std::string& title) {
-    return {{"vId", id},       {"vIsuId", 3},         {"vCover", ""},
-            {"vTitle", title}, {"colWatched", false}, {"vSize", 12.5}};
+protocol::video::FavouriteVideo video(const core::Json& id, const std::string& title) {
+    return {.vId = id, .vIsuId = 3, .vTitle = title, .vSize = 12.5};
 }
-core::Json videos(std::vector<core::Json> entries) {
-    return ok({{"collectVideoList", std::move(entries)}});
+protocol::video::Favourites videos(std::vector<protocol::video::FavouriteVideo> entries) {
+    return {.collectVideoList = std::move(entries)};
 }
-core::Json comment(const core::Json& id, const std::string& text) {
-    return {{"artComId", id}, {"artId", "9"}, {"artTitle", "蜗杆怎么车"}, {"artComContent", text}};
+protocol::article::CollectedComment comment(const core::Json& id, const std::string& text) {
+    return {.artComId = id, .artId = "9", .artTitle = "蜗杆怎么车", .artComContent = text};
 }
-core::Json comments(std::vector<core::Json> entries) {
-    return ok({{"collectArtComList", std::move(entries)}});
+protocol::article::Favourites comments(std::vector<protocol::article::CollectedComment> entries) {
+    return {.collectArtComList = std::move(entries)};
 }
 std::vector<std::string> entryIds(const std::vector<protocol::video::FavouriteVideo>& entries) {
     std::vector<std::string> ids;
@@ -43,8 +42,10 @@ std::vector<std::string> entryIds(const std::vector<protocol::article::Collected
 class Favourites : public CentreScreens {
   protected:
     Favourites() {
-        reply(kVideoPhp, 13, videos({video(5, "车削基础"), video(6, "螺纹对刀")}));
-        reply(kArticlePhp, 19, comments({comment("c1", "先对中心"), comment("c2", "再分层车")}));
+        server.answer<protocol::video::kFavourites>(
+            videos({video(5, "车削基础"), video(6, "螺纹对刀")}));
+        server.answer<protocol::article::kFavourites>(
+            comments({comment("c1", "先对中心"), comment("c2", "再分层车")}));
     }
     std::shared_ptr<UserCollectViewController> openFavourites() {
         auto screen = open(ui::make<UserCollectViewController>());
@@ -74,7 +75,7 @@ TEST_F(Favourites, BothPagesLoadAndPageApart) {
     EXPECT_EQ(screen->barSegmented()->frame(), (ui::Rect{(width() - 152) / 2, 7, 152, 30}));
 
     auto& table = *screen->videoTable();
-    reply(kVideoPhp, 13, videos({video(7, "梯形螺纹")}));
+    server.answer<protocol::video::kFavourites>(videos({video(7, "梯形螺纹")}));
     pullUp(table);
     ASSERT_TRUE(waitForSent(kVideoPhp, 13, 2));
     pullUp(table);
@@ -87,7 +88,7 @@ TEST_F(Favourites, BothPagesLoadAndPageApart) {
     EXPECT_EQ(screen->requestBBSPageCount(), 0);
     EXPECT_EQ(sent(kArticlePhp, 19).size(), 1u);
 
-    reply(kArticlePhp, 19, refused());
+    server.setReply<protocol::article::kFavourites>(FakeReply::json(refused()));
     pullUp(*screen->bbsTable());
     ASSERT_TRUE(waitForSent(kArticlePhp, 19, 2));
     EXPECT_THAT(alertTitles(), ElementsAre("请求参数不正确"));
@@ -98,10 +99,10 @@ TEST_F(Favourites, BothPagesLoadAndPageApart) {
 }
 
 TEST_F(Favourites, RowsShowTheirEntries) {
-    reply(kVideoPhp, 13,
-          videos({video(5, "车削基础"),
-                  {{"vId", 6}, {"vTitle", "螺纹对刀"}, {"colWatched", true}, {"vSize", "3.25"}},
-                  {{"vId", 8}, {"vTitle", "无大小"}}}));
+    server.answer<protocol::video::kFavourites>(
+        videos({video(5, "车削基础"),
+                {.vId = 6, .vTitle = "螺纹对刀", .colWatched = true, .vSize = 3.25},
+                {.vId = 8, .vTitle = "无大小"}}));
     auto screen = openFavourites();
     struct Case {
         int row;
@@ -167,7 +168,7 @@ TEST_F(Favourites, AFavouriteGoesByItsOwnIdOnceTheServerAgrees) {
                   videoTable, {}),
               "删除");
 
-    reply(kVideoPhp, 15, refused());
+    server.setReply<protocol::video::kRemoveFavourites>(FakeReply::json(refused()));
     swipeDelete(videoTable, 0);
     ASSERT_TRUE(waitForSent(kVideoPhp, 15, 1));
     EXPECT_THAT(
@@ -177,11 +178,12 @@ TEST_F(Favourites, AFavouriteGoesByItsOwnIdOnceTheServerAgrees) {
     EXPECT_THAT(entryIds(screen->videoDataArray()), ElementsAre("5", "6"));
 
     // Reloaded in another order before the server agrees: the video swiped goes, no other.
-    reply(kVideoPhp, 15, FakeReply::json(ok()).held());
+    server.answer<protocol::video::kRemoveFavourites>({}, kHeld);
     swipeDelete(videoTable, 1);
     ASSERT_TRUE(server.waitForHeld(1));
     EXPECT_EQ(lastSent(kVideoPhp, 15).field("vIds"), "[\n  6\n]");
-    reply(kVideoPhp, 13, videos({video(6, "螺纹对刀"), video(5, "车削基础")}));
+    server.answer<protocol::video::kFavourites>(
+        videos({video(6, "螺纹对刀"), video(5, "车削基础")}));
     pullDown(videoTable);
     ASSERT_TRUE(waitForSent(kVideoPhp, 13, 2));
     server.releaseHeld();
@@ -190,7 +192,7 @@ TEST_F(Favourites, AFavouriteGoesByItsOwnIdOnceTheServerAgrees) {
     EXPECT_EQ(videoTable.numberOfRowsInSection(0), 1);
 
     ASSERT_TRUE(driver.tap("评论"));
-    reply(kArticlePhp, 21, ok());
+    server.answer<protocol::article::kUncollect>();
     swipeDelete(*screen->bbsTable(), 0);
     ASSERT_TRUE(waitForSent(kArticlePhp, 21, 1));
     EXPECT_THAT(fieldsOf(lastSent(kArticlePhp, 21)),

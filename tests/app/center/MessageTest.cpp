@@ -215,9 +215,10 @@ TEST_F(MessageRow, ARowFilledAgainShowsOnlyItsNewLines) {
 class Messages : public MessageRow {
   protected:
     Messages() {
-        reply(kUserPhp, 12, ok({{"videoPushData", {kLonely, kThread}}}));
-        reply(kUserPhp, 13, ok({{"articlePushData", {kPostThread}}}));
-        reply(kUserPhp, 9, ok());  // the centres the names open
+        server.answer<protocol::user::kVideoMessages>(
+            {.videoPushData = {received(kLonely), received(kThread)}});
+        server.answer<protocol::user::kPostMessages>({.articlePushData = {received(kPostThread)}});
+        server.answer<protocol::user::kCentreRecord>();  // the centres the names open
     }
     std::shared_ptr<MessageViewController> openMessages() {
         auto screen = open(ui::make<MessageViewController>());
@@ -283,7 +284,7 @@ TEST_F(Messages, BothTabsLoadAndPageApart) {
     EXPECT_DOUBLE_EQ(screen->videoTable()->rectForRowAtIndexPath({0, 1}).height(),
                      MsgTableCell::calcCellHeight(MsgKind::Video, received(kThread)));
 
-    reply(kUserPhp, 12, ok({{"videoPushData", core::Json::array()}}));
+    server.answer<protocol::user::kVideoMessages>();
     pullUp(*screen->videoTable());
     ASSERT_TRUE(waitForSent(kUserPhp, 12, 2));
     pullUp(*screen->videoTable());
@@ -292,7 +293,7 @@ TEST_F(Messages, BothTabsLoadAndPageApart) {
     EXPECT_EQ(screen->requestBBSPageCount(), 0);
     EXPECT_EQ(screen->videoDataArray().size(), 2u);
 
-    reply(kUserPhp, 13, refused());
+    server.setReply<protocol::user::kPostMessages>(FakeReply::json(refused()));
     pullUp(*screen->bbsTable());
     ASSERT_TRUE(waitForSent(kUserPhp, 13, 2));
     EXPECT_THAT(alertTitles(), ElementsAre("请求参数不正确"));
@@ -335,7 +336,7 @@ TEST_F(Messages, AReplyAnswersTheMessagesAuthorAboveTheKeyboard) {
     EXPECT_GT(screen->kbHeight(), 0);
     EXPECT_EQ(screen->buttomView()->frame().y(), height() - 64 - 60 - screen->kbHeight());
 
-    reply(kVideoPhp, 11, ok());
+    server.answer<protocol::video::kReply>();
     ASSERT_TRUE(driver.type("说得对"));
     ASSERT_TRUE(driver.tap("评论"));
     ASSERT_TRUE(waitForSent(kVideoPhp, 11, 1));
@@ -386,7 +387,7 @@ TEST_F(Messages, ABlankOrFailedReplyKeepsTheTextAndAPostReplyGoesUnderTheOverlay
     settle();
     EXPECT_TRUE(sent(kArticlePhp, 6).empty());
 
-    reply(kArticlePhp, 6, refused());
+    server.setReply<protocol::article::kReply>(FakeReply::json(refused()));
     ASSERT_TRUE(driver.fill(MessageViewController::kReplyFieldTag, "三十度没错"));
     ASSERT_TRUE(driver.tap("评论"));
     ASSERT_TRUE(waitForSent(kArticlePhp, 6, 1));
@@ -394,7 +395,7 @@ TEST_F(Messages, ABlankOrFailedReplyKeepsTheTextAndAPostReplyGoesUnderTheOverlay
     dismissAlerts();
     EXPECT_EQ(screen->commentTF()->text(), "三十度没错");
 
-    reply(kArticlePhp, 6, FakeReply::json(ok()).held());
+    server.answer<protocol::article::kReply>({}, kHeld);
     ASSERT_TRUE(driver.tap("评论"));
     ASSERT_TRUE(server.waitForHeld(1));
     EXPECT_TRUE(overlayShown());
@@ -467,12 +468,13 @@ TEST_F(Messages, AReplyGoesToTheTabAndMessageItWasPreparedFor) {
     ASSERT_TRUE(driver.type("换个刀试试"));
 
     // The video list is reloaded in another order and the posts tab is shown meanwhile.
-    reply(kUserPhp, 12, ok({{"videoPushData", {kThread, kLonely}}}));
+    server.answer<protocol::user::kVideoMessages>(
+        {.videoPushData = {received(kThread), received(kLonely)}});
     pullDown(*screen->videoTable());
     ASSERT_TRUE(waitForSent(kUserPhp, 12, 2));
     screen->barSegmented()->setSelectedSegmentIndex(1);
     screen->segmentValueChanged();
-    reply(kVideoPhp, 11, ok());
+    server.answer<protocol::video::kReply>();
     tap(screen->sendBtn());
     ASSERT_TRUE(waitForSent(kVideoPhp, 11, 1));
     EXPECT_EQ(lastSent(kVideoPhp, 11).field("vComId"), "r3");

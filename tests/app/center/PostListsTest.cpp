@@ -11,23 +11,21 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAreArray;
 
-core::Json posts(std::vector<core::Json> entries) {
-    return ok({{"userArticleList", std::move(entries)}});
+protocol::article::UserPosts posts(std::vector<protocol::Post> entries) {
+    return {.userArticleList = std::move(entries)};
 }
-core::Json answer(const std::string& id, const std::string& text) {
-    return {{"artAnsId", id},
-            {"artTitle", "梯形螺纹怎么车"},
-            {"uId", "7"},
-            {"uName", "老王"},
-            {"uIcon", ""},
-            {"artAnsPicURL", ""},
-            {"artAnsSummary", text},
-            {"artAnsStarCount", "0"},
-            {"artAnsComCount", "0"},
-            {"artAnsCreateTime", "2020-01-01 08:00:00"}};
+protocol::article::UserComment answer(const std::string& id, const std::string& text) {
+    return {.artTitle = "梯形螺纹怎么车",
+            .artAnsId = id,
+            .uId = "7",
+            .uName = "老王",
+            .artAnsSummary = text,
+            .artAnsStarCount = "0",
+            .artAnsComCount = "0",
+            .artAnsCreateTime = "2020-01-01 08:00:00"};
 }
-core::Json answers(std::vector<core::Json> entries) {
-    return ok({{"userArtAnswerList", std::move(entries)}});
+protocol::article::UserComments answers(std::vector<protocol::article::UserComment> entries) {
+    return {.userArtAnswerList = std::move(entries)};
 }
 
 template <class Record>
@@ -46,10 +44,11 @@ std::vector<std::string> idsOf(const std::vector<std::shared_ptr<Record>>& recor
 class UserPosts : public CentreScreens {
   protected:
     UserPosts() {
-        reply(kArticlePhp, 22,
-              posts({postEntry("1", "第一帖", "7", 5, false), postEntry("2", "第二帖", "7"),
-                     postEntry("3", "别人的帖", "4", 5, false)}));
-        reply(kArticlePhp, 23, answers({answer("51", "先车外圆"), answer("52", "再车螺纹")}));
+        server.answer<protocol::article::kUserPosts>(
+            posts({postEntry("1", "第一帖", "7", 5, false), postEntry("2", "第二帖", "7"),
+                   postEntry("3", "别人的帖", "4", 5, false)}));
+        server.answer<protocol::article::kUserComments>(
+            answers({answer("51", "先车外圆"), answer("52", "再车螺纹")}));
     }
 
     std::shared_ptr<UserSubjectViewController> postList(const std::string& uid = "") {
@@ -129,7 +128,7 @@ TEST_F(UserPosts, OwnListsAreEditableAndAnotherUsersListsSendTheirId) {
 TEST_F(UserPosts, PagesAppendAndTheListStartsAgainWhenItComesBack) {
     auto list = postList();
     auto& table = *list->subjectTable();
-    reply(kArticlePhp, 22, posts({postEntry("4", "第四帖", "7")}));
+    server.answer<protocol::article::kUserPosts>(posts({postEntry("4", "第四帖", "7")}));
     pullUp(table);
     ASSERT_TRUE(waitForSent(kArticlePhp, 22, 3));
     EXPECT_THAT(idsOf(list->tableDataArray()), ElementsAre("1", "2", "3", "4"));
@@ -139,7 +138,8 @@ TEST_F(UserPosts, PagesAppendAndTheListStartsAgainWhenItComesBack) {
     EXPECT_THAT(idsOf(list->tableDataArray()), ElementsAre("4"));
 
     // Back from a post opened from the list: page 0 again.
-    reply(kArticlePhp, 22, posts({postEntry("1", "第一帖", "7"), postEntry("4", "第四帖", "7")}));
+    server.answer<protocol::article::kUserPosts>(
+        posts({postEntry("1", "第一帖", "7"), postEntry("4", "第四帖", "7")}));
     ASSERT_TRUE(driver.tap("第四帖"));
     harness.runFor(0.5);
     auto detail =
@@ -156,7 +156,7 @@ TEST_F(UserPosts, PagesAppendAndTheListStartsAgainWhenItComesBack) {
 
     // The comment list pages the same way, its controls installed once.
     auto comments = answerList();
-    reply(kArticlePhp, 23, answers({answer("53", "最后精车")}));
+    server.answer<protocol::article::kUserComments>(answers({answer("53", "最后精车")}));
     pullUp(*comments->answerTable());
     ASSERT_TRUE(waitForSent(kArticlePhp, 23, 2));
     EXPECT_THAT(offsets(kArticlePhp, 23), ElementsAre("0", "1"));
@@ -169,7 +169,7 @@ TEST_F(UserPosts, StarsCountInBothListsAndFollowsOnlyInAnotherUsersList) {
     const auto row = [&](const auto& list, int r) {
         return cellAt<UserSubjectTableCell>(*list->subjectTable(), r);
     };
-    reply(kArticlePhp, 8, ok());
+    server.answer<protocol::article::kStarPost>();
     tap(row(own, 0)->bbsStarBtn());
     ASSERT_TRUE(waitForSent(kArticlePhp, 8, 1));
     EXPECT_THAT(fieldsOf(lastSent(kArticlePhp, 8)),
@@ -187,7 +187,7 @@ TEST_F(UserPosts, StarsCountInBothListsAndFollowsOnlyInAnotherUsersList) {
     EXPECT_TRUE(sent(kArticlePhp, 11).empty());
 
     auto other = postList("42");
-    reply(kArticlePhp, 11, ok());
+    server.answer<protocol::article::kFollowPost>();
     tap(row(other, 0)->bbsConcernBtn());  // the signed-in user's own post
     settle();
     EXPECT_TRUE(sent(kArticlePhp, 11).empty());
@@ -199,7 +199,7 @@ TEST_F(UserPosts, StarsCountInBothListsAndFollowsOnlyInAnotherUsersList) {
     EXPECT_TRUE(row(other, 2)->bbsConcernBtn()->isSelected());
     EXPECT_THAT(posted.names(), ElementsAre("requestUserCenterData"));
 
-    reply(kArticlePhp, 11, refused());
+    server.setReply<protocol::article::kFollowPost>(FakeReply::json(refused()));
     tap(row(other, 2)->bbsConcernBtn());
     ASSERT_TRUE(waitForSent(kArticlePhp, 11, 2));
     EXPECT_THAT(alertTitles(), ElementsAre("请求参数不正确"));
@@ -226,7 +226,7 @@ TEST_F(UserPosts, AnOwnPostGoesUnderTheOverlayOnlyOnceTheServerAgrees) {
     EXPECT_EQ(table.tableDelegate()->titleForDeleteConfirmationButtonForRowAtIndexPath(table, {}),
               "删除");
 
-    reply(kArticlePhp, 3, refused());
+    server.setReply<protocol::article::kDelete>(FakeReply::json(refused()));
     swipeDelete(table, 0);
     ASSERT_TRUE(waitForSent(kArticlePhp, 3, 1));
     EXPECT_THAT(alertTitles(), ElementsAre("请求参数不正确"));
@@ -235,13 +235,14 @@ TEST_F(UserPosts, AnOwnPostGoesUnderTheOverlayOnlyOnceTheServerAgrees) {
     EXPECT_THAT(posted.names(), IsEmpty());
 
     // The post deleted is the one swiped, though the list was reloaded meanwhile.
-    reply(kArticlePhp, 3, FakeReply::json(ok()).held());
+    server.answer<protocol::article::kDelete>({}, kHeld);
     swipeDelete(table, 1);
     ASSERT_TRUE(server.waitForHeld(1));
     EXPECT_TRUE(overlayShown());
     EXPECT_THAT(fieldsOf(lastSent(kArticlePhp, 3)),
                 UnorderedElementsAreArray(Fields{{"type", "3"}, {"uId", "7"}, {"artId", "2"}}));
-    reply(kArticlePhp, 22, posts({postEntry("2", "第二帖", "7"), postEntry("1", "第一帖", "7")}));
+    server.answer<protocol::article::kUserPosts>(
+        posts({postEntry("2", "第二帖", "7"), postEntry("1", "第一帖", "7")}));
     pullDown(table);
     ASSERT_TRUE(waitForSent(kArticlePhp, 22, 3));
     EXPECT_EQ(table.numberOfRowsInSection(0), 2);
@@ -260,14 +261,14 @@ TEST_F(UserPosts, AnOwnCommentGoesWithoutTheOverlayOnlyOnceTheServerAgrees) {
     EXPECT_EQ(row->summaryLabel()->text(), "先车外圆");
     EXPECT_EQ(row->postLabel()->text(), "评论了：梯形螺纹怎么车");
 
-    reply(kArticlePhp, 9, FakeReply::raw("oops", "text/html", 500));
+    server.setReply<protocol::article::kDeleteComment>(FakeReply::raw("oops", "text/html", 500));
     swipeDelete(table, 0);
     ASSERT_TRUE(waitForSent(kArticlePhp, 9, 1));
     EXPECT_THAT(alertTitles(), ElementsAre("网络连接错误!"));
     dismissAlerts();
     EXPECT_THAT(idsOf(list->tableDataArray()), ElementsAre("51", "52"));
 
-    reply(kArticlePhp, 9, FakeReply::json(ok()).held());
+    server.answer<protocol::article::kDeleteComment>({}, kHeld);
     swipeDelete(table, 1);
     ASSERT_TRUE(server.waitForHeld(1));
     EXPECT_FALSE(overlayShown());

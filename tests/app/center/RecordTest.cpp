@@ -9,15 +9,11 @@ using namespace centre_test;
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAreArray;
 
-core::Json entry(int id, const std::string& title, core::Json type) {
-    core::Json e = {{"recvId", id}, {"recvTitle", title}, {"recvDescribe", "说明" + title}};
-    if (!type.is_null()) {
-        e["recvType"] = std::move(type);
-    }
-    return e;
+protocol::user::RecentView entry(int id, const std::string& title, long long type) {
+    return {.recvId = id, .recvTitle = title, .recvDescribe = "说明" + title, .recvType = type};
 }
-core::Json history(std::vector<core::Json> entries) {
-    return ok({{"recentViewList", std::move(entries)}});
+protocol::user::RecentViews history(std::vector<protocol::user::RecentView> entries) {
+    return {.recentViewList = std::move(entries)};
 }
 std::vector<int> idsOf(const std::vector<protocol::user::RecentView>& entries) {
     std::vector<int> ids;
@@ -30,9 +26,14 @@ std::vector<int> idsOf(const std::vector<protocol::user::RecentView>& entries) {
 class History : public CentreScreens {
   protected:
     History() {
-        reply(kUserPhp, 10,
-              history({entry(11, "车削基础", 1), entry(12, "梯形螺纹怎么车", 2),
-                       entry(13, "蜗杆", nullptr), entry(14, "对刀", "1")}));
+        auto reply =
+            protocol::okReply(history({entry(11, "车削基础", 1), entry(12, "梯形螺纹怎么车", 2),
+                                       entry(13, "蜗杆", 0), entry(14, "对刀", 1)}));
+        // The last two kinds as a server may also send them: none, and a number as text.
+        auto& list = reply["data"]["recentViewList"];
+        list[2].erase("recvType");
+        list[3]["recvType"] = "1";
+        server.setReply<protocol::user::kRecentViews>(FakeReply::json(reply));
     }
     std::shared_ptr<UserRecordViewController> openHistory() {
         auto screen = open(ui::make<UserRecordViewController>());
@@ -79,7 +80,7 @@ TEST_F(History, LoadsAndPagesTheServersHistoryWithAPictureByKind) {
     EXPECT_EQ(nav->topViewController(), screen);
     EXPECT_TRUE(screen->deleteArray().empty());
 
-    reply(kUserPhp, 10, history({entry(15, "更早的", 2)}));
+    server.answer<protocol::user::kRecentViews>(history({entry(15, "更早的", 2)}));
     pullUp(table);
     ASSERT_TRUE(waitForSent(kUserPhp, 10, 2));
     EXPECT_THAT(idsOf(screen->tableDataArray()), ElementsAre(11, 12, 13, 14, 15));
@@ -90,7 +91,7 @@ TEST_F(History, LoadsAndPagesTheServersHistoryWithAPictureByKind) {
 }
 
 TEST_F(History, EditingShowsTheBarAndStopsPagingButNotOnAnEmptyList) {
-    reply(kUserPhp, 10, history({}));
+    server.answer<protocol::user::kRecentViews>();
     auto empty = openHistory();
     ASSERT_TRUE(driver.tap("编辑"));
     harness.runFor(0.5);
@@ -99,7 +100,7 @@ TEST_F(History, EditingShowsTheBarAndStopsPagingButNotOnAnEmptyList) {
     EXPECT_EQ(empty->allDeleteView()->frame().y(), height());
     popAndSettle();
 
-    reply(kUserPhp, 10, history({entry(11, "车削基础", 1)}));
+    server.answer<protocol::user::kRecentViews>(history({entry(11, "车削基础", 1)}));
     auto screen = openHistory();
     auto& table = *screen->userRecordTable();
     EXPECT_EQ(screen->allDeleteView()->frame(),
@@ -121,7 +122,7 @@ TEST_F(History, EditingShowsTheBarAndStopsPagingButNotOnAnEmptyList) {
 TEST_F(History, DeletesExactlyTheMarkedEntriesAndKeepsThemWhenTheServerRefuses) {
     auto screen = openHistory();
     auto& table = *screen->userRecordTable();
-    reply(kUserPhp, 15, ok());
+    server.answer<protocol::user::kDeleteRecentViews>();
 
     // Marked in this order; a row marked and unmarked again is not sent.
     ASSERT_TRUE(driver.tap("编辑"));
@@ -156,11 +157,12 @@ TEST_F(History, DeletesExactlyTheMarkedEntriesAndKeepsThemWhenTheServerRefuses) 
     EXPECT_THAT(idsOf(screen->tableDataArray()), ElementsAre(13));
 
     // Refused or failed: the entries stay, and the table shows them.
-    reply(kUserPhp, 10, history({entry(11, "车削基础", 1), entry(12, "梯形螺纹怎么车", 2)}));
+    server.answer<protocol::user::kRecentViews>(
+        history({entry(11, "车削基础", 1), entry(12, "梯形螺纹怎么车", 2)}));
     pullDown(table);
     ASSERT_TRUE(waitForSent(kUserPhp, 10, 2));
     for (auto answer : {FakeReply::json(refused()), FakeReply::raw("down", "text/html", 503)}) {
-        reply(kUserPhp, 15, std::move(answer));
+        server.setReply<protocol::user::kDeleteRecentViews>(std::move(answer));
         ASSERT_TRUE(driver.tap("编辑"));
         ASSERT_TRUE(driver.tap("全选"));
         EXPECT_THAT(idsOf(screen->deleteArray()), ElementsAre(11, 12));
@@ -175,7 +177,7 @@ TEST_F(History, DeletesExactlyTheMarkedEntriesAndKeepsThemWhenTheServerRefuses) 
     }
 
     // "全选" marks only the pages loaded, and all of them go.
-    reply(kUserPhp, 15, ok());
+    server.answer<protocol::user::kDeleteRecentViews>();
     ASSERT_TRUE(driver.tap("编辑"));
     ASSERT_TRUE(driver.tap("全选"));
     deleteMarked(sent(kUserPhp, 15).size());

@@ -11,21 +11,19 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAreArray;
 
-core::Json uploader(const std::string& id, const std::string& name, const std::string& latest) {
-    core::Json entry = {{"uId", id}, {"uIcon", ""}, {"uName", name}};
+protocol::user::Uploader uploader(const std::string& id, const std::string& name,
+                                  const std::string& latest) {
+    protocol::user::Uploader entry{.uId = id, .uName = name};
     if (!latest.empty()) {
-        entry["latest"] = {{"vId", "v" + id}, {"vTitle", latest}};
+        entry.latest = protocol::user::LatestVideo{.vId = "v" + id, .vTitle = latest};
     }
     return entry;
 }
-core::Json subscriptions(std::vector<core::Json> entries) {
-    return ok({{"videoUserFollowList", std::move(entries)}});
+protocol::user::Uploaders subscriptions(std::vector<protocol::user::Uploader> entries) {
+    return {.videoUserFollowList = std::move(entries)};
 }
-core::Json followedPosts(std::vector<core::Json> entries) {
-    return ok({{"articles", std::move(entries)}});
-}
-core::Json follower(const std::string& id, const std::string& name) {
-    return {{"folUId", id}, {"uIcon", ""}, {"uName", name}};
+protocol::user::Follower follower(const std::string& id, const std::string& name) {
+    return {.folUId = id, .uName = name};
 }
 
 std::vector<std::string> idsOf(const std::vector<protocol::user::Uploader>& entries) {
@@ -46,14 +44,14 @@ std::vector<std::string> idsOf(const std::vector<std::shared_ptr<ExchangeModel>>
 class Relations : public CentreScreens {
   protected:
     Relations() {
-        reply(kUserPhp, 11,
-              subscriptions({uploader("21", "小张", "车刀刃磨"), uploader("22", "小刘", "")}));
-        reply(kArticlePhp, 12,
-              followedPosts({postEntry("1", "第一帖"), postEntry("2", "第二帖"),
-                             postEntry("3", "自己的帖", "7")}));
-        reply(kUserPhp, 6, ok({{"followList", {follower("31", "老李"), follower("7", "老王")}}}));
+        server.answer<protocol::user::kSubscribedUploaders>(
+            subscriptions({uploader("21", "小张", "车刀刃磨"), uploader("22", "小刘", "")}));
+        server.answer<protocol::article::kFollowed>(forum_test::postPage(
+            {postEntry("1", "第一帖"), postEntry("2", "第二帖"), postEntry("3", "自己的帖", "7")}));
+        server.answer<protocol::user::kFollowers>(
+            {.followList = {follower("31", "老李"), follower("7", "老王")}});
         // The centres the rows open.
-        reply(kUserPhp, 9, ok());
+        server.answer<protocol::user::kCentreRecord>();
     }
 
     template <class Screen>
@@ -148,7 +146,8 @@ TEST_F(Relations, OwnListsAreEditableAndAnotherUsersListsAreThatUsersAndReadOnly
 TEST_F(Relations, PullsPageOnAndAFailedPageKeepsTheListAndTheCounter) {
     auto list = ownSubscriptions();
     auto& table = *list->table();
-    reply(kUserPhp, 11, subscriptions({uploader("23", "小赵", "")}));
+    server.answer<protocol::user::kSubscribedUploaders>(
+        subscriptions({uploader("23", "小赵", "")}));
     pullUp(table);
     ASSERT_TRUE(waitForSent(kUserPhp, 11, 2));
     pullUp(table);
@@ -162,14 +161,14 @@ TEST_F(Relations, PullsPageOnAndAFailedPageKeepsTheListAndTheCounter) {
     EXPECT_THAT(idsOf(list->dataArray()), ElementsAre("23"));
     EXPECT_EQ(table.numberOfRowsInSection(0), 1);
 
-    reply(kUserPhp, 11, refused());
+    server.setReply<protocol::user::kSubscribedUploaders>(FakeReply::json(refused()));
     pullUp(table);
     ASSERT_TRUE(waitForSent(kUserPhp, 11, 5));
     EXPECT_THAT(alertTitles(), ElementsAre("请求参数不正确"));
     dismissAlerts();
     EXPECT_THAT(idsOf(list->dataArray()), ElementsAre("23"));
     EXPECT_EQ(list->pageCount(), 1);
-    reply(kUserPhp, 11, subscriptions({}));
+    server.answer<protocol::user::kSubscribedUploaders>();
     pullUp(table);
     ASSERT_TRUE(waitForSent(kUserPhp, 11, 6));
     EXPECT_EQ(offsets(kUserPhp, 11).back(), "2");
@@ -188,7 +187,7 @@ TEST_F(Relations, ASubscriptionEndsOnlyWhenTheServerAgreesAndByItsUploader) {
               "取消订阅");
 
     // Refused: the row stays and nobody is told.
-    reply(kVideoPhp, 7, refused());
+    server.setReply<protocol::video::kToggleSubscription>(FakeReply::json(refused()));
     swipeDelete(table, 1);
     ASSERT_TRUE(waitForSent(kVideoPhp, 7, 1));
     EXPECT_THAT(fieldsOf(lastSent(kVideoPhp, 7)),
@@ -199,12 +198,12 @@ TEST_F(Relations, ASubscriptionEndsOnlyWhenTheServerAgreesAndByItsUploader) {
     EXPECT_THAT(posted.names(), IsEmpty());
 
     // The reply comes after the list was reloaded in another order: the uploader's own row goes.
-    reply(kVideoPhp, 7, FakeReply::json(ok()).held());
+    server.answer<protocol::video::kToggleSubscription>({}, kHeld);
     swipeDelete(table, 1);
     ASSERT_TRUE(server.waitForHeld(1));
-    reply(kUserPhp, 11,
-          subscriptions({uploader("22", "小刘", ""), uploader("24", "小孙", ""),
-                         uploader("21", "小张", "车刀刃磨")}));
+    server.answer<protocol::user::kSubscribedUploaders>(
+        subscriptions({uploader("22", "小刘", ""), uploader("24", "小孙", ""),
+                       uploader("21", "小张", "车刀刃磨")}));
     pullDown(table);
     ASSERT_TRUE(waitForSent(kUserPhp, 11, 2));
     EXPECT_EQ(table.numberOfRowsInSection(0), 3) << "still there until the server agrees";
@@ -223,7 +222,7 @@ TEST_F(Relations, FollowedPostsStarStopAndOwnPostsAsTheirRowsSay) {
     EXPECT_EQ(table.tableDelegate()->titleForDeleteConfirmationButtonForRowAtIndexPath(table, {}),
               "取消关注");
 
-    reply(kArticlePhp, 8, ok());
+    server.answer<protocol::article::kStarPost>();
     tap(post(0)->bbsStarBtn());
     ASSERT_TRUE(waitForSent(kArticlePhp, 8, 1));
     EXPECT_THAT(fieldsOf(lastSent(kArticlePhp, 8)),
@@ -242,14 +241,14 @@ TEST_F(Relations, FollowedPostsStarStopAndOwnPostsAsTheirRowsSay) {
     EXPECT_TRUE(sent(kArticlePhp, 11).empty());
 
     // A refused un-follow keeps the row.
-    reply(kArticlePhp, 11, refused());
+    server.setReply<protocol::article::kFollowPost>(FakeReply::json(refused()));
     swipeDelete(table, 0);
     ASSERT_TRUE(waitForSent(kArticlePhp, 11, 1));
     dismissAlerts();
     EXPECT_THAT(idsOf(list->dataArray()), ElementsAre("1", "2", "3"));
 
     // A swipe un-follow: the header is redrawn, no new counts are asked for.
-    reply(kArticlePhp, 11, ok());
+    server.answer<protocol::article::kFollowPost>();
     swipeDelete(table, 0);
     ASSERT_TRUE(waitForSent(kArticlePhp, 11, 2));
     EXPECT_THAT(fieldsOf(lastSent(kArticlePhp, 11)),

@@ -15,6 +15,8 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAreArray;
 
+using testing_support::Delivery;
+
 // What the search sends for a kind of content, and what a result opens.
 struct Origin {
     const char* name;
@@ -25,6 +27,31 @@ struct Origin {
 };
 const Origin kPosts = {"posts", VcType::BBS, kArticlePhp, 16, 15, 18, 17, kVideoPhp};
 const Origin kVideos = {"videos", VcType::Skill, kVideoPhp, 17, 16, 19, 18, kArticlePhp};
+
+// The server's answer to an origin's search (one result), and to its clearing of the history.
+void answerSearch(testing_support::FakeServer& server, const Origin& origin, Delivery delivery) {
+    if (origin.path == kArticlePhp) {
+        server.answer<protocol::article::kSearch>(
+            {.searchResult = {{.artId = "9", .artTitle = "梯形螺纹怎么车"}}}, delivery);
+    } else {
+        server.answer<protocol::video::kSearch>(
+            {.searchResult = {{.vId = "5", .vIsuId = 3, .vTitle = "车削基础"}}}, delivery);
+    }
+}
+void answerClear(testing_support::FakeServer& server, const Origin& origin, Delivery delivery) {
+    if (origin.path == kArticlePhp) {
+        server.answer<protocol::article::kClearKeywords>({}, delivery);
+    } else {
+        server.answer<protocol::video::kClearKeywords>({}, delivery);
+    }
+}
+
+// An origin's history of two keywords, and its saving.
+template <const protocol::Operation& History, const protocol::Operation& Save>
+void answerHistory(testing_support::FakeServer& server) {
+    server.answer<History>({.history = {"梯形螺纹", "蜗杆"}});
+    server.answer<Save>();
+}
 
 std::vector<std::string> storedKeywords() {
     std::vector<std::string> texts;
@@ -37,15 +64,12 @@ std::vector<std::string> storedKeywords() {
 class Search : public CentreScreens {
   protected:
     Search() {
+        answerHistory<protocol::article::kKeywords, protocol::article::kSaveKeyword>(server);
+        answerHistory<protocol::video::kKeywords, protocol::video::kSaveKeyword>(server);
         for (const auto& origin : {kPosts, kVideos}) {
-            reply(origin.path, origin.history, ok({{"history", {"梯形螺纹", "蜗杆"}}}));
-            reply(origin.path, origin.save, ok());
-            reply(origin.path, origin.clear, ok());
+            answerSearch(server, origin, {});
+            answerClear(server, origin, {});
         }
-        reply(kArticlePhp, 18,
-              ok({{"searchResult", {{{"artId", "9"}, {"artTitle", "梯形螺纹怎么车"}}}}}));
-        reply(kVideoPhp, 19,
-              ok({{"searchResult", {{{"vId", 5}, {"vIsuId", 3}, {"vTitle", "车削基础"}}}}}));
     }
 
     // The search presented in its own navigation container over a screen, as the title bars do.
@@ -83,13 +107,7 @@ TEST_F(Search, EachOriginSavesSearchesAndClearsOnItsOwnScript) {
         EXPECT_FALSE(overlayShown());
 
         // The search key: the keyword saved, and searched at once under the overlay.
-        reply(
-            origin.path, origin.search,
-            FakeReply::json(
-                origin.type == VcType::BBS
-                    ? ok({{"searchResult", {{{"artId", "9"}, {"artTitle", "梯形螺纹怎么车"}}}}})
-                    : ok({{"searchResult", {{{"vId", 5}, {"vIsuId", 3}, {"vTitle", "车削基础"}}}}}))
-                .held());
+        answerSearch(server, origin, testing_support::kHeld);
         ASSERT_TRUE(driver.fill(SearchViewController::kFieldTag, "M30'螺纹"));
         ASSERT_TRUE(driver.type("\n"));
         ASSERT_TRUE(server.waitForHeld(1));
@@ -138,7 +156,7 @@ TEST_F(Search, EachOriginSavesSearchesAndClearsOnItsOwnScript) {
 
         // Clearing: the local table first, then the server's history.
         ASSERT_TRUE(SearchHistoryInfo::searchHistorySave("梯形螺纹"));
-        reply(origin.path, origin.clear, FakeReply::json(ok()).held());
+        answerClear(server, origin, testing_support::kHeld);
         // Back to the history: the field begins and ends editing.
         ASSERT_TRUE(search->searTF()->becomeFirstResponder());
         ASSERT_TRUE(search->searTF()->resignFirstResponder());
@@ -212,7 +230,7 @@ TEST_F(Search, AHistoryEntrySearchesWithoutBeingSavedAndAnEmptyKeywordIsBoth) {
     EXPECT_EQ(lastSent(kArticlePhp, 18).field("sechKeyword"), "");
 
     // A refused clear keeps the history shown.
-    reply(kArticlePhp, 17, refused());
+    server.setReply<protocol::article::kClearKeywords>(FakeReply::json(refused()));
     ASSERT_TRUE(search->searTF()->becomeFirstResponder());
     ASSERT_TRUE(search->searTF()->resignFirstResponder());
     ASSERT_TRUE(driver.tap("清空"));
@@ -260,11 +278,12 @@ TEST_F(Search, TheTablesFollowOnlyTheSearchFieldsEditing) {
     EXPECT_TRUE(showsResults(*search));
 
     // Dragging the results ends the field's editing and brings the history back.
-    core::Json many = core::Json::array();
+    protocol::video::Found many;
     for (int i = 0; i < 30; ++i) {
-        many.push_back({{"vId", i}, {"vIsuId", 3}, {"vTitle", "车削 " + std::to_string(i)}});
+        many.searchResult.push_back(
+            {.vId = std::to_string(i), .vIsuId = 3, .vTitle = "车削 " + std::to_string(i)});
     }
-    reply(kVideoPhp, 19, ok({{"searchResult", many}}));
+    server.answer<protocol::video::kSearch>(many);
     search->searingEvents(0, "车削");
     ASSERT_TRUE(waitForSent(kVideoPhp, 19, 1));
     ASSERT_TRUE(search->searTF()->becomeFirstResponder());

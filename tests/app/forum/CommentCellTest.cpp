@@ -33,29 +33,25 @@ class CommentCell : public ForumScreens {
         cell->setRootViewController(screen);
     }
 
-    std::shared_ptr<CommentReplyGroup> group(const core::Json& from, int replies, int stars = 3) {
-        core::Json items = core::Json::array();
-        items.push_back({{"id", "10"},
-                         {"time", "2020-01-01 08:00:00"},
-                         {"content", "先查轴承"},
-                         {"artComStarCount", std::to_string(stars)},
-                         {"alreadyStarred", false},
-                         {"artComIsCollected", false},
-                         {"from", from}});
+    std::shared_ptr<CommentReplyGroup> group(const protocol::Person& from, int replies,
+                                             int stars = 3) {
+        protocol::Thread thread = {{.id = "10",
+                                    .time = "2020-01-01 08:00:00",
+                                    .content = "先查轴承",
+                                    .from = from,
+                                    .artComStarCount = std::to_string(stars)}};
         for (int i = 0; i < replies; ++i) {
-            items.push_back({{"id", std::to_string(11 + i)},
-                             {"content", "第" + std::to_string(i) + "条回复"},
-                             {"from", i % 2 ? li : wang},
-                             {"to", i % 2 ? wang : li}});
+            thread.push_back({.id = std::to_string(11 + i),
+                              .content = "第" + std::to_string(i) + "条回复",
+                              .from = i % 2 ? li : wang,
+                              .to = i % 2 ? wang : li});
         }
-        protocol::Thread thread;
-        protocol::readInto(items, thread);
         return std::make_shared<CommentReplyGroup>(thread);
     }
 
-    const core::Json li = person("2", "数控小李");
-    const core::Json wang = person("3", "螺纹王师傅");
-    const core::Json me = person("7", "老王");
+    const protocol::Person li = person("2", "数控小李");
+    const protocol::Person wang = person("3", "螺纹王师傅");
+    const protocol::Person me = person("7", "老王");
     std::shared_ptr<BasisViewController> screen;
     std::shared_ptr<BBSCommentTableCell> cell;
     std::shared_ptr<Taps> taps = std::make_shared<Taps>();
@@ -115,7 +111,7 @@ TEST_F(CommentCell, TapsOnTheTextAndOnALineNameTheirOwnItem) {
 TEST_F(CommentCell, AStarLandsInTheGroupAndASecondTapWaitsForIt) {
     const auto shown = group(li, 0);
     cell->parseData(shown);
-    reply(kArticlePhp, 9, FakeReply::json(ok()).held());
+    server.answer<protocol::article::kStarComment>({}, kHeld);
     cell->clickStarEvents();
     ASSERT_TRUE(server.waitForHeld(1));
     cell->clickStarEvents();  // on its way already: nothing more
@@ -134,7 +130,7 @@ TEST_F(CommentCell, AStarLandsInTheGroupAndASecondTapWaitsForIt) {
     EXPECT_TRUE(cell->bbsStarBtn()->isSelected());
     EXPECT_EQ(cell->bbsStarBtn()->currentTitle(), "  4");
 
-    reply(kArticlePhp, 9, ok());
+    server.answer<protocol::article::kStarComment>();
     cell->clickStarEvents();
     ASSERT_TRUE(waitForSent(kArticlePhp, 9, 2));
     EXPECT_FALSE(cell->bbsStarBtn()->isSelected());
@@ -145,7 +141,7 @@ TEST_F(CommentCell, AStarCountThatIsNoNumberCountsAsNought) {
     auto odd = group(li, 0);
     odd->mutableComment().artComStarCount = "许多";
     cell->parseData(odd);
-    reply(kArticlePhp, 9, ok());
+    server.answer<protocol::article::kStarComment>();
     cell->clickStarEvents();
     ASSERT_TRUE(waitForSent(kArticlePhp, 9, 1));
     EXPECT_EQ(cell->bbsStarBtn()->currentTitle(), "  1");
@@ -154,7 +150,7 @@ TEST_F(CommentCell, AStarCountThatIsNoNumberCountsAsNought) {
 TEST_F(CommentCell, CollectingAndUncollectingAndTheirFailures) {
     const auto shown = group(li, 0);
     cell->parseData(shown);
-    reply(kArticlePhp, 20, ok());
+    server.answer<protocol::article::kCollect>();
     cell->clickCollectionEvents();
     ASSERT_TRUE(waitForSent(kArticlePhp, 20, 1));
     EXPECT_EQ(sent(kArticlePhp, 20)[0].field("artComId"), "10");
@@ -162,7 +158,7 @@ TEST_F(CommentCell, CollectingAndUncollectingAndTheirFailures) {
     EXPECT_TRUE(shown->comment().artComIsCollected);
 
     // Un-collecting names the comment in a JSON list of one, not as "artComId".
-    reply(kArticlePhp, 21, refused());
+    server.setReply<protocol::article::kUncollect>(FakeReply::json(refused()));
     cell->clickCollectionEvents();
     ASSERT_TRUE(waitForSent(kArticlePhp, 21, 1));
     const auto uncollect = sent(kArticlePhp, 21).at(0);

@@ -137,9 +137,8 @@ TEST_F(Composer, TheChecksComeInOrder) {
 }
 
 TEST_F(Composer, ConfirmingNoTagLeavesTheTagButtonToChooseAgain) {
-    reply(kIssuePhp, 1,
-          ok({{"issues",
-               {{{"isuId", 2}, {"isuName", "数控车床"}}, {{"isuId", 6}, {"isuName", "宏程序"}}}}}));
+    server.answer<protocol::issue::kTags>(
+        {.issues = {{.isuId = 2, .isuName = "数控车床"}, {.isuId = 6, .isuName = "宏程序"}}});
     auto composer = open();
     composer->selectTags({"数控车床"}, {2});
     EXPECT_TRUE(driver.tap("#数控车床#"));
@@ -183,7 +182,7 @@ TEST_F(Composer, PicturesAreSentNamedInTextOrder) {
     EXPECT_EQ(attachment->bounds.width(), body.frame().width() - 20);
     EXPECT_EQ(attachment->bounds.height(), (body.frame().width() - 20) * 2);
 
-    server.setReply(kArticlePhp, FakeReply::json(refused()));
+    server.setReply<protocol::article::kPublish>(FakeReply::json(refused()));
     EXPECT_TRUE(driver.tap("发布"));
     ASSERT_TRUE(waitForSent(kArticlePhp, 1, 1));
     const auto sentPost = sent(kArticlePhp, 1).at(0);
@@ -203,7 +202,7 @@ TEST_F(Composer, PicturesAreSentNamedInTextOrder) {
     auto token = core::NotificationCenter::defaultCenter().addObserver(
         ExchangeRecommendViewController::kRefreshTableBbs,
         [&](const core::Notification&) { ++refreshes; });
-    server.setReply(kArticlePhp, FakeReply::json(ok()));
+    server.answer<protocol::article::kPublish>();
     EXPECT_TRUE(driver.tap("发布"));
     ASSERT_TRUE(waitForSent(kArticlePhp, 1, 2));
     EXPECT_EQ(partSizes(sent(kArticlePhp, 1).at(1)).size(), 3u);
@@ -221,7 +220,7 @@ TEST_F(Composer, APictureInsertedAndDeletedLeavesAnEmptyListAndNoParts) {
     body.becomeFirstResponder();
     body.deleteBackward();
     EXPECT_EQ(body.text(), "正文内容一二三四五六");
-    server.setReply(kArticlePhp, FakeReply::json(ok()));
+    server.answer<protocol::article::kPublish>();
     EXPECT_TRUE(driver.tap("发布"));
     ASSERT_TRUE(waitForSent(kArticlePhp, 1, 1));
     const auto request = sent(kArticlePhp, 1).at(0);
@@ -235,7 +234,7 @@ TEST_F(Composer, WithoutPicturesNoNamesAreSent) {
     composer->titleBBSTextView()->setText("标题");
     setBody(*composer, "写着图片0的正文内容");
     composer->selectTags({"宏程序"}, {6});
-    server.setReply(kArticlePhp, FakeReply::json(ok()));
+    server.answer<protocol::article::kPublish>();
     EXPECT_TRUE(driver.tap("发布"));
     ASSERT_TRUE(waitForSent(kArticlePhp, 1, 1));
     const auto request = sent(kArticlePhp, 1).at(0);
@@ -258,7 +257,7 @@ TEST_F(Composer, TheCameraNeedsAccessAndTheTagPickerKeepsTheChoice) {
     EXPECT_TRUE(driver.tap("确定"));
 
     composer->selectTags({"宏程序"}, {6});
-    reply(kIssuePhp, 1, ok({{"issues", {{{"isuId", 6}, {"isuName", "宏程序"}}}}}));
+    server.answer<protocol::issue::kTags>({.issues = {{.isuId = 6, .isuName = "宏程序"}}});
     composer->clickSelectTags();
     harness.runFor(0.5);
     auto picker =
@@ -291,7 +290,8 @@ TEST_F(Composer, AForcedSignOutKeepsThePostAsTheUsersDraft) {
     insertPicture(*composer, 40, 20);
     body.setSelectedRange({body.displayedText().length(), 0});
     insertPicture(*composer, 20, 40);
-    server.setReply(kArticlePhp, FakeReply::json({{"code", 501}, {"msg", "SIGNED IN ELSEWHERE"}}));
+    server.setReply<protocol::article::kPublish>(
+        FakeReply::json({{"code", 501}, {"msg", "SIGNED IN ELSEWHERE"}}));
     EXPECT_TRUE(driver.tap("发布"));
     ASSERT_TRUE(waitForSent(kArticlePhp, 1, 1));
     ASSERT_TRUE(harness.runUntil([] { return !UserInfo::shareInstance().checkLogin(); }));
@@ -315,7 +315,7 @@ TEST_F(Composer, AForcedSignOutKeepsThePostAsTheUsersDraft) {
     EXPECT_TRUE(composer->deesBBSTipsLabel()->isHidden());
     EXPECT_THAT(composer->tagNameArray(), ElementsAre("数控车床", "宏程序"));
     EXPECT_EQ(composer->selectTagsBtnForTitle()->currentTitle(), "#数控车床#\n#宏程序#");
-    server.setReply(kArticlePhp, FakeReply::json(ok()));
+    server.answer<protocol::article::kPublish>();
     EXPECT_TRUE(driver.tap("发布"));
     ASSERT_TRUE(waitForSent(kArticlePhp, 1, 2));
     const auto first = sent(kArticlePhp, 1).at(0);

@@ -30,20 +30,18 @@ std::string png(double width, double height) {
     return {bytes.begin(), bytes.end()};
 }
 
-core::Json comment(const std::string& id, const core::Json& from, const std::string& text,
-                   int stars = 3) {
-    return {{"id", id},
-            {"time", "2020-01-01 08:00:00"},
-            {"content", text},
-            {"artComStarCount", std::to_string(stars)},
-            {"alreadyStarred", false},
-            {"artComIsCollected", false},
-            {"from", from}};
+protocol::ThreadEntry comment(const std::string& id, const protocol::Person& from,
+                              const std::string& text, int stars = 3) {
+    return {.id = id,
+            .time = "2020-01-01 08:00:00",
+            .content = text,
+            .from = from,
+            .artComStarCount = std::to_string(stars)};
 }
 
-core::Json replyItem(const std::string& id, const core::Json& from, const core::Json& to,
-                     const std::string& text) {
-    return {{"id", id}, {"content", text}, {"from", from}, {"to", to}};
+protocol::ThreadEntry replyItem(const std::string& id, const protocol::Person& from,
+                                const protocol::Person& to, const std::string& text) {
+    return {.id = id, .content = text, .from = from, .to = to};
 }
 
 struct Told : BBSDetailDelegate {
@@ -63,34 +61,30 @@ class Detail : public ForumScreens {
     Detail() {
         server.serveBytes("/p0.png", png(1000, 500), "image/png");
         server.serveBytes("/p1.png", png(200, 100), "image/png");
-        article = {{"artId", "2"},
-                   {"uId", "3"},
-                   {"uName", "螺纹王师傅"},
-                   {"uIcon", ""},
-                   {"artTitle", "两张图"},
-                   {"artOriginText", "先看图片0再看图片1完"},
-                   {"artPicOccupy", R"(["图片0","图片1"])"},
-                   {"artPicURL",
-                    core::Json({{"图片0", server.url("/p0.png")}, {"图片1", server.url("/p1.png")}})
-                        .dump()},
-                   {"artViewCount", "12"},
-                   {"artIsFocused", false},
-                   {"alreadyStarred", false},
-                   {"artStarCount", "5"},
-                   {"artCommentCount", "2"},
-                   {"artCreateTime", "2020-01-01 08:00:00"},
-                   {"artIsu", {{{"isuName", "螺纹车削"}}, {{"isuName", "宏程序"}}}}};
+        const protocol::Post post{.artId = "2",
+                                  .uId = "3",
+                                  .uName = "螺纹王师傅",
+                                  .artTitle = "两张图",
+                                  .artPicURL = core::Json({{"图片0", server.url("/p0.png")},
+                                                           {"图片1", server.url("/p1.png")}})
+                                                   .dump(),
+                                  .artViewCount = "12",
+                                  .artStarCount = "5",
+                                  .artCommentCount = "2",
+                                  .artCreateTime = "2020-01-01 08:00:00",
+                                  .artIsu = {{.isuName = "螺纹车削"}, {.isuName = "宏程序"}}};
+        article = {post, "先看图片0再看图片1完", R"(["图片0","图片1"])"};
         groups = {{comment("10", li, "先查轴承"), replyItem("11", wang, li, "轴承换过了"),
                    replyItem("12", li, wang, "那查齿轮")},
                   {comment("20", me, "我的评论", 0)}};
     }
 
-    core::Json detailReply() const {
-        return ok({{"artComReply", {{"article", article}, {"commentReply", groups}}}});
+    protocol::article::Detail detailReply() const {
+        return {.artComReply = {.article = article, .commentReply = groups}};
     }
 
     std::shared_ptr<ExchangeHomeDetailViewController> open(bool focus = false) {
-        reply(kArticlePhp, 7, detailReply());
+        server.answer<protocol::article::kDetail>(detailReply());
         auto detail = ui::make<ExchangeHomeDetailViewController>();
         detail->setBbsID("2");
         detail->setTitlePrefix("两张图");
@@ -118,11 +112,11 @@ class Detail : public ForumScreens {
         });
     }
 
-    core::Json article;
-    const core::Json li = person("2", "数控小李");
-    const core::Json wang = person("3", "螺纹王师傅");
-    const core::Json me = person("7", "老王");
-    core::Json groups;
+    protocol::PostDetail article;
+    const protocol::Person li = person("2", "数控小李");
+    const protocol::Person wang = person("3", "螺纹王师傅");
+    const protocol::Person me = person("7", "老王");
+    std::vector<protocol::Thread> groups;
     std::shared_ptr<Told> told = std::make_shared<Told>();
     std::shared_ptr<BasisNavigationController> navigation;
 };
@@ -163,7 +157,7 @@ TEST_F(Detail, ThePostShowsWithItsPicturesInPlaceAndItsComments) {
 }
 
 TEST_F(Detail, APictureThatDoesNotComeLeavesThePlainText) {
-    article["artPicURL"] =
+    article.artPicURL =
         core::Json({{"图片0", server.url("/p0.png")}, {"图片1", server.url("/missing.png")}})
             .dump();
     auto detail = open();
@@ -180,8 +174,8 @@ TEST_F(Detail, APictureThatDoesNotComeLeavesThePlainText) {
 }
 
 TEST_F(Detail, APostWithoutPicturesShowsItsTextAtOnce) {
-    article["artPicURL"] = "{}";
-    article["artOriginText"] = "没有图片0的帖子";
+    article.artPicURL = "{}";
+    article.artOriginText = "没有图片0的帖子";
     auto detail = open();
     const auto& view = *detail->detailCell()->bbsDescTextView();
     EXPECT_FALSE(view.attributedText());
@@ -189,15 +183,14 @@ TEST_F(Detail, APostWithoutPicturesShowsItsTextAtOnce) {
 }
 
 TEST_F(Detail, TheHeaderCountsTheLoadedGroups) {
-    std::vector<core::Json> ten;
+    std::vector<protocol::Thread> ten;
     for (int i = 0; i < 10; ++i) {
-        ten.push_back(
-            core::Json::array({comment(std::to_string(100 + i), li, "第" + std::to_string(i))}));
+        ten.push_back({comment(std::to_string(100 + i), li, "第" + std::to_string(i))});
     }
     groups = ten;
-    article["artCommentCount"] = "99";
+    article.artCommentCount = "99";
     auto detail = open();
-    reply(kArticlePhp, 7, ok({{"artComReply", {{"commentReply", ten}}}}));
+    server.answer<protocol::article::kDetail>({.artComReply = {.commentReply = ten}});
     svc::refreshFooter(*detail->bbsDetailTable())->beginRefreshing();
     ASSERT_TRUE(waitForSent(kArticlePhp, 7, 2));
     EXPECT_EQ(sent(kArticlePhp, 7).back().field("offset"), "1");
@@ -213,7 +206,7 @@ TEST_F(Detail, ACommentIsClearedOnlyOnceAcceptedAndSendWaitsForTheReply) {
     EXPECT_TRUE(driver.tap("确定"));
     EXPECT_TRUE(sent(kArticlePhp, 5).empty());
 
-    reply(kArticlePhp, 5, FakeReply::json(refused()).held());
+    server.setReply<protocol::article::kComment>(FakeReply::json(refused()).held());
     detail->commentTF()->setText("先查轴承");
     EXPECT_TRUE(driver.tap("发送"));
     ASSERT_TRUE(server.waitForHeld(1));
@@ -241,7 +234,7 @@ TEST_F(Detail, ACommentIsClearedOnlyOnceAcceptedAndSendWaitsForTheReply) {
         ASSERT_TRUE(waitForSent(kArticlePhp, 7, 1 + pulls));
     }
     EXPECT_EQ(detail->requestPageCount(), 2u);
-    reply(kArticlePhp, 5, ok());
+    server.answer<protocol::article::kComment>();
     EXPECT_TRUE(driver.tap("发送"));
     ASSERT_TRUE(waitForSent(kArticlePhp, 7, 4));
     EXPECT_EQ(sent(kArticlePhp, 5).size(), 2u);
@@ -255,14 +248,14 @@ TEST_F(Detail, AnOlderFirstPageThatComesLastDoesNotHideANewComment) {
     showComments(*detail);
     // A pull-down whose reply (the list as it was) is slow, then a comment accepted meanwhile
     // and its reload, answered at once with the comment in.
-    reply(kArticlePhp, 7, FakeReply::json(detailReply()).held());
+    server.answer<protocol::article::kDetail>(detailReply(), kHeld);
     detail->bbsDetailTable()->setContentOffset({0, 0});
     svc::refreshHeader(*detail->bbsDetailTable())->beginRefreshing();
     ASSERT_TRUE(runUntil([&] { return server.heldCount() == 1; }));
-    groups.insert(groups.begin(), core::Json::array({comment("30", me, "斜进法试过了")}));
-    article["artCommentCount"] = "3";
-    reply(kArticlePhp, 7, detailReply());
-    reply(kArticlePhp, 5, ok());
+    groups.insert(groups.begin(), {comment("30", me, "斜进法试过了")});
+    article.artCommentCount = "3";
+    server.answer<protocol::article::kDetail>(detailReply());
+    server.answer<protocol::article::kComment>();
     detail->commentTF()->setText("斜进法试过了");
     EXPECT_TRUE(driver.tap("发送"));
     ASSERT_TRUE(waitForSent(kArticlePhp, 7, 3));
@@ -289,7 +282,7 @@ TEST_F(Detail, AReplyLineTurnsTheBarIntoAReplyToThatLine) {
     EXPECT_EQ(detail->commentFormid(), "f3");
     EXPECT_EQ(detail->commentuid(), "3");
 
-    reply(kArticlePhp, 6, FakeReply::json(ok()).held());
+    server.answer<protocol::article::kReply>({}, kHeld);
     EXPECT_TRUE(driver.type("换个齿轮试试"));
     EXPECT_TRUE(driver.tap("发送"));
     ASSERT_TRUE(server.waitForHeld(1));
@@ -310,7 +303,7 @@ TEST_F(Detail, AReplyLineTurnsTheBarIntoAReplyToThatLine) {
     EXPECT_EQ(detail->commentTF()->text(), "");
 
     // Tapped, then the keyboard dismissed: the send is a new comment.
-    reply(kArticlePhp, 5, ok());
+    server.answer<protocol::article::kComment>();
     EXPECT_TRUE(driver.tap("先查轴承"));
     EXPECT_EQ(detail->commentid(), "10");
     detail->view()->endEditing(true);
@@ -339,13 +332,13 @@ TEST_F(Detail, AReplyThatDidNotGoIsSentAgainAsTheSameReply) {
 
     // Refused, it stays a reply too; accepted, the field empties and the bar rests.
     EXPECT_TRUE(driver.execute("network wifi"));
-    reply(kArticlePhp, 6, FakeReply::json(refused()));
+    server.setReply<protocol::article::kReply>(FakeReply::json(refused()));
     EXPECT_TRUE(driver.tap("发送"));
     ASSERT_TRUE(waitForSent(kArticlePhp, 6, 1));
     EXPECT_THAT(alertTitles(), ElementsAre("请求参数不正确"));
     EXPECT_TRUE(driver.tap("确定"));
     EXPECT_EQ(detail->commentType(), CommentType::Reply);
-    reply(kArticlePhp, 6, ok());
+    server.answer<protocol::article::kReply>();
     EXPECT_TRUE(driver.tap("发送"));
     ASSERT_TRUE(waitForSent(kArticlePhp, 6, 2));
     settle();
@@ -376,7 +369,7 @@ TEST_F(Detail, ACommentPastItsLimitIsToldAndNotSent) {
     auto detail = open();
     showComments(*detail);
     EXPECT_TRUE(driver.tap("先查轴承"));
-    reply(kArticlePhp, 6, ok());
+    server.answer<protocol::article::kReply>();
     detail->commentTF()->setText(std::string(499, 'a') + "\U0001F527\U0001F527");
     EXPECT_TRUE(driver.tap("发送"));
     EXPECT_THAT(alertTitles(), ElementsAre("评论500字以内!"));
@@ -393,8 +386,8 @@ TEST_F(Detail, ACommentPastItsLimitIsToldAndNotSent) {
 
 TEST_F(Detail, StarAndFollowTellTheListItCameFrom) {
     auto detail = open();
-    reply(kArticlePhp, 8, ok());
-    reply(kArticlePhp, 11, ok());
+    server.answer<protocol::article::kStarPost>();
+    server.answer<protocol::article::kFollowPost>();
     int centre = 0;
     auto token = core::NotificationCenter::defaultCenter().addObserver(
         "requestUserCenterData", [&](const core::Notification&) { ++centre; });
@@ -414,7 +407,7 @@ TEST_F(Detail, StarAndFollowTellTheListItCameFrom) {
 }
 
 TEST_F(Detail, FollowingOnesOwnPostSendsNothing) {
-    article["uId"] = "7";
+    article.uId = "7";
     auto detail = open();
     EXPECT_TRUE(driver.tap("关注帖子"));
     settle();
@@ -423,7 +416,7 @@ TEST_F(Detail, FollowingOnesOwnPostSendsNothing) {
 
 TEST_F(Detail, AReportIsSentAndSaysSoOnlyWhenAccepted) {
     auto detail = open();
-    reply(kArticlePhp, 30, refused());
+    server.setReply<protocol::article::kReport>(FakeReply::json(refused()));
     EXPECT_TRUE(driver.tap("shareiMG"));
     EXPECT_TRUE(onScreen("举报")) << screenText();
     const auto reported = driver.tap("举报");
@@ -435,7 +428,7 @@ TEST_F(Detail, AReportIsSentAndSaysSoOnlyWhenAccepted) {
     EXPECT_THAT(alertTitles(), ElementsAre("请求参数不正确"));
     EXPECT_TRUE(driver.tap("确定"));
 
-    reply(kArticlePhp, 30, ok());
+    server.answer<protocol::article::kReport>();
     EXPECT_TRUE(driver.tap("shareiMG"));
     EXPECT_TRUE(driver.tap("举报"));
     ASSERT_TRUE(waitForSent(kArticlePhp, 30, 2));
@@ -445,7 +438,7 @@ TEST_F(Detail, AReportIsSentAndSaysSoOnlyWhenAccepted) {
 TEST_F(Detail, TheSheetOpensAboveTheKeyboardAndLeavesTheFocus) {
     auto detail = open(true);
     ASSERT_TRUE(detail->commentTF()->isFirstResponder());
-    reply(kArticlePhp, 30, ok());
+    server.answer<protocol::article::kReport>();
     EXPECT_TRUE(driver.tap("shareiMG"));
     const auto reported = driver.tap("举报");
     ASSERT_TRUE(reported) << reported.message << "\n" << screenText();

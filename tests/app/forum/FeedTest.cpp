@@ -21,23 +21,20 @@ namespace {
 
 using testing::ElementsAre;
 
-core::Json page(std::vector<core::Json> posts) {
-    return ok({{"articles", std::move(posts)}});
-}
-
 // The "机械圈" root in a navigation stack, on the fake server.
 class Feed : public ForumScreens {
   protected:
     Feed() {
         server.serveBytes("/page.html", "<html><head><title>安全规程</title></head></html>",
                           "text/html");
-        reply(kManagePhp, 3,
-              ok({{"scrollImg",
-                   {{{"siUrl", "http://127.0.0.1:9/b.png"},
-                     {"siWWWUrl", server.url("/page.html")},
-                     {"siTitle", "安全规程"}}}}}));
-        reply(kArticlePhp, 10, page({postEntry("1", "第一帖"), postEntry("2", "第二帖")}));
-        reply(kArticlePhp, 12, page({postEntry("5", "关注的帖", 1, "4", true)}));
+        server.answer<protocol::manage::kBanner>(
+            {.scrollImg = {{.siUrl = "http://127.0.0.1:9/b.png",
+                            .siWWWUrl = server.url("/page.html"),
+                            .siTitle = "安全规程"}}});
+        server.answer<protocol::article::kRecommended>(
+            postPage({postEntry("1", "第一帖"), postEntry("2", "第二帖")}));
+        server.answer<protocol::article::kFollowed>(
+            postPage({postEntry("5", "关注的帖", 1, "4", true)}));
     }
 
     std::shared_ptr<ExchangeRecommendViewController> open() {
@@ -83,7 +80,7 @@ TEST_F(Feed, TheListAsksForItsBannerAndFirstPageAndShowsThem) {
 
 TEST_F(Feed, PagesCountOnEvenWhenTheyComeBackEmptyAndAPullDownStartsAgain) {
     auto root = open();
-    reply(kArticlePhp, 10, page({}));
+    server.answer<protocol::article::kRecommended>();
     for (int i = 1; i <= 3; ++i) {
         pullUp(*root->BBSTable());
         ASSERT_TRUE(waitForSent(kArticlePhp, 10, 1 + i));
@@ -92,7 +89,7 @@ TEST_F(Feed, PagesCountOnEvenWhenTheyComeBackEmptyAndAPullDownStartsAgain) {
     EXPECT_EQ(root->requestPageCount(), 3u);
     EXPECT_THAT(titles(root->tableDataArray()), ElementsAre("第一帖", "第二帖"));
 
-    reply(kArticlePhp, 10, page({postEntry("3", "新帖")}));
+    server.answer<protocol::article::kRecommended>(postPage({postEntry("3", "新帖")}));
     pullDown(*root->BBSTable());
     ASSERT_TRUE(waitForSent(kArticlePhp, 10, 5));
     EXPECT_EQ(sent(kArticlePhp, 10).back().field("offset"), "0");
@@ -100,7 +97,7 @@ TEST_F(Feed, PagesCountOnEvenWhenTheyComeBackEmptyAndAPullDownStartsAgain) {
     EXPECT_THAT(titles(root->tableDataArray()), ElementsAre("新帖"));
 
     // A failed page leaves the list, and the counter where it was moved.
-    reply(kArticlePhp, 10, refused());
+    server.setReply<protocol::article::kRecommended>(FakeReply::json(refused()));
     pullUp(*root->BBSTable());
     ASSERT_TRUE(waitForSent(kArticlePhp, 10, 6));
     EXPECT_EQ(root->requestPageCount(), 1u);
@@ -109,13 +106,13 @@ TEST_F(Feed, PagesCountOnEvenWhenTheyComeBackEmptyAndAPullDownStartsAgain) {
 }
 
 TEST_F(Feed, EachSwipeUpAtTheEndAsksForOnePage) {
-    std::vector<core::Json> posts;
+    std::vector<protocol::Post> posts;
     for (int i = 1; i <= 8; ++i) {
         posts.push_back(postEntry(std::to_string(i), "帖" + std::to_string(i)));
     }
-    reply(kArticlePhp, 10, page(posts));
+    server.answer<protocol::article::kRecommended>(postPage(posts));
     auto root = open();
-    reply(kArticlePhp, 10, page({}));
+    server.answer<protocol::article::kRecommended>();
     // Swipes until the list's end shows: from then on each one is one pull-up.
     for (int i = 0; i < 10 && sent(kArticlePhp, 10).size() == 1; ++i) {
         ASSERT_TRUE(driver.swipe(driver::SwipeDirection::Up));
@@ -136,7 +133,7 @@ TEST_F(Feed, EachSwipeUpAtTheEndAsksForOnePage) {
 
 TEST_F(Feed, AStarTogglesTheRowAndItsCount) {
     auto root = open();
-    reply(kArticlePhp, 8, ok());
+    server.answer<protocol::article::kStarPost>();
     EXPECT_TRUE(driver.tap("点赞"));
     ASSERT_TRUE(waitForSent(kArticlePhp, 8, 1));
     const auto star = sent(kArticlePhp, 8).at(0);
@@ -154,11 +151,12 @@ TEST_F(Feed, AStarTogglesTheRowAndItsCount) {
 
 TEST_F(Feed, ARepliedToggleFindsItsPostByIdOrNothing) {
     auto root = open();
-    reply(kArticlePhp, 8, FakeReply::json(ok()).held());
+    server.answer<protocol::article::kStarPost>({}, kHeld);
     EXPECT_TRUE(driver.tap("点赞", 2));  // the second post
     ASSERT_TRUE(server.waitForHeld(1));
     // Meanwhile the list is replaced: the second post moved to the top, then went.
-    reply(kArticlePhp, 10, page({postEntry("2", "第二帖"), postEntry("1", "第一帖")}));
+    server.answer<protocol::article::kRecommended>(
+        postPage({postEntry("2", "第二帖"), postEntry("1", "第一帖")}));
     pullDown(*root->BBSTable());
     ASSERT_TRUE(waitForSent(kArticlePhp, 10, 2));
     server.releaseHeld();
@@ -166,10 +164,10 @@ TEST_F(Feed, ARepliedToggleFindsItsPostByIdOrNothing) {
     EXPECT_TRUE(root->tableDataArray()[0]->alreadyStarred);  // post 2, wherever it stands
     EXPECT_FALSE(root->tableDataArray()[1]->alreadyStarred);
 
-    reply(kArticlePhp, 8, FakeReply::json(ok()).held());
+    server.answer<protocol::article::kStarPost>({}, kHeld);
     EXPECT_TRUE(driver.tap("点赞"));
     ASSERT_TRUE(server.waitForHeld(1));
-    reply(kArticlePhp, 10, page({postEntry("9", "别的帖")}));
+    server.answer<protocol::article::kRecommended>(postPage({postEntry("9", "别的帖")}));
     pullDown(*root->BBSTable());
     ASSERT_TRUE(waitForSent(kArticlePhp, 10, 3));
     server.releaseHeld();
@@ -179,9 +177,10 @@ TEST_F(Feed, ARepliedToggleFindsItsPostByIdOrNothing) {
 }
 
 TEST_F(Feed, FollowingOnesOwnPostSendsNothingAndAnotherTellsTheCentre) {
-    reply(kArticlePhp, 10, page({postEntry("1", "自己的帖", 5, "7"), postEntry("2", "别人的帖")}));
+    server.answer<protocol::article::kRecommended>(
+        postPage({postEntry("1", "自己的帖", 5, "7"), postEntry("2", "别人的帖")}));
     auto root = open();
-    reply(kArticlePhp, 11, ok());
+    server.answer<protocol::article::kFollowPost>();
     int centre = 0;
     auto token = core::NotificationCenter::defaultCenter().addObserver(
         ExchangeRecommendViewController::kRequestUserCenterData,
@@ -244,7 +243,7 @@ TEST_F(Feed, UnfollowingInTheFollowedListTakesThePostOff) {
     auto followed = ui::make<ExchangeConcernViewController>();
     show(ui::make<BasisNavigationController>(followed));
     ASSERT_TRUE(waitForSent(kArticlePhp, 12, 1));
-    reply(kArticlePhp, 11, ok());
+    server.answer<protocol::article::kFollowPost>();
     int centre = 0;
     auto token = core::NotificationCenter::defaultCenter().addObserver(
         ExchangeRecommendViewController::kRequestUserCenterData,
@@ -257,7 +256,8 @@ TEST_F(Feed, UnfollowingInTheFollowedListTakesThePostOff) {
 }
 
 TEST_F(Feed, RowsOpenThePostAndTheBannerItsPage) {
-    reply(kArticlePhp, 7, ok({{"artComReply", {{"article", postEntry("2", "第二帖")}}}}));
+    server.answer<protocol::article::kDetail>(
+        {.artComReply = {.article = protocol::PostDetail{postEntry("2", "第二帖")}}});
     auto root = open();
     EXPECT_TRUE(driver.tap("第二帖"));
     auto detail = std::dynamic_pointer_cast<ExchangeHomeDetailViewController>(
@@ -302,8 +302,8 @@ TEST_F(Feed, AThumbnailOpensThePagerOnItsPicture) {
     for (int i = 0; i < 5; ++i) {
         map["图片" + std::to_string(i)] = server.url("/" + std::to_string(i) + ".png");
     }
-    pictures["artPicURL"] = map.dump();
-    reply(kArticlePhp, 10, page({pictures}));
+    pictures.artPicURL = map.dump();
+    server.answer<protocol::article::kRecommended>(postPage({pictures}));
     auto root = open();
     auto cell = std::dynamic_pointer_cast<UserSubjectTableCell>(
         root->BBSTable()->cellForRowAtIndexPath({0, 0}));

@@ -18,18 +18,16 @@
 namespace forum_test {
 
 using testing_support::FakeReply;
+using testing_support::kHeld;
 using testing_support::RecordedRequest;
 
 inline const std::string kArticlePhp = "/tornivoApp/api/Article.php";
 inline const std::string kIssuePhp = "/tornivoApp/api/Issue.php";
 inline const std::string kManagePhp = "/tornivoApp/api/Manage.php";
 
-inline core::Json ok(core::Json data = core::Json::object()) {
-    return {{"code", 200}, {"msg", "OK"}, {"data", std::move(data)}};
-}
 // A person as a comment names them: id, name, no avatar, and the id they comment from.
-inline core::Json person(const std::string& id, const std::string& name) {
-    return {{"uId", id}, {"uName", name}, {"uIcon", ""}, {"fromId", "f" + id}};
+inline protocol::Person person(const std::string& id, const std::string& name) {
+    return {.uId = id, .uName = name, .fromId = "f" + id};
 }
 
 inline core::Json refused() {
@@ -37,35 +35,29 @@ inline core::Json refused() {
 }
 
 // A post of a list reply as the server sends it.
-inline core::Json postEntry(const std::string& id, const std::string& title, int stars = 5,
-                            const std::string& author = "3", bool focused = false) {
-    return {{"artId", id},
-            {"uId", author},
-            {"uName", "螺纹王师傅"},
-            {"uIcon", ""},
-            {"artTitle", title},
-            {"artPicURL", "{}"},
-            {"artSummary", "摘要"},
-            {"artViewCount", "9"},
-            {"artIsFocused", focused},
-            {"alreadyStarred", false},
-            {"artStarCount", std::to_string(stars)},
-            {"artCommentCount", "2"},
-            {"artCreateTime", "2020-01-01 08:00:00"},
-            {"artIsu", core::Json::array()}};
+inline protocol::Post postEntry(const std::string& id, const std::string& title, int stars = 5,
+                                const std::string& author = "3", bool focused = false) {
+    return {.artId = id,
+            .uId = author,
+            .uName = "螺纹王师傅",
+            .artTitle = title,
+            .artPicURL = "{}",
+            .artSummary = "摘要",
+            .artViewCount = "9",
+            .artIsFocused = focused,
+            .artStarCount = std::to_string(stars),
+            .artCommentCount = "2",
+            .artCreateTime = "2020-01-01 08:00:00"};
+}
+// A page of a post list.
+inline protocol::article::Posts postPage(std::vector<protocol::Post> posts) {
+    return {.articles = std::move(posts)};
 }
 
 // The app's screens on the fake server, the signed-in user "7" and a driver.
 class ForumScreens : public shell_test::ShellScreens {
   protected:
     ForumScreens() { core::Settings::shared().set("server", server.baseUrl()); }
-
-    void reply(const std::string& path, int type, const core::Json& body) {
-        server.setReply(path, std::to_string(type), FakeReply::json(body));
-    }
-    void reply(const std::string& path, int type, FakeReply answer) {
-        server.setReply(path, std::to_string(type), std::move(answer));
-    }
 
     // The requests that came to `path` with that "type", in order.
     std::vector<RecordedRequest> sent(const std::string& path, int type) const {

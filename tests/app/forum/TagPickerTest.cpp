@@ -19,11 +19,10 @@ struct Chosen : NewBBSSelectTagsDelegate {
     }
 };
 
-const core::Json kIssues = {{"issues",
-                             {{{"isuId", 2}, {"isuName", "数控车床"}},
-                              {{"isuId", "6"}, {"isuName", "宏程序"}},
-                              {{"isuId", 7}, {"isuName", "螺纹车削"}},
-                              {{"isuId", 9}, {"isuName", "蜗杆加工"}}}}};
+const protocol::issue::Tags kIssues = {.issues = {{.isuId = 2, .isuName = "数控车床"},
+                                                  {.isuId = 6, .isuName = "宏程序"},
+                                                  {.isuId = 7, .isuName = "螺纹车削"},
+                                                  {.isuId = 9, .isuName = "蜗杆加工"}}};
 
 class TagPicker : public ForumScreens {
   protected:
@@ -62,7 +61,7 @@ TEST(TagLayout, RowsWrapAtTheScreenWidthLessThirty) {
 }
 
 TEST_F(TagPicker, AsksForTheCategoriesAndMarksThoseChosenBefore) {
-    reply(kIssuePhp, 1, ok(kIssues));
+    server.answer<protocol::issue::kTags>(kIssues);
     auto picker = open({"宏程序", "蜗杆加工"});
     const auto request = sent(kIssuePhp, 1).at(0);
     EXPECT_EQ(request.field("type"), "1");
@@ -88,7 +87,7 @@ TEST_F(TagPicker, AsksForTheCategoriesAndMarksThoseChosenBefore) {
 }
 
 TEST_F(TagPicker, AtMostTwoAreConfirmedInTheOrderChosen) {
-    reply(kIssuePhp, 1, ok(kIssues));
+    server.answer<protocol::issue::kTags>(kIssues);
     auto picker = open();
     const auto tapped = driver.tap("螺纹车削");
     EXPECT_TRUE(tapped) << tapped.message << "\n" << screenText();
@@ -108,7 +107,7 @@ TEST_F(TagPicker, AtMostTwoAreConfirmedInTheOrderChosen) {
 }
 
 TEST_F(TagPicker, ARefusedListLeavesTheAreaEmptyAndConfirmingReturnsNothing) {
-    reply(kIssuePhp, 1, refused());
+    server.setReply<protocol::issue::kTags>(FakeReply::json(refused()));
     auto picker = open({"宏程序"});
     EXPECT_THAT(alertTitles(), ElementsAre("请求参数不正确"));
     EXPECT_FALSE(button(*picker, 6));

@@ -66,9 +66,7 @@ class Viewer : public MachiningScreens {
         harness.runFor(1);
     }
     void replyWithLink(const std::string& link) {
-        server.setReply(
-            kUserPhp, "16",
-            FakeReply::json({{"code", 200}, {"msg", "OK"}, {"data", {{"shareURL", link}}}}));
+        server.answer<protocol::user::kShareProgram>({.shareURL = link});
     }
     static const svc::Share::ShareRecord& lastShare() {
         return svc::Share::shared().shares().back();
@@ -263,7 +261,7 @@ TEST_F(Viewer, AFailedShareShowsWhyAndNoPanel) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply.body);
-        server.setReply(kUserPhp, "16", FakeReply(c.reply));
+        server.setReply<protocol::user::kShareProgram>(FakeReply(c.reply));
         share();
         EXPECT_FALSE(svc::PopupPresenter::shared().isShowing());
         EXPECT_EQ(alertTitle(), c.alert);

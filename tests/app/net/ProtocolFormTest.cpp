@@ -13,7 +13,6 @@
 #include "support/Harness.h"
 #include "support/RequestLayerTesting.h"
 
-using testing_support::FakeReply;
 using testing_support::FakeServer;
 
 namespace {
@@ -38,9 +37,8 @@ class ProtocolFormTest : public testing_support::HarnessTest {
 };
 
 TEST_F(ProtocolFormTest, AnOperationSendsItsTypeAndTheSameBytesAsItsScriptByHand) {
-    for (const std::string path : {"/tornivoApp/api/User.php", "/tornivoApp/api/Article.php"}) {
-        server.setReply(path, FakeReply::json({{"code", 200}}));
-    }
+    server.answerAll(protocol::kUserScript);
+    server.answerAll(protocol::kArticleScript);
     const struct {
         const protocol::Operation& operation;
         core::Json fields;
@@ -77,7 +75,7 @@ TEST_F(ProtocolFormTest, AnOperationSendsItsTypeAndTheSameBytesAsItsScriptByHand
 }
 
 TEST_F(ProtocolFormTest, AnUploadSendsItsTypeAndTheSameFieldsAsItsScriptByHand) {
-    server.setReply("/tornivoApp/api/User.php", FakeReply::json({{"code", 200}}));
+    server.answerAll(protocol::kUserScript);
     const auto send = [&](bool typed) {
         return received([&](bool& done) {
             core::Json fields = {{"uId", "7"}};

@@ -33,6 +33,8 @@ namespace {
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
+// The replies here are envelopes written by hand, whatever an operation's record says: the layer
+// under the typed requests posts forms to scripts by name and hands on whatever object comes.
 const std::string kUserPhp = "/tornivoApp/api/User.php";
 const std::string kArticlePhp = "/tornivoApp/api/Article.php";
 

@@ -18,34 +18,23 @@ using ::testing::Not;
 using ::testing::Pair;
 using ::testing::UnorderedElementsAre;
 
-core::Json entry(const std::string& id, const std::string& fromId, const std::string& uid,
-                 const std::string& name, const std::string& content,
-                 const std::string& to = std::string()) {
-    core::Json item = {
-        {"id", id},
-        {"time", "2020-01-01 00:00:00"},
-        {"content", content},
-        {"from", {{"uId", uid}, {"uName", name}, {"uIcon", ""}, {"fromId", fromId}}}};
-    if (!to.empty()) {
-        item["to"] = {{"uName", to}};
-    }
-    return item;
+protocol::ThreadEntry entry(const std::string& id, const std::string& fromId,
+                            const std::string& uid, const std::string& name,
+                            const std::string& content, const std::string& to = std::string()) {
+    return {.id = id,
+            .time = "2020-01-01 00:00:00",
+            .content = content,
+            .from = {.uId = uid, .uName = name, .fromId = fromId},
+            .to = {.uName = to}};
 }
 
 // A comment with two replies, and one without.
-const core::Json kCommentGroups = core::Json::array({
-    core::Json::array({entry("31", "31", "4", "学徒小陈", "进刀量是多少?"),
-                       entry("31", "32", "2", "数控小李", "粗车2毫米", "学徒小陈"),
-                       entry("31", "33", "1", "老车工", "讲得清楚", "数控小李")}),
-    core::Json::array({entry("35", "35", "3", "车间张工", "退刀路线有用")}),
-});
-
-// A group as the screens receive it from the reply.
-protocol::Thread thread(const core::Json& group) {
-    protocol::Thread read;
-    protocol::readInto(group, read);
-    return read;
-}
+const std::vector<protocol::Thread> kCommentGroups = {
+    {entry("31", "31", "4", "学徒小陈", "进刀量是多少?"),
+     entry("31", "32", "2", "数控小李", "粗车2毫米", "学徒小陈"),
+     entry("31", "33", "1", "老车工", "讲得清楚", "数控小李")},
+    {entry("35", "35", "3", "车间张工", "退刀路线有用")},
+};
 
 double height16(const std::string& text) {
     return ui::TextLayout::measure(text, ui::Font::system(16), 375 - 30).height;
@@ -67,15 +56,14 @@ class CommentCell : public testing_support::HarnessTest {
 };
 
 TEST_F(CommentCell, RowsMeasureTheirCommentAndReplyLinesAtTheScreensWidth) {
-    EXPECT_DOUBLE_EQ(CommentTableCell::calcCellHeight(thread(kCommentGroups[1])),
+    EXPECT_DOUBLE_EQ(CommentTableCell::calcCellHeight(kCommentGroups[1]),
                      height16("退刀路线有用") + 83);
-    EXPECT_DOUBLE_EQ(CommentTableCell::calcCellHeight(thread(kCommentGroups[0])),
+    EXPECT_DOUBLE_EQ(CommentTableCell::calcCellHeight(kCommentGroups[0]),
                      height16("进刀量是多少?") + 61 + 15 +
                          height14("数控小李 回复 学徒小陈:粗车2毫米") + 4 +
                          height14("老车工 回复 数控小李:讲得清楚") + 4 + 7);
     // A long comment wraps onto more lines and the row grows with it.
-    EXPECT_GT(CommentTableCell::calcCellHeight(
-                  thread(core::Json::array({entry("1", "1", "1", "甲", std::string(200, 'x'))}))),
+    EXPECT_GT(CommentTableCell::calcCellHeight({entry("1", "1", "1", "甲", std::string(200, 'x'))}),
               height16("x") + 83);
 }
 
@@ -83,7 +71,7 @@ TEST_F(CommentCell, ATapOnALineHandsItsValuesOnAndAReusedRowKeepsOnlyItsNewLines
     auto cell = ui::make<CommentTableCell>();
     auto picks = std::make_shared<Picks>();
     cell->setDelegate(picks);
-    cell->parseData(thread(kCommentGroups[0]));
+    cell->parseData(kCommentGroups[0]);
     ASSERT_EQ(cell->tapAreas().size(), 3u);
     ASSERT_EQ(cell->replyLabels().size(), 2u);
     EXPECT_EQ(cell->replyLabels()[1]->text(), "老车工 回复 数控小李:讲得清楚");
@@ -105,7 +93,7 @@ TEST_F(CommentCell, ATapOnALineHandsItsValuesOnAndAReusedRowKeepsOnlyItsNewLines
     EXPECT_EQ(picks->picked[1], (std::vector<std::string>{"31", "4", "31", "学徒小陈"}));
 
     // Filled again with a group without replies: one tap area, no reply lines, in the view too.
-    cell->parseData(thread(kCommentGroups[1]));
+    cell->parseData(kCommentGroups[1]);
     EXPECT_EQ(cell->tapAreas().size(), 1u);
     EXPECT_TRUE(cell->replyLabels().empty());
     size_t areasInView = 0;
@@ -124,13 +112,12 @@ TEST_F(CommentCell, ATapOnALineHandsItsValuesOnAndAReusedRowKeepsOnlyItsNewLines
 class Comments : public VideoScreens {
   protected:
     Comments() {
-        answer("Video.php", 9,
-               {{"videoDetail",
-                 {{"vId", "12"}, {"uId", "2"}, {"vTitle", "车外圆"}, {"commentCount", "3"}}}});
-        answer("Video.php", 6, {{"issuesVideo", core::Json::array()}});
-        answer("Video.php", 12, {{"commentAndReply", kCommentGroups}});
-        answerWhole("Video.php", 10, {{"code", 200}});
-        answerWhole("Video.php", 11, {{"code", 200}});
+        server().answer<protocol::video::kDetail>(
+            {.videoDetail = {.vId = "12", .uId = "2", .vTitle = "车外圆", .commentCount = "3"}});
+        server().answer<protocol::video::kCategory>();
+        server().answer<protocol::video::kComments>({.commentAndReply = kCommentGroups});
+        server().answer<protocol::video::kComment>();
+        server().answer<protocol::video::kReply>();
     }
     std::shared_ptr<PlayerVideoViewController> openPanel() {
         tabs = showVideoTab();
@@ -225,7 +212,7 @@ TEST_F(Comments, EmptyAndOverlongTextsAreRefusedAndStayInTheField) {
 }
 
 TEST_F(Comments, ARefusedCommentKeepsItsTextAndTheFirstCommentShowsAfterTheReload) {
-    answer("Video.php", 12, {{"commentAndReply", core::Json::array()}});
+    server().answer<protocol::video::kComments>();
     tabs = showVideoTab();
     auto screen = ui::make<PlayerVideoViewController>();
     screen->setVideoID("12");
@@ -235,16 +222,16 @@ TEST_F(Comments, ARefusedCommentKeepsItsTextAndTheFirstCommentShowsAfterTheReloa
     ASSERT_TRUE(person.tap("评论(3)"));
     EXPECT_THAT(person.screen(), Not(HasSubstr("row")));
 
-    answerWhole("Video.php", 10, {{"code", 500}, {"msg", "FAIL"}});
+    server().setReply<protocol::video::kComment>(
+        testing_support::FakeReply::json({{"code", 500}, {"msg", "FAIL"}}));
     ASSERT_TRUE(send("第一条"));
     EXPECT_TRUE(person.expect("alert \"请求参数不正确\""));
     ASSERT_TRUE(person.tap("确定"));
     EXPECT_TRUE(person.expect("field #401 \"第一条\""));
 
-    answerWhole("Video.php", 10, {{"code", 200}});
-    answer("Video.php", 12,
-           {{"commentAndReply",
-             core::Json::array({core::Json::array({entry("50", "50", "7", "老王", "第一条")})})}});
+    server().answer<protocol::video::kComment>();
+    server().answer<protocol::video::kComments>(
+        {.commentAndReply = {{entry("50", "50", "7", "老王", "第一条")}}});
     ASSERT_TRUE(person.tap("发送"));
     EXPECT_TRUE(person.expect("row \"老王\" "));
     EXPECT_TRUE(person.expect("field #401 placeholder \"说点儿啥吧...\""));
@@ -279,13 +266,12 @@ TEST_F(Comments, AllCommentsOpenOnAScreenOfTheirOwnWhereTapsDoNothing) {
     server().serveBytes("/v/12.mp4",
                         media_testing::demoMovieBytes({.width = 64, .height = 48, .seconds = 4}),
                         "video/mp4");
-    answer("Video.php", 9,
-           {{"videoDetail",
-             {{"vId", "12"},
-              {"uId", "2"},
-              {"vTitle", "车外圆"},
-              {"commentCount", "3"},
-              {"vURL", videoTabServer.url("/v/12.mp4")}}}});
+    server().answer<protocol::video::kDetail>(
+        {.videoDetail = {.vId = "12",
+                         .uId = "2",
+                         .vTitle = "车外圆",
+                         .vURL = videoTabServer.url("/v/12.mp4"),
+                         .commentCount = "3"}});
     auto screen = openPanel();
     ASSERT_TRUE(person.expect("player #300 \"画面\" playing"));
     ASSERT_TRUE(person.tap("全部评论"));

@@ -27,13 +27,11 @@ using ::testing::UnorderedElementsAre;
 
 const media::DemoMovieSpec kMovie{.width = 64, .height = 48, .seconds = 20, .frameRate = 5};
 
-core::Json related(int count) {
-    core::Json list = core::Json::array();
+protocol::video::Category related(int count) {
+    protocol::video::Category list;
     for (int i = 0; i < count; ++i) {
-        list.push_back({{"vId", std::to_string(40 + i)},
-                        {"vCover", ""},
-                        {"vTitle", "相关" + std::to_string(i)},
-                        {"uName", "甲"}});
+        list.issuesVideo.push_back(
+            {.vId = std::to_string(40 + i), .vTitle = "相关" + std::to_string(i), .uName = "甲"});
     }
     return list;
 }
@@ -42,28 +40,25 @@ class Detail : public VideoScreens {
   protected:
     Detail() {
         server().serveBytes("/v/12.mp4", media_testing::demoMovieBytes(kMovie), "video/mp4");
-        answer("Video.php", 9, {{"videoDetail", detail()}});
-        answer("Video.php", 6, {{"issuesVideo", related(2)}});
-        answer("Video.php", 12, {{"commentAndReply", core::Json::array()}});
+        server().answer<protocol::video::kDetail>({.videoDetail = detail()});
+        server().answer<protocol::video::kCategory>(related(2));
+        server().answer<protocol::video::kComments>();
     }
 
-    core::Json detail(const std::string& id = "12") const {
-        return {{"vId", id},
-                {"uId", "2"},
-                {"uName", "数控小李"},
-                {"uIcon", ""},
-                {"vTitle", "车外圆" + id},
-                {"isuName", "数控车床"},
-                {"vDescribe", "粗车精车"},
-                {"vCover", "cover.png"},
-                {"vURL", videoTabServer.url("/v/" + id + ".mp4")},
-                {"vSize", "1000"},
-                {"vDuration", "00:20"},
-                {"alreadyCollect", false},
-                {"alreadyFollow", false},
-                {"commentCount", "5"},
-                {"followCount", "12"},
-                {"vCreateTime", "2020-01-01 00:00:00"}};
+    protocol::video::VideoDetail detail(const std::string& id = "12") const {
+        return {.vId = id,
+                .uId = "2",
+                .uName = "数控小李",
+                .vTitle = "车外圆" + id,
+                .isuName = "数控车床",
+                .vDescribe = "粗车精车",
+                .vCover = "cover.png",
+                .vURL = videoTabServer.url("/v/" + id + ".mp4"),
+                .vSize = "1000",
+                .vDuration = "00:20",
+                .commentCount = "5",
+                .followCount = "12",
+                .vCreateTime = "2020-01-01 00:00:00"};
     }
 
     // The detail screen of video 12 of category "3", pushed on the video tab.
@@ -117,12 +112,9 @@ TEST_F(Detail, LoadsTheVideoItsRelatedVideosAndCommentsAndFillsTheHeader) {
 TEST_F(Detail, AtMostFourRelatedVideosAndAHeaderFilledWhicheverReplyComesFirst) {
     const std::pair<int, int> cases[] = {{6, 4}, {4, 4}, {1, 1}, {0, 0}};
     for (const auto& [given, shown] : cases) {
-        answer("Video.php", 6, {{"issuesVideo", related(given)}});
+        server().answer<protocol::video::kCategory>(related(given));
         // The detail comes after the related videos: the header is filled all the same.
-        server().setReply(
-            path("Video.php"), "9",
-            testing_support::FakeReply::json({{"code", 200}, {"data", {{"videoDetail", detail()}}}})
-                .delayed(0.2));
+        server().answer<protocol::video::kDetail>({.videoDetail = detail()}, {.delaySeconds = 0.2});
         auto screen = open();
         ASSERT_TRUE(waitForSent("Video.php", 6, sent("Video.php", 6).size()));
         settle();
@@ -175,8 +167,8 @@ TEST_F(Detail, TheStatusLineSaysWhatThePlayerDoes) {
 
 TEST_F(Detail, NobodySubscribesToThemselves) {
     auto own = detail();
-    own["uId"] = "7";
-    answer("Video.php", 9, {{"videoDetail", own}});
+    own.uId = "7";
+    server().answer<protocol::video::kDetail>({.videoDetail = own});
     open();
     const auto tapped = person.tap("订阅");
     ASSERT_TRUE(tapped) << tapped.message << "\n" << person.screen();
@@ -191,7 +183,7 @@ TEST_F(Detail, SubscribingCountsUpWithAConfirmationAndUnsubscribingDownWithout) 
     auto token = core::NotificationCenter::defaultCenter().addObserver(
         PlayerVideoViewController::kRequestUserCenterData,
         [&](const core::Notification&) { ++told; });
-    answerWhole("Video.php", 7, {{"code", 200}});
+    server().answer<protocol::video::kToggleSubscription>();
     ASSERT_TRUE(person.tap("订阅"));
     EXPECT_TRUE(person.expect("popup\n  label \"已添加订阅!\""));
     EXPECT_TRUE(person.expect("label \"13粉丝\"\nbutton \"已订阅\" [selected]"));
@@ -208,7 +200,8 @@ TEST_F(Detail, SubscribingCountsUpWithAConfirmationAndUnsubscribingDownWithout) 
     EXPECT_EQ(screen->model()->followCount, "12");
 
     // A refused toggle leaves the button.
-    answerWhole("Video.php", 7, {{"code", 500}, {"msg", "FAIL"}});
+    server().setReply<protocol::video::kToggleSubscription>(
+        testing_support::FakeReply::json({{"code", 500}, {"msg", "FAIL"}}));
     ASSERT_TRUE(person.tap("订阅"));
     EXPECT_TRUE(person.expect("alert \"请求参数不正确\""));
     EXPECT_FALSE(screen->headerView()->addConcernBtn()->isSelected());
@@ -217,8 +210,8 @@ TEST_F(Detail, SubscribingCountsUpWithAConfirmationAndUnsubscribingDownWithout) 
 
 TEST_F(Detail, AFavouriteTogglesAtOnceAndARefusedToggleIsUndone) {
     auto screen = open();
-    answerWhole("Video.php", 8, {{"code", 200}});
-    answerWhole("Video.php", 15, {{"code", 200}});
+    server().answer<protocol::video::kAddFavourite>();
+    server().answer<protocol::video::kRemoveFavourites>();
     ASSERT_TRUE(person.tap("收藏"));
     EXPECT_TRUE(screen->headerView()->starBtn()->isSelected());
     ASSERT_TRUE(waitForSent("Video.php", 8));
@@ -233,7 +226,8 @@ TEST_F(Detail, AFavouriteTogglesAtOnceAndARefusedToggleIsUndone) {
     settle();
     EXPECT_FALSE(screen->headerView()->starBtn()->isSelected());
 
-    answerWhole("Video.php", 8, {{"code", 500}, {"msg", "FAIL"}});
+    server().setReply<protocol::video::kAddFavourite>(
+        testing_support::FakeReply::json({{"code", 500}, {"msg", "FAIL"}}));
     ASSERT_TRUE(person.tap("收藏"));
     EXPECT_TRUE(person.expect("alert \"请求参数不正确\""));
     EXPECT_FALSE(screen->headerView()->starBtn()->isSelected()) << "put back";
@@ -278,8 +272,8 @@ TEST_F(Detail, ARelatedVideoReplacesTheVideoAndClearsWhatTheLastOneLeft) {
     screen->headerView()->downLoadVideoBtn()->setSelected(true);
     screen->headerView()->downLoadVideoBtn()->setEnabled(false);
     auto next = detail("40");
-    next["commentCount"] = "0";
-    answer("Video.php", 9, {{"videoDetail", next}});
+    next.commentCount = "0";
+    server().answer<protocol::video::kDetail>({.videoDetail = next});
     server().serveBytes("/v/40.mp4", media_testing::demoMovieBytes(kMovie), "video/mp4");
     ASSERT_TRUE(person.tap("相关0"));
     EXPECT_TRUE(person.expect("label \"车外圆40\""));
@@ -400,11 +394,12 @@ TEST_F(Detail, AnEmptyPlayerStillLeavesByItsBackButton) {
                                                   ? net::NetworkStatus::NotReachable
                                                   : net::NetworkStatus::ReachableViaWiFi);
         if (c.detail == Reply::Refused) {
-            answerWhole("Video.php", 9, {{"code", 500}, {"data", core::Json::object()}});
+            server().setReply<protocol::video::kDetail>(
+                testing_support::FakeReply::json({{"code", 500}, {"data", core::Json::object()}}));
         } else if (c.detail == Reply::UnloadableMovie) {
-            core::Json broken = detail();
-            broken["vURL"] = videoTabServer.url("/v/missing.mp4");
-            answer("Video.php", 9, {{"videoDetail", broken}});
+            auto broken = detail();
+            broken.vURL = videoTabServer.url("/v/missing.mp4");
+            server().answer<protocol::video::kDetail>({.videoDetail = broken});
         }
         auto screen = ui::make<PlayerVideoViewController>();
         screen->setVideoID("12");

@@ -24,11 +24,12 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 class VideoScreens : public shell_test::ShellScreens {
   protected:
     VideoScreens() {
-        // Every list loads as it shows: an empty answer unless a test sets one.
+        // Every list loads as it shows: an empty answer unless a test sets one; the centre is
+        // the signed-in user's.
         for (const char* script : {"Video.php", "User.php"}) {
-            videoTabServer.setReply(
-                path(script), testing_support::FakeReply::json({{"code", 200}, {"data", {}}}));
+            videoTabServer.answerAll(script);
         }
+        videoTabServer.answer<protocol::user::kCentreRecord>(shell_test::signedInCentre());
         core::Settings::shared().set("server", videoTabServer.baseUrl());
         DownloadManager::sharedInstance().reset();
     }
@@ -37,15 +38,6 @@ class VideoScreens : public shell_test::ShellScreens {
     testing_support::FakeServer& server() { return videoTabServer; }
     static std::string path(const std::string& script) { return "/tornivoApp/api/" + script; }
 
-    // The answer to SCRIPT type TYPE: {"code": 200, "data": DATA}, or a whole reply.
-    void answer(const std::string& script, int type, core::Json data) {
-        server().setReply(path(script), std::to_string(type),
-                          testing_support::FakeReply::json({{"code", 200}, {"data", data}}));
-    }
-    void answerWhole(const std::string& script, int type, core::Json reply) {
-        server().setReply(path(script), std::to_string(type),
-                          testing_support::FakeReply::json(std::move(reply)));
-    }
     // The requests of SCRIPT type TYPE so far, oldest first.
     std::vector<testing_support::RecordedRequest> sent(const std::string& script, int type) const {
         return videoTabServer.requests([&](const testing_support::RecordedRequest& request) {

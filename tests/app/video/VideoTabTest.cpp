@@ -20,25 +20,27 @@ using ::testing::Not;
 using ::testing::Pair;
 using ::testing::UnorderedElementsAre;
 
-core::Json item(const std::string& id, const std::string& title, const std::string& uploader) {
-    return {{"vId", id}, {"vCover", ""}, {"vTitle", title}, {"uName", uploader}};
+protocol::VideoItem item(const std::string& id, const std::string& title,
+                         const std::string& uploader) {
+    return {.vId = id, .vTitle = title, .uName = uploader};
 }
 
-// Two categories, one without videos; the second's id comes as text.
-const core::Json kSkillGroups = core::Json::array({
-    {{"issue", {{"isuId", 3}, {"isuName", "数控车床"}}},
-     {"video",
-      {item("11", "车外圆", "数控小李"), item("12", "车端面", "车间张工"),
-       item("13", "开机回零", "老车工")}}},
-    {{"issue", {{"isuId", "5"}, {"isuName", "宏程序"}}}, {"video", core::Json::array()}},
-    {{"issue", {{"isuId", 7}, {"isuName", "螺纹车削"}}},
-     {"video", {item("21", "分刀车螺纹", "王")}}},
-});
+// Three categories, one without videos.
+const std::vector<protocol::video::CategoryGroup> kSkillGroups = {
+    {.issue = {.isuId = 3, .isuName = "数控车床"},
+     .video = {item("11", "车外圆", "数控小李"), item("12", "车端面", "车间张工"),
+               item("13", "开机回零", "老车工")}},
+    {.issue = {.isuId = 5, .isuName = "宏程序"}},
+    {.issue = {.isuId = 7, .isuName = "螺纹车削"}, .video = {item("21", "分刀车螺纹", "王")}},
+};
 
 class VideoTab : public VideoScreens {
   protected:
     std::shared_ptr<SkillRecommendViewController> showRecommended() {
-        answer("Video.php", 5, {{"videoList", kSkillGroups}});
+        // The second category's id comes as text, as a server may send it.
+        auto reply = protocol::okReply(protocol::video::Recommended{.videoList = kSkillGroups});
+        reply["data"]["videoList"][1]["issue"]["isuId"] = "5";
+        server().setReply<protocol::video::kRecommended>(testing_support::FakeReply::json(reply));
         tabs = showVideoTab();
         auto tab = root<SkillRecommendViewController>(*tabs, BasisTabBarController::kSkillTab);
         EXPECT_TRUE(person.expect("item \"车外圆\" \"数控小李\""));
@@ -83,7 +85,7 @@ TEST_F(VideoTab, TheRecommendedGridHasASectionPerCategoryUnderItsHeader) {
     EXPECT_EQ(grid.numberOfItemsInSection(1), 0) << "an empty category shows its header alone";
 
     // A pull-down asks again and the reply replaces the grid.
-    answer("Video.php", 5, {{"videoList", core::Json::array({kSkillGroups[2]})}});
+    server().answer<protocol::video::kRecommended>({.videoList = {kSkillGroups[2]}});
     svc::refreshHeader(grid)->beginRefreshing();
     harness.runFor(1);
     ASSERT_TRUE(waitForSent("Video.php", 5, 2));
@@ -93,7 +95,8 @@ TEST_F(VideoTab, TheRecommendedGridHasASectionPerCategoryUnderItsHeader) {
 
 TEST_F(VideoTab, AFailedLoadKeepsTheGridAndSaysWhy) {
     auto tab = showRecommended();
-    answerWhole("Video.php", 5, {{"code", 500}, {"msg", "FAIL"}});
+    server().setReply<protocol::video::kRecommended>(
+        testing_support::FakeReply::json({{"code", 500}, {"msg", "FAIL"}}));
     svc::refreshHeader(*tab->containerCollectionView())->beginRefreshing();
     harness.runFor(1);
     EXPECT_TRUE(person.expect("alert \"请求参数不正确\""));
@@ -132,7 +135,7 @@ TEST_F(VideoTab, AHeadersButtonOpensTheCategoryWhoseIdMayComeAsText) {
 
 TEST_F(VideoTab, TheCategoryScreenPagesForwardAndStartsOverOnAPullDown) {
     showRecommended();
-    answer("Video.php", 6, {{"issuesVideo", {item("31", "第一页", "甲")}}});
+    server().answer<protocol::video::kCategory>({.issuesVideo = {item("31", "第一页", "甲")}});
     ASSERT_TRUE(person.tap("更多", 1));
     auto more = std::dynamic_pointer_cast<MoreVideoViewController>(top());
     ASSERT_TRUE(more);
@@ -148,10 +151,10 @@ TEST_F(VideoTab, TheCategoryScreenPagesForwardAndStartsOverOnAPullDown) {
         svc::refreshFooter(grid)->beginRefreshing();
         harness.runFor(1);
     };
-    answer("Video.php", 6, {{"issuesVideo", {item("32", "第二页", "乙")}}});
+    server().answer<protocol::video::kCategory>({.issuesVideo = {item("32", "第二页", "乙")}});
     pullUp();
     EXPECT_TRUE(person.expect("item \"第一页\" \"甲\"\nitem \"第二页\" \"乙\""));
-    answer("Video.php", 6, {{"issuesVideo", core::Json::array()}});
+    server().answer<protocol::video::kCategory>();
     pullUp();
     ASSERT_TRUE(waitForSent("Video.php", 6, 3));
     settle();
@@ -167,7 +170,7 @@ TEST_F(VideoTab, TheCategoryScreenPagesForwardAndStartsOverOnAPullDown) {
     EXPECT_THAT(page(3), Contains(Pair("offset", "4"))) << "page 3 failed without being sent";
     EXPECT_EQ(more->pageCount(), 4);
 
-    answer("Video.php", 6, {{"issuesVideo", {item("33", "重新第一页", "丙")}}});
+    server().answer<protocol::video::kCategory>({.issuesVideo = {item("33", "重新第一页", "丙")}});
     svc::refreshHeader(grid)->beginRefreshing();
     harness.runFor(1);
     EXPECT_TRUE(person.expect("item \"重新第一页\" \"丙\""));
@@ -181,23 +184,20 @@ TEST_F(VideoTab, TheCategoryScreenPagesForwardAndStartsOverOnAPullDown) {
     EXPECT_EQ(detail->videoID(), "33");
 }
 
-const core::Json kUploaders = core::Json::array({
-    {{"uId", "2"},
-     {"uIcon", ""},
-     {"uName", "数控小李"},
-     {"latest",
-      {{"vId", "11"},
-       {"vIsuId", 3},
-       {"vTitle", "车外圆"},
-       {"vCover", ""},
-       {"vCreateTime", "2020-01-01 08:00:00"},
-       {"vComCount", 4}}}},
-    {{"uId", "9"}, {"uIcon", ""}, {"uName", "没有视频的人"}},
-});
+const protocol::user::Uploaders kUploaders = {
+    .videoUserFollowList = {
+        {.uId = "2",
+         .uName = "数控小李",
+         .latest = protocol::user::LatestVideo{.vId = "11",
+                                               .vIsuId = 3,
+                                               .vTitle = "车外圆",
+                                               .vCreateTime = "2020-01-01 08:00:00",
+                                               .vComCount = "4"}},
+        {.uId = "9", .uName = "没有视频的人"}}};
 
 TEST_F(VideoTab, TheSubscribedPageListsUploadersWithTheirLatestVideo) {
     auto tab = showRecommended();
-    answer("User.php", 11, {{"videoUserFollowList", kUploaders}});
+    server().answer<protocol::user::kSubscribedUploaders>(kUploaders);
     ASSERT_TRUE(person.tap("订阅"));
     EXPECT_TRUE(person.expect("item \"数控小李\""));
     EXPECT_THAT(person.screen(), HasSubstr("年前\" <commentIcon> \"4\""));
@@ -223,7 +223,7 @@ TEST_F(VideoTab, TheSubscribedPageListsUploadersWithTheirLatestVideo) {
 
 TEST_F(VideoTab, ASubscribedPageOfNobodyIsEmptyWithoutAMessageAndPagesOn) {
     showRecommended();
-    answer("User.php", 11, {{"videoUserFollowList", core::Json::array()}});
+    server().answer<protocol::user::kSubscribedUploaders>();
     ASSERT_TRUE(person.tap("订阅"));
     ASSERT_TRUE(waitForSent("User.php", 11));
     settle();
@@ -239,7 +239,7 @@ TEST_F(VideoTab, ASubscribedPageOfNobodyIsEmptyWithoutAMessageAndPagesOn) {
 
 TEST_F(VideoTab, EveryTapOfTheSwitchLaysAFreshPageAndLetsTheCoveredOneGo) {
     auto tab = showRecommended();
-    answer("User.php", 11, {{"videoUserFollowList", kUploaders}});
+    server().answer<protocol::user::kSubscribedUploaders>(kUploaders);
     ASSERT_TRUE(person.tap("订阅"));
     std::weak_ptr<ui::ViewController> first = tab->switchedPage();
     ASSERT_TRUE(person.tap("推荐"));

@@ -33,14 +33,9 @@ class CategoryPicker : public video_test::VideoScreens {
         return picker;
     }
     void answerCategories() {
-        server().setReply(
-            path("Issue.php"), "1",
-            testing_support::FakeReply::json({{"code", 200},
-                                              {"data",
-                                               {{"issues",
-                                                 {{{"isuId", 1}, {"isuName", "数控车床"}},
-                                                  {{"isuId", "2"}, {"isuName", "宏程序"}},
-                                                  {{"isuId", 3}, {"isuName", "螺纹车削"}}}}}}}));
+        server().answer<protocol::issue::kTags>({.issues = {{.isuId = 1, .isuName = "数控车床"},
+                                                            {.isuId = 2, .isuName = "宏程序"},
+                                                            {.isuId = 3, .isuName = "螺纹车削"}}});
     }
     std::vector<std::shared_ptr<ui::Button>> tags(const SelectVideoSkillViewController& picker) {
         std::vector<std::shared_ptr<ui::Button>> buttons;
@@ -100,8 +95,8 @@ TEST_F(CategoryPicker, OneTagIsChosenAndDoneReportsItAndGoesBack) {
 }
 
 TEST_F(CategoryPicker, ARefusedRequestLeavesNoTagsAndDoneReportsNothingChosen) {
-    server().setReply(path("Issue.php"), "1",
-                      testing_support::FakeReply::json({{"code", 500}, {"msg", "FAIL"}}));
+    server().setReply<protocol::issue::kTags>(
+        testing_support::FakeReply::json({{"code", 500}, {"msg", "FAIL"}}));
     auto picker = open();
     EXPECT_TRUE(person.expect("alert \"请求参数不正确\""));
     ASSERT_TRUE(person.tap("确定"));

@@ -74,8 +74,7 @@ class UploadForm : public video_test::VideoScreens {
     std::shared_ptr<UserFillInVideoMessageViewController> uploadHeld(
         const std::filesystem::path& movie) {
         auto form = present(movie);
-        server().setReply(path("Video.php"), "1",
-                          testing_support::FakeReply::json({{"code", 200}}).held());
+        server().answer<protocol::video::kUpload>({}, testing_support::kHeld);
         fillIn(*form);
         EXPECT_TRUE(person.tap("上传"));
         EXPECT_TRUE(server().waitForHeld(1));
@@ -197,9 +196,7 @@ TEST_F(UploadForm, TheSendIsOneMultipartPostWithItsFieldsInOrderThenVideoAndCove
     const auto movie = pickedMovie();
     auto form = present(movie);
     // Held until the request is checked: the button stays off while the upload is under way.
-    server().setReply(
-        path("Video.php"), "1",
-        testing_support::FakeReply::json({{"code", 200}, {"data", core::Json::object()}}).held());
+    server().answer<protocol::video::kUpload>({}, testing_support::kHeld);
     fillIn(*form);
     std::weak_ptr<UserFillInVideoMessageViewController> gone = form;
     ASSERT_TRUE(person.tap("上传"));
@@ -265,7 +262,7 @@ TEST_F(UploadForm, OnlyCode200ClosesTheFormAndEveryOtherEndKeepsItAndSaysWhy) {
         SCOPED_TRACE(c.name);
         const auto movie = pickedMovie();
         auto form = present(movie);
-        server().setReply(path("Video.php"), "1", std::move(c.reply));
+        server().setReply<protocol::video::kUpload>(std::move(c.reply));
         fillIn(*form);
         const auto cover = form->videoFirstVideoImage()->image();
         const size_t before = uploads().size();
@@ -284,7 +281,7 @@ TEST_F(UploadForm, OnlyCode200ClosesTheFormAndEveryOtherEndKeepsItAndSaysWhy) {
         EXPECT_TRUE(std::filesystem::exists(movie)) << "kept for another try";
 
         // Sent again as it was.
-        answer("Video.php", 1, {});
+        server().answer<protocol::video::kUpload>();
         ASSERT_TRUE(person.tap("上传"));
         EXPECT_TRUE(person.expect("alert \"上传完成\""));
         ASSERT_EQ(uploads().size(), before + 2);
@@ -300,7 +297,7 @@ TEST_F(UploadForm, OnlyCode200ClosesTheFormAndEveryOtherEndKeepsItAndSaysWhy) {
 TEST_F(UploadForm, ASendBeforeTheExportEndsWaitsForIt) {
     auto form = present(pickedMovie(), false);
     ASSERT_EQ(form->exportState(), UserFillInVideoMessageViewController::ExportState::Exporting);
-    answer("Video.php", 1, {});
+    server().answer<protocol::video::kUpload>();
     form->videoTitleTF()->setText("车外圆");
     form->videoDescTextView()->setText("一刀到底");
     form->selectSkill(std::string("数控车床"), 4);
@@ -369,7 +366,7 @@ TEST_F(UploadForm, AMovieOutsideTheAppsFoldersIsNeverRemoved) {
     const auto movie = elsewhere.path() / "mine.mp4";
     writeFile(movie, media_testing::demoMovieBytes(kUploadMovie));
     auto form = present(movie);
-    answer("Video.php", 1, {});
+    server().answer<protocol::video::kUpload>();
     fillIn(*form);
     ASSERT_TRUE(person.tap("上传"));
     EXPECT_TRUE(person.expect("alert \"上传完成\""));
@@ -416,7 +413,7 @@ TEST_F(UploadForm, LeavingTheFormRemovesThePickedMovieAndASendNotYetUnderWay) {
 
     const auto second = pickedMovie();
     auto form = present(second, false);
-    answer("Video.php", 1, {});
+    server().answer<protocol::video::kUpload>();
     form->videoTitleTF()->setText("车外圆");
     form->videoDescTextView()->setText("一刀到底");
     form->selectSkill(std::string("数控车床"), 4);
@@ -447,8 +444,8 @@ TEST_F(UploadForm, AFormLeftDuringItsUploadKeepsItsWorkWhenTheServerDidNotTakeIt
 
     const auto refused = pickedMovie();
     const std::string movieBytes = *core::readFile(refused);
-    server().setReply(path("Video.php"), "1",
-                      testing_support::FakeReply::json({{"code", 500}, {"msg", "FAIL"}}).held());
+    server().setReply<protocol::video::kUpload>(
+        testing_support::FakeReply::json({{"code", 500}, {"msg", "FAIL"}}).held());
     form = present(refused);
     fillIn(*form);
     const auto cover = form->videoFirstVideoImage()->image();
@@ -483,7 +480,7 @@ TEST_F(UploadForm, AFormLeftDuringItsUploadKeepsItsWorkWhenTheServerDidNotTakeIt
     ASSERT_TRUE(shown && cover);
     EXPECT_EQ(shown->pixelWidth(), cover->pixelWidth());
     EXPECT_EQ(shown->pixelAt(10, 10), cover->pixelAt(10, 10));
-    answer("Video.php", 1, {});
+    server().answer<protocol::video::kUpload>();
     ASSERT_TRUE(person.tap("上传"));
     EXPECT_TRUE(person.expect("alert \"上传完成\""));
     EXPECT_EQ(uploads().back().fields, uploads()[1].fields);
@@ -497,7 +494,8 @@ TEST_F(UploadForm, AForcedSignOutKeepsTheFormsWorkAsTheUsersDraft) {
     const auto movie = pickedMovie();
     auto form = present(movie);
     fillIn(*form);
-    answerWhole("Video.php", 1, {{"code", 501}, {"msg", "SIGNED IN ELSEWHERE"}});
+    server().setReply<protocol::video::kUpload>(
+        testing_support::FakeReply::json({{"code", 501}, {"msg", "SIGNED IN ELSEWHERE"}}));
     ASSERT_TRUE(person.tap("上传"));
     EXPECT_TRUE(person.expect("alert \"你的账号在别处登录,你已经被迫下线\""));
     EXPECT_FALSE(UserInfo::shareInstance().checkLogin());

@@ -19,11 +19,14 @@ using testing::UnorderedElementsAre;
 
 const media::DemoMovieSpec kUserMovie{.width = 96, .height = 64, .seconds = 2.0, .frameRate = 10};
 
-core::Json video(const std::string& id, const std::string& title) {
-    return {{"vId", id},          {"vTitle", title},
-            {"vCover", ""},       {"vIsuId", "3"},
-            {"vURL", "/v/1.mp4"}, {"vSize", "12.345"},
-            {"vDuration", "0"},   {"vCreateTime", "2027-01-15 08:00:00"}};
+protocol::video::UserVideo video(const std::string& id, const std::string& title) {
+    return {.vId = id,
+            .vTitle = title,
+            .vIsuId = "3",
+            .vURL = "/v/1.mp4",
+            .vSize = "12.345",
+            .vDuration = "0",
+            .vCreateTime = "2027-01-15 08:00:00"};
 }
 
 class UserVideos : public video_test::VideoScreens {
@@ -39,8 +42,8 @@ class UserVideos : public video_test::VideoScreens {
         settle();
         return screen;
     }
-    void answerList(std::vector<core::Json> videos) {
-        answer("Video.php", 3, {{"userVideo", videos}});
+    void answerList(std::vector<protocol::video::UserVideo> videos) {
+        server().answer<protocol::video::kUserVideos>({.userVideo = std::move(videos)});
     }
     std::vector<std::string> ids(const UserUploadVideoViewController& screen) const {
         std::vector<std::string> shown;
@@ -99,8 +102,7 @@ TEST_F(UserVideos, AnotherUsersListIsReadOnlyAndNamesThatUser) {
 TEST_F(UserVideos, ADeleteRemovesTheVideoItNamedWhereverItsRowIsWhenTheServerAgrees) {
     answerList({video("21", "甲"), video("22", "乙"), video("23", "丙")});
     auto screen = open();
-    server().setReply(path("Video.php"), "2",
-                      testing_support::FakeReply::json({{"code", 200}}).held());
+    server().answer<protocol::video::kDeleteUploads>({}, testing_support::kHeld);
     ASSERT_TRUE(screen->uploadTable()->showDeleteConfirmation(ui::IndexPath::forRow(1, 0)));
     ASSERT_TRUE(person.tap("删除"));
     ASSERT_TRUE(server().waitForHeld(1));
@@ -119,8 +121,8 @@ TEST_F(UserVideos, ADeleteRemovesTheVideoItNamedWhereverItsRowIsWhenTheServerAgr
     EXPECT_EQ(screen->uploadTable()->numberOfRowsInSection(0), 3);
 
     // A refused delete keeps the row.
-    server().setReply(path("Video.php"), "2",
-                      testing_support::FakeReply::json({{"code", 500}, {"msg", "FAIL"}}));
+    server().setReply<protocol::video::kDeleteUploads>(
+        testing_support::FakeReply::json({{"code", 500}, {"msg", "FAIL"}}));
     ASSERT_TRUE(screen->uploadTable()->showDeleteConfirmation(ui::IndexPath::forRow(0, 0)));
     ASSERT_TRUE(person.tap("删除"));
     EXPECT_TRUE(person.expect("alert \"请求参数不正确\""));
