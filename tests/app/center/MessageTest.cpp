@@ -438,6 +438,8 @@ TEST_F(Messages, AReplyPastItsTabsBoundIsToldAndKeptUnsent) {
         {"机械圈", kArticlePhp, 6, "artComRContent", times("车", 501), times("车", 499) + "🔩",
          "评论500字以内!"},
     };
+    server.answer<protocol::video::kReply>();
+    server.answer<protocol::article::kReply>();
     for (const auto& c : cases) {
         ASSERT_TRUE(driver.tap(c.tab));
         auto& table = std::string(c.tab) == "技术流" ? *screen->videoTable() : *screen->bbsTable();
@@ -451,7 +453,6 @@ TEST_F(Messages, AReplyPastItsTabsBoundIsToldAndKeptUnsent) {
         EXPECT_TRUE(sent(c.script, c.type).empty()) << c.tab;
         EXPECT_EQ(screen->commentTF()->text(), c.over) << c.tab;
 
-        reply(c.script, c.type, ok());
         ASSERT_TRUE(driver.fill(MessageViewController::kReplyFieldTag, c.within));
         ASSERT_TRUE(driver.tap("评论"));
         ASSERT_TRUE(waitForSent(c.script, c.type, 1)) << c.tab;
