@@ -15,9 +15,6 @@ constexpr long long kArcFixedLines = 6;
 // More passes than this in one start cannot fit the line budget.
 constexpr long long kMaxPassesPerStart = (kMaxProgramLines - kArcFixedLines) / 4;
 
-// A length, step or count that must be above zero. A field too large for single precision reads
-// as infinity; it fails too, since it would make a loop endless or put "inf" into the program.
-
 // Fields 101 to 113.
 struct ArcForm {
     double major;       // d

@@ -28,8 +28,6 @@ EnvelopingWormForm readEnvelopingWormForm(const FieldTexts& texts) {
     return {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]};
 }
 
-// A value that must be above zero; a field read as infinity fails it too.
-
 Refusal check(const EnvelopingWormForm& f) {
     if (notPositive(f.envelope)) {
         return "包络角度错误!";

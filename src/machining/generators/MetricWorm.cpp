@@ -30,8 +30,6 @@ double rootWidth(const MetricWormForm& f) {
     return 0.697 * f.m;
 }
 
-// A value that must be above zero; a field read as infinity fails it too.
-
 Refusal check(const MetricWormForm& f) {
     if (notPositive(f.m)) {
         return "模数数据错误!";

@@ -13,10 +13,6 @@ namespace machining {
 
 namespace {
 
-// A length, width, step or count that must be above zero. A field too large for single precision
-// reads as infinity; it fails too, since it would make a loop endless (no start step, no last
-// depth or offset) or put "inf" into the program.
-
 // The outer page: fields 101 to 112.
 struct OuterForm {
     double major;        // d

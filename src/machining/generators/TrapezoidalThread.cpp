@@ -131,8 +131,6 @@ bool fitsLimit(long long fixed, long long perPass, Walk&& walk) {
     });
 }
 
-// A length, count or step that must be above zero; a field read as infinity fails it too.
-
 // The checks shared by the inner G-code program and both macro programs. Neither checks the
 // start and end Z: an infinite one is refused by name.
 Refusal checkMacroStyle(const ThreadForm& in, const TrapezoidProfile& p, const FieldTexts& texts,

@@ -29,8 +29,6 @@ VariablePitchForm readVariablePitchForm(const FieldTexts& texts, Side side) {
     return {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10]};
 }
 
-// A value that must be above zero; a field read as infinity fails it too.
-
 Refusal check(const VariablePitchForm& f, Side side) {
     const bool outer = side == Side::outer;
     if (notPositive(f.d)) {
