@@ -91,33 +91,13 @@ double infeedLead(double smallestPitch) {
     }
 }
 
-constexpr long long kLinesPerLevel = 10;
-
-// How many levels there are, counting no further than past `limit` (a radius so large that the
-// step no longer changes it never reaches the root arc and stops there too).
-long long countLevels(const EnvelopingWormForm& f, long long limit) {
-    long long levels = 1;
-    for (double r = nextRadius(f.tipR, f); r != f.rootR && levels <= limit; r = nextRadius(r, f)) {
-        ++levels;
-    }
-    return levels;
-}
-
 }  // namespace
 
-Refusal generateEnvelopingWorm(const FieldTexts& fields, ProgramSink& out) {
+Refusal generateEnvelopingWorm(const FieldTexts& fields, FramedProgram& program) {
     const EnvelopingWormForm f = readEnvelopingWormForm(fields);
     if (Refusal refusal = check(f)) {
         return refusal;
     }
-    const long long levelLimit = (kMaxProgramLines - 3) / kLinesPerLevel;
-    if (countLevels(f, levelLimit) > levelLimit) {
-        return std::string(kProgramTooLongMessage);
-    }
-
-    ProgramWriter w(out);
-    w.line("T0707");
-    w.line("S300 M3");
 
     const double tanProfile = std::tan(f.profile * kRadiansPerDegree);
     const double halfPitchAngle = (360 / f.teeth) / 2 * kRadiansPerDegree;
@@ -125,38 +105,39 @@ Refusal generateEnvelopingWorm(const FieldTexts& fields, ProgramSink& out) {
     const double firstPitch = 2 * nextRadius(f.tipR, f) * std::sin(halfPitchAngle);
     const double lastPitch = 2 * f.rootR * std::sin(halfPitchAngle);
     const double infeed = infeedLead(std::min(firstPitch, lastPitch));
-    // One flank: from 20 outside the point at angle theta on the circle of radius r about
-    // (X 2a, Z c), a threading infeed, then the clockwise arc to the mirror point.
-    auto flank = [&](double r, double theta, double pitch, bool firstOfLevel) {
-        const double sine = r * std::sin(theta * kRadiansPerDegree);
-        const double cosine = r * std::cos(theta * kRadiansPerDegree);
-        w << (firstOfLevel ? "G0 G99 Z" : "G0 Z") << f.centreZ + sine;
-        w.endLine();
-        w << "X" << 2 * f.centres - 2 * cosine + 20;
-        w.endLine();
-        (w << "G32 U-20. F" << infeed << " ").startAngle(360);
-        w.endLine();
-        // K is the centre's Z less the start's: -r sin(theta), negative for a positive angle.
-        // Written signed, so a flank beyond the middle (negative angle) gives a valid word.
-        w << "G2 Z" << f.centreZ - sine << " I" << cosine << " K" << -sine << " F" << pitch;
-        w.endLine();
-        w << "G0 X" << 2 * f.centres - 2 * cosine + 40;
-        w.endLine();
-    };
+    return program.write([&](ProgramWriter& w) {
+        // One flank: from 20 outside the point at angle theta on the circle of radius r about
+        // (X 2a, Z c), a threading infeed, then the clockwise arc to the mirror point.
+        auto flank = [&](double r, double theta, double pitch, bool firstOfLevel) {
+            const double sine = r * std::sin(theta * kRadiansPerDegree);
+            const double cosine = r * std::cos(theta * kRadiansPerDegree);
+            w << (firstOfLevel ? "G0 G99 Z" : "G0 Z") << f.centreZ + sine;
+            w.endLine();
+            w << "X" << 2 * f.centres - 2 * cosine + 20;
+            w.endLine();
+            (w << "G32 U-20. F" << infeed << " ").startAngle(360);
+            w.endLine();
+            // K is the centre's Z less the start's: -r sin(theta), negative for a positive angle.
+            // Written signed, so a flank beyond the middle (negative angle) gives a valid word.
+            w << "G2 Z" << f.centreZ - sine << " I" << cosine << " K" << -sine << " F" << pitch;
+            w.endLine();
+            w << "G0 X" << 2 * f.centres - 2 * cosine + 40;
+            w.endLine();
+        };
 
-    double r = f.tipR;
-    double rem = f.rootR - f.tipR;
-    do {
-        r = nextRadius(r, f);
-        rem = std::max(rem - f.depth, 0.0);
-        const double beta =
-            std::atan(((f.width - f.tool) / 2 + rem * tanProfile) / r) * kDegreesPerRadian;
-        const double pitch = 2 * r * std::sin(halfPitchAngle);
-        flank(r, f.envelope / 2 + beta, pitch, true);
-        flank(r, f.envelope / 2 - beta, pitch, false);
-    } while (r != f.rootR);
-    w.line("M30");
-    return std::nullopt;
+        // A step too small to move the radius never reaches the root arc: the line limit ends it.
+        double r = f.tipR;
+        double rem = f.rootR - f.tipR;
+        do {
+            r = nextRadius(r, f);
+            rem = std::max(rem - f.depth, 0.0);
+            const double beta =
+                std::atan(((f.width - f.tool) / 2 + rem * tanProfile) / r) * kDegreesPerRadian;
+            const double pitch = 2 * r * std::sin(halfPitchAngle);
+            flank(r, f.envelope / 2 + beta, pitch, true);
+            flank(r, f.envelope / 2 - beta, pitch, false);
+        } while (r != f.rootR);
+    });
 }
 
 }  // namespace machining
