@@ -10,14 +10,6 @@ namespace machining {
 
 namespace {
 
-// Lines outside the passes: tool, spindle, the first rapid move and the three end lines.
-constexpr long long kArcFixedLines = 6;
-// More passes than this in one start cannot fit the line budget.
-constexpr long long kMaxPassesPerStart = (kMaxProgramLines - kArcFixedLines) / 4;
-
-// A length, step or count that must be above zero. A field too large for single precision reads
-// as infinity; it fails too, since it would make a loop endless or put "inf" into the program.
-
 // Fields 101 to 113.
 struct ArcForm {
     double major;       // d
@@ -92,7 +84,8 @@ struct PassStart {
 
 // One start's passes, in order: the arc centre steps from d + 2R in to c, and at each position
 // the tool's start point sweeps the arc from a1 to a2; the angles whose point lies above the
-// thread's top write nothing. Refuses sweeps too fine to finish and a start past the budget.
+// thread's top write nothing. Refuses sweeps too fine to finish; stops keeping passes past as
+// many as a program may have lines, more than any program can write.
 Refusal planPasses(const ArcForm& f, std::vector<PassStart>& passes) {
     const double k = f.arcRadius - f.toolRadius;
     const double outermost = f.major + 2 * f.toolRadius;  // Xs
@@ -115,7 +108,6 @@ Refusal planPasses(const ArcForm& f, std::vector<PassStart>& passes) {
     }
 
     bool firstPosition = true;
-    bool overflow = false;
     positions.forEach([&](double position) {
         // The last position, reached from an earlier one, is the finishing sweep.
         const ClampedRun& angles =
@@ -127,22 +119,18 @@ Refusal planPasses(const ArcForm& f, std::vector<PassStart>& passes) {
             if (x > outermost) {
                 return;
             }
-            if (static_cast<long long>(passes.size()) == kMaxPassesPerStart) {
-                overflow = true;
+            if (static_cast<long long>(passes.size()) > kMaxProgramLines) {
                 return;
             }
             passes.push_back({x, f.zStart + k * std::cos(radians)});
         });
     });
-    if (overflow) {
-        return std::string(kProgramTooLongMessage);
-    }
     return std::nullopt;
 }
 
 }  // namespace
 
-Refusal generateArcThread(const FieldTexts& texts, ProgramSink& sink) {
+Refusal generateArcThread(const FieldTexts& texts, FramedProgram& program) {
     const ArcForm f = ArcForm::read(texts);
     if (Refusal refusal = check(f)) {
         return refusal;
@@ -151,39 +139,26 @@ Refusal generateArcThread(const FieldTexts& texts, ProgramSink& sink) {
     if (Refusal refusal = planPasses(f, passes)) {
         return refusal;
     }
-    // Without a pass the starts are not walked, however many.
-    std::vector<double> angles;
-    if (!passes.empty()) {
-        // Beyond the budget the exact start count does not matter and is not computed.
-        const double starts = f.starts > static_cast<double>(kMaxProgramLines)
-                                  ? f.starts
-                                  : static_cast<double>(startCount(f.starts));
-        if (kArcFixedLines + starts * 4 * static_cast<double>(passes.size()) >
-            static_cast<double>(kMaxProgramLines)) {
-            return std::string(kProgramTooLongMessage);
-        }
-        angles = startAngles(f.starts);
-    }
 
     const double clear = f.major + 2 * f.toolRadius + 2;  // Xr
     const double lead = f.pitch * f.starts;
-    ProgramWriter out(sink);
-    out.line("T0303");
-    out.line("S500 M3");
-    (out << "G0 X" << clear << " Z" << f.zStart).endLine();
-    for (const double q : angles) {
-        for (const PassStart& pass : passes) {
-            (out << "G0 X" << pass.x << " Z" << pass.z).endLine();
-            (out << "G32 Z" << f.zEnd << " F" << lead << " ").startAngle(q);
-            out.endLine();
-            (out << "G32 X" << clear).endLine();
-            (out << "G0 Z" << pass.z).endLine();
+    return program.write([&](ProgramWriter& out) {
+        (out << "G0 X" << clear << " Z" << f.zStart).endLine();
+        // Without a pass the starts are not walked, however many.
+        if (!passes.empty()) {
+            for (const double q : StartAngles(f.starts)) {
+                for (const PassStart& pass : passes) {
+                    (out << "G0 X" << pass.x << " Z" << pass.z).endLine();
+                    (out << "G32 Z" << f.zEnd << " F" << lead << " ").startAngle(q);
+                    out.endLine();
+                    (out << "G32 X" << clear).endLine();
+                    (out << "G0 Z" << pass.z).endLine();
+                }
+            }
         }
-    }
-    (out << "G0 X" << clear).endLine();
-    (out << "Z" << f.zStart).endLine();
-    out.line("M30");
-    return std::nullopt;
+        (out << "G0 X" << clear).endLine();
+        (out << "Z" << f.zStart).endLine();
+    });
 }
 
 }  // namespace machining

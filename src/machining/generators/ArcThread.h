@@ -34,8 +34,9 @@ inline constexpr FormRows kArcThreadRows{kArcThreadLabels};
 inline constexpr long long kMaxSweepAngles = 10'000'000;
 inline constexpr std::string_view kSweepTooFineMessage = "X递减量或角度递减量过小!";
 
-Refusal generateArcThread(const FieldTexts& fields, ProgramSink& out);
+Refusal generateArcThread(const FieldTexts& fields, FramedProgram& program);
 
-inline constexpr ProgramVariant kArcThreadProgram{"直面圆弧螺纹", &generateArcThread};
+inline constexpr ProgramVariant kArcThreadProgram{
+    "直面圆弧螺纹", {"T0303", "S500 M3"}, &generateArcThread};
 
 }  // namespace machining

@@ -123,32 +123,10 @@ Refusal check(const BrokenLineForm& in, const FieldTexts& texts) {
 
 }  // namespace
 
-Refusal generateBrokenLineArcThread(const FieldTexts& fields, ProgramSink& out) {
+Refusal generateBrokenLineArcThread(const FieldTexts& fields, FramedProgram& program) {
     const BrokenLineForm in = readBrokenLineForm(fields);
     if (Refusal refusal = check(in, fields)) {
         return refusal;
-    }
-    // Each pass repeats its group of four moves for i = -1, 0, 1, ... while i <= t.
-    const double groups = in.turns >= -1 ? std::floor(in.turns) + 2 : 0.0;
-    const double passLines = 3 + 4 * groups;
-    long long lines = 5;
-    long long points = 0;
-    bool tooFine = false;
-    const bool fits = forEachArcPoint(in, [&](bool writes, double, double) {
-        if (++points > kBrokenLineArcMaxPoints) {
-            tooFine = true;
-            return false;
-        }
-        if (writes) {
-            if (passLines > static_cast<double>(kMaxProgramLines - lines)) {
-                return false;
-            }
-            lines += static_cast<long long>(passLines);
-        }
-        return true;
-    });
-    if (!fits) {
-        return std::string(tooFine ? kBrokenLineArcTooFineMessage : kProgramTooLongMessage);
     }
 
     // The four moves of a group are the same in every pass.
@@ -168,33 +146,42 @@ Refusal generateBrokenLineArcThread(const FieldTexts& fields, ProgramSink& out) 
     groupLine(group[1], "G32 W-", 0.01, secondLead);
     groupLine(group[2], "G32 W-", halfPitch, firstLead);
     groupLine(group[3], "G32 W", 0.01, secondLead);
-    if (!finite) {
-        return std::string(kNumberOutOfRangeMessage);
-    }
-    // Bounded by the line count above whenever a pass is written at all.
-    const long long groupCount = lines > 5 ? static_cast<long long>(groups) : 0;
+    // Each pass repeats its group of four moves for i = -1, 0, 1, ... while i <= t.
+    const double groups = in.turns >= -1 ? std::floor(in.turns) + 2 : 0.0;
     const double clearance = in.diameter + 4;
-    ProgramWriter w(out);
-    w.line("T0303");
-    (w << "G0 X" << in.diameter).endLine();
-    (w << "Z" << in.zStart).endLine();
-    w.line("S50 M3");
-    forEachArcPoint(in, [&](bool writes, double x, double z) {
-        if (!writes) {
-            return true;
-        }
-        (w << "G0 X" << x << " Z" << z).endLine();
-        for (long long i = 0; i < groupCount; ++i) {
-            for (const std::string& move : group) {
-                w.line(move);
+    const auto approach = [&](ProgramWriter& w) {
+        (w << "G0 X" << in.diameter).endLine();
+        (w << "Z" << in.zStart).endLine();
+    };
+    const auto cut = [&](ProgramWriter& w) -> Refusal {
+        // Points that write nothing are not bounded by the program's lines: their own bound ends
+        // steps too fine to finish.
+        long long points = 0;
+        const bool finished = forEachArcPoint(in, [&](bool writes, double x, double z) {
+            if (++points > kBrokenLineArcMaxPoints) {
+                return false;
             }
+            if (writes) {
+                (w << "G0 X" << x << " Z" << z).endLine();
+                for (double i = 0; i < groups; ++i) {
+                    for (const std::string& move : group) {
+                        w.line(move);
+                    }
+                }
+                (w << "G0 X" << clearance).endLine();
+                (w << "Z" << z).endLine();
+            }
+            return true;
+        });
+        if (!finished) {
+            return std::string(kBrokenLineArcTooFineMessage);
         }
-        (w << "G0 X" << clearance).endLine();
-        (w << "Z" << z).endLine();
-        return true;
-    });
-    w.line("M30");
-    return std::nullopt;
+        if (!finite) {
+            return std::string(kNumberOutOfRangeMessage);
+        }
+        return std::nullopt;
+    };
+    return program.write(FramedProgram::noLines, approach, cut);
 }
 
 }  // namespace machining

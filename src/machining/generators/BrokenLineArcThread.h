@@ -35,9 +35,9 @@ inline constexpr std::string_view kBrokenLineArcAngleStepMessage = "粗、精车
 inline constexpr long long kBrokenLineArcMaxPoints = 1'000'000;
 inline constexpr std::string_view kBrokenLineArcTooFineMessage = "X进刀双边切深或角度增量过小!";
 
-Refusal generateBrokenLineArcThread(const FieldTexts& fields, ProgramSink& out);
+Refusal generateBrokenLineArcThread(const FieldTexts& fields, FramedProgram& program);
 
-inline constexpr ProgramVariant kBrokenLineArcProgram{"里巴斯螺纹(折线)",
-                                                      &generateBrokenLineArcThread};
+inline constexpr ProgramVariant kBrokenLineArcProgram{
+    "里巴斯螺纹(折线)", {"T0303", "S50 M3"}, &generateBrokenLineArcThread};
 
 }  // namespace machining

@@ -9,7 +9,8 @@ namespace machining {
 // arc's end). The direction is the one from first to end; first == end gives that one value.
 // The arithmetic is the generators' own (one double addition or subtraction, then the clamp), so
 // counting and writing see the same values. A step that cannot move the value never reaches end:
-// count with a limit first, and walk only a run that fits.
+// walk a run only where every value writes a line (a program's line limit ends the walk), or
+// count with a limit first.
 class ClampedRun {
   public:
     ClampedRun(double first, double end, double step) : first_(first), end_(end), step_(step) {}

@@ -18,8 +18,9 @@ inline constexpr std::string_view kEnvelopingWormLabels[] = {
 };
 inline constexpr FormRows kEnvelopingWormRows{kEnvelopingWormLabels};
 
-Refusal generateEnvelopingWorm(const FieldTexts& fields, ProgramSink& out);
+Refusal generateEnvelopingWorm(const FieldTexts& fields, FramedProgram& program);
 
-inline constexpr ProgramVariant kEnvelopingWormProgram{"二次包络蜗杆", &generateEnvelopingWorm};
+inline constexpr ProgramVariant kEnvelopingWormProgram{
+    "二次包络蜗杆", {"T0707", "S300 M3"}, &generateEnvelopingWorm};
 
 }  // namespace machining

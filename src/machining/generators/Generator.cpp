@@ -6,7 +6,8 @@ namespace machining {
 
 Refusal ProgramVariant::generate(const FieldTexts& fields, ProgramSink& out) const {
     out.nonFinite_ = false;
-    Refusal refusal = write(fields, out);
+    FramedProgram program(frame, out);
+    Refusal refusal = write(fields, program);
     if (!refusal && out.nonFinite_) {
         return std::string(kNumberOutOfRangeMessage);
     }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <string>
-#include <vector>
 
 namespace machining {
 
@@ -29,8 +28,6 @@ MetricWormForm readMetricWormForm(const FieldTexts& texts) {
 double rootWidth(const MetricWormForm& f) {
     return 0.697 * f.m;
 }
-
-// A value that must be above zero; a field read as infinity fails it too.
 
 Refusal check(const MetricWormForm& f) {
     if (notPositive(f.m)) {
@@ -92,151 +89,116 @@ struct Worm {
     double width;
 };
 
-// The G-code program's line count, or a count past kMaxProgramLines once it is clear the program
-// is longer. Steps too small to change a value count as endless and so as too long.
-long long countLines(const Worm& worm) {
-    constexpr long long kFixedLines = 6;  // tool, spindle, start, retract X, Z, M30
-    const double starts = worm.form.n;
-    if (!(starts <= static_cast<double>(kMaxProgramLines))) {
-        return kMaxProgramLines + 1;
-    }
-    // Each offset of a level is cut on both sides for every start, four lines a pass.
-    const long long linesPerOffset = startCount(starts) * 2 * 4;
-    long long lines = kFixedLines;
-    for (double d = worm.firstHeight();; d = worm.nextHeight(d)) {
-        const double w = worm.halfWidth(d);
-        const long long room = (kMaxProgramLines - lines) / linesPerOffset + 1;
-        long long offsets = 1;
-        for (double o = 0; o != w && offsets <= room; o = worm.nextOffset(o, w)) {
-            ++offsets;
-        }
-        lines += offsets * linesPerOffset;
-        if (lines > kMaxProgramLines || d == 0) {
-            return lines;
-        }
-    }
-}
-
 }  // namespace
 
-Refusal generateMetricWormGCode(const FieldTexts& fields, ProgramSink& out) {
+Refusal generateMetricWormGCode(const FieldTexts& fields, FramedProgram& program) {
     const MetricWormForm f = readMetricWormForm(fields);
     if (Refusal refusal = check(f)) {
         return refusal;
     }
     const Worm worm(f);
-    if (countLines(worm) > kMaxProgramLines) {
-        return std::string(kProgramTooLongMessage);
-    }
-
-    ProgramWriter w(out);
-    w.line("T0707");
-    w.line("S400 M3");
-    w << "G0 X" << f.da << " Z" << f.zs;
-    w.endLine();
-
-    const std::vector<double> angles = startAngles(f.n);
-    auto pass = [&](double x, double z, double q) {
-        w << "G0 X" << x << " Z" << z;
+    return program.write([&](ProgramWriter& w) {
+        w << "G0 X" << f.da << " Z" << f.zs;
         w.endLine();
-        (w << "G32 Z" << f.ze << " F" << worm.lead << " ").startAngle(q);
-        w.endLine();
-        w << "G32 X" << worm.retract;
-        w.endLine();
-        w << "G0 Z" << z;
-        w.endLine();
-    };
-    for (double d = worm.firstHeight();; d = worm.nextHeight(d)) {
-        const double x = worm.diameter(d);
-        const double half = worm.halfWidth(d);
-        for (const double q : angles) {
-            // The plus side, then the minus side, each from the centre line out to the flank.
-            for (double o = 0;; o = worm.nextOffset(o, half)) {
-                pass(x, f.zs + o, q);
-                if (o == half) {
-                    break;
+        auto pass = [&](double x, double z, double q) {
+            w << "G0 X" << x << " Z" << z;
+            w.endLine();
+            (w << "G32 Z" << f.ze << " F" << worm.lead << " ").startAngle(q);
+            w.endLine();
+            w << "G32 X" << worm.retract;
+            w.endLine();
+            w << "G0 Z" << z;
+            w.endLine();
+        };
+        // Steps too small to move a height or an offset go on until the line limit ends them.
+        const StartAngles starts(f.n);
+        for (double d = worm.firstHeight();; d = worm.nextHeight(d)) {
+            const double x = worm.diameter(d);
+            const double half = worm.halfWidth(d);
+            for (const double q : starts) {
+                // The plus side, then the minus side, each from the centre line out to the flank.
+                for (double o = 0;; o = worm.nextOffset(o, half)) {
+                    pass(x, f.zs + o, q);
+                    if (o == half) {
+                        break;
+                    }
+                }
+                for (double o = 0;; o = worm.nextOffset(o, half)) {
+                    pass(x, f.zs - o, q);
+                    if (o == half) {
+                        break;
+                    }
                 }
             }
-            for (double o = 0;; o = worm.nextOffset(o, half)) {
-                pass(x, f.zs - o, q);
-                if (o == half) {
-                    break;
-                }
+            if (d == 0) {
+                break;
             }
         }
-        if (d == 0) {
-            break;
-        }
-    }
-    w << "G0 X" << worm.retract;
-    w.endLine();
-    w << "Z" << f.zs;
-    w.endLine();
-    w.line("M30");
-    return std::nullopt;
+        w << "G0 X" << worm.retract;
+        w.endLine();
+        w << "Z" << f.zs;
+        w.endLine();
+    });
 }
 
-Refusal generateMetricWormMacro(const FieldTexts& fields, ProgramSink& out) {
+Refusal generateMetricWormMacro(const FieldTexts& fields, FramedProgram& program) {
     const MetricWormForm f = readMetricWormForm(fields);
     if (Refusal refusal = check(f)) {
         return refusal;
     }
     const Worm worm(f);
-    ProgramWriter w(out);
-    // #14 height of the level, #15 start angle, #17 offset, #18 half width, #50 X, #51 Z.
-    w.line("T0707");
-    w.line("S500 M3");
-    w << "G0 X" << f.da << " Z" << f.zs;
-    w.endLine();
-    w << "#14=" << worm.firstHeight();
-    w.endLine();
-    w.line("WHILE [#14 GE 0] DO1");
-    w.line("#15=0");
-    w << "#18=[" << worm.width << "+TAN[20]*#14*2-" << f.b << "]/2";
-    w.endLine();
-    w.line("WHILE [#15 LT 360] DO2");
-    const struct {
-        const char* sign;
-        const char* label;
-    } sides[] = {{"+", "3"}, {"-", "4"}};
-    for (const auto& side : sides) {
-        w.line("#17=0");
-        w.line("WHILE [#17 LE #18] DO3");
-        w << "#50=" << worm.rootDiameter << "+#14*2";
+    return program.write([&](ProgramWriter& w) {
+        // #14 height of the level, #15 start angle, #17 offset, #18 half width, #50 X, #51 Z.
+        w << "G0 X" << f.da << " Z" << f.zs;
         w.endLine();
-        w << "#51=" << f.zs << side.sign << "#17";
+        w << "#14=" << worm.firstHeight();
         w.endLine();
-        w.line("G0 X#50 Z#51");
-        // #15 counts degrees, Q whole thousandths of a degree.
-        w << "G32 Z" << f.ze << " F" << worm.lead << " Q[#15*1000]";
+        w.line("WHILE [#14 GE 0] DO1");
+        w.line("#15=0");
+        w << "#18=[" << worm.width << "+TAN[20]*#14*2-" << f.b << "]/2";
         w.endLine();
-        w << "G32 X" << worm.retract;
+        w.line("WHILE [#15 LT 360] DO2");
+        const struct {
+            const char* sign;
+            const char* label;
+        } sides[] = {{"+", "3"}, {"-", "4"}};
+        for (const auto& side : sides) {
+            w.line("#17=0");
+            w.line("WHILE [#17 LE #18] DO3");
+            w << "#50=" << worm.rootDiameter << "+#14*2";
+            w.endLine();
+            w << "#51=" << f.zs << side.sign << "#17";
+            w.endLine();
+            w.line("G0 X#50 Z#51");
+            // #15 counts degrees, Q whole thousandths of a degree.
+            w << "G32 Z" << f.ze << " F" << worm.lead << " Q[#15*1000]";
+            w.endLine();
+            w << "G32 X" << worm.retract;
+            w.endLine();
+            w.line("G0 Z#51");
+            w << "IF [#17 EQ #18] GOTO" << side.label;
+            w.endLine();
+            w << "#17=#17+" << f.s;
+            w.endLine();
+            w.line("IF [#17 GT #18] THEN #17=#18");
+            w.line("END3");
+            w << "N" << side.label;
+            w.endLine();
+        }
+        w << "#15=#15+" << 360 / f.n;
         w.endLine();
-        w.line("G0 Z#51");
-        w << "IF [#17 EQ #18] GOTO" << side.label;
+        w.line("END2");
+        w.line("IF [#14 EQ 0] GOTO1");
+        w << "#14=#14-" << f.t;
         w.endLine();
-        w << "#17=#17+" << f.s;
+        w.line("IF [#14 LT 0] THEN #14=0");
+        w.line("END1");
+        w.line("N1");
+        w << "G0 X" << worm.retract;
         w.endLine();
-        w.line("IF [#17 GT #18] THEN #17=#18");
-        w.line("END3");
-        w << "N" << side.label;
+        w << "Z" << f.zs;
         w.endLine();
-    }
-    w << "#15=#15+" << 360 / f.n;
-    w.endLine();
-    w.line("END2");
-    w.line("IF [#14 EQ 0] GOTO1");
-    w << "#14=#14-" << f.t;
-    w.endLine();
-    w.line("IF [#14 LT 0] THEN #14=0");
-    w.line("END1");
-    w.line("N1");
-    w << "G0 X" << worm.retract;
-    w.endLine();
-    w << "Z" << f.zs;
-    w.endLine();
-    w.line("M30");
-    return std::nullopt;
+    });
 }
 
 }  // namespace machining

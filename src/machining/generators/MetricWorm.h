@@ -15,11 +15,13 @@ inline constexpr std::string_view kMetricWormLabels[] = {
 inline constexpr FormRows kMetricWormRows{kMetricWormLabels};
 
 // Every pass written out as G0 and G32 lines.
-Refusal generateMetricWormGCode(const FieldTexts& fields, ProgramSink& out);
+Refusal generateMetricWormGCode(const FieldTexts& fields, FramedProgram& program);
 // The same passes as a 44-line macro program with WHILE loops, for the controller to run.
-Refusal generateMetricWormMacro(const FieldTexts& fields, ProgramSink& out);
+Refusal generateMetricWormMacro(const FieldTexts& fields, FramedProgram& program);
 
-inline constexpr ProgramVariant kMetricWormGCodeProgram{"公制蜗杆", &generateMetricWormGCode};
-inline constexpr ProgramVariant kMetricWormMacroProgram{"公制蜗杆宏程序", &generateMetricWormMacro};
+inline constexpr ProgramVariant kMetricWormGCodeProgram{
+    "公制蜗杆", {"T0707", "S400 M3"}, &generateMetricWormGCode};
+inline constexpr ProgramVariant kMetricWormMacroProgram{
+    "公制蜗杆宏程序", {"T0707", "S500 M3"}, &generateMetricWormMacro};
 
 }  // namespace machining

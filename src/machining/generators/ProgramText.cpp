@@ -184,18 +184,7 @@ long long startCount(double starts) {
     return count;
 }
 
-std::vector<double> startAngles(double starts) {
-    const long long count = startCount(starts);
-    std::vector<double> angles;
-    angles.reserve(static_cast<size_t>(count));
-    const double step = 360.0 / starts;
-    double q = 0.0;
-    for (long long i = 0; i < count; ++i) {
-        angles.push_back(q);
-        q += step;
-    }
-    return angles;
-}
+StartAngles::StartAngles(double starts) : count_(startCount(starts)), step_(360.0 / starts) {}
 
 double Fields::operator[](int row) const {
     return readField(text(row));
@@ -207,18 +196,24 @@ std::string_view Fields::text(int row) const {
 }
 
 ProgramWriter& ProgramWriter::startAngle(double degrees) {
-    line_.push_back('Q');
+    *this << "Q";
     // Adding 0 turns a rounded -0 into 0.
     return *this << std::round(degrees * 1000) + 0.0;
 }
 
 void ProgramWriter::endLine() {
-    if (sink_.nonFinite_) {
+    if (!sink_) {
+        if (++lines_ > limit_) {
+            throw LineLimitPassed{};
+        }
+        return;
+    }
+    if (sink_->nonFinite_) {
         line_.clear();
         return;
     }
     line_.push_back('\n');
-    sink_.write(line_);
+    sink_->write(line_);
     line_.clear();
     ++lines_;
 }

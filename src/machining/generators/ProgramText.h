@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // The number rules shared by every thread and worm generator, and the sink their programs are
 // written to. Nothing here depends on the C library's locale.
@@ -38,12 +37,41 @@ std::string formatFixed3(double value);
 // The start angles of a multi-start thread: q = 0, q + 360/n, ... while q < 360, q summed in
 // double precision. A whole n gives exactly n starts (the running sum can otherwise land just
 // under 360 and add one); a fractional n gives the next whole number of starts. Requires n > 0.
-std::vector<double> startAngles(double starts);
-// How many angles startAngles(starts) gives, without building them (saturating at the largest
-// long long). Bound it before asking for the angles.
+// Walked, not held: a program's line limit ends a walk of more starts than it can write.
+class StartAngles {
+  public:
+    explicit StartAngles(double starts);
+
+    class Iterator {
+      public:
+        double operator*() const { return angle_; }
+        Iterator& operator++() {
+            angle_ += step_;
+            ++index_;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+      private:
+        friend class StartAngles;
+        Iterator(double step, long long index) : step_(step), index_(index) {}
+        double angle_ = 0.0;
+        double step_;
+        long long index_;
+    };
+
+    Iterator begin() const { return {step_, 0}; }
+    Iterator end() const { return {step_, count_}; }
+
+  private:
+    long long count_;
+    double step_;
+};
+// How many angles StartAngles(starts) gives (saturating at the largest long long).
 long long startCount(double starts);
 
-// The most lines a program may have; a generator refuses an input whose program would be longer.
+// The most lines a program may have; a longer one is refused before a line is written
+// (FramedProgram counts it first).
 inline constexpr long long kMaxProgramLines = 1'000'000;
 inline constexpr std::string_view kProgramTooLongMessage = "程序超过1000000行,请检查输入的参数!";
 // A program whose numbers would not all be finite is refused with this message, where no check of
@@ -89,23 +117,41 @@ class StringSink final : public ProgramSink {
     std::string text;
 };
 
+// Thrown by a counting ProgramWriter at the first line past its limit: it ends a generator's
+// loops, however long they would go on.
+struct LineLimitPassed {};
+
 // Builds one line at a time and hands each finished line to the sink.
 class ProgramWriter {
   public:
-    explicit ProgramWriter(ProgramSink& sink) : sink_(sink) {}
+    explicit ProgramWriter(ProgramSink& sink) : sink_(&sink) {}
+    // Writes nothing and counts the lines; throws LineLimitPassed at the first past `limit`.
+    static ProgramWriter counting(long long limit) { return ProgramWriter(limit); }
+
     ProgramWriter& operator<<(std::string_view text) {
-        line_.append(text);
+        if (sink_) {
+            line_.append(text);
+        }
         return *this;
     }
-    ProgramWriter& operator<<(const char* text) { return *this << std::string_view(text); }
+    ProgramWriter& operator<<(const char* text) {
+        if (sink_) {
+            line_.append(text);
+        }
+        return *this;
+    }
     // Numbers go out by appendWordValue; use fixed3() for the few "%.3f" values.
     ProgramWriter& operator<<(double value) {
-        keep(appendWordValue(line_, value));
+        if (sink_) {
+            keep(appendWordValue(line_, value));
+        }
         return *this;
     }
     ProgramWriter& operator<<(int value) { return *this << static_cast<double>(value); }
     ProgramWriter& fixed3(double value) {
-        keep(appendFixed3(line_, value));
+        if (sink_) {
+            keep(appendFixed3(line_, value));
+        }
         return *this;
     }
     // The Q word of a threading move: the start angle in whole thousandths of a degree, the unit
@@ -115,19 +161,22 @@ class ProgramWriter {
     void endLine();
     // Writes a whole line ("\n" added).
     void line(std::string_view text) {
-        line_.append(text);
+        *this << text;
         endLine();
     }
     long long lines() const { return lines_; }
 
   private:
+    explicit ProgramWriter(long long limit) : sink_(nullptr), limit_(limit) {}
+
     void keep(bool finite) {
         if (!finite) {
-            sink_.nonFinite_ = true;
+            sink_->nonFinite_ = true;
         }
     }
 
-    ProgramSink& sink_;
+    ProgramSink* sink_;  // none while counting
+    long long limit_ = 0;
     std::string line_;
     long long lines_ = 0;
 };

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "machining/generators/ClampedRun.h"
 #include "machining/generators/Generator.h"
@@ -12,10 +11,6 @@
 namespace machining {
 
 namespace {
-
-// A length, width, step or count that must be above zero. A field too large for single precision
-// reads as infinity; it fails too, since it would make a loop endless (no start step, no last
-// depth or offset) or put "inf" into the program.
 
 // The outer page: fields 101 to 112.
 struct OuterForm {
@@ -59,28 +54,17 @@ class OuterGCode {
   public:
     explicit OuterGCode(const OuterForm& form)
         : form_(form),
+          angles_(form.starts),
           clear_(form.major + 2),
           halfRoom_(form.grooveWidth / 2 - form.toolWidth / 2),
           rough_(phase(form.allowance, form.cut, form.roughShift, (form.major - form.minor) / 2)),
           finish_(phase(0, 0, form.finishShift, 0)) {}
 
-    // Every depth pass cuts every start.
-    bool cuts() const { return true; }
-
-    double lines(double starts) const {
-        const bool finishing = form_.allowance > 0;
-        return 2 + phaseLines(rough_, starts) + (finishing ? phaseLines(finish_, starts) : 0) + 1;
-    }
-
-    void write(ProgramSink& sink, const std::vector<double>& angles) const {
-        ProgramWriter out(sink);
-        out.line("T0707");
-        out.line("S500 M3");
-        writePhase(out, rough_, angles);
+    void write(ProgramWriter& out) const {
+        writePhase(out, rough_);
         if (form_.allowance > 0) {
-            writePhase(out, finish_, angles);
+            writePhase(out, finish_);
         }
-        out.line("M30");
     }
 
   private:
@@ -97,21 +81,12 @@ class OuterGCode {
                      ClampedRun(std::max(-zStep, -halfRoom_), -halfRoom_, zStep)};
     }
 
-    static double phaseLines(const Phase& phase, double starts) {
-        const auto count = [](const ClampedRun& run) {
-            return static_cast<double>(run.count(kMaxProgramLines));
-        };
-        const double perStart = 5 + 4 * count(phase.plus) + 4 * count(phase.minus);
-        return 1 + count(phase.depths) * starts * perStart + 2;
-    }
-
-    void writePhase(ProgramWriter& out, const Phase& phase,
-                    const std::vector<double>& angles) const {
+    void writePhase(ProgramWriter& out, const Phase& phase) const {
         const double zs = form_.zStart;
         (out << "G0 X" << clear_ << " Z" << zs).endLine();
         phase.depths.forEach([&](double remaining) {
             const double x = phase.allowance + form_.minor + 2 * remaining;
-            for (const double q : angles) {
+            for (const double q : angles_) {
                 writePass(out, zs, x, q);
                 (out << "G0 Z" << zs).endLine();
                 phase.plus.forEach([&](double offset) { writePass(out, zs + offset, x, q); });
@@ -132,6 +107,7 @@ class OuterGCode {
     }
 
     OuterForm form_;
+    StartAngles angles_;
     double clear_;     // Xc, the diameter clear of the part
     double halfRoom_;  // hr, how far the tool may move to either side of the centre pass
     Phase rough_;
@@ -149,26 +125,14 @@ class InnerGCode {
           depths_(form.cut, fullDepth_, form.cut),
           offsets_(0, travel_, form.shift) {}
 
-    // Nothing is cut when the first depth is already past the thread or the tool is wider than
-    // the groove.
-    bool cuts() const { return form_.cut <= fullDepth_ && travel_ >= 0; }
-
-    double lines(double starts) const {
-        if (!cuts()) {
-            return 6;
-        }
-        return 6 + static_cast<double>(depths_.count(kMaxProgramLines)) * starts * 4 *
-                       static_cast<double>(offsets_.count(kMaxProgramLines));
-    }
-
-    void write(ProgramSink& sink, const std::vector<double>& angles) const {
+    void write(ProgramWriter& out) const {
         const double zs = form_.zStart;
         const double lead = form_.pitch * form_.starts;
-        ProgramWriter out(sink);
-        out.line("T0909");
-        out.line("S500 M3");
         (out << "G0 X" << retreat_ << " Z" << zs).endLine();
-        if (cuts()) {
+        // Nothing is cut when the first depth is already past the thread or the tool is wider
+        // than the groove: the starts are not walked, however many.
+        if (form_.cut <= fullDepth_ && travel_ >= 0) {
+            const StartAngles angles(form_.starts);
             depths_.forEach([&](double depth) {
                 const double x = bore_ + 2 * depth;
                 for (const double q : angles) {
@@ -184,7 +148,6 @@ class InnerGCode {
         }
         (out << "G0 X" << retreat_).endLine();
         (out << "Z" << zs).endLine();
-        out.line("M30");
     }
 
   private:
@@ -196,26 +159,6 @@ class InnerGCode {
     ClampedRun depths_;
     ClampedRun offsets_;
 };
-
-// Refuses a program past the line budget, else writes it for every start angle. A program that
-// cuts nothing walks no starts, however many there are.
-template <class Program>
-Refusal writeWithinBudget(const Program& program, double starts, ProgramSink& sink) {
-    if (!program.cuts()) {
-        program.write(sink, {});
-        return std::nullopt;
-    }
-    // Beyond the budget the exact start count does not matter (each start writes lines), and it
-    // is not computed.
-    const double counted = starts > static_cast<double>(kMaxProgramLines)
-                               ? starts
-                               : static_cast<double>(startCount(starts));
-    if (program.lines(counted) > static_cast<double>(kMaxProgramLines)) {
-        return std::string(kProgramTooLongMessage);
-    }
-    program.write(sink, startAngles(starts));
-    return std::nullopt;
-}
 
 // The outer page's checks, in their order; the first failure is the refusal.
 Refusal checkOuterGCode(const OuterForm& f) {
@@ -354,20 +297,20 @@ void writeMacroLoops(ProgramWriter& out, PassX&& passX, double zs, double ze, Fe
     out.line("N2");
     out.line("G0 X#50");
     (out << "Z" << zs).endLine();
-    out.line("M30");
 }
 
 }  // namespace
 
-Refusal generateRectangularOuterGCode(const FieldTexts& texts, ProgramSink& sink) {
+Refusal generateRectangularOuterGCode(const FieldTexts& texts, FramedProgram& program) {
     const OuterForm form = OuterForm::read(texts);
     if (Refusal refusal = checkOuterGCode(form)) {
         return refusal;
     }
-    return writeWithinBudget(OuterGCode(form), form.starts, sink);
+    const OuterGCode cut(form);
+    return program.write([&](ProgramWriter& out) { cut.write(out); });
 }
 
-Refusal generateRectangularInnerGCode(const FieldTexts& texts, ProgramSink& sink) {
+Refusal generateRectangularInnerGCode(const FieldTexts& texts, FramedProgram& program) {
     const InnerForm form = InnerForm::read(texts);
     if (Refusal refusal = checkInnerGCode(form)) {
         return refusal;
@@ -375,11 +318,12 @@ Refusal generateRectangularInnerGCode(const FieldTexts& texts, ProgramSink& sink
     if (Refusal refusal = refuseInfiniteFields(texts, kRectangularInnerRows, 1001, {3, 4})) {
         return refusal;
     }
-    return writeWithinBudget(InnerGCode(form), form.starts, sink);
+    const InnerGCode cut(form);
+    return program.write([&](ProgramWriter& out) { cut.write(out); });
 }
 
 // Reads only d, L, n, zs, ze, b, zr and t; the pitch is L / n.
-Refusal generateRectangularOuterMacro(const FieldTexts& texts, ProgramSink& sink) {
+Refusal generateRectangularOuterMacro(const FieldTexts& texts, FramedProgram& program) {
     const OuterForm f = OuterForm::read(texts);
     if (Refusal refusal =
             checkMacro(f.major, f.lead, "导程错误!", f.starts, f.toolWidth, f.cut, f.roughShift)) {
@@ -389,22 +333,24 @@ Refusal generateRectangularOuterMacro(const FieldTexts& texts, ProgramSink& sink
         return refusal;
     }
     const double pitch = f.lead / f.starts;
-    ProgramWriter out(sink);
-    (out << "#50=" << f.major + 2).endLine();
-    (out << "#9=" << 360 / f.starts).endLine();
-    (out << "#10=" << pitch / 2 + 0.02 - f.toolWidth).endLine();
-    (out << "#11=" << pitch / 2 + 0.15).endLine();
-    (out << "#13=" << f.cut).endLine();
-    out.line("T0707");
-    out.line("S500 M3");
-    (out << "G0 X#50 Z" << f.zStart).endLine();
-    writeMacroLoops(
-        out, [&](ProgramWriter& w) { w << "#51=" << f.major << "-#13*2"; }, f.zStart, f.zEnd,
-        [&](ProgramWriter& w) { w << f.lead; }, f.roughShift, f.cut);
-    return std::nullopt;
+    return program.write(
+        [&](ProgramWriter& out) {
+            (out << "#50=" << f.major + 2).endLine();
+            (out << "#9=" << 360 / f.starts).endLine();
+            (out << "#10=" << pitch / 2 + 0.02 - f.toolWidth).endLine();
+            (out << "#11=" << pitch / 2 + 0.15).endLine();
+            (out << "#13=" << f.cut).endLine();
+        },
+        FramedProgram::noLines,
+        [&](ProgramWriter& out) {
+            (out << "G0 X#50 Z" << f.zStart).endLine();
+            writeMacroLoops(
+                out, [&](ProgramWriter& w) { w << "#51=" << f.major << "-#13*2"; }, f.zStart,
+                f.zEnd, [&](ProgramWriter& w) { w << f.lead; }, f.roughShift, f.cut);
+        });
 }
 
-Refusal generateRectangularInnerMacro(const FieldTexts& texts, ProgramSink& sink) {
+Refusal generateRectangularInnerMacro(const FieldTexts& texts, FramedProgram& program) {
     const InnerForm f = InnerForm::read(texts);
     if (Refusal refusal =
             checkMacro(f.major, f.pitch, "螺距错误!", f.starts, f.toolWidth, f.cut, f.shift)) {
@@ -413,21 +359,19 @@ Refusal generateRectangularInnerMacro(const FieldTexts& texts, ProgramSink& sink
     if (Refusal refusal = refuseInfiniteFields(texts, kRectangularInnerRows, 1001, {3, 4})) {
         return refusal;
     }
-    ProgramWriter out(sink);
-    out.line("T0909");
-    out.line("S500 M3");
-    (out << "#9=" << 360 / f.starts).endLine();
-    (out << "#10=" << f.pitch / 2 + 0.02 - f.toolWidth).endLine();
-    (out << "#11=" << f.pitch / 2 + 0.15).endLine();
-    (out << "#53=" << f.major << "-2*#11").endLine();
-    (out << "#13=" << f.cut).endLine();
-    (out << "#20=" << f.pitch * f.starts).endLine();
-    out.line("#50=#53-2");
-    (out << "G0 X#50 Z" << f.zStart).endLine();
-    writeMacroLoops(
-        out, [](ProgramWriter& w) { w << "#51=#53+#13*2"; }, f.zStart, f.zEnd,
-        [](ProgramWriter& w) { w << "#20"; }, f.shift, f.cut);
-    return std::nullopt;
+    return program.write([&](ProgramWriter& out) {
+        (out << "#9=" << 360 / f.starts).endLine();
+        (out << "#10=" << f.pitch / 2 + 0.02 - f.toolWidth).endLine();
+        (out << "#11=" << f.pitch / 2 + 0.15).endLine();
+        (out << "#53=" << f.major << "-2*#11").endLine();
+        (out << "#13=" << f.cut).endLine();
+        (out << "#20=" << f.pitch * f.starts).endLine();
+        out.line("#50=#53-2");
+        (out << "G0 X#50 Z" << f.zStart).endLine();
+        writeMacroLoops(
+            out, [](ProgramWriter& w) { w << "#51=#53+#13*2"; }, f.zStart, f.zEnd,
+            [](ProgramWriter& w) { w << "#20"; }, f.shift, f.cut);
+    });
 }
 
 }  // namespace machining

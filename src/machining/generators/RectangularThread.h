@@ -26,21 +26,21 @@ inline constexpr FormRows kRectangularInnerRows{kRectangularInnerLabels};
 
 // External thread, every pass written out: rough depth passes, each widened across the groove at
 // several Z offsets for every start, then one finishing pass when an X allowance is given.
-Refusal generateRectangularOuterGCode(const FieldTexts& fields, ProgramSink& out);
+Refusal generateRectangularOuterGCode(const FieldTexts& fields, FramedProgram& program);
 // Internal thread, every pass written out, from the bore outward to the nominal diameter.
-Refusal generateRectangularInnerGCode(const FieldTexts& fields, ProgramSink& out);
+Refusal generateRectangularInnerGCode(const FieldTexts& fields, FramedProgram& program);
 // External thread as a fixed 34-line macro program.
-Refusal generateRectangularOuterMacro(const FieldTexts& fields, ProgramSink& out);
+Refusal generateRectangularOuterMacro(const FieldTexts& fields, FramedProgram& program);
 // Internal thread as a fixed 36-line macro program.
-Refusal generateRectangularInnerMacro(const FieldTexts& fields, ProgramSink& out);
+Refusal generateRectangularInnerMacro(const FieldTexts& fields, FramedProgram& program);
 
-inline constexpr ProgramVariant kRectangularOuterGCodeProgram{"矩形螺纹外螺纹",
-                                                              &generateRectangularOuterGCode};
-inline constexpr ProgramVariant kRectangularInnerGCodeProgram{"矩形螺纹内螺纹",
-                                                              &generateRectangularInnerGCode};
-inline constexpr ProgramVariant kRectangularOuterMacroProgram{"矩形螺纹外螺纹宏程序",
-                                                              &generateRectangularOuterMacro};
-inline constexpr ProgramVariant kRectangularInnerMacroProgram{"矩形螺纹内螺纹宏程序",
-                                                              &generateRectangularInnerMacro};
+inline constexpr ProgramVariant kRectangularOuterGCodeProgram{
+    "矩形螺纹外螺纹", {"T0707", "S500 M3"}, &generateRectangularOuterGCode};
+inline constexpr ProgramVariant kRectangularInnerGCodeProgram{
+    "矩形螺纹内螺纹", {"T0909", "S500 M3"}, &generateRectangularInnerGCode};
+inline constexpr ProgramVariant kRectangularOuterMacroProgram{
+    "矩形螺纹外螺纹宏程序", {"T0707", "S500 M3"}, &generateRectangularOuterMacro};
+inline constexpr ProgramVariant kRectangularInnerMacroProgram{
+    "矩形螺纹内螺纹宏程序", {"T0909", "S500 M3"}, &generateRectangularInnerMacro};
 
 }  // namespace machining

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <string>
-#include <vector>
 
 #include "machining/generators/Generator.h"
 
@@ -39,10 +38,6 @@ ThreadForm readInner(const FieldTexts& texts) {
             .zStep = f[7],
             .toolWidth = f[5],
             .cutDepth = f[6]};
-}
-
-Refusal tooLong() {
-    return std::string(kProgramTooLongMessage);
 }
 
 // The Z offsets of one level: 0, s, 2s, ... up to and ending at m (only 0 when m is 0). Stops
@@ -88,8 +83,8 @@ bool forEachScrewPass(const ThreadForm& in, const TrapezoidProfile& p, Visit&& v
 // diameter, then start angle, then the plus and the minus side of zs, then the offsets.
 // visit(X, Z, q) per pass.
 template <class Visit>
-bool forEachNutPass(const ThreadForm& in, const TrapezoidProfile& p,
-                    const std::vector<double>& angles, Visit&& visit) {
+bool forEachNutPass(const ThreadForm& in, const TrapezoidProfile& p, const StartAngles& angles,
+                    Visit&& visit) {
     if (!(in.cutDepth <= p.depth)) {
         return true;
     }
@@ -115,23 +110,6 @@ bool forEachNutPass(const ThreadForm& in, const TrapezoidProfile& p,
         }
     }
 }
-
-// Whether a program of `fixed` lines plus `perPass` lines for each pass of the walk stays within
-// the limit. The walk stops at the first pass over it, so a loop that would never end (a step too
-// small to move a sum, an infinite depth) is refused here too.
-template <class Walk>
-bool fitsLimit(long long fixed, long long perPass, Walk&& walk) {
-    if (perPass > (kMaxProgramLines - fixed)) {
-        return false;
-    }
-    long long lines = fixed;
-    return walk([&](auto&&...) {
-        lines += perPass;
-        return lines <= kMaxProgramLines;
-    });
-}
-
-// A length, count or step that must be above zero; a field read as infinity fails it too.
 
 // The checks shared by the inner G-code program and both macro programs. Neither checks the
 // start and end Z: an infinite one is refused by name.
@@ -172,7 +150,7 @@ TrapezoidProfile trapezoidProfile(double pitch) {
     return {.clearance = ac, .rootFlat = 0.366 * pitch - 0.536 * ac, .depth = pitch * 0.5 + ac};
 }
 
-Refusal generateTrapezoidalOuterGCode(const FieldTexts& fields, ProgramSink& out) {
+Refusal generateTrapezoidalOuterGCode(const FieldTexts& fields, FramedProgram& program) {
     const ThreadForm in = readOuter(fields);
     const TrapezoidProfile p = trapezoidProfile(in.pitch);
     if (notPositive(in.diameter)) {
@@ -206,130 +184,105 @@ Refusal generateTrapezoidalOuterGCode(const FieldTexts& fields, ProgramSink& out
     if (in.zStep <= 0) {
         return "Z向借刀数据错误!";
     }
-    const long long starts = startCount(in.starts);
-    if (starts > kMaxProgramLines / 4 ||
-        !fitsLimit(7, 4 * starts, [&](auto&& count) { return forEachScrewPass(in, p, count); })) {
-        return tooLong();
-    }
 
-    const std::vector<double> angles = startAngles(in.starts);
     const double lead = in.pitch * in.starts;
-    ProgramWriter w(out);
-    w.line("T0707");
-    w.line("S500 M3");
-    (w << "G0 X" << in.diameter).endLine();
-    (w << "Z" << in.zStart).endLine();
-    forEachScrewPass(in, p, [&](double x, double z) {
-        for (const double q : angles) {
-            (w << "X" << x << " Z" << z).endLine();
-            ((w << "G32 Z").fixed3(in.zEnd) << " F" << lead << " ").startAngle(q);
-            w.endLine();
-            (w << "G32 X").fixed3(in.diameter + 2) << " F" << lead;
-            w.endLine();
-            (w << "G0 Z" << z).endLine();
-        }
-        return true;
+    return program.write([&](ProgramWriter& w) {
+        (w << "G0 X" << in.diameter).endLine();
+        (w << "Z" << in.zStart).endLine();
+        const StartAngles angles(in.starts);
+        forEachScrewPass(in, p, [&](double x, double z) {
+            for (const double q : angles) {
+                (w << "X" << x << " Z" << z).endLine();
+                ((w << "G32 Z").fixed3(in.zEnd) << " F" << lead << " ").startAngle(q);
+                w.endLine();
+                (w << "G32 X").fixed3(in.diameter + 2) << " F" << lead;
+                w.endLine();
+                (w << "G0 Z" << z).endLine();
+            }
+            return true;
+        });
+        (w << "G0 X" << in.diameter + 3).endLine();
+        (w << "Z" << in.zStart).endLine();
     });
-    (w << "G0 X" << in.diameter + 3).endLine();
-    (w << "Z" << in.zStart).endLine();
-    w.line("M30");
-    return std::nullopt;
 }
 
-Refusal generateTrapezoidalInnerGCode(const FieldTexts& fields, ProgramSink& out) {
+Refusal generateTrapezoidalInnerGCode(const FieldTexts& fields, FramedProgram& program) {
     const ThreadForm in = readInner(fields);
     const TrapezoidProfile p = trapezoidProfile(in.pitch);
     if (Refusal refusal = checkMacroStyle(in, p, fields, kTrapezoidalInnerRows, 1001)) {
         return refusal;
     }
-    // With levels to cut, every start is cut on both sides at least once.
-    const long long starts = startCount(in.starts);
-    const bool cuts = in.cutDepth <= p.depth;
-    if (cuts && starts > kMaxProgramLines / 8) {
-        return tooLong();
-    }
-    const std::vector<double> angles = cuts ? startAngles(in.starts) : std::vector<double>();
-    if (!fitsLimit(6, 4, [&](auto&& count) { return forEachNutPass(in, p, angles, count); })) {
-        return tooLong();
-    }
-
     const double lead = in.pitch * in.starts;
     const double retract = (in.diameter + 2 * p.clearance) - 2 * p.depth - 2;
-    ProgramWriter w(out);
-    w.line("T0909");
-    w.line("S500 M3");
-    (w << "G0 X" << retract << " Z" << in.zStart).endLine();
-    forEachNutPass(in, p, angles, [&](double x, double z, double q) {
-        (w << "G0 X" << x << " Z" << z).endLine();
-        (w << "G32 Z" << in.zEnd << " F" << lead << " ").startAngle(q);
-        w.endLine();
-        (w << "G32 X" << retract).endLine();
-        (w << "G0 Z" << z).endLine();
-        return true;
+    return program.write([&](ProgramWriter& w) {
+        (w << "G0 X" << retract << " Z" << in.zStart).endLine();
+        forEachNutPass(in, p, StartAngles(in.starts), [&](double x, double z, double q) {
+            (w << "G0 X" << x << " Z" << z).endLine();
+            (w << "G32 Z" << in.zEnd << " F" << lead << " ").startAngle(q);
+            w.endLine();
+            (w << "G32 X" << retract).endLine();
+            (w << "G0 Z" << z).endLine();
+            return true;
+        });
+        (w << "G0 X" << retract).endLine();
+        (w << "Z" << in.zStart).endLine();
     });
-    (w << "G0 X" << retract).endLine();
-    (w << "Z" << in.zStart).endLine();
-    w.line("M30");
-    return std::nullopt;
 }
 
-Refusal generateTrapezoidalOuterMacro(const FieldTexts& fields, ProgramSink& out) {
+Refusal generateTrapezoidalOuterMacro(const FieldTexts& fields, FramedProgram& program) {
     const ThreadForm in = readOuter(fields);
     const TrapezoidProfile p = trapezoidProfile(in.pitch);
     if (Refusal refusal = checkMacroStyle(in, p, fields, kTrapezoidalOuterRows, 101)) {
         return refusal;
     }
-    ProgramWriter w(out);
-    w.line("T0707");
-    w.line("S500 M3");
-    (w << "#50=" << in.diameter + 2).endLine();
-    (w << "G0 X#50 Z" << in.zStart).endLine();
-    (w << "#9=" << 360 / in.starts).endLine();
-    (w << "#10=" << p.depth).endLine();
-    (w << "#11=" << in.cutDepth).endLine();
-    (w << "#16=" << in.pitch * in.starts).endLine();
-    w.line("WHILE [#11 LE #10] DO1");
-    w.line("#12=0");
-    w.line("WHILE [#12 LT 360] DO2");
-    (w << "#13=[" << p.rootFlat << "+[#10-#11]*TAN[15]*2-" << in.toolWidth << "]/2").endLine();
-    w.line("#14=0");
-    w.line("#15=0");
-    w.line("WHILE [#14 LE #13] DO3");
-    w.line("IF [#15 EQ 1] GOTO1");
-    (w << "#51=" << in.diameter << "-#11*2").endLine();
-    (w << "#52=" << in.zStart << "+#14").endLine();
-    w.line("G0 X#51 Z#52");
-    w.line("GOTO2");
-    w.line("N1");
-    (w << "#51=" << in.diameter << "-#11*2").endLine();
-    (w << "#52=" << in.zStart << "-#14").endLine();
-    w.line("G0 X#51 Z#52");
-    w.line("N2");
-    // #12 counts degrees, Q whole thousandths of a degree.
-    (w << "G32 Z" << in.zEnd << " F#16 Q[#12*1000]").endLine();
-    w.line("G32 X#50");
-    (w << "Z" << in.zStart).endLine();
-    w.line("IF [#14 EQ #13] THEN #15=#15+1");
-    w.line("IF [#14 EQ #13] THEN #14=0");
-    w.line("IF [#15 EQ 2] GOTO3");
-    (w << "#14=#14+" << in.zStep).endLine();
-    w.line("IF [#14 GT #13] THEN #14=#13");
-    w.line("END3");
-    w.line("N3");
-    w.line("#12=#12+#9");
-    w.line("END2");
-    w.line("IF [#11 EQ #10] GOTO4");
-    (w << "#11=#11+" << in.cutDepth).endLine();
-    w.line("IF [#11 GT #10] THEN #11=#10");
-    w.line("END1");
-    w.line("N4");
-    w.line("G0 X#50");
-    (w << "Z" << in.zStart).endLine();
-    w.line("M30");
-    return std::nullopt;
+    return program.write([&](ProgramWriter& w) {
+        (w << "#50=" << in.diameter + 2).endLine();
+        (w << "G0 X#50 Z" << in.zStart).endLine();
+        (w << "#9=" << 360 / in.starts).endLine();
+        (w << "#10=" << p.depth).endLine();
+        (w << "#11=" << in.cutDepth).endLine();
+        (w << "#16=" << in.pitch * in.starts).endLine();
+        w.line("WHILE [#11 LE #10] DO1");
+        w.line("#12=0");
+        w.line("WHILE [#12 LT 360] DO2");
+        (w << "#13=[" << p.rootFlat << "+[#10-#11]*TAN[15]*2-" << in.toolWidth << "]/2").endLine();
+        w.line("#14=0");
+        w.line("#15=0");
+        w.line("WHILE [#14 LE #13] DO3");
+        w.line("IF [#15 EQ 1] GOTO1");
+        (w << "#51=" << in.diameter << "-#11*2").endLine();
+        (w << "#52=" << in.zStart << "+#14").endLine();
+        w.line("G0 X#51 Z#52");
+        w.line("GOTO2");
+        w.line("N1");
+        (w << "#51=" << in.diameter << "-#11*2").endLine();
+        (w << "#52=" << in.zStart << "-#14").endLine();
+        w.line("G0 X#51 Z#52");
+        w.line("N2");
+        // #12 counts degrees, Q whole thousandths of a degree.
+        (w << "G32 Z" << in.zEnd << " F#16 Q[#12*1000]").endLine();
+        w.line("G32 X#50");
+        (w << "Z" << in.zStart).endLine();
+        w.line("IF [#14 EQ #13] THEN #15=#15+1");
+        w.line("IF [#14 EQ #13] THEN #14=0");
+        w.line("IF [#15 EQ 2] GOTO3");
+        (w << "#14=#14+" << in.zStep).endLine();
+        w.line("IF [#14 GT #13] THEN #14=#13");
+        w.line("END3");
+        w.line("N3");
+        w.line("#12=#12+#9");
+        w.line("END2");
+        w.line("IF [#11 EQ #10] GOTO4");
+        (w << "#11=#11+" << in.cutDepth).endLine();
+        w.line("IF [#11 GT #10] THEN #11=#10");
+        w.line("END1");
+        w.line("N4");
+        w.line("G0 X#50");
+        (w << "Z" << in.zStart).endLine();
+    });
 }
 
-Refusal generateTrapezoidalInnerMacro(const FieldTexts& fields, ProgramSink& out) {
+Refusal generateTrapezoidalInnerMacro(const FieldTexts& fields, FramedProgram& program) {
     const ThreadForm in = readInner(fields);
     const TrapezoidProfile p = trapezoidProfile(in.pitch);
     if (Refusal refusal = checkMacroStyle(in, p, fields, kTrapezoidalInnerRows, 1001)) {
@@ -349,36 +302,34 @@ Refusal generateTrapezoidalInnerMacro(const FieldTexts& fields, ProgramSink& out
         w.line("IF [#14 GT #13] THEN #14=#13");
         w.line("END3");
     };
-    ProgramWriter w(out);
-    w.line("T0909");
-    w.line("S500 M3");
-    (w << "#51=" << (in.diameter + 2 * p.clearance) - 2 * p.depth).endLine();
-    w.line("#50=#51-2");
-    (w << "G0 X#50 Z" << in.zStart).endLine();
-    (w << "#9=" << 360 / in.starts).endLine();
-    (w << "#11=" << in.cutDepth).endLine();
-    (w << "#16=" << in.pitch * in.starts).endLine();
-    (w << "WHILE [#11 LE " << p.depth << "] DO1").endLine();
-    w.line("#12=0");
-    w.line("WHILE [#12 LT 360] DO2");
-    (w << "#13=[" << p.rootFlat << "+[" << p.depth << "-#11]*TAN[15]*2-" << in.toolWidth << "]/2")
-        .endLine();
-    side(w, "+", "GOTO3");
-    w.line("N3");
-    side(w, "-", "GOTO4");
-    w.line("N4");
-    w.line("#12=#12+#9");
-    w.line("END2");
-    w.line("N2");
-    (w << "IF [#11 EQ " << p.depth << "] GOTO1").endLine();
-    (w << "#11=#11+" << in.cutDepth).endLine();
-    (w << "IF [#11 GT " << p.depth << "] THEN #11=" << p.depth).endLine();
-    w.line("END1");
-    w.line("N1");
-    w.line("G0 X#50");
-    (w << "Z" << in.zStart).endLine();
-    w.line("M30");
-    return std::nullopt;
+    return program.write([&](ProgramWriter& w) {
+        (w << "#51=" << (in.diameter + 2 * p.clearance) - 2 * p.depth).endLine();
+        w.line("#50=#51-2");
+        (w << "G0 X#50 Z" << in.zStart).endLine();
+        (w << "#9=" << 360 / in.starts).endLine();
+        (w << "#11=" << in.cutDepth).endLine();
+        (w << "#16=" << in.pitch * in.starts).endLine();
+        (w << "WHILE [#11 LE " << p.depth << "] DO1").endLine();
+        w.line("#12=0");
+        w.line("WHILE [#12 LT 360] DO2");
+        (w << "#13=[" << p.rootFlat << "+[" << p.depth << "-#11]*TAN[15]*2-" << in.toolWidth
+           << "]/2")
+            .endLine();
+        side(w, "+", "GOTO3");
+        w.line("N3");
+        side(w, "-", "GOTO4");
+        w.line("N4");
+        w.line("#12=#12+#9");
+        w.line("END2");
+        w.line("N2");
+        (w << "IF [#11 EQ " << p.depth << "] GOTO1").endLine();
+        (w << "#11=#11+" << in.cutDepth).endLine();
+        (w << "IF [#11 GT " << p.depth << "] THEN #11=" << p.depth).endLine();
+        w.line("END1");
+        w.line("N1");
+        w.line("G0 X#50");
+        (w << "Z" << in.zStart).endLine();
+    });
 }
 
 }  // namespace machining

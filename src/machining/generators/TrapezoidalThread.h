@@ -28,18 +28,18 @@ struct TrapezoidProfile {
 };
 TrapezoidProfile trapezoidProfile(double pitch);
 
-Refusal generateTrapezoidalOuterGCode(const FieldTexts& fields, ProgramSink& out);
-Refusal generateTrapezoidalInnerGCode(const FieldTexts& fields, ProgramSink& out);
-Refusal generateTrapezoidalOuterMacro(const FieldTexts& fields, ProgramSink& out);
-Refusal generateTrapezoidalInnerMacro(const FieldTexts& fields, ProgramSink& out);
+Refusal generateTrapezoidalOuterGCode(const FieldTexts& fields, FramedProgram& program);
+Refusal generateTrapezoidalInnerGCode(const FieldTexts& fields, FramedProgram& program);
+Refusal generateTrapezoidalOuterMacro(const FieldTexts& fields, FramedProgram& program);
+Refusal generateTrapezoidalInnerMacro(const FieldTexts& fields, FramedProgram& program);
 
-inline constexpr ProgramVariant kTrapezoidalOuterGCodeProgram{"公制梯形外螺纹",
-                                                              &generateTrapezoidalOuterGCode};
-inline constexpr ProgramVariant kTrapezoidalOuterMacroProgram{"公制梯形外螺纹宏程序",
-                                                              &generateTrapezoidalOuterMacro};
-inline constexpr ProgramVariant kTrapezoidalInnerGCodeProgram{"公制梯形内螺纹",
-                                                              &generateTrapezoidalInnerGCode};
-inline constexpr ProgramVariant kTrapezoidalInnerMacroProgram{"公制梯形内螺纹宏程序",
-                                                              &generateTrapezoidalInnerMacro};
+inline constexpr ProgramVariant kTrapezoidalOuterGCodeProgram{
+    "公制梯形外螺纹", {"T0707", "S500 M3"}, &generateTrapezoidalOuterGCode};
+inline constexpr ProgramVariant kTrapezoidalOuterMacroProgram{
+    "公制梯形外螺纹宏程序", {"T0707", "S500 M3"}, &generateTrapezoidalOuterMacro};
+inline constexpr ProgramVariant kTrapezoidalInnerGCodeProgram{
+    "公制梯形内螺纹", {"T0909", "S500 M3"}, &generateTrapezoidalInnerGCode};
+inline constexpr ProgramVariant kTrapezoidalInnerMacroProgram{
+    "公制梯形内螺纹宏程序", {"T0909", "S500 M3"}, &generateTrapezoidalInnerMacro};
 
 }  // namespace machining

@@ -29,8 +29,6 @@ VariablePitchForm readVariablePitchForm(const FieldTexts& texts, Side side) {
     return {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10]};
 }
 
-// A value that must be above zero; a field read as infinity fails it too.
-
 Refusal check(const VariablePitchForm& f, Side side) {
     const bool outer = side == Side::outer;
     if (notPositive(f.d)) {
@@ -88,17 +86,7 @@ double nextDepth(double r, double t) {
     return std::max(r - t, 0.0);
 }
 
-// How many depth levels there are, counting no further than past `limit` (a depth that an
-// increment too small to change it never brings to 0 stops there too).
-long long countLevels(double h, double t, long long limit) {
-    long long levels = 1;
-    for (double r = h; r != 0 && levels <= limit; r = nextDepth(r, t)) {
-        ++levels;
-    }
-    return levels;
-}
-
-Refusal generate(const FieldTexts& texts, Side side, ProgramSink& out) {
+Refusal generate(const FieldTexts& texts, Side side, FramedProgram& program) {
     const VariablePitchForm f = readVariablePitchForm(texts, side);
     if (Refusal refusal = check(f, side)) {
         return refusal;
@@ -111,101 +99,83 @@ Refusal generate(const FieldTexts& texts, Side side, ProgramSink& out) {
     const double lastGap = f.p1 - (f.p0 - f.w0) - f.b;  // last groove's width less the tool's
     const double steps = zSteps(lastGap, f.s);          // passes k = 0 .. steps per level
     const double turns = (f.p1 - f.p0) / f.dp + 1;
-    const bool runOut = turns >= 3 && std::floor(turns) == turns;
 
-    // The line count, before anything is written. A fractional or infinite count of steps or
-    // turns makes it infinite or NaN, and the comparison refuses it.
-    const double linesPerPass = 6 + (turns >= 3 ? std::floor(turns) - 2 : 0) + (runOut ? 1 : 0);
-    double lines = (outer ? 4 : 3) + 1;
-    if (!(steps < 0)) {
-        const auto levels = static_cast<double>(countLevels(f.h, f.t, kMaxProgramLines));
-        lines += levels * (steps + 1) * linesPerPass;
-    }
-    if (!(lines <= static_cast<double>(kMaxProgramLines))) {
-        return std::string(kProgramTooLongMessage);
-    }
+    return program.write([&](ProgramWriter& w) {
+        // One turn: a G32 move whose length equals its lead.
+        auto cut = [&](double length, double lead, bool firstTurn) {
+            w << "G32 W-";
+            w.fixed3(length);
+            if (outer) {
+                w << " F" << lead;
+            } else {
+                w << (firstTurn ? "F" : " F");
+                w.fixed3(lead);
+            }
+            w.endLine();
+        };
 
-    ProgramWriter w(out);
-    // One turn: a G32 move whose length equals its lead.
-    auto cut = [&](double length, double lead, bool firstTurn) {
-        w << "G32 W-";
-        w.fixed3(length);
         if (outer) {
-            w << " F" << lead;
-        } else {
-            w << (firstTurn ? "F" : " F");
-            w.fixed3(lead);
+            w << "G0 X" << f.d + 2 * f.h;
+            w.endLine();
         }
+        w << "G0 Z" << f.zs;
         w.endLine();
-    };
 
-    if (outer) {
-        w.line("T0707");
-        w.line("S500 M3");
-        w << "G0 X" << f.d + 2 * f.h;
-        w.endLine();
-    } else {
-        w.line("T0909");
-        w.line("S100 M4");
-    }
-    w << "G0 Z" << f.zs;
-    w.endLine();
+        // Counts of steps, turns or levels too large to finish go on until the line limit ends
+        // them.
+        if (steps >= 0) {
+            for (double r = f.h;; r = nextDepth(r, f.t)) {
+                for (double k = 0; k <= steps; ++k) {
+                    // Z offsets of pass k in the first, second and last grooves; the last pass
+                    // takes the exact widths.
+                    const bool last = k == steps;
+                    const double o1 = last ? f.w0 - f.b : (f.w0 - f.b) / steps * k;
+                    const double o2 = last ? f.dp + f.w0 - f.b : (f.dp + f.w0 - f.b) / steps * k;
+                    const double o3 = last ? lastGap : lastGap / steps * k;
 
-    if (steps >= 0) {
-        const auto n = static_cast<long long>(steps);
-        for (double r = f.h;; r = nextDepth(r, f.t)) {
-            for (long long k = 0; k <= n; ++k) {
-                // Z offsets of pass k in the first, second and last grooves; the last pass
-                // takes the exact widths.
-                const double kk = static_cast<double>(k);
-                const double o1 = k == n ? f.w0 - f.b : (f.w0 - f.b) / steps * kk;
-                const double o2 = k == n ? f.dp + f.w0 - f.b : (f.dp + f.w0 - f.b) / steps * kk;
-                const double o3 = k == n ? lastGap : lastGap / steps * kk;
-
-                if (outer) {
-                    w << "X" << f.d + 2 * r;
-                } else {
-                    w << "G0 X" << f.d - 2 * r;
-                }
-                w.endLine();
-                cut(f.zs, f.zs, false);
-                double length = f.p0 - o1;
-                cut(length, length, true);
-                length = f.p0 + f.dp + o1 - o2;
-                cut(length, length, false);
-                for (long long j = 3; static_cast<double>(j) <= turns; ++j) {
-                    length += f.dp;
-                    cut(length, length, false);
-                    if (static_cast<double>(j) == turns) {
-                        cut(f.b + f.e + o3, f.p1, false);
+                    if (outer) {
+                        w << "X" << f.d + 2 * r;
+                    } else {
+                        w << "G0 X" << f.d - 2 * r;
                     }
+                    w.endLine();
+                    cut(f.zs, f.zs, false);
+                    double length = f.p0 - o1;
+                    cut(length, length, true);
+                    length = f.p0 + f.dp + o1 - o2;
+                    cut(length, length, false);
+                    for (long long j = 3; static_cast<double>(j) <= turns; ++j) {
+                        length += f.dp;
+                        cut(length, length, false);
+                        if (static_cast<double>(j) == turns) {
+                            cut(f.b + f.e + o3, f.p1, false);
+                        }
+                    }
+                    if (outer) {
+                        w << "G0 X" << f.d + 2 * f.h + 2;
+                    } else {
+                        w << "G0 X" << f.d - 2 * f.h - 1;
+                    }
+                    w.endLine();
+                    w << "Z" << f.zs;
+                    w.endLine();
                 }
-                if (outer) {
-                    w << "G0 X" << f.d + 2 * f.h + 2;
-                } else {
-                    w << "G0 X" << f.d - 2 * f.h - 1;
+                if (r == 0) {
+                    break;
                 }
-                w.endLine();
-                w << "Z" << f.zs;
-                w.endLine();
-            }
-            if (r == 0) {
-                break;
             }
         }
-    }
-    w.line("M30");
-    return std::nullopt;
+    });
 }
 
 }  // namespace
 
-Refusal generateVariablePitchOuter(const FieldTexts& fields, ProgramSink& out) {
-    return generate(fields, Side::outer, out);
+Refusal generateVariablePitchOuter(const FieldTexts& fields, FramedProgram& program) {
+    return generate(fields, Side::outer, program);
 }
 
-Refusal generateVariablePitchInner(const FieldTexts& fields, ProgramSink& out) {
-    return generate(fields, Side::inner, out);
+Refusal generateVariablePitchInner(const FieldTexts& fields, FramedProgram& program) {
+    return generate(fields, Side::inner, program);
 }
 
 }  // namespace machining

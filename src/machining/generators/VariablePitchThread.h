@@ -24,12 +24,12 @@ inline constexpr FormRows kVariablePitchInnerRows{kVariablePitchInnerLabels};
 inline constexpr std::string_view kVariablePitchZeroShiftMessage = "Z向每次借刀量不能为0!";
 
 // The outer page's program (fields 101 to 111) and the inner page's (fields 1001 to 1011).
-Refusal generateVariablePitchOuter(const FieldTexts& fields, ProgramSink& out);
-Refusal generateVariablePitchInner(const FieldTexts& fields, ProgramSink& out);
+Refusal generateVariablePitchOuter(const FieldTexts& fields, FramedProgram& program);
+Refusal generateVariablePitchInner(const FieldTexts& fields, FramedProgram& program);
 
-inline constexpr ProgramVariant kVariablePitchOuterProgram{"矩形变螺距外螺纹",
-                                                           &generateVariablePitchOuter};
-inline constexpr ProgramVariant kVariablePitchInnerProgram{"矩形变螺距内螺纹",
-                                                           &generateVariablePitchInner};
+inline constexpr ProgramVariant kVariablePitchOuterProgram{
+    "矩形变螺距外螺纹", {"T0707", "S500 M3"}, &generateVariablePitchOuter};
+inline constexpr ProgramVariant kVariablePitchInnerProgram{
+    "矩形变螺距内螺纹", {"T0909", "S100 M4"}, &generateVariablePitchInner};
 
 }  // namespace machining

@@ -8,6 +8,7 @@
 using namespace machining;
 using namespace machining_test;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -24,12 +25,12 @@ const bool kEnvelopingExamplesRegistered =
 const std::vector<std::string> kLastLevel = {
     "G0 G99 Z50.9903",
     "X67.5828",
-    "G32 U-20. F9.41509 Q360000",
+    "G32 U-20. F5. Q360000",
     "G2 Z9.00967 I56.2086 K-20.9903 F9.41509",
     "G0 X87.5828",
     "G0 Z50.0507",
     "X66.8988",
-    "G32 U-20. F9.41509 Q360000",
+    "G32 U-20. F5. Q360000",
     "G2 Z9.94933 I56.5506 K-20.0507 F9.41509",
     "G0 X86.8988",
 };
@@ -50,8 +51,8 @@ TEST(EnvelopingWorm, WorkedExample) {
     ASSERT_EQ(run.lines.size(), 43u);
     EXPECT_THAT(linesAt(run.lines, 0, 12),
                 ElementsAre("T0707", "S300 M3", "G0 G99 Z50.9899", "X68.33",
-                            "G32 U-20. F9.36017 Q360000", "G2 Z9.01011 I55.835 K-20.9899 F9.36017",
-                            "G0 X88.33", "G0 Z49.8109", "X67.4717", "G32 U-20. F9.36017 Q360000",
+                            "G32 U-20. F5. Q360000", "G2 Z9.01011 I55.835 K-20.9899 F9.36017",
+                            "G0 X88.33", "G0 Z49.8109", "X67.4717", "G32 U-20. F5. Q360000",
                             "G2 Z10.1891 I56.2641 K-19.8109 F9.36017", "G0 X87.4717"));
     // Levels at R = 59.65, 59.8, 59.95 and 60.
     EXPECT_EQ(run.lines[12], "G0 G99 Z50.9901");
@@ -105,7 +106,30 @@ TEST(EnvelopingWorm, LessThanOneStepToTheRootIsOneLevelAtTheRoot) {
 TEST(EnvelopingWorm, FractionalToothCountIsUsedAsEntered) {
     const GeneratorRun run = runGenerator(kEnvelopingWormProgram, envelopingWorm({{4, "40.5"}}));
     ASSERT_FALSE(run.refusal);
-    EXPECT_EQ(run.lines[4], "G32 U-20. F9.24485 Q360000");
+    EXPECT_THAT(run.lines[5], EndsWith(" F9.24485"));
+}
+
+// Every infeed has one lead, the largest of 10, 5, 2, 1, 0.5, ... not above the smallest level's
+// chordal pitch p (the first level's, R = 59.65): an even number of turns, 20 / lead.
+TEST(EnvelopingWorm, EveryInfeedTakesOneEvenNumberOfTurnsNoFasterThanTheArc) {
+    const struct {
+        const char* teeth;
+        const char* infeed;
+    } cases[] = {
+        {"40", "G32 U-20. F5. Q360000"},        // p 9.36 to 9.42
+        {"27", "G32 U-20. F10. Q360000"},       // p 13.9: the fastest lead, 2 turns
+        {"200", "G32 U-20. F1. Q360000"},       // p 1.874
+        {"2000", "G32 U-20. F0.1 Q360000"},     // p 0.187
+        {"0.75", "G32 U-20. F0.0001 Q360000"},  // p below 0: the finest lead written
+    };
+    for (const auto& c : cases) {
+        const GeneratorRun run =
+            runGenerator(kEnvelopingWormProgram, envelopingWorm({{4, c.teeth}}));
+        ASSERT_FALSE(run.refusal) << c.teeth;
+        for (size_t line = 4; line < run.lines.size(); line += 5) {
+            EXPECT_EQ(run.lines[line], c.infeed) << c.teeth << " line " << line;
+        }
+    }
 }
 
 // A flank beyond the middle of the space: its K word is written signed, never "K--".

@@ -17,6 +17,7 @@
 #include "tests/app/machining/ControllerReader.h"
 #include "tests/app/machining/GeneratorRun.h"
 #include "tests/app/machining/MachiningScreens.h"
+#include "tests/app/machining/ToolPaths.h"
 
 namespace machining_test {
 namespace {
@@ -391,6 +392,25 @@ TEST_F(GeneratorScreens, TheViewerShowsAProgramAControllerReads) {
     EXPECT_EQ(ControllerReader::read(text, ControllerReader::Kind::gCode), std::nullopt);
     EXPECT_NE(text.find("G32 Z-30. F12. Q180000\n"), std::string::npos);
     EXPECT_EQ(text.find('e'), std::string::npos);
+}
+
+// An hourglass worm of realistic depth (the tip arc 6.6 inside the root arc, 33 teeth) typed on
+// the keypad: the program the viewer shows cuts one tooth space on every level, each arc starting
+// at one spindle angle on either reading of an X-only lead.
+TEST_F(GeneratorScreens, TheHourglassWormsArcsAllStartAtOneSpindleAngle) {
+    openGenerator("二次包络蜗杆");
+    fillPage(with(workedExamples().at(&machining::kEnvelopingWormProgram),
+                  {{105, "33"}, {106, "53.4"}}));
+    generate();
+    const auto viewer = top<LookCodeViewController>();
+    ASSERT_TRUE(viewer);
+    const std::string text = viewer->textview()->text();
+    EXPECT_EQ(programText("二次包络蜗杆"), text);
+    for (const XLead reading : {XLead::diameter, XLead::radius}) {
+        const LatheRun run = LatheModel::run(text, reading);
+        ASSERT_EQ(run.fault, std::nullopt);
+        EXPECT_EQ(arcOffTheFirstArcsAngle(run), std::nullopt);
+    }
 }
 
 // The broken-line arc thread checks its form before it writes: an empty or senseless field shows

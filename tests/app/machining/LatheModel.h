@@ -13,9 +13,13 @@
 //
 // Motion: G0, G1, G2, G3 and G32 are modal, as is F. A G32 block that follows another kind of
 // move waits for the spindle's one-turn mark and starts at its Q angle (0 without one); a G32
-// right after a G32 goes on with the same thread without waiting. Macro statements: #n=expression,
-// WHILE [condition] DOm ... ENDm, IF [condition] GOTOn, IF [condition] THEN #n=expression, GOTOn
-// and the labels Nn; TAN, SIN, COS and ATAN work in degrees. The program stops at M30.
+// right after a G32 goes on with the same thread without waiting. A thread turns the spindle by
+// its length over its lead, the length along its longer axis: Z, or X on the diameter or on the
+// radius as the control reads an X-only lead (XLead). A move fed per turn right after a thread
+// starts at the spindle's angle where the thread ended; the model follows the spindle no further.
+// Macro statements: #n=expression, WHILE [condition] DOm ... ENDm, IF [condition] GOTOn,
+// IF [condition] THEN #n=expression, GOTOn and the labels Nn; TAN, SIN, COS and ATAN work in
+// degrees. The program stops at M30.
 
 #include <array>
 #include <cctype>
@@ -38,7 +42,13 @@ struct ToolMove {
     double feed;  // F in force, per spindle turn
     // A threading move that waits for the spindle's mark: its start angle, thousandths of a degree.
     std::optional<long long> startAngle;
+    // A move fed per turn (G1, G2, G3) right after a thread: the spindle's angle where it starts,
+    // degrees from the mark, in [0, 360).
+    std::optional<double> spindleAngle = std::nullopt;
 };
+
+// How a control reads the lead of a thread along X: per diameter or per radius of travel.
+enum class XLead { diameter, radius };
 
 struct LatheRun {
     std::vector<ToolMove> moves;
@@ -51,8 +61,10 @@ class LatheModel {
     // Programs loop by their own counts; one that runs past this many statements does not end.
     static constexpr long long kStatementLimit = 20'000'000;
 
-    static LatheRun run(std::string_view program, long long statementLimit = kStatementLimit) {
+    static LatheRun run(std::string_view program, XLead xLead = XLead::diameter,
+                        long long statementLimit = kStatementLimit) {
         LatheModel model;
+        model.xLead_ = xLead;
         model.load(program);
         if (!model.fault_) {
             model.execute(statementLimit);
@@ -402,9 +414,30 @@ class LatheModel {
             (moves_.empty() || moves_.back().kind != ToolMove::Kind::thread)) {
             move.startAngle = has('Q') ? static_cast<long long>(word('Q')) : 0;
         }
+        turnSpindle(move);
         x_ = move.x;
         z_ = move.z;
         moves_.push_back(move);
+    }
+
+    // Where the spindle stands after the move, as far as the model follows it.
+    void turnSpindle(ToolMove& move) {
+        if (move.kind != ToolMove::Kind::thread) {
+            if (move.kind != ToolMove::Kind::rapid) {
+                move.spindleAngle = spindle_;
+            }
+            spindle_.reset();
+            return;
+        }
+        const double start = move.startAngle ? static_cast<double>(*move.startAngle) / 1000
+                                             : spindle_.value_or(kNaN);
+        const double alongX = std::fabs(move.x - move.fromX) / (xLead_ == XLead::radius ? 2 : 1);
+        const double alongZ = std::fabs(move.z - move.fromZ);
+        // The longer axis, X counted on the radius.
+        const double length = alongZ >= std::fabs(move.x - move.fromX) / 2 ? alongZ : alongX;
+        const double angle = std::fmod(start + 360 * length / move.feed, 360.0);
+        spindle_ = !std::isfinite(angle) ? std::nullopt
+                                         : std::optional<double>(angle < 0 ? angle + 360 : angle);
     }
 
     void gCode(size_t pc, double code) {
@@ -473,6 +506,8 @@ class LatheModel {
     double feed_ = 0;
     double x_ = kNaN;
     double z_ = kNaN;
+    XLead xLead_ = XLead::diameter;
+    std::optional<double> spindle_;  // degrees from the mark, while a thread has just ended
     bool stopped_ = false;
     std::vector<ToolMove> moves_;
     std::optional<std::string> fault_;

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "machining/generators/Generator.h"
 
@@ -95,30 +96,78 @@ TEST(ProgramText, StartAngleWordAndNonFiniteNumbers) {
     EXPECT_EQ(sink.text, "Q0\nQ180000\nQ51429\nQ102857\nQ144000\nQ0\n");
     EXPECT_FALSE(sink.nonFinite());
 
-    const ProgramVariant broken{"坏", [](const FieldTexts&, ProgramSink& to) -> Refusal {
-                                    ProgramWriter w(to);
-                                    w.line("T0707");
-                                    (w << "G0 X" << HUGE_VAL << " Z1.").endLine();
-                                    w.line("M30");
-                                    return std::nullopt;
-                                }};
+    const ProgramVariant broken{
+        "坏", {"T0707", "S500 M3"}, [](const FieldTexts&, FramedProgram& program) -> Refusal {
+            return program.write(
+                [](ProgramWriter& w) { (w << "G0 X" << HUGE_VAL << " Z1.").endLine(); });
+        }};
     StringSink written;
     EXPECT_EQ(broken.generate({}, written), std::string(kNumberOutOfRangeMessage));
-    EXPECT_EQ(written.text, "T0707\n");
+    EXPECT_EQ(written.text, "T0707\nS500 M3\n");
     EXPECT_TRUE(written.nonFinite());
     // The same sink serves the next program afresh.
     written.text.clear();
     EXPECT_EQ(ProgramVariant({"好",
-                              [](const FieldTexts&, ProgramSink& to) -> Refusal {
-                                  ProgramWriter(to).line("M30");
-                                  return std::nullopt;
+                              {"T0707", "S500 M3"},
+                              [](const FieldTexts&, FramedProgram& program) -> Refusal {
+                                  return program.write([](ProgramWriter&) {});
                               }})
                   .generate({}, written),
               std::nullopt);
     EXPECT_FALSE(written.nonFinite());
 }
 
+// Every program in its frame: the program's own lines before the tool line and between the tool
+// and spindle lines where it has them, "M30" last. It is counted before a line is written: one
+// that would never end is refused as too long, one its generator refuses while counted is
+// refused, and the sink hears of neither.
+TEST(ProgramText, TheFrameAndTheCountedLines) {
+    const ProgramVariant framed{
+        "框", {"T0303", "S50 M3"}, [](const FieldTexts& fields, FramedProgram& program) -> Refusal {
+            if (fields.empty()) {
+                return program.write([](ProgramWriter& w) { w.line("G0 X1."); });
+            }
+            return program.write([](ProgramWriter& w) { w.line("#1=2"); },
+                                 [](ProgramWriter& w) { w.line("G0 X2."); },
+                                 [](ProgramWriter& w) { w.line("G0 X1."); });
+        }};
+    StringSink plain;
+    EXPECT_EQ(framed.generate({}, plain), std::nullopt);
+    EXPECT_EQ(plain.text, "T0303\nS50 M3\nG0 X1.\nM30\n");
+    StringSink full;
+    EXPECT_EQ(framed.generate({{101, "1"}}, full), std::nullopt);
+    EXPECT_EQ(full.text, "#1=2\nT0303\nG0 X2.\nS50 M3\nG0 X1.\nM30\n");
+
+    struct Refuses final : ProgramSink {
+        void write(std::string_view) override { ADD_FAILURE() << "a line was written"; }
+    } nothing;
+    const ProgramVariant endless{
+        "无尽", {"T0707", "S500 M3"}, [](const FieldTexts&, FramedProgram& program) -> Refusal {
+            return program.write([](ProgramWriter& w) {
+                for (;;) {
+                    w.line("G0 X1.");
+                }
+            });
+        }};
+    EXPECT_EQ(endless.generate({}, nothing), std::string(kProgramTooLongMessage));
+    const ProgramVariant refused{
+        "拒", {"T0707", "S500 M3"}, [](const FieldTexts&, FramedProgram& program) -> Refusal {
+            return program.write([](ProgramWriter& w) -> Refusal {
+                w.line("G0 X1.");
+                return "太细!";
+            });
+        }};
+    EXPECT_EQ(refused.generate({}, nothing), "太细!");
+}
+
 TEST(ProgramText, StartAngles) {
+    const auto startAngles = [](double starts) {
+        std::vector<double> angles;
+        for (const double q : StartAngles(starts)) {
+            angles.push_back(q);
+        }
+        return angles;
+    };
     EXPECT_EQ(startAngles(1), (std::vector<double>{0}));
     EXPECT_EQ(startAngles(2.5), (std::vector<double>{0, 144, 288}));
     // The running sum of 360/n lands just under 360 for these; still exactly n starts.

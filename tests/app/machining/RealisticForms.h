@@ -2,7 +2,8 @@
 
 // A machinist's forms for every program of the catalogue: each program's worked example and its
 // variations (diameters 10 to 120, pitches 1 to 12, one to four starts, a Z start of 0 to 5,
-// depths of cut and Z steps of 0.05 to 1), for the checks that run over the whole catalogue.
+// depths of cut and Z steps of 0.05 to 1, hourglass worms 0.5 to 7 deep), for the checks that run
+// over the whole catalogue.
 
 #include <string>
 #include <vector>
@@ -126,9 +127,17 @@ inline std::vector<RealisticForms> realisticForms() {
     forms.push_back({&kVariablePitchInnerProgram,
                      {variablePitchSizes(1001), along({1003}, {"0.5", "1", "2", "5"}),
                       along({1009}, {"0.5", "1.2", "2"}), along({1005}, {"0.5", "0.75", "1"})}});
+    // Enveloping worm: root arc 60 with the tip arc 0.5 to 7 inside it, wheels of 27 to 50 teeth;
+    // the step t, the centre's Z and the envelope angle.
+    const FormAxis hourglassSizes{{
+        {{106, "59.5"}, {105, "40"}},
+        {{106, "56"}, {105, "27"}},
+        {{106, "54.5"}, {105, "50"}},
+        {{106, "53"}, {105, "33"}},
+    }};
     forms.push_back({&kEnvelopingWormProgram,
-                     {along({102}, {"0.05", "0.1", "0.15"}), along({109}, {"20", "30", "45"}),
-                      along({101}, {"30", "40", "60"})}});
+                     {hourglassSizes, along({102}, {"0.05", "0.1", "0.15"}),
+                      along({109}, {"20", "30", "45"}), along({101}, {"30", "40", "60"})}});
     forms.push_back({&kBrokenLineArcProgram,
                      {zsAt(112), along({108}, {"0.2", "0.5", "1"}), along({113}, {"1", "2"})}});
     // Metric worm: module, tip diameter and tool width (pitches 3.14 to 12.6); zs 104, Z step

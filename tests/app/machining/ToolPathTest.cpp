@@ -1,6 +1,7 @@
 // The programs of the catalogue run on a model of the lathe controller, and the tool paths they
 // cut: every start of a multi-start thread in its own groove, the macro programs on the path of
-// their G-code siblings, no ridge left between the passes of a variable-pitch groove.
+// their G-code siblings, the hourglass worm's arcs at one spindle angle, no ridge left between
+// the passes of a variable-pitch groove.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,8 +51,46 @@ TEST(LatheModel, RunsAProgramAsAFanucControlReadsIt) {
     for (const auto& c : cases) {
         EXPECT_EQ(pathText(LatheModel::run(c.program)), c.path) << c.what;
     }
-    const LatheRun endless = LatheModel::run("#1=0\nWHILE [#1 LT 1] DO1\nEND1\nM30\n", 1000);
+    const LatheRun endless =
+        LatheModel::run("#1=0\nWHILE [#1 LT 1] DO1\nEND1\nM30\n", XLead::diameter, 1000);
     EXPECT_EQ(endless.fault, "line 3 \"END1\": the program does not end");
+}
+
+// A move fed per turn right after a thread starts where the thread left the spindle: its length
+// over its lead in turns from its start angle, an X-only lead read on the diameter or the radius.
+TEST(LatheModel, AMoveFedPerTurnStartsWhereTheThreadBeforeItLeftTheSpindle) {
+    const struct {
+        const char* what;
+        const char* program;
+        std::optional<double> onDiameter, onRadius;
+    } cases[] = {
+        {"whole turns on both readings", "G0 X40. Z0.\nG32 U-20. F2.5 Q0\nG2 Z-10. I10. K-5. F1.\n",
+         0, 0},
+        {"two thirds and one third of a turn past 6 and 3",
+         "G0 X40. Z0.\nG32 U-20. F3. Q0\nG3 Z-10. I10. K-5. F1.\n", 240, 120},
+        {"from its start angle", "G0 X40. Z0.\nG32 U-20. F3. Q90000\nG2 Z-10. I10. K-5. F1.\n", 330,
+         210},
+        {"along Z the same on both readings", "G0 X20. Z0.\nG32 Z-10. F4. Q0\nG1 X30. F0.2\n", 180,
+         180},
+        {"a thread that goes on turns on from where the first left it",
+         "G0 X20. Z0.\nG32 Z-10. F4. Q0\nX24.\nG2 Z-20. I5. K-5. F1.\n", 180, 0},
+        {"a rapid between: the spindle is not followed",
+         "G0 X40. Z0.\nG32 U-20. F2.5 Q0\nG0 X50.\nG1 Z-20. F0.5\n", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        for (const XLead reading : {XLead::diameter, XLead::radius}) {
+            const LatheRun run = LatheModel::run(std::string(c.program) + "M30\n", reading);
+            ASSERT_EQ(run.fault, std::nullopt) << c.what;
+            const std::optional<double> expected =
+                reading == XLead::diameter ? c.onDiameter : c.onRadius;
+            const std::optional<double> angle = run.moves.back().spindleAngle;
+            ASSERT_EQ(angle.has_value(), expected.has_value()) << c.what;
+            if (expected) {
+                EXPECT_NEAR(*angle, *expected, 1e-9)
+                    << c.what << " on the " << (reading == XLead::diameter ? "diameter" : "radius");
+            }
+        }
+    }
 }
 
 TEST(ToolPath, EveryProgramCutsEachStartInItsOwnGrooveOnRealisticForms) {
@@ -102,6 +141,31 @@ TEST(ToolPath, MacroProgramsTraceTheToolPathOfTheirGCodeSiblings) {
             ASSERT_EQ(firstDifference(written, computed), "") << macro->programName << description;
         });
     }
+}
+
+// The hourglass worm's levels cut one tooth space: every arc starts at one spindle angle, on
+// either reading of an X-only lead, and no infeed is faster than the arc it leads into.
+TEST(ToolPath, EveryArcOfTheHourglassWormStartsAtOneSpindleAngle) {
+    const std::vector<RealisticForms> tables = realisticForms();
+    const auto table = std::find_if(tables.begin(), tables.end(), [](const RealisticForms& t) {
+        return t.variant == &kEnvelopingWormProgram;
+    });
+    forEachForm(*table, [&](const FieldTexts& form, const std::string& description) {
+        const std::string program = runGenerator(kEnvelopingWormProgram, form).text;
+        const LatheRun onDiameter = LatheModel::run(program, XLead::diameter);
+        const LatheRun onRadius = LatheModel::run(program, XLead::radius);
+        ASSERT_EQ(onDiameter.fault, std::nullopt) << description;
+        EXPECT_EQ(arcOffTheFirstArcsAngle(onDiameter), std::nullopt) << description;
+        EXPECT_EQ(arcOffTheFirstArcsAngle(onRadius), std::nullopt)
+            << description << " on the radius";
+        const std::vector<ToolMove>& moves = onDiameter.moves;
+        for (size_t i = 1; i < moves.size(); ++i) {
+            if (moves[i].kind == ToolMove::Kind::clockwise) {
+                ASSERT_EQ(moves[i - 1].kind, ToolMove::Kind::thread) << description;
+                ASSERT_LE(moves[i - 1].feed, moves[i].feed) << description << " move " << i;
+            }
+        }
+    });
 }
 
 TEST(ToolPath, NoVariablePitchLevelLeavesARidgeBetweenItsPasses) {

@@ -114,6 +114,36 @@ inline std::string firstDifference(const LatheRun& a, const LatheRun& b) {
                : std::to_string(left.size()) + " passes against " + std::to_string(right.size());
 }
 
+// Every arc of a path starts at one spindle angle, each right after a thread (to a millionth of a
+// degree): the first arc that does not, or nothing.
+inline std::optional<std::string> arcOffTheFirstArcsAngle(const LatheRun& run) {
+    std::optional<double> first;
+    int arcs = 0;
+    for (const ToolMove& move : run.moves) {
+        if (move.kind != ToolMove::Kind::clockwise &&
+            move.kind != ToolMove::Kind::counterClockwise) {
+            continue;
+        }
+        ++arcs;
+        const std::string arc = "arc " + std::to_string(arcs) + " to X" + std::to_string(move.x) +
+                                " Z" + std::to_string(move.z);
+        if (!move.spindleAngle) {
+            return arc + " follows no thread";
+        }
+        if (!first) {
+            first = move.spindleAngle;
+        }
+        if (std::fabs(std::remainder(*move.spindleAngle - *first, 360.0)) > 1e-6) {
+            return arc + " starts at " + std::to_string(*move.spindleAngle) +
+                   " degrees, the first at " + std::to_string(*first);
+        }
+    }
+    if (arcs == 0) {
+        return "no arc";
+    }
+    return std::nullopt;
+}
+
 // Each depth level of a groove cut pass beside pass (the variable-pitch thread): the passes' Z at
 // the end of every turn (a threading move one lead long, so that the passes stand at the same
 // spindle angle), across the groove. Where two passes stand further apart than the tool is wide,
