@@ -25,7 +25,9 @@ class RegisterViewController : public BasisViewController {
     RegisterViewController() = default;
 
   public:
-    std::string className() const override { return "RegisterViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "RegisterViewController";
+    std::string className() const override { return kClassName; }
     std::string title() const override { return "注册"; }
 
     void viewDidLoad() override;

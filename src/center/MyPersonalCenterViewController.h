@@ -26,7 +26,9 @@ class MyPersonalCenterViewController : public BasisViewController,
     MyPersonalCenterViewController() = default;
 
   public:
-    std::string className() const override { return "MyPersonalCenterViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "MyPersonalCenterViewController";
+    std::string className() const override { return kClassName; }
 
     // The screens the menu may open, by class name: a row naming another class opens nothing.
     static const std::vector<std::string>& menuScreenNames();

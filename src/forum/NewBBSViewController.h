@@ -41,7 +41,9 @@ class NewBBSViewController : public BasisViewController,
     NewBBSViewController() = default;
 
   public:
-    std::string className() const override { return "NewBBSViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "NewBBSViewController";
+    std::string className() const override { return kClassName; }
     std::string title() const override { return kTitle; }
 
     void viewDidLoad() override;
