@@ -8,16 +8,14 @@
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
 #include "net/RequestHelper.h"
+#include "platform/core/Text.h"
 #include "platform/core/Weak.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Text.h"
 
 bool RegisterViewController::isPasswordLength(const std::string& password) {
-    size_t units = 0;
-    for (const char32_t c : ui::toUtf32(password)) {
-        units += c > 0xFFFF ? 2 : 1;
-    }
+    const size_t units = core::utf16Length(ui::toUtf32(password));
     return units >= 6 && units <= 16;
 }
 

@@ -6,6 +6,7 @@
 #include "forum/ForumRequest.h"
 #include "forum/PostBody.h"
 #include "net/RequestHelper.h"
+#include "platform/core/Text.h"
 #include "platform/core/Weak.h"
 #include "platform/services/KeyboardManager.h"
 #include "platform/ui/AlertController.h"
@@ -251,6 +252,8 @@ void NewBBSViewController::viewWillDisappear(bool animated) {
 
 // MARK: - Limits
 
+// The limits count UTF-16 units; a picture in the body is one character of one unit.
+
 bool NewBBSViewController::textViewShouldChangeText(ui::TextView& textView, ui::Range range,
                                                     const std::string& text) {
     if (text.empty()) {
@@ -259,9 +262,10 @@ bool NewBBSViewController::textViewShouldChangeText(ui::TextView& textView, ui::
     const auto characters = textView.displayedText().characters();
     const size_t start = std::min(range.location, characters.size());
     const size_t end = std::min(range.end(), characters.size());
-    const size_t after = utf16Length(characters) -
-                         utf16Length(std::u32string_view(characters).substr(start, end - start)) +
-                         utf16Length(ui::toUtf32(text));
+    const size_t after =
+        core::utf16Length(characters) -
+        core::utf16Length(std::u32string_view(characters).substr(start, end - start)) +
+        core::utf16Length(ui::toUtf32(text));
     if (&textView == titleBBSTextView_.get()) {
         return after < kMaxTitleUnits + 1;
     }
@@ -271,9 +275,9 @@ bool NewBBSViewController::textViewShouldChangeText(ui::TextView& textView, ui::
 void NewBBSViewController::textViewDidChange(ui::TextView& textView) {
     if (&textView == titleBBSTextView_.get()) {
         const auto characters = ui::toUtf32(textView.text());
-        if (utf16Length(characters) > kMaxTitleUnits) {
+        if (core::utf16Length(characters) > kMaxTitleUnits) {
             textView.setText(ui::toUtf8(
-                characters.substr(0, charactersWithinUtf16(characters, kMaxTitleUnits))));
+                characters.substr(0, core::charactersWithinUtf16(characters, kMaxTitleUnits))));
         }
         const double width = ui::Screen::size().width;
         bbsTitleViewHeight_ = loadUseroutPuttextLength(textView.text()) > width - 35 ? 60 : 40;
@@ -282,8 +286,8 @@ void NewBBSViewController::textViewDidChange(ui::TextView& textView) {
         return;
     }
     const auto shown = textView.displayedText();
-    if (utf16Length(shown.characters()) > kMaxBodyUnits) {
-        const size_t keep = charactersWithinUtf16(shown.characters(), kMaxBodyUnits);
+    if (core::utf16Length(shown.characters()) > kMaxBodyUnits) {
+        const size_t keep = core::charactersWithinUtf16(shown.characters(), kMaxBodyUnits);
         if (textView.attributedText()) {
             textView.setAttributedText(shown.substring({0, keep}));
         } else {
@@ -490,7 +494,7 @@ void NewBBSViewController::userClickPushlied() {
         return;
     }
     const auto body = descBBSTextView_->displayedText();
-    const size_t units = utf16Length(body.characters());
+    const size_t units = core::utf16Length(body.characters());
     if (Pubilc::isNullOrEmpty(body.string()) || units < kMinBodyUnits || units > kMaxBodyUnits) {
         createAlertforMessage(*this, std::string(kBodyLength));
         return;
