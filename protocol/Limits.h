@@ -40,6 +40,9 @@ namespace limits {
 
 // A nickname (at registration and in the settings).
 inline constexpr TextLimit kNickName{20, Counting::Characters};
+// A password (at registration and a new one), at least kPasswordLeast.
+inline constexpr std::size_t kPasswordLeast = 6;
+inline constexpr TextLimit kPassword{16, Counting::Utf16Units};
 // A video's title and description on the upload form.
 inline constexpr TextLimit kVideoTitle{60, Counting::Utf16Units};
 inline constexpr TextLimit kVideoDescription{40, Counting::Utf16Units};

@@ -19,6 +19,11 @@
 
 namespace {
 
+// "10-400", as the body's hint and its message write it.
+std::string bodyLengths() {
+    return lengthRange(NewBBSViewController::kMinBodyUnits, protocol::limits::kPostBody);
+}
+
 constexpr double kComposerMargin = 15;
 constexpr double kComposerBarsHeight = 64;
 
@@ -55,7 +60,7 @@ void NewBBSViewController::viewDidLoad() {
     titleBBSTextView_->setDelegate(self);
     titleBBSTextView_->setTag(1);
     titleBBSTipsLabel_ = ui::make<ui::Label>();
-    titleBBSTipsLabel_->setText("请输入标题（25字以内）");
+    titleBBSTipsLabel_->setText("请输入标题（" + std::to_string(kMaxTitleUnits) + "字以内）");
     titleBBSTipsLabel_->setFont(ui::Font::system(18));
     titleBBSTipsLabel_->setTextColor(Pubilc::colorWithHexString("B0BEC5"));
     titleBBSTipsLabel_->setUserInteractionEnabled(false);
@@ -67,7 +72,7 @@ void NewBBSViewController::viewDidLoad() {
     descBBSTextView_->setDelegate(self);
     descBBSTextView_->setTag(2);
     deesBBSTipsLabel_ = ui::make<ui::Label>();
-    deesBBSTipsLabel_->setText("说说你的问题或经验（10-400字），可以插图");
+    deesBBSTipsLabel_->setText("说说你的问题或经验（" + bodyLengths() + "字），可以插图");
     deesBBSTipsLabel_->setFont(ui::Font::system(16));
     deesBBSTipsLabel_->setTextColor(Pubilc::colorWithHexString("B0BEC5"));
     deesBBSTipsLabel_->setUserInteractionEnabled(false);
@@ -253,6 +258,10 @@ void NewBBSViewController::viewWillDisappear(bool animated) {
 // MARK: - Limits
 
 // The limits count UTF-16 units; a picture in the body is one character of one unit.
+
+std::string NewBBSViewController::bodyLengthMessage() {
+    return "内容" + bodyLengths() + "字!";
+}
 
 bool NewBBSViewController::textViewShouldChangeText(ui::TextView& textView, ui::Range range,
                                                     const std::string& text) {
@@ -496,7 +505,7 @@ void NewBBSViewController::userClickPushlied() {
     const auto body = descBBSTextView_->displayedText();
     const size_t units = core::utf16Length(body.characters());
     if (Pubilc::isNullOrEmpty(body.string()) || units < kMinBodyUnits || units > kMaxBodyUnits) {
-        createAlertforMessage(*this, std::string(kBodyLength));
+        createAlertforMessage(*this, bodyLengthMessage());
         return;
     }
     if (tagIDArray_.empty()) {
