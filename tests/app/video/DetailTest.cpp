@@ -25,7 +25,7 @@ using ::testing::Not;
 using ::testing::Pair;
 using ::testing::UnorderedElementsAre;
 
-const media::DemoMovieSpec kMovie{.width = 64, .height = 48, .seconds = 20, .frameRate = 5};
+const media::DemoMovieParameters kMovie{.width = 64, .height = 48, .seconds = 20, .frameRate = 5};
 
 core::Json related(int count) {
     core::Json list = core::Json::array();
