@@ -21,11 +21,12 @@ inline double demoMovieSeconds() {
 
 // That movie, 640 x 360, as bytes. `name` tells the temporary file apart.
 inline std::string demoMovieBytes(const std::string& name) {
-    const media::DemoMovieSpec spec{.width = 640, .height = 360, .seconds = demoMovieSeconds()};
+    const media::DemoMovieParameters demo{
+        .width = 640, .height = 360, .seconds = demoMovieSeconds()};
     const auto path = std::filesystem::temp_directory_path() /
                       ("tornivo-bench-" + name + "-" + std::to_string(::getpid()) + ".mp4");
     std::string error;
-    if (!media::writeDemoMovie(path, spec, &error)) {
+    if (!media::writeDemoMovie(path, demo, &error)) {
         throw std::runtime_error("demo movie: " + error);
     }
     std::ifstream in(path, std::ios::binary);

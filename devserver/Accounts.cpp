@@ -52,10 +52,12 @@ std::optional<std::string> nickNameRefusal(std::string_view name) {
 }
 
 std::optional<std::string> passwordRefusal(std::string_view password) {
+    using protocol::limits::kPassword;
+    using protocol::limits::kPasswordLeast;
     const auto length = utf16Length(password);
-    if (!length || *length < kMinPasswordLength || *length > kMaxPasswordLength) {
-        return "password not " + std::to_string(kMinPasswordLength) + " to " +
-               std::to_string(kMaxPasswordLength) + " UTF-16 units";
+    if (!length || *length < kPasswordLeast || *length > kPassword.most) {
+        return "password not " + std::to_string(kPasswordLeast) + " to " +
+               std::to_string(kPassword.most) + " UTF-16 units";
     }
     return std::nullopt;
 }

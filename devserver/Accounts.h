@@ -23,9 +23,6 @@ namespace accounts {
 constexpr int kPhoneAccount = 1001;
 constexpr int kQQAccount = 1003;
 
-constexpr std::size_t kMinPasswordLength = 6;  // UTF-16 units, as the app counts
-constexpr std::size_t kMaxPasswordLength = 16;
-
 // An access code unused this long (seconds) is retired; the app's sign-out tells the server
 // nothing.
 constexpr double kAccessCodeIdleLifetime = 30 * 24 * 60 * 60;
@@ -46,8 +43,8 @@ struct User {
 // Why a nickname is refused, or nothing for one that is printable, at least one character and
 // within protocol::limits::kNickName.
 std::optional<std::string> nickNameRefusal(std::string_view name);
-// Why a password is refused, or nothing for one of kMinPasswordLength to kMaxPasswordLength UTF-16
-// units.
+// Why a password is refused, or nothing for one within protocol::limits::kPasswordLeast and
+// kPassword.
 std::optional<std::string> passwordRefusal(std::string_view password);
 
 std::optional<User> find(Store& store, std::int64_t id);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/core/Text.h"
+
 namespace devserver {
 
 namespace {
@@ -86,11 +88,10 @@ std::optional<std::size_t> printableLength(std::string_view text, bool multiline
 }
 
 std::optional<std::size_t> utf16Length(std::string_view text) {
-    std::size_t units = 0;
-    if (!forEachCodePoint(text, [&](std::uint32_t point) { units += point >= 0x10000 ? 2 : 1; })) {
+    if (!forEachCodePoint(text, [](std::uint32_t) {})) {
         return std::nullopt;
     }
-    return units;
+    return core::utf16Length(text);
 }
 
 std::optional<std::string> typedTextRefusal(std::string_view what, std::string_view text,

@@ -5,8 +5,9 @@
 // side.
 
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
+
+#include "platform/core/Text.h"
 
 namespace protocol {
 
@@ -19,35 +20,11 @@ struct TextLimit {
     Counting counting = Counting::Characters;
 };
 
-// The bytes of the UTF-8 sequence that `lead` begins (1 for a byte that begins none).
-constexpr std::size_t utf8SequenceBytes(std::uint8_t lead) {
-    if ((lead & 0xE0) == 0xC0) {
-        return 2;
-    }
-    if ((lead & 0xF0) == 0xE0) {
-        return 3;
-    }
-    if ((lead & 0xF8) == 0xF0) {
-        return 4;
-    }
-    return 1;
-}
-
-// The length of UTF-8 text as `counting` counts it. A byte that begins no well-formed sequence
-// counts as one character (the server refuses such text anyway).
+// The length of UTF-8 text as `counting` counts it (core::textLength: a byte that begins no
+// well-formed sequence counts as one character, and the server refuses such text anyway).
 constexpr std::size_t textLength(std::string_view utf8, Counting counting) {
-    std::size_t length = 0;
-    std::size_t at = 0;
-    while (at < utf8.size()) {
-        const std::size_t bytes = utf8SequenceBytes(static_cast<std::uint8_t>(utf8[at]));
-        bool whole = at + bytes <= utf8.size();
-        for (std::size_t i = 1; whole && i < bytes; ++i) {
-            whole = (static_cast<std::uint8_t>(utf8[at + i]) & 0xC0) == 0x80;
-        }
-        length += counting == Counting::Utf16Units && whole && bytes == 4 ? 2 : 1;
-        at += whole ? bytes : 1;
-    }
-    return length;
+    const auto length = core::textLength(utf8);
+    return counting == Counting::Utf16Units ? length.utf16Units : length.characters;
 }
 
 constexpr std::size_t textLength(std::string_view utf8, const TextLimit& limit) {
@@ -63,6 +40,9 @@ namespace limits {
 
 // A nickname (at registration and in the settings).
 inline constexpr TextLimit kNickName{20, Counting::Characters};
+// A password (at registration and a new one), at least kPasswordLeast.
+inline constexpr std::size_t kPasswordLeast = 6;
+inline constexpr TextLimit kPassword{16, Counting::Utf16Units};
 // A video's title and description on the upload form.
 inline constexpr TextLimit kVideoTitle{60, Counting::Utf16Units};
 inline constexpr TextLimit kVideoDescription{40, Counting::Utf16Units};

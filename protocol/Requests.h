@@ -260,8 +260,8 @@ struct Comment {
         f("vId", vId)("vComContent", vComContent);
     }
 };
-// A reply: the comment it is filed under, the entry and the user it answers.
-struct Reply {
+// A reply to a comment, as sent: the comment it is filed under, the entry and the user it answers.
+struct CommentReply {
     std::string vComId{};
     std::string vComRId{};
     std::string vComRUId{};
@@ -307,8 +307,8 @@ struct Comment {
         f("artId", artId)("artComContent", artComContent);
     }
 };
-// A reply: the comment it is filed under, the entry and the user it answers.
-struct Reply {
+// A reply to a comment, as sent: the comment it is filed under, the entry and the user it answers.
+struct CommentReply {
     std::string artComId{};
     std::string artComRId{};
     std::string artComRUId{};
@@ -432,14 +432,14 @@ using Sent = std::tuple<
     Sends<video::Uploader, video::kToggleSubscription>,
     Sends<VideoRef, video::kAddFavourite, video::kDetail>,
     Sends<video::Comment, video::kComment>,
-    Sends<video::Reply, video::kReply>,
+    Sends<video::CommentReply, video::kReply>,
     Sends<video::CommentsPage, video::kComments>,
     Sends<Keyword, video::kSaveKeyword, article::kSaveKeyword>,
     Sends<SearchPage, video::kSearch, article::kSearch>,
     Sends<article::Publish, article::kPublish>,
     Sends<PostRef, article::kDelete, article::kStarPost, article::kFollowPost, article::kReport>,
     Sends<article::Comment, article::kComment>,
-    Sends<article::Reply, article::kReply>,
+    Sends<article::CommentReply, article::kReply>,
     Sends<article::DetailPage, article::kDetail>,
     Sends<article::CommentRef, article::kStarOrDeleteComment>,
     Sends<article::Collect, article::kCollect>,

@@ -42,17 +42,18 @@ struct Made {
 
 // Encoding is the slow part of a seed: the same movie description gives the same bytes, so each is
 // made once per process (tests start many servers).
-const Made* makeMovie(const std::filesystem::path& scratch, const media::DemoMovieSpec& spec) {
+const Made* makeMovie(const std::filesystem::path& scratch,
+                      const media::DemoMovieParameters& demo) {
     static std::mutex mutex;
     static std::map<std::pair<double, double>, Made> made;
     std::lock_guard lock(mutex);
-    const auto key = std::pair(spec.seconds, spec.toneHz);
+    const auto key = std::pair(demo.seconds, demo.toneHz);
     if (const auto it = made.find(key); it != made.end()) {
         return &it->second;
     }
     const auto path = scratch / "seed-movie.mp4";
-    const auto frame = media::writeDemoMovie(path, spec)
-                           ? media::copyFrameImage(path.string(), spec.seconds / 3)
+    const auto frame = media::writeDemoMovie(path, demo)
+                           ? media::copyFrameImage(path.string(), demo.seconds / 3)
                            : std::nullopt;
     const auto info = frame ? media::probeMovie(path.string()) : std::nullopt;
     const auto bytes = info ? core::readFile(path) : std::nullopt;
@@ -72,8 +73,8 @@ const Made* makeMovie(const std::filesystem::path& scratch, const media::DemoMov
                 .first->second;
 }
 
-std::optional<Footage> storeFootage(Store& store, const media::DemoMovieSpec& spec) {
-    const Made* made = makeMovie(store.dataDir(), spec);
+std::optional<Footage> storeFootage(Store& store, const media::DemoMovieParameters& demo) {
+    const Made* made = makeMovie(store.dataDir(), demo);
     if (!made) {
         return std::nullopt;
     }
@@ -115,7 +116,7 @@ struct SeedVideoComment {
 
 bool seedVideos(Services& services) {
     auto& store = services.store;
-    const media::DemoMovieSpec movies[] = {
+    const media::DemoMovieParameters movies[] = {
         {.width = 256, .height = 144, .seconds = 4, .frameRate = 15, .toneHz = 440},
         {.width = 256, .height = 144, .seconds = 5, .frameRate = 15, .toneHz = 523.25},
         {.width = 256, .height = 144, .seconds = 3, .frameRate = 15, .toneHz = 329.63},

@@ -59,9 +59,9 @@ int counterHeight(int height) {
 }
 
 // The palette entry of pixel (x, y) of picture `index`.
-int patternAt(int x, int y, int index, const DemoMovieSpec& spec) {
-    const int w = spec.width;
-    const int h = spec.height;
+int patternAt(int x, int y, int index, const DemoMovieParameters& demo) {
+    const int w = demo.width;
+    const int h = demo.height;
     if (y < counterHeight(h)) {
         const int bit = x * kCounterBits / w;
         return ((index >> (kCounterBits - 1 - bit)) & 1) ? kWhite : kBlack;
@@ -71,26 +71,26 @@ int patternAt(int x, int y, int index, const DemoMovieSpec& spec) {
     if (y >= top && y < top + side) {
         // Across and back once every two seconds.
         const int travel = std::max(1, w - side);
-        const int step = index * 2 * travel / (2 * spec.frameRate);
+        const int step = index * 2 * travel / (2 * demo.frameRate);
         const int phase = step % (2 * travel);
         const int left = phase < travel ? phase : 2 * travel - phase;
         if (x >= left && x < left + side) {
             return kWhite;
         }
     }
-    const int shift = static_cast<int>(static_cast<long>(index) * w / (2 * spec.frameRate) % w);
+    const int shift = static_cast<int>(static_cast<long>(index) * w / (2 * demo.frameRate) % w);
     return (x + shift) % w * kBarCount / w;
 }
 
-void drawPicture(AVFrame* frame, int index, const DemoMovieSpec& spec, bool fullRange) {
+void drawPicture(AVFrame* frame, int index, const DemoMovieParameters& demo, bool fullRange) {
     std::array<Yuv, kPalette.size()> palette{};
     for (size_t i = 0; i < kPalette.size(); ++i) {
         palette[i] = yuvOf(kPalette[i], fullRange);
     }
-    for (int y = 0; y < spec.height; ++y) {
+    for (int y = 0; y < demo.height; ++y) {
         uint8_t* luma = frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0];
-        for (int x = 0; x < spec.width; ++x) {
-            const Yuv c = palette[static_cast<size_t>(patternAt(x, y, index, spec))];
+        for (int x = 0; x < demo.width; ++x) {
+            const Yuv c = palette[static_cast<size_t>(patternAt(x, y, index, demo))];
             luma[x] = c.y;
             if (x % 2 == 0 && y % 2 == 0) {
                 frame->data[1][(y / 2) * frame->linesize[1] + x / 2] = c.u;
@@ -119,12 +119,12 @@ Container containerOf(DemoFormat format) {
 
 class DemoWriter {
   public:
-    explicit DemoWriter(const DemoMovieSpec& spec) : spec_(spec) {}
+    explicit DemoWriter(const DemoMovieParameters& demo) : demo_(demo) {}
 
     bool write(const std::filesystem::path& path) {
-        const Container container = containerOf(spec_.format);
+        const Container container = containerOf(demo_.format);
         output_ = ff::createOutput(path, container.name, error_);
-        return output_ && openVideo() && (spec_.toneHz <= 0 || openAudio()) &&
+        return output_ && openVideo() && (demo_.toneHz <= 0 || openAudio()) &&
                writeHeader(container) && writeStreams() &&
                check(ff::av_write_trailer(output_.get()), "finishing the file");
     }
@@ -143,7 +143,7 @@ class DemoWriter {
         return false;
     }
 
-    bool camera() const { return spec_.format == DemoFormat::CameraAvi; }
+    bool camera() const { return demo_.format == DemoFormat::CameraAvi; }
 
     void prepare(AVCodecContext* encoder) const {
         encoder->flags |= AV_CODEC_FLAG_BITEXACT;
@@ -169,11 +169,11 @@ class DemoWriter {
         }
         video_.reset(ff::avcodec_alloc_context3(codec));
         AVCodecContext* v = video_.get();
-        v->width = spec_.width;
-        v->height = spec_.height;
-        v->time_base = {1, spec_.frameRate};
-        v->framerate = {spec_.frameRate, 1};
-        v->gop_size = spec_.frameRate;  // a key frame every second
+        v->width = demo_.width;
+        v->height = demo_.height;
+        v->time_base = {1, demo_.frameRate};
+        v->framerate = {demo_.frameRate, 1};
+        v->gop_size = demo_.frameRate;  // a key frame every second
         v->sample_aspect_ratio = {1, 1};
         prepare(v);
         if (camera()) {
@@ -196,13 +196,13 @@ class DemoWriter {
         videoStream_ = ff::avformat_new_stream(output_.get(), nullptr);
         videoStream_->time_base = v->time_base;
         videoStream_->avg_frame_rate = v->framerate;
-        if (spec_.rotation != 0) {
+        if (demo_.rotation != 0) {
             auto* matrix = reinterpret_cast<int32_t*>(ff::av_stream_new_side_data(
                 videoStream_, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
             if (!matrix) {
                 return fail("out of memory");
             }
-            ff::av_display_rotation_set(matrix, spec_.rotation);  // clockwise
+            ff::av_display_rotation_set(matrix, demo_.rotation);  // clockwise
         }
         return check(ff::avcodec_parameters_from_context(videoStream_->codecpar, v),
                      "video stream");
@@ -244,12 +244,12 @@ class DemoWriter {
     bool writePicture(int index) {
         ff::Frame frame = ff::makeFrame();
         frame->format = video_->pix_fmt;
-        frame->width = spec_.width;
-        frame->height = spec_.height;
+        frame->width = demo_.width;
+        frame->height = demo_.height;
         if (!check(ff::av_frame_get_buffer(frame.get(), 0), "a picture")) {
             return false;
         }
-        drawPicture(frame.get(), index, spec_, camera());
+        drawPicture(frame.get(), index, demo_, camera());
         frame->pts = index;
         return check(ff::encodeAndWrite(video_.get(), frame.get(), output_.get(), videoStream_),
                      "encoding a picture");
@@ -266,7 +266,7 @@ class DemoWriter {
         }
         for (int i = 0; i < count; ++i) {
             const double t = static_cast<double>(first + i) / kSampleRate;
-            const double value = kToneLevel * std::sin(2 * std::numbers::pi * spec_.toneHz * t);
+            const double value = kToneLevel * std::sin(2 * std::numbers::pi * demo_.toneHz * t);
             if (camera()) {
                 const auto sample = static_cast<int16_t>(std::lround(value * 32767));
                 auto* interleaved = reinterpret_cast<int16_t*>(frame->data[0]);
@@ -285,12 +285,12 @@ class DemoWriter {
     // Pictures and sound in the order of their times, then both encoders drained.
     bool writeStreams() {
         const int pictures =
-            std::max(1, static_cast<int>(std::lround(spec_.seconds * spec_.frameRate)));
-        const int64_t samples = audio_ ? std::llround(spec_.seconds * kSampleRate) : 0;
+            std::max(1, static_cast<int>(std::lround(demo_.seconds * demo_.frameRate)));
+        const int64_t samples = audio_ ? std::llround(demo_.seconds * kSampleRate) : 0;
         int picture = 0;
         int64_t sample = 0;
         while (picture < pictures || sample < samples) {
-            const double pictureTime = static_cast<double>(picture) / spec_.frameRate;
+            const double pictureTime = static_cast<double>(picture) / demo_.frameRate;
             const double soundTime = static_cast<double>(sample) / kSampleRate;
             if (picture < pictures && (sample >= samples || pictureTime <= soundTime)) {
                 if (!writePicture(picture++)) {
@@ -314,7 +314,7 @@ class DemoWriter {
                      "finishing the sound");
     }
 
-    DemoMovieSpec spec_;
+    DemoMovieParameters demo_;
     std::string error_;
     ff::Output output_;
     ff::Codec video_;
@@ -325,7 +325,7 @@ class DemoWriter {
 
 }  // namespace
 
-bool writeDemoMovie(const std::filesystem::path& path, const DemoMovieSpec& spec,
+bool writeDemoMovie(const std::filesystem::path& path, const DemoMovieParameters& demo,
                     std::string* error) {
     auto refuse = [&](const char* why) {
         if (error) {
@@ -333,21 +333,21 @@ bool writeDemoMovie(const std::filesystem::path& path, const DemoMovieSpec& spec
         }
         return false;
     };
-    if (spec.width < 16 || spec.height < 16 || spec.width % 2 || spec.height % 2 ||
-        spec.width > 4096 || spec.height > 4096) {
+    if (demo.width < 16 || demo.height < 16 || demo.width % 2 || demo.height % 2 ||
+        demo.width > 4096 || demo.height > 4096) {
         return refuse("the picture size must be even, from 16 to 4096");
     }
-    if (spec.frameRate < 1 || spec.frameRate > 120 || !(spec.seconds > 0) || spec.seconds > 3600) {
+    if (demo.frameRate < 1 || demo.frameRate > 120 || !(demo.seconds > 0) || demo.seconds > 3600) {
         return refuse("the frame rate must be 1 to 120 and the length up to an hour");
     }
-    if (!(spec.toneHz >= 0) || spec.toneHz >= kSampleRate / 2.0) {
+    if (!(demo.toneHz >= 0) || demo.toneHz >= kSampleRate / 2.0) {
         return refuse("the tone must lie below half the sample rate");
     }
-    if (spec.rotation % 90 != 0 || spec.rotation < 0 || spec.rotation >= 360 ||
-        (spec.rotation != 0 && spec.format != DemoFormat::Mp4)) {
+    if (demo.rotation % 90 != 0 || demo.rotation < 0 || demo.rotation >= 360 ||
+        (demo.rotation != 0 && demo.format != DemoFormat::Mp4)) {
         return refuse("a turn of 90, 180 or 270 degrees is written into MP4 movies only");
     }
-    DemoWriter writer(spec);
+    DemoWriter writer(demo);
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
     if (!writer.write(path)) {

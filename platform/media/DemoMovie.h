@@ -15,7 +15,8 @@ enum class DemoFormat {
     CameraAvi,  // Motion JPEG pictures and 16-bit PCM sound in an AVI: MP4 takes neither
 };
 
-struct DemoMovieSpec {
+// What writeDemoMovie makes: the picture's size, the length, the rate, the tone and the file.
+struct DemoMovieParameters {
     int width = 320;  // even numbers
     int height = 240;
     double seconds = 4.0;
@@ -28,9 +29,9 @@ struct DemoMovieSpec {
 // Writes a short real movie of a moving test pattern: colour bars scrolling left by the width of
 // the picture every two seconds, a white square bouncing along the bottom, and across the top the
 // picture's number (from 0) as 12 blocks, most significant first, white for 1 and black for 0.
-// Stereo sound at 44.1 kHz carries the sine tone. The same description gives the same bytes. A file
+// Stereo sound at 44.1 kHz carries the sine tone. The same parameters give the same bytes. A file
 // already at `path` is replaced. Returns false when it cannot; then `error`, when given, says why.
-bool writeDemoMovie(const std::filesystem::path& path, const DemoMovieSpec& spec,
+bool writeDemoMovie(const std::filesystem::path& path, const DemoMovieParameters& demo,
                     std::string* error = nullptr);
 
 // The picture number drawn into a demo movie's frame, read back from a decoded picture of the

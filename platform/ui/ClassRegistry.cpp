@@ -1,6 +1,6 @@
 #include "platform/ui/ClassRegistry.h"
 
-#include <set>
+#include <algorithm>
 
 #include "platform/core/ServiceSlot.h"
 #include "platform/ui/ViewController.h"
@@ -12,12 +12,19 @@ ClassRegistry& ClassRegistry::shared() {
                                                 [] { return std::make_shared<ClassRegistry>(); });
 }
 
-void ClassRegistry::registerClass(const std::string& name, const std::string& directBase,
-                                  Factory factory) {
+void ClassRegistry::addEntry(std::string name, std::vector<std::string> bases, Factory factory) {
     if (name.empty() || !factory) {
         return;
     }
-    entries_[name] = {directBase, std::move(factory)};
+    entries_[std::move(name)] = {std::move(bases), std::move(factory)};
+}
+
+std::vector<std::string> ClassRegistry::names() const {
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : entries_) {
+        names.push_back(name);
+    }
+    return names;
 }
 
 std::shared_ptr<ViewController> ClassRegistry::create(const std::string& name,
@@ -31,7 +38,7 @@ std::optional<std::string> ClassRegistry::directBaseClass(const std::string& nam
     if (it == entries_.end()) {
         return std::nullopt;
     }
-    return it->second.base;
+    return it->second.bases.empty() ? std::string() : it->second.bases.front();
 }
 
 bool ClassRegistry::isDirectBase(const std::string& name, const std::string& base) const {
@@ -40,18 +47,12 @@ bool ClassRegistry::isDirectBase(const std::string& name, const std::string& bas
 }
 
 bool ClassRegistry::isKindOf(const std::string& name, const std::string& ancestor) const {
-    std::set<std::string> seen;  // a mistaken cycle must not loop
-    for (std::string current = name; !current.empty() && seen.insert(current).second;) {
-        if (current == ancestor) {
-            return true;
-        }
-        const auto it = entries_.find(current);
-        if (it == entries_.end()) {
-            return false;
-        }
-        current = it->second.base;
+    if (!name.empty() && name == ancestor) {
+        return true;
     }
-    return false;
+    const auto it = entries_.find(name);
+    return it != entries_.end() && std::find(it->second.bases.begin(), it->second.bases.end(),
+                                             ancestor) != it->second.bases.end();
 }
 
 }  // namespace ui

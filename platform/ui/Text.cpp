@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/core/Text.h"
+
 namespace ui {
 
 namespace {
@@ -126,14 +128,10 @@ std::optional<Range> wordAt(std::string_view utf8, size_t index) {
     return wordAt(toUtf32(utf8), index);
 }
 
-size_t utf16Length(std::string_view utf8) {
-    return utf16Offset(utf8, utf8.size());
-}
-
 size_t utf16Offset(std::string_view utf8, size_t characterIndex) {
     size_t units = 0;
     for (size_t i = 0, k = 0; i < utf8.size() && k < characterIndex; ++k) {
-        units += decodeCharacter(utf8, i) > 0xFFFF ? 2 : 1;
+        units += core::utf16Units(decodeCharacter(utf8, i));
     }
     return units;
 }
@@ -146,7 +144,7 @@ Range characterRangeOfUtf16(std::string_view utf8, Range utf16Range) {
     size_t units = 0;
     for (size_t i = 0; i < n; ++i) {
         const size_t begin = units;
-        units += chars[i] > 0xFFFF ? 2 : 1;
+        units += core::utf16Units(chars[i]);
         if (first == n && units > utf16Range.location) {
             first = i;
         }

@@ -83,9 +83,8 @@ std::optional<Range> wordAt(std::u32string_view characters, size_t index);
 // How long a finger rests on text, without moving, before it selects and the edit menu shows.
 inline constexpr double kTextLongPressDuration = 0.5;
 
-// The phone counts text in UTF-16 units: a character beyond the basic plane (an emoji) is two.
-// Services that speak in such ranges convert with these.
-size_t utf16Length(std::string_view utf8);
+// The phone counts text in UTF-16 units (core::utf16Length). Services that speak in such ranges
+// convert with these.
 // The UTF-16 offset of the character at `characterIndex` (the text's length past its end).
 size_t utf16Offset(std::string_view utf8, size_t characterIndex);
 // The characters covered by a range of UTF-16 units, clamped to the text; a range that starts or

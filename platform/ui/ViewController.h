@@ -85,8 +85,10 @@ class ViewController : public Responder, public SharedObject<ViewController> {
     ViewController(const ViewController&) = delete;
     ViewController& operator=(const ViewController&) = delete;
 
-    // The class's registered name (ClassRegistry); screens opened by name override it.
-    virtual std::string className() const { return "ViewController"; }
+    // The class's name. A screen opened by name spells it once, as its kClassName, which
+    // ClassRegistry::add reads and className() returns.
+    static constexpr const char* kClassName = "ViewController";
+    virtual std::string className() const { return kClassName; }
 
     // The view, loaded on first use.
     std::shared_ptr<View> view();

@@ -14,24 +14,15 @@
 #include "platform/ui/ClassRegistry.h"
 
 void registerAccountScreens(ui::ClassRegistry& registry) {
-    registry.registerClass<SelectActionViewController>("SelectActionViewController",
-                                                       "BasisViewController");
-    registry.registerClass<LoginViewController>("LoginViewController", "BasisViewController");
-    registry.registerClass<RegisterViewController>("RegisterViewController", "BasisViewController");
-    registry.registerClass<RegisterNickNameViewController>("RegisterNickNameViewController",
-                                                           "BasisViewController");
-    registry.registerClass<RegisterAvatarViewController>("RegisterAvatarViewController",
-                                                         "BasisViewController");
-    registry.registerClass<RegisterAddTagViewController>("RegisterAddTagViewController",
-                                                         "BasisViewController");
-    registry.registerClass<ForgetPwdViewController>("ForgetPwdViewController",
-                                                    "BasisViewController");
-    registry.registerClass<UserSettingViewController>("UserSettingViewController",
-                                                      "BasisViewController");
-    registry.registerClass<UserFixPhoneViewController>("UserFixPhoneViewController",
-                                                       "BasisViewController");
-    registry.registerClass<UserFeedbackViewController>("UserFeedbackViewController",
-                                                       "BasisViewController");
-    registry.registerClass<UserAboutMeViewController>("UserAboutMeViewController",
-                                                      "BasisViewController");
+    registry.add<SelectActionViewController>();
+    registry.add<LoginViewController>();
+    registry.add<RegisterViewController>();
+    registry.add<RegisterNickNameViewController>();
+    registry.add<RegisterAvatarViewController>();
+    registry.add<RegisterAddTagViewController>();
+    registry.add<ForgetPwdViewController>();
+    registry.add<UserSettingViewController>();
+    registry.add<UserFixPhoneViewController>();
+    registry.add<UserFeedbackViewController>();
+    registry.add<UserAboutMeViewController>();
 }

@@ -20,7 +20,8 @@ void ForgetPwdViewController::viewDidLoad() {
     using namespace account_form;
     auto form = makeForm(*this);
     userPhoneTF_ = addField(*form, kPhoneTag, 30, "请输入手机号", ui::KeyboardType::NumberPad);
-    userNewPwdTF_ = addField(*form, kPasswordTag, 84, "请输入6-16位新密码",
+    userNewPwdTF_ = addField(*form, kPasswordTag, 84,
+                             "请输入" + RegisterViewController::passwordLengths() + "位新密码",
                              ui::KeyboardType::ASCIICapable, true);
     userCodeTF_ = addField(*form, kCodeTag, 138, "请输入验证码", ui::KeyboardType::NumberPad, false,
                            kCodeFieldTrailing);
@@ -50,11 +51,11 @@ void ForgetPwdViewController::sendCodeEvents(ui::Button& sender) {
 void ForgetPwdViewController::datermineEvents() {
     const std::string phone = userPhoneTF_->text();
     const std::string password = userNewPwdTF_->text();
-    const char* failure = nullptr;
+    std::optional<std::string> failure;
     if (!Pubilc::isPhone(phone)) {
         failure = "手机号格式不正确!";
     } else if (!RegisterViewController::isPasswordLength(password)) {
-        failure = "密码长度为6-16位";
+        failure = RegisterViewController::passwordLengthMessage();
     } else if (userCodeTF_->text().empty()) {
         failure = "请填写验证码";
     }

@@ -23,7 +23,9 @@ class ForgetPwdViewController : public BasisViewController {
     ForgetPwdViewController() = default;
 
   public:
-    std::string className() const override { return "ForgetPwdViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "ForgetPwdViewController";
+    std::string className() const override { return kClassName; }
     // "修改密码" for the change, "重置密码" for anything else.
     std::string title() const override;
 

@@ -21,7 +21,9 @@ class LoginViewController : public BasisViewController {
     LoginViewController() = default;
 
   public:
-    std::string className() const override { return "LoginViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "LoginViewController";
+    std::string className() const override { return kClassName; }
     std::string title() const override { return "登录"; }
 
     void viewDidLoad() override;

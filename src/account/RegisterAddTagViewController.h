@@ -51,7 +51,9 @@ class RegisterAddTagViewController : public BasisViewController {
     RegisterAddTagViewController() = default;
 
   public:
-    std::string className() const override { return "RegisterAddTagViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "RegisterAddTagViewController";
+    std::string className() const override { return kClassName; }
     std::string title() const override { return "注册"; }
 
     const std::string& userPhoneNumber() const { return userPhoneNumber_; }

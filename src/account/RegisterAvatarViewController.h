@@ -28,7 +28,9 @@ class RegisterAvatarViewController : public BasisViewController,
     RegisterAvatarViewController() = default;
 
   public:
-    std::string className() const override { return "RegisterAvatarViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "RegisterAvatarViewController";
+    std::string className() const override { return kClassName; }
     std::string title() const override { return "注册"; }
 
     const std::string& userPhoneNumber() const { return userPhoneNumber_; }

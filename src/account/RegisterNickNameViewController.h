@@ -21,7 +21,9 @@ class RegisterNickNameViewController : public BasisViewController {
     RegisterNickNameViewController() = default;
 
   public:
-    std::string className() const override { return "RegisterNickNameViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "RegisterNickNameViewController";
+    std::string className() const override { return kClassName; }
     std::string title() const override { return "注册"; }
 
     const std::string& userPhoneNumber() const { return userPhoneNumber_; }

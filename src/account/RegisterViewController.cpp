@@ -8,17 +8,24 @@
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
 #include "net/RequestHelper.h"
+#include "platform/core/Text.h"
 #include "platform/core/Weak.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Text.h"
+#include "protocol/Limits.h"
 
 bool RegisterViewController::isPasswordLength(const std::string& password) {
-    size_t units = 0;
-    for (const char32_t c : ui::toUtf32(password)) {
-        units += c > 0xFFFF ? 2 : 1;
-    }
-    return units >= 6 && units <= 16;
+    const size_t units = core::utf16Length(ui::toUtf32(password));
+    return units >= protocol::limits::kPasswordLeast && units <= protocol::limits::kPassword.most;
+}
+
+std::string RegisterViewController::passwordLengths() {
+    return lengthRange(protocol::limits::kPasswordLeast, protocol::limits::kPassword);
+}
+
+std::string RegisterViewController::passwordLengthMessage() {
+    return "密码长度为" + passwordLengths() + "位";
 }
 
 void RegisterViewController::viewDidLoad() {
@@ -30,7 +37,7 @@ void RegisterViewController::viewDidLoad() {
     superView_ = makeForm(*this);
     userPhoneTF_ =
         addField(*superView_, kPhoneTag, 30, "请输入手机号", ui::KeyboardType::NumberPad);
-    userPwdTF_ = addField(*superView_, kPasswordTag, 84, "请输入6-16位密码",
+    userPwdTF_ = addField(*superView_, kPasswordTag, 84, "请输入" + passwordLengths() + "位密码",
                           ui::KeyboardType::ASCIICapable, true);
     userValidationPwdTF_ = addField(*superView_, kRepeatTag, 138, "请再次输入密码",
                                     ui::KeyboardType::ASCIICapable, true);
@@ -94,11 +101,11 @@ void RegisterViewController::pushAgreement() {
 void RegisterViewController::registerEvents() {
     const std::string phone = userPhoneTF_->text();
     const std::string password = userPwdTF_->text();
-    const char* failure = nullptr;
+    std::optional<std::string> failure;
     if (phone.empty()) {
         failure = "请填写手机号";
     } else if (!isPasswordLength(password) || !isPasswordLength(userValidationPwdTF_->text())) {
-        failure = "密码长度为6-16位";
+        failure = passwordLengthMessage();
     } else if (userValidationPwdTF_->text() != password) {
         failure = "两次密码不相同";
     } else if (userCodeTF_->text().empty()) {

@@ -25,7 +25,9 @@ class RegisterViewController : public BasisViewController {
     RegisterViewController() = default;
 
   public:
-    std::string className() const override { return "RegisterViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "RegisterViewController";
+    std::string className() const override { return kClassName; }
     std::string title() const override { return "注册"; }
 
     void viewDidLoad() override;
@@ -45,8 +47,11 @@ class RegisterViewController : public BasisViewController {
     const std::shared_ptr<ui::TextField>& userCodeTF() const { return userCodeTF_; }
     const std::shared_ptr<ui::Button>& registerBtn() const { return registerBtn_; }
 
-    // A password of 6 to 16 characters (UTF-16 units).
+    // A password of the length the server takes (protocol::limits::kPassword, UTF-16 units).
     static bool isPasswordLength(const std::string& password);
+    // "6-16", as the password fields ask for it, and "密码长度为6-16位" for one that is not.
+    static std::string passwordLengths();
+    static std::string passwordLengthMessage();
 
   private:
     std::shared_ptr<ui::ScrollView> superView_;

@@ -25,7 +25,9 @@ class SelectActionViewController : public BasisViewController, public ui::Scroll
     SelectActionViewController() = default;
 
   public:
-    std::string className() const override { return "SelectActionViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "SelectActionViewController";
+    std::string className() const override { return kClassName; }
 
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;

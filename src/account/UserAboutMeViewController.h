@@ -14,7 +14,9 @@ class UserAboutMeViewController : public BasisViewController {
     UserAboutMeViewController() = default;
 
   public:
-    std::string className() const override { return "UserAboutMeViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "UserAboutMeViewController";
+    std::string className() const override { return kClassName; }
     std::string title() const override { return "关于我们"; }
 
     void viewDidLoad() override;

@@ -21,7 +21,9 @@ class UserFeedbackViewController : public BasisViewController {
     UserFeedbackViewController() = default;
 
   public:
-    std::string className() const override { return "UserFeedbackViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "UserFeedbackViewController";
+    std::string className() const override { return kClassName; }
     std::string title() const override { return "吐槽信箱"; }
 
     void viewDidLoad() override;

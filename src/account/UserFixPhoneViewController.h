@@ -22,7 +22,9 @@ class UserFixPhoneViewController : public BasisViewController {
     UserFixPhoneViewController() = default;
 
   public:
-    std::string className() const override { return "UserFixPhoneViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "UserFixPhoneViewController";
+    std::string className() const override { return kClassName; }
     std::string title() const override { return "更换手机号"; }
 
     // Checks old number, new number, password and code, in that order; then the code check and

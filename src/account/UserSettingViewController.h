@@ -39,7 +39,9 @@ class UserSettingViewController : public BasisViewController,
     UserSettingViewController() = default;
 
   public:
-    std::string className() const override { return "UserSettingViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "UserSettingViewController";
+    std::string className() const override { return kClassName; }
     std::string title() const override { return "设置"; }
 
     void viewWillAppear(bool animated) override;

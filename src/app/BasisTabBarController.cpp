@@ -4,8 +4,12 @@
 
 #include "app/BasisNavigationController.h"
 #include "app/ScreenClasses.h"
+#include "center/MyPersonalCenterViewController.h"
+#include "forum/ExchangeRecommendViewController.h"
+#include "machining/MachiningViewController.h"
 #include "video/CTPPlayerView.h"
 #include "video/PlayerVideoViewController.h"
+#include "video/SkillRecommendViewController.h"
 
 namespace {
 bool isPlayer(const std::shared_ptr<ui::ViewController>& screen) {
@@ -19,13 +23,13 @@ void BasisTabBarController::viewDidLoad() {
 
     registerScreenClasses();
     setupChildNavigationControllerWithClass<BasisNavigationController>(
-        "tabbar1", "MachiningViewController", "加工库");
+        "tabbar1", MachiningViewController::kClassName, "加工库");
     setupChildNavigationControllerWithClass<BasisNavigationController>(
-        "tabbar2", "SkillRecommendViewController", "技术流");
+        "tabbar2", SkillRecommendViewController::kClassName, "技术流");
     setupChildNavigationControllerWithClass<BasisNavigationController>(
-        "tabbar3", "ExchangeRecommendViewController", "机械圈");
+        "tabbar3", ExchangeRecommendViewController::kClassName, "机械圈");
     setupChildNavigationControllerWithClass<BasisNavigationController>(
-        "tabbar4", "MyPersonalCenterViewController", "我");
+        "tabbar4", MyPersonalCenterViewController::kClassName, "我");
     setSelectedIndex(0);
 }
 

@@ -52,7 +52,7 @@ void BasisTabBarController::setupChildNavigationControllerWithClass(
     if (!root) {
         return;
     }
-    if (registry.isDirectBase(rootViewControllerClass, "AddTitleViewController")) {
+    if (registry.isDirectBase(rootViewControllerClass, AddTitleViewController::kClassName)) {
         if (auto titled = std::dynamic_pointer_cast<AddTitleViewController>(root)) {
             titled->registerNewsApns();
         }

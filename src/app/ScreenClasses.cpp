@@ -13,8 +13,8 @@
 // was one of the slowest files of the build to compile.
 void registerScreenClasses() {
     auto& registry = ui::ClassRegistry::shared();
-    registry.registerClass<BasisViewController>("BasisViewController", "ViewController");
-    registry.registerClass<AddTitleViewController>("AddTitleViewController", "BasisViewController");
+    registry.add<BasisViewController>();
+    registry.add<AddTitleViewController>();
     registerAccountScreens(registry);
     registerMachiningScreens(registry);
     registerVideoScreens(registry);

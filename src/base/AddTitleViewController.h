@@ -21,7 +21,9 @@ class AddTitleViewController : public BasisViewController {
   public:
     ~AddTitleViewController() override;
 
-    std::string className() const override { return "AddTitleViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "AddTitleViewController";
+    std::string className() const override { return kClassName; }
 
     void viewDidLoad() override;
 

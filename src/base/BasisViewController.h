@@ -28,7 +28,9 @@ class BasisViewController : public ui::ViewController {
     BasisViewController() = default;
 
   public:
-    std::string className() const override { return "BasisViewController"; }
+    using Base = ui::ViewController;
+    static constexpr const char* kClassName = "BasisViewController";
+    std::string className() const override { return kClassName; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

@@ -68,6 +68,10 @@ std::string tooLongMessage(std::string_view what, const protocol::TextLimit& lim
     return std::string(what) + std::to_string(limit.most) + "字以内!";
 }
 
+std::string lengthRange(std::size_t least, const protocol::TextLimit& limit) {
+    return std::to_string(least) + "-" + std::to_string(limit.most);
+}
+
 bool checkTextLimit(ui::ViewController& screen, std::string_view text, std::string_view what,
                     const protocol::TextLimit& limit) {
     if (protocol::fits(text, limit)) {

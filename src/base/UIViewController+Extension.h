@@ -40,6 +40,8 @@ RequestHelper::Failure alertFailureOn(std::weak_ptr<ui::ViewController> screen);
 
 // "评论500字以内!": what a person is told of a text past the server's limit, `what` naming it.
 std::string tooLongMessage(std::string_view what, const protocol::TextLimit& limit);
+// "10-400": the least length and the limit, as the texts that ask for a length between write them.
+std::string lengthRange(std::size_t least, const protocol::TextLimit& limit);
 // Whether `text` is within `limit`, checked before it is sent; when it is not, the screen says so
 // (tooLongMessage) and nothing is changed.
 bool checkTextLimit(ui::ViewController& screen, std::string_view text, std::string_view what,

@@ -7,6 +7,7 @@
 
 #include "base/BasisViewController.h"
 #include "base/PagedListView.h"
+#include "base/ScreenNavigation.h"
 #include "center/CenterLists.h"
 #include "center/MsgTableCell.h"
 #include "platform/core/Json.h"
@@ -58,7 +59,9 @@ class MessageViewController : public center::TabbedLists<Messages, Messages> {
     MessageViewController() : TabbedLists({.keepPageOnReload = true}, messageIdOf, messageIdOf) {}
 
   public:
-    std::string className() const override { return "MessageViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = ScreenNavigation::kMessageCentre;
+    std::string className() const override { return kClassName; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

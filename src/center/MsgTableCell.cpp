@@ -4,6 +4,7 @@
 
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
+#include "platform/core/Text.h"
 #include "platform/core/Weak.h"
 #include "platform/services/ImageCache.h"
 
@@ -56,9 +57,9 @@ MsgReplyLine MsgReplyLine::of(const protocol::ThreadEntry& reply) {
     const std::string separator = " 回复 ";
     MsgReplyLine line;
     line.text = from + separator + to + ":" + reply.content;
-    const size_t fromUnits = ui::utf16Length(from);
+    const size_t fromUnits = core::utf16Length(from);
     line.replier = {0, fromUnits};
-    line.addressee = {fromUnits + ui::utf16Length(separator), ui::utf16Length(to)};
+    line.addressee = {fromUnits + core::utf16Length(separator), core::utf16Length(to)};
     return line;
 }
 

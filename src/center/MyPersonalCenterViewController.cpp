@@ -1,11 +1,13 @@
 #include "center/MyPersonalCenterViewController.h"
 
-#include <algorithm>
-
+#include "account/UserSettingViewController.h"
 #include "base/Pubilc.h"
 #include "center/CenterLists.h"
+#include "center/PostLists.h"
 #include "center/RelationLists.h"
 #include "center/UserCenterParts.h"
+#include "center/UserCollectViewController.h"
+#include "center/UserRecordViewController.h"
 #include "center/UserTableCell.h"
 #include "forum/ForumRequest.h"
 #include "platform/core/NotificationCenter.h"
@@ -14,6 +16,7 @@
 #include "platform/ui/NavigationController.h"
 #include "store/Notifications.h"
 #include "store/UserInfo.h"
+#include "video/UserCacheViewController.h"
 
 namespace {
 
@@ -46,35 +49,28 @@ core::Json mergedUserRecord(const core::Json& centre, const std::vector<std::str
 
 }  // namespace
 
-const std::vector<std::string>& MyPersonalCenterViewController::menuScreenNames() {
-    static const std::vector<std::string> names = {
-        "UserCacheViewController",   "UserSubjectViewController", "UserAnswerViewController",
-        "UserCollectViewController", "UserRecordViewController",  "UserSettingViewController",
+const std::vector<std::vector<core::Json>>& MyPersonalCenterViewController::userTableDataSoure() {
+    static const std::vector<std::vector<core::Json>> menu = {
+        {menuRow("我的缓存", "item1_1IMG", UserCacheViewController::kClassName),
+         menuRow("我的帖子", "item1_2IMG", UserSubjectViewController::kClassName),
+         menuRow("我的评论", "item1_3IMG", UserAnswerViewController::kClassName),
+         menuRow("我的收藏", "item1_4IMG", UserCollectViewController::kClassName)},
+        {menuRow("最近记录", "item3_1IMG", UserRecordViewController::kClassName),
+         menuRow("设置", "item3_2IMG", UserSettingViewController::kClassName)},
     };
-    return names;
+    return menu;
 }
 
 std::shared_ptr<ui::ViewController> MyPersonalCenterViewController::makeMenuScreen(
     const std::string& className) {
-    const auto& names = menuScreenNames();
-    if (std::find(names.begin(), names.end(), className) == names.end()) {
-        return nullptr;
+    for (const auto& section : userTableDataSoure()) {
+        for (const auto& row : section) {
+            if (center::entryText(row, "class") == className) {
+                return ui::ClassRegistry::shared().create(className);
+            }
+        }
     }
-    return ui::ClassRegistry::shared().create(className);
-}
-
-const std::vector<std::vector<core::Json>>& MyPersonalCenterViewController::userTableDataSoure() {
-    if (menu_.empty()) {
-        menu_ = {
-            {menuRow("我的缓存", "item1_1IMG", "UserCacheViewController"),
-             menuRow("我的帖子", "item1_2IMG", "UserSubjectViewController"),
-             menuRow("我的评论", "item1_3IMG", "UserAnswerViewController"),
-             menuRow("我的收藏", "item1_4IMG", "UserCollectViewController")},
-            {menuRow("最近记录", "item3_1IMG", "UserRecordViewController"),
-             menuRow("设置", "item3_2IMG", "UserSettingViewController")},
-        };
-    }
-    return menu_;
+    return nullptr;
 }
 
 void MyPersonalCenterViewController::viewDidLoad() {

@@ -26,11 +26,12 @@ class MyPersonalCenterViewController : public BasisViewController,
     MyPersonalCenterViewController() = default;
 
   public:
-    std::string className() const override { return "MyPersonalCenterViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "MyPersonalCenterViewController";
+    std::string className() const override { return kClassName; }
 
-    // The screens the menu may open, by class name: a row naming another class opens nothing.
-    static const std::vector<std::string>& menuScreenNames();
-    // A new screen of a class in menuScreenNames(), or none.
+    // A new screen of a class the menu's rows name, or none: a row naming another class opens
+    // nothing.
     static std::shared_ptr<ui::ViewController> makeMenuScreen(const std::string& className);
 
     void viewDidLoad() override;
@@ -69,12 +70,11 @@ class MyPersonalCenterViewController : public BasisViewController,
     const std::shared_ptr<UserTableHeaderView>& tableHeaderView() const { return header_; }
     const std::shared_ptr<ui::TableView>& userCenterTable() const { return table_; }
     // Two sections of MenuRowInfo rows.
-    const std::vector<std::vector<core::Json>>& userTableDataSoure();
+    static const std::vector<std::vector<core::Json>>& userTableDataSoure();
 
   private:
     protocol::user::CentreInfo response_;  // counts "0" until a reply comes
     std::vector<std::string> userTagsArray_;
     std::shared_ptr<UserTableHeaderView> header_;
     std::shared_ptr<ui::TableView> table_;
-    std::vector<std::vector<core::Json>> menu_;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/BasisViewController.h"
+#include "base/ScreenNavigation.h"
 #include "center/UserTableHeaderView.h"
 #include "platform/core/Json.h"
 #include "platform/ui/Button.h"
@@ -27,7 +28,9 @@ class OtherUserCenterViewController : public BasisViewController,
     OtherUserCenterViewController() = default;
 
   public:
-    std::string className() const override { return "OtherUserCenterViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = ScreenNavigation::kOtherUserCenter;
+    std::string className() const override { return kClassName; }
 
     // The user whose centre this is; set before the screen is shown.
     const std::string& useriD() const { return useriD_; }

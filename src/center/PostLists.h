@@ -27,7 +27,9 @@ class UserSubjectViewController : public center::WrittenList<forum::PostPages<lo
     UserSubjectViewController() = default;
 
   public:
-    std::string className() const override { return "UserSubjectViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "UserSubjectViewController";
+    std::string className() const override { return kClassName; }
     std::string title() const override;
 
     void viewDidLoad() override;
@@ -83,7 +85,9 @@ class UserAnswerViewController
           }) {}
 
   public:
-    std::string className() const override { return "UserAnswerViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "UserAnswerViewController";
+    std::string className() const override { return kClassName; }
     std::string title() const override;
 
     void viewDidLoad() override;

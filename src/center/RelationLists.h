@@ -80,7 +80,9 @@ class UserConcernViewController
                        [](const protocol::user::Uploader& uploader) { return uploader.uId; }) {}
 
   public:
-    std::string className() const override { return "UserConcernViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "UserConcernViewController";
+    std::string className() const override { return kClassName; }
     std::string title() const override;
 
     void viewDidLoad() override;
@@ -101,7 +103,9 @@ class UserStarViewController : public center::RelationList<forum::PostPages<long
     UserStarViewController() = default;
 
   public:
-    std::string className() const override { return "UserStarViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "UserStarViewController";
+    std::string className() const override { return kClassName; }
     std::string title() const override;
 
     void viewDidLoad() override;
@@ -129,7 +133,9 @@ class UserZhuisViewController : public center::RelationList<PagedTable<protocol:
                        [](const protocol::user::Follower& follower) { return follower.folUId; }) {}
 
   public:
-    std::string className() const override { return "UserZhuisViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "UserZhuisViewController";
+    std::string className() const override { return kClassName; }
     std::string title() const override;
 
     void viewDidLoad() override;

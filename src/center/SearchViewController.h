@@ -7,6 +7,7 @@
 
 #include "base/AddTitleViewController.h"
 #include "base/BasisViewController.h"
+#include "base/ScreenNavigation.h"
 #include "platform/core/Json.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Button.h"
@@ -43,7 +44,9 @@ class SearchViewController : public BasisViewController,
     SearchViewController() = default;
 
   public:
-    std::string className() const override { return "SearchViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = ScreenNavigation::kSearch;
+    std::string className() const override { return kClassName; }
 
     // Runs the callback at once: the opener sets the search's kind in it before showing it.
     void setPushVcSearType(std::function<void()> callback);

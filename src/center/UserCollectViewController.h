@@ -85,7 +85,9 @@ class UserCollectViewController
               }) {}
 
   public:
-    std::string className() const override { return "UserCollectViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "UserCollectViewController";
+    std::string className() const override { return kClassName; }
 
     void viewDidLoad() override;
 

@@ -25,7 +25,9 @@ class UserRecordViewController : public BasisViewController {
     UserRecordViewController() = default;
 
   public:
-    std::string className() const override { return "UserRecordViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "UserRecordViewController";
+    std::string className() const override { return kClassName; }
     std::string title() const override { return kTitle; }
 
     void viewDidLoad() override;
@@ -79,7 +81,9 @@ class UserDraftsViewController : public BasisViewController,
     UserDraftsViewController() = default;
 
   public:
-    std::string className() const override { return "UserDraftsViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "UserDraftsViewController";
+    std::string className() const override { return kClassName; }
     std::string title() const override { return "草稿箱"; }
 
     void viewDidLoad() override;

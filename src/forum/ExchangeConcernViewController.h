@@ -14,7 +14,9 @@ class ExchangeConcernViewController : public AddTitleViewController {
     ExchangeConcernViewController() = default;
 
   public:
-    std::string className() const override { return "ExchangeConcernViewController"; }
+    using Base = AddTitleViewController;
+    static constexpr const char* kClassName = "ExchangeConcernViewController";
+    std::string className() const override { return kClassName; }
 
     void viewDidLoad() override;
 

@@ -7,6 +7,7 @@
 #include "base/BasisViewController.h"
 #include "base/CommentType.h"
 #include "base/PagedListView.h"
+#include "base/ScreenNavigation.h"
 #include "forum/BBSCommentTableCell.h"
 #include "forum/BBSDetailTableCell.h"
 #include "forum/ExchangeModel.h"
@@ -60,7 +61,9 @@ class ExchangeHomeDetailViewController : public BasisViewController,
   public:
     ~ExchangeHomeDetailViewController() override;
 
-    std::string className() const override { return "ExchangeHomeDetailViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = ScreenNavigation::kPostDetail;
+    std::string className() const override { return kClassName; }
     // The post's title as the opener knows it.
     std::string title() const override { return titlePrefix_; }
 

@@ -30,7 +30,9 @@ class ExchangeRecommendViewController : public AddTitleViewController,
     ExchangeRecommendViewController() = default;
 
   public:
-    std::string className() const override { return "ExchangeRecommendViewController"; }
+    using Base = AddTitleViewController;
+    static constexpr const char* kClassName = "ExchangeRecommendViewController";
+    std::string className() const override { return kClassName; }
 
     void viewDidLoad() override;
 

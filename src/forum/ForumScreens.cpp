@@ -9,21 +9,17 @@
 #include "platform/ui/ClassRegistry.h"
 
 void registerForumScreens(ui::ClassRegistry& registry) {
-    registry.registerClass<ExchangeRecommendViewController>("ExchangeRecommendViewController",
-                                                            "AddTitleViewController");
+    registry.add<ExchangeRecommendViewController>();
     // Opened from the personal centre and the search through ScreenNavigation.
-    registry.registerClass(
-        ScreenNavigation::kPostDetail, "BasisViewController", [](const core::Json& parameters) {
-            using N = ScreenNavigation;
-            auto detail = ui::make<ExchangeHomeDetailViewController>();
-            detail->setBbsID(N::textParameter(parameters, N::kPostIdParameter));
-            detail->setTitlePrefix(N::textParameter(parameters, N::kPostTitleParameter));
-            detail->setUid(N::textParameter(parameters, N::kPostUserIdParameter));
-            return detail;
-        });
-    registry.registerClass<ExchangeConcernViewController>("ExchangeConcernViewController",
-                                                          "AddTitleViewController");
-    registry.registerClass<NewBBSViewController>("NewBBSViewController", "BasisViewController");
-    registry.registerClass<SelectTagsViewController>("SelectTagsViewController",
-                                                     "BasisViewController");
+    registry.add<ExchangeHomeDetailViewController>([](const core::Json& parameters) {
+        using N = ScreenNavigation;
+        auto detail = ui::make<ExchangeHomeDetailViewController>();
+        detail->setBbsID(N::textParameter(parameters, N::kPostIdParameter));
+        detail->setTitlePrefix(N::textParameter(parameters, N::kPostTitleParameter));
+        detail->setUid(N::textParameter(parameters, N::kPostUserIdParameter));
+        return detail;
+    });
+    registry.add<ExchangeConcernViewController>();
+    registry.add<NewBBSViewController>();
+    registry.add<SelectTagsViewController>();
 }

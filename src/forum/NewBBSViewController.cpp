@@ -6,6 +6,7 @@
 #include "forum/ForumRequest.h"
 #include "forum/PostBody.h"
 #include "net/RequestHelper.h"
+#include "platform/core/Text.h"
 #include "platform/core/Weak.h"
 #include "platform/services/KeyboardManager.h"
 #include "platform/ui/AlertController.h"
@@ -17,6 +18,11 @@
 #include "store/UserInfo.h"
 
 namespace {
+
+// "10-400", as the body's hint and its message write it.
+std::string bodyLengths() {
+    return lengthRange(NewBBSViewController::kMinBodyUnits, protocol::limits::kPostBody);
+}
 
 constexpr double kComposerMargin = 15;
 constexpr double kComposerBarsHeight = 64;
@@ -54,7 +60,7 @@ void NewBBSViewController::viewDidLoad() {
     titleBBSTextView_->setDelegate(self);
     titleBBSTextView_->setTag(1);
     titleBBSTipsLabel_ = ui::make<ui::Label>();
-    titleBBSTipsLabel_->setText("请输入标题（25字以内）");
+    titleBBSTipsLabel_->setText("请输入标题（" + std::to_string(kMaxTitleUnits) + "字以内）");
     titleBBSTipsLabel_->setFont(ui::Font::system(18));
     titleBBSTipsLabel_->setTextColor(Pubilc::colorWithHexString("B0BEC5"));
     titleBBSTipsLabel_->setUserInteractionEnabled(false);
@@ -66,7 +72,7 @@ void NewBBSViewController::viewDidLoad() {
     descBBSTextView_->setDelegate(self);
     descBBSTextView_->setTag(2);
     deesBBSTipsLabel_ = ui::make<ui::Label>();
-    deesBBSTipsLabel_->setText("说说你的问题或经验（10-400字），可以插图");
+    deesBBSTipsLabel_->setText("说说你的问题或经验（" + bodyLengths() + "字），可以插图");
     deesBBSTipsLabel_->setFont(ui::Font::system(16));
     deesBBSTipsLabel_->setTextColor(Pubilc::colorWithHexString("B0BEC5"));
     deesBBSTipsLabel_->setUserInteractionEnabled(false);
@@ -251,6 +257,12 @@ void NewBBSViewController::viewWillDisappear(bool animated) {
 
 // MARK: - Limits
 
+// The limits count UTF-16 units; a picture in the body is one character of one unit.
+
+std::string NewBBSViewController::bodyLengthMessage() {
+    return "内容" + bodyLengths() + "字!";
+}
+
 bool NewBBSViewController::textViewShouldChangeText(ui::TextView& textView, ui::Range range,
                                                     const std::string& text) {
     if (text.empty()) {
@@ -259,9 +271,10 @@ bool NewBBSViewController::textViewShouldChangeText(ui::TextView& textView, ui::
     const auto characters = textView.displayedText().characters();
     const size_t start = std::min(range.location, characters.size());
     const size_t end = std::min(range.end(), characters.size());
-    const size_t after = utf16Length(characters) -
-                         utf16Length(std::u32string_view(characters).substr(start, end - start)) +
-                         utf16Length(ui::toUtf32(text));
+    const size_t after =
+        core::utf16Length(characters) -
+        core::utf16Length(std::u32string_view(characters).substr(start, end - start)) +
+        core::utf16Length(ui::toUtf32(text));
     if (&textView == titleBBSTextView_.get()) {
         return after < kMaxTitleUnits + 1;
     }
@@ -271,9 +284,9 @@ bool NewBBSViewController::textViewShouldChangeText(ui::TextView& textView, ui::
 void NewBBSViewController::textViewDidChange(ui::TextView& textView) {
     if (&textView == titleBBSTextView_.get()) {
         const auto characters = ui::toUtf32(textView.text());
-        if (utf16Length(characters) > kMaxTitleUnits) {
+        if (core::utf16Length(characters) > kMaxTitleUnits) {
             textView.setText(ui::toUtf8(
-                characters.substr(0, charactersWithinUtf16(characters, kMaxTitleUnits))));
+                characters.substr(0, core::charactersWithinUtf16(characters, kMaxTitleUnits))));
         }
         const double width = ui::Screen::size().width;
         bbsTitleViewHeight_ = loadUseroutPuttextLength(textView.text()) > width - 35 ? 60 : 40;
@@ -282,8 +295,8 @@ void NewBBSViewController::textViewDidChange(ui::TextView& textView) {
         return;
     }
     const auto shown = textView.displayedText();
-    if (utf16Length(shown.characters()) > kMaxBodyUnits) {
-        const size_t keep = charactersWithinUtf16(shown.characters(), kMaxBodyUnits);
+    if (core::utf16Length(shown.characters()) > kMaxBodyUnits) {
+        const size_t keep = core::charactersWithinUtf16(shown.characters(), kMaxBodyUnits);
         if (textView.attributedText()) {
             textView.setAttributedText(shown.substring({0, keep}));
         } else {
@@ -490,9 +503,9 @@ void NewBBSViewController::userClickPushlied() {
         return;
     }
     const auto body = descBBSTextView_->displayedText();
-    const size_t units = utf16Length(body.characters());
+    const size_t units = core::utf16Length(body.characters());
     if (Pubilc::isNullOrEmpty(body.string()) || units < kMinBodyUnits || units > kMaxBodyUnits) {
-        createAlertforMessage(*this, std::string(kBodyLength));
+        createAlertforMessage(*this, bodyLengthMessage());
         return;
     }
     if (tagIDArray_.empty()) {

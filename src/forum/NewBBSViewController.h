@@ -30,18 +30,21 @@ class NewBBSViewController : public BasisViewController,
     static constexpr size_t kMinBodyUnits = protocol::limits::kPostBodyLeast;
     static constexpr size_t kMaxBodyUnits = protocol::limits::kPostBody.most;
     static constexpr const char* kNoTitle = "请选择标题!";
-    static constexpr const char* kBodyLength = "内容10-400字!";
     static constexpr const char* kNoTags = "请选择分类!";
     // The tag buttons' title while no tag is chosen.
     static constexpr const char* kChooseTags = "#选择分类#";
     static constexpr const char* kNoCamera = "无法访问相机,请到设置->Tornivo->相机检查权限";
     static constexpr double kToolbarHeight = 50;
+    // "内容10-400字!": what a body shorter or longer than the server takes is told.
+    static std::string bodyLengthMessage();
 
   protected:
     NewBBSViewController() = default;
 
   public:
-    std::string className() const override { return "NewBBSViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "NewBBSViewController";
+    std::string className() const override { return kClassName; }
     std::string title() const override { return kTitle; }
 
     void viewDidLoad() override;

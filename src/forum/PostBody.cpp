@@ -242,25 +242,3 @@ RenderedPostBody renderPostBody(
     flush();
     return rendered;
 }
-
-size_t utf16Length(std::u32string_view text) {
-    size_t units = 0;
-    for (const char32_t c : text) {
-        units += c > 0xFFFF ? 2 : 1;
-    }
-    return units;
-}
-
-size_t charactersWithinUtf16(std::u32string_view text, size_t units) {
-    size_t used = 0;
-    size_t count = 0;
-    for (const char32_t c : text) {
-        const size_t width = c > 0xFFFF ? 2 : 1;
-        if (used + width > units) {
-            break;
-        }
-        used += width;
-        ++count;
-    }
-    return count;
-}

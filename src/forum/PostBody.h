@@ -77,10 +77,3 @@ inline double widestPostPicture(double screenWidth) {
 RenderedPostBody renderPostBody(
     std::string_view text, const std::vector<std::string>& names,
     const std::function<std::shared_ptr<ui::Image>(size_t name)>& pictureFor, double screenWidth);
-
-// The composer's limits count UTF-16 units, as the platform counts text (a picture in the flow is
-// one unit).
-size_t utf16Length(std::u32string_view text);
-// How many characters of `text` fit in `units` UTF-16 units; a character of two units is never
-// cut in half.
-size_t charactersWithinUtf16(std::u32string_view text, size_t units);

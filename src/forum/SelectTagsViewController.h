@@ -33,7 +33,9 @@ class SelectTagsViewController : public BasisViewController {
     SelectTagsViewController() = default;
 
   public:
-    std::string className() const override { return "SelectTagsViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "SelectTagsViewController";
+    std::string className() const override { return kClassName; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

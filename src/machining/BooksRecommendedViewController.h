@@ -19,7 +19,9 @@ class BooksRecommendedViewController : public BasisViewController,
     BooksRecommendedViewController() = default;
 
   public:
-    std::string className() const override { return "BooksRecommendedViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "BooksRecommendedViewController";
+    std::string className() const override { return kClassName; }
     std::string title() const override { return "书籍推荐"; }
 
     // The books: "img", "bookName", "author", "time" and "shopURL" of each.

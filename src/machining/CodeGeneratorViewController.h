@@ -79,7 +79,9 @@ class CodeGeneratorViewController : public BasisViewController,
   public:
     ~CodeGeneratorViewController() override;
 
-    std::string className() const override { return "CodeGeneratorViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "CodeGeneratorViewController";
+    std::string className() const override { return kClassName; }
     // One-page screens are titled with their type; two-page screens show the switch instead.
     std::string title() const override;
 

@@ -12,7 +12,9 @@ class IndexPathRowZeroViewController : public CodeGeneratorViewController {
     IndexPathRowZeroViewController();
 
   public:
-    std::string className() const override { return "IndexPathRowZeroViewController"; }
+    using Base = CodeGeneratorViewController;
+    static constexpr const char* kClassName = "IndexPathRowZeroViewController";
+    std::string className() const override { return kClassName; }
     // A pasted X finishing allowance (field 112) shows whether a finishing pass follows.
     void changeEditTextField(ui::TextField& field, const std::string& text) override;
 };
@@ -23,7 +25,9 @@ class IndexPathRowOneViewController : public CodeGeneratorViewController {
     IndexPathRowOneViewController();
 
   public:
-    std::string className() const override { return "IndexPathRowOneViewController"; }
+    using Base = CodeGeneratorViewController;
+    static constexpr const char* kClassName = "IndexPathRowOneViewController";
+    std::string className() const override { return kClassName; }
 };
 
 // "直面圆弧螺纹": one page, G-code.
@@ -32,7 +36,9 @@ class IndexPathRowTwoViewController : public CodeGeneratorViewController {
     IndexPathRowTwoViewController();
 
   public:
-    std::string className() const override { return "IndexPathRowTwoViewController"; }
+    using Base = CodeGeneratorViewController;
+    static constexpr const char* kClassName = "IndexPathRowTwoViewController";
+    std::string className() const override { return kClassName; }
 };
 
 // "矩形变螺距螺纹": outer and inner pages, G-code.
@@ -41,7 +47,9 @@ class IndexPathRowThreeViewController : public CodeGeneratorViewController {
     IndexPathRowThreeViewController();
 
   public:
-    std::string className() const override { return "IndexPathRowThreeViewController"; }
+    using Base = CodeGeneratorViewController;
+    static constexpr const char* kClassName = "IndexPathRowThreeViewController";
+    std::string className() const override { return kClassName; }
 };
 
 // "二次包络蜗杆": one page, G-code.
@@ -50,7 +58,9 @@ class IndexPathRowFourViewController : public CodeGeneratorViewController {
     IndexPathRowFourViewController();
 
   public:
-    std::string className() const override { return "IndexPathRowFourViewController"; }
+    using Base = CodeGeneratorViewController;
+    static constexpr const char* kClassName = "IndexPathRowFourViewController";
+    std::string className() const override { return kClassName; }
 };
 
 // "里巴斯螺纹(折线)": one page, G-code, no checks of its own.
@@ -59,7 +69,9 @@ class IndexPathRowFiveViewController : public CodeGeneratorViewController {
     IndexPathRowFiveViewController();
 
   public:
-    std::string className() const override { return "IndexPathRowFiveViewController"; }
+    using Base = CodeGeneratorViewController;
+    static constexpr const char* kClassName = "IndexPathRowFiveViewController";
+    std::string className() const override { return kClassName; }
 };
 
 // "公制蜗杆": one page, G-code and macro programs.
@@ -68,5 +80,7 @@ class IndexPathRowSixViewController : public CodeGeneratorViewController {
     IndexPathRowSixViewController();
 
   public:
-    std::string className() const override { return "IndexPathRowSixViewController"; }
+    using Base = CodeGeneratorViewController;
+    static constexpr const char* kClassName = "IndexPathRowSixViewController";
+    std::string className() const override { return kClassName; }
 };

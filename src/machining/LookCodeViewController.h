@@ -24,7 +24,9 @@ class LookCodeViewController : public BasisViewController {
     LookCodeViewController() = default;
 
   public:
-    std::string className() const override { return "LookCodeViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "LookCodeViewController";
+    std::string className() const override { return kClassName; }
     std::string title() const override { return "查看代码"; }
 
     // The program's name; set before the screen loads.

@@ -8,25 +8,15 @@
 #include "platform/ui/ClassRegistry.h"
 
 void registerMachiningScreens(ui::ClassRegistry& registry) {
-    registry.registerClass<MachiningViewController>("MachiningViewController",
-                                                    "AddTitleViewController");
-    registry.registerClass<MacroCodeViewController>("MacroCodeViewController",
-                                                    "BasisViewController");
-    registry.registerClass<BooksRecommendedViewController>("BooksRecommendedViewController",
-                                                           "BasisViewController");
-    registry.registerClass<LookCodeViewController>("LookCodeViewController", "BasisViewController");
-    registry.registerClass<IndexPathRowZeroViewController>("IndexPathRowZeroViewController",
-                                                           "CodeGeneratorViewController");
-    registry.registerClass<IndexPathRowOneViewController>("IndexPathRowOneViewController",
-                                                          "CodeGeneratorViewController");
-    registry.registerClass<IndexPathRowTwoViewController>("IndexPathRowTwoViewController",
-                                                          "CodeGeneratorViewController");
-    registry.registerClass<IndexPathRowThreeViewController>("IndexPathRowThreeViewController",
-                                                            "CodeGeneratorViewController");
-    registry.registerClass<IndexPathRowFourViewController>("IndexPathRowFourViewController",
-                                                           "CodeGeneratorViewController");
-    registry.registerClass<IndexPathRowFiveViewController>("IndexPathRowFiveViewController",
-                                                           "CodeGeneratorViewController");
-    registry.registerClass<IndexPathRowSixViewController>("IndexPathRowSixViewController",
-                                                          "CodeGeneratorViewController");
+    registry.add<MachiningViewController>();
+    registry.add<MacroCodeViewController>();
+    registry.add<BooksRecommendedViewController>();
+    registry.add<LookCodeViewController>();
+    registry.add<IndexPathRowZeroViewController>();
+    registry.add<IndexPathRowOneViewController>();
+    registry.add<IndexPathRowTwoViewController>();
+    registry.add<IndexPathRowThreeViewController>();
+    registry.add<IndexPathRowFourViewController>();
+    registry.add<IndexPathRowFiveViewController>();
+    registry.add<IndexPathRowSixViewController>();
 }

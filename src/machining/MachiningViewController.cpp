@@ -1,6 +1,8 @@
 #include "machining/MachiningViewController.h"
 
 #include "base/Pubilc.h"
+#include "machining/BooksRecommendedViewController.h"
+#include "machining/MacroCodeViewController.h"
 #include "platform/core/Weak.h"
 #include "platform/ui/ClassRegistry.h"
 #include "platform/ui/NavigationController.h"
@@ -34,9 +36,11 @@ void MachiningViewController::controllerPagesetup() {
 const std::vector<core::Json>& MachiningViewController::dataArray() {
     if (dataArray_.empty()) {
         dataArray_ = {
-            {{"img", "exchange"}, {"class", "MacroCodeViewController"}, {"desc", "螺纹编程"}},
+            {{"img", "exchange"},
+             {"class", MacroCodeViewController::kClassName},
+             {"desc", "螺纹编程"}},
             {{"img", "BooksRecommended"},
-             {"class", "BooksRecommendedViewController"},
+             {"class", BooksRecommendedViewController::kClassName},
              {"desc", "书籍推荐"}},
         };
     }

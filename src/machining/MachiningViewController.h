@@ -23,7 +23,9 @@ class MachiningViewController : public AddTitleViewController,
     MachiningViewController() = default;
 
   public:
-    std::string className() const override { return "MachiningViewController"; }
+    using Base = AddTitleViewController;
+    static constexpr const char* kClassName = "MachiningViewController";
+    std::string className() const override { return kClassName; }
 
     void viewDidLoad() override;
 

@@ -1,5 +1,6 @@
 #include "machining/MacroCodeViewController.h"
 
+#include "machining/GeneratorScreens.h"
 #include "machining/MacroCodeTableCell.h"
 #include "platform/ui/ClassRegistry.h"
 #include "platform/ui/NavigationController.h"
@@ -21,13 +22,13 @@ void MacroCodeViewController::viewDidLoad() {
 const std::vector<core::Json>& MacroCodeViewController::tableDataArray() {
     if (tableDataArray_.empty()) {
         const char* const rows[][3] = {
-            {"5D9CF3", "矩形螺纹", "IndexPathRowZeroViewController"},
-            {"65CA00", "公制梯形螺纹", "IndexPathRowOneViewController"},
-            {"1ECFCB", "直面圆弧螺纹", "IndexPathRowTwoViewController"},
-            {"FF6969", "矩形变螺距螺纹", "IndexPathRowThreeViewController"},
-            {"FFC60A", "二次包络蜗杆", "IndexPathRowFourViewController"},
-            {"5D9CF3", "里巴斯螺纹(折线)", "IndexPathRowFiveViewController"},
-            {"65CA00", "公制蜗杆", "IndexPathRowSixViewController"},
+            {"5D9CF3", "矩形螺纹", IndexPathRowZeroViewController::kClassName},
+            {"65CA00", "公制梯形螺纹", IndexPathRowOneViewController::kClassName},
+            {"1ECFCB", "直面圆弧螺纹", IndexPathRowTwoViewController::kClassName},
+            {"FF6969", "矩形变螺距螺纹", IndexPathRowThreeViewController::kClassName},
+            {"FFC60A", "二次包络蜗杆", IndexPathRowFourViewController::kClassName},
+            {"5D9CF3", "里巴斯螺纹(折线)", IndexPathRowFiveViewController::kClassName},
+            {"65CA00", "公制蜗杆", IndexPathRowSixViewController::kClassName},
         };
         for (const auto& row : rows) {
             tableDataArray_.push_back({{"color", row[0]}, {"desc", row[1]}, {"class", row[2]}});

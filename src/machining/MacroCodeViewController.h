@@ -18,7 +18,9 @@ class MacroCodeViewController : public BasisViewController,
     MacroCodeViewController() = default;
 
   public:
-    std::string className() const override { return "MacroCodeViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "MacroCodeViewController";
+    std::string className() const override { return kClassName; }
     std::string title() const override { return "螺纹编程"; }
 
     void viewDidLoad() override;

@@ -15,7 +15,9 @@ class MoreVideoCommentsViewController : public BasisViewController {
     MoreVideoCommentsViewController() = default;
 
   public:
-    std::string className() const override { return "MoreVideoCommentsViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "MoreVideoCommentsViewController";
+    std::string className() const override { return kClassName; }
 
     const std::string& titlePre() const { return titlePre_; }
     void setTitlePre(std::string title) { titlePre_ = std::move(title); }

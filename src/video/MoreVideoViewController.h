@@ -15,7 +15,9 @@ class MoreVideoViewController : public BasisViewController {
     MoreVideoViewController() = default;
 
   public:
-    std::string className() const override { return "MoreVideoViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "MoreVideoViewController";
+    std::string className() const override { return kClassName; }
 
     std::int64_t isID() const { return isID_; }
     void setIsID(std::int64_t id) { isID_ = id; }

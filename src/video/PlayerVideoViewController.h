@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/BasisViewController.h"
+#include "base/ScreenNavigation.h"
 #include "net/RequestHelper.h"
 #include "platform/core/Json.h"
 #include "platform/core/NotificationCenter.h"
@@ -54,7 +55,9 @@ class PlayerVideoViewController : public BasisViewController,
   public:
     ~PlayerVideoViewController() override;
 
-    std::string className() const override { return "PlayerVideoViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = ScreenNavigation::kVideoDetail;
+    std::string className() const override { return kClassName; }
 
     // ---- what an opener sets
     const std::string& videoID() const { return videoID_; }

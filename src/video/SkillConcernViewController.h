@@ -16,7 +16,9 @@ class SkillConcernViewController : public AddTitleViewController {
     SkillConcernViewController() = default;
 
   public:
-    std::string className() const override { return "SkillConcernViewController"; }
+    using Base = AddTitleViewController;
+    static constexpr const char* kClassName = "SkillConcernViewController";
+    std::string className() const override { return kClassName; }
 
     // The tab root that made the page. Held weakly: the root holds the page.
     std::shared_ptr<AddTitleViewController> rootViewController() const {

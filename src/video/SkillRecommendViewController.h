@@ -19,7 +19,9 @@ class SkillRecommendViewController : public AddTitleViewController,
     SkillRecommendViewController() = default;
 
   public:
-    std::string className() const override { return "SkillRecommendViewController"; }
+    using Base = AddTitleViewController;
+    static constexpr const char* kClassName = "SkillRecommendViewController";
+    std::string className() const override { return kClassName; }
 
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;

@@ -32,7 +32,9 @@ class UserCacheViewController : public BasisViewController,
     UserCacheViewController() = default;
 
   public:
-    std::string className() const override { return "UserCacheViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = "UserCacheViewController";
+    std::string className() const override { return kClassName; }
     std::string title() const override { return kTitle; }
 
     void viewDidLoad() override;

@@ -9,6 +9,7 @@
 #include "net/RequestHelper.h"
 #include "platform/core/Files.h"
 #include "platform/core/Paths.h"
+#include "platform/core/Text.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/core/Weak.h"
 #include "platform/media/ExportSession.h"
@@ -24,21 +25,10 @@
 
 namespace {
 
-// The length of a text in UTF-16 units, as the platform's text counts it.
-size_t utf16Length(std::string_view utf8) {
-    return protocol::textLength(utf8, protocol::Counting::Utf16Units);
-}
-
 // The longest start of `utf8` of at most `units` UTF-16 units (never half a character).
 std::string firstUnits(std::string_view utf8, size_t units) {
     std::u32string text = ui::toUtf32(utf8);
-    size_t used = 0;
-    size_t kept = 0;
-    while (kept < text.size() && used + (text[kept] > 0xFFFF ? 2 : 1) <= units) {
-        used += text[kept] > 0xFFFF ? 2 : 1;
-        ++kept;
-    }
-    text.resize(kept);
+    text.resize(core::charactersWithinUtf16(text, units));
     return ui::toUtf8(text);
 }
 
@@ -252,9 +242,9 @@ void UserFillInVideoMessageViewController::applyDraft() {
     videoTitleTF_->setText(draftText(*draftFields_, kDraftTitle));
     videoDescTextView_->setText(draftText(*draftFields_, kDraftDescription));
     textViewDidChange(*videoDescTextView_);
-    wordNumberLabel_->setText(
-        std::to_string(kMaxDescriptionUnits -
-                       std::min(utf16Length(videoDescTextView_->text()), kMaxDescriptionUnits)));
+    wordNumberLabel_->setText(std::to_string(
+        kMaxDescriptionUnits -
+        std::min(core::utf16Length(videoDescTextView_->text()), kMaxDescriptionUnits)));
     const auto id = draftFields_->find(kDraftCategoryId);
     if (const auto name = draftText(*draftFields_, kDraftCategory);
         !name.empty() && id != draftFields_->end()) {
@@ -405,9 +395,10 @@ bool UserFillInVideoMessageViewController::textViewShouldChangeText(ui::TextView
         return true;
     }
     const std::string& current = textView.text();
-    const size_t length = utf16Length(current) -
-                          utf16Length(ui::substringOf(current, ui::clampedRange(current, range))) +
-                          utf16Length(text);
+    const size_t length =
+        core::utf16Length(current) -
+        core::utf16Length(ui::substringOf(current, ui::clampedRange(current, range))) +
+        core::utf16Length(text);
     // A key typed past the limit is refused; more than one character at once is a paste, which
     // goes in and is cut to the limit once it is in (textViewDidChange).
     if (!text.empty() && length > kMaxDescriptionUnits && ui::characterCount(text) == 1) {
@@ -420,7 +411,7 @@ bool UserFillInVideoMessageViewController::textViewShouldChangeText(ui::TextView
 
 void UserFillInVideoMessageViewController::textViewDidChange(ui::TextView& textView) {
     if (&textView == videoDescTextView_.get() &&
-        utf16Length(textView.text()) > kMaxDescriptionUnits) {
+        core::utf16Length(textView.text()) > kMaxDescriptionUnits) {
         textView.setText(firstUnits(textView.text(), kMaxDescriptionUnits));
         wordNumberLabel_->setText("0");
     }

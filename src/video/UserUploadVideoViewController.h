@@ -7,6 +7,7 @@
 
 #include "base/BasisViewController.h"
 #include "base/PagedListView.h"
+#include "base/ScreenNavigation.h"
 #include "platform/services/ImagePicker.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
@@ -35,7 +36,9 @@ class UserUploadVideoViewController : public BasisViewController,
     UserUploadVideoViewController() = default;
 
   public:
-    std::string className() const override { return "UserUploadVideoViewController"; }
+    using Base = BasisViewController;
+    static constexpr const char* kClassName = ScreenNavigation::kUploadedVideos;
+    std::string className() const override { return kClassName; }
     std::string title() const override;
 
     void viewDidLoad() override;

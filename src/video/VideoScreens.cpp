@@ -11,31 +11,24 @@
 #include "video/UserUploadVideoViewController.h"
 
 void registerVideoScreens(ui::ClassRegistry& registry) {
-    registry.registerClass<SkillRecommendViewController>("SkillRecommendViewController",
-                                                         "AddTitleViewController");
+    registry.add<SkillRecommendViewController>();
     // The two that the personal centre and the search open through ScreenNavigation.
-    registry.registerClass(
-        ScreenNavigation::kVideoDetail, "BasisViewController", [](const core::Json& parameters) {
-            auto player = ui::make<PlayerVideoViewController>();
-            player->setVideoID(
-                ScreenNavigation::textParameter(parameters, ScreenNavigation::kVideoIdParameter));
-            player->setIsuId(parameters.value(ScreenNavigation::kSkillIdParameter, core::Json()));
-            return player;
-        });
-    registry.registerClass<SkillConcernViewController>("SkillConcernViewController",
-                                                       "AddTitleViewController");
-    registry.registerClass<MoreVideoViewController>("MoreVideoViewController",
-                                                    "BasisViewController");
-    registry.registerClass<MoreVideoCommentsViewController>("MoreVideoCommentsViewController",
-                                                            "BasisViewController");
+    registry.add<PlayerVideoViewController>([](const core::Json& parameters) {
+        auto player = ui::make<PlayerVideoViewController>();
+        player->setVideoID(
+            ScreenNavigation::textParameter(parameters, ScreenNavigation::kVideoIdParameter));
+        player->setIsuId(parameters.value(ScreenNavigation::kSkillIdParameter, core::Json()));
+        return player;
+    });
+    registry.add<SkillConcernViewController>();
+    registry.add<MoreVideoViewController>();
+    registry.add<MoreVideoCommentsViewController>();
     // The offline cache and a user's videos, opened from the personal centre's menus.
-    registry.registerClass<UserCacheViewController>("UserCacheViewController",
-                                                    "BasisViewController");
-    registry.registerClass(
-        ScreenNavigation::kUploadedVideos, "BasisViewController", [](const core::Json& parameters) {
-            auto videos = ui::make<UserUploadVideoViewController>();
-            videos->setUid(
-                ScreenNavigation::textParameter(parameters, ScreenNavigation::kUserIdParameter));
-            return videos;
-        });
+    registry.add<UserCacheViewController>();
+    registry.add<UserUploadVideoViewController>([](const core::Json& parameters) {
+        auto videos = ui::make<UserUploadVideoViewController>();
+        videos->setUid(
+            ScreenNavigation::textParameter(parameters, ScreenNavigation::kUserIdParameter));
+        return videos;
+    });
 }

@@ -156,7 +156,7 @@ TEST_F(PacedFiles, GoAtTheirRateWholeAndInRangesHoldingNoThread) {
     EXPECT_TRUE(ranged->body == bytes.substr(90'000));
 }
 
-const media::DemoMovieSpec kMovie{.width = 96, .height = 64, .seconds = 2.0, .frameRate = 10};
+const media::DemoMovieParameters kMovie{.width = 96, .height = 64, .seconds = 2.0, .frameRate = 10};
 constexpr const char* kFilesTimeFlag = "2027-01-15 08:00:00:123";
 
 // A signed-in user who uploads.

@@ -68,6 +68,7 @@ TEST_F(Password, TheFormIsCheckedInOrder) {
         {"13800001111", "123456", "", "请填写验证码"},
         {"13800001111", "1234567890123456", "", "请填写验证码"},
     };
+    EXPECT_EQ(screen->userNewPwdTF()->placeholder(), "请输入6-16位新密码");
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.phone) + "/" + c.password);
         fill(*screen, c.phone, c.password, c.code);

@@ -85,6 +85,7 @@ TEST_F(Registration, GoingOnChecksTheFormInOrder) {
         {"13800001111", "123456", "123456", "", "请填写验证码"},
         {"13800001111", "车工车工车工", "车工车工车工", "", "请填写验证码"},
     };
+    EXPECT_EQ(step1->userPwdTF()->placeholder(), "请输入6-16位密码");
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.password) + "/" + c.repeat);
         fillStep1(c.phone, c.password, c.repeat, c.code);

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "base/AddTitleViewController.h"
 #include "center/MyPersonalCenterViewController.h"
 #include "forum/ExchangeRecommendViewController.h"
+#include "machining/CodeGeneratorViewController.h"
 #include "machining/MachiningViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Settings.h"
@@ -114,6 +116,46 @@ TEST_F(Tabs, ScreensAreRegisteredUnderTheirNamesWithTheirDirectBases) {
                   std::dynamic_pointer_cast<AddTitleViewController>(screen) != nullptr);
     }
     EXPECT_FALSE(registry.create("NoSuchViewController"));
+}
+
+// A screen class others derive from, and whether a screen is one.
+struct BaseScreenKind {
+    const char* name;
+    bool (*holds)(const ui::ViewController& screen);
+};
+template <class Screen>
+BaseScreenKind baseScreenKind() {
+    return {Screen::kClassName, [](const ui::ViewController& screen) {
+                return dynamic_cast<const Screen*>(&screen) != nullptr;
+            }};
+}
+
+// Every registration, whichever area made it: the screen made under a name is that class, and
+// the bases recorded for it are the classes it derives from. Each base a screen names must be
+// one listed here, so that a wrong or skipped base is seen.
+TEST_F(Tabs, EveryRegisteredScreenIsItsNamedClassOnItsRealBases) {
+    const BaseScreenKind bases[] = {
+        baseScreenKind<ui::ViewController>(),
+        baseScreenKind<BasisViewController>(),
+        baseScreenKind<AddTitleViewController>(),
+        baseScreenKind<CodeGeneratorViewController>(),
+    };
+    const auto& registry = ui::ClassRegistry::shared();
+    const auto names = registry.names();
+    ASSERT_FALSE(names.empty());
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        const auto screen = registry.create(name);
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->className(), name);
+        const auto direct = registry.directBaseClass(name).value_or("");
+        EXPECT_TRUE(std::ranges::any_of(
+            bases, [&](const BaseScreenKind& base) { return direct == base.name; }))
+            << "a base this test does not list: " << direct;
+        for (const auto& base : bases) {
+            EXPECT_EQ(registry.isKindOf(name, base.name), base.holds(*screen)) << base.name;
+        }
+    }
 }
 
 TEST_F(Tabs, TheThreeTitleBarsShowTheStoredPushCountAtOnce) {

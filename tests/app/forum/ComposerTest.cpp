@@ -76,6 +76,7 @@ TEST_F(Composer, TheTitleTakesAtMost25UnitsAndNeverHalfACharacter) {
     auto& title = *composer->titleBBSTextView();
     EXPECT_TRUE(title.isFirstResponder());
     EXPECT_EQ(composer->title(), "发表话题");
+    EXPECT_EQ(composer->titleBBSTipsLabel()->text(), "请输入标题（25字以内）");
     EXPECT_TRUE(driver.type(repeated("车", 25)));
     EXPECT_TRUE(driver.type("刀"));
     EXPECT_EQ(ui::characterCount(title.text()), 25u);
@@ -109,6 +110,7 @@ TEST_F(Composer, TheTitleAreaGrowsForALongTitle) {
 TEST_F(Composer, TheBodyTakesAtMost400Units) {
     auto composer = open();
     auto& body = *composer->descBBSTextView();
+    EXPECT_EQ(composer->deesBBSTipsLabel()->text(), "说说你的问题或经验（10-400字），可以插图");
     body.becomeFirstResponder();
     body.insertText(repeated("削", 400));
     EXPECT_EQ(ui::characterCount(body.text()), 400u);

@@ -194,15 +194,6 @@ TEST(PostBody, APictureMissingOrWithoutAreaKeepsItsName) {
     EXPECT_EQ(rendered.imgHeight, 0);
 }
 
-TEST(PostBody, CutsCountUtf16UnitsAndNeverSplitAPair) {
-    const std::u32string text = U"车床\U0001F527刀";  // the spanner takes two units
-    EXPECT_EQ(utf16Length(text), 5u);
-    const std::pair<size_t, size_t> cases[] = {{0, 0}, {2, 2}, {3, 2}, {4, 3}, {5, 4}, {9, 4}};
-    for (const auto& [units, characters] : cases) {
-        EXPECT_EQ(charactersWithinUtf16(text, units), characters) << units;
-    }
-}
-
 TEST(PostBody, PlaceholderNamesAndTheirNumbers) {
     EXPECT_EQ(ImagePlaceholder(0), "图片0");
     EXPECT_EQ(ImagePlaceholder(11), "图片11");

@@ -25,7 +25,7 @@ using ::testing::Not;
 using ::testing::Pair;
 using ::testing::UnorderedElementsAre;
 
-const media::DemoMovieSpec kMovie{.width = 64, .height = 48, .seconds = 20, .frameRate = 5};
+const media::DemoMovieParameters kMovie{.width = 64, .height = 48, .seconds = 20, .frameRate = 5};
 
 protocol::video::Category related(int count) {
     protocol::video::Category list;

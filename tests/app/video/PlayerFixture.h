@@ -20,7 +20,7 @@
 
 namespace video_test {
 
-inline const media::DemoMovieSpec kFourSeconds{.width = 96, .height = 64, .seconds = 4.0};
+inline const media::DemoMovieParameters kFourSeconds{.width = 96, .height = 64, .seconds = 4.0};
 inline const ui::Rect kPlayerFrame{0, 20, 375, 211};
 
 // A player view at the top of a screen in a key window, with movies served by the fake server.
@@ -45,8 +45,9 @@ class PlayerFixture : public testing_support::HarnessTest {
     }
 
     // A demo movie served at `path`; its address.
-    std::string serve(const std::string& path, const media::DemoMovieSpec& spec = kFourSeconds) {
-        server.serveBytes(path, media_testing::demoMovieBytes(spec), "video/mp4");
+    std::string serve(const std::string& path,
+                      const media::DemoMovieParameters& demo = kFourSeconds) {
+        server.serveBytes(path, media_testing::demoMovieBytes(demo), "video/mp4");
         return server.url(path);
     }
     // Hands the address over and builds the player, as the detail screen does.

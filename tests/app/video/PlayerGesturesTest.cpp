@@ -12,13 +12,14 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const media::DemoMovieSpec kThirtySeconds{.width = 64, .height = 48, .seconds = 30, .frameRate = 5};
+const media::DemoMovieParameters kThirtySeconds{
+    .width = 64, .height = 48, .seconds = 30, .frameRate = 5};
 
 class PlayerGestures : public PlayerFixture {
   protected:
     // Playing, with the bars shown and their animation over.
-    void playing(const media::DemoMovieSpec& spec = kFourSeconds) {
-        ASSERT_TRUE(startedAndLoaded(serve("/v/g.mp4", spec)));
+    void playing(const media::DemoMovieParameters& demo = kFourSeconds) {
+        ASSERT_TRUE(startedAndLoaded(serve("/v/g.mp4", demo)));
         harness.runFor(0.6);
         ASSERT_TRUE(player->isMaskShowing());
     }

@@ -228,8 +228,9 @@ TEST_F(PlayerView, LeavingTheForegroundPausesAndComingBackPlaysUnlessTheUserPaus
 }
 
 TEST_F(PlayerView, AnEmptyBufferPausesForASecondAtATimeUntilDataComesAgain) {
-    const media::DemoMovieSpec spec{.width = 64, .height = 48, .seconds = 20.0, .frameRate = 5};
-    const std::string& bytes = media_testing::demoMovieBytes(spec);
+    const media::DemoMovieParameters demo{
+        .width = 64, .height = 48, .seconds = 20.0, .frameRate = 5};
+    const std::string& bytes = media_testing::demoMovieBytes(demo);
     server.serveStalling("/v/stall.mp4", bytes, bytes.size() / 3);
     start(server.url("/v/stall.mp4"));
     ASSERT_TRUE(ready());
@@ -356,7 +357,7 @@ TEST_F(PlayerView, AMovieShorterThanASecondOrOfUnknownLengthNeverDividesByZero) 
     player->horizontalMoved(-4000);
     EXPECT_EQ(player->sumTime(), 0);
 
-    const media::DemoMovieSpec blink{.width = 64, .height = 48, .seconds = 0.4};
+    const media::DemoMovieParameters blink{.width = 64, .height = 48, .seconds = 0.4};
     ASSERT_TRUE(startedAndLoaded(serve("/v/blink.mp4", blink)));
     EXPECT_TRUE(std::isfinite(overlay().progressView()->progress()));
     harness.runFor(0.2);
@@ -370,8 +371,9 @@ TEST_F(PlayerView, AMovieShorterThanASecondOrOfUnknownLengthNeverDividesByZero) 
 }
 
 TEST_F(PlayerView, APlayerLetGoEndsItsReadsTimersAndStepsWithIt) {
-    const media::DemoMovieSpec spec{.width = 64, .height = 48, .seconds = 20.0, .frameRate = 5};
-    const std::string& bytes = media_testing::demoMovieBytes(spec);
+    const media::DemoMovieParameters demo{
+        .width = 64, .height = 48, .seconds = 20.0, .frameRate = 5};
+    const std::string& bytes = media_testing::demoMovieBytes(demo);
     server.serveStalling("/v/gone.mp4", bytes, bytes.size() / 2);
     start(server.url("/v/gone.mp4"));
     ASSERT_TRUE(ready());

@@ -22,13 +22,14 @@ namespace {
 using testing::ElementsAre;
 using testing::Pair;
 
-const media::DemoMovieSpec kUploadMovie{.width = 96, .height = 64, .seconds = 2.0, .frameRate = 10};
+const media::DemoMovieParameters kUploadMovie{
+    .width = 96, .height = 64, .seconds = 2.0, .frameRate = 10};
 // A camera's movie that MP4 cannot take as it is: the export re-encodes it.
-const media::DemoMovieSpec kCameraMovie{.width = 96,
-                                        .height = 64,
-                                        .seconds = 2.0,
-                                        .frameRate = 10,
-                                        .format = media::DemoFormat::CameraAvi};
+const media::DemoMovieParameters kCameraMovie{.width = 96,
+                                              .height = 64,
+                                              .seconds = 2.0,
+                                              .frameRate = 10,
+                                              .format = media::DemoFormat::CameraAvi};
 
 struct FormListener : FillInVideoDelegate {
     void uploadVideoDone() override { ++done; }
@@ -40,9 +41,9 @@ class UploadForm : public video_test::VideoScreens {
     UploadForm() { core::UserDefaults::standard().setObject("code-7", "accesscode"); }
 
     // A movie as the picker leaves it: a copy in the app's temporary folder.
-    std::filesystem::path pickedMovie(const media::DemoMovieSpec& spec = kUploadMovie) {
+    std::filesystem::path pickedMovie(const media::DemoMovieParameters& demo = kUploadMovie) {
         const auto path = svc::ImagePickerController::temporaryDirectory() / "movie-1.mp4";
-        writeFile(path, media_testing::demoMovieBytes(spec));
+        writeFile(path, media_testing::demoMovieBytes(demo));
         return path;
     }
     // The form presented over the "我" tab, as the list presents it; the export runs to its end

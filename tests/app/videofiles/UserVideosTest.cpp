@@ -17,7 +17,8 @@ namespace {
 using testing::Pair;
 using testing::UnorderedElementsAre;
 
-const media::DemoMovieSpec kUserMovie{.width = 96, .height = 64, .seconds = 2.0, .frameRate = 10};
+const media::DemoMovieParameters kUserMovie{
+    .width = 96, .height = 64, .seconds = 2.0, .frameRate = 10};
 
 protocol::video::UserVideo video(const std::string& id, const std::string& title) {
     return {.vId = id,

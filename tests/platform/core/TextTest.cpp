@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "platform/core/Text.h"
 
 TEST(Text, TrimmedDropsSpacesTabsAndLineBreaksAroundOnly) {
@@ -54,4 +58,16 @@ TEST(Text, AsciiCaseFoldingLeavesOtherBytesAlone) {
     EXPECT_FALSE(core::equalsIgnoringAsciiCase("[", "{"));  // not letters: 0x5B and 0x7B
     EXPECT_TRUE(core::startsWithIgnoringAsciiCase("HTTP://x", "http://"));
     EXPECT_FALSE(core::startsWithIgnoringAsciiCase("http", "http://"));
+}
+
+// The one UTF-16 count, of decoded characters and of UTF-8 text alike; malformed UTF-8 is the
+// protocol test's (TextLimits).
+TEST(Text, Utf16CutsCountUnitsAndNeverSplitAPair) {
+    const std::u32string text = U"车床\U0001F527刀";  // the spanner takes two units
+    EXPECT_EQ(core::utf16Length(text), 5u);
+    EXPECT_EQ(core::utf16Length(std::string_view("车床\U0001F527刀")), 5u);
+    const std::pair<size_t, size_t> cases[] = {{0, 0}, {2, 2}, {3, 2}, {4, 3}, {5, 4}, {9, 4}};
+    for (const auto& [units, characters] : cases) {
+        EXPECT_EQ(core::charactersWithinUtf16(text, units), characters) << units;
+    }
 }

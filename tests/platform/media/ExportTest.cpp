@@ -14,16 +14,16 @@
 #include "support/Harness.h"
 
 using media::DemoFormat;
-using media::DemoMovieSpec;
+using media::DemoMovieParameters;
 using media::ExportSession;
 
 namespace {
 
 class ExportTest : public testing_support::HarnessTest {
   protected:
-    std::string movie(const std::string& name, const DemoMovieSpec& spec) {
+    std::string movie(const std::string& name, const DemoMovieParameters& demo) {
         const auto path = harness.home() / name;
-        std::ofstream(path, std::ios::binary) << media_testing::demoMovieBytes(spec);
+        std::ofstream(path, std::ios::binary) << media_testing::demoMovieBytes(demo);
         return path.string();
     }
     // Exports and waits for the completion, which must come once, on the main thread.
@@ -71,8 +71,9 @@ TEST_F(ExportTest, CopiesWhatMp4TakesAndReencodesTheRestKeepingLengthAndPictures
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const DemoMovieSpec spec{.width = 160, .height = 96, .seconds = 3.0, .format = c.format};
-        const std::string source = movie(c.name, spec);
+        const DemoMovieParameters demo{
+            .width = 160, .height = 96, .seconds = 3.0, .format = c.format};
+        const std::string source = movie(c.name, demo);
         const auto session = exportMovie(source);
         ASSERT_EQ(session->status(), ExportSession::Status::Completed) << session->error();
         EXPECT_EQ(session->remuxed(), c.remuxed);

@@ -12,7 +12,7 @@
 #include "support/TempHome.h"
 
 using media::DemoFormat;
-using media::DemoMovieSpec;
+using media::DemoMovieParameters;
 
 namespace {
 
@@ -23,10 +23,10 @@ std::string contents(const std::filesystem::path& path) {
 
 class MovieFilesTest : public ::testing::Test {
   protected:
-    std::filesystem::path write(const std::string& name, const DemoMovieSpec& spec) {
+    std::filesystem::path write(const std::string& name, const DemoMovieParameters& demo) {
         const auto path = dir.path() / name;
         std::string error;
-        EXPECT_TRUE(media::writeDemoMovie(path, spec, &error)) << error;
+        EXPECT_TRUE(media::writeDemoMovie(path, demo, &error)) << error;
         return path;
     }
     testing_support::TempDir dir;
@@ -67,9 +67,9 @@ TEST_F(MovieFilesTest, DemoMoviesHoldTheirStreamsSizeAndLength) {
 }
 
 TEST_F(MovieFilesTest, TheSameSpecWritesTheSameBytesAndAnMp4StartsWithItsIndex) {
-    const DemoMovieSpec spec{.width = 128, .height = 72, .seconds = 2.0};
-    const std::string first = contents(write("one.mp4", spec));
-    const std::string second = contents(write("two.mp4", spec));
+    const DemoMovieParameters demo{.width = 128, .height = 72, .seconds = 2.0};
+    const std::string first = contents(write("one.mp4", demo));
+    const std::string second = contents(write("two.mp4", demo));
     ASSERT_GT(first.size(), 1000u);
     EXPECT_TRUE(first == second);
     // "ftyp" then "moov" before the media data: a player can start from the first bytes.
@@ -83,7 +83,7 @@ TEST_F(MovieFilesTest, TheSameSpecWritesTheSameBytesAndAnMp4StartsWithItsIndex) 
 }
 
 TEST_F(MovieFilesTest, RefusesSpecsItCannotWrite) {
-    const DemoMovieSpec bad[] = {
+    const DemoMovieParameters bad[] = {
         {.width = 161},
         {.height = 8},
         {.seconds = 0},
@@ -92,9 +92,9 @@ TEST_F(MovieFilesTest, RefusesSpecsItCannotWrite) {
         {.rotation = 45},
         {.rotation = 90, .format = DemoFormat::CameraAvi},
     };
-    for (const auto& spec : bad) {
+    for (const auto& demo : bad) {
         std::string error;
-        EXPECT_FALSE(media::writeDemoMovie(dir.path() / "bad.mp4", spec, &error));
+        EXPECT_FALSE(media::writeDemoMovie(dir.path() / "bad.mp4", demo, &error));
         EXPECT_FALSE(error.empty());
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "bad.mp4"));
     }

@@ -16,7 +16,7 @@
 #include "support/HostileServer.h"
 
 using media::DemoFormat;
-using media::DemoMovieSpec;
+using media::DemoMovieParameters;
 using media::Player;
 using media::PlayerItem;
 using media::PlayerItemKey;
@@ -27,9 +27,9 @@ using testing_support::FakeServer;
 
 namespace {
 
-const DemoMovieSpec kShort{.width = 160, .height = 96, .seconds = 4.0};
+const DemoMovieParameters kShort{.width = 160, .height = 96, .seconds = 4.0};
 // Long enough that the reader stops at its read-ahead limit.
-const DemoMovieSpec kLong{.width = 64, .height = 48, .seconds = 60.0, .frameRate = 5};
+const DemoMovieParameters kLong{.width = 64, .height = 48, .seconds = 60.0, .frameRate = 5};
 
 // What one item tells its observers, as it happens.
 struct Watcher {
@@ -82,14 +82,14 @@ double loadedEnd(const PlayerItem& item) {
 class PlayerTest : public testing_support::HarnessTest {
   protected:
     // A demo movie served at `path`; its address.
-    std::string serve(const std::string& path, const DemoMovieSpec& spec) {
-        server.serveBytes(path, media_testing::demoMovieBytes(spec), "video/mp4");
+    std::string serve(const std::string& path, const DemoMovieParameters& demo) {
+        server.serveBytes(path, media_testing::demoMovieBytes(demo), "video/mp4");
         return server.url(path);
     }
     // A demo movie written into the home; its path.
-    std::string local(const std::string& name, const DemoMovieSpec& spec) {
+    std::string local(const std::string& name, const DemoMovieParameters& demo) {
         const auto path = harness.home() / name;
-        std::ofstream(path, std::ios::binary) << media_testing::demoMovieBytes(spec);
+        std::ofstream(path, std::ios::binary) << media_testing::demoMovieBytes(demo);
         return path.string();
     }
     bool runUntil(const std::function<bool()>& done, double realSeconds = 10) {
@@ -345,8 +345,8 @@ TEST_F(PlayerTest, PostsPlayToEndOnceAtTheRealEndAndPlaysAgainAfterASeek) {
 }
 
 TEST_F(PlayerTest, AStalledServerEmptiesTheBufferUntilDataComesAgain) {
-    const DemoMovieSpec spec{.width = 160, .height = 96, .seconds = 8.0};
-    const std::string& bytes = media_testing::demoMovieBytes(spec);
+    const DemoMovieParameters demo{.width = 160, .height = 96, .seconds = 8.0};
+    const std::string& bytes = media_testing::demoMovieBytes(demo);
     server.serveStalling("/stall.mp4", bytes, bytes.size() * 2 / 5);
     const auto item = PlayerItem::create(server.url("/stall.mp4"));
     Watcher watcher(item);

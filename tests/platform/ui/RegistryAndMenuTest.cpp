@@ -13,21 +13,30 @@ using screen_test::ScreenTest;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class TitledScreen : public ui::ViewController {
+class BaseScreen : public ui::ViewController {
   public:
-    std::string className() const override { return "TitledScreen"; }
+    static constexpr const char* kClassName = "BaseScreen";
+    std::string className() const override { return kClassName; }
+};
+class TitledScreen : public BaseScreen {
+  public:
+    using Base = BaseScreen;
+    static constexpr const char* kClassName = "TitledScreen";
+    std::string className() const override { return kClassName; }
 };
 class SearchScreen : public TitledScreen {
   public:
-    std::string className() const override { return "SearchScreen"; }
+    using Base = TitledScreen;
+    static constexpr const char* kClassName = "SearchScreen";
+    std::string className() const override { return kClassName; }
 };
 
 using RegistryTest = ScreenTest;
 
 TEST_F(RegistryTest, ScreensAreMadeByNameAndKnowTheirDirectBase) {
     auto& registry = ui::ClassRegistry::shared();
-    registry.registerClass<TitledScreen>("TitledScreen", "BaseScreen");
-    registry.registerClass<SearchScreen>("SearchScreen", "TitledScreen");
+    registry.add<TitledScreen>();
+    registry.add<SearchScreen>();
 
     auto made = registry.create("SearchScreen");
     ASSERT_TRUE(made);
@@ -46,20 +55,22 @@ TEST_F(RegistryTest, ScreensAreMadeByNameAndKnowTheirDirectBase) {
 // A screen opened by name with the parameter it takes.
 class UserScreen : public TitledScreen {
   public:
-    std::string className() const override { return "UserScreen"; }
+    using Base = TitledScreen;
+    static constexpr const char* kClassName = "UserScreen";
+    std::string className() const override { return kClassName; }
     std::string userId = "none";
 };
 
 TEST_F(RegistryTest, AScreenIsMadeFromTheParametersItsFactoryReads) {
     auto& registry = ui::ClassRegistry::shared();
-    registry.registerClass("UserScreen", "TitledScreen", [](const core::Json& parameters) {
+    registry.add<UserScreen>([](const core::Json& parameters) {
         auto screen = ui::make<UserScreen>();
         if (const auto id = parameters.find("userId"); id != parameters.end()) {
             screen->userId = core::valueText(*id);
         }
         return screen;
     });
-    registry.registerClass<TitledScreen>("TitledScreen", "BaseScreen");
+    registry.add<TitledScreen>();
 
     const auto made = std::dynamic_pointer_cast<UserScreen>(
         registry.create("UserScreen", {{"userId", "12"}, {"unknown", 1}}));
