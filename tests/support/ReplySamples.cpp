@@ -141,14 +141,16 @@ nlohmann::json firstComment(const nlohmann::json& threads) {
 }
 
 // A reply to a thread's comment, to a video's thread or to a post's.
-protocol::video::Reply videoReplyTo(const nlohmann::json& comment, const std::string& content) {
+protocol::video::CommentReply videoReplyTo(const nlohmann::json& comment,
+                                           const std::string& content) {
     const auto author = member(comment, "from");
     return {.vComId = text(comment, "id"),
             .vComRId = text(author, "fromId"),
             .vComRUId = text(author, "uId"),
             .vComRContent = content};
 }
-protocol::article::Reply postReplyTo(const nlohmann::json& comment, const std::string& content) {
+protocol::article::CommentReply postReplyTo(const nlohmann::json& comment,
+                                            const std::string& content) {
     const auto author = member(comment, "from");
     return {.artComId = text(comment, "id"),
             .artComRId = text(author, "fromId"),
