@@ -144,6 +144,7 @@ std::optional<std::string> replaceAvatar(Store& store, const User& user, std::st
         removeStoredFile(store, *stored);
         return std::nullopt;
     }
+    // Once no row names it; should its record stay, the next start takes the file.
     removeStoredFile(store, user.icon);
     return stored;
 }

@@ -1,5 +1,9 @@
 #include "devserver/Store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <mutex>
 #include <system_error>
@@ -104,6 +108,7 @@ std::unique_ptr<Store> Store::open(const std::filesystem::path& dataDir, std::st
     if (!store->migrate(error)) {
         return nullptr;
     }
+    store->keepDeletionRoom();
     return store;
 }
 
@@ -132,6 +137,47 @@ bool Store::migrate(std::string& error) {
         }
     }
     return true;
+}
+
+bool Store::runDeletion(const std::function<bool(sql::Database&)>& rows) {
+    const auto attempt = [&] {
+        auto& connection = db();
+        sql::Transaction tx(connection);
+        return tx && rows(connection) && tx.commit();
+    };
+    bool deleted = attempt();
+    if (!deleted) {
+        std::error_code ec;
+        std::unique_lock lock(roomMutex_);
+        const bool letGo = std::filesystem::remove(deletionRoom(), ec);
+        lock.unlock();
+        deleted = letGo && attempt();
+    }
+    keepDeletionRoom();
+    return deleted;
+}
+
+void Store::keepDeletionRoom() {
+    std::lock_guard lock(roomMutex_);
+    const int fd = ::open(deletionRoom().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return;
+    }
+    struct stat held {};
+    // Blocks taken for good, not a file that only says its size; short of room, what it got.
+    if (::fstat(fd, &held) != 0 ||
+        static_cast<std::uintmax_t>(held.st_blocks) * 512 < kDeletionRoomBytes) {
+        static_cast<void>(::posix_fallocate(fd, 0, static_cast<off_t>(kDeletionRoomBytes)));
+    }
+    ::close(fd);
+}
+
+void Store::removeFile(const std::filesystem::path& path) {
+    if (beforeFileRemoval_) {
+        beforeFileRemoval_(path);
+    }
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
 }
 
 bool runForEachId(sql::Database& db, std::string_view statement,

@@ -1,9 +1,7 @@
 #include "devserver/Videos.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <set>
 
 #include "devserver/Files.h"
 #include "devserver/Request.h"
@@ -188,28 +186,11 @@ bool sameContents(const std::filesystem::path& a, const std::filesystem::path& b
     return first.eof() && second.eof();
 }
 
-// The stored files of the videos that no other video names.
-std::vector<std::string> filesOnlyOf(Store& store, const std::vector<Video>& doomed) {
-    std::set<std::int64_t> ids;
-    for (const auto& video : doomed) {
-        ids.insert(video.id);
-    }
-    std::vector<std::string> files;
-    for (const auto& video : doomed) {
-        for (const std::string& name : {video.file, video.cover}) {
-            auto users = store.db().executeQuery(
-                "select id from videos where file = ?1 or cover = ?1", {name});
-            bool shared = false;
-            while (users.next()) {
-                shared = shared || !ids.contains(users.integer("id"));
-            }
-            if (!shared && !users.failed() &&
-                std::find(files.begin(), files.end(), name) == files.end()) {
-                files.push_back(name);
-            }
-        }
-    }
-    return files;
+// Whether a video names the stored file (copies of a seeded row may share one).
+bool namedByAVideo(Store& store, const std::string& name) {
+    auto rows = store.db().executeQuery(
+        "select 1 from videos where file = ?1 or cover = ?1 limit 1", {name});
+    return rows.next() || rows.failed();
 }
 
 }  // namespace
@@ -388,21 +369,22 @@ std::optional<std::int64_t> findRepeat(Store& store, std::int64_t userId, const 
 }
 
 bool deleteOwn(Store& store, std::int64_t userId, const std::vector<Video>& doomed) {
-    auto& db = store.db();
-    sql::Transaction tx(db);
-    if (!tx) {
-        return false;
-    }
-    for (const auto& file : filesOnlyOf(store, doomed)) {
-        removeStoredFile(store, file);
-    }
-    for (const auto& video : doomed) {
-        if (!db.executeUpdate("delete from videos where id = ? and user_id = ?",
-                              {video.id, userId})) {
-            return false;
+    return store.runDeletion([&](sql::Database& db) {
+        for (const auto& video : doomed) {
+            if (!db.executeUpdate("delete from videos where id = ? and user_id = ?",
+                                  {video.id, userId})) {
+                return false;
+            }
         }
-    }
-    return tx.commit();
+        for (const auto& video : doomed) {
+            for (const std::string& name : {video.file, video.cover}) {
+                if (!namedByAVideo(store, name) && !removeStoredFile(store, name)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    });
 }
 
 }  // namespace devserver::videos

@@ -108,10 +108,10 @@ std::optional<core::Json> ofUser(const Request& request, std::int64_t userId, st
 std::optional<std::int64_t> findRepeat(Store& store, std::int64_t userId, const std::string& title,
                                        const std::filesystem::path& movie, std::uint64_t size,
                                        double since);
-// Deletes the user's videos with their comments, favourites and files, in one transaction. The
-// files go before the rows, so that deleting works on a full disk: their room is what the rows'
-// deletion needs. Should the rows stay after all, they name files that are gone, and the next
-// try removes them. A file another video names too (copies of a seeded row may share one) stays.
+// Deletes the user's videos with their comments, favourites and files (Store::runDeletion): the
+// rows in one transaction, the files once it has committed, so that a video is deleted whole or
+// not at all, on a full disk too. A file another video names too (copies of a seeded row may
+// share one) stays.
 bool deleteOwn(Store& store, std::int64_t userId, const std::vector<Video>& doomed);
 
 }  // namespace videos

@@ -93,6 +93,7 @@ Reply registerUser(Request& request) {
     }
     Reply reply = signedIn(request, *id, &tx);
     if (reply.code != 200 && storedAvatar) {
+        static_cast<void>(tx.rollback());
         removeStoredFile(store, *storedAvatar);
     }
     if (reply.code == 200) {
