@@ -20,7 +20,6 @@ namespace forum {
 
 // The lengths of a title, a body and a comment are protocol::limits'.
 constexpr int kPageSize = 10;
-constexpr std::size_t kMaxPictures = 20;
 constexpr std::size_t kMaxTags = 2;
 constexpr std::size_t kSummaryLength = 80;  // characters
 
