@@ -112,11 +112,23 @@ std::unique_ptr<Store> Store::open(const std::filesystem::path& dataDir, std::st
     return store;
 }
 
+namespace {
+
+// The rows whose references name no row: a schema step must not add to them. -1 when they cannot
+// be counted.
+std::int64_t brokenReferences(sql::Database& db) {
+    auto rows = db.executeQuery("select count(*) as n from pragma_foreign_key_check");
+    return rows.next() ? rows.integer("n") : -1;
+}
+
+}  // namespace
+
 bool Store::migrate(std::string& error) {
     auto& db = this->db();
     if (!db.executeScript("create table if not exists schema_migrations("
                           "name text primary key, applied_at text not null "
-                          "default (datetime('now')))")) {
+                          "default (datetime('now')));"
+                          "pragma foreign_keys = off;")) {
         error = db.lastErrorMessage();
         return false;
     }
@@ -129,12 +141,24 @@ bool Store::migrate(std::string& error) {
             continue;
         }
         sql::Transaction tx(db);
-        if (!tx || !db.executeScript(migration.sql) ||
+        std::string why;
+        const auto broken = tx ? brokenReferences(db) : -1;
+        const bool changed = broken >= 0 && (migration.apply ? migration.apply(db, why)
+                                                             : db.executeScript(migration.sql));
+        if (changed && why.empty() && brokenReferences(db) != broken) {
+            why = "it would leave rows that refer to no row";
+        }
+        if (!changed || !why.empty() ||
             !db.executeUpdate("insert into schema_migrations(name) values(?)", {migration.name}) ||
             !tx.commit()) {
-            error = std::string("schema step ") + migration.name + ": " + db.lastErrorMessage();
+            error = std::string("schema step ") + migration.name + ": " +
+                    (why.empty() ? db.lastErrorMessage() : why);
             return false;
         }
+    }
+    if (!db.executeScript("pragma foreign_keys = on")) {
+        error = db.lastErrorMessage();
+        return false;
     }
     return true;
 }

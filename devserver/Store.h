@@ -15,12 +15,18 @@
 
 namespace devserver {
 
-// One step of the schema, applied once per data file and recorded by name. Steps are applied in
-// the order of schemaMigrations() (Schema.cpp, the one place the schema is written); a new step
-// goes at the end under a new name and never edits an applied one.
+// One step of the schema, applied once per data file and recorded by name, in one transaction
+// with its record: a step is applied whole or not at all. Steps are applied in the order of
+// schemaMigrations() (Schema.cpp, the one place the schema is written); a new step goes at the
+// end under a new name and never edits an applied one. Steps run with the references between
+// tables unchecked, since making a table anew drops the old one, which would otherwise delete
+// what refers to it; a step that leaves more rows referring to no row than it found is undone.
 struct Migration {
     const char* name;
     const char* sql;
+    // A step that reads the schema to change it, in place of `sql`: false with `error` set when
+    // it cannot be applied.
+    bool (*apply)(sql::Database& db, std::string& error) = nullptr;
 };
 const std::vector<Migration>& schemaMigrations();
 
