@@ -532,6 +532,12 @@ create table sms_codes(
 );
 )sql"},
         {"ids-never-reused", nullptr, neverReuseIds},
+        {"movie-digests", R"sql(
+-- What a video's movie's bytes hash to (BLAKE2b-256), made the first time another upload of the
+-- same title and size is compared with it, so that the same upload sent again is found in the
+-- transaction that would store it without reading the movies there again.
+alter table videos add column digest text;
+)sql"},
     };
     return steps;
 }

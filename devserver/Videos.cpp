@@ -1,10 +1,10 @@
 #include "devserver/Videos.h"
 
 #include <cstdio>
-#include <fstream>
 
 #include "devserver/Files.h"
 #include "devserver/Request.h"
+#include "devserver/Secrets.h"
 #include "devserver/Store.h"
 #include "devserver/Times.h"
 
@@ -35,9 +35,10 @@ std::optional<Video> find(Store& store, std::int64_t id) {
 std::optional<std::int64_t> create(Store& store, const NewVideo& video) {
     const auto result = store.db().executeUpdate(
         "insert into videos(user_id, tag_id, title, describe, file, cover, size, duration, "
-        "created_at) values(?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        "created_at, digest) values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         {video.userId, video.tagId, video.title, video.describe, video.file, video.cover,
-         video.size, video.duration, video.createdAt});
+         video.size, video.duration, video.createdAt,
+         video.digest ? sql::Param(*video.digest) : sql::Param(nullptr)});
     if (!result) {
         return std::nullopt;
     }
@@ -166,24 +167,6 @@ std::string megabytes(std::int64_t bytes) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", static_cast<double>(bytes) / (1024.0 * 1024.0));
     return text;
-}
-
-// Whether two files hold the same bytes, read a block at a time.
-bool sameContents(const std::filesystem::path& a, const std::filesystem::path& b) {
-    std::ifstream first(a, std::ios::binary);
-    std::ifstream second(b, std::ios::binary);
-    std::string left(64 * 1024, '\0');
-    std::string right(left.size(), '\0');
-    while (first && second) {
-        first.read(left.data(), static_cast<std::streamsize>(left.size()));
-        second.read(right.data(), static_cast<std::streamsize>(right.size()));
-        if (first.gcount() != second.gcount() ||
-            left.compare(0, static_cast<std::size_t>(first.gcount()), right, 0,
-                         static_cast<std::size_t>(second.gcount())) != 0) {
-            return false;
-        }
-    }
-    return first.eof() && second.eof();
 }
 
 // Whether a video names the stored file (copies of a seeded row may share one).
@@ -352,17 +335,42 @@ std::optional<core::Json> ofUser(const Request& request, std::int64_t userId, st
         });
 }
 
+const std::optional<std::string>& UploadedMovie::digest() {
+    if (!digested_) {
+        digest_ = secrets::fileDigest(path_);
+        digested_ = true;
+    }
+    return digest_;
+}
+
 std::optional<std::int64_t> findRepeat(Store& store, std::int64_t userId, const std::string& title,
-                                       const std::filesystem::path& movie, std::uint64_t size,
-                                       double since) {
+                                       UploadedMovie& movie, double since) {
+    struct Candidate {
+        std::int64_t id;
+        std::string file;
+        std::optional<std::string> digest;
+    };
+    std::vector<Candidate> candidates;
     auto rows = store.db().executeQuery(
-        "select id, file from videos where user_id = ? and title = ? and size = ? and "
-        "created_at >= ? order by id",
-        {userId, title, static_cast<std::int64_t>(size), since});
+        "select id, file, digest from videos where user_id = ? and created_at >= ? and "
+        "title = ? and size = ? order by id",
+        {userId, since, title, static_cast<std::int64_t>(movie.size())});
     while (rows.next()) {
-        const auto path = storedPath(store, rows.text("file").value_or(""));
-        if (path && sameContents(*path, movie)) {
-            return rows.integer("id");
+        candidates.push_back(
+            {rows.integer("id"), rows.text("file").value_or(""), rows.text("digest")});
+    }
+    for (auto& candidate : candidates) {
+        if (!candidate.digest) {
+            const auto path = storedPath(store, candidate.file);
+            candidate.digest = path ? secrets::fileDigest(*path) : std::nullopt;
+            if (candidate.digest) {
+                static_cast<void>(
+                    store.db().executeUpdate("update videos set digest = ? where id = ?",
+                                             {*candidate.digest, candidate.id}));
+            }
+        }
+        if (candidate.digest && candidate.digest == movie.digest()) {
+            return candidate.id;
         }
     }
     return std::nullopt;

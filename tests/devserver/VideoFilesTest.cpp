@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <latch>
 #include <thread>
 
 #include "LocalServer.h"
@@ -357,6 +358,43 @@ TEST_F(VideoUploads, TheSameMovieAndTitleSentAgainWithinTenMinutesIsStoredOnce) 
         EXPECT_TRUE(id.is_string() && id != first) << id;
     }
     EXPECT_EQ(storedVideos(), 5u);
+}
+
+// The repeat was looked for before the movie was stored and outside the transaction that kept it,
+// so a retry sent while the first was still being stored (a time-out, a second tap) became a
+// second video. However many come at once, they are one video and every reply names it.
+TEST_F(VideoUploads, TheSameUploadSentSeveralTimesAtOnceIsOneVideo) {
+    const std::string& movie = media_testing::demoMovieBytes(kMovie);
+    const Fields form = {{"vTitle", "车外圆"}, {"vDescribe", "一刀到底"}, {"vIsuId", "1"}};
+    std::vector<core::Json> replies(4);
+    std::latch start(static_cast<std::ptrdiff_t>(replies.size()));
+    std::vector<std::thread> senders;
+    for (auto& reply : replies) {
+        senders.emplace_back([&] {
+            httplib::Client own(server_->baseUrl());
+            own.set_read_timeout(20, 0);
+            httplib::MultipartFormDataItems items = {{"type", "1", "", ""},
+                                                     {"uId", owner.id, "", ""},
+                                                     {"access_code", owner.code, "", ""},
+                                                     {"video", movie, "mp4", "mp4"}};
+            for (const auto& [name, value] : form) {
+                items.push_back({name, value, "", ""});
+            }
+            start.arrive_and_wait();
+            const auto result = own.Post("/tornivoApp/api/Video.php", items);
+            reply = result ? core::parseJson(result->body).value_or(nullptr) : nullptr;
+        });
+    }
+    for (auto& sender : senders) {
+        sender.join();
+    }
+    const auto videos = list(owner)["data"]["userVideo"];
+    ASSERT_EQ(videos.size(), 1u) << videos;
+    for (const auto& reply : replies) {
+        EXPECT_EQ(reply["code"], 200) << reply;
+        EXPECT_EQ(reply["data"]["vId"], videos[0]["vId"]) << reply;
+    }
+    EXPECT_EQ(storedVideos(), 1u) << "the repeats' files went";
 }
 
 TEST_F(VideoUploads, AnotherUsersListIsReadOnlyAndOnlyTheOwnerDeletes) {
