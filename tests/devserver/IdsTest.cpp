@@ -292,18 +292,24 @@ TEST_F(OldData, KeepsEveryRowAndIdAndGivesNoIdTwiceAfterwards) {
     found.close();
 
     // The newest row's id, once deleted, goes to nobody.
-    ASSERT_TRUE(db.executeUpdate("delete from articles where id = 1"));
-    const auto post = db.executeUpdate(
-        "insert into articles(user_id, title, content, created_at) values(1, '新帖', '新的帖子', "
-        "20)");
-    ASSERT_TRUE(post);
-    EXPECT_GT(post.lastInsertId, 1);
-    ASSERT_TRUE(db.executeUpdate("delete from videos where id = 2"));
-    const auto video = db.executeUpdate(
-        "insert into videos(user_id, tag_id, title, file, cover, size, duration, created_at) "
-        "values(1, 1, '新视频', 'videos/u-3.mp4', 'covers/c-3.png', 1, 1, 21)");
-    ASSERT_TRUE(video);
-    EXPECT_GT(video.lastInsertId, 2);
+    const struct {
+        std::int64_t newest;
+        const char* deletion;
+        const char* insertion;
+    } newest[] = {
+        {1, "delete from articles where id = 1",
+         "insert into articles(user_id, title, content, created_at) values(1, '新帖', '新的', 20)"},
+        {2, "delete from videos where id = 2",
+         "insert into videos(user_id, tag_id, title, file, cover, size, duration, created_at) "
+         "values(1, 1, '新视频', 'videos/u-3.mp4', 'covers/c-3.png', 1, 1, 21)"},
+    };
+    for (const auto& row : newest) {
+        SCOPED_TRACE(row.deletion);
+        ASSERT_TRUE(db.executeUpdate(row.deletion));
+        const auto made = db.executeUpdate(row.insertion);
+        ASSERT_TRUE(made);
+        EXPECT_GT(made.lastInsertId, row.newest);
+    }
 }
 
 }  // namespace

@@ -50,8 +50,8 @@ TEST_F(TextBounds, EveryKeptTextOnePastItsBoundIsRefusedWithItsReason) {
     const std::string me = std::to_string(demo["userId"].get<long long>());
     const std::string code = demo["accessCode"];
     const auto video = firstRow("select id from videos order by id limit 1");
-    const auto videoComment = firstRow(
-        "select id, video_id, user_id from video_comments where parent_id is null limit 1");
+    const auto videoComment =
+        firstRow("select id, user_id from video_comments where parent_id is null limit 1");
     const auto article = firstRow("select id from articles order by id limit 1");
     const auto postComment =
         firstRow("select id, user_id from article_comments where group_id is null limit 1");
@@ -80,6 +80,16 @@ TEST_F(TextBounds, EveryKeptTextOnePastItsBoundIsRefusedWithItsReason) {
         fields.emplace("uId", me);
         fields.emplace("access_code", code);
         return fields;
+    };
+    // A reply to a comment, its fields named as the video's ("v") or the post's ("art").
+    const auto replyTo = [&](const std::string& prefix, const std::string& type,
+                             const std::map<std::string, std::string>& comment) {
+        return Fields{{"type", type},
+                      {prefix + "ComId", comment.at("id")},
+                      {prefix + "ComRId", comment.at("id")},
+                      {prefix + "ComRUId", comment.at("user_id")},
+                      {prefix + "ComRRUId", me},
+                      {"access_code", code}};
     };
     const Fields publishing = signedIn({{"type", "1"},
                                         {"artTitle", "标题"},
@@ -129,16 +139,8 @@ TEST_F(TextBounds, EveryKeptTextOnePastItsBoundIsRefusedWithItsReason) {
          pastLimit(limits::kVideoDescription), "over 40 UTF-16 units"},
         {"vComContent", "Video.php", signedIn({{"type", "10"}, {"vId", video.at("id")}}),
          pastLimit(limits::kVideoComment), "over 50 UTF-16 units"},
-        {"vComRContent",
-         "Video.php",
-         {{"type", "11"},
-          {"vComId", videoComment.at("id")},
-          {"vComRId", videoComment.at("id")},
-          {"vComRUId", videoComment.at("user_id")},
-          {"vComRRUId", me},
-          {"access_code", code}},
-         pastLimit(limits::kVideoComment),
-         "over 50 UTF-16 units"},
+        {"vComRContent", "Video.php", replyTo("v", "11", videoComment),
+         pastLimit(limits::kVideoComment), "over 50 UTF-16 units"},
         {"sechHKeyword", "Video.php", signedIn({{"type", "16"}}), pastLimit(limits::kSearchKeyword),
          "over 50 characters"},
         {"artTitle", "Article.php", publishing, pastLimit(limits::kPostTitle),
@@ -153,16 +155,8 @@ TEST_F(TextBounds, EveryKeptTextOnePastItsBoundIsRefusedWithItsReason) {
         {"artPicOccupy", "Article.php", publishing, padded, "artPicOccupy over 4096 characters"},
         {"artComContent", "Article.php", signedIn({{"type", "5"}, {"artId", article.at("id")}}),
          pastLimit(limits::kPostComment), "over 500 characters"},
-        {"artComRContent",
-         "Article.php",
-         {{"type", "6"},
-          {"artComId", postComment.at("id")},
-          {"artComRId", postComment.at("id")},
-          {"artComRUId", postComment.at("user_id")},
-          {"artComRRUId", me},
-          {"access_code", code}},
-         pastLimit(limits::kPostComment),
-         "over 500 characters"},
+        {"artComRContent", "Article.php", replyTo("art", "6", postComment),
+         pastLimit(limits::kPostComment), "over 500 characters"},
         {"sechHKeyword", "Article.php", signedIn({{"type", "15"}}),
          pastLimit(limits::kSearchKeyword), "over 50 characters"},
         {"ssTitle",
