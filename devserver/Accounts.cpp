@@ -126,8 +126,8 @@ bool setPush(Store& store, std::int64_t id, std::string_view pushId, int deviceT
 
 std::optional<std::string> pushIdRefusal(std::string_view pushId) {
     const auto length = printableLength(pushId);
-    if (!length || *length > kMaxPushIdLength) {
-        return "push id not printable or over " + std::to_string(kMaxPushIdLength) + " characters";
+    if (!length || !protocol::fits(pushId, protocol::limits::kPushId)) {
+        return "push id not printable or " + overLimit(protocol::limits::kPushId);
     }
     return std::nullopt;
 }
@@ -146,6 +146,7 @@ std::optional<std::string> replaceAvatar(Store& store, const User& user, std::st
         removeStoredFile(store, *stored);
         return std::nullopt;
     }
+    // Once no row names it; should its record stay, the next start takes the file.
     removeStoredFile(store, user.icon);
     return stored;
 }

@@ -75,8 +75,7 @@ bool setPassword(Store& store, std::int64_t id, std::string_view passwordHash,
                  std::string_view keptCode);
 bool setPush(Store& store, std::int64_t id, std::string_view pushId, int deviceType);
 // Why a push identifier or device name as the client sends it is refused, or nothing for one that
-// is printable and at most kMaxPushIdLength characters.
-constexpr std::size_t kMaxPushIdLength = 128;
+// is printable and within protocol::limits::kPushId.
 std::optional<std::string> pushIdRefusal(std::string_view pushId);
 
 // Stores an uploaded avatar (a PNG or JPEG, see checkPicture) as the user's, removing the one it

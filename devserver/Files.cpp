@@ -191,13 +191,17 @@ std::optional<std::string> storeMovedFile(Store& store, std::string_view folder,
     return name;
 }
 
-void removeStoredFile(Store& store, std::string_view stored) {
-    if (const auto path = storedPath(store, stored)) {
-        std::error_code ec;
-        std::filesystem::remove(*path, ec);
-        static_cast<void>(
-            store.db().executeUpdate("delete from stored_files where name = ?", {stored}));
+bool removeStoredFile(Store& store, std::string_view stored) {
+    const auto path = storedPath(store, stored);
+    if (!path) {
+        return true;
     }
+    auto& db = store.db();
+    if (!db.executeUpdate("delete from stored_files where name = ?", {stored})) {
+        return false;
+    }
+    db.afterCommit([&store, path = *path] { store.removeFile(path); });
+    return true;
 }
 
 namespace {

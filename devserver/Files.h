@@ -40,9 +40,12 @@ std::optional<std::string> storeMovedFile(Store& store, std::string_view folder,
                                           std::string_view stem, std::string_view extension,
                                           const std::filesystem::path& source,
                                           std::int64_t ownerId = 0);
-// Removes a file that storeFile made, and then its record (the file goes first: on a full disk its
-// room is what lets the record go); outside addresses and "" are left alone.
-void removeStoredFile(Store& store, std::string_view stored);
+// Removes a file that storeFile made: its record at once, the file once that is committed. Within
+// a transaction the file waits for the transaction's commit, and stays when it rolls back, so
+// that rows and their files go together: a crash before the commit leaves both, one after it a
+// file no row names, which removeUnnamedFiles takes at the next start. Outside addresses and ""
+// are left alone. False when the record could not be removed (the file then stays).
+bool removeStoredFile(Store& store, std::string_view stored);
 // Removes the files in the files folder's folders (where storeFile puts them) that no value in
 // the data names: those whose row was never committed (the server was killed between storing a
 // file and recording it). For the start, before any request. How many went.

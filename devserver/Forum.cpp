@@ -367,22 +367,25 @@ bool countView(Store& store, std::int64_t articleId) {
 }
 
 bool deletePost(Store& store, std::int64_t articleId) {
-    std::vector<std::string> files;
-    auto pictures = store.db().executeQuery(
-        "select file from article_pictures where article_id = ?", {articleId});
-    while (pictures.next()) {
-        files.push_back(pictures.text("file").value_or(""));
-    }
-    pictures.close();
-    sql::Transaction tx(store.db());
-    if (!tx) {
-        return false;
-    }
-    for (const auto& file : files) {
-        removeStoredFile(store, file);
-    }
-    return store.db().executeUpdate("delete from articles where id = ?", {articleId}) &&
-           centre::forgetViews(store, centre::Kind::Post, articleId) && tx.commit();
+    return store.runDeletion([&](sql::Database& db) {
+        std::vector<std::string> files;
+        auto pictures =
+            db.executeQuery("select file from article_pictures where article_id = ?", {articleId});
+        while (pictures.next()) {
+            files.push_back(pictures.text("file").value_or(""));
+        }
+        if (pictures.failed() ||
+            !db.executeUpdate("delete from articles where id = ?", {articleId}) ||
+            !centre::forgetViews(store, centre::Kind::Post, articleId)) {
+            return false;
+        }
+        for (const auto& file : files) {
+            if (!removeStoredFile(store, file)) {
+                return false;
+            }
+        }
+        return true;
+    });
 }
 
 bool report(Store& store, std::int64_t articleId, std::int64_t userId, double now) {

@@ -20,7 +20,6 @@ namespace forum {
 
 // The lengths of a title, a body and a comment are protocol::limits'.
 constexpr int kPageSize = 10;
-constexpr std::size_t kMaxPictures = 20;
 constexpr std::size_t kMaxTags = 2;
 constexpr std::size_t kSummaryLength = 80;  // characters
 
@@ -87,8 +86,8 @@ std::optional<std::int64_t> postAuthor(Store& store, std::int64_t articleId);
 // Counts one view of the post.
 bool countView(Store& store, std::int64_t articleId);
 // Deletes the post with its comments, pictures and everything else that hangs on it, every user's
-// views of it among them, in one transaction; the pictures' files go first, since on a full disk
-// their room is what the rows' deletion needs.
+// views of it among them, in one transaction; the pictures' files once it has committed
+// (Store::runDeletion).
 bool deletePost(Store& store, std::int64_t articleId);
 // Keeps the user's report of the post for the people who look after the forum (a repeat changes
 // nothing).

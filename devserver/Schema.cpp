@@ -1,7 +1,66 @@
 // The server's schema, all of it, as named steps in the order they were added.
+#include <array>
+
 #include "devserver/Store.h"
 
 namespace devserver {
+
+namespace {
+
+// The tables whose rows have ids of their own ("id integer primary key").
+constexpr std::array<std::string_view, 10> kTablesWithIds = {
+    "users",          "skill_tags", "feedback",         "shared_programs", "videos",
+    "video_comments", "articles",   "article_comments", "banners",         "recent_views"};
+
+// Gives each of those ids AUTOINCREMENT, so that an id once given (a deleted row's, the newest
+// above all) is never given again: a phone that keeps an id must never find someone else's item
+// under it. SQLite changes no column of a table in place, so each table is made anew from its
+// own definition, its rows copied with their ids (from which AUTOINCREMENT counts on), and its
+// indexes and triggers made again as they stood. The old table is renamed aside first without
+// touching what refers to it (legacy_alter_table), so that those references name the new one.
+bool neverReuseIds(sql::Database& db, std::string& error) {
+    constexpr std::string_view kIdColumn = "id integer primary key";
+    if (!db.executeScript("pragma legacy_alter_table = on")) {
+        return false;
+    }
+    for (const std::string_view name : kTablesWithIds) {
+        const std::string table(name);
+        std::string definition;
+        std::vector<std::string> dependents;  // its indexes and triggers
+        auto rows = db.executeQuery(
+            "select type, sql from sqlite_master where tbl_name = ? and sql is not null", {table});
+        while (rows.next()) {
+            (rows.text("type") == "table" ? definition : dependents.emplace_back()) =
+                rows.text("sql").value_or("");
+        }
+        if (rows.failed()) {
+            return false;
+        }
+        const auto at = definition.find(kIdColumn);
+        if (at == std::string::npos || at == 0 ||
+            (definition[at - 1] != '(' && definition[at - 1] != ' ' &&
+             definition[at - 1] != '\n') ||
+            definition.find(kIdColumn, at + 1) != std::string::npos) {
+            error = table + " has no one column \"" + std::string(kIdColumn) + "\"";
+            return false;
+        }
+        definition.insert(at + kIdColumn.size(), " autoincrement");
+        const std::string aside = table + "_reused_ids";
+        if (!db.executeScript("alter table " + table + " rename to " + aside + ";" + definition +
+                              ";insert into " + table + " select * from " + aside + ";drop table " +
+                              aside + ";")) {
+            return false;
+        }
+        for (const auto& dependent : dependents) {
+            if (!db.executeScript(dependent)) {
+                return false;
+            }
+        }
+    }
+    return db.executeScript("pragma legacy_alter_table = off");
+}
+
+}  // namespace
 
 const std::vector<Migration>& schemaMigrations() {
     static const std::vector<Migration> steps = {
@@ -471,6 +530,13 @@ create table sms_codes(
     failed_tries integer not null default 0,
     primary key(phone, address)
 );
+)sql"},
+        {"ids-never-reused", nullptr, neverReuseIds},
+        {"movie-digests", R"sql(
+-- What a video's movie's bytes hash to (BLAKE2b-256), made the first time another upload of the
+-- same title and size is compared with it, so that the same upload sent again is found in the
+-- transaction that would store it without reading the movies there again.
+alter table videos add column digest text;
 )sql"},
     };
     return steps;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ std::string randomDigits(int digits);
 
 // The hash a high-entropy secret (an access code) is stored and looked up by: BLAKE2b-256 in hex.
 std::string lookupHash(std::string_view secret);
+
+// BLAKE2b-256 of a file's bytes in hex, read a block at a time; nothing when it cannot be read.
+std::optional<std::string> fileDigest(const std::filesystem::path& file);
 
 // HMAC-SHA256 of `message` under `key`, in lower-case hexadecimal.
 std::string hmacSha256Hex(std::string_view key, std::string_view message);

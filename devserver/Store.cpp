@@ -1,5 +1,9 @@
 #include "devserver/Store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <mutex>
 #include <system_error>
@@ -104,14 +108,27 @@ std::unique_ptr<Store> Store::open(const std::filesystem::path& dataDir, std::st
     if (!store->migrate(error)) {
         return nullptr;
     }
+    store->keepDeletionRoom();
     return store;
 }
+
+namespace {
+
+// The rows whose references name no row: a schema step must not add to them. -1 when they cannot
+// be counted.
+std::int64_t brokenReferences(sql::Database& db) {
+    auto rows = db.executeQuery("select count(*) as n from pragma_foreign_key_check");
+    return rows.next() ? rows.integer("n") : -1;
+}
+
+}  // namespace
 
 bool Store::migrate(std::string& error) {
     auto& db = this->db();
     if (!db.executeScript("create table if not exists schema_migrations("
                           "name text primary key, applied_at text not null "
-                          "default (datetime('now')))")) {
+                          "default (datetime('now')));"
+                          "pragma foreign_keys = off;")) {
         error = db.lastErrorMessage();
         return false;
     }
@@ -124,14 +141,67 @@ bool Store::migrate(std::string& error) {
             continue;
         }
         sql::Transaction tx(db);
-        if (!tx || !db.executeScript(migration.sql) ||
+        std::string why;
+        const auto broken = tx ? brokenReferences(db) : -1;
+        const bool changed = broken >= 0 && (migration.apply ? migration.apply(db, why)
+                                                             : db.executeScript(migration.sql));
+        if (changed && why.empty() && brokenReferences(db) != broken) {
+            why = "it would leave rows that refer to no row";
+        }
+        if (!changed || !why.empty() ||
             !db.executeUpdate("insert into schema_migrations(name) values(?)", {migration.name}) ||
             !tx.commit()) {
-            error = std::string("schema step ") + migration.name + ": " + db.lastErrorMessage();
+            error = std::string("schema step ") + migration.name + ": " +
+                    (why.empty() ? db.lastErrorMessage() : why);
             return false;
         }
     }
+    if (!db.executeScript("pragma foreign_keys = on")) {
+        error = db.lastErrorMessage();
+        return false;
+    }
     return true;
+}
+
+bool Store::runDeletion(const std::function<bool(sql::Database&)>& rows) {
+    const auto attempt = [&] {
+        auto& connection = db();
+        sql::Transaction tx(connection);
+        return tx && rows(connection) && tx.commit();
+    };
+    bool deleted = attempt();
+    if (!deleted) {
+        std::error_code ec;
+        std::unique_lock lock(roomMutex_);
+        const bool letGo = std::filesystem::remove(deletionRoom(), ec);
+        lock.unlock();
+        deleted = letGo && attempt();
+    }
+    keepDeletionRoom();
+    return deleted;
+}
+
+void Store::keepDeletionRoom() {
+    std::lock_guard lock(roomMutex_);
+    const int fd = ::open(deletionRoom().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return;
+    }
+    struct stat held {};
+    // Blocks taken for good, not a file that only says its size; short of room, what it got.
+    if (::fstat(fd, &held) != 0 ||
+        static_cast<std::uintmax_t>(held.st_blocks) * 512 < kDeletionRoomBytes) {
+        static_cast<void>(::posix_fallocate(fd, 0, static_cast<off_t>(kDeletionRoomBytes)));
+    }
+    ::close(fd);
+}
+
+void Store::removeFile(const std::filesystem::path& path) {
+    if (beforeFileRemoval_) {
+        beforeFileRemoval_(path);
+    }
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
 }
 
 bool runForEachId(sql::Database& db, std::string_view statement,

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,12 +15,18 @@
 
 namespace devserver {
 
-// One step of the schema, applied once per data file and recorded by name. Steps are applied in
-// the order of schemaMigrations() (Schema.cpp, the one place the schema is written); a new step
-// goes at the end under a new name and never edits an applied one.
+// One step of the schema, applied once per data file and recorded by name, in one transaction
+// with its record: a step is applied whole or not at all. Steps are applied in the order of
+// schemaMigrations() (Schema.cpp, the one place the schema is written); a new step goes at the
+// end under a new name and never edits an applied one. Steps run with the references between
+// tables unchecked, since making a table anew drops the old one, which would otherwise delete
+// what refers to it; a step that leaves more rows referring to no row than it found is undone.
 struct Migration {
     const char* name;
     const char* sql;
+    // A step that reads the schema to change it, in place of `sql`: false with `error` set when
+    // it cannot be applied.
+    bool (*apply)(sql::Database& db, std::string& error) = nullptr;
 };
 const std::vector<Migration>& schemaMigrations();
 
@@ -50,6 +58,25 @@ class Store {
     // Uploaded and seeded files, served under /files/.
     std::filesystem::path filesDir() const { return dataDir_ / "files"; }
 
+    // Runs a deletion: `rows` (which remove stored files with removeStoredFile) in one transaction
+    // of the calling thread's connection, committed, and then the files. Its rows must go before
+    // its files can make room, so on a disk too full for even that the room kept for deletions is
+    // let go and it runs once more; the room is taken again after. Whether it committed.
+    bool runDeletion(const std::function<bool(sql::Database&)>& rows);
+    // The room kept on the data's disk for deletions (DIR/deletion-room), made or made whole again
+    // when the disk has it: at the start and after each deletion.
+    static constexpr std::uintmax_t kDeletionRoomBytes = 4 * 1024 * 1024;
+    void keepDeletionRoom();
+    std::filesystem::path deletionRoom() const { return dataDir_ / "deletion-room"; }
+
+    // Removes a file of the data folder that no committed row names (removeStoredFile).
+    void removeFile(const std::filesystem::path& path);
+    // Tests: called with each file just before removeFile takes it, to see what a server killed at
+    // that moment would leave. Set before requests come.
+    void setBeforeFileRemoval(std::function<void(const std::filesystem::path&)> look) {
+        beforeFileRemoval_ = std::move(look);
+    }
+
   private:
     struct Connections;
     struct Held;
@@ -59,6 +86,8 @@ class Store {
 
     std::filesystem::path dataDir_;
     std::shared_ptr<Connections> connections_;
+    std::function<void(const std::filesystem::path&)> beforeFileRemoval_;
+    std::mutex roomMutex_;  // the deletion room's file
 };
 
 // The rows as a JSON list, each entry made by `entry` from its row; nothing when they cannot all be

@@ -1,12 +1,10 @@
 #include "devserver/Videos.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <set>
 
 #include "devserver/Files.h"
 #include "devserver/Request.h"
+#include "devserver/Secrets.h"
 #include "devserver/Store.h"
 #include "devserver/Times.h"
 
@@ -37,9 +35,10 @@ std::optional<Video> find(Store& store, std::int64_t id) {
 std::optional<std::int64_t> create(Store& store, const NewVideo& video) {
     const auto result = store.db().executeUpdate(
         "insert into videos(user_id, tag_id, title, describe, file, cover, size, duration, "
-        "created_at) values(?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        "created_at, digest) values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         {video.userId, video.tagId, video.title, video.describe, video.file, video.cover,
-         video.size, video.duration, video.createdAt});
+         video.size, video.duration, video.createdAt,
+         video.digest ? sql::Param(*video.digest) : sql::Param(nullptr)});
     if (!result) {
         return std::nullopt;
     }
@@ -170,46 +169,11 @@ std::string megabytes(std::int64_t bytes) {
     return text;
 }
 
-// Whether two files hold the same bytes, read a block at a time.
-bool sameContents(const std::filesystem::path& a, const std::filesystem::path& b) {
-    std::ifstream first(a, std::ios::binary);
-    std::ifstream second(b, std::ios::binary);
-    std::string left(64 * 1024, '\0');
-    std::string right(left.size(), '\0');
-    while (first && second) {
-        first.read(left.data(), static_cast<std::streamsize>(left.size()));
-        second.read(right.data(), static_cast<std::streamsize>(right.size()));
-        if (first.gcount() != second.gcount() ||
-            left.compare(0, static_cast<std::size_t>(first.gcount()), right, 0,
-                         static_cast<std::size_t>(second.gcount())) != 0) {
-            return false;
-        }
-    }
-    return first.eof() && second.eof();
-}
-
-// The stored files of the videos that no other video names.
-std::vector<std::string> filesOnlyOf(Store& store, const std::vector<Video>& doomed) {
-    std::set<std::int64_t> ids;
-    for (const auto& video : doomed) {
-        ids.insert(video.id);
-    }
-    std::vector<std::string> files;
-    for (const auto& video : doomed) {
-        for (const std::string& name : {video.file, video.cover}) {
-            auto users = store.db().executeQuery(
-                "select id from videos where file = ?1 or cover = ?1", {name});
-            bool shared = false;
-            while (users.next()) {
-                shared = shared || !ids.contains(users.integer("id"));
-            }
-            if (!shared && !users.failed() &&
-                std::find(files.begin(), files.end(), name) == files.end()) {
-                files.push_back(name);
-            }
-        }
-    }
-    return files;
+// Whether a video names the stored file (copies of a seeded row may share one).
+bool namedByAVideo(Store& store, const std::string& name) {
+    auto rows = store.db().executeQuery(
+        "select 1 from videos where file = ?1 or cover = ?1 limit 1", {name});
+    return rows.next() || rows.failed();
 }
 
 }  // namespace
@@ -371,38 +335,64 @@ std::optional<core::Json> ofUser(const Request& request, std::int64_t userId, st
         });
 }
 
+const std::optional<std::string>& UploadedMovie::digest() {
+    if (!digested_) {
+        digest_ = secrets::fileDigest(path_);
+        digested_ = true;
+    }
+    return digest_;
+}
+
 std::optional<std::int64_t> findRepeat(Store& store, std::int64_t userId, const std::string& title,
-                                       const std::filesystem::path& movie, std::uint64_t size,
-                                       double since) {
+                                       UploadedMovie& movie, double since) {
+    struct Candidate {
+        std::int64_t id;
+        std::string file;
+        std::optional<std::string> digest;
+    };
+    std::vector<Candidate> candidates;
     auto rows = store.db().executeQuery(
-        "select id, file from videos where user_id = ? and title = ? and size = ? and "
-        "created_at >= ? order by id",
-        {userId, title, static_cast<std::int64_t>(size), since});
+        "select id, file, digest from videos where user_id = ? and created_at >= ? and "
+        "title = ? and size = ? order by id",
+        {userId, since, title, static_cast<std::int64_t>(movie.size())});
     while (rows.next()) {
-        const auto path = storedPath(store, rows.text("file").value_or(""));
-        if (path && sameContents(*path, movie)) {
-            return rows.integer("id");
+        candidates.push_back(
+            {rows.integer("id"), rows.text("file").value_or(""), rows.text("digest")});
+    }
+    for (auto& candidate : candidates) {
+        if (!candidate.digest) {
+            const auto path = storedPath(store, candidate.file);
+            candidate.digest = path ? secrets::fileDigest(*path) : std::nullopt;
+            if (candidate.digest) {
+                static_cast<void>(
+                    store.db().executeUpdate("update videos set digest = ? where id = ?",
+                                             {*candidate.digest, candidate.id}));
+            }
+        }
+        if (candidate.digest && candidate.digest == movie.digest()) {
+            return candidate.id;
         }
     }
     return std::nullopt;
 }
 
 bool deleteOwn(Store& store, std::int64_t userId, const std::vector<Video>& doomed) {
-    auto& db = store.db();
-    sql::Transaction tx(db);
-    if (!tx) {
-        return false;
-    }
-    for (const auto& file : filesOnlyOf(store, doomed)) {
-        removeStoredFile(store, file);
-    }
-    for (const auto& video : doomed) {
-        if (!db.executeUpdate("delete from videos where id = ? and user_id = ?",
-                              {video.id, userId})) {
-            return false;
+    return store.runDeletion([&](sql::Database& db) {
+        for (const auto& video : doomed) {
+            if (!db.executeUpdate("delete from videos where id = ? and user_id = ?",
+                                  {video.id, userId})) {
+                return false;
+            }
         }
-    }
-    return tx.commit();
+        for (const auto& video : doomed) {
+            for (const std::string& name : {video.file, video.cover}) {
+                if (!namedByAVideo(store, name) && !removeStoredFile(store, name)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    });
 }
 
 }  // namespace devserver::videos

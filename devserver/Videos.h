@@ -48,6 +48,7 @@ struct NewVideo {
     std::int64_t size = 0;
     double duration = 0;
     double createdAt = 0;
+    std::optional<std::string> digest{};  // of the movie's bytes, when it was made
 };
 std::optional<std::int64_t> create(Store& store, const NewVideo& video);
 
@@ -103,15 +104,37 @@ std::optional<core::Json> subscribedUploaders(const Request& request, std::int64
 // A user's own videos.
 std::optional<core::Json> ofUser(const Request& request, std::int64_t userId, std::int64_t page);
 
-// The user's video of the same title whose movie holds the very bytes of `movie`, stored since
-// `since` (a retry after a lost reply).
+// An uploaded movie, and the digest of its bytes (secrets::fileDigest) once asked for: it reads the
+// whole movie, so it is made only when another video could be the same.
+class UploadedMovie {
+  public:
+    UploadedMovie(std::filesystem::path path, std::uint64_t size)
+        : path_(std::move(path)), size_(size) {}
+    std::uint64_t size() const { return size_; }
+    // Where the movie is now, once it has been moved into place.
+    void movedTo(std::filesystem::path path) { path_ = std::move(path); }
+    // Nothing when the movie cannot be read.
+    const std::optional<std::string>& digest();
+    // The digest if it was made.
+    const std::optional<std::string>& madeDigest() const { return digest_; }
+
+  private:
+    std::filesystem::path path_;
+    std::uint64_t size_;
+    bool digested_ = false;
+    std::optional<std::string> digest_;
+};
+
+// The user's video of the same title stored since `since` whose movie holds the same bytes (the
+// same size, then the same digest): a retry after a lost reply, or one sent while the first was
+// still being stored. A video's digest is made from its stored movie the first time it is
+// compared, and kept.
 std::optional<std::int64_t> findRepeat(Store& store, std::int64_t userId, const std::string& title,
-                                       const std::filesystem::path& movie, std::uint64_t size,
-                                       double since);
-// Deletes the user's videos with their comments, favourites and files, in one transaction. The
-// files go before the rows, so that deleting works on a full disk: their room is what the rows'
-// deletion needs. Should the rows stay after all, they name files that are gone, and the next
-// try removes them. A file another video names too (copies of a seeded row may share one) stays.
+                                       UploadedMovie& movie, double since);
+// Deletes the user's videos with their comments, favourites and files (Store::runDeletion): the
+// rows in one transaction, the files once it has committed, so that a video is deleted whole or
+// not at all, on a full disk too. A file another video names too (copies of a seeded row may
+// share one) stays.
 bool deleteOwn(Store& store, std::int64_t userId, const std::vector<Video>& doomed);
 
 }  // namespace videos

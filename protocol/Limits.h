@@ -1,8 +1,8 @@
 #pragma once
 
-// The lengths of what a person types that the server takes, each named once: the app says so
-// before it sends, and the server refuses a text past its limit. Nothing here depends on either
-// side.
+// The lengths of every text the server keeps, each named once: what a person types (the app says
+// so before it sends) and what the app or a sign-in service fills in. The server refuses a text
+// past its limit. Nothing here depends on either side.
 
 #include <cstddef>
 #include <string_view>
@@ -56,8 +56,30 @@ inline constexpr TextLimit kPostBody{400, Counting::Utf16Units};
 inline constexpr TextLimit kPostComment{500, Counting::Characters};
 // A searched keyword, kept in the search history.
 inline constexpr TextLimit kSearchKeyword{50, Counting::Characters};
-// The text of a feedback.
+// The text of a feedback, and its title.
 inline constexpr TextLimit kFeedback{2000, Counting::Characters};
+inline constexpr TextLimit kFeedbackTitle{100, Counting::Characters};
+
+// A picture's name in a post's body, as the body and "artPicOccupy" carry it: the app writes
+// "图片0", "图片1" and so on.
+inline constexpr TextLimit kPictureName{32, Counting::Characters};
+// The pictures of a post.
+inline constexpr std::size_t kPostPictures = 20;
+// "artPicOccupy", kept as sent: the JSON list of those names, with room for kPostPictures of
+// them at their longest even were every character written as a six-character escape.
+inline constexpr TextLimit kPictureNames{4096, Counting::Characters};
+static_assert(
+    kPictureNames.most >= 2 + kPostPictures * (kPictureName.most * 6 + 2 + 4) + 2,
+    "brackets, and each name escaped, quoted, and set on a line of its own after a comma");
+
+// The name of a program shared from the program viewer (its file's name).
+inline constexpr TextLimit kProgramTitle{100, Counting::Characters};
+// The push service's identifier of a phone, as the app sends it at sign-in.
+inline constexpr TextLimit kPushId{128, Counting::Characters};
+// What a QQ sign-in hands over: the account's identifier, its nickname and its avatar's address.
+inline constexpr TextLimit kQQOpenId{1024, Counting::Characters};
+inline constexpr TextLimit kQQName{64, Counting::Characters};
+inline constexpr TextLimit kQQAvatar{1024, Counting::Characters};
 
 }  // namespace limits
 

@@ -69,12 +69,16 @@ Reply publish(Request& request) {
     std::optional<std::string> occupy;
     if (request.has("artPicOccupy")) {
         occupy = request.text("artPicOccupy");
+        if (!protocol::fits(*occupy, protocol::limits::kPictureNames)) {
+            return Reply::fail("artPicOccupy " + overLimit(protocol::limits::kPictureNames));
+        }
         const auto list = core::parseJson(*occupy);
         if (!list || !list->is_array()) {
             return Reply::fail("artPicOccupy not a JSON list");
         }
-        if (list->size() > forum::kMaxPictures) {
-            return Reply::fail("over " + std::to_string(forum::kMaxPictures) + " pictures");
+        if (list->size() > protocol::limits::kPostPictures) {
+            return Reply::fail("over " + std::to_string(protocol::limits::kPostPictures) +
+                               " pictures");
         }
         std::set<std::string> distinct;
         for (const auto& name : *list) {
@@ -82,6 +86,10 @@ Reply publish(Request& request) {
                 name.get_ref<const std::string&>().empty() ||
                 !distinct.insert(name.get<std::string>()).second) {
                 return Reply::fail("a picture's name empty, not printable or repeated");
+            }
+            if (!protocol::fits(name.get_ref<const std::string&>(),
+                                protocol::limits::kPictureName)) {
+                return Reply::fail("a picture's name " + overLimit(protocol::limits::kPictureName));
             }
             names.push_back(name.get<std::string>());
         }

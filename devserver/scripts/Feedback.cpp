@@ -8,18 +8,15 @@
 namespace devserver {
 namespace {
 
-constexpr std::size_t kMaxFeedbackTitleLength = 100;  // characters
-
 // Type 20: "ssTitle", "ssContent", "ssHideName". A message with nothing in it is refused.
 Reply sendFeedback(Request& request) {
     const std::string title = request.text("ssTitle");
     const std::string content = request.text("ssContent");
-    const auto titleLength = printableLength(title);
-    if (!titleLength) {
+    if (!printableLength(title)) {
         return Reply::fail("title not printable");
     }
-    if (*titleLength > kMaxFeedbackTitleLength) {
-        return Reply::fail("title over " + std::to_string(kMaxFeedbackTitleLength) + " characters");
+    if (!protocol::fits(title, protocol::limits::kFeedbackTitle)) {
+        return Reply::fail("title " + overLimit(protocol::limits::kFeedbackTitle));
     }
     if (const auto why = typedTextRefusal("message", content, protocol::limits::kFeedback, true)) {
         return Reply::fail(*why);

@@ -8,12 +8,10 @@
 #include "devserver/Secrets.h"
 #include "devserver/Sms.h"
 #include "devserver/Store.h"
+#include "protocol/Limits.h"
 
 namespace devserver {
 namespace {
-
-constexpr std::size_t kMaxQQNameLength = 64;
-constexpr std::size_t kMaxAddressLength = 1024;
 
 // The user record with a fresh access code, as the sign-in replies carry it.
 Reply signedIn(Request& request, std::int64_t userId, sql::Transaction* tx = nullptr) {
@@ -93,6 +91,7 @@ Reply registerUser(Request& request) {
     }
     Reply reply = signedIn(request, *id, &tx);
     if (reply.code != 200 && storedAvatar) {
+        static_cast<void>(tx.rollback());
         removeStoredFile(store, *storedAvatar);
     }
     if (reply.code == 200) {
@@ -141,21 +140,20 @@ Reply qqSignIn(Request& request) {
     const std::string pushId = request.text("uJGCommonRegId");
     const auto nameLength = printableLength(name);
     const auto openIdLength = printableLength(openId);
-    const auto iconLength = printableLength(icon);
     if (request.integer("uType") != accounts::kQQAccount) {
         return Reply::fail("uType not a QQ account's");
     }
-    if (!openIdLength || *openIdLength == 0 || *openIdLength > kMaxAddressLength) {
-        return Reply::fail("openid empty, not printable or over " +
-                           std::to_string(kMaxAddressLength) + " characters");
+    if (!openIdLength || *openIdLength == 0 ||
+        !protocol::fits(openId, protocol::limits::kQQOpenId)) {
+        return Reply::fail("openid empty, not printable or " +
+                           overLimit(protocol::limits::kQQOpenId));
     }
-    if (!nameLength || *nameLength == 0 || *nameLength > kMaxQQNameLength) {
-        return Reply::fail("name empty, not printable or over " + std::to_string(kMaxQQNameLength) +
-                           " characters");
+    if (!nameLength || *nameLength == 0 || !protocol::fits(name, protocol::limits::kQQName)) {
+        return Reply::fail("name empty, not printable or " + overLimit(protocol::limits::kQQName));
     }
-    if (!iconLength || *iconLength > kMaxAddressLength ||
+    if (!printableLength(icon) || !protocol::fits(icon, protocol::limits::kQQAvatar) ||
         !(icon.starts_with("http://") || icon.starts_with("https://"))) {
-        return Reply::fail("icon not a web address");
+        return Reply::fail("icon not a web address or " + overLimit(protocol::limits::kQQAvatar));
     }
     if (const auto why = accounts::pushIdRefusal(pushId)) {
         return Reply::fail(*why);

@@ -6,6 +6,7 @@
 #include "devserver/Programs.h"
 #include "devserver/Request.h"
 #include "devserver/Router.h"
+#include "protocol/Limits.h"
 
 namespace devserver {
 namespace {
@@ -13,7 +14,6 @@ namespace {
 // The longest program kept: as long as an upload may be (the app's programs of a million lines
 // are about 17 MB, and it sends a program past a form's bound as a file).
 constexpr std::size_t kMaxSourceBytes = protocol::user::kMaxSharedProgramBytes;
-constexpr std::size_t kMaxTitleCharacters = 100;
 constexpr const char* kPagePath = "/share/program/";
 
 // The program's text: the file part "msSource" when it came as one (a long program), else the
@@ -35,9 +35,10 @@ Reply shareProgram(Request& request) {
     const std::string title = request.text("msTitle");
     const auto source = sourceOf(request);
     const auto titleLength = printableLength(title);
-    if (!titleLength || *titleLength == 0 || *titleLength > kMaxTitleCharacters) {
-        return Reply::fail("name empty, not printable or over " +
-                           std::to_string(kMaxTitleCharacters) + " characters");
+    if (!titleLength || *titleLength == 0 ||
+        !protocol::fits(title, protocol::limits::kProgramTitle)) {
+        return Reply::fail("name empty, not printable or " +
+                           overLimit(protocol::limits::kProgramTitle));
     }
     if (!source) {
         return Reply::fail("program over " + std::to_string(kMaxSourceBytes) +

@@ -67,8 +67,10 @@ Reply uploadVideo(Request& request) {
     if (!movie || movie->size == 0) {
         return Reply::fail("no movie");
     }
-    if (const auto first = videos::findRepeat(store, request.callerId(), title, movie->path,
-                                              movie->size, request.now() - kRepeatSeconds)) {
+    videos::UploadedMovie uploaded(movie->path, movie->size);
+    const double repeatSince = request.now() - kRepeatSeconds;
+    if (const auto first =
+            videos::findRepeat(store, request.callerId(), title, uploaded, repeatSince)) {
         return Reply::ok({{"vId", std::to_string(*first)}});
     }
     const UploadedFile* picture = request.file("cover");
@@ -90,6 +92,7 @@ Reply uploadVideo(Request& request) {
     if (!path) {
         return Reply::fail("the movie not stored");
     }
+    uploaded.movedTo(*path);
     std::optional<std::string> cover;
     if (const auto kind = picture ? checkPicture(picture->bytes()) : std::nullopt) {
         cover = storeMovedFile(store, "covers", "c", kind->extension, picture->path,
@@ -98,9 +101,24 @@ Reply uploadVideo(Request& request) {
         cover = storeFile(store, "covers", "c", "png", *frame, request.callerId());
     }
     // The files are recorded as the caller's already: the quota is asked again where the video
-    // is kept, since other uploads of the caller may have been stored meanwhile.
+    // is kept, since other uploads of the caller may have been stored meanwhile. So is the repeat,
+    // since the same upload may have been sent again while this one was stored (a retry after a
+    // time-out, a second tap): that one is the video, and these files go.
+    const auto abandon = [&] {
+        removeStoredFile(store, *file);
+        if (cover) {
+            removeStoredFile(store, *cover);
+        }
+    };
     sql::Transaction tx(store.db());
     const bool began = tx.active();
+    if (const auto first =
+            began ? videos::findRepeat(store, request.callerId(), title, uploaded, repeatSince)
+                  : std::nullopt) {
+        static_cast<void>(tx.rollback());
+        abandon();
+        return Reply::ok({{"vId", std::to_string(*first)}});
+    }
     const bool fits = began && withinQuota(request.services(), request.callerId());
     const auto id = fits && cover
                         ? videos::create(store, {.userId = request.callerId(),
@@ -111,14 +129,12 @@ Reply uploadVideo(Request& request) {
                                                  .cover = *cover,
                                                  .size = static_cast<std::int64_t>(movie->size),
                                                  .duration = info->duration,
-                                                 .createdAt = request.now()})
+                                                 .createdAt = request.now(),
+                                                 .digest = uploaded.madeDigest()})
                         : std::nullopt;
     if (!id || !tx.commit()) {
         static_cast<void>(tx.rollback());
-        removeStoredFile(store, *file);
-        if (cover) {
-            removeStoredFile(store, *cover);
-        }
+        abandon();
         return began && !fits ? Reply::quotaExceeded(request.services().bounds.storageQuota)
                               : Reply::fail(cover ? "the video not stored" : "no cover made");
     }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <type_traits>
 #include <utility>
@@ -79,6 +80,8 @@ struct Connection {
     bool concurrentWriters = false;  // OpenOptions::concurrentWriters
     std::string lastError;
     int lastErrorCode = 0;
+    // Database::afterCommit's work for the open transaction, in order.
+    std::vector<std::function<void()>> afterCommit;
 
     Connection() = default;
     Connection(const Connection&) = delete;
@@ -90,6 +93,7 @@ struct Connection {
             return;
         }
         idle.clear();
+        afterCommit.clear();
         // Statements still held by result sets keep the connection alive until they are
         // finalized; sqlite3_close_v2 frees it then.
         sqlite3_close_v2(db);
@@ -103,6 +107,16 @@ struct Connection {
         lastError = std::move(message);
     }
     void failWithSqlite(int code) { fail(code, db ? sqlite3_errmsg(db) : sqlite3_errstr(code)); }
+
+    // After a commit: the work that waited for it. After a rollback (or a failed commit that
+    // ended the transaction): none of it.
+    void committed() {
+        auto work = std::exchange(afterCommit, {});
+        for (auto& each : work) {
+            each();
+        }
+    }
+    void rolledBack() noexcept { afterCommit.clear(); }
 
     // The cached statement for this text, made the most recently used (the last), or null.
     Statement* findIdle(std::string_view sql) {
@@ -705,11 +719,28 @@ bool Database::beginTransaction() {
 }
 
 bool Database::commit() {
-    return executeUpdate("commit transaction").ok;
+    const bool ok = executeUpdate("commit transaction").ok;
+    if (ok) {
+        connection_->committed();
+    } else if (connection_ && !inTransaction()) {
+        connection_->rolledBack();
+    }
+    return ok;
 }
 
 bool Database::rollback() {
+    if (connection_) {
+        connection_->rolledBack();
+    }
     return executeUpdate("rollback transaction").ok;
+}
+
+void Database::afterCommit(std::function<void()> work) {
+    if (!inTransaction()) {
+        work();
+        return;
+    }
+    connection_->afterCommit.push_back(std::move(work));
 }
 
 bool Database::inTransaction() const noexcept {
@@ -750,10 +781,14 @@ bool Transaction::commit() {
     }
     if (c.update("commit transaction", std::span<const Param>()).ok) {
         active_ = false;
+        c.committed();
         return true;
     }
     // Some failures (a busy file) leave the transaction open; the guard rolls it back then.
     active_ = sqlite3_get_autocommit(c.db) == 0;
+    if (!active_) {
+        c.rolledBack();
+    }
     return false;
 }
 
@@ -767,6 +802,7 @@ bool Transaction::rollback() {
     if (!c.db || c.generation != generation_ || sqlite3_get_autocommit(c.db) != 0) {
         return false;
     }
+    c.rolledBack();
     return c.update("rollback transaction", std::span<const Param>()).ok;
 }
 

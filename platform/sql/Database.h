@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -216,6 +217,12 @@ class Database {
     [[nodiscard]] bool commit();
     [[nodiscard]] bool rollback();
     bool inTransaction() const noexcept;
+    // Runs `work` once what this connection has written is committed: at once outside a
+    // transaction, else as soon as the transaction's commit (commit(), or a Transaction's)
+    // succeeds, in the order given. Work of a transaction that rolls back, or whose file closes
+    // first, never runs. For what must not happen before the data says so (removing a file that
+    // rows still name).
+    void afterCommit(std::function<void()> work);
 
     // The most recent failure's message and extended result code ("" and 0 until one happens).
     const std::string& lastErrorMessage() const noexcept;

@@ -140,6 +140,61 @@ TEST_F(Forum, APublishedPostWithPicturesComesBackWithItsBodyAndItsPictures) {
     }
 }
 
+// Deleting a post removed its pictures before its rows went: a kill (or a failed commit) between
+// the two left the post shown with broken pictures. Whenever the deletion stops now, the post is
+// whole or gone.
+TEST_F(Forum, ADeletionCutAtAnyStepLeavesTheWholePostOrNone) {
+    const auto reply = publish({{"artTitle", "两张图的帖子"},
+                                {"artContent", "先看整体图片0再看细节图片1，完毕"},
+                                {"artPicOccupy", R"(["图片0","图片1"])"},
+                                {"isuIds", "[2]"}},
+                               {png(4, 3), png(2, 5)});
+    ASSERT_EQ(reply["code"], 200) << reply;
+    const std::string id = reply["data"]["artId"];
+    const auto addresses =
+        core::parseJson(
+            detail(id)["data"]["artComReply"]["article"]["artPicURL"].get<std::string>())
+            .value_or(nullptr);
+    std::vector<std::string> pictures;
+    for (const auto& [name, address] : addresses.items()) {
+        // As paths: a server started again listens on another port.
+        const std::string text = address.get<std::string>();
+        pictures.push_back(text.substr(text.find("/files/")));
+    }
+    ASSERT_EQ(pictures.size(), 2u);
+    const auto served = [&](int status) {
+        return get(pictures[0])->status == status && get(pictures[1])->status == status;
+    };
+
+    // A commit that fails (a reference checked only then) keeps the post with its pictures.
+    {
+        auto db = openData();
+        ASSERT_TRUE(db.executeScript(
+            "create table pins(post integer references articles(id) deferrable initially "
+            "deferred);"
+            "insert into pins values(" +
+            id + ");"));
+        EXPECT_EQ(article(3, {{"artId", id}})["code"], 500);
+        EXPECT_EQ(detail(id)["code"], 200);
+        EXPECT_TRUE(served(200));
+        ASSERT_TRUE(db.executeScript("drop table pins;"));
+    }
+
+    std::vector<std::filesystem::path> killed;
+    copyDataBeforeFileRemovals(killed);
+    ASSERT_EQ(article(3, {{"artId", id}})["code"], 200);
+    ASSERT_EQ(killed.size(), 2u) << "before each picture";
+    for (const auto& data : killed) {
+        SCOPED_TRACE(data.filename().string());
+        restart(data);
+        ASSERT_TRUE(server_);
+        EXPECT_EQ(detail(id)["code"], 500);
+        EXPECT_TRUE(served(404));
+        EXPECT_EQ(filesUnder(data / "files" / "posts"), filesUnder(dataDir() / "files" / "posts"))
+            << "what the kill left of its pictures went at the start";
+    }
+}
+
 TEST_F(Forum, PublishingRefusesWhatTheComposerWouldNotSend) {
     const Fields good = {{"artTitle", "标题"},
                          {"artContent", "九个字的正文内容啊图片0"},

@@ -1,5 +1,5 @@
-// Lists of ids as the app sends them: one rule for every list, and a list with one bad id does
-// nothing of what it asks.
+// Ids: lists of them as the app sends them (one rule for every list, and a list with one bad id
+// does nothing of what it asks), and the ids the server gives, never given twice.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,7 +9,9 @@
 
 #include "LocalServer.h"
 #include "devserver/Ids.h"
+#include "devserver/Store.h"
 #include "devserver/seed/DemoAccount.h"
+#include "platform/media/MediaTestSupport.h"
 
 namespace devserver_test {
 namespace {
@@ -104,6 +106,210 @@ TEST_F(IdListsSent, AListWithABadIdRemovesNoFavourite) {
     EXPECT_EQ(favourites().size(), 1u);
     EXPECT_EQ(as({{"type", "21"}, {"artComIds", "[\n  \"" + id + "\"\n]"}})["code"], 200);
     EXPECT_TRUE(favourites().empty());
+}
+
+using NewIds = LocalServer;
+
+// Deleting the newest post or video handed its id to the next one, so whatever a phone kept by id
+// (an offline download, a shared link, a cached detail) named someone else's item: an id once
+// given is never given again, also after a restart.
+TEST_F(NewIds, ADeletedItemsIdGoesToNoOtherItemEvenAfterARestart) {
+    const auto demo = signIn(devserver::demo::kPhone, devserver::demo::kPassword);
+    const Fields caller = {{"uId", std::to_string(demo["userId"].get<long long>())},
+                           {"access_code", demo["accessCode"]}};
+    const auto as = [&](const std::string& script, Fields fields) {
+        fields.insert(caller.begin(), caller.end());
+        return post(script, fields);
+    };
+    int made = 0;
+    const auto newPost = [&] {
+        const auto reply = as("Article.php", {{"type", "1"},
+                                              {"artTitle", "帖子" + std::to_string(++made)},
+                                              {"artContent", "十个字的帖子正文内容"},
+                                              {"isuIds", "[3]"}});
+        EXPECT_EQ(reply["code"], 200) << reply;
+        return std::stoll(reply["data"].value("artId", "0"));
+    };
+    const auto newVideo = [&] {
+        Fields fields = {{"type", "1"},
+                         {"vTitle", "视频" + std::to_string(++made)},
+                         {"vDescribe", "车削"},
+                         {"vIsuId", "1"}};
+        fields.insert(caller.begin(), caller.end());
+        const auto reply =
+            upload("Video.php", fields, "video",
+                   media_testing::demoMovieBytes({.width = 32, .height = 32, .seconds = 0.2}));
+        EXPECT_EQ(reply["code"], 200) << reply;
+        return std::stoll(reply["data"].value("vId", "0"));
+    };
+    const auto deletePost = [&](long long id) {
+        EXPECT_EQ(as("Article.php", {{"type", "3"}, {"artId", std::to_string(id)}})["code"], 200);
+    };
+    const auto deleteVideo = [&](long long id) {
+        EXPECT_EQ(
+            as("Video.php", {{"type", "2"}, {"vIds", "[" + std::to_string(id) + "]"}})["code"],
+            200);
+    };
+    const long long firstPost = newPost();
+    deletePost(firstPost);
+    const long long secondPost = newPost();
+    EXPECT_GT(secondPost, firstPost);
+    const long long firstVideo = newVideo();
+    deleteVideo(firstVideo);
+    const long long secondVideo = newVideo();
+    EXPECT_GT(secondVideo, firstVideo);
+
+    deletePost(secondPost);
+    deleteVideo(secondVideo);
+    restart(dataDir());
+    ASSERT_TRUE(server_);
+    EXPECT_GT(newPost(), secondPost);
+    EXPECT_GT(newVideo(), secondVideo);
+}
+
+// Data kept by a server before ids were kept for good: the schema's earlier steps, with a row in
+// every table whose rows have ids.
+class OldData : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::filesystem::create_directories(data_);
+        ASSERT_TRUE(db_.open());
+        ASSERT_TRUE(db_.executeScript(
+            "pragma journal_mode = wal; pragma foreign_keys = on;"
+            "create table schema_migrations(name text primary key, applied_at text not null "
+            "default (datetime('now')));"));
+        for (const auto& step : devserver::schemaMigrations()) {
+            if (std::string_view(step.name) == "ids-never-reused") {
+                break;
+            }
+            ASSERT_TRUE(db_.executeScript(step.sql)) << step.name << db_.lastErrorMessage();
+            ASSERT_TRUE(
+                db_.executeUpdate("insert into schema_migrations(name) values(?)", {step.name}));
+        }
+        ASSERT_TRUE(db_.executeScript(R"sql(
+insert into users(id, phone, name, created_at) values(1, '13800000001', '老王', 1), (2, null, '小李', 2);
+insert into skill_tags(id, name, position) values(1, '车削', 0), (2, '铣削', 1);
+insert into user_tags(user_id, tag_id, position) values(1, 2, 0);
+insert into feedback(id, user_id, title, content, hide_name, created_at) values(1, 2, '', '好用', 0, 3);
+insert into shared_programs(id, user_id, token, title, created_at, size) values(1, 1, 'abc', 'G代码', 4, 5);
+insert into shared_program_parts(program_id, position, bytes) values(1, 0, x'4730');
+insert into videos(id, user_id, tag_id, title, file, cover, size, duration, created_at)
+    values(1, 1, 1, '车外圆', 'videos/u-1.mp4', 'covers/c-1.png', 10, 2, 5),
+          (2, 2, 2, '铣平面', 'videos/u-2.mp4', 'covers/c-2.png', 20, 3, 6);
+insert into video_comments(id, video_id, parent_id, user_id, to_user_id, content, created_at)
+    values(1, 1, null, 2, null, '好', 7), (2, 1, 1, 1, 2, '谢谢', 8);
+insert into video_favourites(user_id, video_id, created_at) values(2, 1, 9);
+insert into articles(id, user_id, title, content, created_at)
+    values(1, 1, '台阶轴', '先粗车再精车的台阶轴', 10), (2, 1, '删掉的', '最新的一篇帖子', 11);
+insert into article_pictures(article_id, name, file, position) values(1, '图片0', 'posts/u1-1.png', 0);
+insert into article_tags(article_id, tag_id, position) values(1, 1, 0);
+insert into article_comments(id, article_id, group_id, user_id, to_user_id, content, created_at)
+    values(1, 1, null, 2, null, '学习了', 12), (2, 1, 1, 1, 2, '客气', 13);
+insert into banners(id, picture, url, title, position) values(1, 'banners/1.png', 'pages/1.html', '首页', 0);
+insert into recent_views(id, user_id, kind, item_id, viewed_at) values(1, 2, 2, 1, 14);
+delete from articles where id = 2;
+)sql")) << db_.lastErrorMessage();
+    }
+
+    // Every row of every table, as text: what a migration must keep.
+    std::map<std::string, std::vector<std::string>> everyRow() {
+        std::map<std::string, std::vector<std::string>> rows;
+        std::vector<std::string> tables;
+        auto names = db_.executeQuery(
+            "select name from sqlite_master where type = 'table' and name not like 'sqlite_%' "
+            "and name not like '%text%' and name != 'schema_migrations'");
+        while (names.next()) {
+            tables.push_back(names.text("name").value_or(""));
+        }
+        for (const auto& table : tables) {
+            // The columns the old table has, so that a column added later is left out.
+            std::string columns;
+            auto info = db_.executeQuery("select name from pragma_table_info(?)", {table});
+            while (info.next()) {
+                const std::string column = info.text("name").value_or("");
+                if (column != "digest") {
+                    columns += (columns.empty() ? "quote(" : " || ',' || quote(") + column + ")";
+                }
+            }
+            auto all =
+                db_.executeQuery("select " + columns + " as line from " + table + " order by 1");
+            while (all.next()) {
+                rows[table].push_back(all.text("line").value_or(""));
+            }
+        }
+        return rows;
+    }
+
+    testing_support::TempDir temp_;
+    std::filesystem::path data_ = temp_.path() / "data";
+    sql::Database db_{data_ / "devserver.db"};
+};
+
+// The data folder of a server from before is taken over with every row and every id, in one
+// step that is done whole or not at all, and once.
+TEST_F(OldData, KeepsEveryRowAndIdAndGivesNoIdTwiceAfterwards) {
+    const auto before = everyRow();
+    ASSERT_EQ(before.at("articles").size(), 1u);
+
+    // A step cut short (here by a name it needs, taken) changes nothing.
+    ASSERT_TRUE(db_.executeScript("create table recent_views_reused_ids(x)"));
+    std::string error;
+    EXPECT_FALSE(devserver::Store::open(data_, error));
+    EXPECT_NE(error.find("ids-never-reused"), std::string::npos) << error;
+    ASSERT_TRUE(db_.executeScript("drop table recent_views_reused_ids"));
+    EXPECT_EQ(everyRow(), before);
+    auto plain = db_.executeQuery("select 1 from sqlite_master where sql like '%autoincrement%'");
+    EXPECT_FALSE(plain.next());
+    plain.close();
+
+    for (int start = 0; start < 2; ++start) {
+        auto store = devserver::Store::open(data_, error);
+        ASSERT_TRUE(store) << error;
+        EXPECT_EQ(everyRow(), before) << "start " << start;
+    }
+    auto store = devserver::Store::open(data_, error);
+    ASSERT_TRUE(store) << error;
+    auto& db = store->db();
+    auto check = db.executeQuery("pragma integrity_check");
+    ASSERT_TRUE(check.next());
+    EXPECT_EQ(check.text(0), "ok");
+    check.close();
+
+    // The tables' triggers and the text index work on the tables made anew.
+    const auto comment = db.executeUpdate(
+        "insert into article_comments(article_id, user_id, content, created_at) "
+        "values(1, 2, '再问一句', 15)");
+    ASSERT_TRUE(comment);
+    auto messages = db.executeQuery("select user_id from article_messages where comment_id = ?",
+                                    {comment.lastInsertId});
+    ASSERT_TRUE(messages.next()) << "the post's author is told";
+    EXPECT_EQ(messages.integer("user_id"), 1);
+    messages.close();
+    auto found =
+        db.executeQuery("select rowid from articles_text where articles_text match '精车的'");
+    ASSERT_TRUE(found.next());
+    EXPECT_EQ(found.integer("rowid"), 1);
+    found.close();
+
+    // The newest row's id, once deleted, goes to nobody.
+    const struct {
+        std::int64_t newest;
+        const char* deletion;
+        const char* insertion;
+    } newest[] = {
+        {1, "delete from articles where id = 1",
+         "insert into articles(user_id, title, content, created_at) values(1, '新帖', '新的', 20)"},
+        {2, "delete from videos where id = 2",
+         "insert into videos(user_id, tag_id, title, file, cover, size, duration, created_at) "
+         "values(1, 1, '新视频', 'videos/u-3.mp4', 'covers/c-3.png', 1, 1, 21)"},
+    };
+    for (const auto& row : newest) {
+        SCOPED_TRACE(row.deletion);
+        ASSERT_TRUE(db.executeUpdate(row.deletion));
+        const auto made = db.executeUpdate(row.insertion);
+        ASSERT_TRUE(made);
+        EXPECT_GT(made.lastInsertId, row.newest);
+    }
 }
 
 }  // namespace

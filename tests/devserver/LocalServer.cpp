@@ -186,14 +186,27 @@ TEST(LocalServerData, Seed) {
 }
 
 LocalServer::LocalServer(devserver::ConnectionLimits connections, devserver::Bounds bounds,
-                         std::size_t fileBytesPerSecond, const devserver::Router& router) {
+                         std::size_t fileBytesPerSecond, const devserver::Router& router)
+    : connections_(connections),
+      bounds_(bounds),
+      fileBytesPerSecond_(fileBytesPerSecond),
+      router_(router) {
     copySeededData(dataDir());
+    start(dataDir());
+}
+
+LocalServer::~LocalServer() {
+    stop();
+}
+
+void LocalServer::start(const std::filesystem::path& data) {
     std::string error;
     auto options = testOptions(temp_.path(), clock_);
-    options.connections = connections;
-    options.fileBytesPerSecond = fileBytesPerSecond;
-    options.bounds = bounds;
-    server_ = devserver::Server::create(std::move(options), router, error);
+    options.dataDir = data;
+    options.connections = connections_;
+    options.fileBytesPerSecond = fileBytesPerSecond_;
+    options.bounds = bounds_;
+    server_ = devserver::Server::create(std::move(options), router_, error);
     if (!server_) {
         ADD_FAILURE() << "the server did not start: " << error;
         return;
@@ -204,11 +217,28 @@ LocalServer::LocalServer(devserver::ConnectionLimits connections, devserver::Bou
     client_->set_read_timeout(10, 0);
 }
 
-LocalServer::~LocalServer() {
+void LocalServer::stop() {
     if (thread_.joinable()) {
         server_->stop();
         thread_.join();
     }
+}
+
+void LocalServer::restart(const std::filesystem::path& data) {
+    stop();
+    client_.reset();
+    server_.reset();
+    start(data);
+}
+
+void LocalServer::copyDataBeforeFileRemovals(std::vector<std::filesystem::path>& copies) {
+    auto& store = server_->services().store;
+    store.setBeforeFileRemoval(
+        [this, &copies, from = store.dataDir()](const std::filesystem::path&) {
+            const auto copy = temp_.path() / ("killed-" + std::to_string(copies.size()));
+            std::filesystem::copy(from, copy, std::filesystem::copy_options::recursive);
+            copies.push_back(copy);
+        });
 }
 
 core::Json LocalServer::post(const std::string& script, const Fields& fields,

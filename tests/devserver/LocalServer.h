@@ -105,6 +105,13 @@ class LocalServer : public ::testing::Test {
     // A second connection to the data file, for looking at what the server keeps.
     sql::Database openData() const;
     std::filesystem::path dataDir() const { return temp_.path() / "data"; }
+    // Stops the server and starts another with the same options on `data` (this test's own data
+    // folder, or a copy of it taken meanwhile); the client then talks to the new one.
+    void restart(const std::filesystem::path& data);
+    // From now on the data folder is copied just before each stored file is removed: what a
+    // server killed at that moment leaves, since every write is on disk before it returns. The
+    // copies' folders go to `copies` in order.
+    void copyDataBeforeFileRemovals(std::vector<std::filesystem::path>& copies);
 
     testing_support::TempDir temp_;
     std::shared_ptr<core::ManualClock> clock_ = std::make_shared<core::ManualClock>(kTestStartTime);
@@ -112,6 +119,13 @@ class LocalServer : public ::testing::Test {
     std::unique_ptr<httplib::Client> client_;
 
   private:
+    void start(const std::filesystem::path& data);
+    void stop();
+
+    devserver::ConnectionLimits connections_;
+    devserver::Bounds bounds_;
+    std::size_t fileBytesPerSecond_;
+    const devserver::Router& router_;
     std::thread thread_;
 };
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <latch>
 #include <thread>
 
 #include "LocalServer.h"
@@ -154,6 +155,11 @@ TEST_F(PacedFiles, GoAtTheirRateWholeAndInRangesHoldingNoThread) {
     EXPECT_EQ(ranged->status, 206);
     EXPECT_EQ(ranged->get_header_value("Content-Range"), "bytes 90000-99999/100000");
     EXPECT_TRUE(ranged->body == bytes.substr(90'000));
+}
+
+// A stored file's address without its server.
+std::string pathOf(const std::string& address) {
+    return address.substr(address.find("/files/"));
 }
 
 const media::DemoMovieParameters kMovie{.width = 96, .height = 64, .seconds = 2.0, .frameRate = 10};
@@ -354,6 +360,43 @@ TEST_F(VideoUploads, TheSameMovieAndTitleSentAgainWithinTenMinutesIsStoredOnce) 
     EXPECT_EQ(storedVideos(), 5u);
 }
 
+// The repeat was looked for before the movie was stored and outside the transaction that kept it,
+// so a retry sent while the first was still being stored (a time-out, a second tap) became a
+// second video. However many come at once, they are one video and every reply names it.
+TEST_F(VideoUploads, TheSameUploadSentSeveralTimesAtOnceIsOneVideo) {
+    const std::string& movie = media_testing::demoMovieBytes(kMovie);
+    const Fields form = {{"vTitle", "车外圆"}, {"vDescribe", "一刀到底"}, {"vIsuId", "1"}};
+    std::vector<core::Json> replies(4);
+    std::latch start(static_cast<std::ptrdiff_t>(replies.size()));
+    std::vector<std::thread> senders;
+    for (auto& reply : replies) {
+        senders.emplace_back([&] {
+            httplib::Client own(server_->baseUrl());
+            own.set_read_timeout(20, 0);
+            httplib::MultipartFormDataItems items = {{"type", "1", "", ""},
+                                                     {"uId", owner.id, "", ""},
+                                                     {"access_code", owner.code, "", ""},
+                                                     {"video", movie, "mp4", "mp4"}};
+            for (const auto& [name, value] : form) {
+                items.push_back({name, value, "", ""});
+            }
+            start.arrive_and_wait();
+            const auto result = own.Post("/tornivoApp/api/Video.php", items);
+            reply = result ? core::parseJson(result->body).value_or(nullptr) : nullptr;
+        });
+    }
+    for (auto& sender : senders) {
+        sender.join();
+    }
+    const auto videos = list(owner)["data"]["userVideo"];
+    ASSERT_EQ(videos.size(), 1u) << videos;
+    for (const auto& reply : replies) {
+        EXPECT_EQ(reply["code"], 200) << reply;
+        EXPECT_EQ(reply["data"]["vId"], videos[0]["vId"]) << reply;
+    }
+    EXPECT_EQ(storedVideos(), 1u) << "the repeats' files went";
+}
+
 TEST_F(VideoUploads, AnotherUsersListIsReadOnlyAndOnlyTheOwnerDeletes) {
     const auto other = registerUser("13800000011", "车工小李");
     const Uploader stranger{std::to_string(other["userId"].get<long long>()), other["accessCode"]};
@@ -380,6 +423,57 @@ TEST_F(VideoUploads, AnotherUsersListIsReadOnlyAndOnlyTheOwnerDeletes) {
     EXPECT_EQ(get(file)->status, 404) << "its file went with it";
     EXPECT_EQ(call(owner, {{"type", "9"}, {"vId", mine}})["code"], 500);
     EXPECT_EQ(list(stranger)["data"]["userVideo"].size(), 1u);
+}
+
+// A deletion removed a video's files before its rows went, so a kill (or a failed commit) between
+// the two left a video listed and answered whose movie was gone. The rows go first, in one
+// transaction, and the files after it: whenever the deletion stops, the video is whole or gone.
+TEST_F(VideoUploads, ADeletionCutAtAnyStepLeavesTheWholeVideoOrNone) {
+    const auto uploaded =
+        upload(owner, {{"vTitle", "车螺纹"}, {"vDescribe", "一刀到底"}, {"vIsuId", "1"}},
+               media_testing::demoMovieBytes(kMovie),
+               devserver::encodePng(4, 3, std::vector<std::uint8_t>(36, 90)));
+    ASSERT_EQ(uploaded["code"], 200) << uploaded;
+    const std::string id = uploaded["data"]["vId"];
+    const auto listed = list(owner)["data"]["userVideo"][0];
+    // As paths: a server started again listens on another port.
+    const std::string movie = pathOf(listed["vURL"]);
+    const std::string cover = pathOf(listed["vCover"]);
+    const auto deleteIt = [&] { return call(owner, {{"type", "2"}, {"vIds", "[" + id + "]"}}); };
+    const auto whole = [&] {
+        return call(owner, {{"type", "9"}, {"vId", id}})["code"] == 200 &&
+               get(movie)->status == 200 && get(cover)->status == 200;
+    };
+
+    // A commit that fails (a reference checked only then) keeps the video with its files.
+    {
+        auto db = openData();
+        ASSERT_TRUE(db.executeScript(
+            "create table pins(video integer references videos(id) deferrable initially deferred);"
+            "insert into pins values(" +
+            id + ");"));
+        EXPECT_EQ(deleteIt()["code"], 500);
+        EXPECT_TRUE(whole());
+        ASSERT_TRUE(db.executeScript("drop table pins;"));
+    }
+
+    std::vector<std::filesystem::path> killed;
+    copyDataBeforeFileRemovals(killed);
+    ASSERT_EQ(deleteIt()["code"], 200);
+    ASSERT_EQ(killed.size(), 2u) << "before the movie and before the cover";
+    for (const auto& data : killed) {
+        SCOPED_TRACE(data.filename().string());
+        restart(data);
+        ASSERT_TRUE(server_);
+        EXPECT_EQ(call(owner, {{"type", "9"}, {"vId", id}})["code"], 500);
+        EXPECT_TRUE(list(owner)["data"]["userVideo"].empty());
+        EXPECT_EQ(get(movie)->status, 404);
+        EXPECT_EQ(get(cover)->status, 404);
+        EXPECT_EQ(
+            filesUnder(data / "files" / "videos") + filesUnder(data / "files" / "covers"),
+            filesUnder(dataDir() / "files" / "videos") + filesUnder(dataDir() / "files" / "covers"))
+            << "what the kill left of its files went at the start";
+    }
 }
 
 }  // namespace

@@ -350,6 +350,58 @@ TEST_F(DatabaseTest, TransactionGuardRollsBackUnlessCommitted) {
     EXPECT_FALSE(closed.commit());
 }
 
+// Work that must wait for the data (a file to remove once no row names it) runs only once the
+// transaction has committed, and never for one that rolls back.
+TEST_F(DatabaseTest, WorkAfterCommitWaitsForTheCommitAndGoesWithARollback) {
+    std::vector<std::string> done;
+    const auto note = [&done](std::string what) { return [&done, what] { done.push_back(what); }; };
+    db.afterCommit(note("outside"));
+    EXPECT_EQ(done, std::vector<std::string>{"outside"}) << "nothing to wait for";
+
+    done.clear();
+    {
+        sql::Transaction tx(db);
+        ASSERT_TRUE(db.executeUpdate("insert into t(a) values(1)"));
+        db.afterCommit(note("first"));
+        db.afterCommit(note("second"));
+        EXPECT_TRUE(done.empty());
+        ASSERT_TRUE(tx.commit());
+    }
+    EXPECT_EQ(done, (std::vector<std::string>{"first", "second"}));
+
+    done.clear();
+    {
+        sql::Transaction tx(db);
+        db.afterCommit(note("dropped by the guard"));
+    }
+    ASSERT_TRUE(db.beginTransaction());
+    db.afterCommit(note("dropped by rollback"));
+    ASSERT_TRUE(db.rollback());
+    ASSERT_TRUE(db.beginTransaction());
+    db.afterCommit(note("dropped by close"));
+    db.close();
+    ASSERT_TRUE(db.open());
+    ASSERT_TRUE(db.beginTransaction());
+    db.afterCommit(note("committed by hand"));
+    ASSERT_TRUE(db.commit());
+    EXPECT_EQ(done, std::vector<std::string>{"committed by hand"});
+
+    // A commit that fails leaves its work waiting for the transaction's end, then drops it.
+    done.clear();
+    ASSERT_TRUE(
+        db.executeScript("create table p (id integer primary key);"
+                         "create table c (p integer references p(id) "
+                         "deferrable initially deferred);"
+                         "pragma foreign_keys = on;"));
+    {
+        sql::Transaction tx(db);
+        ASSERT_TRUE(db.executeUpdate("insert into c(p) values(7)"));
+        db.afterCommit(note("never"));
+        EXPECT_FALSE(tx.commit());
+    }
+    EXPECT_TRUE(done.empty());
+}
+
 // Two connections writing one file in WAL mode: a transaction that read before another connection
 // wrote cannot write any more (waiting would not help: its snapshot is old), unless it took the
 // write lock as it began, which makes the other connection wait for it instead.
