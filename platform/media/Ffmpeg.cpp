@@ -21,6 +21,7 @@ int readFlag(void* opaque) {
 int checkGuard(void* opaque) {
     auto* guard = static_cast<ReadGuard*>(opaque);
     if (guard->interrupt && guard->interrupt->load(std::memory_order_relaxed)) {
+        guard->interrupted = true;
         return 1;
     }
     if (guard->bytesRead() > guard->byteLimit) {

@@ -195,7 +195,10 @@ OpenResult openInput(const Address& address, const std::atomic<bool>* interrupt 
 struct ReadGuard {
     const std::atomic<bool>* interrupt = nullptr;
     std::int64_t byteLimit = std::numeric_limits<std::int64_t>::max();
-    bool overran = false;                // the limit stopped a read
+    bool overran = false;  // the limit stopped a read
+    // The flag stopped a read. The read may still have returned what it had buffered, but the
+    // input's byte stream has taken the stop as an error or an end and is unfit to read on.
+    bool interrupted = false;
     AVFormatContext* context = nullptr;  // the guarded input (set by openInput)
 
     std::int64_t bytesRead() const;

@@ -239,6 +239,7 @@ struct PlayerItem::Reader {
     Opened open() {
         // Nothing is decoded: what the container's header says is enough when it says it all.
         guard.overran = false;
+        guard.interrupted = false;
         guard.byteLimit = kMostOpeningBytes;
         auto opened = ff::openInput(address, guard, ff::Probe::HeaderWhenEnough);
         if (!opened.input) {
@@ -295,6 +296,7 @@ struct PlayerItem::Reader {
             s.loaded.reset();
             s.loadedToEnd = false;
         });
+        broken = broken || guard.interrupted;
         if (!broken && seekInput(seconds)) {
             return true;
         }

@@ -280,8 +280,9 @@ TEST_F(PlayerTest, SeeksExactlyToTheAskedTimeInsideAndOutsideWhatIsLoaded) {
     EXPECT_EQ(done, std::vector{true});
     EXPECT_EQ(player.currentTime(), 2.37);
 
-    // Outside: a new read from the key frame before the target, asked for with a byte range.
-    const size_t requests = server.requestCount();
+    // Outside: read from the key frame before the target, not on through what lies between (the
+    // bytes may come from a new ranged request, or from those already on their way when close).
+    const size_t announced = watcher.loadedEnds.size();
     done.clear();
     player.seekToTime(50.3, [&](bool finished) { done.push_back(finished); });
     EXPECT_EQ(player.currentTime(), 50.3);
@@ -292,12 +293,12 @@ TEST_F(PlayerTest, SeeksExactlyToTheAskedTimeInsideAndOutsideWhatIsLoaded) {
     ASSERT_EQ(ranges.size(), 1u);
     EXPECT_LE(ranges[0].start, 50.3);
     EXPECT_GE(ranges[0].start, 49.0);
-    EXPECT_GT(server.requestCount(), requests);
-    const std::string range = server.lastRequest().header("Range");
-    EXPECT_TRUE(range.starts_with("bytes=") && range != "bytes=0-") << range;
-    EXPECT_NE(std::find(watcher.loadedEnds.begin(), watcher.loadedEnds.end(), -1),
-              watcher.loadedEnds.end())
-        << "the old range was dropped";
+    ASSERT_GT(watcher.loadedEnds.size(), announced);
+    for (size_t i = announced; i < watcher.loadedEnds.size(); ++i) {
+        // Nothing at all for a moment, or the new range: the old one is dropped, not grown on.
+        const double end = watcher.loadedEnds[i];
+        EXPECT_TRUE(end == -1 || end >= 49.0) << end;
+    }
 
     ASSERT_TRUE(keepingUp(*item));
     player.play();
