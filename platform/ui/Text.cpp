@@ -11,13 +11,15 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 
 bool isWide(char32_t c) {
-    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) ||
-           (c >= 0x3041 && c <= 0x33FF) || (c >= 0x3400 && c <= 0x4DBF) ||
-           (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
-           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
-           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1FAFF) ||
-           (c >= 0x20000 && c <= 0x3FFFD);
+    if (c < 0x1100) {  // most text, and every program
+        return false;
+    }
+    return (c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF) ||
+           (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+           (c >= 0xA000 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+           (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) ||
+           (c >= 0x1F300 && c <= 0x1FAFF) || (c >= 0x20000 && c <= 0x3FFFD);
 }
 
 bool isSpace(char32_t c) {
@@ -356,6 +358,62 @@ double TextLayout::advance(char32_t c, const Font& font) {
     return isWide(c) ? font.size : font.size / 2;
 }
 
+namespace {
+
+// Where lines break, the one rule of every layout: a line break ends a line; a character that
+// would pass `width` (when it is positive) starts the next one, which takes along what follows
+// the line's last break opportunity (after a blank or a wide character or a picture, before a
+// wide character or a picture). `advanceAt(i)` is a character's width, `pictureAt(i)` whether it
+// is a picture, and `line(start, end)` takes each line's characters; at most `maximumLines` are
+// made (0: no bound).
+template <typename AdvanceAt, typename PictureAt, typename Line>
+void breakLines(std::u32string_view chars, double width, int maximumLines, AdvanceAt advanceAt,
+                PictureAt pictureAt, Line line) {
+    const size_t n = chars.size();
+    const bool wraps = width > 0;
+    int made = 0;
+    size_t start = 0;
+    const auto full = [&] { return maximumLines > 0 && made >= maximumLines; };
+    const auto finish = [&](size_t end) {
+        line(start, end);
+        start = end;
+        ++made;
+    };
+    double lineWidth = 0;
+    size_t breakAfter = 0;  // a position after which the line may break; 0 for none
+    for (size_t i = 0; i < n && !full(); ++i) {
+        const char32_t c = chars[i];
+        if (c == U'\n') {
+            finish(i + 1);
+            lineWidth = 0;
+            breakAfter = 0;
+            continue;
+        }
+        if (wraps && i > start && !isSpace(c) && lineWidth + advanceAt(i) > width + 1e-9) {
+            finish(breakAfter > start ? breakAfter : i);
+            lineWidth = 0;
+            for (size_t k = start; k < i; ++k) {
+                lineWidth += advanceAt(k);
+            }
+            breakAfter = 0;
+            if (full()) {
+                break;
+            }
+        }
+        lineWidth += advanceAt(i);
+        if (isSpace(c) || isWide(c) || pictureAt(i)) {
+            breakAfter = i + 1;
+        } else if (i + 1 < n && (isWide(chars[i + 1]) || pictureAt(i + 1))) {
+            breakAfter = i + 1;
+        }
+    }
+    if (start < n && !full()) {
+        finish(n);
+    }
+}
+
+}  // namespace
+
 TextLayout::TextLayout(const AttributedString& text, double width, const Font& defaultFont,
                        TextAlignment defaultAlignment, int maximumLines)
     : length_(text.length()) {
@@ -393,8 +451,7 @@ TextLayout::TextLayout(const AttributedString& text, double width, const Font& d
 
     const bool wraps = width > 0;
     double y = 0;
-    size_t start = 0;
-    auto finishLine = [&](size_t end) {  // characters [start, end)
+    auto finishLine = [&](size_t start, size_t end) {  // characters [start, end)
         TextLine line;
         line.range = {start, end - start};
         line.edges.reserve(line.range.length + 1);
@@ -427,44 +484,10 @@ TextLayout::TextLayout(const AttributedString& text, double width, const Font& d
         }
         y += h;
         lines_.push_back(std::move(line));
-        start = end;
     };
-
-    double lineWidth = 0;
-    size_t breakAfter = 0;  // a position after which the line may break; 0 for none
-    for (size_t i = 0; i < n; ++i) {
-        if (maximumLines > 0 && static_cast<int>(lines_.size()) >= maximumLines) {
-            break;
-        }
-        const char32_t c = chars[i];
-        if (c == U'\n') {
-            finishLine(i + 1);
-            lineWidth = 0;
-            breakAfter = 0;
-            continue;
-        }
-        if (wraps && i > start && !isSpace(c) && lineWidth + advances[i] > width + 1e-9) {
-            size_t end = (breakAfter > start) ? breakAfter : i;
-            finishLine(end);
-            lineWidth = 0;
-            for (size_t k = start; k < i; ++k) {
-                lineWidth += advances[k];
-            }
-            breakAfter = 0;
-            if (maximumLines > 0 && static_cast<int>(lines_.size()) >= maximumLines) {
-                break;
-            }
-        }
-        lineWidth += advances[i];
-        if (isSpace(c) || isWide(c) || attachments[i]) {
-            breakAfter = i + 1;
-        } else if (i + 1 < n && (isWide(chars[i + 1]) || attachments[i + 1])) {
-            breakAfter = i + 1;
-        }
-    }
-    if (start < n && !(maximumLines > 0 && static_cast<int>(lines_.size()) >= maximumLines)) {
-        finishLine(n);
-    }
+    breakLines(
+        chars, width, maximumLines, [&](size_t i) { return advances[i]; },
+        [&](size_t i) { return attachments[i] != nullptr; }, finishLine);
 
     for (const auto& line : lines_) {
         double visible = line.width;
@@ -474,6 +497,29 @@ TextLayout::TextLayout(const AttributedString& text, double width, const Font& d
         used_.width = std::max(used_.width, visible);
     }
     used_.height = lines_.empty() ? 0 : lines_.back().y + lines_.back().height;
+}
+
+TextLayout::Wrapped TextLayout::wrap(std::u32string_view text, const Font& font, double width,
+                                     int maximumLines) {
+    // As the layout of the text with no attributes makes it, without its lines: every character
+    // in one font, every line one line high.
+    Wrapped wrapped;
+    const auto advanceAt = [&](size_t i) { return advance(text[i], font); };
+    breakLines(
+        text, width, maximumLines, advanceAt, [](size_t) { return false; },
+        [&](size_t start, size_t end) {
+            double x = 0;
+            for (size_t i = start; i < end; ++i) {
+                x += advanceAt(i);
+            }
+            for (size_t i = end; i > start && isSpace(text[i - 1]); --i) {
+                x -= advanceAt(i - 1);
+            }
+            wrapped.size.width = std::max(wrapped.size.width, x);
+            wrapped.size.height += lineHeight(font);
+            ++wrapped.lines;
+        });
+    return wrapped;
 }
 
 size_t TextLayout::characterIndexAt(Point p) const {
@@ -503,8 +549,7 @@ Rect TextLayout::rectForCharacter(size_t index) const {
 }
 
 Size TextLayout::measure(std::string_view text, const Font& font, double width, int maximumLines) {
-    return TextLayout(AttributedString(text), width, font, TextAlignment::Natural, maximumLines)
-        .usedSize();
+    return wrap(toUtf32(text), font, width, maximumLines).size;
 }
 
 }  // namespace ui

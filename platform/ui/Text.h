@@ -217,6 +217,14 @@ class TextLayout {
     // The size of a plain text in one font.
     static Size measure(std::string_view text, const Font& font, double width,
                         int maximumLines = 0);
+    // How a plain text in one font wraps at `width`: its count of lines and the size they take,
+    // as its layout has them, found without making the lines.
+    struct Wrapped {
+        int lines = 0;
+        Size size;
+    };
+    static Wrapped wrap(std::u32string_view text, const Font& font, double width,
+                        int maximumLines = 0);
 
   private:
     size_t length_ = 0;

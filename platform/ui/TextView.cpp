@@ -124,7 +124,7 @@ TextView::Paragraph TextView::measureParagraph(const Mark& at, double width) con
     }
 
     // Plain text in one font: every line is one line height; a paragraph that fits the width is
-    // one line and is only summed, a wider one is laid out to count its lines.
+    // one line and is only summed, a wider one is wrapped to count its lines.
     const std::string_view text = text_;
     size_t i = at.byte;
     double lineWidth = 0;  // every character's advance
@@ -150,9 +150,15 @@ TextView::Paragraph TextView::measureParagraph(const Mark& at, double width) con
     // character passes the width).
     int lines = 1;
     if (lineWidth > width + 1e-9) {
-        const TextLayout wrapped(paragraphText(p), width, font_, alignment_);
-        lines = static_cast<int>(wrapped.lines().size());
-        p.width = wrapped.usedSize().width;
+        // Decoded within the whole text, as paragraphText reads it.
+        std::u32string characters;
+        characters.reserve(p.range.length);
+        for (size_t k = at.byte; k < i;) {
+            characters.push_back(decodeCharacter(text, k));
+        }
+        const auto wrapped = TextLayout::wrap(characters, font_, width);
+        lines = wrapped.lines;
+        p.width = wrapped.size.width;
     }
     // Line by line, as the whole layout adds them up.
     const double lineHeight = TextLayout::lineHeight(font_);

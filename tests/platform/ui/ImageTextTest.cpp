@@ -154,4 +154,32 @@ TEST(TextLayout, WrapsWordsAndWideCharactersAndSizesLabels) {
     EXPECT_EQ(label->sizeThatFits({40, 0}), (Size{36, 44}));
 }
 
+// Measuring plain text wraps it without making its lines: the same lines as its layout.
+TEST(TextLayout, APlainTextMeasuresAsItsLayout) {
+    const Font font = Font::system(10);
+    const std::string texts[] = {
+        "",
+        "aaaa bbbb cc",
+        "  leading and trailing blanks   \n\nand\tafter a tab ",
+        "一二三四五六七 mixed 宽窄 widths八九",
+        "averyveryverylongwordwithoutablank then words",
+        "a\n",
+        std::string("bad \xff bytes \xe4\xb8 cut\n") + "ok",
+    };
+    for (const std::string& text : texts) {
+        for (const double width : {0.0, 7.0, 30.0, 52.5, 1000.0}) {
+            for (const int maximumLines : {0, 1, 2}) {
+                SCOPED_TRACE(text + " at " + std::to_string(width) + " in " +
+                             std::to_string(maximumLines));
+                const TextLayout layout(AttributedString(text), width, font, TextAlignment::Natural,
+                                        maximumLines);
+                const auto wrapped = TextLayout::wrap(toUtf32(text), font, width, maximumLines);
+                EXPECT_EQ(wrapped.lines, static_cast<int>(layout.lines().size()));
+                EXPECT_EQ(wrapped.size, layout.usedSize());
+                EXPECT_EQ(TextLayout::measure(text, font, width, maximumLines), layout.usedSize());
+            }
+        }
+    }
+}
+
 }  // namespace
