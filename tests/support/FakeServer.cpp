@@ -7,7 +7,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "platform/core/RunLoop.h"
 #include "platform/core/Text.h"
@@ -120,6 +126,65 @@ std::unique_ptr<httplib::Server> selfSignedServer() {
     return server;
 }
 
+// The server's workers, made as requests come and find none free, up to `most`: held replies and
+// many requests at once never starve each other, and a test that sends a few requests makes a few
+// threads (in a sanitized build a thread costs far more to make and to end than the requests).
+class GrowingPool final : public httplib::TaskQueue {
+  public:
+    explicit GrowingPool(size_t most) : most_(most) {}
+    ~GrowingPool() override { shutdown(); }
+
+    void enqueue(std::function<void()> job) override {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+            if (idle_ < jobs_.size() && threads_.size() < most_) {
+                threads_.emplace_back([this] { work(); });
+            }
+        }
+        wake_.notify_one();
+    }
+
+    // Runs what is queued, then ends the workers (the server enqueues nothing more by then).
+    void shutdown() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (auto& thread : threads_) {
+            thread.join();
+        }
+        threads_.clear();
+    }
+
+  private:
+    void work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ++idle_;
+            wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+            --idle_;
+            if (jobs_.empty()) {
+                return;
+            }
+            auto job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+    }
+
+    const size_t most_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    size_t idle_ = 0;
+    bool stopping_ = false;
+};
+
 }  // namespace
 
 FakeServer::FakeServer() : FakeServer(std::make_unique<httplib::Server>(), false) {}
@@ -128,8 +193,7 @@ FakeServer::FakeServer(SelfSignedTls) : FakeServer(selfSignedServer(), true) {}
 
 FakeServer::FakeServer(std::unique_ptr<httplib::Server> server, bool tls)
     : server_(std::move(server)), tls_(tls) {
-    // Enough threads that held replies and many requests at once never starve each other.
-    server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
+    server_->new_task_queue = [] { return new GrowingPool(32); };
     // Without it a reply's body waits for the client's delayed ACK (40 ms) behind its head.
     server_->set_tcp_nodelay(true);
 
