@@ -90,6 +90,7 @@ class LatheModel {
             lines_.push_back(program.substr(start, end - start));
             start = end + 1;
         }
+        moves_.reserve(lines_.size());  // a program of G code moves about once a line
         for (size_t i = 0; i < lines_.size(); ++i) {
             line_ = lines_[i];
             at_ = 0;
@@ -196,13 +197,13 @@ class LatheModel {
             return false;
         }
         const double left = expression(pc);
-        for (const char* op : {"EQ", "NE", "GT", "GE", "LT", "LE"}) {
-            if (keyword(op)) {
+        using namespace std::string_view_literals;
+        for (const std::string_view o : {"EQ"sv, "NE"sv, "GT"sv, "GE"sv, "LT"sv, "LE"sv}) {
+            if (keyword(o)) {
                 const double right = expression(pc);
                 if (!keyword("]")) {
                     fail(pc, "a condition without ]");
                 }
-                const std::string_view o = op;
                 return o == "EQ"   ? left == right
                        : o == "NE" ? left != right
                        : o == "GT" ? left > right
@@ -266,7 +267,7 @@ class LatheModel {
             return number(pc, pointed);
         }
         const struct {
-            const char* name;
+            std::string_view name;
             double (*apply)(double);
         } functions[] = {
             {"TAN[", [](double a) { return std::tan(a * kRadians); }},
@@ -482,7 +483,9 @@ class LatheModel {
 
     bool keyword(std::string_view word) {
         skipBlanks();
-        if (line_.substr(at_, word.size()) != word) {
+        // The first character alone turns most words away, and is cheap to look at.
+        if (at_ == line_.size() || line_[at_] != word[0] ||
+            line_.substr(at_, word.size()) != word) {
             return false;
         }
         at_ += word.size();
