@@ -14,24 +14,6 @@
 
 namespace devserver::centre {
 
-Checked<std::int64_t> subjectOf(const Request& request) {
-    if (request.text("otherUId").empty()) {
-        return request.callerId();
-    }
-    const auto id = idFromText(request.text("otherUId"));
-    if (!id || !accounts::find(request.store(), *id)) {
-        return Reply::fail("otherUId names no user");
-    }
-    return *id;
-}
-
-Checked<std::int64_t> pageOf(const Request& request) {
-    if (!request.has("offset")) {
-        return std::int64_t{0};
-    }
-    return videos::pageOf(request);
-}
-
 bool recordView(Store& store, std::int64_t userId, Kind kind, std::int64_t itemId, double now) {
     return static_cast<bool>(store.db().executeUpdate(
         "insert into recent_views(user_id, kind, item_id, viewed_at) values(?, ?, ?, ?) "
@@ -191,8 +173,7 @@ bool keepFeedback(Store& store, std::int64_t userId, const std::string& title,
         {userId, title, content, hideName, now}));
 }
 
-Checked<std::string> keywordOf(const Request& request, const char* field) {
-    std::string keyword = request.text(field);
+Checked<std::string> keywordOf(const std::string& keyword) {
     if (!printableLength(keyword)) {
         return Reply::fail("keyword not printable");
     }
@@ -231,19 +212,15 @@ bool clearKeywords(Store& store, std::int64_t userId, Kind kind) {
                                  {userId, static_cast<int>(kind)}));
 }
 
-Checked<Search> searchOf(const Request& request) {
-    const auto keyword = keywordOf(request, "sechKeyword");
-    const auto page = pageOf(request);
+Checked<Search> searchOf(const protocol::SearchPage& form) {
+    const auto keyword = keywordOf(form.sechKeyword);
     if (!keyword) {
         return keyword.refusal();
-    }
-    if (!page) {
-        return page.refusal();
     }
     return Search{.blank = keyword->find_first_not_of(" \t") == std::string::npos,
                   .pattern = likePattern(*keyword),
                   .textQuery = trigramQuery(*keyword),
-                  .page = *page};
+                  .page = form.page.offset};
 }
 
 std::string likePattern(std::string_view keyword) {
@@ -275,9 +252,9 @@ std::optional<std::string> trigramQuery(std::string_view keyword) {
     return phrase + "\"";
 }
 
-Handler saveKeywordOperation(Kind kind) {
-    return [kind](Request& request) {
-        const auto keyword = keywordOf(request, "sechHKeyword");
+std::function<Reply(Request&, const protocol::Keyword&)> saveKeywordOperation(Kind kind) {
+    return [kind](Request& request, const protocol::Keyword& form) {
+        const auto keyword = keywordOf(form.sechHKeyword);
         if (!keyword) {
             return keyword.refusal();
         }
@@ -287,18 +264,15 @@ Handler saveKeywordOperation(Kind kind) {
     };
 }
 
-Handler listKeywordsOperation(Kind kind) {
-    return [kind](Request& request) {
-        const auto page = pageOf(request);
-        if (!page) {
-            return page.refusal();
-        }
-        return Reply::ok({{"history", keywords(request.store(), request.callerId(), kind, *page)}});
+std::function<Reply(Request&, const protocol::Page&)> listKeywordsOperation(Kind kind) {
+    return [kind](Request& request, const protocol::Page& form) {
+        return Reply::ok(
+            {{"history", keywords(request.store(), request.callerId(), kind, form.offset)}});
     };
 }
 
-Handler clearKeywordsOperation(Kind kind) {
-    return [kind](Request& request) {
+std::function<Reply(Request&, const protocol::NoFields&)> clearKeywordsOperation(Kind kind) {
+    return [kind](Request& request, const protocol::NoFields&) {
         return clearKeywords(request.store(), request.callerId(), kind)
                    ? Reply::ok()
                    : Reply::fail("the keywords not cleared");

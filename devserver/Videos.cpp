@@ -45,14 +45,6 @@ std::optional<std::int64_t> create(Store& store, const NewVideo& video) {
     return result.lastInsertId;
 }
 
-Checked<std::int64_t> pageOf(const Request& request) {
-    const auto page = request.integer("offset");
-    if (!page || *page < 0 || *page > 1'000'000) {
-        return Reply::fail("offset not a page number");
-    }
-    return *page;
-}
-
 std::optional<bool> toggleSubscription(Store& store, std::int64_t userId, std::int64_t uploaderId,
                                        double now) {
     auto& db = store.db();

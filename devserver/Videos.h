@@ -55,9 +55,6 @@ std::optional<std::int64_t> create(Store& store, const NewVideo& video);
 // A movie's length as the lists show it, "mm:ss".
 std::string durationText(double seconds);
 
-// "offset" as a page number from 0; refused for anything else.
-Checked<std::int64_t> pageOf(const Request& request);
-
 // Subscribes the user to the uploader or ends the subscription; whether it now holds. Nothing
 // when it cannot be stored.
 std::optional<bool> toggleSubscription(Store& store, std::int64_t userId, std::int64_t uploaderId,

@@ -9,8 +9,6 @@
 namespace devserver_test {
 namespace {
 
-constexpr const char* kTimeFlag = "2030-01-01 00:00:00:000";
-
 std::string text(const core::Json& value) {
     return value.get<std::string>();
 }

@@ -247,6 +247,7 @@ TEST_F(FullDisk, AnUploadPastTheReserveIsLostAndTheDataStillWritten) {
     EXPECT_EQ(post("Feedback.php", {{"type", "20"},
                                     {"ssTitle", "t"},
                                     {"ssContent", "满了"},
+                                    {"ssHideName", "0"},
                                     {"access_code", user["accessCode"]}})["code"],
               200);
 }
@@ -362,6 +363,7 @@ TEST_F(FewTexts, AreBoundedPerAccountAndDay) {
         return post("Feedback.php", {{"type", "20"},
                                      {"ssTitle", "t"},
                                      {"ssContent", "内容"},
+                                     {"ssHideName", "0"},
                                      {"access_code", user["accessCode"]}});
     };
     EXPECT_EQ(feedback()["code"], 200);

@@ -94,7 +94,10 @@ TEST_F(IdListsSent, AListWithABadIdRemovesNoFavourite) {
         fields.insert(caller.begin(), caller.end());
         return post("Article.php", fields);
     };
-    const auto favourites = [&] { return as({{"type", "19"}})["data"]["collectArtComList"]; };
+    const auto favourites = [&] {
+        return as(
+            {{"type", "19"}, {"timeFlg", kTimeFlag}, {"offset", "0"}})["data"]["collectArtComList"];
+    };
     ASSERT_EQ(favourites().size(), 1u);
     const std::string id = favourites()[0]["artComId"];
     for (const char* bad : {"0", "-1", "\"0\"", "\"x\""}) {

@@ -55,7 +55,9 @@ TEST_F(OperationsTest, SignInRefusals) {
                                {"uMark", kOperationsPhone},
                                {"uPsd", kPassword},
                                {"uName", "又一个"},
-                               {"isuIds", "[1]"}},
+                               {"isuIds", "[1]"},
+                               {"uJGCommonRegId", ""},
+                               {"uDeviceType", "1"}},
                               "", "");
     EXPECT_EQ(again["code"], -1);
     EXPECT_EQ(again["msg"], "ALREADY EXIST");
@@ -63,11 +65,9 @@ TEST_F(OperationsTest, SignInRefusals) {
 
 TEST_F(OperationsTest, RegistrationRefusesBadFieldsAndKeepsTheCheck) {
     verifyPhone(kOperationsPhone);
-    const Fields good = {{"type", "1"},
-                         {"uMark", kOperationsPhone},
-                         {"uPsd", kPassword},
-                         {"uName", "新人"},
-                         {"isuIds", "[3]"}};
+    const Fields good = {{"type", "1"},       {"uMark", kOperationsPhone}, {"uPsd", kPassword},
+                         {"uName", "新人"},   {"isuIds", "[3]"},           {"uJGCommonRegId", ""},
+                         {"uDeviceType", "1"}};
     struct Case {
         const char* field;
         const char* value;
@@ -147,7 +147,7 @@ TEST_F(OperationsTest, ProfileChanges) {
         {{{"type", "2"}, {"uName", "一二三四五六七八九十一二三四五六七八九十"}}, 200},
         {{{"type", "3"}, {"uSex", "2"}}, 500},
         {{{"type", "3"}, {"uSex", "1"}}, 200},
-        {{{"type", "14"}, {"uJGCommonRegId", ""}}, 500},
+        {{{"type", "14"}, {"uJGCommonRegId", ""}, {"uDeviceType", "1"}}, 500},
         {{{"type", "14"}, {"uJGCommonRegId", "1a0018970a8c2b"}, {"uDeviceType", "1"}}, 200},
         {{{"type", "99"}}, 500},
     };

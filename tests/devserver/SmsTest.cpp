@@ -152,7 +152,9 @@ TEST_F(GuardedRequestTest, EachNeedsAFreshCheckAndUsesItUp) {
                               {"uMark", "13700002222"},
                               {"uPsd", kPassword},
                               {"uName", "新人"},
-                              {"isuIds", "[1]"}},
+                              {"isuIds", "[1]"},
+                              {"uJGCommonRegId", ""},
+                              {"uDeviceType", "1"}},
                              "", "");
          }},
         // As a change from the signed-in app, which keeps its access code for the next case.

@@ -283,7 +283,9 @@ TEST_F(CenterAgainstServerTest, RepliesFromOthersAreAnsweredFromTheMessageCentre
                        "type 好的,我先对一下", "tap 评论",
                        "expect label \"老车工 回复 车间张工:好的,我先对一下\""}));
     bool answered = false;
-    const auto detail = as(zhang, "Article.php", 7, {{"artId", post}, {"offset", "0"}});
+    const auto detail =
+        as(zhang, "Article.php", 7,
+           {{"artId", post}, {"offset", "0"}, {"timeFlg", "2100-01-01 00:00:00:000"}});
     for (const auto& group : detail["artComReply"]["commentReply"]) {
         for (const auto& item : group) {
             answered =
