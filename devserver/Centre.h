@@ -9,6 +9,7 @@
 
 #include "devserver/Router.h"
 #include "platform/core/Json.h"
+#include "protocol/Replies.h"
 
 namespace devserver {
 
@@ -51,15 +52,21 @@ bool follow(Store& store, std::int64_t followerId, std::int64_t userId, double n
 // read: the users who follow the user, what the user viewed (a video or post that is gone left
 // out), the comments the user wrote on posts (up to the page cut `cut`), and the user's favourite
 // comments and videos (whether the user has watched each, and its size in megabytes).
-std::optional<core::Json> followers(const Request& request, std::int64_t userId, std::int64_t page);
-std::optional<core::Json> recentViews(const Request& request, std::int64_t userId,
-                                      std::int64_t page);
-std::optional<core::Json> userComments(const Request& request, std::int64_t userId, double cut,
-                                       std::int64_t page);
-std::optional<core::Json> favouriteComments(const Request& request, std::int64_t userId,
-                                            std::int64_t page);
-std::optional<core::Json> favouriteVideos(const Request& request, std::int64_t userId,
-                                          std::int64_t page);
+std::optional<std::vector<protocol::user::Follower>> followers(const Request& request,
+                                                               std::int64_t userId,
+                                                               std::int64_t page);
+std::optional<std::vector<protocol::user::RecentView>> recentViews(const Request& request,
+                                                                   std::int64_t userId,
+                                                                   std::int64_t page);
+std::optional<std::vector<protocol::article::UserComment>> userComments(const Request& request,
+                                                                        std::int64_t userId,
+                                                                        double cut,
+                                                                        std::int64_t page);
+std::optional<std::vector<protocol::article::CollectedComment>> favouriteComments(
+    const Request& request, std::int64_t userId, std::int64_t page);
+std::optional<std::vector<protocol::video::FavouriteVideo>> favouriteVideos(const Request& request,
+                                                                            std::int64_t userId,
+                                                                            std::int64_t page);
 
 // Keeps a feedback message from the settings' form with its sender and time.
 bool keepFeedback(Store& store, std::int64_t userId, const std::string& title,
@@ -73,7 +80,7 @@ Checked<std::string> keywordOf(const std::string& keyword);
 bool saveKeyword(Store& store, std::int64_t userId, Kind kind, const std::string& keyword,
                  double now);
 // One page of keywords, the last searched first.
-core::Json keywords(Store& store, std::int64_t userId, Kind kind, std::int64_t page);
+std::vector<std::string> keywords(Store& store, std::int64_t userId, Kind kind, std::int64_t page);
 bool clearKeywords(Store& store, std::int64_t userId, Kind kind);
 // The search history's operations for one kind, as the article script (posts) and the video script
 // (videos) register them: the keyword "sechHKeyword" saved, one page listed ("history"), the
@@ -102,7 +109,8 @@ std::optional<std::string> trigramQuery(std::string_view keyword);
 // One page of the messages about the user's videos (Kind::Video) or posts (Kind::Post), the
 // thread with the latest activity first: each {"comInfo": the comment with its video or post,
 // "comReplyList": its replies, oldest first}.
-core::Json messages(const Request& request, std::int64_t userId, Kind kind, std::int64_t page);
+std::vector<protocol::user::Message> messages(const Request& request, std::int64_t userId,
+                                              Kind kind, std::int64_t page);
 
 }  // namespace centre
 }  // namespace devserver

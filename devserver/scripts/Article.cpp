@@ -20,18 +20,19 @@ namespace {
 
 // Type 10: the recommended posts, newest first, a page at a time.
 Reply listRecommendedPosts(Request& request, const protocol::Page& form) {
-    return Reply::ok({{"articles", forum::postList(request, request.callerId(),
-                                                   {.cut = cutOf(form),
-                                                    .page = static_cast<int>(form.offset)})}});
+    return Reply::ok(protocol::article::Posts{
+        .articles = forum::postList(request, request.callerId(),
+                                    {.cut = cutOf(form), .page = static_cast<int>(form.offset)})});
 }
 
 // Type 12: the posts the caller follows ("otherUId": the posts another user follows).
 Reply listFollowed(Request& request, const protocol::UserPage& form) {
-    return Reply::ok({{"articles", forum::postList(request, request.callerId(),
-                                                   {.kind = forum::PostQuery::Kind::FollowedBy,
-                                                    .followerId = subjectOf(request, form.otherUId),
-                                                    .cut = cutOf(form.page),
-                                                    .page = static_cast<int>(form.page.offset)})}});
+    return Reply::ok(protocol::article::Posts{
+        .articles = forum::postList(request, request.callerId(),
+                                    {.kind = forum::PostQuery::Kind::FollowedBy,
+                                     .followerId = subjectOf(request, form.otherUId),
+                                     .cut = cutOf(form.page),
+                                     .page = static_cast<int>(form.page.offset)})});
 }
 
 // Type 1: a new post (multipart): "artTitle", "artContent", "isuIds", and with pictures
@@ -144,7 +145,7 @@ Reply publish(Request& request, const protocol::article::Publish& form) {
         return began && !fits ? Reply::quotaExceeded(request.services().bounds.storageQuota)
                               : Reply::fail("the post not stored");
     }
-    return Reply::ok({{"artId", std::to_string(*id)}});
+    return Reply::ok(protocol::article::Published{.artId = std::to_string(*id)});
 }
 
 // Type 7: the post (with its body) and one page of its comments; the first page counts a view.
@@ -163,12 +164,11 @@ Reply detail(Request& request, const protocol::article::DetailPage& form) {
                                           *articleId, request.now()))) {
         return Reply::fail("the view not counted");
     }
-    core::Json article = forum::postDetail(request, request.callerId(), *articleId);
-    return Reply::ok(
-        {{"artComReply",
-          {{"article", std::move(article)},
-           {"commentReply", forum::commentGroups(request, request.callerId(), *articleId,
-                                                 cutOf(form.page), static_cast<int>(page))}}}});
+    return Reply::ok(protocol::article::Detail{
+        .artComReply = {
+            .article = forum::postDetail(request, request.callerId(), *articleId),
+            .commentReply = forum::commentGroups(request, request.callerId(), *articleId,
+                                                 cutOf(form.page), static_cast<int>(page))}});
 }
 
 // Type 5: a comment on a post.
@@ -189,7 +189,7 @@ Reply comment(Request& request, const protocol::article::Comment& form) {
                                                         .userId = request.callerId(),
                                                         .content = content,
                                                         .createdAt = request.now()});
-    return id ? Reply::ok({{"artComId", std::to_string(*id)}})
+    return id ? Reply::ok(protocol::article::Commented{.artComId = std::to_string(*id)})
               : Reply::fail("the comment not stored");
 }
 
@@ -221,7 +221,7 @@ Reply reply(Request& request, const protocol::article::CommentReply& form) {
                                               .createdAt = request.now(),
                                               .groupId = target->groupId,
                                               .toUserId = *toUser});
-    return id ? Reply::ok({{"artComRId", std::to_string(*id)}})
+    return id ? Reply::ok(protocol::article::Replied{.artComRId = std::to_string(*id)})
               : Reply::fail("the reply not stored");
 }
 
@@ -232,7 +232,8 @@ Reply starPost(Request& request, const protocol::PostRef& form) {
         return Reply::fail("no such post");
     }
     const auto starred = forum::toggleStar(request.store(), *articleId, request.callerId());
-    return starred ? Reply::ok({{"alreadyStarred", *starred}}) : Reply::fail("the star not stored");
+    return starred ? Reply::ok(protocol::article::Starred{.alreadyStarred = *starred})
+                   : Reply::fail("the star not stored");
 }
 
 // Type 11: follow or un-follow a post; one's own post is not followed.
@@ -247,7 +248,8 @@ Reply followPost(Request& request, const protocol::PostRef& form) {
     }
     const auto focused =
         forum::toggleFollow(request.store(), *articleId, request.callerId(), request.now());
-    return focused ? Reply::ok({{"artIsFocused", *focused}}) : Reply::fail("the follow not stored");
+    return focused ? Reply::ok(protocol::article::Followed{.artIsFocused = *focused})
+                   : Reply::fail("the follow not stored");
 }
 
 // Type 9 with "artComId": star or un-star a comment. With "artAnsId": delete one's own comment
@@ -261,7 +263,7 @@ Reply starOrDeleteComment(Request& request, const protocol::article::CommentRef&
             return Reply::fail("no such comment (a reply is not starred)");
         }
         const auto starred = forum::toggleCommentStar(store, item->id, request.callerId());
-        return starred ? Reply::ok({{"alreadyStarred", *starred}})
+        return starred ? Reply::ok(protocol::article::StarredOrDeleted{.alreadyStarred = *starred})
                        : Reply::fail("the star not stored");
     }
     if (form.artAnsId) {

@@ -12,17 +12,17 @@ namespace {
 
 // Type 22: one page of the posts of the caller (or "otherUId"), newest first.
 Reply listUserPosts(Request& request, const protocol::UserPage& form) {
-    return Reply::ok(
-        {{"userArticleList", forum::postList(request, request.callerId(),
-                                             {.kind = forum::PostQuery::Kind::ByAuthor,
-                                              .authorId = subjectOf(request, form.otherUId),
-                                              .cut = cutOf(form.page),
-                                              .page = static_cast<int>(form.page.offset)})}});
+    return Reply::ok(protocol::article::UserPosts{
+        .userArticleList = forum::postList(request, request.callerId(),
+                                           {.kind = forum::PostQuery::Kind::ByAuthor,
+                                            .authorId = subjectOf(request, form.otherUId),
+                                            .cut = cutOf(form.page),
+                                            .page = static_cast<int>(form.page.offset)})});
 }
 
 // Type 23: one page of the comments the caller (or "otherUId") wrote on posts, newest first.
 Reply listUserComments(Request& request, const protocol::UserPage& form) {
-    return Reply::list("userArtAnswerList",
+    return Reply::list(&protocol::article::UserComments::userArtAnswerList,
                        centre::userComments(request, subjectOf(request, form.otherUId),
                                             cutOf(form.page), form.page.offset));
 }
@@ -44,7 +44,7 @@ Reply deletePost(Request& request, const protocol::PostRef& form) {
 
 // Type 19: one page of the caller's favourite comments, the latest first.
 Reply listFavouriteComments(Request& request, const protocol::Page& form) {
-    return Reply::list("collectArtComList",
+    return Reply::list(&protocol::article::Favourites::collectArtComList,
                        centre::favouriteComments(request, request.callerId(), form.offset));
 }
 
@@ -56,14 +56,15 @@ Reply searchPosts(Request& request, const protocol::SearchPage& form) {
         return search.refusal();
     }
     if (search->blank) {
-        return Reply::ok({{"searchResult", core::Json::array()}});
+        return Reply::ok(protocol::article::Found{});
     }
-    return Reply::ok({{"searchResult", forum::postList(request, request.callerId(),
-                                                       {.kind = forum::PostQuery::Kind::Matching,
-                                                        .pattern = search->pattern,
-                                                        .textQuery = search->textQuery,
-                                                        .cut = cutOf(form.page),
-                                                        .page = static_cast<int>(search->page)})}});
+    return Reply::ok(protocol::article::Found{
+        .searchResult = forum::postList(request, request.callerId(),
+                                        {.kind = forum::PostQuery::Kind::Matching,
+                                         .pattern = search->pattern,
+                                         .textQuery = search->textQuery,
+                                         .cut = cutOf(form.page),
+                                         .page = static_cast<int>(search->page)})});
 }
 
 const ScriptRegistration kArticleCentreScript({

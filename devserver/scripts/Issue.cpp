@@ -13,11 +13,11 @@ Reply listTags(Request& request, const protocol::NoFields&) {
     if (!tags) {
         return Reply::fail("the tags not read");
     }
-    core::Json issues = core::Json::array();
+    protocol::issue::Tags reply;
     for (const auto& tag : *tags) {
-        issues.push_back({{"isuId", tag.id}, {"isuName", tag.name}});
+        reply.issues.push_back({.isuId = tag.id, .isuName = tag.name});
     }
-    return Reply::ok({{"issues", std::move(issues)}});
+    return Reply::ok(reply);
 }
 
 // Type 3: the caller's tags become "isuIds" (a JSON list of tag ids, in the order chosen).

@@ -13,16 +13,19 @@
 namespace devserver {
 namespace {
 
-// The user record with a fresh access code, as the sign-in replies carry it.
-Reply signedIn(Request& request, std::int64_t userId, sql::Transaction* tx = nullptr) {
+// The user record with a fresh access code, as the sign-in replies carry it; a QQ sign-in's
+// says whether the account has its skill tags yet.
+Reply signedIn(Request& request, std::int64_t userId, sql::Transaction* tx = nullptr,
+               std::optional<bool> tagged = std::nullopt) {
     const auto code = accounts::issueAccessCode(request.services(), userId);
     const auto user = accounts::find(request.store(), userId);
     if (!code || !user || (tx && !tx->commit())) {
         return Reply::fail("the sign-in not stored");
     }
     auto data = accounts::record(request, *user);
-    data["accessCode"] = *code;
-    return Reply::ok(std::move(data));
+    data.accessCode = *code;
+    data.isuAdded = tagged;
+    return Reply::ok(data);
 }
 
 // Type 1: registration (multipart, the avatar in "uIcon"). The phone must have been verified by
@@ -182,11 +185,7 @@ Reply qqSignIn(Request& request, const protocol::login::QQSignIn& form) {
         }
         userId = *made;
     }
-    Reply reply = signedIn(request, userId);
-    if (reply.code == 200) {
-        reply.data["isuAdded"] = !accounts::tagNames(store, userId).empty();
-    }
-    return reply;
+    return signedIn(request, userId, nullptr, !accounts::tagNames(store, userId).empty());
 }
 
 const ScriptRegistration kLoginScript({

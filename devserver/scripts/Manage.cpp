@@ -9,7 +9,7 @@ namespace {
 
 // Type 3: the banner's entries in order: the picture, the page it opens and that page's title.
 Reply banner(Request& request, const protocol::NoFields&) {
-    return Reply::list("scrollImg", forum::banner(request));
+    return Reply::list(&protocol::manage::Banner::scrollImg, forum::banner(request));
 }
 
 const ScriptRegistration kManageScript({

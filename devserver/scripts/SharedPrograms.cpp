@@ -55,7 +55,8 @@ Reply shareProgram(Request& request, const protocol::user::Program& form) {
     if (kept.outcome != programs::Kept::Stored) {
         return Reply::fail("the program not stored");
     }
-    return Reply::ok({{"shareURL", request.baseUrl() + kPagePath + kept.token}});
+    return Reply::ok(
+        protocol::user::SharedProgram{.shareURL = request.baseUrl() + kPagePath + kept.token});
 }
 
 // The page of a shared program: its name and its text, escaped, as preformatted lines. The text is

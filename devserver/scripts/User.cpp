@@ -31,7 +31,7 @@ Reply changeAvatar(Request& request, const protocol::NoFields&) {
     if (!stored) {
         return Reply::fail("avatar not a PNG or JPEG within the bounds, or not stored");
     }
-    return Reply::ok({{"userIcon", request.fileUrl(*stored)}});
+    return Reply::ok(protocol::user::ChangedAvatar{.userIcon = request.fileUrl(*stored)});
 }
 
 // Type 2: a new nickname, sent as typed: an empty or over-long one is refused.

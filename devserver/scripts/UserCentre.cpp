@@ -21,28 +21,26 @@ Reply centreRecord(Request& request, const protocol::user::CentreOf& form) {
         return Reply::fail("no such user");
     }
     const auto counts = centre::countsOf(store, user->id);
-    core::Json info = {
-        {"userId", std::to_string(user->id)},
-        {"uName", user->name},
-        {"uIcon", request.fileUrl(user->icon)},
-        {"uSex", user->sex},
-        // The counts behind the header's buttons.
-        {"videoFolCount", counts.subscriptions},
-        {"artFolCount", counts.followedPosts},
-        {"folCount", counts.followers},
-    };
+    protocol::user::Centre reply{
+        .userCenterInfo = {.userId = std::to_string(user->id),
+                           .uName = user->name,
+                           .uIcon = request.fileUrl(user->icon),
+                           .uSex = user->sex,
+                           // The counts behind the header's buttons.
+                           .videoFolCount = std::to_string(counts.subscriptions),
+                           .artFolCount = std::to_string(counts.followedPosts),
+                           .folCount = std::to_string(counts.followers)}};
     if (user->id != request.callerId()) {
-        info["alreadyFollow"] = centre::follows(store, request.callerId(), user->id);
+        reply.userCenterInfo.alreadyFollow = centre::follows(store, request.callerId(), user->id);
     }
     const auto tags = accounts::tagsOf(store, user->id);
     if (!tags) {
         return Reply::fail("the tags not read");
     }
-    core::Json issues = core::Json::array();
     for (const auto& tag : *tags) {
-        issues.push_back({{"isuId", tag.id}, {"isuName", tag.name}});
+        reply.userIssues.push_back({.isuId = tag.id, .isuName = tag.name});
     }
-    return Reply::ok({{"userCenterInfo", std::move(info)}, {"userIssues", std::move(issues)}});
+    return Reply::ok(reply);
 }
 
 // Type 5: the caller follows "folUId" (again: nothing changes). Nobody follows themselves.
@@ -61,14 +59,15 @@ Reply followUser(Request& request, const protocol::user::FollowUser& form) {
 
 // Type 6: one page of the users who follow the caller (or "otherUId"), the latest first.
 Reply listFollowers(Request& request, const protocol::UserPage& form) {
-    return Reply::list("followList", centre::followers(request, subjectOf(request, form.otherUId),
-                                                       form.page.offset));
+    return Reply::list(
+        &protocol::user::Followers::followList,
+        centre::followers(request, subjectOf(request, form.otherUId), form.page.offset));
 }
 
 // Type 10: one page of what the caller viewed, the latest first. A video or post that is gone
 // is left out.
 Reply listRecentViews(Request& request, const protocol::Page& form) {
-    return Reply::list("recentViewList",
+    return Reply::list(&protocol::user::RecentViews::recentViewList,
                        centre::recentViews(request, request.callerId(), form.offset));
 }
 
@@ -85,13 +84,15 @@ Reply deleteRecentViews(Request& request, const protocol::user::RecentIds& form)
 
 // Types 12 and 13: one page of the messages about the caller's videos and posts.
 Reply videoMessages(Request& request, const protocol::Page& form) {
-    return Reply::ok({{"videoPushData", centre::messages(request, request.callerId(),
-                                                         centre::Kind::Video, form.offset)}});
+    return Reply::ok(protocol::user::VideoMessages{
+        .videoPushData =
+            centre::messages(request, request.callerId(), centre::Kind::Video, form.offset)});
 }
 
 Reply postMessages(Request& request, const protocol::Page& form) {
-    return Reply::ok({{"articlePushData", centre::messages(request, request.callerId(),
-                                                           centre::Kind::Post, form.offset)}});
+    return Reply::ok(protocol::user::PostMessages{
+        .articlePushData =
+            centre::messages(request, request.callerId(), centre::Kind::Post, form.offset)});
 }
 
 const ScriptRegistration kUserCentreScript({

@@ -18,7 +18,7 @@ using videos::kPageSize;
 // Type 5: the recommended videos, a few of each skill category that has any, newest first, the
 // categories in the tag list's order.
 Reply listRecommendedVideos(Request& request, const protocol::NoFields&) {
-    return Reply::list("videoList", videos::recommended(request));
+    return Reply::list(&protocol::video::Recommended::videoList, videos::recommended(request));
 }
 
 // Type 6: one page of a category's videos, newest first.
@@ -27,7 +27,8 @@ Reply listCategory(Request& request, const protocol::video::CategoryPage& form) 
     if (!tag) {
         return Reply::fail("vIsuId not an id");
     }
-    return Reply::list("issuesVideo", videos::ofCategory(request, *tag, form.page.offset));
+    return Reply::list(&protocol::video::Category::issuesVideo,
+                       videos::ofCategory(request, *tag, form.page.offset));
 }
 
 // Type 7: subscribes the caller to the uploader "vUId", or ends the subscription. Nobody
@@ -45,7 +46,7 @@ Reply toggleSubscription(Request& request, const protocol::video::Uploader& form
     if (!now) {
         return Reply::fail("the subscription not stored");
     }
-    return Reply::ok({{"alreadyFollow", *now}});
+    return Reply::ok(protocol::video::Subscription{.alreadyFollow = *now});
 }
 
 // Type 8: "vId" among the caller's favourites (again: nothing changes).
@@ -88,27 +89,26 @@ Reply videoDetail(Request& request, const protocol::VideoRef& form) {
                             request.now())) {
         return Reply::fail("the view not recorded");
     }
-    return Reply::ok(
-        {{"videoDetail",
-          {
-              {"vId", std::to_string(video->id)},
-              {"uId", std::to_string(uploader->id)},
-              {"uName", uploader->name},
-              {"uIcon", request.fileUrl(uploader->icon)},
-              {"vTitle", video->title},
-              {"isuId", video->tagId},
-              {"isuName", category},
-              {"vDescribe", video->describe},
-              {"vCover", request.fileUrl(video->cover)},
-              {"vURL", request.fileUrl(video->file)},
-              {"vSize", std::to_string(video->size)},
-              {"vDuration", videos::durationText(video->duration)},
-              {"alreadyCollect", collected},
-              {"alreadyFollow", following},
-              {"commentCount", std::to_string(videos::commentCount(store, video->id))},
-              {"followCount", std::to_string(videos::subscriberCount(store, uploader->id))},
-              {"vCreateTime", timeText(video->createdAt)},
-          }}});
+    return Reply::ok(protocol::video::Detail{
+        .videoDetail = {
+            .vId = std::to_string(video->id),
+            .uId = std::to_string(uploader->id),
+            .uName = uploader->name,
+            .uIcon = request.fileUrl(uploader->icon),
+            .vTitle = video->title,
+            .isuId = std::to_string(video->tagId),
+            .isuName = category,
+            .vDescribe = video->describe,
+            .vCover = request.fileUrl(video->cover),
+            .vURL = request.fileUrl(video->file),
+            .vSize = std::to_string(video->size),
+            .vDuration = videos::durationText(video->duration),
+            .alreadyCollect = collected,
+            .alreadyFollow = following,
+            .commentCount = std::to_string(videos::commentCount(store, video->id)),
+            .followCount = std::to_string(videos::subscriberCount(store, uploader->id)),
+            .vCreateTime = timeText(video->createdAt),
+        }});
 }
 
 // Type 10: a new comment "vComContent" on "vId".
@@ -158,7 +158,8 @@ Reply listComments(Request& request, const protocol::video::CommentsPage& form) 
     if (!id || !videos::find(store, *id)) {
         return Reply::fail("no such video");
     }
-    return Reply::list("commentAndReply", videos::commentGroups(request, *id, form.page.offset));
+    return Reply::list(&protocol::video::Comments::commentAndReply,
+                       videos::commentGroups(request, *id, form.page.offset));
 }
 
 const ScriptRegistration kVideoScript({

@@ -11,7 +11,7 @@ namespace {
 // Type 13: one page of the caller's favourite videos, the latest first: whether the caller has
 // watched each, and its size in megabytes.
 Reply listFavouriteVideos(Request& request, const protocol::Page& form) {
-    return Reply::list("collectVideoList",
+    return Reply::list(&protocol::video::Favourites::collectVideoList,
                        centre::favouriteVideos(request, request.callerId(), form.offset));
 }
 
@@ -23,9 +23,9 @@ Reply searchVideos(Request& request, const protocol::SearchPage& form) {
         return search.refusal();
     }
     if (search->blank) {
-        return Reply::ok({{"searchResult", core::Json::array()}});
+        return Reply::ok(protocol::video::Found{});
     }
-    return Reply::list("searchResult",
+    return Reply::list(&protocol::video::Found::searchResult,
                        videos::matching(request, search->pattern, search->textQuery, search->page));
 }
 

@@ -13,7 +13,7 @@ namespace {
 // Another user's subscriptions when "otherUId" names one (their centre's "订阅").
 Reply listSubscribedUploaders(Request& request, const protocol::UserPage& form) {
     return Reply::list(
-        "videoUserFollowList",
+        &protocol::user::Uploaders::videoUserFollowList,
         videos::subscribedUploaders(request, subjectOf(request, form.otherUId), form.page.offset));
 }
 

@@ -71,7 +71,7 @@ Reply uploadVideo(Request& request, const protocol::video::Upload& form) {
     const double repeatSince = request.now() - kRepeatSeconds;
     if (const auto first =
             videos::findRepeat(store, request.callerId(), title, uploaded, repeatSince)) {
-        return Reply::ok({{"vId", std::to_string(*first)}});
+        return Reply::ok(protocol::video::Uploaded{.vId = std::to_string(*first)});
     }
     const UploadedFile* picture = request.file("cover");
     const auto size = movie->size + (picture ? picture->size : 0);
@@ -117,7 +117,7 @@ Reply uploadVideo(Request& request, const protocol::video::Upload& form) {
                   : std::nullopt) {
         static_cast<void>(tx.rollback());
         abandon();
-        return Reply::ok({{"vId", std::to_string(*first)}});
+        return Reply::ok(protocol::video::Uploaded{.vId = std::to_string(*first)});
     }
     const bool fits = began && withinQuota(request.services(), request.callerId());
     const auto id = fits && cover
@@ -138,7 +138,7 @@ Reply uploadVideo(Request& request, const protocol::video::Upload& form) {
         return began && !fits ? Reply::quotaExceeded(request.services().bounds.storageQuota)
                               : Reply::fail(cover ? "the video not stored" : "no cover made");
     }
-    return Reply::ok({{"vId", std::to_string(*id)}});
+    return Reply::ok(protocol::video::Uploaded{.vId = std::to_string(*id)});
 }
 
 // Type 2: the videos of "vIds" (a JSON list of ids), all the caller's own, with their comments,
@@ -170,7 +170,8 @@ Reply deleteVideos(Request& request, const protocol::VideoIds& form) {
 // caller's own.
 Reply listUserVideos(Request& request, const protocol::UserPage& form) {
     return Reply::list(
-        "userVideo", videos::ofUser(request, subjectOf(request, form.otherUId), form.page.offset));
+        &protocol::video::UserVideos::userVideo,
+        videos::ofUser(request, subjectOf(request, form.otherUId), form.page.offset));
 }
 
 const ScriptRegistration kVideoUploadsScript({

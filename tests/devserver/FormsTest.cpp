@@ -55,7 +55,7 @@ class SharedForms : public LocalServer {
   protected:
     SharedForms() {
         const auto demo = signIn(devserver::demo::kPhone, devserver::demo::kPassword);
-        userId_ = std::to_string(demo["userId"].get<long long>());
+        userId_ = demo["userId"].get<std::string>();
         code_ = demo["accessCode"];
         auto db = openData();
         const auto first = [&](const std::string& table) {

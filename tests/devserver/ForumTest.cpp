@@ -26,7 +26,7 @@ class Forum : public LocalServer {
   protected:
     Forum() {
         const auto demo = signIn(devserver::demo::kPhone, devserver::demo::kPassword);
-        demoId_ = std::to_string(demo["userId"].get<long long>());
+        demoId_ = demo["userId"].get<std::string>();
         demoCode_ = demo["accessCode"];
     }
 

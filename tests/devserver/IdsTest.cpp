@@ -88,7 +88,7 @@ using IdListsSent = LocalServer;
 // Un-collecting comments took 0 and negative ids, and did the rest of a list with a bad one.
 TEST_F(IdListsSent, AListWithABadIdRemovesNoFavourite) {
     const auto demo = signIn(devserver::demo::kPhone, devserver::demo::kPassword);
-    const Fields caller = {{"uId", std::to_string(demo["userId"].get<long long>())},
+    const Fields caller = {{"uId", demo["userId"].get<std::string>()},
                            {"access_code", demo["accessCode"]}};
     const auto as = [&](Fields fields) {
         fields.insert(caller.begin(), caller.end());
@@ -118,7 +118,7 @@ using NewIds = LocalServer;
 // given is never given again, also after a restart.
 TEST_F(NewIds, ADeletedItemsIdGoesToNoOtherItemEvenAfterARestart) {
     const auto demo = signIn(devserver::demo::kPhone, devserver::demo::kPassword);
-    const Fields caller = {{"uId", std::to_string(demo["userId"].get<long long>())},
+    const Fields caller = {{"uId", demo["userId"].get<std::string>()},
                            {"access_code", demo["accessCode"]}};
     const auto as = [&](const std::string& script, Fields fields) {
         fields.insert(caller.begin(), caller.end());

@@ -140,7 +140,7 @@ TEST_F(LogFromRequests, NoRequestWritesALineOrACodeOfItsOwn) {
 // A refusal says why in the log, after its code, and the reply stays the bare refusal it was.
 TEST_F(LogFromRequests, ARefusalNamesItsReasonInTheLogAndNowhereElse) {
     const auto user = registerUser("13800000001");
-    const std::string id = std::to_string(user["userId"].get<long long>());
+    const std::string id = user["userId"].get<std::string>();
     const std::string code = user["accessCode"];
     const auto signedIn = [&](Fields fields) {
         fields.emplace("access_code", code);

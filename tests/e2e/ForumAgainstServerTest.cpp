@@ -27,7 +27,7 @@ class ForumAgainstServerTest : public ::testing::Test {
     // An "Article.php" operation as the app's user, from the test.
     nlohmann::json article(int type, std::map<std::string, std::string> fields = {}) {
         fields["type"] = std::to_string(type);
-        fields["uId"] = std::to_string(user["userId"].get<long long>());
+        fields["uId"] = user["userId"].get<std::string>();
         fields["access_code"] = user["accessCode"];
         return server.post("Article.php", fields);
     }

@@ -35,7 +35,7 @@ class UnsentWorkAgainstServerTest : public SignedInAppTest {
         TempDir elsewhere;
         const auto me = signInDemo(server, elsewhere.path());
         fields["type"] = std::to_string(type);
-        fields["uId"] = std::to_string(me["userId"].get<long long>());
+        fields["uId"] = me["userId"].get<std::string>();
         fields["access_code"] = me["accessCode"];
         return server.post(script, fields);
     }
@@ -276,7 +276,7 @@ TEST_F(RefusedUploadAgainstServerTest, ARefusedUploadKeepsItsFormAndSaysWhy) {
     // Shared programs fill the megabyte to within a kilobyte.
     for (std::size_t bytes = 512 * 1024; bytes >= 1024; bytes /= 2) {
         server.post("User.php", {{"type", "16"},
-                                 {"uId", std::to_string(user["userId"].get<long long>())},
+                                 {"uId", user["userId"].get<std::string>()},
                                  {"access_code", user["accessCode"]},
                                  {"msTitle", "填满"},
                                  {"msSource", std::string(bytes, 'G')}});
