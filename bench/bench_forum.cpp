@@ -33,6 +33,7 @@
 #include "platform/core/PlatformContext.h"
 #include "platform/ui/TableView.h"
 #include "protocol/Replies.h"
+#include "protocol/ReplyWriting.h"
 
 namespace {
 
@@ -109,10 +110,9 @@ const std::string& reply() {
             throw std::runtime_error("cannot store the posts");
         }
         devserver::Request request("Article.php", {}, {}, services, "http://127.0.0.1:8080");
-        const auto articles = devserver::forum::postList(
-            request, 1, {.cut = services.now() + 1, .page = 0, .pageSize = posts()});
-        return core::toCompactJson(
-            {{"code", 200}, {"msg", "OK"}, {"data", {{"articles", articles}}}});
+        return core::toCompactJson(protocol::okReply(protocol::article::Posts{
+            .articles = devserver::forum::postList(
+                request, 1, {.cut = services.now() + 1, .page = 0, .pageSize = posts()})}));
     }();
     return text;
 }

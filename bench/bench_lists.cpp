@@ -71,7 +71,7 @@ class Client {
         const auto reply = post(
             "Login.php", {{"type", "2"}, {"uMark", "13912345678"}, {"uPsd", "tornivo123"}}, false);
         code_ = reply["data"]["accessCode"].get<std::string>();
-        id_ = reply["data"]["userId"].dump();
+        id_ = reply["data"]["userId"].get<std::string>();
     }
 
     // The reply to one operation; a refusal stops the benchmark.

@@ -278,7 +278,7 @@ std::pair<std::string, std::string> signIn(int port) {
         throw std::runtime_error("sign-in refused: " + body);
     }
     const auto& data = reply["data"];
-    return {data["accessCode"].get<std::string>(), data["userId"].dump()};
+    return {data["accessCode"].get<std::string>(), data["userId"].get<std::string>()};
 }
 
 // One upload of a "movie" of uploadBytes() from a block sent again and again; whether it was

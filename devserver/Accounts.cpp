@@ -397,15 +397,15 @@ bool setTags(Store& store, std::int64_t userId, const std::vector<std::int64_t>&
     return true;
 }
 
-core::Json record(const Request& request, const User& user) {
+protocol::UserRecord record(const Request& request, const User& user) {
     return {
-        {"userId", user.id},
-        {"uName", user.name},
-        {"uIcon", request.fileUrl(user.icon)},
-        {"uSex", user.sex},
-        {"uMark", user.isQQ() ? user.qqOpenId : user.phone},
-        {"uType", user.isQQ() ? kQQAccount : kPhoneAccount},
-        {"userTags", tagNames(request.store(), user.id)},
+        .userId = std::to_string(user.id),
+        .uName = user.name,
+        .uIcon = request.fileUrl(user.icon),
+        .uSex = user.sex,
+        .uMark = user.isQQ() ? user.qqOpenId : user.phone,
+        .uType = user.isQQ() ? kQQAccount : kPhoneAccount,
+        .userTags = tagNames(request.store(), user.id),
     };
 }
 

@@ -10,6 +10,7 @@
 #include "devserver/Reply.h"
 #include "devserver/Services.h"
 #include "platform/core/Json.h"
+#include "protocol/Replies.h"
 
 namespace devserver {
 
@@ -150,9 +151,8 @@ std::vector<std::string> tagNames(Store& store, std::int64_t userId);
 Checked<std::vector<std::int64_t>> parseTagIds(Store& store, std::string_view isuIds);
 bool setTags(Store& store, std::int64_t userId, const std::vector<std::int64_t>& tagIds);
 
-// The user record ("userId", "uName", "uIcon", "uSex", "uMark", "uType", "userTags") that the
-// app keeps whole.
-core::Json record(const Request& request, const User& user);
+// The user record that the app keeps whole (without the access code of a sign-in).
+protocol::UserRecord record(const Request& request, const User& user);
 
 }  // namespace accounts
 }  // namespace devserver

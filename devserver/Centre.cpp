@@ -14,24 +14,6 @@
 
 namespace devserver::centre {
 
-Checked<std::int64_t> subjectOf(const Request& request) {
-    if (request.text("otherUId").empty()) {
-        return request.callerId();
-    }
-    const auto id = idFromText(request.text("otherUId"));
-    if (!id || !accounts::find(request.store(), *id)) {
-        return Reply::fail("otherUId names no user");
-    }
-    return *id;
-}
-
-Checked<std::int64_t> pageOf(const Request& request) {
-    if (!request.has("offset")) {
-        return std::int64_t{0};
-    }
-    return videos::pageOf(request);
-}
-
 bool recordView(Store& store, std::int64_t userId, Kind kind, std::int64_t itemId, double now) {
     return static_cast<bool>(store.db().executeUpdate(
         "insert into recent_views(user_id, kind, item_id, viewed_at) values(?, ?, ?, ?) "
@@ -81,45 +63,50 @@ bool follow(Store& store, std::int64_t followerId, std::int64_t userId, double n
         {followerId, userId, now}));
 }
 
-std::optional<core::Json> followers(const Request& request, std::int64_t userId,
-                                    std::int64_t page) {
-    return jsonList(
+std::optional<std::vector<protocol::user::Follower>> followers(const Request& request,
+                                                               std::int64_t userId,
+                                                               std::int64_t page) {
+    return rowList(
         request.store().db().executeQuery(
             "select u.id, u.name, u.icon from user_follows f join users u on u.id = f.follower_id "
             "where f.user_id = ? order by f.created_at desc, f.follower_id limit ? offset ?",
             {userId, kPageSize, page * kPageSize}),
-        [&request](const sql::ResultSet& row) -> core::Json {
-            return {{"folUId", std::to_string(row.integer("id"))},
-                    {"uIcon", request.fileUrl(row.text("icon").value_or(""))},
-                    {"uName", row.text("name").value_or("")}};
+        [&request](const sql::ResultSet& row) {
+            return protocol::user::Follower{.folUId = std::to_string(row.integer("id")),
+                                            .uIcon = request.fileUrl(row.text("icon").value_or("")),
+                                            .uName = row.text("name").value_or("")};
         });
 }
 
-std::optional<core::Json> recentViews(const Request& request, std::int64_t userId,
-                                      std::int64_t page) {
-    return jsonList(request.store().db().executeQuery(
-                        "select r.id, r.kind, coalesce(v.title, a.title) as title, "
-                        "coalesce(vu.name, au.name) as author from recent_views r "
-                        "left join videos v on r.kind = 1 and v.id = r.item_id "
-                        "left join users vu on vu.id = v.user_id "
-                        "left join articles a on r.kind = 2 and a.id = r.item_id "
-                        "left join users au on au.id = a.user_id "
-                        "where r.user_id = ? and (v.id is not null or a.id is not null) "
-                        "order by r.viewed_at desc, r.id desc limit ? offset ?",
-                        {userId, kPageSize, page * kPageSize}),
-                    [](const sql::ResultSet& row) -> core::Json {
-                        const bool video = row.integer("kind") == static_cast<int>(Kind::Video);
-                        return {{"recvId", std::to_string(row.integer("id"))},
-                                {"recvTitle", row.text("title").value_or("")},
-                                {"recvDescribe",
-                                 row.text("author").value_or("") + (video ? " 的视频" : " 的帖子")},
-                                {"recvType", row.integer("kind")}};
-                    });
+std::optional<std::vector<protocol::user::RecentView>> recentViews(const Request& request,
+                                                                   std::int64_t userId,
+                                                                   std::int64_t page) {
+    return rowList(
+        request.store().db().executeQuery(
+            "select r.id, r.kind, coalesce(v.title, a.title) as title, "
+            "coalesce(vu.name, au.name) as author from recent_views r "
+            "left join videos v on r.kind = 1 and v.id = r.item_id "
+            "left join users vu on vu.id = v.user_id "
+            "left join articles a on r.kind = 2 and a.id = r.item_id "
+            "left join users au on au.id = a.user_id "
+            "where r.user_id = ? and (v.id is not null or a.id is not null) "
+            "order by r.viewed_at desc, r.id desc limit ? offset ?",
+            {userId, kPageSize, page * kPageSize}),
+        [](const sql::ResultSet& row) {
+            const bool video = row.integer("kind") == static_cast<int>(Kind::Video);
+            return protocol::user::RecentView{
+                .recvId = std::to_string(row.integer("id")),
+                .recvTitle = row.text("title").value_or(""),
+                .recvDescribe = row.text("author").value_or("") + (video ? " 的视频" : " 的帖子"),
+                .recvType = row.integer("kind")};
+        });
 }
 
-std::optional<core::Json> userComments(const Request& request, std::int64_t userId, double cut,
-                                       std::int64_t page) {
-    return jsonList(
+std::optional<std::vector<protocol::article::UserComment>> userComments(const Request& request,
+                                                                        std::int64_t userId,
+                                                                        double cut,
+                                                                        std::int64_t page) {
+    return rowList(
         request.store().db().executeQuery(
             "select c.id, c.user_id, u.name, u.icon, c.content, c.created_at, a.title, "
             "(select count(*) from comment_stars s where s.comment_id = c.id) as stars, "
@@ -129,40 +116,43 @@ std::optional<core::Json> userComments(const Request& request, std::int64_t user
             "where c.user_id = ? and c.group_id is null and c.created_at <= ? "
             "order by c.created_at desc, c.id desc limit ? offset ?",
             {userId, cut, kPageSize, page * kPageSize}),
-        [&request](const sql::ResultSet& row) -> core::Json {
-            return {{"artTitle", row.text("title").value_or("")},
-                    {"artAnsId", std::to_string(row.integer("id"))},
-                    {"uId", std::to_string(row.integer("user_id"))},
-                    {"uName", row.text("name").value_or("")},
-                    {"uIcon", request.fileUrl(row.text("icon").value_or(""))},
-                    {"artAnsPicURL", ""},
-                    {"artAnsSummary", row.text("content").value_or("")},
-                    {"artAnsStarCount", std::to_string(row.integer("stars"))},
-                    {"artAnsComCount", std::to_string(row.integer("replies"))},
-                    {"artAnsCreateTime", timeText(row.real("created_at"))}};
+        [&request](const sql::ResultSet& row) {
+            return protocol::article::UserComment{
+                .artTitle = row.text("title").value_or(""),
+                .artAnsId = std::to_string(row.integer("id")),
+                .uId = std::to_string(row.integer("user_id")),
+                .uName = row.text("name").value_or(""),
+                .uIcon = request.fileUrl(row.text("icon").value_or("")),
+                .artAnsPicURL = "",
+                .artAnsSummary = row.text("content").value_or(""),
+                .artAnsStarCount = std::to_string(row.integer("stars")),
+                .artAnsComCount = std::to_string(row.integer("replies")),
+                .artAnsCreateTime = timeText(row.real("created_at"))};
         });
 }
 
-std::optional<core::Json> favouriteComments(const Request& request, std::int64_t userId,
-                                            std::int64_t page) {
-    return jsonList(
+std::optional<std::vector<protocol::article::CollectedComment>> favouriteComments(
+    const Request& request, std::int64_t userId, std::int64_t page) {
+    return rowList(
         request.store().db().executeQuery(
             "select c.id, c.article_id, a.title, c.content from comment_collects k "
             "join article_comments c on c.id = k.comment_id join articles a on a.id = c.article_id "
             "where k.user_id = ? order by k.created_at desc, k.comment_id desc limit ? offset ?",
             {userId, kPageSize, page * kPageSize}),
-        [](const sql::ResultSet& row) -> core::Json {
-            return {{"artComId", std::to_string(row.integer("id"))},
-                    {"artId", std::to_string(row.integer("article_id"))},
-                    {"artTitle", row.text("title").value_or("")},
-                    {"artComContent", row.text("content").value_or("")}};
+        [](const sql::ResultSet& row) {
+            return protocol::article::CollectedComment{
+                .artComId = std::to_string(row.integer("id")),
+                .artId = std::to_string(row.integer("article_id")),
+                .artTitle = row.text("title").value_or(""),
+                .artComContent = row.text("content").value_or("")};
         });
 }
 
-std::optional<core::Json> favouriteVideos(const Request& request, std::int64_t userId,
-                                          std::int64_t page) {
+std::optional<std::vector<protocol::video::FavouriteVideo>> favouriteVideos(const Request& request,
+                                                                            std::int64_t userId,
+                                                                            std::int64_t page) {
     constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
-    return jsonList(
+    return rowList(
         request.store().db().executeQuery(
             "select v.id, v.tag_id, v.cover, v.title, v.size, "
             "exists(select 1 from recent_views r where r.user_id = f.user_id and r.kind = 1 and "
@@ -170,16 +160,17 @@ std::optional<core::Json> favouriteVideos(const Request& request, std::int64_t u
             "from video_favourites f join videos v on v.id = f.video_id "
             "where f.user_id = ? order by f.created_at desc, f.video_id desc limit ? offset ?",
             {userId, kPageSize, page * kPageSize}),
-        [&request](const sql::ResultSet& row) -> core::Json {
+        [&request](const sql::ResultSet& row) {
             const double megabytes =
                 std::round(static_cast<double>(row.integer("size")) / kBytesPerMegabyte * 1000) /
                 1000;
-            return {{"vId", std::to_string(row.integer("id"))},
-                    {"vIsuId", row.integer("tag_id")},
-                    {"vCover", request.fileUrl(row.text("cover").value_or(""))},
-                    {"vTitle", row.text("title").value_or("")},
-                    {"colWatched", row.integer("watched") != 0},
-                    {"vSize", megabytes}};
+            return protocol::video::FavouriteVideo{
+                .vId = std::to_string(row.integer("id")),
+                .vIsuId = row.integer("tag_id"),
+                .vCover = request.fileUrl(row.text("cover").value_or("")),
+                .vTitle = row.text("title").value_or(""),
+                .colWatched = row.integer("watched") != 0,
+                .vSize = megabytes};
         });
 }
 
@@ -191,8 +182,7 @@ bool keepFeedback(Store& store, std::int64_t userId, const std::string& title,
         {userId, title, content, hideName, now}));
 }
 
-Checked<std::string> keywordOf(const Request& request, const char* field) {
-    std::string keyword = request.text(field);
+Checked<std::string> keywordOf(const std::string& keyword) {
     if (!printableLength(keyword)) {
         return Reply::fail("keyword not printable");
     }
@@ -213,8 +203,8 @@ bool saveKeyword(Store& store, std::int64_t userId, Kind kind, const std::string
         {userId, static_cast<int>(kind), keyword, now}));
 }
 
-core::Json keywords(Store& store, std::int64_t userId, Kind kind, std::int64_t page) {
-    core::Json list = core::Json::array();
+std::vector<std::string> keywords(Store& store, std::int64_t userId, Kind kind, std::int64_t page) {
+    std::vector<std::string> list;
     auto rows = store.db().executeQuery(
         "select keyword from search_history where user_id = ? and kind = ? "
         "order by searched_at desc, keyword limit ? offset ?",
@@ -231,19 +221,15 @@ bool clearKeywords(Store& store, std::int64_t userId, Kind kind) {
                                  {userId, static_cast<int>(kind)}));
 }
 
-Checked<Search> searchOf(const Request& request) {
-    const auto keyword = keywordOf(request, "sechKeyword");
-    const auto page = pageOf(request);
+Checked<Search> searchOf(const protocol::SearchPage& form) {
+    const auto keyword = keywordOf(form.sechKeyword);
     if (!keyword) {
         return keyword.refusal();
-    }
-    if (!page) {
-        return page.refusal();
     }
     return Search{.blank = keyword->find_first_not_of(" \t") == std::string::npos,
                   .pattern = likePattern(*keyword),
                   .textQuery = trigramQuery(*keyword),
-                  .page = *page};
+                  .page = form.page.offset};
 }
 
 std::string likePattern(std::string_view keyword) {
@@ -275,9 +261,9 @@ std::optional<std::string> trigramQuery(std::string_view keyword) {
     return phrase + "\"";
 }
 
-Handler saveKeywordOperation(Kind kind) {
-    return [kind](Request& request) {
-        const auto keyword = keywordOf(request, "sechHKeyword");
+std::function<Reply(Request&, const protocol::Keyword&)> saveKeywordOperation(Kind kind) {
+    return [kind](Request& request, const protocol::Keyword& form) {
+        const auto keyword = keywordOf(form.sechHKeyword);
         if (!keyword) {
             return keyword.refusal();
         }
@@ -287,18 +273,15 @@ Handler saveKeywordOperation(Kind kind) {
     };
 }
 
-Handler listKeywordsOperation(Kind kind) {
-    return [kind](Request& request) {
-        const auto page = pageOf(request);
-        if (!page) {
-            return page.refusal();
-        }
-        return Reply::ok({{"history", keywords(request.store(), request.callerId(), kind, *page)}});
+std::function<Reply(Request&, const protocol::Page&)> listKeywordsOperation(Kind kind) {
+    return [kind](Request& request, const protocol::Page& form) {
+        return Reply::ok(protocol::Keywords{
+            .history = keywords(request.store(), request.callerId(), kind, form.offset)});
     };
 }
 
-Handler clearKeywordsOperation(Kind kind) {
-    return [kind](Request& request) {
+std::function<Reply(Request&, const protocol::NoFields&)> clearKeywordsOperation(Kind kind) {
+    return [kind](Request& request, const protocol::NoFields&) {
         return clearKeywords(request.store(), request.callerId(), kind)
                    ? Reply::ok()
                    : Reply::fail("the keywords not cleared");
@@ -307,19 +290,19 @@ Handler clearKeywordsOperation(Kind kind) {
 
 namespace {
 
-core::Json person(const Request& request, const sql::ResultSet& row, const char* id,
-                  const char* name, const char* icon, std::int64_t fromId) {
-    return {{"uId", std::to_string(row.integer(id))},
-            {"uName", row.text(name).value_or("")},
-            {"uIcon", request.fileUrl(row.text(icon).value_or(""))},
-            {"fromId", std::to_string(fromId)}};
+protocol::Person person(const Request& request, const sql::ResultSet& row, const char* id,
+                        const char* name, const char* icon, std::int64_t fromId) {
+    return {.uId = std::to_string(row.integer(id)),
+            .uName = row.text(name).value_or(""),
+            .uIcon = request.fileUrl(row.text(icon).value_or("")),
+            .fromId = std::to_string(fromId)};
 }
 
 // The replies of a thread, oldest first. Every one carries the thread's comment as its "id"
 // (what a reply to it is filed under) and itself as its "from" -> "fromId".
-core::Json repliesOf(const Request& request, const char* table, const char* parent,
-                     std::int64_t commentId) {
-    core::Json list = core::Json::array();
+protocol::Thread repliesOf(const Request& request, const char* table, const char* parent,
+                           std::int64_t commentId) {
+    protocol::Thread list;
     auto rows = request.store().db().executeQuery(
         std::string("select r.id, r.user_id, u.name, u.icon, r.to_user_id, "
                     "coalesce(t.name, '') as to_name, r.content, r.created_at from ") +
@@ -330,13 +313,12 @@ core::Json repliesOf(const Request& request, const char* table, const char* pare
         {commentId});
     while (rows.next()) {
         list.push_back(
-            {{"id", std::to_string(commentId)},
-             {"time", timeText(rows.real("created_at"))},
-             {"content", rows.text("content").value_or("")},
-             {"from", person(request, rows, "user_id", "name", "icon", rows.integer("id"))},
-             {"to",
-              {{"uId", std::to_string(rows.integer("to_user_id"))},
-               {"uName", rows.text("to_name").value_or("")}}}});
+            {.id = std::to_string(commentId),
+             .time = timeText(rows.real("created_at")),
+             .content = rows.text("content").value_or(""),
+             .from = person(request, rows, "user_id", "name", "icon", rows.integer("id")),
+             .to = {.uId = std::to_string(rows.integer("to_user_id")),
+                    .uName = rows.text("to_name").value_or("")}});
     }
     return list;
 }
@@ -353,7 +335,8 @@ std::vector<std::string> pictureNames(Store& store, std::int64_t articleId) {
 
 }  // namespace
 
-core::Json messages(const Request& request, std::int64_t userId, Kind kind, std::int64_t page) {
+std::vector<protocol::user::Message> messages(const Request& request, std::int64_t userId,
+                                              Kind kind, std::int64_t page) {
     auto& store = request.store();
     const bool videos = kind == Kind::Video;
     // The user's threads as the schema keeps them (video_messages, article_messages), the latest
@@ -370,32 +353,34 @@ core::Json messages(const Request& request, std::int64_t userId, Kind kind, std:
               "from article_messages m join article_comments c on c.id = m.comment_id "
               "join users u on u.id = c.user_id join articles a on a.id = c.article_id "
               "where m.user_id = ? order by m.active_at desc, m.comment_id desc limit ? offset ?";
-    core::Json list = core::Json::array();
+    std::vector<protocol::user::Message> list;
     auto rows = store.db().executeQuery(query, {userId, kPageSize, page * kPageSize});
     while (rows.next()) {
         const std::int64_t id = rows.integer("id");
         const std::int64_t item = rows.integer("item");
-        core::Json comment = {
-            {"id", std::to_string(id)},
-            {"CreateTime", timeText(rows.real("created_at"))},
-            {"Content", rows.text("content").value_or("")},
-            {"from", person(request, rows, "user_id", "name", "icon", id)},
+        protocol::user::MessageComment comment{
+            .id = std::to_string(id),
+            .CreateTime = timeText(rows.real("created_at")),
+            .Content = rows.text("content").value_or(""),
+            .from = person(request, rows, "user_id", "name", "icon", id),
         };
         if (videos) {
-            comment["video"] = {{"vId", std::to_string(item)},
-                                {"vTitle", rows.text("title").value_or("")},
-                                {"vCover", request.fileUrl(rows.text("cover").value_or(""))},
-                                {"vIsuId", rows.integer("tag_id")}};
+            comment.video = protocol::user::MessageVideo{
+                .vId = std::to_string(item),
+                .vTitle = rows.text("title").value_or(""),
+                .vCover = request.fileUrl(rows.text("cover").value_or("")),
+                .vIsuId = rows.integer("tag_id")};
         } else {
-            comment["article"] = {{"artId", std::to_string(item)},
-                                  {"artTitle", rows.text("title").value_or("")},
-                                  {"artSummary", forum::summaryOf(rows.text("body").value_or(""),
-                                                                  pictureNames(store, item))}};
+            comment.article = protocol::user::MessagePost{
+                .artId = std::to_string(item),
+                .artTitle = rows.text("title").value_or(""),
+                .artSummary =
+                    forum::summaryOf(rows.text("body").value_or(""), pictureNames(store, item))};
         }
         list.push_back(
-            {{"comInfo", std::move(comment)},
-             {"comReplyList", videos ? repliesOf(request, "video_comments", "parent_id", id)
-                                     : repliesOf(request, "article_comments", "group_id", id)}});
+            {.comInfo = std::move(comment),
+             .comReplyList = videos ? repliesOf(request, "video_comments", "parent_id", id)
+                                    : repliesOf(request, "article_comments", "group_id", id)});
     }
     return list;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 
 #include "devserver/Router.h"
 #include "platform/core/Json.h"
+#include "protocol/Replies.h"
 
 namespace devserver {
 
@@ -25,12 +27,6 @@ constexpr int kPageSize = 10;
 
 // What a history or search entry is about ("recvType" and the search history's kind).
 enum class Kind : int { Video = 1, Post = 2 };
-
-// The caller, or the user "otherUId" names when the request names one; refused when it names one
-// that does not exist (or is not a number).
-Checked<std::int64_t> subjectOf(const Request& request);
-// "offset" as a page number; refused for anything else. A missing "offset" is page 0.
-Checked<std::int64_t> pageOf(const Request& request);
 
 // Records that the user viewed the video or post now; an earlier view of it moves to now.
 bool recordView(Store& store, std::int64_t userId, Kind kind, std::int64_t itemId, double now);
@@ -56,15 +52,21 @@ bool follow(Store& store, std::int64_t followerId, std::int64_t userId, double n
 // read: the users who follow the user, what the user viewed (a video or post that is gone left
 // out), the comments the user wrote on posts (up to the page cut `cut`), and the user's favourite
 // comments and videos (whether the user has watched each, and its size in megabytes).
-std::optional<core::Json> followers(const Request& request, std::int64_t userId, std::int64_t page);
-std::optional<core::Json> recentViews(const Request& request, std::int64_t userId,
-                                      std::int64_t page);
-std::optional<core::Json> userComments(const Request& request, std::int64_t userId, double cut,
-                                       std::int64_t page);
-std::optional<core::Json> favouriteComments(const Request& request, std::int64_t userId,
-                                            std::int64_t page);
-std::optional<core::Json> favouriteVideos(const Request& request, std::int64_t userId,
-                                          std::int64_t page);
+std::optional<std::vector<protocol::user::Follower>> followers(const Request& request,
+                                                               std::int64_t userId,
+                                                               std::int64_t page);
+std::optional<std::vector<protocol::user::RecentView>> recentViews(const Request& request,
+                                                                   std::int64_t userId,
+                                                                   std::int64_t page);
+std::optional<std::vector<protocol::article::UserComment>> userComments(const Request& request,
+                                                                        std::int64_t userId,
+                                                                        double cut,
+                                                                        std::int64_t page);
+std::optional<std::vector<protocol::article::CollectedComment>> favouriteComments(
+    const Request& request, std::int64_t userId, std::int64_t page);
+std::optional<std::vector<protocol::video::FavouriteVideo>> favouriteVideos(const Request& request,
+                                                                            std::int64_t userId,
+                                                                            std::int64_t page);
 
 // Keeps a feedback message from the settings' form with its sender and time.
 bool keepFeedback(Store& store, std::int64_t userId, const std::string& title,
@@ -72,29 +74,29 @@ bool keepFeedback(Store& store, std::int64_t userId, const std::string& title,
 
 // The keyword of a search or of a history entry as the client typed it: printable, within
 // protocol::limits::kSearchKeyword; refused for anything else.
-Checked<std::string> keywordOf(const Request& request, const char* field);
+Checked<std::string> keywordOf(const std::string& keyword);
 
 // The search history: a keyword searched again moves to the top. A blank keyword is not kept.
 bool saveKeyword(Store& store, std::int64_t userId, Kind kind, const std::string& keyword,
                  double now);
 // One page of keywords, the last searched first.
-core::Json keywords(Store& store, std::int64_t userId, Kind kind, std::int64_t page);
+std::vector<std::string> keywords(Store& store, std::int64_t userId, Kind kind, std::int64_t page);
 bool clearKeywords(Store& store, std::int64_t userId, Kind kind);
 // The search history's operations for one kind, as the article script (posts) and the video script
-// (videos) answer them: the keyword "sechHKeyword" saved, one page listed ("history"), the history
-// emptied.
-Handler saveKeywordOperation(Kind kind);
-Handler listKeywordsOperation(Kind kind);
-Handler clearKeywordsOperation(Kind kind);
+// (videos) register them: the keyword "sechHKeyword" saved, one page listed ("history"), the
+// history emptied.
+std::function<Reply(Request&, const protocol::Keyword&)> saveKeywordOperation(Kind kind);
+std::function<Reply(Request&, const protocol::Page&)> listKeywordsOperation(Kind kind);
+std::function<Reply(Request&, const protocol::NoFields&)> clearKeywordsOperation(Kind kind);
 // What a search of posts or videos asks for: the keyword "sechKeyword" (keywordOf) as likePattern
-// and trigramQuery read it, and the page ("offset", pageOf). A blank keyword finds nothing.
+// and trigramQuery read it, and the page. A blank keyword finds nothing.
 struct Search {
     bool blank = false;
     std::string pattern{};
     std::optional<std::string> textQuery{};
     std::int64_t page = 0;
 };
-Checked<Search> searchOf(const Request& request);
+Checked<Search> searchOf(const protocol::SearchPage& form);
 // A LIKE pattern that finds the keyword anywhere, its own "%", "_" and "\" matched as they are
 // (escape character "\").
 std::string likePattern(std::string_view keyword);
@@ -107,7 +109,8 @@ std::optional<std::string> trigramQuery(std::string_view keyword);
 // One page of the messages about the user's videos (Kind::Video) or posts (Kind::Post), the
 // thread with the latest activity first: each {"comInfo": the comment with its video or post,
 // "comReplyList": its replies, oldest first}.
-core::Json messages(const Request& request, std::int64_t userId, Kind kind, std::int64_t page);
+std::vector<protocol::user::Message> messages(const Request& request, std::int64_t userId,
+                                              Kind kind, std::int64_t page);
 
 }  // namespace centre
 }  // namespace devserver

@@ -172,39 +172,39 @@ Pictures picturesOf(const Request& request, std::int64_t articleId) {
     return pictures;
 }
 
-core::Json tagsOf(Store& store, std::int64_t articleId) {
-    core::Json tags = core::Json::array();
+std::vector<protocol::SkillTag> tagsOf(Store& store, std::int64_t articleId) {
+    std::vector<protocol::SkillTag> tags;
     auto rows = store.db().executeQuery(
         "select t.id, t.name from article_tags a join skill_tags t on t.id = a.tag_id "
         "where a.article_id = ? order by a.position",
         {articleId});
     while (rows.next()) {
-        tags.push_back(
-            {{"isuId", rows.integer("id")}, {"isuName", rows.text("name").value_or("")}});
+        tags.push_back({.isuId = rows.integer("id"), .isuName = rows.text("name").value_or("")});
     }
     return tags;
 }
 
 // One row of kPostColumns as a list entry; the pictures' names go to `names`.
-core::Json entryOf(const Request& request, sql::ResultSet& row, std::vector<std::string>& names) {
+protocol::Post entryOf(const Request& request, sql::ResultSet& row,
+                       std::vector<std::string>& names) {
     const std::int64_t id = row.integer("id");
     Pictures pictures = picturesOf(request, id);
     const std::string content = row.text("content").value_or("");
-    core::Json entry = {
-        {"artId", std::to_string(id)},
-        {"uId", std::to_string(row.integer("user_id"))},
-        {"uName", row.text("user_name").value_or("")},
-        {"uIcon", request.fileUrl(row.text("icon").value_or(""))},
-        {"artTitle", row.text("title").value_or("")},
-        {"artPicURL", core::toCompactJson(pictures.map)},
-        {"artSummary", summaryOf(content, pictures.names)},
-        {"artViewCount", std::to_string(row.integer("view_count"))},
-        {"artIsFocused", row.integer("focused") != 0},
-        {"alreadyStarred", row.integer("starred") != 0},
-        {"artStarCount", std::to_string(row.integer("stars"))},
-        {"artCommentCount", std::to_string(row.integer("comments"))},
-        {"artCreateTime", timeText(row.real("created_at"))},
-        {"artIsu", tagsOf(request.store(), id)},
+    protocol::Post entry{
+        .artId = std::to_string(id),
+        .uId = std::to_string(row.integer("user_id")),
+        .uName = row.text("user_name").value_or(""),
+        .uIcon = request.fileUrl(row.text("icon").value_or("")),
+        .artTitle = row.text("title").value_or(""),
+        .artPicURL = core::toCompactJson(pictures.map),
+        .artSummary = summaryOf(content, pictures.names),
+        .artViewCount = std::to_string(row.integer("view_count")),
+        .artIsFocused = row.integer("focused") != 0,
+        .alreadyStarred = row.integer("starred") != 0,
+        .artStarCount = std::to_string(row.integer("stars")),
+        .artCommentCount = std::to_string(row.integer("comments")),
+        .artCreateTime = timeText(row.real("created_at")),
+        .artIsu = tagsOf(request.store(), id),
     };
     names = std::move(pictures.names);
     return entry;
@@ -212,8 +212,9 @@ core::Json entryOf(const Request& request, sql::ResultSet& row, std::vector<std:
 
 }  // namespace
 
-core::Json postList(const Request& request, std::int64_t viewer, const PostQuery& query) {
-    core::Json list = core::Json::array();
+std::vector<protocol::Post> postList(const Request& request, std::int64_t viewer,
+                                     const PostQuery& query) {
+    std::vector<protocol::Post> list;
     const std::int64_t offset = static_cast<std::int64_t>(std::max(query.page, 0)) * query.pageSize;
     sql::ResultSet rows;
     if (query.kind == PostQuery::Kind::Recommended) {
@@ -257,38 +258,39 @@ core::Json postList(const Request& request, std::int64_t viewer, const PostQuery
     return list;
 }
 
-core::Json postDetail(const Request& request, std::int64_t viewer, std::int64_t articleId) {
+std::optional<protocol::PostDetail> postDetail(const Request& request, std::int64_t viewer,
+                                               std::int64_t articleId) {
     auto rows = request.store().db().executeQuery(std::string(kPostColumns) + "where a.id = ?2",
                                                   {viewer, articleId});
     if (!rows.next()) {
-        return nullptr;
+        return std::nullopt;
     }
     std::vector<std::string> names;
-    core::Json entry = entryOf(request, rows, names);
-    entry["artOriginText"] = rows.text("content").value_or("");
-    entry["artPicOccupy"] = rows.text("pic_occupy").value_or(core::toCompactJson(names));
+    protocol::PostDetail entry{entryOf(request, rows, names)};
+    entry.artOriginText = rows.text("content").value_or("");
+    entry.artPicOccupy = rows.text("pic_occupy").value_or(core::toCompactJson(names));
     return entry;
 }
 
 namespace {
 
-core::Json personOf(const Request& request, sql::ResultSet& row, const char* id, const char* name,
-                    const char* icon, std::int64_t fromId) {
-    core::Json person = {{"uId", std::to_string(row.integer(id))},
-                         {"uName", row.text(name).value_or("")},
-                         {"fromId", std::to_string(fromId)}};
+protocol::Person personOf(const Request& request, sql::ResultSet& row, const char* id,
+                          const char* name, const char* icon, std::int64_t fromId) {
+    protocol::Person person{.uId = std::to_string(row.integer(id)),
+                            .uName = row.text(name).value_or(""),
+                            .fromId = std::to_string(fromId)};
     if (icon) {
-        person["uIcon"] = request.fileUrl(row.text(icon).value_or(""));
+        person.uIcon = request.fileUrl(row.text(icon).value_or(""));
     }
     return person;
 }
 
 }  // namespace
 
-core::Json commentGroups(const Request& request, std::int64_t viewer, std::int64_t articleId,
-                         double cut, int page) {
+std::vector<protocol::Thread> commentGroups(const Request& request, std::int64_t viewer,
+                                            std::int64_t articleId, double cut, int page) {
     auto& db = request.store().db();
-    core::Json groups = core::Json::array();
+    std::vector<protocol::Thread> groups;
     auto comments = db.executeQuery(
         "select c.id, c.user_id, u.name, u.icon, c.content, c.created_at, "
         "(select count(*) from comment_stars s where s.comment_id = c.id) as stars, "
@@ -303,15 +305,15 @@ core::Json commentGroups(const Request& request, std::int64_t viewer, std::int64
          static_cast<std::int64_t>(std::max(page, 0)) * kPageSize});
     while (comments.next()) {
         const std::int64_t id = comments.integer("id");
-        core::Json group = core::Json::array();
+        protocol::Thread group;
         group.push_back({
-            {"id", std::to_string(id)},
-            {"time", timeText(comments.real("created_at"))},
-            {"content", comments.text("content").value_or("")},
-            {"artComStarCount", std::to_string(comments.integer("stars"))},
-            {"alreadyStarred", comments.integer("starred") != 0},
-            {"artComIsCollected", comments.integer("collected") != 0},
-            {"from", personOf(request, comments, "user_id", "name", "icon", id)},
+            .id = std::to_string(id),
+            .time = timeText(comments.real("created_at")),
+            .content = comments.text("content").value_or(""),
+            .from = personOf(request, comments, "user_id", "name", "icon", id),
+            .artComStarCount = std::to_string(comments.integer("stars")),
+            .alreadyStarred = comments.integer("starred") != 0,
+            .artComIsCollected = comments.integer("collected") != 0,
         });
         auto replies = db.executeQuery(
             "select r.id, r.user_id, u.name, u.icon, r.to_user_id, "
@@ -322,14 +324,13 @@ core::Json commentGroups(const Request& request, std::int64_t viewer, std::int64
             {id});
         while (replies.next()) {
             const std::int64_t replyId = replies.integer("id");
-            core::Json to = {{"uId", std::to_string(replies.integer("to_user_id"))},
-                             {"uName", replies.text("to_name").value_or("")}};
             group.push_back({
-                {"id", std::to_string(replyId)},
-                {"time", timeText(replies.real("created_at"))},
-                {"content", replies.text("content").value_or("")},
-                {"from", personOf(request, replies, "user_id", "name", "icon", replyId)},
-                {"to", std::move(to)},
+                .id = std::to_string(replyId),
+                .time = timeText(replies.real("created_at")),
+                .content = replies.text("content").value_or(""),
+                .from = personOf(request, replies, "user_id", "name", "icon", replyId),
+                .to = {.uId = std::to_string(replies.integer("to_user_id")),
+                       .uName = replies.text("to_name").value_or("")},
             });
         }
         groups.push_back(std::move(group));
@@ -462,14 +463,15 @@ bool uncollectComments(Store& store, std::int64_t userId, const std::vector<std:
                         userId);
 }
 
-std::optional<core::Json> banner(const Request& request) {
-    return jsonList(request.store().db().executeQuery(
-                        "select picture, url, title from banners order by position, id"),
-                    [&request](const sql::ResultSet& row) -> core::Json {
-                        return {{"siUrl", request.fileUrl(row.text("picture").value_or(""))},
-                                {"siWWWUrl", request.fileUrl(row.text("url").value_or(""))},
-                                {"siTitle", row.text("title").value_or("")}};
-                    });
+std::optional<std::vector<protocol::manage::BannerImage>> banner(const Request& request) {
+    return rowList(request.store().db().executeQuery(
+                       "select picture, url, title from banners order by position, id"),
+                   [&request](const sql::ResultSet& row) {
+                       return protocol::manage::BannerImage{
+                           .siUrl = request.fileUrl(row.text("picture").value_or("")),
+                           .siWWWUrl = request.fileUrl(row.text("url").value_or("")),
+                           .siTitle = row.text("title").value_or("")};
+                   });
 }
 
 }  // namespace devserver::forum

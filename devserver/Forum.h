@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/Json.h"
+#include "protocol/Replies.h"
 
 namespace devserver {
 
@@ -71,15 +72,17 @@ struct PostQuery {
     int page = 0;
     int pageSize = kPageSize;
 };
-// The entries of a post list as the app's post record reads them, seen by `viewer`.
-core::Json postList(const Request& request, std::int64_t viewer, const PostQuery& query);
-// One post as the detail reads it (the list entry with "artOriginText" and "artPicOccupy"), or
-// null when there is no such post.
-core::Json postDetail(const Request& request, std::int64_t viewer, std::int64_t articleId);
+// The entries of a post list, seen by `viewer`.
+std::vector<protocol::Post> postList(const Request& request, std::int64_t viewer,
+                                     const PostQuery& query);
+// One post as the detail reads it (the list entry with its whole body), or nothing when there is
+// no such post.
+std::optional<protocol::PostDetail> postDetail(const Request& request, std::int64_t viewer,
+                                               std::int64_t articleId);
 // One page of a post's comments, newest first, each an array: the comment, then its replies in
 // the order they were written.
-core::Json commentGroups(const Request& request, std::int64_t viewer, std::int64_t articleId,
-                         double cut, int page);
+std::vector<protocol::Thread> commentGroups(const Request& request, std::int64_t viewer,
+                                            std::int64_t articleId, double cut, int page);
 
 bool postExists(Store& store, std::int64_t articleId);
 std::optional<std::int64_t> postAuthor(Store& store, std::int64_t articleId);
@@ -118,7 +121,7 @@ bool uncollectComments(Store& store, std::int64_t userId, const std::vector<std:
 
 // The banner over the recommended posts: its entries in order, each the picture, the page it
 // opens and that page's title; nothing when they cannot be read.
-std::optional<core::Json> banner(const Request& request);
+std::optional<std::vector<protocol::manage::BannerImage>> banner(const Request& request);
 
 }  // namespace forum
 }  // namespace devserver

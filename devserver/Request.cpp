@@ -48,23 +48,21 @@ std::optional<int> Request::type() const {
 }
 
 bool Request::has(std::string_view field) const {
-    expectDeclared(field);
-    for (const auto& [name, value] : fields_) {
-        if (name == field) {
-            return true;
-        }
-    }
-    return false;
+    return value(field).has_value();
 }
 
 std::string Request::text(std::string_view field) const {
+    return std::string(value(field).value_or(std::string_view()));
+}
+
+std::optional<std::string_view> Request::value(std::string_view field) const {
     expectDeclared(field);
     for (const auto& [name, value] : fields_) {
         if (name == field) {
-            return value;
+            return std::string_view(value);
         }
     }
-    return {};
+    return std::nullopt;
 }
 
 std::optional<long long> Request::integer(std::string_view field) const {

@@ -44,6 +44,8 @@ class Request {
     bool has(std::string_view field) const;
     // The first value of the field, or "" when the request lacks it.
     std::string text(std::string_view field) const;
+    // The first value of the field, or nothing when the request lacks it.
+    std::optional<std::string_view> value(std::string_view field) const;
     // The field as a whole decimal number ("-12", "7"), or nothing (missing, empty, other text).
     std::optional<long long> integer(std::string_view field) const;
     // The first file part under that field name, or null.

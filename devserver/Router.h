@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "devserver/Forms.h"
 #include "devserver/Reply.h"
 #include "protocol/Operations.h"
 
@@ -31,6 +32,33 @@ struct Operation {
     // bounded per day (Bounds::textsPerDay), past which it is told to wait.
     bool writesText = false;
 };
+
+// What an operation is besides its handler (Operation's members of those names).
+struct OperationOptions {
+    std::function<bool(Request&)> admitsFiles{};
+    bool writesText = false;
+};
+
+// The operation of an entry whose handler takes the request's form as the entry's record:
+//
+//     Reply deletePost(Request& request, const protocol::Request<protocol::article::kDelete>&
+//     form); on<protocol::article::kDelete>(deletePost)
+//
+// The form is read (readForm: its fields, its shared forms' rules) before the handler runs, and a
+// form that cannot be read is refused with its reason; file parts stay on the request.
+template <const protocol::Operation& Entry, class Handle>
+Operation on(Handle handle, OperationOptions options = {}) {
+    return {.entry = &Entry,
+            .handler = [handle = std::move(handle)](Request& request) -> Reply {
+                const auto form = readForm<Entry>(request);
+                if (!form) {
+                    return form.refusal();
+                }
+                return handle(request, *form);
+            },
+            .admitsFiles = std::move(options.admitsFiles),
+            .writesText = options.writesText};
+}
 
 // The operations of the scripts (a script -> its types). The server dispatches each request here:
 // the operation is found, the caller is resolved from "access_code" as its entry's access says,
@@ -61,7 +89,7 @@ class Router {
 // scope:
 //
 //     const ScriptRegistration kUserScript({
-//         {&protocol::user::kChangeNickName, changeNickName},
+//         on<protocol::user::kChangeNickName>(changeNickName),
 //     });
 class ScriptRegistration {
   public:

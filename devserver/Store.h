@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/Json.h"
@@ -90,11 +91,12 @@ class Store {
     std::mutex roomMutex_;  // the deletion room's file
 };
 
-// The rows as a JSON list, each entry made by `entry` from its row; nothing when they cannot all be
-// read.
+// The rows as a list of records, each made by `entry` from its row; nothing when they cannot all
+// be read.
 template <typename Entry>
-std::optional<core::Json> jsonList(sql::ResultSet rows, Entry&& entry) {
-    core::Json list = core::Json::array();
+auto rowList(sql::ResultSet rows, Entry&& entry)
+    -> std::optional<std::vector<std::decay_t<decltype(entry(rows))>>> {
+    std::vector<std::decay_t<decltype(entry(rows))>> list;
     while (rows.next()) {
         list.push_back(entry(rows));
     }

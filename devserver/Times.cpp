@@ -5,8 +5,6 @@
 #include <ctime>
 #include <utility>
 
-#include "devserver/Request.h"
-
 namespace devserver {
 
 std::string timeText(double seconds) {
@@ -55,16 +53,6 @@ std::optional<double> parseTimeFlag(std::string_view text) {
         return std::nullopt;
     }
     return static_cast<double>(moment) + *millis / 1000.0;
-}
-
-double cutOf(const Request& request) {
-    // The flag names a whole millisecond, and the app takes it as it sends: an entry written in
-    // that millisecond, before the request (a comment whose acceptance made the app reload),
-    // belongs to the list.
-    if (const auto flag = parseTimeFlag(request.text("timeFlg"))) {
-        return *flag + 0.001;
-    }
-    return request.now();
 }
 
 }  // namespace devserver

@@ -14,10 +14,4 @@ std::string timeText(double seconds);
 // time.
 std::optional<double> parseTimeFlag(std::string_view text);
 
-class Request;
-// The page cut of a list: the end of the millisecond "timeFlg" names (the app took it when it
-// asked for the list's first page), so that entries written later do not shift the later pages;
-// now when there is none.
-double cutOf(const Request& request);
-
 }  // namespace devserver

@@ -45,14 +45,6 @@ std::optional<std::int64_t> create(Store& store, const NewVideo& video) {
     return result.lastInsertId;
 }
 
-Checked<std::int64_t> pageOf(const Request& request) {
-    const auto page = request.integer("offset");
-    if (!page || *page < 0 || *page > 1'000'000) {
-        return Reply::fail("offset not a page number");
-    }
-    return *page;
-}
-
 std::optional<bool> toggleSubscription(Store& store, std::int64_t userId, std::int64_t uploaderId,
                                        double now) {
     auto& db = store.db();
@@ -152,14 +144,12 @@ constexpr const char* kListSelect =
     "select v.id, v.cover, v.title, u.name as uploader from videos v "
     "join users u on u.id = v.user_id ";
 
-// The row of such a query as the lists show a video: "vId", "vCover", "vTitle", "uName".
-core::Json listItem(const Request& request, const sql::ResultSet& row) {
-    return {
-        {"vId", std::to_string(row.integer("id"))},
-        {"vCover", request.fileUrl(row.text("cover").value_or(""))},
-        {"vTitle", row.text("title").value_or("")},
-        {"uName", row.text("uploader").value_or("")},
-    };
+// The row of such a query as the lists show a video.
+protocol::VideoItem listItem(const Request& request, const sql::ResultSet& row) {
+    return {.vId = std::to_string(row.integer("id")),
+            .vCover = request.fileUrl(row.text("cover").value_or("")),
+            .vTitle = row.text("title").value_or(""),
+            .uName = row.text("uploader").value_or("")};
 }
 
 // Megabytes with two decimals: the unit of "vSize" in a user's list.
@@ -178,42 +168,44 @@ bool namedByAVideo(Store& store, const std::string& name) {
 
 }  // namespace
 
-std::optional<core::Json> recommended(const Request& request) {
+std::optional<std::vector<protocol::video::CategoryGroup>> recommended(const Request& request) {
     auto& db = request.store().db();
-    return jsonList(
+    return rowList(
         db.executeQuery("select t.id, t.name from skill_tags t where exists "
                         "(select 1 from videos v where v.tag_id = t.id) order by t.position, t.id"),
-        [&](const sql::ResultSet& tags) -> core::Json {
+        [&](const sql::ResultSet& tags) {
             const std::int64_t tag = tags.integer("id");
             // A category whose videos cannot be read shows none.
             auto items =
-                jsonList(db.executeQuery(std::string(kListSelect) +
-                                             "where v.tag_id = ? order by v.created_at "
-                                             "desc, v.id desc limit ?",
-                                         {tag, kRecommendedPerCategory}),
-                         [&request](const sql::ResultSet& row) { return listItem(request, row); });
-            return {{"issue", {{"isuId", tag}, {"isuName", tags.text("name").value_or("")}}},
-                    {"video", items.value_or(core::Json::array())}};
+                rowList(db.executeQuery(std::string(kListSelect) +
+                                            "where v.tag_id = ? order by v.created_at "
+                                            "desc, v.id desc limit ?",
+                                        {tag, kRecommendedPerCategory}),
+                        [&request](const sql::ResultSet& row) { return listItem(request, row); });
+            return protocol::video::CategoryGroup{
+                .issue = {.isuId = tag, .isuName = tags.text("name").value_or("")},
+                .video = std::move(items).value_or(std::vector<protocol::VideoItem>{})};
         });
 }
 
-std::optional<core::Json> ofCategory(const Request& request, std::int64_t tagId,
-                                     std::int64_t page) {
-    return jsonList(request.store().db().executeQuery(
-                        std::string(kListSelect) + "where v.tag_id = ? order by v.created_at desc, "
-                                                   "v.id desc limit ? offset ?",
-                        {tagId, kPageSize, page * kPageSize}),
-                    [&request](const sql::ResultSet& row) { return listItem(request, row); });
+std::optional<std::vector<protocol::VideoItem>> ofCategory(const Request& request,
+                                                           std::int64_t tagId, std::int64_t page) {
+    return rowList(request.store().db().executeQuery(
+                       std::string(kListSelect) + "where v.tag_id = ? order by v.created_at desc, "
+                                                  "v.id desc limit ? offset ?",
+                       {tagId, kPageSize, page * kPageSize}),
+                   [&request](const sql::ResultSet& row) { return listItem(request, row); });
 }
 
-std::optional<core::Json> commentGroups(const Request& request, std::int64_t videoId,
-                                        std::int64_t page) {
+std::optional<std::vector<protocol::Thread>> commentGroups(const Request& request,
+                                                           std::int64_t videoId,
+                                                           std::int64_t page) {
     auto& db = request.store().db();
     const auto from = [&request](const sql::ResultSet& rows) {
-        return core::Json{{"uId", std::to_string(rows.integer("uid"))},
-                          {"uName", rows.text("name").value_or("")},
-                          {"uIcon", request.fileUrl(rows.text("icon").value_or(""))},
-                          {"fromId", std::to_string(rows.integer("id"))}};
+        return protocol::Person{.uId = std::to_string(rows.integer("uid")),
+                                .uName = rows.text("name").value_or(""),
+                                .uIcon = request.fileUrl(rows.text("icon").value_or("")),
+                                .fromId = std::to_string(rows.integer("id"))};
     };
     auto comments = db.executeQuery(
         "select c.id, c.content, c.created_at, u.id as uid, u.name, u.icon "
@@ -221,14 +213,14 @@ std::optional<core::Json> commentGroups(const Request& request, std::int64_t vid
         "where c.video_id = ? and c.parent_id is null "
         "order by c.created_at desc, c.id desc limit ? offset ?",
         {videoId, kPageSize, page * kPageSize});
-    core::Json groups = core::Json::array();
+    std::vector<protocol::Thread> groups;
     while (comments.next()) {
         const std::string comment = std::to_string(comments.integer("id"));
-        core::Json group = core::Json::array();
-        group.push_back({{"id", comment},
-                         {"time", timeText(comments.real("created_at"))},
-                         {"content", comments.text("content").value_or("")},
-                         {"from", from(comments)}});
+        protocol::Thread group;
+        group.push_back({.id = comment,
+                         .time = timeText(comments.real("created_at")),
+                         .content = comments.text("content").value_or(""),
+                         .from = from(comments)});
         auto replies = db.executeQuery(
             "select r.id, r.content, r.created_at, u.id as uid, u.name, u.icon, "
             "t.id as tid, t.name as tname from video_comments r "
@@ -236,13 +228,12 @@ std::optional<core::Json> commentGroups(const Request& request, std::int64_t vid
             "where r.parent_id = ? order by r.created_at, r.id",
             {comments.integer("id")});
         while (replies.next()) {
-            group.push_back({{"id", comment},
-                             {"time", timeText(replies.real("created_at"))},
-                             {"content", replies.text("content").value_or("")},
-                             {"from", from(replies)},
-                             {"to",
-                              {{"uId", std::to_string(replies.integer("tid"))},
-                               {"uName", replies.text("tname").value_or("")}}}});
+            group.push_back({.id = comment,
+                             .time = timeText(replies.real("created_at")),
+                             .content = replies.text("content").value_or(""),
+                             .from = from(replies),
+                             .to = {.uId = std::to_string(replies.integer("tid")),
+                                    .uName = replies.text("tname").value_or("")}});
         }
         if (replies.failed()) {
             return std::nullopt;
@@ -255,8 +246,9 @@ std::optional<core::Json> commentGroups(const Request& request, std::int64_t vid
     return groups;
 }
 
-std::optional<core::Json> matching(const Request& request, const std::string& pattern,
-                                   const std::optional<std::string>& textQuery, std::int64_t page) {
+std::optional<std::vector<protocol::video::FoundVideo>> matching(
+    const Request& request, const std::string& pattern, const std::optional<std::string>& textQuery,
+    std::int64_t page) {
     constexpr const char* kMatching =
         "select v.id, v.tag_id, v.title, v.cover, u.name from videos v "
         "join users u on u.id = v.user_id "
@@ -272,29 +264,31 @@ std::optional<core::Json> matching(const Request& request, const std::string& pa
             : db.executeQuery(std::string(kMatching) +
                                   "order by v.created_at desc, v.id desc limit ?2 offset ?3",
                               {pattern, kPageSize, page * kPageSize});
-    return jsonList(std::move(rows), [&request](const sql::ResultSet& row) -> core::Json {
-        return {{"vId", std::to_string(row.integer("id"))},
-                {"vIsuId", row.integer("tag_id")},
-                {"vTitle", row.text("title").value_or("")},
-                {"vCover", request.fileUrl(row.text("cover").value_or(""))},
-                {"uName", row.text("name").value_or("")}};
+    return rowList(std::move(rows), [&request](const sql::ResultSet& row) {
+        return protocol::video::FoundVideo{
+            .vId = std::to_string(row.integer("id")),
+            .vIsuId = row.integer("tag_id"),
+            .vTitle = row.text("title").value_or(""),
+            .vCover = request.fileUrl(row.text("cover").value_or("")),
+            .uName = row.text("name").value_or("")};
     });
 }
 
-std::optional<core::Json> subscribedUploaders(const Request& request, std::int64_t userId,
-                                              std::int64_t page) {
+std::optional<std::vector<protocol::user::Uploader>> subscribedUploaders(const Request& request,
+                                                                         std::int64_t userId,
+                                                                         std::int64_t page) {
     auto& db = request.store().db();
     auto rows = db.executeQuery(
         "select u.id, u.name, u.icon from video_subscriptions s join users u "
         "on u.id = s.uploader_id where s.user_id = ? order by s.created_at desc, s.uploader_id "
         "limit ? offset ?",
         {userId, kPageSize, page * kPageSize});
-    return jsonList(std::move(rows), [&](const sql::ResultSet& uploaders) {
+    return rowList(std::move(rows), [&](const sql::ResultSet& uploaders) {
         const std::int64_t uploader = uploaders.integer("id");
-        core::Json entry = {
-            {"uId", std::to_string(uploader)},
-            {"uIcon", request.fileUrl(uploaders.text("icon").value_or(""))},
-            {"uName", uploaders.text("name").value_or("")},
+        protocol::user::Uploader entry{
+            .uId = std::to_string(uploader),
+            .uIcon = request.fileUrl(uploaders.text("icon").value_or("")),
+            .uName = uploaders.text("name").value_or(""),
         };
         auto latest = db.executeQuery(
             "select id, tag_id, title, cover, created_at from videos where user_id = ? "
@@ -302,35 +296,37 @@ std::optional<core::Json> subscribedUploaders(const Request& request, std::int64
             {uploader});
         if (latest.next()) {
             const std::int64_t video = latest.integer("id");
-            entry["latest"] = {
-                {"vId", std::to_string(video)},
-                {"vIsuId", latest.integer("tag_id")},
-                {"vTitle", latest.text("title").value_or("")},
-                {"vCover", request.fileUrl(latest.text("cover").value_or(""))},
-                {"vCreateTime", timeText(latest.real("created_at"))},
-                {"vComCount", commentCount(request.store(), video)},
+            entry.latest = protocol::user::LatestVideo{
+                .vId = std::to_string(video),
+                .vIsuId = latest.integer("tag_id"),
+                .vTitle = latest.text("title").value_or(""),
+                .vCover = request.fileUrl(latest.text("cover").value_or("")),
+                .vCreateTime = timeText(latest.real("created_at")),
+                .vComCount = std::to_string(commentCount(request.store(), video)),
             };
         }
         return entry;
     });
 }
 
-std::optional<core::Json> ofUser(const Request& request, std::int64_t userId, std::int64_t page) {
-    return jsonList(
+std::optional<std::vector<protocol::video::UserVideo>> ofUser(const Request& request,
+                                                              std::int64_t userId,
+                                                              std::int64_t page) {
+    return rowList(
         request.store().db().executeQuery(
             "select id, tag_id, title, cover, file, size, duration, created_at from "
             "videos where user_id = ? order by created_at desc, id desc limit ? offset ?",
             {userId, kPageSize, page * kPageSize}),
-        [&request](const sql::ResultSet& row) -> core::Json {
-            return {
-                {"vId", std::to_string(row.integer("id"))},
-                {"vTitle", row.text("title").value_or("")},
-                {"vCover", request.fileUrl(row.text("cover").value_or(""))},
-                {"vIsuId", std::to_string(row.integer("tag_id"))},
-                {"vURL", request.fileUrl(row.text("file").value_or(""))},
-                {"vSize", megabytes(row.integer("size"))},
-                {"vDuration", durationText(row.real("duration"))},
-                {"vCreateTime", timeText(row.real("created_at"))},
+        [&request](const sql::ResultSet& row) {
+            return protocol::video::UserVideo{
+                .vId = std::to_string(row.integer("id")),
+                .vTitle = row.text("title").value_or(""),
+                .vCover = request.fileUrl(row.text("cover").value_or("")),
+                .vIsuId = std::to_string(row.integer("tag_id")),
+                .vURL = request.fileUrl(row.text("file").value_or("")),
+                .vSize = megabytes(row.integer("size")),
+                .vDuration = durationText(row.real("duration")),
+                .vCreateTime = timeText(row.real("created_at")),
             };
         });
 }

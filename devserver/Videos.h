@@ -9,6 +9,7 @@
 
 #include "devserver/Reply.h"
 #include "platform/core/Json.h"
+#include "protocol/Replies.h"
 
 namespace devserver {
 
@@ -55,9 +56,6 @@ std::optional<std::int64_t> create(Store& store, const NewVideo& video);
 // A movie's length as the lists show it, "mm:ss".
 std::string durationText(double seconds);
 
-// "offset" as a page number from 0; refused for anything else.
-Checked<std::int64_t> pageOf(const Request& request);
-
 // Subscribes the user to the uploader or ends the subscription; whether it now holds. Nothing
 // when it cannot be stored.
 std::optional<bool> toggleSubscription(Store& store, std::int64_t userId, std::int64_t uploaderId,
@@ -86,23 +84,28 @@ std::optional<std::int64_t> replyTarget(Store& store, std::int64_t commentId, st
 // read.
 //
 // A few videos of each skill category that has any, the categories in the tag list's order.
-std::optional<core::Json> recommended(const Request& request);
-std::optional<core::Json> ofCategory(const Request& request, std::int64_t tagId, std::int64_t page);
+std::optional<std::vector<protocol::video::CategoryGroup>> recommended(const Request& request);
+std::optional<std::vector<protocol::VideoItem>> ofCategory(const Request& request,
+                                                           std::int64_t tagId, std::int64_t page);
 // A video's comments, each followed by its replies, oldest first. Every entry of a group carries
 // the comment's "id" (what a reply is filed under) and its own "fromId" (the entry a reply
 // answers).
-std::optional<core::Json> commentGroups(const Request& request, std::int64_t videoId,
-                                        std::int64_t page);
+std::optional<std::vector<protocol::Thread>> commentGroups(const Request& request,
+                                                           std::int64_t videoId, std::int64_t page);
 // The videos whose title or description is LIKE `pattern`, found through the trigram index with
 // `textQuery` when given (centre::trigramQuery).
-std::optional<core::Json> matching(const Request& request, const std::string& pattern,
-                                   const std::optional<std::string>& textQuery, std::int64_t page);
+std::optional<std::vector<protocol::video::FoundVideo>> matching(
+    const Request& request, const std::string& pattern, const std::optional<std::string>& textQuery,
+    std::int64_t page);
 // The uploaders the user subscribes to, the latest subscription first, each with their latest
 // video ("latest") when they have one.
-std::optional<core::Json> subscribedUploaders(const Request& request, std::int64_t userId,
-                                              std::int64_t page);
+std::optional<std::vector<protocol::user::Uploader>> subscribedUploaders(const Request& request,
+                                                                         std::int64_t userId,
+                                                                         std::int64_t page);
 // A user's own videos.
-std::optional<core::Json> ofUser(const Request& request, std::int64_t userId, std::int64_t page);
+std::optional<std::vector<protocol::video::UserVideo>> ofUser(const Request& request,
+                                                              std::int64_t userId,
+                                                              std::int64_t page);
 
 // An uploaded movie, and the digest of its bytes (secrets::fileDigest) once asked for: it reads the
 // whole movie, so it is made only when another video could be the same.

@@ -40,8 +40,8 @@ struct UserRecord {
     std::vector<std::string> userTags{};
     // The access code of a new sign-in; the phone change answers none.
     std::string accessCode{};
-    // QQ sign-in only: whether the account has its skill tags yet.
-    bool isuAdded = false;
+    // QQ sign-in only: whether the account has its skill tags yet (false too).
+    std::optional<bool> isuAdded{};
     core::Json record{};
 
     template <class Members>
@@ -126,8 +126,9 @@ struct ThreadEntry {
     Person from{};
     Person to{};
     std::string artComStarCount{};
-    bool alreadyStarred = false;
-    bool artComIsCollected = false;
+    // A forum comment has them (false too); a reply and a video comment none.
+    std::optional<bool> alreadyStarred{};
+    std::optional<bool> artComIsCollected{};
 
     template <class Members>
     void members(Members& m) {
@@ -193,7 +194,8 @@ struct CentreInfo {
     std::string videoFolCount = "0";
     std::string artFolCount = "0";
     std::string folCount = "0";
-    bool alreadyFollow = false;
+    // Another user's centre has it (false too); one's own none.
+    std::optional<bool> alreadyFollow{};
 
     template <class Members>
     void members(Members& m) {
@@ -564,7 +566,8 @@ struct Starred {
     }
 };
 struct StarredOrDeleted {
-    bool alreadyStarred = false;
+    // A star's answer has it (false too); a deletion's none.
+    std::optional<bool> alreadyStarred{};
 
     template <class Members>
     void members(Members& m) {

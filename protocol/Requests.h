@@ -12,10 +12,12 @@
 // from the entry. The names are held against each entry's field list when this compiles.
 
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -487,6 +489,79 @@ core::Json formFields(Form form) {
     FieldWriter writer(object);
     form.fields(writer);
     return object;
+}
+
+// Reads a form's fields from a request, each under its name: the counterpart of FieldWriter, for
+// the server. `lookup(name)` gives a field's text, or nothing when the request lacks it. A field
+// the record always sends that is missing, or a whole-number field whose text is not one ("-12",
+// "7"), stops the reading with its reason for the log; a field sent only sometimes is left empty
+// when it is missing.
+template <class Lookup>
+class FieldReader {
+  public:
+    explicit FieldReader(const Lookup& lookup) : lookup_(lookup) {}
+
+    FieldReader& operator()(std::string_view name, std::string& value) {
+        if (const auto text = present(name)) {
+            value = std::string(*text);
+        }
+        return *this;
+    }
+    FieldReader& operator()(std::string_view name, long long& value) {
+        if (const auto text = present(name)) {
+            const char* end = text->data() + text->size();
+            const auto [stop, error] = std::from_chars(text->data(), end, value);
+            if (text->empty() || error != std::errc() || stop != end) {
+                refuse(std::string(name) + " not a whole number");
+            }
+        }
+        return *this;
+    }
+    template <class T>
+    FieldReader& optional(std::string_view name, std::optional<T>& value) {
+        if (refusal_.empty() && lookup_(name)) {
+            (*this)(name, value.emplace());
+        }
+        return *this;
+    }
+
+    // Why the form was not read; "" when it was.
+    const std::string& refusal() const { return refusal_; }
+
+  private:
+    std::optional<std::string_view> present(std::string_view name) {
+        if (!refusal_.empty()) {
+            return std::nullopt;
+        }
+        auto text = lookup_(name);
+        if (!text) {
+            refuse(std::string(name) + " missing");
+        }
+        return text;
+    }
+    void refuse(std::string reason) {
+        if (refusal_.empty()) {
+            refusal_ = std::move(reason);
+        }
+    }
+
+    const Lookup& lookup_;
+    std::string refusal_;
+};
+
+// A form read from a request's fields (FieldReader), or why it could not be.
+template <class Form>
+struct FormRead {
+    Form form{};
+    std::string refusal{};  // "" when the form was read
+};
+template <class Form, class Lookup>
+FormRead<Form> readFields(const Lookup& lookup) {
+    FormRead<Form> read;
+    FieldReader<Lookup> reader(lookup);
+    read.form.fields(reader);
+    read.refusal = reader.refusal();
+    return read;
 }
 
 // Whether a form's fields are an entry's: every field it names is in the entry's list, sent

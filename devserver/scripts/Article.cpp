@@ -18,57 +18,37 @@
 namespace devserver {
 namespace {
 
-int pageOf(const Request& request) {
-    const auto offset = request.integer("offset").value_or(0);
-    return offset < 0 || offset > 100000 ? -1 : static_cast<int>(offset);
-}
-
 // Type 10: the recommended posts, newest first, a page at a time.
-Reply listRecommendedPosts(Request& request) {
-    const int page = pageOf(request);
-    if (page < 0) {
-        return Reply::fail("offset not a page number");
-    }
-    return Reply::ok({{"articles", forum::postList(request, request.callerId(),
-                                                   {.cut = cutOf(request), .page = page})}});
+Reply listRecommendedPosts(Request& request, const protocol::Page& form) {
+    return Reply::ok(protocol::article::Posts{
+        .articles = forum::postList(request, request.callerId(),
+                                    {.cut = cutOf(form), .page = static_cast<int>(form.offset)})});
 }
 
 // Type 12: the posts the caller follows ("otherUId": the posts another user follows).
-Reply listFollowed(Request& request) {
-    const int page = pageOf(request);
-    std::int64_t follower = request.callerId();
-    if (const std::string other = request.text("otherUId"); !other.empty()) {
-        const auto id = request.integer("otherUId");
-        if (!id || !accounts::find(request.store(), *id)) {
-            return Reply::fail("otherUId names no user");
-        }
-        follower = *id;
-    }
-    if (page < 0) {
-        return Reply::fail("offset not a page number");
-    }
-    return Reply::ok({{"articles", forum::postList(request, request.callerId(),
-                                                   {.kind = forum::PostQuery::Kind::FollowedBy,
-                                                    .followerId = follower,
-                                                    .cut = cutOf(request),
-                                                    .page = page})}});
+Reply listFollowed(Request& request, const protocol::UserPage& form) {
+    return Reply::ok(protocol::article::Posts{
+        .articles = forum::postList(request, request.callerId(),
+                                    {.kind = forum::PostQuery::Kind::FollowedBy,
+                                     .followerId = subjectOf(request, form.otherUId),
+                                     .cut = cutOf(form.page),
+                                     .page = static_cast<int>(form.page.offset)})});
 }
 
 // Type 1: a new post (multipart): "artTitle", "artContent", "isuIds", and with pictures
 // "artPicOccupy" (their names in body order) and one "artPics[]" part per name, the pictures
 // within the caller's storage quota.
-Reply publish(Request& request) {
+Reply publish(Request& request, const protocol::article::Publish& form) {
     auto& store = request.store();
-    const std::string title = request.text("artTitle");
-    const std::string content = request.text("artContent");
+    const std::string& title = form.artTitle;
+    const std::string& content = form.artContent;
     if (const auto why = typedTextRefusal("title", title, protocol::limits::kPostTitle)) {
         return Reply::fail(*why);
     }
 
     std::vector<std::string> names;
-    std::optional<std::string> occupy;
-    if (request.has("artPicOccupy")) {
-        occupy = request.text("artPicOccupy");
+    const std::optional<std::string>& occupy = form.artPicOccupy;
+    if (occupy) {
         if (!protocol::fits(*occupy, protocol::limits::kPictureNames)) {
             return Reply::fail("artPicOccupy " + overLimit(protocol::limits::kPictureNames));
         }
@@ -113,7 +93,7 @@ Reply publish(Request& request) {
         return Reply::fail("body " + overLimit(protocol::limits::kPostBody) +
                            ", a picture counting one");
     }
-    const auto tags = accounts::parseTagIds(store, request.text("isuIds"));
+    const auto tags = accounts::parseTagIds(store, form.isuIds);
     if (!tags) {
         return tags.refusal();
     }
@@ -165,18 +145,15 @@ Reply publish(Request& request) {
         return began && !fits ? Reply::quotaExceeded(request.services().bounds.storageQuota)
                               : Reply::fail("the post not stored");
     }
-    return Reply::ok({{"artId", std::to_string(*id)}});
+    return Reply::ok(protocol::article::Published{.artId = std::to_string(*id)});
 }
 
 // Type 7: the post (with its body) and one page of its comments; the first page counts a view.
-Reply detail(Request& request) {
-    const auto articleId = request.integer("artId");
-    const int page = pageOf(request);
+Reply detail(Request& request, const protocol::article::DetailPage& form) {
+    const auto articleId = idFromText(form.artId);
+    const auto page = form.page.offset;
     if (!articleId) {
         return Reply::fail("artId not a number");
-    }
-    if (page < 0) {
-        return Reply::fail("offset not a page number");
     }
     if (!forum::postExists(request.store(), *articleId)) {
         return Reply::fail("no such post");
@@ -187,18 +164,17 @@ Reply detail(Request& request) {
                                           *articleId, request.now()))) {
         return Reply::fail("the view not counted");
     }
-    core::Json article = forum::postDetail(request, request.callerId(), *articleId);
-    return Reply::ok(
-        {{"artComReply",
-          {{"article", std::move(article)},
-           {"commentReply", forum::commentGroups(request, request.callerId(), *articleId,
-                                                 cutOf(request), page)}}}});
+    return Reply::ok(protocol::article::Detail{
+        .artComReply = {
+            .article = forum::postDetail(request, request.callerId(), *articleId),
+            .commentReply = forum::commentGroups(request, request.callerId(), *articleId,
+                                                 cutOf(form.page), static_cast<int>(page))}});
 }
 
 // Type 5: a comment on a post.
-Reply comment(Request& request) {
-    const auto articleId = request.integer("artId");
-    const std::string content = request.text("artComContent");
+Reply comment(Request& request, const protocol::article::Comment& form) {
+    const auto articleId = idFromText(form.artId);
+    const std::string& content = form.artComContent;
     if (!articleId) {
         return Reply::fail("artId not a number");
     }
@@ -213,18 +189,18 @@ Reply comment(Request& request) {
                                                         .userId = request.callerId(),
                                                         .content = content,
                                                         .createdAt = request.now()});
-    return id ? Reply::ok({{"artComId", std::to_string(*id)}})
+    return id ? Reply::ok(protocol::article::Commented{.artComId = std::to_string(*id)})
               : Reply::fail("the comment not stored");
 }
 
 // Type 6: a reply to a comment or to a reply: "artComId" names the tapped entry,
 // "artComRId" the entry answered (its "fromId") and "artComRUId" that entry's author.
-Reply reply(Request& request) {
+Reply reply(Request& request, const protocol::article::CommentReply& form) {
     auto& store = request.store();
-    const auto tapped = request.integer("artComId");
-    const auto answered = request.integer("artComRId");
-    const auto toUser = request.integer("artComRUId");
-    const std::string content = request.text("artComRContent");
+    const auto tapped = idFromText(form.artComId);
+    const auto answered = idFromText(form.artComRId);
+    const auto toUser = idFromText(form.artComRUId);
+    const std::string& content = form.artComRContent;
     if (!tapped || !answered || !toUser) {
         return Reply::fail("artComId, artComRId or artComRUId not a number");
     }
@@ -245,23 +221,24 @@ Reply reply(Request& request) {
                                               .createdAt = request.now(),
                                               .groupId = target->groupId,
                                               .toUserId = *toUser});
-    return id ? Reply::ok({{"artComRId", std::to_string(*id)}})
+    return id ? Reply::ok(protocol::article::Replied{.artComRId = std::to_string(*id)})
               : Reply::fail("the reply not stored");
 }
 
 // Type 8: star or un-star a post.
-Reply starPost(Request& request) {
-    const auto articleId = request.integer("artId");
+Reply starPost(Request& request, const protocol::PostRef& form) {
+    const auto articleId = idFromText(form.artId);
     if (!articleId || !forum::postExists(request.store(), *articleId)) {
         return Reply::fail("no such post");
     }
     const auto starred = forum::toggleStar(request.store(), *articleId, request.callerId());
-    return starred ? Reply::ok({{"alreadyStarred", *starred}}) : Reply::fail("the star not stored");
+    return starred ? Reply::ok(protocol::article::Starred{.alreadyStarred = *starred})
+                   : Reply::fail("the star not stored");
 }
 
 // Type 11: follow or un-follow a post; one's own post is not followed.
-Reply followPost(Request& request) {
-    const auto articleId = request.integer("artId");
+Reply followPost(Request& request, const protocol::PostRef& form) {
+    const auto articleId = idFromText(form.artId);
     const auto author = articleId ? forum::postAuthor(request.store(), *articleId) : std::nullopt;
     if (!author) {
         return Reply::fail("no such post");
@@ -271,25 +248,26 @@ Reply followPost(Request& request) {
     }
     const auto focused =
         forum::toggleFollow(request.store(), *articleId, request.callerId(), request.now());
-    return focused ? Reply::ok({{"artIsFocused", *focused}}) : Reply::fail("the follow not stored");
+    return focused ? Reply::ok(protocol::article::Followed{.artIsFocused = *focused})
+                   : Reply::fail("the follow not stored");
 }
 
 // Type 9 with "artComId": star or un-star a comment. With "artAnsId": delete one's own comment
 // (the personal centre's comment list), its replies with it.
-Reply starOrDeleteComment(Request& request) {
+Reply starOrDeleteComment(Request& request, const protocol::article::CommentRef& form) {
     auto& store = request.store();
-    if (request.has("artComId")) {
-        const auto id = request.integer("artComId");
+    if (form.artComId) {
+        const auto id = idFromText(*form.artComId);
         const auto item = id ? forum::findComment(store, *id) : std::nullopt;
         if (!item || item->groupId != item->id) {
             return Reply::fail("no such comment (a reply is not starred)");
         }
         const auto starred = forum::toggleCommentStar(store, item->id, request.callerId());
-        return starred ? Reply::ok({{"alreadyStarred", *starred}})
+        return starred ? Reply::ok(protocol::article::StarredOrDeleted{.alreadyStarred = *starred})
                        : Reply::fail("the star not stored");
     }
-    if (request.has("artAnsId")) {
-        const auto id = request.integer("artAnsId");
+    if (form.artAnsId) {
+        const auto id = idFromText(*form.artAnsId);
         const auto item = id ? forum::findComment(store, *id) : std::nullopt;
         if (!item) {
             return Reply::fail("no such comment");
@@ -306,8 +284,8 @@ Reply starOrDeleteComment(Request& request) {
 }
 
 // Type 20: add a comment to the caller's favourites (again: no change).
-Reply collect(Request& request) {
-    const auto id = request.integer("artComId");
+Reply collect(Request& request, const protocol::article::Collect& form) {
+    const auto id = idFromText(form.artComId);
     const auto item = id ? forum::findComment(request.store(), *id) : std::nullopt;
     if (!item || item->groupId != item->id) {
         return Reply::fail("no such comment (a reply is not collected)");
@@ -319,8 +297,8 @@ Reply collect(Request& request) {
 }
 
 // Type 21: remove comments from the caller's favourites: "artComIds", a JSON list of ids.
-Reply uncollect(Request& request) {
-    const auto ids = readIdList(request.text("artComIds"), "artComIds");
+Reply uncollect(Request& request, const protocol::article::Uncollect& form) {
+    const auto ids = readIdList(form.artComIds, "artComIds");
     if (!ids) {
         return ids.refusal();
     }
@@ -331,8 +309,8 @@ Reply uncollect(Request& request) {
 
 // Type 30: a report of a post, kept for the people who look after the forum (one per user and
 // post; a repeat changes nothing).
-Reply report(Request& request) {
-    const auto articleId = request.integer("artId");
+Reply report(Request& request, const protocol::PostRef& form) {
+    const auto articleId = idFromText(form.artId);
     if (!articleId || !forum::postExists(request.store(), *articleId)) {
         return Reply::fail("no such post");
     }
@@ -345,18 +323,18 @@ Reply report(Request& request) {
 }
 
 const ScriptRegistration kArticleScript({
-    {.entry = &protocol::article::kPublish, .handler = publish, .writesText = true},
-    {.entry = &protocol::article::kComment, .handler = comment, .writesText = true},
-    {.entry = &protocol::article::kReply, .handler = reply, .writesText = true},
-    {&protocol::article::kDetail, detail},
-    {&protocol::article::kStarPost, starPost},
-    {&protocol::article::kStarOrDeleteComment, starOrDeleteComment},
-    {&protocol::article::kRecommended, listRecommendedPosts},
-    {&protocol::article::kFollowPost, followPost},
-    {&protocol::article::kFollowed, listFollowed},
-    {&protocol::article::kCollect, collect},
-    {&protocol::article::kUncollect, uncollect},
-    {&protocol::article::kReport, report},
+    on<protocol::article::kPublish>(publish, {.writesText = true}),
+    on<protocol::article::kComment>(comment, {.writesText = true}),
+    on<protocol::article::kReply>(reply, {.writesText = true}),
+    on<protocol::article::kDetail>(detail),
+    on<protocol::article::kStarPost>(starPost),
+    on<protocol::article::kStarOrDeleteComment>(starOrDeleteComment),
+    on<protocol::article::kRecommended>(listRecommendedPosts),
+    on<protocol::article::kFollowPost>(followPost),
+    on<protocol::article::kFollowed>(listFollowed),
+    on<protocol::article::kCollect>(collect),
+    on<protocol::article::kUncollect>(uncollect),
+    on<protocol::article::kReport>(report),
 });
 
 }  // namespace

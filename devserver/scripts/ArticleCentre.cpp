@@ -2,6 +2,7 @@
 // an own post, the favourite comments, and the search over posts with its history.
 #include "devserver/Centre.h"
 #include "devserver/Forum.h"
+#include "devserver/Ids.h"
 #include "devserver/Request.h"
 #include "devserver/Router.h"
 #include "devserver/Times.h"
@@ -10,41 +11,27 @@ namespace devserver {
 namespace {
 
 // Type 22: one page of the posts of the caller (or "otherUId"), newest first.
-Reply listUserPosts(Request& request) {
-    const auto subject = centre::subjectOf(request);
-    const auto page = centre::pageOf(request);
-    if (!subject) {
-        return subject.refusal();
-    }
-    if (!page) {
-        return page.refusal();
-    }
-    return Reply::ok({{"userArticleList", forum::postList(request, request.callerId(),
-                                                          {.kind = forum::PostQuery::Kind::ByAuthor,
-                                                           .authorId = *subject,
-                                                           .cut = cutOf(request),
-                                                           .page = static_cast<int>(*page)})}});
+Reply listUserPosts(Request& request, const protocol::UserPage& form) {
+    return Reply::ok(protocol::article::UserPosts{
+        .userArticleList = forum::postList(request, request.callerId(),
+                                           {.kind = forum::PostQuery::Kind::ByAuthor,
+                                            .authorId = subjectOf(request, form.otherUId),
+                                            .cut = cutOf(form.page),
+                                            .page = static_cast<int>(form.page.offset)})});
 }
 
 // Type 23: one page of the comments the caller (or "otherUId") wrote on posts, newest first.
-Reply listUserComments(Request& request) {
-    const auto subject = centre::subjectOf(request);
-    const auto page = centre::pageOf(request);
-    if (!subject) {
-        return subject.refusal();
-    }
-    if (!page) {
-        return page.refusal();
-    }
-    return Reply::list("userArtAnswerList",
-                       centre::userComments(request, *subject, cutOf(request), *page));
+Reply listUserComments(Request& request, const protocol::UserPage& form) {
+    return Reply::list(&protocol::article::UserComments::userArtAnswerList,
+                       centre::userComments(request, subjectOf(request, form.otherUId),
+                                            cutOf(form.page), form.page.offset));
 }
 
 // Type 3: the caller deletes an own post, with its comments, pictures and everything else
 // that hangs on it.
-Reply deletePost(Request& request) {
+Reply deletePost(Request& request, const protocol::PostRef& form) {
     auto& store = request.store();
-    const auto id = request.integer("artId");
+    const auto id = idFromText(form.artId);
     const auto author = id ? forum::postAuthor(store, *id) : std::nullopt;
     if (!author) {
         return Reply::fail("no such post");
@@ -56,42 +43,39 @@ Reply deletePost(Request& request) {
 }
 
 // Type 19: one page of the caller's favourite comments, the latest first.
-Reply listFavouriteComments(Request& request) {
-    const auto page = centre::pageOf(request);
-    if (!page) {
-        return page.refusal();
-    }
-    return Reply::list("collectArtComList",
-                       centre::favouriteComments(request, request.callerId(), *page));
+Reply listFavouriteComments(Request& request, const protocol::Page& form) {
+    return Reply::list(&protocol::article::Favourites::collectArtComList,
+                       centre::favouriteComments(request, request.callerId(), form.offset));
 }
 
 // Type 18: one page of the posts whose title or body holds "sechKeyword", newest first; a blank
 // keyword finds nothing.
-Reply searchPosts(Request& request) {
-    const auto search = centre::searchOf(request);
+Reply searchPosts(Request& request, const protocol::SearchPage& form) {
+    const auto search = centre::searchOf(form);
     if (!search) {
         return search.refusal();
     }
     if (search->blank) {
-        return Reply::ok({{"searchResult", core::Json::array()}});
+        return Reply::ok(protocol::article::Found{});
     }
-    return Reply::ok({{"searchResult", forum::postList(request, request.callerId(),
-                                                       {.kind = forum::PostQuery::Kind::Matching,
-                                                        .pattern = search->pattern,
-                                                        .textQuery = search->textQuery,
-                                                        .cut = cutOf(request),
-                                                        .page = static_cast<int>(search->page)})}});
+    return Reply::ok(protocol::article::Found{
+        .searchResult = forum::postList(request, request.callerId(),
+                                        {.kind = forum::PostQuery::Kind::Matching,
+                                         .pattern = search->pattern,
+                                         .textQuery = search->textQuery,
+                                         .cut = cutOf(form.page),
+                                         .page = static_cast<int>(search->page)})});
 }
 
 const ScriptRegistration kArticleCentreScript({
-    {&protocol::article::kDelete, deletePost},
-    {&protocol::article::kSaveKeyword, centre::saveKeywordOperation(centre::Kind::Post)},
-    {&protocol::article::kKeywords, centre::listKeywordsOperation(centre::Kind::Post)},
-    {&protocol::article::kClearKeywords, centre::clearKeywordsOperation(centre::Kind::Post)},
-    {&protocol::article::kSearch, searchPosts},
-    {&protocol::article::kFavourites, listFavouriteComments},
-    {&protocol::article::kUserPosts, listUserPosts},
-    {&protocol::article::kUserComments, listUserComments},
+    on<protocol::article::kDelete>(deletePost),
+    on<protocol::article::kSaveKeyword>(centre::saveKeywordOperation(centre::Kind::Post)),
+    on<protocol::article::kKeywords>(centre::listKeywordsOperation(centre::Kind::Post)),
+    on<protocol::article::kClearKeywords>(centre::clearKeywordsOperation(centre::Kind::Post)),
+    on<protocol::article::kSearch>(searchPosts),
+    on<protocol::article::kFavourites>(listFavouriteComments),
+    on<protocol::article::kUserPosts>(listUserPosts),
+    on<protocol::article::kUserComments>(listUserComments),
 });
 
 }  // namespace

@@ -9,9 +9,9 @@ namespace devserver {
 namespace {
 
 // Type 20: "ssTitle", "ssContent", "ssHideName". A message with nothing in it is refused.
-Reply sendFeedback(Request& request) {
-    const std::string title = request.text("ssTitle");
-    const std::string content = request.text("ssContent");
+Reply sendFeedback(Request& request, const protocol::feedback::Send& form) {
+    const std::string& title = form.ssTitle;
+    const std::string& content = form.ssContent;
     if (!printableLength(title)) {
         return Reply::fail("title not printable");
     }
@@ -21,14 +21,13 @@ Reply sendFeedback(Request& request) {
     if (const auto why = typedTextRefusal("message", content, protocol::limits::kFeedback, true)) {
         return Reply::fail(*why);
     }
-    const bool stored =
-        centre::keepFeedback(request.store(), request.callerId(), title, content,
-                             request.integer("ssHideName").value_or(0) != 0, request.now());
+    const bool stored = centre::keepFeedback(request.store(), request.callerId(), title, content,
+                                             form.ssHideName != 0, request.now());
     return stored ? Reply::ok() : Reply::fail("the feedback not stored");
 }
 
 const ScriptRegistration kFeedbackScript({
-    {.entry = &protocol::feedback::kSend, .handler = sendFeedback, .writesText = true},
+    on<protocol::feedback::kSend>(sendFeedback, {.writesText = true}),
 });
 
 }  // namespace

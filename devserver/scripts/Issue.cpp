@@ -8,22 +8,22 @@ namespace devserver {
 namespace {
 
 // Type 1: every skill tag, in the list's order. Registration asks for it signed out.
-Reply listTags(Request& request) {
+Reply listTags(Request& request, const protocol::NoFields&) {
     const auto tags = accounts::allTags(request.store());
     if (!tags) {
         return Reply::fail("the tags not read");
     }
-    core::Json issues = core::Json::array();
+    protocol::issue::Tags reply;
     for (const auto& tag : *tags) {
-        issues.push_back({{"isuId", tag.id}, {"isuName", tag.name}});
+        reply.issues.push_back({.isuId = tag.id, .isuName = tag.name});
     }
-    return Reply::ok({{"issues", std::move(issues)}});
+    return Reply::ok(reply);
 }
 
 // Type 3: the caller's tags become "isuIds" (a JSON list of tag ids, in the order chosen).
-Reply saveUserTags(Request& request) {
+Reply saveUserTags(Request& request, const protocol::issue::SaveTags& form) {
     auto& store = request.store();
-    const auto tags = accounts::parseTagIds(store, request.text("isuIds"));
+    const auto tags = accounts::parseTagIds(store, form.isuIds);
     sql::Transaction tx(store.db());
     if (!tags) {
         return tags.refusal();
@@ -35,8 +35,8 @@ Reply saveUserTags(Request& request) {
 }
 
 const ScriptRegistration kIssueScript({
-    {&protocol::issue::kTags, listTags},
-    {&protocol::issue::kSaveUserTags, saveUserTags},
+    on<protocol::issue::kTags>(listTags),
+    on<protocol::issue::kSaveUserTags>(saveUserTags),
 });
 
 }  // namespace

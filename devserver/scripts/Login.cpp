@@ -13,24 +13,27 @@
 namespace devserver {
 namespace {
 
-// The user record with a fresh access code, as the sign-in replies carry it.
-Reply signedIn(Request& request, std::int64_t userId, sql::Transaction* tx = nullptr) {
+// The user record with a fresh access code, as the sign-in replies carry it; a QQ sign-in's
+// says whether the account has its skill tags yet.
+Reply signedIn(Request& request, std::int64_t userId, sql::Transaction* tx = nullptr,
+               std::optional<bool> tagged = std::nullopt) {
     const auto code = accounts::issueAccessCode(request.services(), userId);
     const auto user = accounts::find(request.store(), userId);
     if (!code || !user || (tx && !tx->commit())) {
         return Reply::fail("the sign-in not stored");
     }
     auto data = accounts::record(request, *user);
-    data["accessCode"] = *code;
-    return Reply::ok(std::move(data));
+    data.accessCode = *code;
+    data.isuAdded = tagged;
+    return Reply::ok(data);
 }
 
 // Type 1: registration (multipart, the avatar in "uIcon"). The phone must have been verified by
 // an SMS check from the same client just before; the registration uses that check up.
-Reply registerUser(Request& request) {
+Reply registerUser(Request& request, const protocol::login::Register& form) {
     auto& services = request.services();
     auto& store = request.store();
-    const std::string phone = request.text("uMark");
+    const std::string& phone = form.uMark;
     const auto verified = [&] {
         return isMobileNumber(phone) && sms::isVerified(services, phone, request.clientAddress());
     };
@@ -40,10 +43,10 @@ Reply registerUser(Request& request) {
     if (accounts::findByPhone(store, phone)) {
         return Reply::alreadyExist("the number is registered already");
     }
-    const std::string password = request.text("uPsd");
-    const std::string name = request.text("uName");
-    const std::string pushId = request.text("uJGCommonRegId");
-    const auto tags = accounts::parseTagIds(store, request.text("isuIds"));
+    const std::string& password = form.uPsd;
+    const std::string& name = form.uName;
+    const std::string& pushId = form.device.uJGCommonRegId;
+    const auto tags = accounts::parseTagIds(store, form.isuIds);
     const UploadedFile* avatar = request.file("uIcon");
     if (const auto why = accounts::passwordRefusal(password)) {
         return Reply::fail(*why);
@@ -72,13 +75,11 @@ Reply registerUser(Request& request) {
     sql::Transaction tx(store.db());
     const auto id =
         tx && verified()
-            ? accounts::create(
-                  services,
-                  {.phone = phone,
-                   .passwordHash = *hash.hash,
-                   .name = name,
-                   .pushId = pushId,
-                   .deviceType = static_cast<int>(request.integer("uDeviceType").value_or(0))})
+            ? accounts::create(services, {.phone = phone,
+                                          .passwordHash = *hash.hash,
+                                          .name = name,
+                                          .pushId = pushId,
+                                          .deviceType = static_cast<int>(form.device.uDeviceType)})
             : std::nullopt;
     const auto user = id ? accounts::find(store, *id) : std::nullopt;
     if (!user || !accounts::setTags(store, *id, *tags) ||
@@ -109,8 +110,8 @@ bool registrationKeepsFiles(Request& request) {
 
 // Type 2: sign in with phone and password. While this client waits after its wrong passwords
 // for the account, the reply says how long (TOO MANY TRIES).
-Reply signIn(Request& request) {
-    const std::string phone = request.text("uMark");
+Reply signIn(Request& request, const protocol::Credentials& form) {
+    const std::string& phone = form.uMark;
     if (!isMobileNumber(phone)) {
         return Reply::fail("uMark not a mobile number");
     }
@@ -118,7 +119,7 @@ Reply signIn(Request& request) {
     if (!user) {
         return Reply::notExist("no account of that number");
     }
-    const auto check = accounts::checkPassword(request, *user, request.text("uPsd"));
+    const auto check = accounts::checkPassword(request, *user, form.uPsd);
     if (check.result == accounts::PasswordCheck::Waiting) {
         return Reply::tooManyTries(check.wait, check.why);
     }
@@ -131,16 +132,16 @@ Reply signIn(Request& request) {
 // Type 3: QQ sign-in. The openid alone proves nothing, so the request must carry the access
 // token that the QQ sign-in handed the app ("accessToken"): HMAC-SHA256 of the openid under the
 // shared QQ key. A first sign-in makes the account; "isuAdded" tells whether it has tags yet.
-Reply qqSignIn(Request& request) {
+Reply qqSignIn(Request& request, const protocol::login::QQSignIn& form) {
     auto& services = request.services();
     auto& store = request.store();
-    const std::string openId = request.text("uMark");
-    const std::string name = request.text("uName");
-    const std::string icon = request.text("uIcon");
-    const std::string pushId = request.text("uJGCommonRegId");
+    const std::string& openId = form.uMark;
+    const std::string& name = form.uName;
+    const std::string& icon = form.uIcon;
+    const std::string& pushId = form.device.uJGCommonRegId;
     const auto nameLength = printableLength(name);
     const auto openIdLength = printableLength(openId);
-    if (request.integer("uType") != accounts::kQQAccount) {
+    if (form.uType != accounts::kQQAccount) {
         return Reply::fail("uType not a QQ account's");
     }
     if (!openIdLength || *openIdLength == 0 ||
@@ -161,12 +162,12 @@ Reply qqSignIn(Request& request) {
     if (services.qqTokenKey.empty()) {
         return Reply::fail("QQ sign-in not set up on this server");
     }
-    if (!secrets::equalSecrets(request.text("accessToken"),
+    if (!secrets::equalSecrets(form.accessToken,
                                secrets::hmacSha256Hex(services.qqTokenKey, openId))) {
         return Reply::fail("accessToken not the openid's");
     }
 
-    const int deviceType = static_cast<int>(request.integer("uDeviceType").value_or(0));
+    const int deviceType = static_cast<int>(form.device.uDeviceType);
     std::int64_t userId;
     if (const auto known = accounts::findByQQ(store, openId)) {
         userId = known->id;
@@ -184,19 +185,13 @@ Reply qqSignIn(Request& request) {
         }
         userId = *made;
     }
-    Reply reply = signedIn(request, userId);
-    if (reply.code == 200) {
-        reply.data["isuAdded"] = !accounts::tagNames(store, userId).empty();
-    }
-    return reply;
+    return signedIn(request, userId, nullptr, !accounts::tagNames(store, userId).empty());
 }
 
 const ScriptRegistration kLoginScript({
-    {.entry = &protocol::login::kRegister,
-     .handler = registerUser,
-     .admitsFiles = registrationKeepsFiles},
-    {&protocol::login::kSignIn, signIn},
-    {&protocol::login::kQQSignIn, qqSignIn},
+    on<protocol::login::kRegister>(registerUser, {.admitsFiles = registrationKeepsFiles}),
+    on<protocol::login::kSignIn>(signIn),
+    on<protocol::login::kQQSignIn>(qqSignIn),
 });
 
 }  // namespace

@@ -8,12 +8,12 @@ namespace devserver {
 namespace {
 
 // Type 3: the banner's entries in order: the picture, the page it opens and that page's title.
-Reply banner(Request& request) {
-    return Reply::list("scrollImg", forum::banner(request));
+Reply banner(Request& request, const protocol::NoFields&) {
+    return Reply::list(&protocol::manage::Banner::scrollImg, forum::banner(request));
 }
 
 const ScriptRegistration kManageScript({
-    {&protocol::manage::kBanner, banner},
+    on<protocol::manage::kBanner>(banner),
 });
 
 }  // namespace

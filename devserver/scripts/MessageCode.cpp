@@ -11,13 +11,13 @@ namespace {
 
 // Type 1: send a code to "pNum". With "REG" (registration) a registered number is refused.
 // Without it the code is for a password (a registered number) or for a new number.
-Reply sendCode(Request& request) {
-    const std::string phone = request.text("pNum");
+Reply sendCode(Request& request, const protocol::message_code::Send& form) {
+    const std::string& phone = form.pNum;
     if (!isMobileNumber(phone)) {
         return Reply::fail("pNum not a mobile number");
     }
     const bool registered = accounts::findByPhone(request.store(), phone).has_value();
-    const bool registration = !request.text("REG").empty();
+    const bool registration = form.REG && !form.REG->empty();
     if (registration && registered) {
         return Reply::alreadyExist("the number is registered already");
     }
@@ -37,9 +37,8 @@ Reply sendCode(Request& request) {
 
 // Type 2: check "msgCode" for "pNum"; a right code verifies the phone for one guarded request
 // from the same client address.
-Reply checkCode(Request& request) {
-    switch (sms::check(request.services(), request.text("pNum"), request.text("msgCode"),
-                       request.clientAddress())) {
+Reply checkCode(Request& request, const protocol::message_code::Check& form) {
+    switch (sms::check(request.services(), form.pNum, form.msgCode, request.clientAddress())) {
         case sms::CheckResult::Confirmed:
             return Reply::ok();
         case sms::CheckResult::Wrong:
@@ -55,8 +54,8 @@ Reply checkCode(Request& request) {
 }
 
 const ScriptRegistration kMessageCodeScript({
-    {&protocol::message_code::kSend, sendCode},
-    {&protocol::message_code::kCheck, checkCode},
+    on<protocol::message_code::kSend>(sendCode),
+    on<protocol::message_code::kCheck>(checkCode),
 });
 
 }  // namespace

@@ -18,10 +18,10 @@ constexpr const char* kPagePath = "/share/program/";
 
 // The program's text: the file part "msSource" when it came as one (a long program), else the
 // field; nothing when it is too long or its file cannot be read.
-std::optional<std::string> sourceOf(const Request& request) {
+std::optional<std::string> sourceOf(const Request& request, const protocol::user::Program& form) {
     const UploadedFile* file = request.file("msSource");
     if (!file) {
-        std::string source = request.text("msSource");
+        std::string source = form.msSource.value_or("");
         return source.size() <= kMaxSourceBytes ? std::optional(std::move(source)) : std::nullopt;
     }
     std::string source = file->bytes(kMaxSourceBytes);
@@ -31,9 +31,9 @@ std::optional<std::string> sourceOf(const Request& request) {
 // Type 16: "msTitle" (the program's name) and "msSource" (its text, possibly empty, in the form
 // or as a file part) are kept for the caller under a new random token, within the caller's
 // storage quota; the reply's "shareURL" is the page that shows them.
-Reply shareProgram(Request& request) {
-    const std::string title = request.text("msTitle");
-    const auto source = sourceOf(request);
+Reply shareProgram(Request& request, const protocol::user::Program& form) {
+    const std::string& title = form.msTitle;
+    const auto source = sourceOf(request, form);
     const auto titleLength = printableLength(title);
     if (!titleLength || *titleLength == 0 ||
         !protocol::fits(title, protocol::limits::kProgramTitle)) {
@@ -55,7 +55,8 @@ Reply shareProgram(Request& request) {
     if (kept.outcome != programs::Kept::Stored) {
         return Reply::fail("the program not stored");
     }
-    return Reply::ok({{"shareURL", request.baseUrl() + kPagePath + kept.token}});
+    return Reply::ok(
+        protocol::user::SharedProgram{.shareURL = request.baseUrl() + kPagePath + kept.token});
 }
 
 // The page of a shared program: its name and its text, escaped, as preformatted lines. The text is
@@ -97,7 +98,7 @@ PageReply sharedProgramPage(Services& services, const std::string& token) {
 }
 
 const ScriptRegistration kSharedProgramsScript({
-    {&protocol::user::kShareProgram, shareProgram},
+    on<protocol::user::kShareProgram>(shareProgram),
 });
 
 const PageRegistration kSharedProgramPage(R"(/share/program/([0-9a-f]{32}))", sharedProgramPage);

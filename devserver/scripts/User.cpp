@@ -14,7 +14,7 @@ namespace {
 
 // Type 1: a new avatar (multipart, "uIcon") in place of the old one, within the storage quota.
 // Answers its address as "userIcon".
-Reply changeAvatar(Request& request) {
+Reply changeAvatar(Request& request, const protocol::NoFields&) {
     const UploadedFile* file = request.file("uIcon");
     const auto user = accounts::find(request.store(), request.callerId());
     if (!file) {
@@ -31,12 +31,12 @@ Reply changeAvatar(Request& request) {
     if (!stored) {
         return Reply::fail("avatar not a PNG or JPEG within the bounds, or not stored");
     }
-    return Reply::ok({{"userIcon", request.fileUrl(*stored)}});
+    return Reply::ok(protocol::user::ChangedAvatar{.userIcon = request.fileUrl(*stored)});
 }
 
 // Type 2: a new nickname, sent as typed: an empty or over-long one is refused.
-Reply changeNickName(Request& request) {
-    const std::string name = request.text("uName");
+Reply changeNickName(Request& request, const protocol::user::NickName& form) {
+    const std::string& name = form.uName;
     if (const auto why = accounts::nickNameRefusal(name)) {
         return Reply::fail(*why);
     }
@@ -47,12 +47,11 @@ Reply changeNickName(Request& request) {
 }
 
 // Type 3: sex, 0 woman or 1 man.
-Reply changeSex(Request& request) {
-    const auto sex = request.integer("uSex");
-    if (!sex || (*sex != 0 && *sex != 1)) {
+Reply changeSex(Request& request, const protocol::user::Sex& form) {
+    if (form.uSex != 0 && form.uSex != 1) {
         return Reply::fail("uSex neither 0 nor 1");
     }
-    if (!accounts::setSex(request.store(), request.callerId(), static_cast<int>(*sex))) {
+    if (!accounts::setSex(request.store(), request.callerId(), static_cast<int>(form.uSex))) {
         return Reply::fail("the sex not stored");
     }
     return Reply::ok();
@@ -61,11 +60,11 @@ Reply changeSex(Request& request) {
 // Type 4: move the account to "newUMark". The old number and the password must be the
 // account's (wrong passwords count as at sign-in), and the new number must have been verified by
 // an SMS check from the same client just before.
-Reply changePhone(Request& request) {
+Reply changePhone(Request& request, const protocol::user::Phone& form) {
     auto& services = request.services();
     auto& store = request.store();
     const auto user = accounts::find(store, request.callerId());
-    const std::string newPhone = request.text("newUMark");
+    const std::string& newPhone = form.newUMark;
     const auto verified = [&] {
         return isMobileNumber(newPhone) &&
                sms::isVerified(services, newPhone, request.clientAddress());
@@ -73,13 +72,13 @@ Reply changePhone(Request& request) {
     if (!user || user->isQQ()) {
         return Reply::fail("not a phone account");
     }
-    if (request.text("uMark") != user->phone) {
+    if (form.uMark != user->phone) {
         return Reply::fail("uMark not the account's number");
     }
     if (!verified()) {
         return Reply::fail("the new number not verified from this address");
     }
-    const auto check = accounts::checkPassword(request, *user, request.text("uPsd"));
+    const auto check = accounts::checkPassword(request, *user, form.uPsd);
     if (check.result == accounts::PasswordCheck::Waiting) {
         return Reply::tooManyTries(check.wait, check.why);
     }
@@ -105,9 +104,9 @@ Reply changePhone(Request& request) {
 // proves nothing. The new password retires the account's access code, unless the request
 // carries it (a change from the signed-in app keeps that sign-in), and clears the account's
 // wrong passwords from every address.
-Reply resetPassword(Request& request) {
+Reply resetPassword(Request& request, const protocol::Credentials& form) {
     auto& services = request.services();
-    const std::string phone = request.text("uMark");
+    const std::string& phone = form.uMark;
     const auto verified = [&] {
         return isMobileNumber(phone) && sms::isVerified(services, phone, request.clientAddress());
     };
@@ -118,7 +117,7 @@ Reply resetPassword(Request& request) {
     if (!user) {
         return Reply::notExist("no account of that number");
     }
-    const std::string password = request.text("uPsd");
+    const std::string& password = form.uPsd;
     if (const auto why = accounts::passwordRefusal(password)) {
         return Reply::fail(*why);
     }
@@ -144,8 +143,8 @@ Reply resetPassword(Request& request) {
 }
 
 // Type 14: the push registration identifier of the user's device.
-Reply registerPush(Request& request) {
-    const std::string pushId = request.text("uJGCommonRegId");
+Reply registerPush(Request& request, const protocol::PushDevice& form) {
+    const std::string& pushId = form.uJGCommonRegId;
     if (pushId.empty()) {
         return Reply::fail("no push id");
     }
@@ -153,19 +152,19 @@ Reply registerPush(Request& request) {
         return Reply::fail(*why);
     }
     if (!accounts::setPush(request.store(), request.callerId(), pushId,
-                           static_cast<int>(request.integer("uDeviceType").value_or(0)))) {
+                           static_cast<int>(form.uDeviceType))) {
         return Reply::fail("the push id not stored");
     }
     return Reply::ok();
 }
 
 const ScriptRegistration kUserScript({
-    {&protocol::user::kChangeAvatar, changeAvatar},
-    {&protocol::user::kChangeNickName, changeNickName},
-    {&protocol::user::kChangeSex, changeSex},
-    {&protocol::user::kChangePhone, changePhone},
-    {&protocol::user::kResetPassword, resetPassword},
-    {&protocol::user::kRegisterPush, registerPush},
+    on<protocol::user::kChangeAvatar>(changeAvatar),
+    on<protocol::user::kChangeNickName>(changeNickName),
+    on<protocol::user::kChangeSex>(changeSex),
+    on<protocol::user::kChangePhone>(changePhone),
+    on<protocol::user::kResetPassword>(resetPassword),
+    on<protocol::user::kRegisterPush>(registerPush),
 });
 
 }  // namespace

@@ -14,44 +14,38 @@ namespace {
 // Type 9: the centre record of the caller, or of "otherUId": the profile, how many uploaders
 // the user subscribes to, how many posts the user follows, how many users follow the user, and
 // the user's skill tags.
-Reply centreRecord(Request& request) {
+Reply centreRecord(Request& request, const protocol::user::CentreOf& form) {
     auto& store = request.store();
-    const auto subject = centre::subjectOf(request);
-    if (!subject) {
-        return subject.refusal();
-    }
-    const auto user = accounts::find(store, *subject);
+    const auto user = accounts::find(store, subjectOf(request, form.otherUId));
     if (!user) {
         return Reply::fail("no such user");
     }
     const auto counts = centre::countsOf(store, user->id);
-    core::Json info = {
-        {"userId", std::to_string(user->id)},
-        {"uName", user->name},
-        {"uIcon", request.fileUrl(user->icon)},
-        {"uSex", user->sex},
-        // The counts behind the header's buttons.
-        {"videoFolCount", counts.subscriptions},
-        {"artFolCount", counts.followedPosts},
-        {"folCount", counts.followers},
-    };
+    protocol::user::Centre reply{
+        .userCenterInfo = {.userId = std::to_string(user->id),
+                           .uName = user->name,
+                           .uIcon = request.fileUrl(user->icon),
+                           .uSex = user->sex,
+                           // The counts behind the header's buttons.
+                           .videoFolCount = std::to_string(counts.subscriptions),
+                           .artFolCount = std::to_string(counts.followedPosts),
+                           .folCount = std::to_string(counts.followers)}};
     if (user->id != request.callerId()) {
-        info["alreadyFollow"] = centre::follows(store, request.callerId(), user->id);
+        reply.userCenterInfo.alreadyFollow = centre::follows(store, request.callerId(), user->id);
     }
     const auto tags = accounts::tagsOf(store, user->id);
     if (!tags) {
         return Reply::fail("the tags not read");
     }
-    core::Json issues = core::Json::array();
     for (const auto& tag : *tags) {
-        issues.push_back({{"isuId", tag.id}, {"isuName", tag.name}});
+        reply.userIssues.push_back({.isuId = tag.id, .isuName = tag.name});
     }
-    return Reply::ok({{"userCenterInfo", std::move(info)}, {"userIssues", std::move(issues)}});
+    return Reply::ok(reply);
 }
 
 // Type 5: the caller follows "folUId" (again: nothing changes). Nobody follows themselves.
-Reply followUser(Request& request) {
-    const auto id = idFromText(request.text("folUId"));
+Reply followUser(Request& request, const protocol::user::FollowUser& form) {
+    const auto id = idFromText(form.folUId);
     if (!id || !accounts::find(request.store(), *id)) {
         return Reply::fail("folUId names no user");
     }
@@ -64,31 +58,22 @@ Reply followUser(Request& request) {
 }
 
 // Type 6: one page of the users who follow the caller (or "otherUId"), the latest first.
-Reply listFollowers(Request& request) {
-    const auto subject = centre::subjectOf(request);
-    const auto page = centre::pageOf(request);
-    if (!subject) {
-        return subject.refusal();
-    }
-    if (!page) {
-        return page.refusal();
-    }
-    return Reply::list("followList", centre::followers(request, *subject, *page));
+Reply listFollowers(Request& request, const protocol::UserPage& form) {
+    return Reply::list(
+        &protocol::user::Followers::followList,
+        centre::followers(request, subjectOf(request, form.otherUId), form.page.offset));
 }
 
 // Type 10: one page of what the caller viewed, the latest first. A video or post that is gone
 // is left out.
-Reply listRecentViews(Request& request) {
-    const auto page = centre::pageOf(request);
-    if (!page) {
-        return page.refusal();
-    }
-    return Reply::list("recentViewList", centre::recentViews(request, request.callerId(), *page));
+Reply listRecentViews(Request& request, const protocol::Page& form) {
+    return Reply::list(&protocol::user::RecentViews::recentViewList,
+                       centre::recentViews(request, request.callerId(), form.offset));
 }
 
 // Type 15: the caller's history entries "recentIds" (a JSON list, empty allowed) deleted.
-Reply deleteRecentViews(Request& request) {
-    const auto ids = readIdList(request.text("recentIds"), "recentIds", EmptyList::Taken);
+Reply deleteRecentViews(Request& request, const protocol::user::RecentIds& form) {
+    const auto ids = readIdList(form.recentIds, "recentIds", EmptyList::Taken);
     if (!ids) {
         return ids.refusal();
     }
@@ -98,32 +83,26 @@ Reply deleteRecentViews(Request& request) {
 }
 
 // Types 12 and 13: one page of the messages about the caller's videos and posts.
-Reply videoMessages(Request& request) {
-    const auto page = centre::pageOf(request);
-    if (!page) {
-        return page.refusal();
-    }
-    return Reply::ok({{"videoPushData",
-                       centre::messages(request, request.callerId(), centre::Kind::Video, *page)}});
+Reply videoMessages(Request& request, const protocol::Page& form) {
+    return Reply::ok(protocol::user::VideoMessages{
+        .videoPushData =
+            centre::messages(request, request.callerId(), centre::Kind::Video, form.offset)});
 }
 
-Reply postMessages(Request& request) {
-    const auto page = centre::pageOf(request);
-    if (!page) {
-        return page.refusal();
-    }
-    return Reply::ok({{"articlePushData",
-                       centre::messages(request, request.callerId(), centre::Kind::Post, *page)}});
+Reply postMessages(Request& request, const protocol::Page& form) {
+    return Reply::ok(protocol::user::PostMessages{
+        .articlePushData =
+            centre::messages(request, request.callerId(), centre::Kind::Post, form.offset)});
 }
 
 const ScriptRegistration kUserCentreScript({
-    {&protocol::user::kFollowUser, followUser},
-    {&protocol::user::kFollowers, listFollowers},
-    {&protocol::user::kCentreRecord, centreRecord},
-    {&protocol::user::kRecentViews, listRecentViews},
-    {&protocol::user::kVideoMessages, videoMessages},
-    {&protocol::user::kPostMessages, postMessages},
-    {&protocol::user::kDeleteRecentViews, deleteRecentViews},
+    on<protocol::user::kFollowUser>(followUser),
+    on<protocol::user::kFollowers>(listFollowers),
+    on<protocol::user::kCentreRecord>(centreRecord),
+    on<protocol::user::kRecentViews>(listRecentViews),
+    on<protocol::user::kVideoMessages>(videoMessages),
+    on<protocol::user::kPostMessages>(postMessages),
+    on<protocol::user::kDeleteRecentViews>(deleteRecentViews),
 });
 
 }  // namespace

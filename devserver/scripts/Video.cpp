@@ -15,37 +15,26 @@ namespace {
 
 using videos::kPageSize;
 
-// A paged request's page, after checking its "timeFlg".
-Checked<std::int64_t> requestedPage(const Request& request) {
-    if (!parseTimeFlag(request.text("timeFlg"))) {
-        return Reply::fail("timeFlg not a time");
-    }
-    return videos::pageOf(request);
-}
-
 // Type 5: the recommended videos, a few of each skill category that has any, newest first, the
 // categories in the tag list's order.
-Reply listRecommendedVideos(Request& request) {
-    return Reply::list("videoList", videos::recommended(request));
+Reply listRecommendedVideos(Request& request, const protocol::NoFields&) {
+    return Reply::list(&protocol::video::Recommended::videoList, videos::recommended(request));
 }
 
 // Type 6: one page of a category's videos, newest first.
-Reply listCategory(Request& request) {
-    const auto tag = idFromText(request.text("vIsuId"));
-    const auto page = requestedPage(request);
+Reply listCategory(Request& request, const protocol::video::CategoryPage& form) {
+    const auto tag = idFromText(form.vIsuId);
     if (!tag) {
         return Reply::fail("vIsuId not an id");
     }
-    if (!page) {
-        return page.refusal();
-    }
-    return Reply::list("issuesVideo", videos::ofCategory(request, *tag, *page));
+    return Reply::list(&protocol::video::Category::issuesVideo,
+                       videos::ofCategory(request, *tag, form.page.offset));
 }
 
 // Type 7: subscribes the caller to the uploader "vUId", or ends the subscription. Nobody
 // subscribes to themselves.
-Reply toggleSubscription(Request& request) {
-    const auto uploader = idFromText(request.text("vUId"));
+Reply toggleSubscription(Request& request, const protocol::video::Uploader& form) {
+    const auto uploader = idFromText(form.vUId);
     if (!uploader || !accounts::find(request.store(), *uploader)) {
         return Reply::fail("vUId names no user");
     }
@@ -57,12 +46,12 @@ Reply toggleSubscription(Request& request) {
     if (!now) {
         return Reply::fail("the subscription not stored");
     }
-    return Reply::ok({{"alreadyFollow", *now}});
+    return Reply::ok(protocol::video::Subscription{.alreadyFollow = *now});
 }
 
 // Type 8: "vId" among the caller's favourites (again: nothing changes).
-Reply addFavourite(Request& request) {
-    const auto id = idFromText(request.text("vId"));
+Reply addFavourite(Request& request, const protocol::VideoRef& form) {
+    const auto id = idFromText(form.vId);
     if (!id || !videos::find(request.store(), *id)) {
         return Reply::fail("no such video");
     }
@@ -72,8 +61,8 @@ Reply addFavourite(Request& request) {
 }
 
 // Type 15: the videos of "vIds" (a JSON list of ids) out of the caller's favourites.
-Reply removeFavourites(Request& request) {
-    const auto ids = readIdList(request.text("vIds"), "vIds");
+Reply removeFavourites(Request& request, const protocol::VideoIds& form) {
+    const auto ids = readIdList(form.vIds, "vIds");
     if (!ids) {
         return ids.refusal();
     }
@@ -83,9 +72,9 @@ Reply removeFavourites(Request& request) {
 }
 
 // Type 9: one video's detail, with what the caller has to do with it.
-Reply videoDetail(Request& request) {
+Reply videoDetail(Request& request, const protocol::VideoRef& form) {
     auto& store = request.store();
-    const auto id = idFromText(request.text("vId"));
+    const auto id = idFromText(form.vId);
     const auto video = id ? videos::find(store, *id) : std::nullopt;
     const auto uploader = video ? accounts::find(store, video->userId) : std::nullopt;
     if (!video || !uploader) {
@@ -100,33 +89,32 @@ Reply videoDetail(Request& request) {
                             request.now())) {
         return Reply::fail("the view not recorded");
     }
-    return Reply::ok(
-        {{"videoDetail",
-          {
-              {"vId", std::to_string(video->id)},
-              {"uId", std::to_string(uploader->id)},
-              {"uName", uploader->name},
-              {"uIcon", request.fileUrl(uploader->icon)},
-              {"vTitle", video->title},
-              {"isuId", video->tagId},
-              {"isuName", category},
-              {"vDescribe", video->describe},
-              {"vCover", request.fileUrl(video->cover)},
-              {"vURL", request.fileUrl(video->file)},
-              {"vSize", std::to_string(video->size)},
-              {"vDuration", videos::durationText(video->duration)},
-              {"alreadyCollect", collected},
-              {"alreadyFollow", following},
-              {"commentCount", std::to_string(videos::commentCount(store, video->id))},
-              {"followCount", std::to_string(videos::subscriberCount(store, uploader->id))},
-              {"vCreateTime", timeText(video->createdAt)},
-          }}});
+    return Reply::ok(protocol::video::Detail{
+        .videoDetail = {
+            .vId = std::to_string(video->id),
+            .uId = std::to_string(uploader->id),
+            .uName = uploader->name,
+            .uIcon = request.fileUrl(uploader->icon),
+            .vTitle = video->title,
+            .isuId = std::to_string(video->tagId),
+            .isuName = category,
+            .vDescribe = video->describe,
+            .vCover = request.fileUrl(video->cover),
+            .vURL = request.fileUrl(video->file),
+            .vSize = std::to_string(video->size),
+            .vDuration = videos::durationText(video->duration),
+            .alreadyCollect = collected,
+            .alreadyFollow = following,
+            .commentCount = std::to_string(videos::commentCount(store, video->id)),
+            .followCount = std::to_string(videos::subscriberCount(store, uploader->id)),
+            .vCreateTime = timeText(video->createdAt),
+        }});
 }
 
 // Type 10: a new comment "vComContent" on "vId".
-Reply addComment(Request& request) {
-    const auto id = idFromText(request.text("vId"));
-    const std::string content = request.text("vComContent");
+Reply addComment(Request& request, const protocol::video::Comment& form) {
+    const auto id = idFromText(form.vId);
+    const std::string& content = form.vComContent;
     if (!id || !videos::find(request.store(), *id)) {
         return Reply::fail("no such video");
     }
@@ -141,11 +129,11 @@ Reply addComment(Request& request) {
 
 // Type 11: a reply under the comment "vComId" to its entry "vComRId" (the comment itself or one
 // of its replies), whose author "vComRUId" must be that entry's.
-Reply addReply(Request& request) {
-    const auto comment = idFromText(request.text("vComId"));
-    const auto entry = idFromText(request.text("vComRId"));
-    const auto author = idFromText(request.text("vComRUId"));
-    const std::string content = request.text("vComRContent");
+Reply addReply(Request& request, const protocol::video::CommentReply& form) {
+    const auto comment = idFromText(form.vComId);
+    const auto entry = idFromText(form.vComRId);
+    const auto author = idFromText(form.vComRUId);
+    const std::string& content = form.vComRContent;
     if (!comment || !entry || !author) {
         return Reply::fail("vComId, vComRId or vComRUId not an id");
     }
@@ -164,29 +152,26 @@ Reply addReply(Request& request) {
 }
 
 // Type 12: one page of a video's comments, newest first, each followed by its replies.
-Reply listComments(Request& request) {
+Reply listComments(Request& request, const protocol::video::CommentsPage& form) {
     auto& store = request.store();
-    const auto id = idFromText(request.text("vId"));
-    const auto page = requestedPage(request);
-    if (!page) {
-        return page.refusal();
-    }
+    const auto id = idFromText(form.vId);
     if (!id || !videos::find(store, *id)) {
         return Reply::fail("no such video");
     }
-    return Reply::list("commentAndReply", videos::commentGroups(request, *id, *page));
+    return Reply::list(&protocol::video::Comments::commentAndReply,
+                       videos::commentGroups(request, *id, form.page.offset));
 }
 
 const ScriptRegistration kVideoScript({
-    {&protocol::video::kRecommended, listRecommendedVideos},
-    {&protocol::video::kCategory, listCategory},
-    {&protocol::video::kToggleSubscription, toggleSubscription},
-    {&protocol::video::kAddFavourite, addFavourite},
-    {&protocol::video::kDetail, videoDetail},
-    {.entry = &protocol::video::kComment, .handler = addComment, .writesText = true},
-    {.entry = &protocol::video::kReply, .handler = addReply, .writesText = true},
-    {&protocol::video::kComments, listComments},
-    {&protocol::video::kRemoveFavourites, removeFavourites},
+    on<protocol::video::kRecommended>(listRecommendedVideos),
+    on<protocol::video::kCategory>(listCategory),
+    on<protocol::video::kToggleSubscription>(toggleSubscription),
+    on<protocol::video::kAddFavourite>(addFavourite),
+    on<protocol::video::kDetail>(videoDetail),
+    on<protocol::video::kComment>(addComment, {.writesText = true}),
+    on<protocol::video::kReply>(addReply, {.writesText = true}),
+    on<protocol::video::kComments>(listComments),
+    on<protocol::video::kRemoveFavourites>(removeFavourites),
 });
 
 }  // namespace

@@ -10,35 +10,31 @@ namespace {
 
 // Type 13: one page of the caller's favourite videos, the latest first: whether the caller has
 // watched each, and its size in megabytes.
-Reply listFavouriteVideos(Request& request) {
-    const auto page = centre::pageOf(request);
-    if (!page) {
-        return page.refusal();
-    }
-    return Reply::list("collectVideoList",
-                       centre::favouriteVideos(request, request.callerId(), *page));
+Reply listFavouriteVideos(Request& request, const protocol::Page& form) {
+    return Reply::list(&protocol::video::Favourites::collectVideoList,
+                       centre::favouriteVideos(request, request.callerId(), form.offset));
 }
 
 // Type 19: one page of the videos whose title or description holds "sechKeyword", newest
 // first; a blank keyword finds nothing.
-Reply searchVideos(Request& request) {
-    const auto search = centre::searchOf(request);
+Reply searchVideos(Request& request, const protocol::SearchPage& form) {
+    const auto search = centre::searchOf(form);
     if (!search) {
         return search.refusal();
     }
     if (search->blank) {
-        return Reply::ok({{"searchResult", core::Json::array()}});
+        return Reply::ok(protocol::video::Found{});
     }
-    return Reply::list("searchResult",
+    return Reply::list(&protocol::video::Found::searchResult,
                        videos::matching(request, search->pattern, search->textQuery, search->page));
 }
 
 const ScriptRegistration kVideoCentreScript({
-    {&protocol::video::kFavourites, listFavouriteVideos},
-    {&protocol::video::kSaveKeyword, centre::saveKeywordOperation(centre::Kind::Video)},
-    {&protocol::video::kKeywords, centre::listKeywordsOperation(centre::Kind::Video)},
-    {&protocol::video::kClearKeywords, centre::clearKeywordsOperation(centre::Kind::Video)},
-    {&protocol::video::kSearch, searchVideos},
+    on<protocol::video::kFavourites>(listFavouriteVideos),
+    on<protocol::video::kSaveKeyword>(centre::saveKeywordOperation(centre::Kind::Video)),
+    on<protocol::video::kKeywords>(centre::listKeywordsOperation(centre::Kind::Video)),
+    on<protocol::video::kClearKeywords>(centre::clearKeywordsOperation(centre::Kind::Video)),
+    on<protocol::video::kSearch>(searchVideos),
 });
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "devserver/Centre.h"
 #include "devserver/Request.h"
 #include "devserver/Router.h"
-#include "devserver/Times.h"
 #include "devserver/Videos.h"
 
 namespace devserver {
@@ -11,25 +10,15 @@ namespace {
 
 // One page of the caller's subscriptions, the latest first. "latest" is left out for an
 // uploader who has no video (any more).
-Reply listSubscribedUploaders(Request& request) {
-    const auto page = videos::pageOf(request);
-    // Another user's subscriptions when "otherUId" names one (their centre's "订阅").
-    const auto subscriber = centre::subjectOf(request);
-    if (!parseTimeFlag(request.text("timeFlg"))) {
-        return Reply::fail("timeFlg not a time");
-    }
-    if (!page) {
-        return page.refusal();
-    }
-    if (!subscriber) {
-        return subscriber.refusal();
-    }
-    return Reply::list("videoUserFollowList",
-                       videos::subscribedUploaders(request, *subscriber, *page));
+// Another user's subscriptions when "otherUId" names one (their centre's "订阅").
+Reply listSubscribedUploaders(Request& request, const protocol::UserPage& form) {
+    return Reply::list(
+        &protocol::user::Uploaders::videoUserFollowList,
+        videos::subscribedUploaders(request, subjectOf(request, form.otherUId), form.page.offset));
 }
 
 const ScriptRegistration kSubscribedUploaders({
-    {&protocol::user::kSubscribedUploaders, listSubscribedUploaders},
+    on<protocol::user::kSubscribedUploaders>(listSubscribedUploaders),
 });
 
 }  // namespace

@@ -48,11 +48,11 @@ std::optional<std::string> coverOf(const std::filesystem::path& movie, std::int6
 // and "cover" (a PNG or JPEG; a frame of the movie when it is missing or not a picture), and the
 // fields "vTitle", "vDescribe" and "vIsuId" (a skill tag), within the caller's storage quota. The
 // same movie and title again soon is answered with the first one's id.
-Reply uploadVideo(Request& request) {
+Reply uploadVideo(Request& request, const protocol::video::Upload& form) {
     auto& store = request.store();
-    const std::string title = request.text("vTitle");
-    const std::string describe = request.text("vDescribe");
-    const auto tag = idFromText(request.text("vIsuId"));
+    const std::string& title = form.vTitle;
+    const std::string& describe = form.vDescribe;
+    const auto tag = form.vIsuId > 0 ? std::optional(std::int64_t{form.vIsuId}) : std::nullopt;
     const UploadedFile* movie = request.file("video");
     if (const auto why = typedTextRefusal("title", title, protocol::limits::kVideoTitle)) {
         return Reply::fail(*why);
@@ -71,7 +71,7 @@ Reply uploadVideo(Request& request) {
     const double repeatSince = request.now() - kRepeatSeconds;
     if (const auto first =
             videos::findRepeat(store, request.callerId(), title, uploaded, repeatSince)) {
-        return Reply::ok({{"vId", std::to_string(*first)}});
+        return Reply::ok(protocol::video::Uploaded{.vId = std::to_string(*first)});
     }
     const UploadedFile* picture = request.file("cover");
     const auto size = movie->size + (picture ? picture->size : 0);
@@ -117,7 +117,7 @@ Reply uploadVideo(Request& request) {
                   : std::nullopt) {
         static_cast<void>(tx.rollback());
         abandon();
-        return Reply::ok({{"vId", std::to_string(*first)}});
+        return Reply::ok(protocol::video::Uploaded{.vId = std::to_string(*first)});
     }
     const bool fits = began && withinQuota(request.services(), request.callerId());
     const auto id = fits && cover
@@ -138,15 +138,15 @@ Reply uploadVideo(Request& request) {
         return began && !fits ? Reply::quotaExceeded(request.services().bounds.storageQuota)
                               : Reply::fail(cover ? "the video not stored" : "no cover made");
     }
-    return Reply::ok({{"vId", std::to_string(*id)}});
+    return Reply::ok(protocol::video::Uploaded{.vId = std::to_string(*id)});
 }
 
 // Type 2: the videos of "vIds" (a JSON list of ids), all the caller's own, with their comments,
 // favourites and files (videos::deleteOwn). One that is missing or another user's refuses the whole
 // request.
-Reply deleteVideos(Request& request) {
+Reply deleteVideos(Request& request, const protocol::VideoIds& form) {
     auto& store = request.store();
-    const auto ids = readIdList(request.text("vIds"), "vIds");
+    const auto ids = readIdList(form.vIds, "vIds");
     if (!ids) {
         return ids.refusal();
     }
@@ -168,30 +168,16 @@ Reply deleteVideos(Request& request) {
 
 // Type 3: one page of a user's videos, newest first: "otherUId" when given (any user), else the
 // caller's own.
-Reply listUserVideos(Request& request) {
-    auto& store = request.store();
-    const auto page = videos::pageOf(request);
-    if (!parseTimeFlag(request.text("timeFlg"))) {
-        return Reply::fail("timeFlg not a time");
-    }
-    if (!page) {
-        return page.refusal();
-    }
-    std::int64_t owner = request.callerId();
-    if (request.has("otherUId")) {
-        const auto other = idFromText(request.text("otherUId"));
-        if (!other || !accounts::find(store, *other)) {
-            return Reply::fail("otherUId names no user");
-        }
-        owner = *other;
-    }
-    return Reply::list("userVideo", videos::ofUser(request, owner, *page));
+Reply listUserVideos(Request& request, const protocol::UserPage& form) {
+    return Reply::list(
+        &protocol::video::UserVideos::userVideo,
+        videos::ofUser(request, subjectOf(request, form.otherUId), form.page.offset));
 }
 
 const ScriptRegistration kVideoUploadsScript({
-    {&protocol::video::kUpload, uploadVideo},
-    {&protocol::video::kDeleteUploads, deleteVideos},
-    {&protocol::video::kUserVideos, listUserVideos},
+    on<protocol::video::kUpload>(uploadVideo),
+    on<protocol::video::kDeleteUploads>(deleteVideos),
+    on<protocol::video::kUserVideos>(listUserVideos),
 });
 
 }  // namespace

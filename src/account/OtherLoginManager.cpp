@@ -48,7 +48,7 @@ void OtherLoginManager::qqLogin(ui::ViewController& screen) {
 void OtherLoginManager::handleQQReply(ui::ViewController* screen,
                                       const protocol::UserRecord& user) {
     bool stored = false;
-    if (user.isuAdded) {
+    if (user.isuAdded.value_or(false)) {
         stored = signInUser(user.record, kProviderQQ);
     } else if (screen) {
         // A first QQ sign-in: the account has no skill tags yet; the tag picker finishes it.

@@ -231,8 +231,8 @@ void BBSCommentTableCell::parseData(const std::shared_ptr<CommentReplyGroup>& gr
 
 void BBSCommentTableCell::showToggles() {
     const auto& comment = group_->comment();
-    bbsCollectionBtn_->setSelected(comment.artComIsCollected);
-    bbsStarBtn_->setSelected(comment.alreadyStarred);
+    bbsCollectionBtn_->setSelected(comment.artComIsCollected.value_or(false));
+    bbsStarBtn_->setSelected(comment.alreadyStarred.value_or(false));
     bbsStarBtn_->setTitle("  " + comment.artComStarCount);
 }
 
@@ -326,9 +326,9 @@ void BBSCommentTableCell::clickStarEvents() {
         *this, {.artComId = group_->comment().id}, &CommentReplyGroup::starPending,
         [](CommentReplyGroup& group) {
             auto& comment = group.mutableComment();
-            comment.alreadyStarred = !comment.alreadyStarred;
-            comment.artComStarCount =
-                forum::countPlus(comment.artComStarCount, comment.alreadyStarred ? 1 : -1);
+            const bool starred = !comment.alreadyStarred.value_or(false);
+            comment.alreadyStarred = starred;
+            comment.artComStarCount = forum::countPlus(comment.artComStarCount, starred ? 1 : -1);
         });
 }
 
@@ -339,7 +339,7 @@ void BBSCommentTableCell::clickCollectionEvents() {
     const std::string id = group_->comment().id;
     const auto flip = [](CommentReplyGroup& group) {
         auto& comment = group.mutableComment();
-        comment.artComIsCollected = !comment.artComIsCollected;
+        comment.artComIsCollected = !comment.artComIsCollected.value_or(false);
     };
     if (bbsCollectionBtn_->isSelected()) {
         sendToggle<protocol::article::kUncollect>(

@@ -135,7 +135,7 @@ TEST_F(Bodies, AnUploadArrivesWholeByLengthOrInChunks) {
         RawConnection connection(server_->port());
         connection.send(request(
             "User.php", kMultipartType,
-            multipart({part("type", "1"), part("uId", std::to_string(user["userId"].get<int>())),
+            multipart({part("type", "1"), part("uId", user["userId"].get<std::string>()),
                        part("access_code", user["accessCode"]), part("uIcon", png, "me.png")}),
             framing));
         const std::string answer = connection.readReply(5);

@@ -9,8 +9,6 @@
 namespace devserver_test {
 namespace {
 
-constexpr const char* kTimeFlag = "2030-01-01 00:00:00:000";
-
 std::string text(const core::Json& value) {
     return value.get<std::string>();
 }
@@ -33,7 +31,7 @@ class Centre : public LocalServer {
   protected:
     Centre() {
         const auto demo = signIn(devserver::demo::kPhone, devserver::demo::kPassword);
-        demo_ = {std::to_string(demo["userId"].get<long long>()), demo["accessCode"]};
+        demo_ = {demo["userId"].get<std::string>(), demo["accessCode"]};
     }
 
     core::Json as(const Person& who, const std::string& script, int type, Fields fields = {}) {
@@ -57,7 +55,7 @@ class Centre : public LocalServer {
     }
     Person newcomer(const std::string& phone, const std::string& name) {
         const auto record = registerUser(phone, name);
-        return {std::to_string(record["userId"].get<long long>()), record["accessCode"]};
+        return {record["userId"].get<std::string>(), record["accessCode"]};
     }
     std::string idOfUser(const std::string& phone) {
         auto db = openData();
@@ -81,16 +79,16 @@ TEST_F(Centre, TheCentreRecordCountsAndTagsOfOneselfAndOfAnother) {
                                                    "videoFolCount", "artFolCount", "folCount"}));
     EXPECT_EQ(info["userId"], demo_.id);
     EXPECT_EQ(info["uName"], devserver::demo::kName);
-    EXPECT_EQ(info["videoFolCount"], 1);
-    EXPECT_EQ(info["artFolCount"], 2);
-    EXPECT_EQ(info["folCount"], 3);
+    EXPECT_EQ(info["videoFolCount"], "1");
+    EXPECT_EQ(info["artFolCount"], "2");
+    EXPECT_EQ(info["folCount"], "3");
     EXPECT_EQ(column(own["userIssues"], "isuName"),
               (std::vector<std::string>{"数控车床", "宏程序", "螺纹车削"}));
 
     const std::string zhang = idOfUser("13912345603");
     const auto other = data(demo_, "User.php", 9, {{"otherUId", zhang}});
     EXPECT_EQ(other["userCenterInfo"]["uName"], "车间张工");
-    EXPECT_EQ(other["userCenterInfo"]["folCount"], 1);
+    EXPECT_EQ(other["userCenterInfo"]["folCount"], "1");
     EXPECT_EQ(other["userCenterInfo"]["alreadyFollow"], true);
     EXPECT_EQ(as(demo_, "User.php", 9, {{"otherUId", "9999"}})["code"], 500);
 
@@ -98,7 +96,7 @@ TEST_F(Centre, TheCentreRecordCountsAndTagsOfOneselfAndOfAnother) {
     const std::string chen = idOfUser("13912345604");
     EXPECT_EQ(as(demo_, "User.php", 5, {{"folUId", chen}})["code"], 200);
     EXPECT_EQ(as(demo_, "User.php", 5, {{"folUId", chen}})["code"], 200);
-    EXPECT_EQ(data(demo_, "User.php", 9, {{"otherUId", chen}})["userCenterInfo"]["folCount"], 1);
+    EXPECT_EQ(data(demo_, "User.php", 9, {{"otherUId", chen}})["userCenterInfo"]["folCount"], "1");
     EXPECT_EQ(as(demo_, "User.php", 5, {{"folUId", demo_.id}})["code"], 500);
     EXPECT_EQ(as(demo_, "User.php", 5, {{"folUId", "9999"}})["code"], 500);
 }

@@ -53,10 +53,9 @@ class Crowd : public LocalServer {
     // its file part.
     std::string avatarUploadStart(const core::Json& user) {
         std::string parts;
-        for (const auto& [name, value] :
-             {std::pair<std::string, std::string>{"type", "1"},
-              {"access_code", user["accessCode"]},
-              {"uId", std::to_string(user["userId"].get<long long>())}}) {
+        for (const auto& [name, value] : {std::pair<std::string, std::string>{"type", "1"},
+                                          {"access_code", user["accessCode"]},
+                                          {"uId", user["userId"].get<std::string>()}}) {
             parts += "--fence\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
                      value + "\r\n";
         }
@@ -240,13 +239,14 @@ TEST_F(FullDisk, AnUploadPastTheReserveIsLostAndTheDataStillWritten) {
     const auto user = signIn(devserver::demo::kPhone, devserver::demo::kPassword);
     const auto reply = upload("User.php",
                               {{"type", "1"},
-                               {"uId", std::to_string(user["userId"].get<long long>())},
+                               {"uId", user["userId"].get<std::string>()},
                                {"access_code", user["accessCode"]}},
                               "uIcon", devserver::encodePng(2, 1, std::vector<uint8_t>(6, 9)));
     EXPECT_EQ(reply["code"], 500) << reply;
     EXPECT_EQ(post("Feedback.php", {{"type", "20"},
                                     {"ssTitle", "t"},
                                     {"ssContent", "满了"},
+                                    {"ssHideName", "0"},
                                     {"access_code", user["accessCode"]}})["code"],
               200);
 }
@@ -362,6 +362,7 @@ TEST_F(FewTexts, AreBoundedPerAccountAndDay) {
         return post("Feedback.php", {{"type", "20"},
                                      {"ssTitle", "t"},
                                      {"ssContent", "内容"},
+                                     {"ssHideName", "0"},
                                      {"access_code", user["accessCode"]}});
     };
     EXPECT_EQ(feedback()["code"], 200);

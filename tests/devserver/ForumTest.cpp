@@ -26,7 +26,7 @@ class Forum : public LocalServer {
   protected:
     Forum() {
         const auto demo = signIn(devserver::demo::kPhone, devserver::demo::kPassword);
-        demoId_ = std::to_string(demo["userId"].get<long long>());
+        demoId_ = demo["userId"].get<std::string>();
         demoCode_ = demo["accessCode"];
     }
 
@@ -107,7 +107,7 @@ TEST_F(Forum, TheRecommendedPostsComeNewestFirstTenAPageAsOfTheirFirstPage) {
     EXPECT_EQ(recommended(0, now)["data"]["articles"][0]["artTitle"],
               "车M24×2外螺纹，进刀方法对比");
     EXPECT_EQ(recommended(0, clock_->wallTime())["data"]["articles"][0]["artTitle"], "新帖");
-    EXPECT_EQ(article(10, {{"offset", "-1"}})["code"], 500);
+    EXPECT_EQ(article(10, {{"offset", "-1"}, {"timeFlg", flag(now)}})["code"], 500);
 }
 
 TEST_F(Forum, APublishedPostWithPicturesComesBackWithItsBodyAndItsPictures) {
@@ -279,7 +279,10 @@ TEST_F(Forum, StarsAndFollowsToggleAndShowInTheLists) {
     const auto other =
         article(12, {{"offset", "0"}, {"otherUId", "2"}, {"timeFlg", flag(clock_->wallTime())}});
     EXPECT_EQ(other["code"], 200);
-    EXPECT_EQ(article(12, {{"offset", "0"}, {"otherUId", "999"}})["code"], 500);
+    EXPECT_EQ(article(12, {{"offset", "0"},
+                           {"otherUId", "999"},
+                           {"timeFlg", flag(clock_->wallTime())}})["code"],
+              500);
     const auto own = publish(
         {{"artTitle", "我的帖"}, {"artContent", "自己的帖子不用自己关注"}, {"isuIds", "[1]"}});
     EXPECT_EQ(article(11, {{"artId", own["data"]["artId"]}})["code"], 500);

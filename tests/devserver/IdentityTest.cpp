@@ -11,7 +11,7 @@ using IdentityTest = LocalServer;
 constexpr const char* kPhone = "13800001111";
 
 std::string idOf(const core::Json& record) {
-    return std::to_string(record["userId"].get<long long>());
+    return record["userId"].get<std::string>();
 }
 
 TEST_F(IdentityTest, PasswordsCodesAndAccessCodesAreKeptOnlyAsHashes) {
@@ -158,7 +158,7 @@ TEST_F(IdentityTest, AUserIdThatIsNotTheCallersIsRefused) {
     }
     auto db = openData();
     auto rows = db.executeQuery("select name, sex, push_id from users where id = ?",
-                                {other["userId"].get<long long>()});
+                                {std::stoll(other["userId"].get<std::string>())});
     ASSERT_TRUE(rows.next());
     EXPECT_EQ(rows.text("name"), "乙");
     EXPECT_EQ(rows.text("push_id"), "push-13800003333");

@@ -88,13 +88,16 @@ using IdListsSent = LocalServer;
 // Un-collecting comments took 0 and negative ids, and did the rest of a list with a bad one.
 TEST_F(IdListsSent, AListWithABadIdRemovesNoFavourite) {
     const auto demo = signIn(devserver::demo::kPhone, devserver::demo::kPassword);
-    const Fields caller = {{"uId", std::to_string(demo["userId"].get<long long>())},
+    const Fields caller = {{"uId", demo["userId"].get<std::string>()},
                            {"access_code", demo["accessCode"]}};
     const auto as = [&](Fields fields) {
         fields.insert(caller.begin(), caller.end());
         return post("Article.php", fields);
     };
-    const auto favourites = [&] { return as({{"type", "19"}})["data"]["collectArtComList"]; };
+    const auto favourites = [&] {
+        return as(
+            {{"type", "19"}, {"timeFlg", kTimeFlag}, {"offset", "0"}})["data"]["collectArtComList"];
+    };
     ASSERT_EQ(favourites().size(), 1u);
     const std::string id = favourites()[0]["artComId"];
     for (const char* bad : {"0", "-1", "\"0\"", "\"x\""}) {
@@ -115,7 +118,7 @@ using NewIds = LocalServer;
 // given is never given again, also after a restart.
 TEST_F(NewIds, ADeletedItemsIdGoesToNoOtherItemEvenAfterARestart) {
     const auto demo = signIn(devserver::demo::kPhone, devserver::demo::kPassword);
-    const Fields caller = {{"uId", std::to_string(demo["userId"].get<long long>())},
+    const Fields caller = {{"uId", demo["userId"].get<std::string>()},
                            {"access_code", demo["accessCode"]}};
     const auto as = [&](const std::string& script, Fields fields) {
         fields.insert(caller.begin(), caller.end());

@@ -119,7 +119,7 @@ class IndexedLists : public LocalServer {
   protected:
     IndexedLists() {
         const auto demo = signIn(devserver::demo::kPhone, devserver::demo::kPassword);
-        demoId = std::to_string(demo["userId"].get<long long>());
+        demoId = demo["userId"].get<std::string>();
         demoCode = demo["accessCode"];
     }
 
@@ -253,8 +253,8 @@ class Messages : public IndexedLists {
     Messages() {
         for (const char* phone : {"13800003001", "13800003002"}) {
             const auto user = registerUser(phone);
-            others.push_back({std::to_string(user["userId"].get<long long>()),
-                              user["accessCode"].get<std::string>()});
+            others.push_back(
+                {user["userId"].get<std::string>(), user["accessCode"].get<std::string>()});
         }
     }
     struct User {
@@ -322,7 +322,7 @@ class Messages : public IndexedLists {
                         videos ? devserver::centre::Kind::Video : devserver::centre::Kind::Post,
                         page);
                     for (const auto& entry : list) {
-                        answered.push_back(std::stoll(entry["comInfo"]["id"].get<std::string>()));
+                        answered.push_back(std::stoll(entry.comInfo.id));
                     }
                     if (list.size() < static_cast<std::size_t>(devserver::centre::kPageSize)) {
                         break;

@@ -91,7 +91,7 @@ TEST_F(SignInLimitTest, ThePhoneChangeCountsItsWrongPasswordsInTheSamePair) {
     verifyPhone("13800005555");
     const auto changeWith = [&](const std::string& password) {
         return post("User.php", {{"type", "4"},
-                                 {"uId", std::to_string(me["userId"].get<long long>())},
+                                 {"uId", me["userId"].get<std::string>()},
                                  {"uMark", kOwnerPhone},
                                  {"newUMark", "13800005555"},
                                  {"uPsd", password},
@@ -242,7 +242,7 @@ class StorageQuotaTest : public LocalServer {
         return bytes;
     }
     static Fields signedIn(const core::Json& user, Fields fields) {
-        fields["uId"] = std::to_string(user["userId"].get<long long>());
+        fields["uId"] = user["userId"].get<std::string>();
         fields["access_code"] = user["accessCode"];
         return fields;
     }
@@ -321,7 +321,7 @@ TEST_F(StorageQuotaTest, UploadsAndSharedProgramsStopAtTheUsersQuota) {
     // What the store counts is what is on disk.
     auto db = openData();
     auto rows = db.executeQuery("select name, size from stored_files where user_id = ?",
-                                {me_["userId"].get<long long>()});
+                                {std::stoll(me_["userId"].get<std::string>())});
     int files = 0;
     while (rows.next()) {
         ++files;

@@ -23,6 +23,8 @@ using Fields = std::map<std::string, std::string>;
 
 inline constexpr const char* kQQKey = "qq-key-for-tests";
 inline constexpr const char* kPassword = "lathe-2024";
+// A list's "timeFlg" as the app writes it, after every entry the tests write.
+inline constexpr const char* kTimeFlag = "2030-01-01 00:00:00:000";
 // Where the servers' manual clocks start.
 inline constexpr double kTestStartTime = 1'800'000'000.0;
 

@@ -140,7 +140,7 @@ TEST_F(LogFromRequests, NoRequestWritesALineOrACodeOfItsOwn) {
 // A refusal says why in the log, after its code, and the reply stays the bare refusal it was.
 TEST_F(LogFromRequests, ARefusalNamesItsReasonInTheLogAndNowhereElse) {
     const auto user = registerUser("13800000001");
-    const std::string id = std::to_string(user["userId"].get<long long>());
+    const std::string id = user["userId"].get<std::string>();
     const std::string code = user["accessCode"];
     const auto signedIn = [&](Fields fields) {
         fields.emplace("access_code", code);
@@ -170,8 +170,9 @@ TEST_F(LogFromRequests, ARefusalNamesItsReasonInTheLogAndNowhereElse) {
          "Article.php type 1: 500 (no such skill tag)"},
         {"Article.php", publish("台阶轴", body, "[1, 2, 3]"), fail,
          "Article.php type 1: 500 (over 2 skill tags)"},
-        {"Article.php", signedIn({{"type", "7"}, {"artId", "987654"}}), fail,
-         "Article.php type 7: 500 (no such post)"},
+        {"Article.php",
+         signedIn({{"type", "7"}, {"artId", "987654"}, {"timeFlg", kTimeFlag}, {"offset", "0"}}),
+         fail, "Article.php type 7: 500 (no such post)"},
         {"Article.php", signedIn({{"type", "21"}, {"artComIds", "[\"3\", -1]"}}), fail,
          "Article.php type 21: 500 (artComIds holds something not an id)"},
         {"User.php",

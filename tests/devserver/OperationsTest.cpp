@@ -55,7 +55,9 @@ TEST_F(OperationsTest, SignInRefusals) {
                                {"uMark", kOperationsPhone},
                                {"uPsd", kPassword},
                                {"uName", "又一个"},
-                               {"isuIds", "[1]"}},
+                               {"isuIds", "[1]"},
+                               {"uJGCommonRegId", ""},
+                               {"uDeviceType", "1"}},
                               "", "");
     EXPECT_EQ(again["code"], -1);
     EXPECT_EQ(again["msg"], "ALREADY EXIST");
@@ -63,11 +65,9 @@ TEST_F(OperationsTest, SignInRefusals) {
 
 TEST_F(OperationsTest, RegistrationRefusesBadFieldsAndKeepsTheCheck) {
     verifyPhone(kOperationsPhone);
-    const Fields good = {{"type", "1"},
-                         {"uMark", kOperationsPhone},
-                         {"uPsd", kPassword},
-                         {"uName", "新人"},
-                         {"isuIds", "[3]"}};
+    const Fields good = {{"type", "1"},       {"uMark", kOperationsPhone}, {"uPsd", kPassword},
+                         {"uName", "新人"},   {"isuIds", "[3]"},           {"uJGCommonRegId", ""},
+                         {"uDeviceType", "1"}};
     struct Case {
         const char* field;
         const char* value;
@@ -96,7 +96,7 @@ TEST_F(OperationsTest, SkillTagsAreListedAndSaved) {
     EXPECT_TRUE(issues[0]["isuId"].is_number_integer());
 
     const auto me = registerUser(kOperationsPhone);
-    const std::string id = std::to_string(me["userId"].get<long long>());
+    const std::string id = me["userId"].get<std::string>();
     const Fields save = {{"type", "3"}, {"uId", id}, {"access_code", me["accessCode"]}};
     auto fields = save;
     fields["isuIds"] = "[]";
@@ -129,7 +129,7 @@ TEST_F(OperationsTest, SkillTagsAreListedAndSaved) {
 
 TEST_F(OperationsTest, ProfileChanges) {
     const auto me = registerUser(kOperationsPhone);
-    const Fields base = {{"uId", std::to_string(me["userId"].get<long long>())},
+    const Fields base = {{"uId", me["userId"].get<std::string>()},
                          {"access_code", me["accessCode"]}};
     const auto send = [&](Fields fields) {
         fields.insert(base.begin(), base.end());
@@ -147,7 +147,7 @@ TEST_F(OperationsTest, ProfileChanges) {
         {{{"type", "2"}, {"uName", "一二三四五六七八九十一二三四五六七八九十"}}, 200},
         {{{"type", "3"}, {"uSex", "2"}}, 500},
         {{{"type", "3"}, {"uSex", "1"}}, 200},
-        {{{"type", "14"}, {"uJGCommonRegId", ""}}, 500},
+        {{{"type", "14"}, {"uJGCommonRegId", ""}, {"uDeviceType", "1"}}, 500},
         {{{"type", "14"}, {"uJGCommonRegId", "1a0018970a8c2b"}, {"uDeviceType", "1"}}, 200},
         {{{"type", "99"}}, 500},
     };
@@ -165,9 +165,8 @@ TEST_F(OperationsTest, ProfileChanges) {
 
 TEST_F(OperationsTest, AnAvatarUploadIsStoredAndServedBack) {
     const auto me = registerUser(kOperationsPhone);
-    const Fields fields = {{"type", "1"},
-                           {"uId", std::to_string(me["userId"].get<long long>())},
-                           {"access_code", me["accessCode"]}};
+    const Fields fields = {
+        {"type", "1"}, {"uId", me["userId"].get<std::string>()}, {"access_code", me["accessCode"]}};
     const std::string png = devserver::encodePng(3, 2, std::vector<uint8_t>(18, 90));
     const auto reply = upload("User.php", fields, "uIcon", png);
     ASSERT_EQ(reply["code"], 200);
@@ -187,7 +186,7 @@ TEST_F(OperationsTest, AnAvatarUploadIsStoredAndServedBack) {
 
 TEST_F(OperationsTest, APhoneChangeAnswersTheRecordWithTheNewNumber) {
     const auto me = registerUser(kOperationsPhone);
-    const std::string id = std::to_string(me["userId"].get<long long>());
+    const std::string id = me["userId"].get<std::string>();
     const auto change = [&](const std::string& old, const std::string& password,
                             const std::string& next) {
         return post("User.php", {{"type", "4"},
@@ -256,7 +255,7 @@ TEST_F(OperationsTest, QQSignInNeedsTheTokenOfTheQQSignIn) {
     EXPECT_EQ(first["data"]["uIcon"], "http://qzapp.example/qq/avatar/1.png");
 
     EXPECT_EQ(post("Issue.php", {{"type", "3"},
-                                 {"uId", std::to_string(first["data"]["userId"].get<long long>())},
+                                 {"uId", first["data"]["userId"].get<std::string>()},
                                  {"isuIds", "[4]"},
                                  {"access_code", first["data"]["accessCode"]}})["code"],
               200);
@@ -283,7 +282,7 @@ TEST_F(OperationsTest, TheTerminalsQQAccountHasItsAvatarOnTheServer) {
 TEST_F(OperationsTest, FeedbackIsStoredWithItsSenderAndTime) {
     const auto me = registerUser(kOperationsPhone);
     const Fields base = {{"type", "20"},
-                         {"ssUId", std::to_string(me["userId"].get<long long>())},
+                         {"ssUId", me["userId"].get<std::string>()},
                          {"ssTitle", ""},
                          {"ssHideName", "0"},
                          {"access_code", me["accessCode"]}};
@@ -296,7 +295,7 @@ TEST_F(OperationsTest, FeedbackIsStoredWithItsSenderAndTime) {
     auto db = openData();
     auto rows = db.executeQuery("select user_id, content, created_at from feedback");
     ASSERT_TRUE(rows.next());
-    EXPECT_EQ(rows.integer("user_id"), me["userId"].get<long long>());
+    EXPECT_EQ(rows.integer("user_id"), std::stoll(me["userId"].get<std::string>()));
     EXPECT_EQ(rows.text("content"), "梯形螺纹的程序\n能否加上退刀量?");
     EXPECT_DOUBLE_EQ(rows.real("created_at"), clock_->wallTime());
     EXPECT_FALSE(rows.next());

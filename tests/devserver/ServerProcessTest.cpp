@@ -82,9 +82,10 @@ std::string demoAccountParts(int port) {
         core::parseJson(reply.substr(reply.find("\r\n\r\n") + 4)).value_or(nullptr)["data"];
     EXPECT_TRUE(data.is_object()) << reply;
     std::string parts;
-    for (const auto& [name, value] : {std::pair<std::string, std::string>{"type", "1"},
-                                      {"access_code", data.value("accessCode", "")},
-                                      {"uId", data.is_object() ? data["userId"].dump() : ""}}) {
+    for (const auto& [name, value] :
+         {std::pair<std::string, std::string>{"type", "1"},
+          {"access_code", data.value("accessCode", "")},
+          {"uId", data.is_object() ? data["userId"].get<std::string>() : ""}}) {
         parts += "--fence\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
                  value + "\r\n";
     }

@@ -65,7 +65,7 @@ class SideBySideTest : public LocalServer {
     SideBySideTest() : LocalServer({}, {}, 0, routerWithParkedOperations()) {
         parking = &parked_;
         const auto demo = signIn(devserver::demo::kPhone, devserver::demo::kPassword);
-        demoId = std::to_string(demo["userId"].get<long long>());
+        demoId = demo["userId"].get<std::string>();
         demoCode = demo["accessCode"];
     }
     ~SideBySideTest() override { parking = nullptr; }

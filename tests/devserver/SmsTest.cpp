@@ -152,7 +152,9 @@ TEST_F(GuardedRequestTest, EachNeedsAFreshCheckAndUsesItUp) {
                               {"uMark", "13700002222"},
                               {"uPsd", kPassword},
                               {"uName", "新人"},
-                              {"isuIds", "[1]"}},
+                              {"isuIds", "[1]"},
+                              {"uJGCommonRegId", ""},
+                              {"uDeviceType", "1"}},
                              "", "");
          }},
         // As a change from the signed-in app, which keeps its access code for the next case.
@@ -165,13 +167,12 @@ TEST_F(GuardedRequestTest, EachNeedsAFreshCheckAndUsesItUp) {
          }},
         {"phone change", "13700003333",
          [this](LocalServer& s) {
-             const auto reply =
-                 s.post("User.php", {{"type", "4"},
-                                     {"uId", std::to_string(me_["userId"].get<long long>())},
-                                     {"uMark", me_["uMark"]},
-                                     {"newUMark", "13700003333"},
-                                     {"uPsd", kPassword},
-                                     {"access_code", me_["accessCode"]}});
+             const auto reply = s.post("User.php", {{"type", "4"},
+                                                    {"uId", me_["userId"].get<std::string>()},
+                                                    {"uMark", me_["uMark"]},
+                                                    {"newUMark", "13700003333"},
+                                                    {"uPsd", kPassword},
+                                                    {"access_code", me_["accessCode"]}});
              if (reply["code"] == 200) {
                  me_["uMark"] = reply["data"]["uMark"];
              }

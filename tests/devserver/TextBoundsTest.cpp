@@ -47,7 +47,7 @@ std::string pastLimit(const protocol::TextLimit& limit) {
 TEST_F(TextBounds, EveryKeptTextOnePastItsBoundIsRefusedWithItsReason) {
     namespace limits = protocol::limits;
     const auto demo = signIn(devserver::demo::kPhone, devserver::demo::kPassword);
-    const std::string me = std::to_string(demo["userId"].get<long long>());
+    const std::string me = demo["userId"].get<std::string>();
     const std::string code = demo["accessCode"];
     const auto video = firstRow("select id from videos order by id limit 1");
     const auto videoComment =

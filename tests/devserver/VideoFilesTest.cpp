@@ -175,7 +175,7 @@ class VideoUploads : public LocalServer {
   protected:
     explicit VideoUploads(devserver::Bounds bounds = {}) : LocalServer({}, bounds) {
         const auto user = registerUser("13800000010", "车工老王");
-        owner = {std::to_string(user["userId"].get<long long>()), user["accessCode"]};
+        owner = {user["userId"].get<std::string>(), user["accessCode"]};
     }
     // "Video.php" type 1 as the upload form sends it.
     core::Json upload(const Uploader& who, Fields fields, std::optional<std::string> movie,
@@ -343,7 +343,7 @@ TEST_F(VideoUploads, TheSameMovieAndTitleSentAgainWithinTenMinutesIsStoredOnce) 
 
     // Another title, another movie, another user, or later: a video of its own.
     const auto other = registerUser("13800000012", "车工小赵");
-    const Uploader second{std::to_string(other["userId"].get<long long>()), other["accessCode"]};
+    const Uploader second{other["userId"].get<std::string>(), other["accessCode"]};
     const auto otherMovie =
         media_testing::demoMovieBytes({.width = 96, .height = 64, .seconds = 1.0, .frameRate = 10});
     std::vector<core::Json> ids = {
@@ -399,7 +399,7 @@ TEST_F(VideoUploads, TheSameUploadSentSeveralTimesAtOnceIsOneVideo) {
 
 TEST_F(VideoUploads, AnotherUsersListIsReadOnlyAndOnlyTheOwnerDeletes) {
     const auto other = registerUser("13800000011", "车工小李");
-    const Uploader stranger{std::to_string(other["userId"].get<long long>()), other["accessCode"]};
+    const Uploader stranger{other["userId"].get<std::string>(), other["accessCode"]};
     const std::string mine = uploadMovie(owner, "我的")["data"]["vId"];
     const std::string theirs = uploadMovie(stranger, "他的")["data"]["vId"];
 

@@ -14,7 +14,7 @@ class VideosTest : public LocalServer {
   protected:
     VideosTest() {
         const auto demo = signIn(devserver::demo::kPhone, devserver::demo::kPassword);
-        demoId = std::to_string(demo["userId"].get<long long>());
+        demoId = demo["userId"].get<std::string>();
         demoCode = demo["accessCode"];
     }
     // A signed-in request of the demo account (its "uId" unless the fields say otherwise).
@@ -156,11 +156,10 @@ TEST_F(VideosTest, TheDetailTellsTheCallersFavouriteAndSubscription) {
     EXPECT_EQ(shown["vCreateTime"].get<std::string>().size(), 19u);
 
     const auto other = registerUser("13600002222", "新学徒");
-    const auto theirs =
-        post("Video.php", {{"type", "9"},
-                           {"vId", id},
-                           {"uId", std::to_string(other["userId"].get<long long>())},
-                           {"access_code", other["accessCode"]}});
+    const auto theirs = post("Video.php", {{"type", "9"},
+                                           {"vId", id},
+                                           {"uId", other["userId"].get<std::string>()},
+                                           {"access_code", other["accessCode"]}});
     EXPECT_EQ(theirs["data"]["videoDetail"]["alreadyCollect"], false);
     EXPECT_EQ(theirs["data"]["videoDetail"]["alreadyFollow"], false);
     EXPECT_EQ(video({{"type", "9"}, {"vId", "9999"}})["code"], 500);
@@ -191,7 +190,7 @@ TEST_F(VideosTest, SubscribingTogglesAndTheSubscribedListShowsEachUploadersLates
     EXPECT_TRUE(list[0]["latest"]["vIsuId"].is_number_integer());
     EXPECT_EQ(list[1]["uName"], "螺纹王师傅");
     EXPECT_EQ(list[1]["latest"]["vTitle"], "公制螺纹分刀车削");
-    EXPECT_EQ(list[1]["latest"]["vComCount"], 1);
+    EXPECT_EQ(list[1]["latest"]["vComCount"], "1");
     EXPECT_TRUE(data({{"type", "11"}, {"timeFlg", kVideosTimeFlag}, {"offset", "1"}},
                      "User.php")["videoUserFollowList"]
                     .empty());

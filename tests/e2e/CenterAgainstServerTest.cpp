@@ -35,8 +35,7 @@ class CenterAgainstServerTest : public ::testing::Test {
                                                      {"uMark", devserver::demo::kPhone},
                                                      {"uPsd", devserver::demo::kPassword}});
         ASSERT_EQ(reply["code"], 200) << reply;
-        demo = {std::to_string(reply["data"]["userId"].get<long long>()),
-                reply["data"]["accessCode"]};
+        demo = {reply["data"]["userId"].get<std::string>(), reply["data"]["accessCode"]};
         AppProcess::storeSignedInUser(home.path(), reply["data"], demo.code);
         app = std::make_unique<AppProcess>(
             AppProcess::Options{.serverUrl = server.baseUrl(), .home = home.path()});
@@ -64,8 +63,7 @@ class CenterAgainstServerTest : public ::testing::Test {
         const auto reply =
             server.post("Login.php", {{"type", "2"}, {"uMark", phone}, {"uPsd", password}});
         EXPECT_EQ(reply["code"], 200) << reply;
-        return {std::to_string(reply["data"]["userId"].get<long long>()),
-                reply["data"]["accessCode"]};
+        return {reply["data"]["userId"].get<std::string>(), reply["data"]["accessCode"]};
     }
 
     // An operation as `who`, from the test; the reply's "data", which must come with 200.
@@ -125,12 +123,12 @@ TEST_F(CenterAgainstServerTest, TheDemoUsersCentreListsFavouritesAndAnotherUsers
     for (const auto& tag : record["userIssues"]) {
         ASSERT_TRUE(step("expect \"" + tag["isuName"].get<std::string>() + "\" [disabled]"));
     }
-    ASSERT_TRUE(steps({"expect label #101 \"" + info["videoFolCount"].dump() + "\"",
-                       "expect label #102 \"" + info["artFolCount"].dump() + "\"",
-                       "expect label #103 \"" + info["folCount"].dump() + "\""}));
-    EXPECT_EQ(info["videoFolCount"], 1);
-    EXPECT_EQ(info["artFolCount"], 2);
-    EXPECT_EQ(info["folCount"], 3);
+    ASSERT_TRUE(steps({"expect label #101 \"" + info["videoFolCount"].get<std::string>() + "\"",
+                       "expect label #102 \"" + info["artFolCount"].get<std::string>() + "\"",
+                       "expect label #103 \"" + info["folCount"].get<std::string>() + "\""}));
+    EXPECT_EQ(info["videoFolCount"], "1");
+    EXPECT_EQ(info["artFolCount"], "2");
+    EXPECT_EQ(info["folCount"], "3");
 
     // The three relation lists behind the counts. A subscription ended in its list ends on the
     // server, and the header's count follows.
@@ -283,7 +281,9 @@ TEST_F(CenterAgainstServerTest, RepliesFromOthersAreAnsweredFromTheMessageCentre
                        "type 好的,我先对一下", "tap 评论",
                        "expect label \"老车工 回复 车间张工:好的,我先对一下\""}));
     bool answered = false;
-    const auto detail = as(zhang, "Article.php", 7, {{"artId", post}, {"offset", "0"}});
+    const auto detail =
+        as(zhang, "Article.php", 7,
+           {{"artId", post}, {"offset", "0"}, {"timeFlg", "2100-01-01 00:00:00:000"}});
     for (const auto& group : detail["artComReply"]["commentReply"]) {
         for (const auto& item : group) {
             answered =

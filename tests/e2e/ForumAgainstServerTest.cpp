@@ -27,13 +27,18 @@ class ForumAgainstServerTest : public ::testing::Test {
     // An "Article.php" operation as the app's user, from the test.
     nlohmann::json article(int type, std::map<std::string, std::string> fields = {}) {
         fields["type"] = std::to_string(type);
-        fields["uId"] = std::to_string(user["userId"].get<long long>());
+        fields["uId"] = user["userId"].get<std::string>();
         fields["access_code"] = user["accessCode"];
         return server.post("Article.php", fields);
     }
-    nlohmann::json recommended() { return article(10, {{"offset", "0"}})["data"]["articles"]; }
+    nlohmann::json recommended() {
+        return article(
+            10, {{"offset", "0"}, {"timeFlg", "2100-01-01 00:00:00:000"}})["data"]["articles"];
+    }
     nlohmann::json detail(const std::string& id) {
-        return article(7, {{"artId", id}, {"offset", "0"}})["data"]["artComReply"];
+        return article(7, {{"artId", id},
+                           {"offset", "0"},
+                           {"timeFlg", "2100-01-01 00:00:00:000"}})["data"]["artComReply"];
     }
     // A picture for the photo picker.
     std::string pictureFile(const std::string& name, double width, double height) {

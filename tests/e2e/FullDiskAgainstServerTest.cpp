@@ -25,7 +25,7 @@ TEST(FullDiskAgainstServer, OwnUploadsAreDeletedToMakeRoom) {
         "Login.php",
         {{"type", "2"}, {"uMark", devserver::demo::kPhone}, {"uPsd", devserver::demo::kPassword}});
     ASSERT_EQ(me["code"], 200) << me;
-    const std::string id = std::to_string(me["data"]["userId"].get<long long>());
+    const std::string id = me["data"]["userId"].get<std::string>();
     const std::string code = me["data"]["accessCode"];
 
     std::string movie;

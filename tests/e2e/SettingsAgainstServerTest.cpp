@@ -97,7 +97,7 @@ TEST_F(SettingsAgainstServerTest, TheDemoUserChangesProfileNumberAndPasswordAndS
         ASSERT_TRUE(db.open()) << db.lastErrorMessage();
         auto rows = db.executeQuery("select user_id, content from feedback");
         ASSERT_TRUE(rows.next());
-        EXPECT_EQ(rows.integer("user_id"), user["userId"].get<long long>());
+        EXPECT_EQ(rows.integer("user_id"), std::stoll(user["userId"].get<std::string>()));
         EXPECT_EQ(rows.text("content"), "主轴异响怎么排查?");
     }
 

@@ -35,7 +35,7 @@ class UnsentWorkAgainstServerTest : public SignedInAppTest {
         TempDir elsewhere;
         const auto me = signInDemo(server, elsewhere.path());
         fields["type"] = std::to_string(type);
-        fields["uId"] = std::to_string(me["userId"].get<long long>());
+        fields["uId"] = me["userId"].get<std::string>();
         fields["access_code"] = me["accessCode"];
         return server.post(script, fields);
     }
@@ -121,7 +121,9 @@ TEST_F(UnsentWorkAgainstServerTest, APostCutOffByASignInElsewhereComesBackAsADra
     ASSERT_TRUE(step("tap 发布"));
     ASSERT_TRUE(step("expect <newBBS>"));
     EXPECT_TRUE(server.waitForLog("Article.php type 1: 200")) << server.log();
-    const auto top = lastly("Article.php", 10, {{"offset", "0"}})["data"]["articles"][0];
+    const auto top =
+        lastly("Article.php", 10,
+               {{"offset", "0"}, {"timeFlg", "2100-01-01 00:00:00:000"}})["data"]["articles"][0];
     EXPECT_EQ(top["artTitle"], "断掉的帖子");
     EXPECT_EQ(nlohmann::json::parse(top["artPicURL"].get<std::string>()).size(), 1u) << top;
     EXPECT_EQ(top["artIsu"].size(), 1u) << top;
@@ -151,11 +153,14 @@ TEST_F(UnsentWorkAgainstServerTest, AReplyThatFailedOfflineIsStoredAsThatReply) 
     EXPECT_TRUE(server.waitForLog("Article.php type 6: 200")) << server.log();
     EXPECT_THAT(server.log(), Not(HasSubstr("Article.php type 5: 200")));
 
-    const std::string postId =
-        lastly("Article.php", 10, {{"offset", "0"}})["data"]["articles"][0]["artId"];
+    const std::string postId = lastly(
+        "Article.php", 10,
+        {{"offset", "0"}, {"timeFlg", "2100-01-01 00:00:00:000"}})["data"]["articles"][0]["artId"];
     const auto groups =
         lastly("Article.php", 7,
-               {{"artId", postId}, {"offset", "0"}})["data"]["artComReply"]["commentReply"];
+               {{"artId", postId},
+                {"offset", "0"},
+                {"timeFlg", "2100-01-01 00:00:00:000"}})["data"]["artComReply"]["commentReply"];
     int found = 0;
     for (const auto& group : groups) {
         for (const auto& item : group) {
@@ -271,7 +276,7 @@ TEST_F(RefusedUploadAgainstServerTest, ARefusedUploadKeepsItsFormAndSaysWhy) {
     // Shared programs fill the megabyte to within a kilobyte.
     for (std::size_t bytes = 512 * 1024; bytes >= 1024; bytes /= 2) {
         server.post("User.php", {{"type", "16"},
-                                 {"uId", std::to_string(user["userId"].get<long long>())},
+                                 {"uId", user["userId"].get<std::string>()},
                                  {"access_code", user["accessCode"]},
                                  {"msTitle", "填满"},
                                  {"msSource", std::string(bytes, 'G')}});

@@ -124,7 +124,7 @@ TEST_F(CommentCell, AStarLandsInTheGroupAndASecondTapWaitsForIt) {
     EXPECT_TRUE(cell->bbsStarBtn()->isSelected());
     EXPECT_EQ(cell->bbsStarBtn()->currentTitle(), "  4");
     // The group holds the new state: a refill shows it.
-    EXPECT_TRUE(shown->comment().alreadyStarred);
+    EXPECT_TRUE(shown->comment().alreadyStarred.value_or(false));
     cell->parseData(group(wang, 0));
     cell->parseData(shown);
     EXPECT_TRUE(cell->bbsStarBtn()->isSelected());
@@ -155,7 +155,7 @@ TEST_F(CommentCell, CollectingAndUncollectingAndTheirFailures) {
     ASSERT_TRUE(waitForSent(kArticlePhp, 20, 1));
     EXPECT_EQ(sent(kArticlePhp, 20)[0].field("artComId"), "10");
     EXPECT_TRUE(cell->bbsCollectionBtn()->isSelected());
-    EXPECT_TRUE(shown->comment().artComIsCollected);
+    EXPECT_TRUE(shown->comment().artComIsCollected.value_or(false));
 
     // Un-collecting names the comment in a JSON list of one, not as "artComId".
     server.setReply<protocol::article::kUncollect>(FakeReply::json(refused()));
