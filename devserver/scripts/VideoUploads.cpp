@@ -52,7 +52,7 @@ Reply uploadVideo(Request& request, const protocol::video::Upload& form) {
     auto& store = request.store();
     const std::string& title = form.vTitle;
     const std::string& describe = form.vDescribe;
-    const auto tag = form.vIsuId > 0 ? std::optional(std::int64_t{form.vIsuId}) : std::nullopt;
+    const std::int64_t tag = form.vIsuId;
     const UploadedFile* movie = request.file("video");
     if (const auto why = typedTextRefusal("title", title, protocol::limits::kVideoTitle)) {
         return Reply::fail(*why);
@@ -61,7 +61,7 @@ Reply uploadVideo(Request& request, const protocol::video::Upload& form) {
             typedTextRefusal("description", describe, protocol::limits::kVideoDescription, true)) {
         return Reply::fail(*why);
     }
-    if (!tag || !accounts::tagExists(store, *tag)) {
+    if (tag <= 0 || !accounts::tagExists(store, tag)) {
         return Reply::fail("no such skill tag");
     }
     if (!movie || movie->size == 0) {
@@ -122,7 +122,7 @@ Reply uploadVideo(Request& request, const protocol::video::Upload& form) {
     const bool fits = began && withinQuota(request.services(), request.callerId());
     const auto id = fits && cover
                         ? videos::create(store, {.userId = request.callerId(),
-                                                 .tagId = *tag,
+                                                 .tagId = tag,
                                                  .title = title,
                                                  .describe = describe,
                                                  .file = *file,
