@@ -82,6 +82,10 @@ struct Connection {
     int lastErrorCode = 0;
     // Database::afterCommit's work for the open transaction, in order.
     std::vector<std::function<void()>> afterCommit;
+    // Whether a transaction begun here (beginTransaction) waits for its commit or rollback. SQLite
+    // ends one by itself on some failures (a full disk in the middle of a statement rolls it all
+    // back); until its owner ends it too, work queued for it is dropped, never run at once.
+    bool begun = false;
 
     Connection() = default;
     Connection(const Connection&) = delete;
@@ -94,6 +98,7 @@ struct Connection {
         }
         idle.clear();
         afterCommit.clear();
+        begun = false;
         // Statements still held by result sets keep the connection alive until they are
         // finalized; sqlite3_close_v2 frees it then.
         sqlite3_close_v2(db);
@@ -108,15 +113,26 @@ struct Connection {
     }
     void failWithSqlite(int code) { fail(code, db ? sqlite3_errmsg(db) : sqlite3_errstr(code)); }
 
+    // A transaction begun: it starts with no work of an earlier one that SQLite ended.
+    void began() noexcept {
+        afterCommit.clear();
+        begun = true;
+    }
     // After a commit: the work that waited for it. After a rollback (or a failed commit that
     // ended the transaction): none of it.
     void committed() {
+        begun = false;
         auto work = std::exchange(afterCommit, {});
         for (auto& each : work) {
             each();
         }
     }
-    void rolledBack() noexcept { afterCommit.clear(); }
+    void rolledBack() noexcept {
+        begun = false;
+        afterCommit.clear();
+    }
+    // Whether SQLite rolled back the transaction begun here before its owner ended it.
+    bool endedBySqlite() const noexcept { return begun && db && sqlite3_get_autocommit(db) != 0; }
 
     // The cached statement for this text, made the most recently used (the last), or null.
     Statement* findIdle(std::string_view sql) {
@@ -713,9 +729,13 @@ bool Database::tableExists(std::string_view table) {
 }
 
 bool Database::beginTransaction() {
-    return executeUpdate(options_.concurrentWriters ? "begin immediate transaction"
-                                                    : "begin transaction")
-        .ok;
+    const bool ok = executeUpdate(options_.concurrentWriters ? "begin immediate transaction"
+                                                             : "begin transaction")
+                        .ok;
+    if (ok) {
+        connection_->began();
+    }
+    return ok;
 }
 
 bool Database::commit() {
@@ -736,11 +756,14 @@ bool Database::rollback() {
 }
 
 void Database::afterCommit(std::function<void()> work) {
-    if (!inTransaction()) {
+    if (inTransaction()) {
+        connection_->afterCommit.push_back(std::move(work));
+    } else if (connection_ && connection_->endedBySqlite()) {
+        // What it waited for was rolled back: it never runs.
+        connection_->afterCommit.clear();
+    } else {
         work();
-        return;
     }
-    connection_->afterCommit.push_back(std::move(work));
 }
 
 bool Database::inTransaction() const noexcept {
@@ -798,8 +821,16 @@ bool Transaction::rollback() {
     }
     active_ = false;
     detail::Connection& c = *connection_;
-    // Nothing to roll back when the file was closed or the caller ended the transaction already.
-    if (!c.db || c.generation != generation_ || sqlite3_get_autocommit(c.db) != 0) {
+    // Nothing to roll back when the file was closed (which dropped its work) or the caller ended
+    // the transaction already.
+    if (!c.db || c.generation != generation_) {
+        return false;
+    }
+    if (sqlite3_get_autocommit(c.db) != 0) {
+        // SQLite rolled it back itself: its work goes as with any rollback.
+        if (c.begun) {
+            c.rolledBack();
+        }
         return false;
     }
     c.rolledBack();

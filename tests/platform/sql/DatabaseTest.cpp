@@ -12,6 +12,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <optional>
 
 #include "support/TempHome.h"
 
@@ -400,6 +401,41 @@ TEST_F(DatabaseTest, WorkAfterCommitWaitsForTheCommitAndGoesWithARollback) {
         EXPECT_FALSE(tx.commit());
     }
     EXPECT_TRUE(done.empty());
+}
+
+// SQLite ends a transaction by itself when the disk fills in the middle of a statement (here a
+// file held to its pages): the work queued for it goes with it, work queued after that does not run
+// at once, and none of it runs at a later commit on the connection.
+TEST_F(DatabaseTest, WorkOfATransactionSqliteRolledBackNeverRuns) {
+    std::vector<std::string> done;
+    const auto note = [&done](std::string what) { return [&done, what] { done.push_back(what); }; };
+    for (const bool guarded : {true, false}) {
+        SCOPED_TRACE(guarded ? "a guard's transaction" : "a transaction begun by hand");
+        auto pages = db.executeQuery("pragma page_count");
+        ASSERT_TRUE(pages.next());
+        const std::string full = "pragma max_page_count = " + std::to_string(pages.integer(0));
+        pages.close();
+        {
+            std::optional<sql::Transaction> tx;
+            if (guarded) {
+                tx.emplace(db);
+            } else {
+                ASSERT_TRUE(db.beginTransaction());
+            }
+            ASSERT_TRUE(db.executeScript(full));
+            db.afterCommit(note("queued before the failure"));
+            EXPECT_FALSE(db.executeUpdate("insert into t(a) values(zeroblob(1000000))"));
+            EXPECT_EQ(db.lastErrorCode() & 0xff, SQLITE_FULL);
+            ASSERT_FALSE(db.inTransaction()) << "SQLite rolled the transaction back";
+            db.afterCommit(note("queued after the failure"));
+            EXPECT_TRUE(done.empty());
+        }
+        ASSERT_TRUE(db.executeScript("pragma max_page_count = 1000000"));
+        sql::Transaction later(db);
+        ASSERT_TRUE(db.executeUpdate("insert into t(a) values(1)"));
+        ASSERT_TRUE(later.commit());
+        EXPECT_TRUE(done.empty());
+    }
 }
 
 // Two connections writing one file in WAL mode: a transaction that read before another connection
