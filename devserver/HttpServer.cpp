@@ -494,6 +494,32 @@ struct HttpServer::Callbacks {
         return nullptr;
     }
 
+    // The path and the query decoded as the library would ("%HH"), but for an escaped NUL, which
+    // stays as sent: the path goes on as a C string, which a NUL would cut short
+    // ("/files/qq-avatar.png%00.x" named qq-avatar.png). No name holds a "%", so such a path
+    // names nothing.
+    static std::size_t unescape(void*, MHD_Connection*, char* text) {
+        const auto digit = [](char c) {
+            return c >= '0' && c <= '9'   ? c - '0'
+                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                          : -1;
+        };
+        char* out = text;
+        for (const char* in = text; *in != '\0';) {
+            const int high = in[0] == '%' ? digit(in[1]) : -1;
+            const int low = high >= 0 ? digit(in[2]) : -1;
+            if (low >= 0 && (high | low) != 0) {
+                *out++ = static_cast<char>(high * 16 + low);
+                in += 3;
+            } else {
+                *out++ = *in++;
+            }
+        }
+        *out = '\0';
+        return static_cast<std::size_t>(out - text);
+    }
+
     static Peer* peerOf(MHD_Connection* connection) {
         const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
         return info ? static_cast<Peer*>(info->socket_context) : nullptr;
@@ -622,7 +648,7 @@ bool HttpServer::listen(const std::string& host, int port, std::string& error) {
         limits.connectionMemory, MHD_OPTION_LISTEN_BACKLOG_SIZE, static_cast<unsigned>(SOMAXCONN),
         MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, this, MHD_OPTION_NOTIFY_CONNECTION,
         &Callbacks::connection, this, MHD_OPTION_URI_LOG_CALLBACK, &Callbacks::requestLine, this,
-        MHD_OPTION_END);
+        MHD_OPTION_UNESCAPE_CALLBACK, &Callbacks::unescape, this, MHD_OPTION_END);
     if (!daemon_) {
         const int why = errno;
         error = why == EADDRINUSE ? "port " + std::to_string(port) + " on " + host +

@@ -272,9 +272,13 @@ TEST_F(OperationsTest, TheTerminalsQQAccountHasItsAvatarOnTheServer) {
     const auto picture = devserver::checkPicture(avatar->body);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->width, 120);
-    // Only names at the top of the files folder, never beside it.
+    EXPECT_EQ(get("/files/qq%2Davatar%2epng")->status, 200) << "escapes decoded";
+    // Only names at the top of the files folder, never beside it, and never one that holds a
+    // control character (a NUL would cut the name short).
     for (const char* path :
-         {"/files/devserver.db", "/files/..png", "/files/.png", "/files/%2e%2e/devserver.db"}) {
+         {"/files/devserver.db", "/files/..png", "/files/.png", "/files/%2e%2e/devserver.db",
+          "/files/qq-avatar.png%00.x", "/files/qq-avatar.png%00", "/files/qq-avatar%0a.png",
+          "/files/qq-avatar.png%1F"}) {
         EXPECT_EQ(get(path)->status, 404) << path;
     }
 }
