@@ -188,10 +188,17 @@ void Store::keepDeletionRoom() {
         return;
     }
     struct stat held {};
-    // Blocks taken for good, not a file that only says its size; short of room, what it got.
-    if (::fstat(fd, &held) != 0 ||
+    // Blocks taken for good, not a file that only says its size. A file system may undo a whole
+    // allocation that fails (tmpfs keeps nothing of it), so the room is taken a piece at a time:
+    // short of room, it keeps what it got and takes the rest at a later call.
+    if (::fstat(fd, &held) == 0 &&
         static_cast<std::uintmax_t>(held.st_blocks) * 512 < kDeletionRoomBytes) {
-        static_cast<void>(::posix_fallocate(fd, 0, static_cast<off_t>(kDeletionRoomBytes)));
+        for (std::uintmax_t at = 0; at < kDeletionRoomBytes; at += kDeletionRoomPiece) {
+            if (::posix_fallocate(fd, static_cast<off_t>(at),
+                                  static_cast<off_t>(kDeletionRoomPiece)) != 0) {
+                break;
+            }
+        }
     }
     ::close(fd);
 }

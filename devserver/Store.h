@@ -67,6 +67,7 @@ class Store {
     // The room kept on the data's disk for deletions (DIR/deletion-room), made or made whole again
     // when the disk has it: at the start and after each deletion.
     static constexpr std::uintmax_t kDeletionRoomBytes = 4 * 1024 * 1024;
+    static constexpr std::uintmax_t kDeletionRoomPiece = 64 * 1024;
     void keepDeletionRoom();
     std::filesystem::path deletionRoom() const { return dataDir_ / "deletion-room"; }
 

@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "devserver/Store.h"
 #include "devserver/seed/DemoAccount.h"
 #include "platform/core/Files.h"
 #include "support/DevServerProcess.h"
@@ -13,8 +17,10 @@
 namespace testing_support {
 namespace {
 
-// A full disk left a person unable to delete their own videos to make room.
-TEST(FullDiskAgainstServer, OwnUploadsAreDeletedToMakeRoom) {
+// A full disk left a person unable to delete their own videos to make room; and once the room kept
+// for deletions had served one (on a file system that undoes a failed allocation whole, as this
+// one does), the next deletion on the full disk failed.
+TEST(FullDiskAgainstServer, OwnUploadsAreDeletedToMakeRoomOneAfterAnother) {
     if (std::system("/usr/bin/unshare --user --map-root-user --mount true >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "no user and mount namespaces here for a disk of the server's own";
     }
@@ -57,6 +63,18 @@ TEST(FullDiskAgainstServer, OwnUploadsAreDeletedToMakeRoom) {
         ids += (ids.empty() ? "" : ",") + reply["data"]["vId"].get<std::string>();
     }
 
+    std::vector<std::string> posts;
+    for (const char* title : {"第一帖", "第二帖", "第三帖", "第四帖"}) {
+        const auto reply = server.post("Article.php", {{"type", "1"},
+                                                       {"uId", id},
+                                                       {"access_code", code},
+                                                       {"artTitle", title},
+                                                       {"artContent", "磁盘写满之前写的帖子"},
+                                                       {"isuIds", "[1]"}});
+        ASSERT_EQ(reply["code"], 200) << reply;
+        posts.push_back(reply["data"]["artId"].get<std::string>());
+    }
+
     ASSERT_TRUE(server.fillDataDisk());
     EXPECT_EQ(upload("第四段")["code"], 500);
     const auto deleted =
@@ -70,6 +88,25 @@ TEST(FullDiskAgainstServer, OwnUploadsAreDeletedToMakeRoom) {
                                                   {"offset", "0"}});
     ASSERT_EQ(listed["code"], 200) << listed;
     EXPECT_EQ(listed["data"]["userVideo"].dump().find("段"), std::string::npos) << listed;
+
+    // Posts without pictures free no room of their own: deleted one after another, the disk
+    // filled again before each, every one still goes.
+    const auto deletePost = [&](const std::string& post) {
+        const auto reply = server.post(
+            "Article.php", {{"type", "3"}, {"uId", id}, {"access_code", code}, {"artId", post}});
+        EXPECT_EQ(reply["code"], 200) << "post " << post << ": " << reply << server.log();
+    };
+    for (std::size_t i = 0; i + 1 < posts.size(); ++i) {
+        ASSERT_TRUE(server.fillDataDisk());
+        deletePost(posts[i]);
+    }
+    // With room on the disk again, the room for deletions is taken back whole.
+    ASSERT_TRUE(std::filesystem::remove(server.dataPath() / "filler"));
+    deletePost(posts.back());
+    struct stat room {};
+    ASSERT_EQ(::stat((server.dataPath() / "deletion-room").c_str(), &room), 0);
+    EXPECT_GE(static_cast<std::uintmax_t>(room.st_blocks) * 512,
+              devserver::Store::kDeletionRoomBytes);
     EXPECT_EQ(server.stop(), 0) << server.output();
 }
 
