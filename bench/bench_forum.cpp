@@ -111,8 +111,7 @@ const std::string& reply() {
         }
         devserver::Request request("Article.php", {}, {}, services, "http://127.0.0.1:8080");
         return core::toCompactJson(protocol::okReply(protocol::article::Posts{
-            .articles = devserver::forum::postList(
-                request, 1, {.cut = services.now() + 1, .page = 0, .pageSize = posts()})}));
+            .articles = devserver::forum::postList(request, 1, {.page = 0, .pageSize = posts()})}));
     }();
     return text;
 }

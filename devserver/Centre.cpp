@@ -104,7 +104,6 @@ std::optional<std::vector<protocol::user::RecentView>> recentViews(const Request
 
 std::optional<std::vector<protocol::article::UserComment>> userComments(const Request& request,
                                                                         std::int64_t userId,
-                                                                        double cut,
                                                                         std::int64_t page) {
     return rowList(
         request.store().db().executeQuery(
@@ -113,9 +112,9 @@ std::optional<std::vector<protocol::article::UserComment>> userComments(const Re
             "(select count(*) from article_comments r where r.group_id = c.id) as replies "
             "from article_comments c join users u on u.id = c.user_id "
             "join articles a on a.id = c.article_id "
-            "where c.user_id = ? and c.group_id is null and c.created_at <= ? "
+            "where c.user_id = ? and c.group_id is null "
             "order by c.created_at desc, c.id desc limit ? offset ?",
-            {userId, cut, kPageSize, page * kPageSize}),
+            {userId, kPageSize, page * kPageSize}),
         [&request](const sql::ResultSet& row) {
             return protocol::article::UserComment{
                 .artTitle = row.text("title").value_or(""),

@@ -50,7 +50,7 @@ bool follow(Store& store, std::int64_t followerId, std::int64_t userId, double n
 
 // The personal centre's lists, one page each, the latest first; nothing when they cannot be
 // read: the users who follow the user, what the user viewed (a video or post that is gone left
-// out), the comments the user wrote on posts (up to the page cut `cut`), and the user's favourite
+// out), the comments the user wrote on posts, and the user's favourite
 // comments and videos (whether the user has watched each, and its size in megabytes).
 std::optional<std::vector<protocol::user::Follower>> followers(const Request& request,
                                                                std::int64_t userId,
@@ -60,7 +60,6 @@ std::optional<std::vector<protocol::user::RecentView>> recentViews(const Request
                                                                    std::int64_t page);
 std::optional<std::vector<protocol::article::UserComment>> userComments(const Request& request,
                                                                         std::int64_t userId,
-                                                                        double cut,
                                                                         std::int64_t page);
 std::optional<std::vector<protocol::article::CollectedComment>> favouriteComments(
     const Request& request, std::int64_t userId, std::int64_t page);

@@ -7,7 +7,7 @@
 namespace devserver {
 
 std::optional<Reply> pageRefusal(const protocol::Page& page) {
-    if (!parseTimeFlag(page.timeFlg)) {
+    if (!isTimeFlag(page.timeFlg)) {
         return Reply::fail("timeFlg not a time");
     }
     if (page.offset < 0 || page.offset > kLastPage) {
@@ -26,10 +26,6 @@ std::optional<Reply> otherUserRefusal(const Request& request,
         return Reply::fail("otherUId names no user");
     }
     return std::nullopt;
-}
-
-double cutOf(const protocol::Page& page) {
-    return parseTimeFlag(page.timeFlg).value_or(0) + 0.001;
 }
 
 std::int64_t subjectOf(const Request& request, const std::optional<std::string>& otherUId) {

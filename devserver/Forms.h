@@ -18,8 +18,11 @@ namespace devserver {
 // largest of the bounds the lists had, so that no page a list answered is refused now.
 constexpr long long kLastPage = 1'000'000;
 
-// The one rule of a list's page: "timeFlg" as the app writes it ("yyyy-MM-dd HH:mm:ss:SSS") and
-// "offset" a page number from 0 to kLastPage; nothing when the page is good, else the refusal.
+// The one rule of a list's page: "timeFlg" as the app writes it ("yyyy-MM-dd HH:mm:ss:SSS", a
+// moment there is) and "offset" a page number from 0 to kLastPage; nothing when the page is good,
+// else the refusal. The flag is the phone's own clock in its own zone, which may stand hours from
+// the server's, so it cuts nothing: a list pages by its offset over the newest rows, and the app
+// leaves out a row a page brings again.
 std::optional<Reply> pageRefusal(const protocol::Page& page);
 // The one rule of a user named by "otherUId": absent or empty it is the caller; otherwise it names
 // a user there is, or the request is refused.
@@ -66,11 +69,6 @@ Checked<protocol::Request<Entry>> readForm(const Request& request) {
     return std::move(read.form);
 }
 
-// The end of the millisecond a checked page's "timeFlg" names: the cut of its list, so that
-// entries written later do not shift the later pages. The app takes the flag as it sends, so an
-// entry written in that millisecond, before the request (a comment whose acceptance made the app
-// reload), belongs to the list.
-double cutOf(const protocol::Page& page);
 // The user a checked form is about: the one "otherUId" names, or the caller.
 std::int64_t subjectOf(const Request& request, const std::optional<std::string>& otherUId);
 

@@ -219,37 +219,32 @@ std::vector<protocol::Post> postList(const Request& request, std::int64_t viewer
     sql::ResultSet rows;
     if (query.kind == PostQuery::Kind::Recommended) {
         rows = request.store().db().executeQuery(
-            std::string(kPostColumns) +
-                "where a.created_at <= ?2 order by a.created_at desc, a.id desc limit ?3 offset ?4",
-            {viewer, query.cut, query.pageSize, offset});
+            std::string(kPostColumns) + "order by a.created_at desc, a.id desc limit ?2 offset ?3",
+            {viewer, query.pageSize, offset});
     } else if (query.kind == PostQuery::Kind::ByAuthor) {
         rows = request.store().db().executeQuery(
             std::string(kPostColumns) +
-                "where a.user_id = ?5 and a.created_at <= ?2 "
-                "order by a.created_at desc, a.id desc limit ?3 offset ?4",
-            {viewer, query.cut, query.pageSize, offset, query.authorId});
+                "where a.user_id = ?4 order by a.created_at desc, a.id desc limit ?2 offset ?3",
+            {viewer, query.pageSize, offset, query.authorId});
     } else if (query.kind == PostQuery::Kind::Matching && query.textQuery) {
         rows = request.store().db().executeQuery(
             std::string(kPostColumns) +
-                "where a.id in (select rowid from articles_text where articles_text match ?6) "
-                "and a.created_at <= ?2 and (a.title like ?5 escape '\\' or "
-                "a.content like ?5 escape '\\') "
-                "order by a.created_at desc, a.id desc limit ?3 offset ?4",
-            {viewer, query.cut, query.pageSize, offset, query.pattern, *query.textQuery});
+                "where a.id in (select rowid from articles_text where articles_text match ?5) "
+                "and (a.title like ?4 escape '\\' or a.content like ?4 escape '\\') "
+                "order by a.created_at desc, a.id desc limit ?2 offset ?3",
+            {viewer, query.pageSize, offset, query.pattern, *query.textQuery});
     } else if (query.kind == PostQuery::Kind::Matching) {
         rows = request.store().db().executeQuery(
             std::string(kPostColumns) +
-                "where a.created_at <= ?2 and (a.title like ?5 escape '\\' or "
-                "a.content like ?5 escape '\\') "
-                "order by a.created_at desc, a.id desc limit ?3 offset ?4",
-            {viewer, query.cut, query.pageSize, offset, query.pattern});
+                "where a.title like ?4 escape '\\' or a.content like ?4 escape '\\' "
+                "order by a.created_at desc, a.id desc limit ?2 offset ?3",
+            {viewer, query.pageSize, offset, query.pattern});
     } else {
         rows = request.store().db().executeQuery(
             std::string(kPostColumns) +
-                "join article_follows w on w.article_id = a.id and w.user_id = ?5 "
-                "where w.created_at <= ?2 order by w.created_at desc, w.article_id desc "
-                "limit ?3 offset ?4",
-            {viewer, query.cut, query.pageSize, offset, query.followerId});
+                "join article_follows w on w.article_id = a.id and w.user_id = ?4 "
+                "order by w.created_at desc, w.article_id desc limit ?2 offset ?3",
+            {viewer, query.pageSize, offset, query.followerId});
     }
     std::vector<std::string> names;
     while (rows.next()) {
@@ -288,7 +283,7 @@ protocol::Person personOf(const Request& request, sql::ResultSet& row, const cha
 }  // namespace
 
 std::vector<protocol::Thread> commentGroups(const Request& request, std::int64_t viewer,
-                                            std::int64_t articleId, double cut, int page) {
+                                            std::int64_t articleId, int page) {
     auto& db = request.store().db();
     std::vector<protocol::Thread> groups;
     auto comments = db.executeQuery(
@@ -299,10 +294,9 @@ std::vector<protocol::Thread> commentGroups(const Request& request, std::int64_t
         "exists(select 1 from comment_collects k where k.comment_id = c.id and k.user_id = ?1) "
         "as collected "
         "from article_comments c join users u on u.id = c.user_id "
-        "where c.article_id = ?2 and c.group_id is null and c.created_at <= ?3 "
-        "order by c.created_at desc, c.id desc limit ?4 offset ?5",
-        {viewer, articleId, cut, kPageSize,
-         static_cast<std::int64_t>(std::max(page, 0)) * kPageSize});
+        "where c.article_id = ?2 and c.group_id is null "
+        "order by c.created_at desc, c.id desc limit ?3 offset ?4",
+        {viewer, articleId, kPageSize, static_cast<std::int64_t>(std::max(page, 0)) * kPageSize});
     while (comments.next()) {
         const std::int64_t id = comments.integer("id");
         protocol::Thread group;

@@ -68,7 +68,6 @@ struct PostQuery {
     std::int64_t authorId = 0;               // ByAuthor: whose posts
     std::string pattern{};                   // Matching: what to look for
     std::optional<std::string> textQuery{};  // Matching: centre::trigramQuery of the keyword
-    double cut = 0;  // posts (or follows) after this time are left for later pages
     int page = 0;
     int pageSize = kPageSize;
 };
@@ -82,7 +81,7 @@ std::optional<protocol::PostDetail> postDetail(const Request& request, std::int6
 // One page of a post's comments, newest first, each an array: the comment, then its replies in
 // the order they were written.
 std::vector<protocol::Thread> commentGroups(const Request& request, std::int64_t viewer,
-                                            std::int64_t articleId, double cut, int page);
+                                            std::int64_t articleId, int page);
 
 bool postExists(Store& store, std::int64_t articleId);
 std::optional<std::int64_t> postAuthor(Store& store, std::int64_t articleId);

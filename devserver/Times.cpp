@@ -1,6 +1,5 @@
 #include "devserver/Times.h"
 
-#include <charconv>
 #include <cmath>
 #include <ctime>
 #include <utility>
@@ -16,43 +15,40 @@ std::string timeText(double seconds) {
     return text;
 }
 
-std::optional<double> parseTimeFlag(std::string_view text) {
+bool isTimeFlag(std::string_view text) {
     // yyyy-MM-dd HH:mm:ss:SSS
     if (text.size() != 23) {
-        return std::nullopt;
+        return false;
     }
-    const auto number = [&](size_t at, size_t length) -> std::optional<int> {
+    const auto number = [&](std::size_t at, std::size_t length) {
         int value = 0;
-        const char* begin = text.data() + at;
-        const auto [stop, error] = std::from_chars(begin, begin + length, value);
-        return error == std::errc() && stop == begin + length ? std::optional(value) : std::nullopt;
+        for (std::size_t i = at; i < at + length; ++i) {
+            if (text[i] < '0' || text[i] > '9') {
+                return -1;
+            }
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
     };
-    for (const auto& [at, c] :
-         {std::pair<size_t, char>{4, '-'}, {7, '-'}, {10, ' '}, {13, ':'}, {16, ':'}, {19, ':'}}) {
+    for (const auto& [at, c] : {std::pair<std::size_t, char>{4, '-'},
+                                {7, '-'},
+                                {10, ' '},
+                                {13, ':'},
+                                {16, ':'},
+                                {19, ':'}}) {
         if (text[at] != c) {
-            return std::nullopt;
+            return false;
         }
     }
-    const auto year = number(0, 4), month = number(5, 2), day = number(8, 2);
-    const auto hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
-    const auto millis = number(20, 3);
-    if (!year || !month || !day || !hour || !minute || !second || !millis || *month < 1 ||
-        *month > 12 || *day < 1 || *day > 31 || *hour > 23 || *minute > 59 || *second > 60) {
-        return std::nullopt;
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    if (year < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 ||
+        minute > 59 || second < 0 || second > 59 || number(20, 3) < 0) {
+        return false;
     }
-    std::tm local{};
-    local.tm_year = *year - 1900;
-    local.tm_mon = *month - 1;
-    local.tm_mday = *day;
-    local.tm_hour = *hour;
-    local.tm_min = *minute;
-    local.tm_sec = *second;
-    local.tm_isdst = -1;
-    const std::time_t moment = std::mktime(&local);
-    if (moment == static_cast<std::time_t>(-1)) {
-        return std::nullopt;
-    }
-    return static_cast<double>(moment) + *millis / 1000.0;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
 }  // namespace devserver

@@ -21,8 +21,8 @@ namespace {
 // Type 10: the recommended posts, newest first, a page at a time.
 Reply listRecommendedPosts(Request& request, const protocol::Page& form) {
     return Reply::ok(protocol::article::Posts{
-        .articles = forum::postList(request, request.callerId(),
-                                    {.cut = cutOf(form), .page = static_cast<int>(form.offset)})});
+        .articles =
+            forum::postList(request, request.callerId(), {.page = static_cast<int>(form.offset)})});
 }
 
 // Type 12: the posts the caller follows ("otherUId": the posts another user follows).
@@ -31,7 +31,6 @@ Reply listFollowed(Request& request, const protocol::UserPage& form) {
         .articles = forum::postList(request, request.callerId(),
                                     {.kind = forum::PostQuery::Kind::FollowedBy,
                                      .followerId = subjectOf(request, form.otherUId),
-                                     .cut = cutOf(form.page),
                                      .page = static_cast<int>(form.page.offset)})});
 }
 
@@ -165,10 +164,9 @@ Reply detail(Request& request, const protocol::article::DetailPage& form) {
         return Reply::fail("the view not counted");
     }
     return Reply::ok(protocol::article::Detail{
-        .artComReply = {
-            .article = forum::postDetail(request, request.callerId(), *articleId),
-            .commentReply = forum::commentGroups(request, request.callerId(), *articleId,
-                                                 cutOf(form.page), static_cast<int>(page))}});
+        .artComReply = {.article = forum::postDetail(request, request.callerId(), *articleId),
+                        .commentReply = forum::commentGroups(request, request.callerId(),
+                                                             *articleId, static_cast<int>(page))}});
 }
 
 // Type 5: a comment on a post.

@@ -16,15 +16,14 @@ Reply listUserPosts(Request& request, const protocol::UserPage& form) {
         .userArticleList = forum::postList(request, request.callerId(),
                                            {.kind = forum::PostQuery::Kind::ByAuthor,
                                             .authorId = subjectOf(request, form.otherUId),
-                                            .cut = cutOf(form.page),
                                             .page = static_cast<int>(form.page.offset)})});
 }
 
 // Type 23: one page of the comments the caller (or "otherUId") wrote on posts, newest first.
 Reply listUserComments(Request& request, const protocol::UserPage& form) {
-    return Reply::list(&protocol::article::UserComments::userArtAnswerList,
-                       centre::userComments(request, subjectOf(request, form.otherUId),
-                                            cutOf(form.page), form.page.offset));
+    return Reply::list(
+        &protocol::article::UserComments::userArtAnswerList,
+        centre::userComments(request, subjectOf(request, form.otherUId), form.page.offset));
 }
 
 // Type 3: the caller deletes an own post, with its comments, pictures and everything else
@@ -63,7 +62,6 @@ Reply searchPosts(Request& request, const protocol::SearchPage& form) {
                                         {.kind = forum::PostQuery::Kind::Matching,
                                          .pattern = search->pattern,
                                          .textQuery = search->textQuery,
-                                         .cut = cutOf(form.page),
                                          .page = static_cast<int>(search->page)})});
 }
 

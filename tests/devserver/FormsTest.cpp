@@ -98,8 +98,9 @@ class SharedForms : public LocalServer {
     Fields known_;
 };
 
-// Every list answers a page by the one rule: "timeFlg" as the app writes it, "offset" a page from
-// 0 to 1,000,000; anything else, missing included, is refused alike.
+// Every list answers a page by the one rule: "timeFlg" as the app writes it, a moment of the
+// calendar however far from the server's clock, "offset" a page from 0 to 1,000,000; anything
+// else, missing included, is refused alike.
 TEST_F(SharedForms, EveryListReadsItsPageByOneRule) {
     const auto lists =
         sendersOf<HoldsPage>(std::make_index_sequence<protocol::kOperations.size()>());
@@ -121,6 +122,9 @@ TEST_F(SharedForms, EveryListReadsItsPageByOneRule) {
         {"an empty timeFlg", "", "0", 500},
         {"a timeFlg without milliseconds", "2030-01-01 00:00:00", "0", 500},
         {"a timeFlg that is no date", "2030-13-01 00:00:00:000", "0", 500},
+        {"a timeFlg of 31 February", "2030-02-31 00:00:00:000", "0", 500},
+        {"a timeFlg of a negative hour", "2030-01-01 -1:00:00:000", "0", 500},
+        {"a timeFlg hours behind the server's clock", "2000-01-01 00:00:00:000", "0", 200},
     };
     for (const auto& list : lists) {
         for (const auto& c : cases) {

@@ -1,5 +1,4 @@
 // "Article.php" and "Manage.php": the forum's posts, comments and replies as the app reads them.
-#include <cmath>
 #include <set>
 
 #include "LocalServer.h"
@@ -98,15 +97,6 @@ TEST_F(Forum, TheRecommendedPostsComeNewestFirstTenAPageAsOfTheirFirstPage) {
     EXPECT_EQ(recommended(1, now)["data"]["articles"].size(), 6u);
     EXPECT_TRUE(recommended(2, now)["data"]["articles"].empty());
 
-    // A post written after the list's first page was fetched waits for the next pull-down.
-    clock_->advance(60);
-    ASSERT_EQ(publish({{"artTitle", "新帖"},
-                       {"artContent", "这是一篇新的帖子内容"},
-                       {"isuIds", "[1]"}})["code"],
-              200);
-    EXPECT_EQ(recommended(0, now)["data"]["articles"][0]["artTitle"],
-              "车M24×2外螺纹，进刀方法对比");
-    EXPECT_EQ(recommended(0, clock_->wallTime())["data"]["articles"][0]["artTitle"], "新帖");
     EXPECT_EQ(article(10, {{"offset", "-1"}, {"timeFlg", flag(now)}})["code"], 500);
 }
 
@@ -406,25 +396,51 @@ TEST_F(Forum, TheDetailCountsAViewAndPagesItsComments) {
     EXPECT_EQ(detail("99999")["code"], 500);
 }
 
-TEST_F(Forum, ACommentIsInAReloadAskedForInTheMillisecondItWasWritten) {
-    const std::string id = publish({{"artTitle", "快问"},
-                                    {"artContent", "刚发的评论马上能看到吗"},
+// "timeFlg" is the phone's clock in the phone's zone, hours from the server's: every list of the
+// forum shows its newest entries whatever the flag says, a comment written this millisecond
+// included.
+TEST_F(Forum, NoListHidesWhatIsNewerThanTheClientsClock) {
+    const std::string id = publish({{"artTitle", "刚发的帖子"},
+                                    {"artContent", "刚发的帖子里说的是螺纹"},
                                     {"isuIds", "[1]"}})["data"]["artId"];
-    // Written at .1234567 s; the app, told it was accepted, asks again at .123 (its flag keeps
-    // whole milliseconds).
-    const double second = std::floor(clock_->wallTime()) + 5;
-    clock_->setWallTime(second + 0.1234567);
-    ASSERT_EQ(article(5, {{"artId", id}, {"artComContent", "马上看到"}})["code"], 200);
-    const auto reply = article(
-        7, {{"artId", id}, {"offset", "0"}, {"timeFlg", devserver::timeText(second) + ":123"}});
-    EXPECT_EQ(reply["data"]["artComReply"]["article"]["artCommentCount"], "1");
-    ASSERT_EQ(reply["data"]["artComReply"]["commentReply"].size(), 1u) << reply;
-    // One asked for a millisecond earlier does not hold it.
-    EXPECT_TRUE(article(7, {{"artId", id},
-                            {"offset", "0"},
-                            {"timeFlg", devserver::timeText(second) +
-                                            ":122"}})["data"]["artComReply"]["commentReply"]
-                    .empty());
+    ASSERT_EQ(article(5, {{"artId", id}, {"artComContent", "刚写的评论"}})["code"], 200);
+    const double now = clock_->wallTime();
+    // Another user's post, followed last.
+    std::string followed;
+    const auto posts = recommended(0, now);
+    for (const auto& post : posts["data"]["articles"]) {
+        if (post["uId"] != demoId_) {
+            ASSERT_EQ(article(11, {{"artId", post["artId"]}})["code"], 200);
+            followed = post["artTitle"];
+            break;
+        }
+    }
+    const struct {
+        int type;
+        Fields fields;
+        const char* list;
+        const char* key;
+        std::string newest;
+    } lists[] = {
+        {7, {{"artId", id}}, "/data/artComReply/commentReply/0/0", "content", "刚写的评论"},
+        {10, {}, "/data/articles/0", "artTitle", "刚发的帖子"},
+        {12, {}, "/data/articles/0", "artTitle", followed},
+        {18, {{"sechKeyword", "刚发的"}}, "/data/searchResult/0", "artTitle", "刚发的帖子"},
+        {22, {}, "/data/userArticleList/0", "artTitle", "刚发的帖子"},
+        {23, {}, "/data/userArtAnswerList/0", "artAnsSummary", "刚写的评论"},
+    };
+    for (const double hours : {-8.0, 0.0, 8.0}) {
+        for (const auto& list : lists) {
+            Fields fields = list.fields;
+            fields["offset"] = "0";
+            fields["timeFlg"] = flag(now + hours * 3600);
+            const auto reply = article(list.type, fields);
+            const auto pointer = core::Json::json_pointer(list.list);
+            ASSERT_TRUE(reply.contains(pointer)) << "type " << list.type << ", " << hours << " h";
+            EXPECT_EQ(reply[pointer][list.key], list.newest)
+                << "type " << list.type << ", " << hours << " h";
+        }
+    }
 }
 
 TEST_F(Forum, TheBannerListsItsPicturesAndPages) {
@@ -458,10 +474,22 @@ TEST(ForumText, NamesAreFoundLongestFirstAndNeverBeforeADigit) {
     EXPECT_EQ(found[1], (std::pair<std::size_t, std::size_t>{std::string("图片10").size(), 0}));
     EXPECT_EQ(devserver::forum::bodyUnits("图片10图片1图片12", names), 2u + 4u);
     EXPECT_EQ(devserver::forum::summaryOf("  第一行图片1\n\n第二行  ", names), "第一行 第二行");
-    EXPECT_EQ(devserver::parseTimeFlag("2026-01-02 03:04:05:678").has_value(), true);
+}
+
+// A "timeFlg" names a moment of the calendar, or it is refused.
+TEST(ForumText, ATimeFlagNamesAMoment) {
+    for (const char* good : {"2026-01-02 03:04:05:678", "2028-02-29 23:59:59:999",
+                             "2000-02-29 00:00:00:000", "2026-12-31 12:00:00:000"}) {
+        EXPECT_TRUE(devserver::isTimeFlag(good)) << good;
+    }
     for (const char* bad :
-         {"", "2026-01-02 03:04:05", "2026-13-02 03:04:05:678", "x026-01-02 03:04:05:678"}) {
-        EXPECT_FALSE(devserver::parseTimeFlag(bad)) << bad;
+         {"", "2026-01-02 03:04:05", "2026-13-02 03:04:05:678", "x026-01-02 03:04:05:678",
+          "2026-02-31 03:04:05:678", "2029-02-29 03:04:05:678", "1900-02-29 03:04:05:678",
+          "2026-04-31 03:04:05:678", "2026-01-00 03:04:05:678", "2026-01-02 -1:04:05:678",
+          "2026-01-02 03:-4:05:678", "2026-01-02 03:04:-5:678", "2026-01-02 03:04:05:-78",
+          "2026-01-02 +3:04:05:678", "2026-01-02 24:00:00:000", "2026-01-02 03:60:05:678",
+          "2026-01-02 03:04:60:678"}) {
+        EXPECT_FALSE(devserver::isTimeFlag(bad)) << bad;
     }
 }
 

@@ -90,6 +90,8 @@ std::vector<std::string> queryPlan(sqlite3* db, const std::string& statement) {
 // What an operation may do besides finding its rows through indexes in their order.
 enum class Allowed {
     Nothing,
+    // Walk an index from its newest end: a list of every row, whose walk stops at the page's end.
+    WalkingInOrder,
     // Sort what the trigram index found (no index holds the matches in time order).
     SortingMatches,
     // Read every row: a keyword shorter than the trigram index can find.
@@ -105,9 +107,11 @@ bool isFault(const std::string& line, Allowed allowed) {
         // A trigram index's settings, which it reads as it opens.
         R"(^SCAN main\.\w+_text_config$)");
     static const std::regex matching(R"(^SCAN \w+ VIRTUAL TABLE INDEX \d+:M)");
+    static const std::regex walking(R"(^SCAN \w+ USING (COVERING )?INDEX \w+$)");
     if (line.starts_with("SCAN ")) {
         return allowed != Allowed::Scanning && !std::regex_search(line, fixed) &&
-               !std::regex_search(line, matching);
+               !std::regex_search(line, matching) &&
+               !(allowed == Allowed::WalkingInOrder && std::regex_search(line, walking));
     }
     if (line.starts_with("USE TEMP B-TREE")) {
         return allowed == Allowed::Nothing;
@@ -188,7 +192,7 @@ TEST_F(QueryPlans, EveryListFindsItsRowsThroughAnIndexInItsOrder) {
         {"a post's further comments",
          "Article.php",
          {{"type", "7"}, {"artId", post}, {"timeFlg", "2099-12-31 23:59:59:000"}, {"offset", "1"}}},
-        {"recommended posts", "Article.php", with({{"type", "10"}})},
+        {"recommended posts", "Article.php", with({{"type", "10"}}), Allowed::WalkingInOrder},
         {"followed posts", "Article.php", with({{"type", "12"}})},
         {"another user's followed posts", "Article.php",
          with({{"type", "12"}, {"otherUId", other}})},
