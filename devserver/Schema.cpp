@@ -1,4 +1,5 @@
 // The server's schema, all of it, as named steps in the order they were added.
+#include <algorithm>
 #include <array>
 
 #include "devserver/Store.h"
@@ -58,6 +59,89 @@ bool neverReuseIds(sql::Database& db, std::string& error) {
         }
     }
     return db.executeScript("pragma legacy_alter_table = off");
+}
+
+// Rows that name an item of another table without a reference SQLite keeps: a history entry names
+// a video (kind 1) or a post (kind 2) by its id.
+struct LooseReference {
+    std::string_view table;
+    std::string_view column;
+    std::string_view where;
+    std::string_view target;
+};
+constexpr std::array<LooseReference, 2> kLooseReferences = {{
+    {"recent_views", "item_id", "kind = 1", "videos"},
+    {"recent_views", "item_id", "kind = 2", "articles"},
+}};
+
+// The largest id of `table` that any row names: its own, a reference's or a loose one's; 0 when
+// none, -1 when it cannot be read.
+std::int64_t largestNamedId(sql::Database& db, const std::string& table) {
+    std::vector<std::string> reads = {"select max(id) from " + table};
+    auto references = db.executeQuery(
+        "select m.name as child, f.\"from\" as col from sqlite_master m "
+        "join pragma_foreign_key_list(m.name) f "
+        "where m.type = 'table' and f.\"table\" = ? and coalesce(f.\"to\", 'id') = 'id'",
+        {table});
+    while (references.next()) {
+        reads.push_back("select max(" + references.text("col").value_or("") + ") from " +
+                        references.text("child").value_or(""));
+    }
+    if (references.failed()) {
+        return -1;
+    }
+    for (const auto& loose : kLooseReferences) {
+        if (loose.target == table) {
+            reads.push_back("select max(" + std::string(loose.column) + ") from " +
+                            std::string(loose.table) + " where " + std::string(loose.where));
+        }
+    }
+    std::int64_t largest = 0;
+    for (const auto& read : reads) {
+        auto rows = db.executeQuery(read);
+        if (!rows.next()) {
+            return -1;
+        }
+        largest = std::max(largest, rows.integer(0));
+    }
+    return largest;
+}
+
+// An id that a row still names is given to no new row, and no row names an item that is gone.
+// Deleting a video kept the history's entries of it, and the step that gave ids AUTOINCREMENT
+// counted on from the largest id left in each table: on data from before it, the newest deleted
+// video's id went to the next video, which then stood in the history of someone who never opened
+// it. So each table's sequence is raised past the largest id any row names, and then the loose
+// references to items that are gone are removed. An id that no row names any more (the newest
+// item deleted with everything naming it, before ids were kept) cannot be known here.
+bool forgetGoneItems(sql::Database& db, std::string& error) {
+    for (const std::string_view name : kTablesWithIds) {
+        const std::string table(name);
+        const std::int64_t largest = largestNamedId(db, table);
+        if (largest < 0) {
+            error = "cannot read the ids " + table + " names";
+            return false;
+        }
+        auto kept = db.executeQuery("select seq from sqlite_sequence where name = ?", {table});
+        const bool known = kept.next();
+        const std::int64_t sequence = known ? kept.integer("seq") : 0;
+        kept.close();
+        if (largest > sequence &&
+            !(known ? db.executeUpdate("update sqlite_sequence set seq = ? where name = ?",
+                                       {largest, table})
+                    : db.executeUpdate("insert into sqlite_sequence(name, seq) values(?, ?)",
+                                       {table, largest}))) {
+            return false;
+        }
+    }
+    for (const auto& loose : kLooseReferences) {
+        if (!db.executeScript("delete from " + std::string(loose.table) + " where " +
+                              std::string(loose.where) + " and " + std::string(loose.column) +
+                              " not in (select id from " + std::string(loose.target) + ")")) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -538,6 +622,7 @@ create table sms_codes(
 -- transaction that would store it without reading the movies there again.
 alter table videos add column digest text;
 )sql"},
+        {"gone-items-forgotten", nullptr, forgetGoneItems},
     };
     return steps;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "devserver/Centre.h"
 #include "devserver/Files.h"
 #include "devserver/Request.h"
 #include "devserver/Secrets.h"
@@ -376,7 +377,8 @@ bool deleteOwn(Store& store, std::int64_t userId, const std::vector<Video>& doom
     return store.runDeletion([&](sql::Database& db) {
         for (const auto& video : doomed) {
             if (!db.executeUpdate("delete from videos where id = ? and user_id = ?",
-                                  {video.id, userId})) {
+                                  {video.id, userId}) ||
+                !centre::forgetViews(store, centre::Kind::Video, video.id)) {
                 return false;
             }
         }

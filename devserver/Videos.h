@@ -134,10 +134,10 @@ class UploadedMovie {
 // compared, and kept.
 std::optional<std::int64_t> findRepeat(Store& store, std::int64_t userId, const std::string& title,
                                        UploadedMovie& movie, double since);
-// Deletes the user's videos with their comments, favourites and files (Store::runDeletion): the
-// rows in one transaction, the files once it has committed, so that a video is deleted whole or
-// not at all, on a full disk too. A file another video names too (copies of a seeded row may
-// share one) stays.
+// Deletes the user's videos with their comments, favourites, every user's views of them and their
+// files (Store::runDeletion): the rows in one transaction, the files once it has committed, so that
+// a video is deleted whole or not at all, on a full disk too. A file another video names too
+// (copies of a seeded row may share one) stays.
 bool deleteOwn(Store& store, std::int64_t userId, const std::vector<Video>& doomed);
 
 }  // namespace videos

@@ -162,8 +162,18 @@ TEST_F(NewIds, ADeletedItemsIdGoesToNoOtherItemEvenAfterARestart) {
     const long long secondVideo = newVideo();
     EXPECT_GT(secondVideo, firstVideo);
 
+    // A deleted video, like a post, leaves nothing in the history of those who watched it.
+    ASSERT_EQ(as("Video.php", {{"type", "9"}, {"vId", std::to_string(secondVideo)}})["code"], 200);
+    const auto viewsOf = [&](long long video) {
+        auto data = openData();
+        auto rows = data.executeQuery(
+            "select count(*) from recent_views where kind = 1 and item_id = ?", {video});
+        return rows.next() ? rows.integer(0) : -1;
+    };
+    EXPECT_EQ(viewsOf(secondVideo), 1);
     deletePost(secondPost);
     deleteVideo(secondVideo);
+    EXPECT_EQ(viewsOf(secondVideo), 0);
     restart(dataDir());
     ASSERT_TRUE(server_);
     EXPECT_GT(newPost(), secondPost);
@@ -312,6 +322,67 @@ TEST_F(OldData, KeepsEveryRowAndIdAndGivesNoIdTwiceAfterwards) {
         const auto made = db.executeUpdate(row.insertion);
         ASSERT_TRUE(made);
         EXPECT_GT(made.lastInsertId, row.newest);
+    }
+}
+
+// A video's deletion kept its views, and the step that gave ids AUTOINCREMENT counted on from the
+// largest id left in each table: on data from before it, the newest deleted video's id went to
+// the next video, which then stood in the history of someone who never opened it. Whether the data
+// is taken over now or was taken over by the server before this one, no id a row names is given
+// again and no history row names a video that is gone.
+TEST_F(OldData, AnIdTheHistoryStillNamesGoesToNoNewVideo) {
+    ASSERT_TRUE(db_.executeScript(R"sql(
+insert into videos(id, user_id, tag_id, title, file, cover, size, duration, created_at)
+    values(3, 1, 1, '删掉的视频', 'videos/u-3.mp4', 'covers/c-3.png', 30, 4, 15);
+insert into recent_views(id, user_id, kind, item_id, viewed_at) values(2, 2, 1, 3, 16);
+delete from videos where id = 3;
+)sql")) << db_.lastErrorMessage();
+    db_.close();
+    const auto takenOverBefore = temp_.path() / "taken-over-before";
+    std::filesystem::copy(data_, takenOverBefore, std::filesystem::copy_options::recursive);
+    {
+        // What the server before this one did to the data: every step up to this one's.
+        sql::Database db(takenOverBefore / "devserver.db");
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(db.executeScript("pragma foreign_keys = off"));
+        for (const auto& step : devserver::schemaMigrations()) {
+            const std::string_view name = step.name;
+            if (name == "gone-items-forgotten") {
+                break;
+            }
+            auto applied =
+                db.executeQuery("select 1 from schema_migrations where name = ?", {name});
+            const bool done = applied.next();
+            applied.close();
+            std::string error;
+            if (!done) {
+                ASSERT_TRUE(step.apply ? step.apply(db, error) : db.executeScript(step.sql))
+                    << step.name << ": " << error << db.lastErrorMessage();
+                ASSERT_TRUE(
+                    db.executeUpdate("insert into schema_migrations(name) values(?)", {name}));
+            }
+        }
+        auto next = db.executeQuery("select seq from sqlite_sequence where name = 'videos'");
+        ASSERT_TRUE(next.next());
+        ASSERT_EQ(next.integer("seq"), 2) << "counted on from the largest id left";
+    }
+    for (const auto& folder : {data_, takenOverBefore}) {
+        SCOPED_TRACE(folder.filename().string());
+        std::string error;
+        auto store = devserver::Store::open(folder, error);
+        ASSERT_TRUE(store) << error;
+        auto& db = store->db();
+        auto gone = db.executeQuery("select 1 from recent_views where kind = 1 and item_id = 3");
+        EXPECT_FALSE(gone.next()) << "the history forgets the video that is gone";
+        gone.close();
+        auto kept = db.executeQuery("select 1 from recent_views where kind = 2 and item_id = 1");
+        EXPECT_TRUE(kept.next()) << "and keeps the post that is there";
+        kept.close();
+        const auto made = db.executeUpdate(
+            "insert into videos(user_id, tag_id, title, file, cover, size, duration, created_at) "
+            "values(1, 1, '新视频', 'videos/u-4.mp4', 'covers/c-4.png', 1, 1, 21)");
+        ASSERT_TRUE(made);
+        EXPECT_GT(made.lastInsertId, 3);
     }
 }
 
