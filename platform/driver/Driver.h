@@ -69,8 +69,9 @@ struct SwipeStroke {
 //                                 scrolls the scroll view under the finger by one visible page
 //                                 at most (the finger stops before it lifts, so nothing flies
 //                                 past), or pulls to refresh; with a side, the finger runs along
-//                                 that half's middle (a player's volume and brightness); with
-//                                 the keyboard up the finger runs above it, over the form
+//                                 that half's middle (a player's volume and brightness); a view
+//                                 is refused when something covers its middle, or that half's;
+//                                 with the keyboard up the finger runs above it, over the form
 //   swipe left|right [#TAG|NAME] [DISTANCE] [SECONDSs]
 //                                 a finger across the screen or a view (paging, back swipe, a
 //                                 player's seek); the view by its tag or by a name as `tap`
@@ -232,7 +233,10 @@ class Driver {
     // The target named `text` that a finger can reach, or why none can.
     std::optional<Aim> aimAt(const ScreenSnapshot& snapshot, const std::string& text,
                              int occurrence, Refusal& why) const;
-    std::optional<Aim> aimAtTag(const ScreenSnapshot& snapshot, int tag, Refusal& why) const;
+    // The view with `tag` where a finger at its middle (with `side`, the middle of that half)
+    // reaches it, or why none can.
+    std::optional<Aim> aimAtTag(const ScreenSnapshot& snapshot, int tag, Refusal& why,
+                                std::optional<SwipeDirection> side = std::nullopt) const;
     // Why a finger at `point` would not reach the target; none when it would.
     std::optional<Refusal> blocked(const ScreenSnapshot& snapshot, const ScreenTarget& target,
                                    ui::Point point) const;

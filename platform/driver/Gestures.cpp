@@ -81,17 +81,6 @@ bool dragAndRest(Point from, Point to, double seconds = 0.3, int steps = 10) {
 // A swipe's time unless it says otherwise.
 constexpr double kSwipeSeconds = 0.25;
 
-// Where a finger runs through `area`: its middle, or with `side` the middle of that half.
-Point middleOf(const Rect& area, std::optional<SwipeDirection> side) {
-    Point middle = area.center();
-    if (side == SwipeDirection::Left) {
-        middle.x = area.minX() + area.width() / 4;
-    } else if (side == SwipeDirection::Right) {
-        middle.x = area.minX() + area.width() * 3 / 4;
-    }
-    return middle;
-}
-
 // A finger across `area` through `middle`: sideways from edge to edge (but for a small inset),
 // up or down from a fifth of its height to four fifths.
 std::pair<Point, Point> strokeThrough(const Rect& area, Point middle, SwipeDirection direction) {
@@ -161,13 +150,15 @@ Result Driver::swipe(SwipeDirection direction, std::optional<int> tag,
     }
     const auto snapshot = ScreenSnapshot::capture();
     Rect area;
+    Point middle;
     if (tag) {
         Refusal why;
-        auto aim = aimAtTag(snapshot, *tag, why);
+        auto aim = aimAtTag(snapshot, *tag, why, side);
         if (!aim) {
             return Result::failure("cannot swipe #" + std::to_string(*tag) + ": " + why.text);
         }
         area = aim->target.rect;
+        middle = aim->point;
     } else if (stroke.across) {
         const ScreenTarget* found = nullptr;
         for (const auto& node : snapshot.nodes()) {
@@ -182,10 +173,11 @@ Result Driver::swipe(SwipeDirection direction, std::optional<int> tag,
         if (!found) {
             return Result::failure(what + "not on screen");
         }
-        if (auto why = blocked(snapshot, *found, found->rect.center()); why && why->isCovered()) {
+        area = found->rect;
+        middle = middleOf(area, side);
+        if (auto why = blocked(snapshot, *found, middle); why && why->isCovered()) {
             return Result::failure(what + why->text);
         }
-        area = found->rect;
     } else {
         area = ui::Screen::bounds();
         if (auto top = ui::Application::shared().topViewController(); top && top->viewIfLoaded()) {
@@ -195,8 +187,8 @@ Result Driver::swipe(SwipeDirection direction, std::optional<int> tag,
                 area = shown;
             }
         }
+        middle = middleOf(area, side);
     }
-    const Point middle = middleOf(area, side);
     const bool vertical = direction == SwipeDirection::Up || direction == SwipeDirection::Down;
     if (vertical && !side) {
         if (auto page = pageUnder(middle, area)) {

@@ -97,6 +97,16 @@ Point aimPoint(const ScreenTarget& target) {
     return centre;
 }
 
+Point middleOf(const Rect& area, std::optional<SwipeDirection> side) {
+    Point middle = area.center();
+    if (side == SwipeDirection::Left) {
+        middle.x = area.minX() + area.width() / 4;
+    } else if (side == SwipeDirection::Right) {
+        middle.x = area.minX() + area.width() * 3 / 4;
+    }
+    return middle;
+}
+
 std::optional<Refusal> Driver::blocked(const ScreenSnapshot& snapshot, const ScreenTarget& target,
                                        Point point) const {
     if (!target.enabled) {
@@ -184,8 +194,8 @@ std::optional<Driver::Aim> Driver::aimAt(const ScreenSnapshot& snapshot, const s
     return std::nullopt;
 }
 
-std::optional<Driver::Aim> Driver::aimAtTag(const ScreenSnapshot& snapshot, int tag,
-                                            Refusal& why) const {
+std::optional<Driver::Aim> Driver::aimAtTag(const ScreenSnapshot& snapshot, int tag, Refusal& why,
+                                            std::optional<SwipeDirection> side) const {
     const ScreenNode* node = snapshot.findTag(tag);
     if (!node) {
         why = snapshot.whyNotShown([tag](const View& v) { return v.tag() == tag; })
@@ -200,7 +210,7 @@ std::optional<Driver::Aim> Driver::aimAtTag(const ScreenSnapshot& snapshot, int 
     if (auto* control = dynamic_cast<const ui::Control*>(view.get())) {
         target.enabled = control->isEnabled();
     }
-    const Point point = node->rect.center();
+    const Point point = middleOf(node->rect, side);
     if (auto reason = blocked(snapshot, target, point)) {
         why = *reason;
         return std::nullopt;

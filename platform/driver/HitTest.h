@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "platform/driver/Driver.h"
 #include "platform/ui/ScreenDescription.h"
 
 namespace driver {
@@ -13,5 +15,9 @@ bool sameName(const std::string& name, const std::string& text);
 // Where a finger taps a picture or a text: its centre, unless a control lying on it is there (the
 // repeat button in the middle of a movie); then a point of it clear of such controls.
 ui::Point aimPoint(const ui::ScreenTarget& target);
+
+// Where a finger aims at `area`: its middle, or with `side` (Left or Right) the middle of that
+// half, which a swipe along that half runs through (a player's volume or brightness).
+ui::Point middleOf(const ui::Rect& area, std::optional<SwipeDirection> side = std::nullopt);
 
 }  // namespace driver

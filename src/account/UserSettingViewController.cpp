@@ -54,10 +54,6 @@ std::shared_ptr<Cell> dequeue(ui::TableView& table, const char* identifier) {
 void UserSettingViewController::viewWillAppear(bool animated) {
     BasisViewController::viewWillAppear(animated);
     svc::KeyboardManager::shared().setEnable(false);
-    // Back from the screens it opens (a new phone number): the rows show the user as stored.
-    if (userSetTable_) {
-        userSetTable_->reloadData();
-    }
 }
 
 void UserSettingViewController::viewWillDisappear(bool animated) {
@@ -116,11 +112,15 @@ void UserSettingViewController::viewDidLoad() {
 
     userChanged_ = core::NotificationCenter::defaultCenter().addObserver(
         notifications::kChangeUserData,
-        core::weakCallback(this, [](UserSettingViewController& screen) {
-            if (screen.userSetTable_) {
-                screen.userSetTable_->reloadData();
-            }
-        }));
+        core::weakCallback(this, &UserSettingViewController::showStoredPhoneNumber));
+}
+
+void UserSettingViewController::showStoredPhoneNumber() {
+    // The rest of the table keeps what this screen shows: a nickname typed and not saved stays.
+    if (userSetTable_ && userSetTable_->numberOfRowsInSection(kProfileSection) > kPhoneRow) {
+        userSetTable_->reloadRowsAtIndexPaths({ui::IndexPath::forRow(kPhoneRow, kProfileSection)},
+                                              ui::TableViewRowAnimation::None);
+    }
 }
 
 void UserSettingViewController::viewDidLayoutSubviews() {
@@ -287,10 +287,12 @@ void UserSettingViewController::uploadAvatar(const std::shared_ptr<ui::Image>& p
         {}, {picture},
         [screen, picture](const protocol::user::ChangedAvatar& changed) {
             UserInfo::shareInstance().updateUserAvatar(changed.userIcon);
-            // The update rebuilt the rows: the new avatar cell shows the picture sent.
             const auto shown = screen.lock();
             if (shown && shown->avatarCell_) {
-                shown->avatarCell_->settingForAvatarimg()->setImage(picture);
+                // The picture sent, which the old avatar still loading must not replace.
+                const auto& avatar = shown->avatarCell_->settingForAvatarimg();
+                svc::ImageCache::shared().cancelImageLoad(avatar.get());
+                avatar->setImage(picture);
             }
         },
         alertFailureOn(screen), true);

@@ -18,8 +18,9 @@
 // "清理缓存", "吐槽信箱", "常见问题", "关于我们", the version, the store page, and "退出登录" in
 // the table's footer. A nickname left empty is asked for rather than sent.
 //
-// The rows follow the signed-in user: they are built again whenever the screen comes back and on
-// "ChangeUserData", so a number changed on the screen it opens shows at once.
+// The table is built once: a change made here shows where it was made (a nickname typed and not
+// saved stays typed, also when the screen comes back), and only the phone number, which the
+// screen it opens changes, is read again on "ChangeUserData".
 class UserSettingViewController : public BasisViewController,
                                   public ui::TableViewDataSource,
                                   public ui::TableViewDelegate,
@@ -85,6 +86,8 @@ class UserSettingViewController : public BasisViewController,
     const std::shared_ptr<SettingSexTableCell>& sexCell() const { return sexCell_; }
 
   private:
+    // The phone row shows the stored number again (a phone account's).
+    void showStoredPhoneNumber();
     void showAvatarSheet();
     void uploadAvatar(const std::shared_ptr<ui::Image>& picture);
     void sendNickName(const std::string& name);

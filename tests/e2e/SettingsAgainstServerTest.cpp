@@ -144,6 +144,32 @@ TEST_F(SettingsAgainstServerTest, AnEmptyNicknameOrFeedbackIsAskedForAndNotSent)
     EXPECT_EQ(app.quit(), 0) << app.output();
 }
 
+// A nickname typed and not saved stays through the screens the settings open and through a send
+// that failed; the number changed on its own screen shows beside it.
+TEST_F(SettingsAgainstServerTest, ANicknameTypedAndNotSavedStaysWhereItWasTyped) {
+    ASSERT_FALSE(signInDemo(server, home.path()).is_null()) << server.output();
+    AppProcess app({.serverUrl = server.baseUrl(), .home = home.path()});
+    ASSERT_TRUE(app.started()) << app.output();
+    run(app, {"tap 我", "open UserSettingViewController", "fill #301 车工小张", "tap 修改密码",
+              "expect nav \"修改密码\"", "back", "expect field #301 \"车工小张\"", "tap 常见问题",
+              "expect 收不到验证码", "back", "expect field #301 \"车工小张\""});
+    run(app,
+        {"network none", "fill #301 车工小王", "type \\n", "expect alert \"没有网络!\"", "tap 确定",
+         "network wifi", "tap 修改密码", "back", "expect field #301 \"车工小王\""});
+
+    run(app, {"tap 更换", std::string("fill #101 ") + devserver::demo::kPhone,
+              std::string("fill #102 ") + devserver::demo::kPassword,
+              std::string("fill #103 ") + kMovedPhone, "tap 获取"});
+    const std::string code = server.waitForSmsCode(kMovedPhone);
+    ASSERT_EQ(code.size(), 6u) << server.log();
+    run(app, {"fill #104 " + code, "tap 确认更换"});
+    answered("User.php type 4");
+    run(app, {"back", std::string("expect row \"手机号\" \"") + kMovedPhone + "\"",
+              "expect field #301 \"车工小王\""});
+    EXPECT_EQ(server.log().find("User.php type 2:"), std::string::npos) << server.log();
+    EXPECT_EQ(app.quit(), 0) << app.output();
+}
+
 // The screen checks the code again before each confirm, so a refused change must leave the code
 // checkable: after a mistyped password the corrected try goes through without a new code.
 TEST_F(SettingsAgainstServerTest, AMistypedPasswordInThePhoneChangeKeepsTheCode) {

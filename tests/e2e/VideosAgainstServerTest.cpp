@@ -162,6 +162,26 @@ TEST_F(VideosAgainstServerTest, TheMobileDataQuestionTakesEveryFingerAndPansShow
     EXPECT_EQ(brightnessMarks(app->run("screen").output), -1) << "faded";
 }
 
+// In full screen the brightness indicator sits in the middle of the picture: a pan along either
+// half passes beside it, so the volume changes while it shows; a pan through the middle meets it.
+TEST_F(VideosAgainstServerTest, InFullScreenThePansAlongEitherHalfPassTheBrightnessIndicator) {
+    ASSERT_TRUE(step("tap 技术流"));
+    ASSERT_TRUE(step("tap 车外圆的进刀与退刀"));
+    ASSERT_TRUE(step("expect player #300 \"画面\" playing"));
+    ASSERT_TRUE(step("tap fullscreen"));
+    ASSERT_TRUE(step("expect [full screen]"));
+    ASSERT_TRUE(step("swipe up #300 left"));
+    EXPECT_GT(brightnessMarks(app->run("screen").output), 0) << app->output();
+
+    const auto volume = app->run("swipe up #300 right");
+    ASSERT_TRUE(volume.ok) << volume.output;
+    EXPECT_THAT(volume.output, HasSubstr("volume "));
+    ASSERT_TRUE(step("swipe down #300 left"));
+    const auto middle = app->run("swipe up #300");
+    EXPECT_FALSE(middle.ok);
+    EXPECT_THAT(middle.output, HasSubstr("cannot swipe #300: covered by brightness"));
+}
+
 // Full screen locked, the phone turned upright, then unlocked in each way the player offers:
 // the player follows the phone at once, and back leaves.
 TEST_F(VideosAgainstServerTest, FullScreenUnlockedAfterATurnFollowsThePhone) {

@@ -57,6 +57,8 @@ class SettingsScreens : public AccountScreens {
         BasisViewController::hideTabbar(screen);
         navigation->pushViewController(screen, true);
         harness.runFor(0.5);
+        // The rows, as the phone's next frame lays them out.
+        delegate->window()->layoutIfNeeded();
         return std::dynamic_pointer_cast<UserSettingViewController>(screen);
     }
 

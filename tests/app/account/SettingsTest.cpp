@@ -16,6 +16,7 @@
 #include "base/Pubilc.h"
 #include "platform/core/Files.h"
 #include "platform/services/Analytics.h"
+#include "platform/services/ImageCache.h"
 #include "platform/services/ImagePicker.h"
 #include "platform/services/KeyboardManager.h"
 #include "platform/ui/Image.h"
@@ -292,6 +293,34 @@ TEST_F(Settings, APickedAvatarIsCompressedUploadedAndShownAfterSuccess) {
     EXPECT_EQ(UserInfo::shareInstance().uAvatar(), "http://127.0.0.1:9/files/n.png");
 }
 
+// The avatar row is not built again after an upload: the picture sent shows, and the stored
+// avatar still loading (a slow network) does not replace it when it arrives.
+TEST_F(Settings, TheAvatarSentStaysWhenTheOldOneArrivesLate) {
+    ASSERT_TRUE(settings);
+    const auto png = ui::Image::filled({40, 40}, ui::Color::black())->pngData();
+    const std::string old(png.begin(), png.end());
+    server.serveStalling("/old.png", old, old.size() / 2);
+    const auto& avatar = settings->avatarCell()->settingForAvatarimg();
+    svc::ImageCache::shared().setImage(avatar, server.url("/old.png"));
+    ASSERT_TRUE(server.waitForHeld(1));
+
+    server.answer<protocol::user::kChangeAvatar>({.userIcon = server.url("/new.png")});
+    svc::PickedMedia picked;
+    picked.mediaType = svc::PickedMedia::kImage;
+    picked.originalImage = ui::Image::filled({600, 600}, ui::Color::white());
+    settings->imagePickerControllerDidFinishPickingMediaWithInfo(
+        *ui::make<svc::ImagePickerController>(), picked);
+    ASSERT_TRUE(harness.runUntil(
+        [&] { return UserInfo::shareInstance().uAvatar() == server.url("/new.png"); }));
+    server.releaseHeld();
+    ASSERT_TRUE(harness.runUntil([&] {
+        return svc::ImageCache::shared().imageFromMemory(server.url("/old.png")) != nullptr;
+    }));
+    harness.runUntilIdle();
+    ASSERT_TRUE(avatar->image());
+    EXPECT_EQ(avatar->image()->pixelWidth(), 480);
+}
+
 TEST_F(Settings, RowsOpenTheirScreensAndPages) {
     ASSERT_TRUE(settings);
     server.serveBytes("/ds/123/cjwt.html",
@@ -407,21 +436,44 @@ TEST_F(Settings, ASignOutTheDiskRefusesIsShownToldAndFinishedAtTheNextLaunch) {
     EXPECT_EQ(core::UserDefaults::standard().stringForKey("accesscode"), "");
 }
 
-TEST_F(Settings, ThePhoneRowFollowsTheStoredUser) {
+// The table is built once: a nickname typed and not saved stays through the screens the settings
+// open, a refused send and a saved sex; only the number, which its own screen changes, is read
+// again.
+TEST_F(Settings, ANicknameTypedAndNotSavedStaysAndOnlyTheNumberIsReadAgain) {
     ASSERT_TRUE(settings);
-    auto record = account_test::kept(kUserRecord);
-    record["uMark"] = "13700001111";
-    ASSERT_TRUE(UserInfo::shareInstance().userDataNeedUpdate(record, false));
-    EXPECT_TRUE(shows("row \"手机号\" \"13700001111\"")) << screen();
+    server.serveBytes("/ds/123/cjwt.html", "<html><body>收不到验证码?</body></html>", "text/html");
+    ASSERT_TRUE(person.fill(SettingNNameTableCell::kFieldTag, "小李"));
+    for (const char* row : {"修改密码", "常见问题"}) {
+        ASSERT_TRUE(person.tap(row)) << row;
+        ASSERT_NE(navigation->topViewController(), settings) << row;
+        ASSERT_TRUE(person.back()) << row << "\n" << screen();
+        EXPECT_TRUE(shows("field #301 \"小李\"")) << row << "\n" << screen();
+    }
+    server.forgetRequests();
 
-    // Changed while another screen is shown: the rows are read again when settings come back.
+    server.setReply<protocol::user::kChangeNickName>(FakeReply::json(kFail));
+    ASSERT_TRUE(person.fill(SettingNNameTableCell::kFieldTag, "小张"));
+    ASSERT_TRUE(person.type("\n"));
+    ASSERT_TRUE(sent(1));
+    EXPECT_EQ(alertTitle(), "请求参数不正确");
+    closeAlert();
+    server.answer<protocol::user::kChangeSex>();
+    ASSERT_TRUE(person.tap("女"));
+    ASSERT_TRUE(sent(2));
     ASSERT_TRUE(person.tap("关于我们"));
+    ASSERT_TRUE(person.back());
+    EXPECT_TRUE(shows("field #301 \"小张\"")) << screen();
+    EXPECT_EQ(UserInfo::shareInstance().uName(), "老王");
+
+    // The change of number stores the record its reply carries while its screen is on top.
+    ASSERT_TRUE(person.tap("更换"));
+    auto record = *UserInfo::shareInstance().uUserDict();
     record["uMark"] = "13700002222";
-    record["uName"] = "新名字";
-    EXPECT_TRUE(UserInfo::shareInstance().userDataNeedUpdate(record, false));
+    ASSERT_TRUE(UserInfo::shareInstance().userDataNeedUpdate(record, false));
     ASSERT_TRUE(person.back());
     EXPECT_TRUE(shows("row \"手机号\" \"13700002222\"")) << screen();
-    EXPECT_TRUE(shows("field #301 \"新名字\"")) << screen();
+    EXPECT_TRUE(shows("field #301 \"小张\"")) << screen();
+    EXPECT_TRUE(shows("button #201 \"女\" [selected]")) << screen();
 }
 
 TEST_F(Settings, TheScreenGoesWhenPopped) {

@@ -586,23 +586,43 @@ TEST_F(DriverTest, APersonTurnsThePhonePullsTheHeadphonesAndPressesHome) {
     EXPECT_EQ(refuse("app quit"), "app takes background or foreground");
 }
 
-TEST_F(DriverTest, AnUpwardSwipeRunsAlongTheHalfItIsGiven) {
+// A swipe along a half aims at that half's middle, so a cover over the view's middle (a player's
+// brightness indicator in full screen) refuses only the swipes through it: the one along the
+// whole view, and one along a half once the cover lies on that half's middle. Upright and wide.
+TEST_F(DriverTest, AnUpwardSwipeRunsAlongTheHalfItIsGivenAndIsRefusedOnlyWhereCovered) {
     flow::App app;
-    auto area = ui::make<ui::View>(ui::Rect{0, 100, 200, 200});
-    area->setTag(77);
-    std::vector<double> xs;
-    auto pan = ui::make<ui::PanGestureRecognizer>();
-    pan->addTarget([&](ui::GestureRecognizer& recognizer) {
-        if (recognizer.state() == ui::GestureRecognizer::State::Began) {
-            xs.push_back(recognizer.locationInView(area.get()).x);
-        }
-    });
-    area->addGestureRecognizer(pan);
-    app.window->addSubview(area);
-    run("swipe up #77 left");
-    run("swipe up #77 right");
-    run("swipe down #77");
-    EXPECT_EQ(xs, (std::vector<double>{50, 150, 100}));
+    for (const ui::Rect frame : {ui::Rect{0, 100, 200, 300}, ui::Rect{0, 100, 375, 200}}) {
+        SCOPED_TRACE(frame.width());
+        auto area = ui::make<ui::View>(frame);
+        area->setTag(77);
+        std::vector<double> xs;
+        auto pan = ui::make<ui::PanGestureRecognizer>();
+        pan->addTarget([&](ui::GestureRecognizer& recognizer) {
+            if (recognizer.state() == ui::GestureRecognizer::State::Began) {
+                xs.push_back(recognizer.locationInView(area.get()).x);
+            }
+        });
+        area->addGestureRecognizer(pan);
+        app.window->addSubview(area);
+        run("swipe down #77");
+
+        auto cover = ui::make<ui::View>(ui::Rect{0, 0, 60, 60});
+        cover->addSubview(flow::label("亮度", {0, 0, 60, 20}));
+        cover->setCenter(frame.center());
+        app.window->addSubview(cover);
+        run("swipe up #77 left");
+        run("swipe up #77 right");
+        const std::string covered = "cannot swipe #77: covered by the view holding label \"亮度\"";
+        EXPECT_EQ(refuse("swipe up #77"), covered);
+        cover->setCenter({frame.minX() + frame.width() * 3 / 4, frame.center().y});
+        EXPECT_EQ(refuse("swipe down #77 right"), covered);
+        run("swipe down #77 left");
+        const double w = frame.width();
+        EXPECT_EQ(xs, (std::vector<double>{w / 2, w / 4, w * 3 / 4, w / 4}));
+
+        cover->removeFromSuperview();
+        area->removeFromSuperview();
+    }
 }
 
 // ---- auto-waiting, blockers, scrolling, help ----
