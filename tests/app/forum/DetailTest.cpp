@@ -183,14 +183,17 @@ TEST_F(Detail, APostWithoutPicturesShowsItsTextAtOnce) {
 }
 
 TEST_F(Detail, TheHeaderCountsTheLoadedGroups) {
-    std::vector<protocol::Thread> ten;
-    for (int i = 0; i < 10; ++i) {
-        ten.push_back({comment(std::to_string(100 + i), li, "第" + std::to_string(i))});
-    }
-    groups = ten;
+    const auto ten = [&](int from) {
+        std::vector<protocol::Thread> page;
+        for (int i = from; i < from + 10; ++i) {
+            page.push_back({comment(std::to_string(100 + i), li, "第" + std::to_string(i))});
+        }
+        return page;
+    };
+    groups = ten(0);
     article.artCommentCount = "99";
     auto detail = open();
-    server.answer<protocol::article::kDetail>({.artComReply = {.commentReply = ten}});
+    server.answer<protocol::article::kDetail>({.artComReply = {.commentReply = ten(10)}});
     svc::refreshFooter(*detail->bbsDetailTable())->beginRefreshing();
     ASSERT_TRUE(waitForSent(kArticlePhp, 7, 2));
     EXPECT_EQ(sent(kArticlePhp, 7).back().field("offset"), "1");
