@@ -173,6 +173,38 @@ TEST_F(ForumAgainstServerTest, ReadCommentReplyStarCollectFollowAndPublishWithPi
     EXPECT_EQ(app.quit(), 0) << app.output();
 }
 
+// A body whose text holds its picture's name as typed: the post shows the one picture where it
+// was put and the typed name as text, and its summary keeps the typed name.
+TEST_F(ForumAgainstServerTest, ANameTypedInTheBodyStaysTextAndThePictureShowsOnce) {
+    signIn();
+    AppProcess app({.serverUrl = server.baseUrl(), .home = home.path()});
+    ASSERT_TRUE(app.started()) << app.output();
+    run(app, "tap 机械圈");
+    run(app, "tap 发帖");
+    run(app, "fill #1 打了名字的帖");
+    run(app, "fill #2 我打的字图片0不是图");
+    run(app, "tap 插入图片");
+    run(app, "tap 从相册中选择");
+    run(app, "pick " + pictureFile("only.png", 64, 48));
+    run(app, "tap #2");
+    run(app, "type 结尾文字");
+    run(app, "tap #选择分类#");
+    run(app, "tap 数控车床");
+    run(app, "tap 确定");
+    run(app, "tap 发布");
+    run(app, "expect 打了名字的帖");
+
+    const auto top = recommended()[0];
+    ASSERT_EQ(top["artTitle"], "打了名字的帖");
+    EXPECT_EQ(top["artSummary"], "我打的字图片0不是图结尾文字");
+    run(app, "tap 打了名字的帖");
+    run(app, "expect <图片0>");
+    const auto shown = app.run("screen").output;
+    EXPECT_NE(shown.find("    | 我打的字图片0不是图\n    | <图片0>结尾文字\n"), std::string::npos)
+        << shown;
+    EXPECT_EQ(app.quit(), 0) << app.output();
+}
+
 // A post's menu, its share panel and a post's pictures, page turned: back closes each (the menu
 // and the panel by their 取消, the menu reporting and sharing nothing), and the screen under them
 // stays.

@@ -173,6 +173,21 @@ TEST_F(Detail, APictureThatDoesNotComeLeavesThePlainText) {
     EXPECT_EQ(detail->downLoadImgArray().size(), 1u);
 }
 
+TEST_F(Detail, ANameTypedAsTextStaysTextAndItsPictureShowsOnce) {
+    // 我打的字图片0不是图, the picture 图片0, 结尾文字: as the composer sends it.
+    article.artOriginText =
+        "我打的字图片\u2060"
+        "0不是图图片0结尾文字";
+    article.artPicOccupy = R"(["图片0"])";
+    article.artPicURL = core::Json({{"图片0", server.url("/p1.png")}}).dump();
+    auto detail = open();
+    ASSERT_TRUE(picturesIn(*detail));
+    const auto body = detail->detailCell()->bbsDescTextView()->displayedText();
+    EXPECT_EQ(body.string(), "我打的字图片0不是图\n\uFFFC结尾文字");
+    ASSERT_TRUE(body.attachmentAt(11));
+    EXPECT_EQ(body.attachmentAt(11)->bounds, (ui::Rect{0, 10, 200, 100}));
+}
+
 TEST_F(Detail, APostWithoutPicturesShowsItsTextAtOnce) {
     article.artPicURL = "{}";
     article.artOriginText = "没有图片0的帖子";
