@@ -97,7 +97,7 @@ class Detail : public ForumScreens {
         return detail;
     }
     // Scrolls the comments into sight. The list's end comes into sight with them: the footer is
-    // kept from asking for the next page by itself, which would add the same groups again.
+    // kept from asking for the next page by itself, a request the tests do not count on.
     void showComments(ExchangeHomeDetailViewController& detail) {
         svc::refreshFooter(*detail.bbsDetailTable())->setAutomaticallyRefresh(false);
         detail.bbsDetailTable()->scrollToRowAtIndexPath({1, 0}, ui::TableViewScrollPosition::Top,
