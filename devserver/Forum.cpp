@@ -1,7 +1,6 @@
 #include "devserver/Forum.h"
 
 #include <algorithm>
-#include <numeric>
 
 #include "devserver/Centre.h"
 #include "devserver/Checks.h"
@@ -9,63 +8,35 @@
 #include "devserver/Request.h"
 #include "devserver/Store.h"
 #include "devserver/Times.h"
+#include "platform/core/Text.h"
+#include "protocol/PostBody.h"
 
 namespace devserver::forum {
 
 std::vector<std::pair<std::size_t, std::size_t>> findNames(std::string_view body,
                                                            const std::vector<std::string>& names) {
-    std::vector<std::size_t> longestFirst(names.size());
-    std::iota(longestFirst.begin(), longestFirst.end(), std::size_t{0});
-    std::stable_sort(longestFirst.begin(), longestFirst.end(), [&](std::size_t a, std::size_t b) {
-        return names[a].size() > names[b].size();
-    });
-    // Names begin with a lead byte, never with a continuation byte, so they only match where a
-    // character begins.
     std::vector<std::pair<std::size_t, std::size_t>> found;
-    std::size_t at = 0;
-    while (at < body.size()) {
-        bool matched = false;
-        for (const std::size_t n : longestFirst) {
-            const std::string& name = names[n];
-            if (name.empty() || body.compare(at, name.size(), name) != 0) {
-                continue;
-            }
-            const std::size_t end = at + name.size();
-            if (end < body.size() && body[end] >= '0' && body[end] <= '9') {
-                continue;
-            }
-            found.emplace_back(at, n);
-            at = end;
-            matched = true;
-            break;
-        }
-        if (!matched) {
-            ++at;
-        }
+    for (const auto& name : protocol::post_body::findNames(body, names)) {
+        found.emplace_back(name.at, name.name);
     }
     return found;
 }
 
 std::optional<std::size_t> bodyUnits(std::string_view body, const std::vector<std::string>& names) {
-    auto units = utf16Length(body);
-    if (!units) {
+    if (!utf16Length(body)) {
         return std::nullopt;
     }
-    for (const auto& [at, n] : findNames(body, names)) {
-        const auto nameUnits = utf16Length(names[n]).value_or(1);
-        *units -= nameUnits - 1;
-    }
+    std::size_t units = 0;
+    protocol::post_body::read(
+        body, names, [&](const std::string& text) { units += core::utf16Length(text); },
+        [&](std::size_t) { ++units; });
     return units;
 }
 
 std::string summaryOf(std::string_view body, const std::vector<std::string>& names) {
     std::string plain;
-    std::size_t at = 0;
-    for (const auto& [start, n] : findNames(body, names)) {
-        plain.append(body.substr(at, start - at));
-        at = start + names[n].size();
-    }
-    plain.append(body.substr(at));
+    protocol::post_body::read(
+        body, names, [&](const std::string& text) { plain += text; }, [](std::size_t) {});
 
     std::string summary;
     std::size_t characters = 0;

@@ -24,15 +24,16 @@ constexpr int kPageSize = 10;
 constexpr std::size_t kMaxTags = 2;
 constexpr std::size_t kSummaryLength = 80;  // characters
 
-// Where each of the listed names stands in a body: one scan from the start, the longest name
-// that stands at a place first, never one followed by a further digit ("图片1" is not in
-// "图片12"). Byte offsets and the name's index.
+// Where each of the listed names stands in a body, by the one rule the app reads it by
+// (protocol/PostBody.h): the names in their order, each once, never one followed by a further
+// digit ("图片1" is not in "图片12"). Byte offsets and the name's index.
 std::vector<std::pair<std::size_t, std::size_t>> findNames(std::string_view body,
                                                            const std::vector<std::string>& names);
-// The body's length as the app counts it: UTF-16 units, each listed name counting as one.
+// The body's length as the app counts it: UTF-16 units of the text as typed, each picture's name
+// counting as one.
 std::optional<std::size_t> bodyUnits(std::string_view body, const std::vector<std::string>& names);
-// The beginning of the body as plain text: without the pictures' names, lines joined by
-// blanks, at most kSummaryLength characters.
+// The beginning of the body as plain text, as typed: without the pictures' names (a name typed
+// as text stays), lines joined by blanks, at most kSummaryLength characters.
 std::string summaryOf(std::string_view body, const std::vector<std::string>& names);
 
 struct NewPost {

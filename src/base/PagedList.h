@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -128,9 +129,12 @@ class PagedListPager {
 };
 
 // A paged list of records: page 0 replaces them, a later page is appended; a record is found by
-// its own id when a reply comes, never by where its row stood when the request went out. A list
-// screen shows it in a table or a grid (PagedTable, PagedGrid in base/PagedListView.h), which
-// attach it; the screen's page request hands one page over to requestPage:
+// its own id when a reply comes, never by where its row stood when the request went out. A later
+// page adds only the records the list does not hold yet: pages are offsets over the server's
+// newest rows, so a row written between two pulls moves the next page back by one, and the row
+// that ended the last page comes again at its start. A list screen shows it in a table or a grid
+// (PagedTable, PagedGrid in base/PagedListView.h), which attach it; the screen's page request
+// hands one page over to requestPage:
 //
 //     void UserZhuisViewController::requeesetData(long long page) {
 //         list_.requestPage<protocol::user::kFollowers>(
@@ -143,7 +147,9 @@ class PagedList : public PagedListPager {
     using Records = std::vector<Record>;
     using IdOf = std::function<std::string(const Record&)>;
 
-    explicit PagedList(PagedListOptions options = {}, IdOf idOf = {})
+    // Every list names its records' id: `idOf` gives it (a record without one, "", is never
+    // taken for another).
+    PagedList(PagedListOptions options, IdOf idOf)
         : PagedListPager(options), idOf_(std::move(idOf)) {}
 
     // The id of a JSON record: the text of its member `key`.
@@ -178,9 +184,17 @@ class PagedList : public PagedListPager {
     void takePage(Page page, Records records) {
         if (page == 0) {
             records_ = std::move(records);
-        } else {
-            records_.insert(records_.end(), std::make_move_iterator(records.begin()),
-                            std::make_move_iterator(records.end()));
+            return;
+        }
+        std::unordered_set<std::string> held;
+        for (const auto& record : records_) {
+            held.insert(idOf_(record));
+        }
+        for (auto& record : records) {
+            const std::string id = idOf_(record);
+            if (id.empty() || held.insert(id).second) {
+                records_.push_back(std::move(record));
+            }
         }
     }
     // takePage, then the view reloads.

@@ -317,7 +317,7 @@ ui::AttributedString ExchangeHomeDetailViewController::replaceSymbolStringWithSy
 ui::AttributedString ExchangeHomeDetailViewController::bodyText(const HomeDetailTitleModel& post) {
     const auto pictures = postPictures(post.artPicURL, post.artPicOccupy);
     if (pictures.empty() || !pictures_.allLoaded(pictures)) {
-        return ui::AttributedString(post.artOriginText, plainBodyAttributes());
+        return ui::AttributedString(plainPostBody(post.artOriginText), plainBodyAttributes());
     }
     std::vector<std::string> names;
     for (const auto& picture : pictures) {
@@ -360,7 +360,7 @@ void ExchangeHomeDetailViewController::parseData(const HomeDetailTitleModel& pos
         body->setAttributedText(bodyText(post));
     } else {
         body->setAttributedText(std::nullopt);
-        body->setText(post.artOriginText);
+        body->setText(plainPostBody(post.artOriginText));
         pictures_.load(pictures,
                        core::weakCallback(this, &ExchangeHomeDetailViewController::pictureArrived));
     }

@@ -185,7 +185,9 @@ class ExchangeHomeDetailViewController : public BasisViewController,
     std::shared_ptr<ui::Button> shareCancel_;  // the share panel's way out
     double commentViewHeight_ = 0;
     std::vector<std::shared_ptr<HomeDetailTitleModel>> titleArray_;
-    PagedList<std::shared_ptr<CommentReplyGroup>, unsigned> answerlistData_;
+    // Found by the comment heading each group.
+    PagedList<std::shared_ptr<CommentReplyGroup>, unsigned> answerlistData_{
+        {}, [](const std::shared_ptr<CommentReplyGroup>& group) { return group->comment().id; }};
     std::shared_ptr<BBSDetailTableCell> detailCell_;
     std::shared_ptr<BBSCommentTableCell> commentCell_;
     CommentType commentType_ = CommentType::Comment;

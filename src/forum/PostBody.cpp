@@ -2,31 +2,22 @@
 
 #include <algorithm>
 #include <map>
-#include <numeric>
+#include <utility>
 
 #include "base/Pubilc.h"
 #include "platform/core/Json.h"
 #include "platform/ui/Image.h"
-
-namespace {
-
-constexpr std::string_view kPlaceholderPrefix = "图片";
-
-bool isDigit(char32_t c) {
-    return c >= U'0' && c <= U'9';
-}
-
-}  // namespace
+#include "protocol/PostBody.h"
 
 std::string ImagePlaceholder(size_t index) {
-    return std::string(kPlaceholderPrefix) + std::to_string(index);
+    return protocol::post_body::pictureName(index);
 }
 
 std::optional<size_t> imagePlaceholderIndex(std::string_view name) {
-    if (!name.starts_with(kPlaceholderPrefix)) {
+    if (!name.starts_with(protocol::post_body::kNamePrefix)) {
         return std::nullopt;
     }
-    const std::string_view digits = name.substr(kPlaceholderPrefix.size());
+    const std::string_view digits = name.substr(protocol::post_body::kNamePrefix.size());
     // As "图片%zd" writes them: no sign, no leading zero, not absurdly long.
     if (digits.empty() || digits.size() > 9 || (digits.size() > 1 && digits[0] == '0') ||
         !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -41,23 +32,25 @@ std::optional<size_t> imagePlaceholderIndex(std::string_view name) {
 
 ComposedPostBody composePostBody(const ui::AttributedString& body) {
     ComposedPostBody composed;
-    std::u32string text;
+    protocol::post_body::Writer writer;
+    std::u32string typed;
     const auto& characters = body.characters();
     for (const auto& [range, attributes] : body.runs()) {
         for (size_t i = range.location; i < range.end(); ++i) {
             const char32_t c = characters[i];
             if (c == ui::kAttachmentCharacter && attributes.attachment &&
                 attributes.attachment->image) {
-                const std::string name = ImagePlaceholder(composed.artPicOccupy.size());
-                text += ui::toUtf32(name);
-                composed.artPicOccupy.push_back(name);
+                writer.text(ui::toUtf8(std::exchange(typed, {})));
+                writer.picture();
                 composed.pictures.push_back(attributes.attachment->image);
             } else {
-                text.push_back(c);
+                typed.push_back(c);
             }
         }
     }
-    composed.artContent = ui::toUtf8(text);
+    writer.text(ui::toUtf8(typed));
+    composed.artContent = writer.body();
+    composed.artPicOccupy = writer.names();
     return composed;
 }
 
@@ -154,37 +147,8 @@ std::vector<std::string> postPictureURLs(std::string_view artPicURL) {
     return urls;
 }
 
-std::vector<PictureNameMatch> findPictureNames(std::u32string_view text,
-                                               const std::vector<std::u32string>& names) {
-    std::vector<size_t> longestFirst(names.size());
-    std::iota(longestFirst.begin(), longestFirst.end(), size_t{0});
-    std::stable_sort(longestFirst.begin(), longestFirst.end(),
-                     [&](size_t a, size_t b) { return names[a].size() > names[b].size(); });
-
-    std::vector<PictureNameMatch> matches;
-    size_t i = 0;
-    while (i < text.size()) {
-        bool matched = false;
-        for (const size_t n : longestFirst) {
-            const std::u32string& name = names[n];
-            if (name.empty() || text.size() - i < name.size() ||
-                text.compare(i, name.size(), name) != 0) {
-                continue;
-            }
-            const size_t end = i + name.size();
-            if (end < text.size() && isDigit(text[end])) {
-                continue;
-            }
-            matches.push_back({{i, name.size()}, n});
-            i = end;
-            matched = true;
-            break;
-        }
-        if (!matched) {
-            ++i;
-        }
-    }
-    return matches;
+std::string plainPostBody(std::string_view text) {
+    return protocol::post_body::typedText(text);
 }
 
 RenderedPostBody renderPostBody(
@@ -197,48 +161,31 @@ RenderedPostBody renderPostBody(
     paragraph.lineSpacing = 4;
     attributes.paragraphStyle = paragraph;
 
-    std::vector<std::u32string> wideNames;
-    wideNames.reserve(names.size());
-    for (const auto& name : names) {
-        wideNames.push_back(ui::toUtf32(name));
-    }
-    const std::u32string characters = ui::toUtf32(text);
-
     RenderedPostBody rendered;
-    std::u32string plain;  // text waiting to be appended in the body's attributes
-    const auto flush = [&] {
-        if (!plain.empty()) {
-            rendered.text.append(ui::AttributedString(ui::toUtf8(plain), attributes));
-            plain.clear();
-        }
+    const auto append = [&](const std::string& piece) {
+        rendered.text.append(ui::AttributedString(piece, attributes));
     };
     const double widest = widestPostPicture(screenWidth);
-    size_t at = 0;
-    for (const auto& match : findPictureNames(characters, wideNames)) {
-        plain.append(characters, at, match.range.location - at);
-        plain.push_back(U'\n');
-        at = match.range.end();
-        const auto picture = pictureFor ? pictureFor(match.name) : nullptr;
+    protocol::post_body::read(text, names, append, [&](size_t name) {
+        append("\n");
+        const auto picture = pictureFor ? pictureFor(name) : nullptr;
         const ui::Size size = picture ? picture->size() : ui::Size{};
         if (size.width <= 0 || size.height <= 0 || widest <= 0) {
-            plain.append(wideNames[match.name]);
-            continue;
+            append(names[name]);
+            return;
         }
         const double w = std::min(size.width, widest);
         const double h = w * size.height / size.width;
         auto attachment = std::make_shared<ui::TextAttachment>();
         attachment->image = picture;
         attachment->bounds = {0, 10, w, h};
-        attachment->name = names[match.name];
-        flush();
+        attachment->name = names[name];
         auto placed = ui::AttributedString::withAttachment(std::move(attachment));
         ui::TextAttributes around = attributes;
         around.attachment.reset();
         placed.addAttributes(around, {0, placed.length()});
         rendered.text.append(placed);
         rendered.imgHeight += h + 15;
-    }
-    plain.append(characters, at, std::u32string::npos);
-    flush();
+    });
     return rendered;
 }

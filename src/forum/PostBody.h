@@ -20,7 +20,8 @@ class Image;
 // upload's parts in the same order ("artPics[]"). On the way back the record carries the text
 // with the names ("artOriginText"), the names ("artPicOccupy", JSON text) and the pictures'
 // addresses ("artPicURL", JSON text of an object; this server keys each address by its
-// picture's name).
+// picture's name). Which occurrence of a name is its picture, and how typed text that reads
+// like a name stays text, is protocol/PostBody.h's one rule, which the server reads by too.
 
 // The name of the index-th picture of a body: "图片%zd".
 std::string ImagePlaceholder(size_t index);
@@ -34,7 +35,7 @@ struct ComposedPostBody {
     std::vector<std::shared_ptr<ui::Image>> pictures;  // the i-th named by artPicOccupy[i]
 };
 // Walks the body from start to end: each picture in its flow becomes the next name (图片0,
-// 图片1, ...) and joins the pictures; all other text is copied unchanged.
+// 图片1, ...) and joins the pictures; the text is written so that none of it reads as a name.
 ComposedPostBody composePostBody(const ui::AttributedString& body);
 
 // One picture of a post: the name that stands for it in the body, and its address.
@@ -50,26 +51,19 @@ std::vector<PostPicture> postPictures(std::string_view artPicURL, std::string_vi
 // The addresses alone, in body order.
 std::vector<std::string> postPictureURLs(std::string_view artPicURL);
 
-// Where a listed picture name stands in a text.
-struct PictureNameMatch {
-    ui::Range range;  // in characters
-    size_t name;      // index into the names
-};
-// One left-to-right scan: at each place the longest listed name that stands there matches,
-// unless a further digit follows it ("图片1" is not matched inside "图片12"); a match is skipped
-// over whole, so matches never overlap. Empty names are ignored.
-std::vector<PictureNameMatch> findPictureNames(std::u32string_view text,
-                                               const std::vector<std::u32string>& names);
+// The body as plain text, as the person typed it, with each picture's name where it stands.
+std::string plainPostBody(std::string_view text);
 
 // The body with its pictures in place, as the post detail shows it.
 struct RenderedPostBody {
     ui::AttributedString text;
     double imgHeight = 0;  // the height of the pictures placed, each plus 15
 };
-// Every occurrence of a name gets a line break before it and is replaced by its picture: w is
-// the picture's width, at most `screenWidth` - 50, and h = w over its aspect; the picture sits 10
-// points above the baseline. The whole text is in the system font of 16, colour 4A4A4A, line
-// spacing 4. A name whose picture is missing, or has no width or height, stays as its text.
+// Each picture's name (`names` in body order) gets a line break before it and is replaced by its
+// picture: w is the picture's width, at most `screenWidth` - 50, and h = w over its aspect; the
+// picture sits 10 points above the baseline. The whole text is in the system font of 16, colour
+// 4A4A4A, line spacing 4. A name whose picture is missing, or has no width or height, stays as
+// its text.
 // The widest a picture of the body is shown, in points.
 inline double widestPostPicture(double screenWidth) {
     return screenWidth - 50;

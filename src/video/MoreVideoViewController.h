@@ -43,5 +43,6 @@ class MoreVideoViewController : public BasisViewController {
     std::int64_t isID_ = 0;
     std::string isName_;
     std::shared_ptr<ui::CollectionView> collectionView_;
-    PagedGrid<protocol::VideoItem, std::int64_t> videoSourceArray_;
+    PagedGrid<protocol::VideoItem, std::int64_t> videoSourceArray_{
+        {}, [](const protocol::VideoItem& video) { return video.vId; }};
 };

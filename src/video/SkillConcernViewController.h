@@ -48,5 +48,6 @@ class SkillConcernViewController : public AddTitleViewController {
 
     std::weak_ptr<AddTitleViewController> rootViewController_;
     std::shared_ptr<ui::CollectionView> concernCollectionView_;
-    PagedGrid<protocol::user::Uploader, std::int64_t> dataArray_;
+    PagedGrid<protocol::user::Uploader, std::int64_t> dataArray_{
+        {}, [](const protocol::user::Uploader& uploader) { return uploader.uId; }};
 };

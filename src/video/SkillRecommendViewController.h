@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "base/AddTitleViewController.h"
 #include "base/PagedListView.h"
@@ -65,6 +66,9 @@ class SkillRecommendViewController : public AddTitleViewController,
 
     std::shared_ptr<ui::CollectionView> containerCollectionView_;
     // One page, refreshed by pulling down; nothing to pull up.
-    PagedList<protocol::video::CategoryGroup> videoSourceArray_{{.pullUp = false}};
+    PagedList<protocol::video::CategoryGroup> videoSourceArray_{
+        {.pullUp = false}, [](const protocol::video::CategoryGroup& group) {
+            return std::to_string(group.issue.isuId);
+        }};
     std::shared_ptr<AddTitleViewController> switchedPage_;
 };

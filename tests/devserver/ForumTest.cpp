@@ -466,14 +466,23 @@ TEST_F(Forum, EveryOperationTakesTheCallerFromItsAccessCode) {
         500);
 }
 
-TEST(ForumText, NamesAreFoundLongestFirstAndNeverBeforeADigit) {
+TEST(ForumText, ABodyIsCountedAndSummedUpByItsPicturesAloneAsTheAppReadsIt) {
+    using devserver::forum::bodyUnits;
+    using devserver::forum::summaryOf;
     const std::vector<std::string> names = {"图片1", "图片10"};
-    const auto found = devserver::forum::findNames("图片10图片1图片12", names);
+    const auto found = devserver::forum::findNames("图片1图片10图片12", names);
     ASSERT_EQ(found.size(), 2u);
-    EXPECT_EQ(found[0], (std::pair<std::size_t, std::size_t>{0, 1}));
-    EXPECT_EQ(found[1], (std::pair<std::size_t, std::size_t>{std::string("图片10").size(), 0}));
-    EXPECT_EQ(devserver::forum::bodyUnits("图片10图片1图片12", names), 2u + 4u);
-    EXPECT_EQ(devserver::forum::summaryOf("  第一行图片1\n\n第二行  ", names), "第一行 第二行");
+    EXPECT_EQ(found[0], (std::pair<std::size_t, std::size_t>{0, 0}));
+    EXPECT_EQ(found[1], (std::pair<std::size_t, std::size_t>{std::string("图片1").size(), 1}));
+    EXPECT_EQ(bodyUnits("图片1图片10图片12", names), 2u + 4u);
+    EXPECT_EQ(summaryOf("  第一行图片1\n\n第二行  ", names), "第一行 第二行");
+    // 我打的字图片0不是图, the picture 图片0, 结尾文字, as the app sends it: only the picture's
+    // name leaves the summary, and only it counts as one.
+    const std::string typedName =
+        "我打的字图片\u2060"
+        "0不是图图片0结尾文字";
+    EXPECT_EQ(summaryOf(typedName, {"图片0"}), "我打的字图片0不是图结尾文字");
+    EXPECT_EQ(bodyUnits(typedName, {"图片0"}), 10u + 1u + 4u);
 }
 
 // A "timeFlg" names a moment of the calendar, or it is refused.

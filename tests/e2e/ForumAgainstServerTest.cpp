@@ -1,6 +1,9 @@
 // The forum end to end: the real tornivo against the real tornivo-devserver.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+
 #include "devserver/seed/DemoAccount.h"
 #include "platform/core/Files.h"
 #include "platform/ui/Image.h"
@@ -31,9 +34,9 @@ class ForumAgainstServerTest : public ::testing::Test {
         fields["access_code"] = user["accessCode"];
         return server.post("Article.php", fields);
     }
-    nlohmann::json recommended() {
-        return article(
-            10, {{"offset", "0"}, {"timeFlg", "2100-01-01 00:00:00:000"}})["data"]["articles"];
+    nlohmann::json recommended(int page = 0) {
+        return article(10, {{"offset", std::to_string(page)},
+                            {"timeFlg", "2100-01-01 00:00:00:000"}})["data"]["articles"];
     }
     nlohmann::json detail(const std::string& id) {
         return article(7, {{"artId", id},
@@ -170,6 +173,38 @@ TEST_F(ForumAgainstServerTest, ReadCommentReplyStarCollectFollowAndPublishWithPi
     EXPECT_EQ(app.quit(), 0) << app.output();
 }
 
+// A body whose text holds its picture's name as typed: the post shows the one picture where it
+// was put and the typed name as text, and its summary keeps the typed name.
+TEST_F(ForumAgainstServerTest, ANameTypedInTheBodyStaysTextAndThePictureShowsOnce) {
+    signIn();
+    AppProcess app({.serverUrl = server.baseUrl(), .home = home.path()});
+    ASSERT_TRUE(app.started()) << app.output();
+    run(app, "tap 机械圈");
+    run(app, "tap 发帖");
+    run(app, "fill #1 打了名字的帖");
+    run(app, "fill #2 我打的字图片0不是图");
+    run(app, "tap 插入图片");
+    run(app, "tap 从相册中选择");
+    run(app, "pick " + pictureFile("only.png", 64, 48));
+    run(app, "tap #2");
+    run(app, "type 结尾文字");
+    run(app, "tap #选择分类#");
+    run(app, "tap 数控车床");
+    run(app, "tap 确定");
+    run(app, "tap 发布");
+    run(app, "expect 打了名字的帖");
+
+    const auto top = recommended()[0];
+    ASSERT_EQ(top["artTitle"], "打了名字的帖");
+    EXPECT_EQ(top["artSummary"], "我打的字图片0不是图结尾文字");
+    run(app, "tap 打了名字的帖");
+    run(app, "expect <图片0>");
+    const auto shown = app.run("screen").output;
+    EXPECT_NE(shown.find("    | 我打的字图片0不是图\n    | <图片0>结尾文字\n"), std::string::npos)
+        << shown;
+    EXPECT_EQ(app.quit(), 0) << app.output();
+}
+
 // A post's menu, its share panel and a post's pictures, page turned: back closes each (the menu
 // and the panel by their 取消, the menu reporting and sharing nothing), and the screen under them
 // stays.
@@ -210,6 +245,49 @@ TEST_F(ForumAgainstServerTest, BackClosesAPostsMenuSharePanelAndPictures) {
     run(app, "expect label \"2/12\"");
     run(app, "back");
     run(app, "expect <newBBS>");
+    EXPECT_EQ(app.quit(), 0) << app.output();
+}
+
+// A post published after the list's first page moves every later page back by one: the pull-up
+// brings the post that ended the first page again, and the list shows it once.
+TEST_F(ForumAgainstServerTest, APostPublishedBetweenTwoPagesLeavesThePageEndOnce) {
+    signIn();
+    const auto firstPage = recommended();
+    const auto secondPage = recommended(1);
+    ASSERT_EQ(firstPage.size(), 10u);
+    ASSERT_FALSE(secondPage.empty());
+    const std::string pageEnd = firstPage.back()["artTitle"];
+    const std::string oldest = secondPage.back()["artTitle"];
+    // The app's clock is the real one, as the server's: each page asks for what is there now.
+    AppProcess app({.serverUrl = server.baseUrl(), .home = home.path(), .manualClock = false});
+    ASSERT_TRUE(app.started()) << app.output();
+    run(app, "tap 机械圈");
+    run(app, std::string("expect ") + kFirstPost);
+    ASSERT_EQ(article(1, {{"artTitle", "两页之间的新帖"},
+                          {"artContent", "第一页之后才发的帖子"},
+                          {"isuIds", "[1]"}})["code"],
+              200);
+
+    // Down to the oldest post, noting the rows (by their star button's tag) that show the post
+    // that ended the first page.
+    std::set<std::string> pageEndRows;
+    bool end = false;
+    for (int i = 0; i < 15 && !end; ++i) {
+        const auto step = app.run("swipe up");
+        ASSERT_TRUE(step.ok) << step.output;
+        std::istringstream lines(step.output);
+        bool inPageEnd = false;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("row ")) {
+                inPageEnd = line.find('"' + pageEnd + '"') != std::string::npos;
+                end = end || line.find('"' + oldest + '"') != std::string::npos;
+            } else if (inPageEnd && line.ends_with("<bbsStar>")) {
+                pageEndRows.insert(line.substr(0, line.find(' ', line.find('#'))));
+            }
+        }
+    }
+    ASSERT_TRUE(end) << app.output();
+    EXPECT_EQ(pageEndRows.size(), 1u) << testing::PrintToString(pageEndRows);
     EXPECT_EQ(app.quit(), 0) << app.output();
 }
 

@@ -101,6 +101,22 @@ TEST_F(PagedListTest, PullsAskForPagesAndTheRequestedPageDecidesReplaceOrAppend)
     EXPECT_EQ(ids(list), (std::vector<std::string>{"9"}));
 }
 
+TEST_F(PagedListTest, ALaterPageAddsOnlyTheRecordsTheListDoesNotHold) {
+    auto owner = makeOwner();
+    auto& list = owner->list;
+    list.showPage(0, entries({9, 8, 7}));
+    // A row written since page 0 moved page 1 back by one: 7 comes again; a page may also
+    // repeat itself.
+    list.showPage(1, entries({7, 6, 5, 6}));
+    EXPECT_EQ(ids(list), (std::vector<std::string>{"9", "8", "7", "6", "5"}));
+    EXPECT_EQ(table->numberOfRowsInSection(0), 5);
+    // Records without an id are never taken for one another; page 0 replaces as it comes.
+    list.showPage(2, {core::Json::object(), core::Json::object()});
+    EXPECT_EQ(list.size(), 7u);
+    list.showPage(0, entries({4, 4}));
+    EXPECT_EQ(ids(list), (std::vector<std::string>{"4", "4"}));
+}
+
 TEST_F(PagedListTest, EachListsRulesAreItsOptions) {
     struct Case {
         const char* list;

@@ -78,13 +78,14 @@ TEST_F(Favourites, BothPagesLoadAndPageApart) {
     server.answer<protocol::video::kFavourites>(videos({video(7, "梯形螺纹")}));
     pullUp(table);
     ASSERT_TRUE(waitForSent(kVideoPhp, 13, 2));
+    server.answer<protocol::video::kFavourites>(videos({video(8, "蜗杆")}));
     pullUp(table);
     ASSERT_TRUE(waitForSent(kVideoPhp, 13, 3));
-    EXPECT_THAT(entryIds(screen->videoDataArray()), ElementsAre("5", "6", "7", "7"));
+    EXPECT_THAT(entryIds(screen->videoDataArray()), ElementsAre("5", "6", "7", "8"));
     pullDown(table);
     ASSERT_TRUE(waitForSent(kVideoPhp, 13, 4));
     EXPECT_THAT(offsets(kVideoPhp, 13), ElementsAre("0", "1", "2", "0"));
-    EXPECT_THAT(entryIds(screen->videoDataArray()), ElementsAre("7"));
+    EXPECT_THAT(entryIds(screen->videoDataArray()), ElementsAre("8"));
     EXPECT_EQ(screen->requestBBSPageCount(), 0);
     EXPECT_EQ(sent(kArticlePhp, 19).size(), 1u);
 

@@ -150,15 +150,17 @@ TEST_F(Relations, PullsPageOnAndAFailedPageKeepsTheListAndTheCounter) {
         subscriptions({uploader("23", "小赵", "")}));
     pullUp(table);
     ASSERT_TRUE(waitForSent(kUserPhp, 11, 2));
+    server.answer<protocol::user::kSubscribedUploaders>(
+        subscriptions({uploader("24", "小钱", "")}));
     pullUp(table);
     ASSERT_TRUE(waitForSent(kUserPhp, 11, 3));
-    EXPECT_THAT(idsOf(list->dataArray()), ElementsAre("21", "22", "23", "23"));
+    EXPECT_THAT(idsOf(list->dataArray()), ElementsAre("21", "22", "23", "24"));
     EXPECT_FALSE(svc::refreshFooter(table)->isRefreshing()) << "ended when handed over";
 
     pullDown(table);
     ASSERT_TRUE(waitForSent(kUserPhp, 11, 4));
     EXPECT_THAT(offsets(kUserPhp, 11), ElementsAre("0", "1", "2", "0"));
-    EXPECT_THAT(idsOf(list->dataArray()), ElementsAre("23"));
+    EXPECT_THAT(idsOf(list->dataArray()), ElementsAre("24"));
     EXPECT_EQ(table.numberOfRowsInSection(0), 1);
 
     server.setReply<protocol::user::kSubscribedUploaders>(FakeReply::json(refused()));
@@ -166,13 +168,13 @@ TEST_F(Relations, PullsPageOnAndAFailedPageKeepsTheListAndTheCounter) {
     ASSERT_TRUE(waitForSent(kUserPhp, 11, 5));
     EXPECT_THAT(alertTitles(), ElementsAre("请求参数不正确"));
     dismissAlerts();
-    EXPECT_THAT(idsOf(list->dataArray()), ElementsAre("23"));
+    EXPECT_THAT(idsOf(list->dataArray()), ElementsAre("24"));
     EXPECT_EQ(list->pageCount(), 1);
     server.answer<protocol::user::kSubscribedUploaders>();
     pullUp(table);
     ASSERT_TRUE(waitForSent(kUserPhp, 11, 6));
     EXPECT_EQ(offsets(kUserPhp, 11).back(), "2");
-    EXPECT_THAT(idsOf(list->dataArray()), ElementsAre("23")) << "an empty page adds nothing";
+    EXPECT_THAT(idsOf(list->dataArray()), ElementsAre("24")) << "an empty page adds nothing";
 }
 
 TEST_F(Relations, ASubscriptionEndsOnlyWhenTheServerAgreesAndByItsUploader) {

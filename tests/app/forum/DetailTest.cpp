@@ -97,7 +97,7 @@ class Detail : public ForumScreens {
         return detail;
     }
     // Scrolls the comments into sight. The list's end comes into sight with them: the footer is
-    // kept from asking for the next page by itself, which would add the same groups again.
+    // kept from asking for the next page by itself, a request the tests do not count on.
     void showComments(ExchangeHomeDetailViewController& detail) {
         svc::refreshFooter(*detail.bbsDetailTable())->setAutomaticallyRefresh(false);
         detail.bbsDetailTable()->scrollToRowAtIndexPath({1, 0}, ui::TableViewScrollPosition::Top,
@@ -173,6 +173,21 @@ TEST_F(Detail, APictureThatDoesNotComeLeavesThePlainText) {
     EXPECT_EQ(detail->downLoadImgArray().size(), 1u);
 }
 
+TEST_F(Detail, ANameTypedAsTextStaysTextAndItsPictureShowsOnce) {
+    // 我打的字图片0不是图, the picture 图片0, 结尾文字: as the composer sends it.
+    article.artOriginText =
+        "我打的字图片\u2060"
+        "0不是图图片0结尾文字";
+    article.artPicOccupy = R"(["图片0"])";
+    article.artPicURL = core::Json({{"图片0", server.url("/p1.png")}}).dump();
+    auto detail = open();
+    ASSERT_TRUE(picturesIn(*detail));
+    const auto body = detail->detailCell()->bbsDescTextView()->displayedText();
+    EXPECT_EQ(body.string(), "我打的字图片0不是图\n\uFFFC结尾文字");
+    ASSERT_TRUE(body.attachmentAt(11));
+    EXPECT_EQ(body.attachmentAt(11)->bounds, (ui::Rect{0, 10, 200, 100}));
+}
+
 TEST_F(Detail, APostWithoutPicturesShowsItsTextAtOnce) {
     article.artPicURL = "{}";
     article.artOriginText = "没有图片0的帖子";
@@ -183,14 +198,17 @@ TEST_F(Detail, APostWithoutPicturesShowsItsTextAtOnce) {
 }
 
 TEST_F(Detail, TheHeaderCountsTheLoadedGroups) {
-    std::vector<protocol::Thread> ten;
-    for (int i = 0; i < 10; ++i) {
-        ten.push_back({comment(std::to_string(100 + i), li, "第" + std::to_string(i))});
-    }
-    groups = ten;
+    const auto ten = [&](int from) {
+        std::vector<protocol::Thread> page;
+        for (int i = from; i < from + 10; ++i) {
+            page.push_back({comment(std::to_string(100 + i), li, "第" + std::to_string(i))});
+        }
+        return page;
+    };
+    groups = ten(0);
     article.artCommentCount = "99";
     auto detail = open();
-    server.answer<protocol::article::kDetail>({.artComReply = {.commentReply = ten}});
+    server.answer<protocol::article::kDetail>({.artComReply = {.commentReply = ten(10)}});
     svc::refreshFooter(*detail->bbsDetailTable())->beginRefreshing();
     ASSERT_TRUE(waitForSent(kArticlePhp, 7, 2));
     EXPECT_EQ(sent(kArticlePhp, 7).back().field("offset"), "1");

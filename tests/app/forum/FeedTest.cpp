@@ -131,6 +131,17 @@ TEST_F(Feed, EachSwipeUpAtTheEndAsksForOnePage) {
     EXPECT_EQ(root->requestPageCount(), 3u);
 }
 
+TEST_F(Feed, APostWrittenBetweenTwoPagesLeavesThePageEndOnce) {
+    auto root = open();
+    // Since page 0 a post came on top: page 1 begins with the post that ended page 0.
+    server.answer<protocol::article::kRecommended>(
+        postPage({postEntry("2", "第二帖"), postEntry("0", "更早的帖")}));
+    pullUp(*root->BBSTable());
+    ASSERT_TRUE(waitForSent(kArticlePhp, 10, 2));
+    EXPECT_THAT(titles(root->tableDataArray()), ElementsAre("第一帖", "第二帖", "更早的帖"));
+    EXPECT_EQ(root->BBSTable()->numberOfRowsInSection(0), 3);
+}
+
 TEST_F(Feed, AStarTogglesTheRowAndItsCount) {
     auto root = open();
     server.answer<protocol::article::kStarPost>();

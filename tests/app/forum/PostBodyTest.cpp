@@ -49,9 +49,10 @@ TEST(PostBody, TheComposerNamesEachPictureByItsPlaceInTheText) {
          "图片0看图片1图片2",
          {"图片0", "图片1", "图片2"},
          {b, a, third}},
+        // A word joiner (U+2060) keeps each typed digit from running on into a name.
         {"user text that reads like a name stays text",
-         bodyWith({std::string("见图片5和图片0:"), a}),
-         "见图片5和图片0:图片0",
+         bodyWith({std::string("见图片5和图片0:"), a, std::string("0")}),
+         "见图片\u20605和图片\u20600:图片0\u20600",
          {"图片0"},
          {a}},
     };
@@ -76,37 +77,6 @@ TEST(PostBody, TheComposerNamesEachPictureByItsPlaceInTheText) {
         EXPECT_EQ(composed.artContent, c.text);
         EXPECT_EQ(composed.artPicOccupy, c.names);
         EXPECT_EQ(composed.pictures, c.pictures);
-    }
-}
-
-TEST(PostBody, NamesAreFoundInOneScanLongestFirstAndNeverBeforeADigit) {
-    struct Case {
-        const char* text;
-        std::vector<std::string> names;
-        std::vector<std::pair<size_t, size_t>> found;  // (location, name index)
-    };
-    const Case cases[] = {
-        {"图片0图片1", {"图片0", "图片1"}, {{0, 0}, {3, 1}}},
-        // 图片1 never matches at the start of 图片10 or 图片12.
-        {"图片10图片1图片12", {"图片1", "图片10"}, {{0, 1}, {4, 0}}},
-        {"a图片1b", {"图片1", "图片10", "图片11"}, {{1, 0}}},
-        // Text that looks like an unlisted name stays text; a listed one followed by a digit too.
-        {"图片5 图片01", {"图片0"}, {}},
-        {"", {"图片0"}, {}},
-        {"图片0", {""}, {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        std::vector<std::u32string> names;
-        for (const auto& n : c.names) {
-            names.push_back(ui::toUtf32(n));
-        }
-        std::vector<std::pair<size_t, size_t>> found;
-        for (const auto& match : findPictureNames(ui::toUtf32(c.text), names)) {
-            found.emplace_back(match.range.location, match.name);
-            EXPECT_EQ(match.range.length, names[match.name].size());
-        }
-        EXPECT_EQ(found, c.found);
     }
 }
 
@@ -157,20 +127,20 @@ TEST(PostBody, RenderingPlacesEachPictureOnItsOwnNameOnANewLine) {
     const std::map<size_t, std::shared_ptr<ui::Image>> pictures = {
         {0, wide}, {1, narrow}, {2, third}};
     const auto rendered = renderPostBody(
-        "甲图片10乙图片0丙图片1", names,
+        "甲图片0乙图片1丙图片10", names,
         [&](size_t n) { return pictures.count(n) ? pictures.at(n) : nullptr; }, 375);
 
     const auto& text = rendered.text;
     EXPECT_EQ(text.string(), "甲\n\uFFFC乙\n\uFFFC丙\n\uFFFC");
     const auto at = [&](size_t index) { return text.attachmentAt(index); };
     ASSERT_TRUE(at(2) && at(5) && at(8));
-    EXPECT_EQ(at(2)->image, third);
-    EXPECT_EQ(at(5)->image, wide);
-    EXPECT_EQ(at(8)->image, narrow);
+    EXPECT_EQ(at(2)->image, wide);
+    EXPECT_EQ(at(5)->image, narrow);
+    EXPECT_EQ(at(8)->image, third);
     // 1,000 wide on a 375 screen shows 325 wide; 200 wide shows at 200.
-    EXPECT_EQ(at(5)->bounds, (ui::Rect{0, 10, 325, 162.5}));
-    EXPECT_EQ(at(8)->bounds, (ui::Rect{0, 10, 200, 100}));
-    EXPECT_EQ(at(2)->bounds, (ui::Rect{0, 10, 30, 60}));
+    EXPECT_EQ(at(2)->bounds, (ui::Rect{0, 10, 325, 162.5}));
+    EXPECT_EQ(at(5)->bounds, (ui::Rect{0, 10, 200, 100}));
+    EXPECT_EQ(at(8)->bounds, (ui::Rect{0, 10, 30, 60}));
     EXPECT_DOUBLE_EQ(rendered.imgHeight, 162.5 + 15 + 100 + 15 + 60 + 15);
 
     const auto attributes = text.attributesAt(0);
@@ -178,6 +148,19 @@ TEST(PostBody, RenderingPlacesEachPictureOnItsOwnNameOnANewLine) {
     EXPECT_EQ(attributes.foregroundColor, ui::Color::rgb(0x4A, 0x4A, 0x4A));
     ASSERT_TRUE(attributes.paragraphStyle);
     EXPECT_EQ(attributes.paragraphStyle->lineSpacing, 4);
+}
+
+TEST(PostBody, ANameTypedAsTextStaysTextBesideItsPicture) {
+    const auto only = picture(20, 10);
+    const auto composed = composePostBody(
+        bodyWith({std::string("我打的字图片0不是图"), only, std::string("结尾文字")}));
+    const auto rendered = renderPostBody(
+        composed.artContent, composed.artPicOccupy,
+        [&](size_t n) { return n == 0 ? only : nullptr; }, 375);
+    EXPECT_EQ(rendered.text.string(), "我打的字图片0不是图\n\uFFFC结尾文字");
+    EXPECT_EQ(rendered.imgHeight, 10 + 15);
+    // Before its pictures come the body shows as typed, the picture's name where it stands.
+    EXPECT_EQ(plainPostBody(composed.artContent), "我打的字图片0不是图图片0结尾文字");
 }
 
 TEST(PostBody, APictureMissingOrWithoutAreaKeepsItsName) {
