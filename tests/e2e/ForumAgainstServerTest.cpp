@@ -258,8 +258,9 @@ TEST_F(ForumAgainstServerTest, APostPublishedBetweenTwoPagesLeavesThePageEndOnce
     ASSERT_FALSE(secondPage.empty());
     const std::string pageEnd = firstPage.back()["artTitle"];
     const std::string oldest = secondPage.back()["artTitle"];
-    // The app's clock is the real one, as the server's: each page asks for what is there now.
-    AppProcess app({.serverUrl = server.baseUrl(), .home = home.path(), .manualClock = false});
+    // The app runs on its manual clock, which stands behind the server's: no page hides the post
+    // written after the app's time.
+    AppProcess app({.serverUrl = server.baseUrl(), .home = home.path()});
     ASSERT_TRUE(app.started()) << app.output();
     run(app, "tap 机械圈");
     run(app, std::string("expect ") + kFirstPost);
@@ -293,9 +294,9 @@ TEST_F(ForumAgainstServerTest, APostPublishedBetweenTwoPagesLeavesThePageEndOnce
 
 TEST_F(ForumAgainstServerTest, ACommentSentRightAfterAReplyShowsAtOnce) {
     signIn();
-    // The app's clock is the real one, as the server's: the reload after a comment is asked for
-    // within a millisecond or so of the comment being written.
-    AppProcess app({.serverUrl = server.baseUrl(), .home = home.path(), .manualClock = false});
+    // The app runs on its manual clock, which stands behind the server's: the reload after a
+    // comment shows it all the same.
+    AppProcess app({.serverUrl = server.baseUrl(), .home = home.path()});
     ASSERT_TRUE(app.started()) << app.output();
     run(app, "tap 机械圈");
     run(app, std::string("tap ") + kFirstPost);
