@@ -28,6 +28,8 @@ namespace {
 constexpr size_t kMaxIdleHandles = 256;
 // Times act() runs curl's timer at once when curl asks for it, before it waits for the loop.
 constexpr int kMaxImmediateRounds = 4;
+// Header lines of a usual reply, made room for at its status line.
+constexpr size_t kUsualHeaderLines = 8;
 // A transfer paused for its stream queue goes on once the queue is down to this.
 constexpr size_t kResumeQueuedStreamBytes = HttpClient::kMaxQueuedStreamBytes / 4;
 
@@ -43,11 +45,14 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 
 // Header names and values come from callers: a line break would start a header of its own.
 void appendWithoutLineBreaks(std::string& out, std::string_view s) {
-    for (size_t start = 0; start < s.size();) {
-        const size_t end = std::min(s.find_first_of("\r\n", start), s.size());
-        out.append(s, start, end - start);
-        start = end + 1;
+    size_t start = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r' || s[i] == '\n') {
+            out.append(s, start, i - start);
+            start = i + 1;
+        }
     }
+    out.append(s.substr(start));
 }
 
 void initCurlOnce() {
@@ -70,14 +75,22 @@ const std::string* findHeader(const Headers& headers, std::string_view name) {
     return nullptr;
 }
 
-std::string Response::mediaType() const {
-    const std::string* type = header("Content-Type");
+namespace {
+
+// Content-Type's media type as sent, without its parameters; "" when there is none.
+std::string_view sentMediaType(const Response& response) {
+    const std::string* type = response.header("Content-Type");
     if (!type) {
         return {};
     }
-    std::string_view view = *type;
-    view = core::trimmed(view.substr(0, view.find(';')));
-    std::string out(view);
+    const std::string_view view = *type;
+    return core::trimmed(view.substr(0, view.find(';')));
+}
+
+}  // namespace
+
+std::string Response::mediaType() const {
+    std::string out(sentMediaType(*this));
     std::transform(out.begin(), out.end(), out.begin(), lowerAscii);
     return out;
 }
@@ -182,6 +195,18 @@ struct EasyCleanup {
 };
 using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
 
+struct HeaderListFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, HeaderListFree>;
+
+// An easy handle kept for the next request, with the header lines it was last given (it points
+// at them): a request that sends the same lines as the one before builds no list.
+struct KeptHandle {
+    HeaderList headerList;  // destroyed after the handle
+    EasyHandle easy;
+};
+
 // A body streamed to handlers on Request::streamQueue. The transfer (main thread) queues the
 // response and the pieces of the body; the queue runs the handlers. The functions are set before
 // the transfer starts and then only called on the queue; the flags are shared. The queue's tasks
@@ -204,15 +229,15 @@ struct Transfer {
     HttpClient::RequestId id = 0;
     Request request;  // without its handlers when they moved to `stream`
     HttpClient::Completion completion;
+    HeaderList headerList;
     EasyHandle easy;
-    curl_slist* headerList = nullptr;
     core::RunLoop::TimerId timer = 0;  // the time-out
     bool running = false;              // in the multi handle
-    std::shared_ptr<Stream> stream;    // handlers on a stream queue
+    // A reply the app waits on keeps the loop busy; downloads and background uploads do not.
+    bool awaited = false;
+    std::shared_ptr<Stream> stream;  // handlers on a stream queue
     std::shared_ptr<core::DispatchQueue> streamQueue;
     std::optional<Result> outcome;  // the transfer has ended; the stream queue has not yet
-    // A reply the app waits on keeps the loop busy; downloads and background uploads do not.
-    core::RunLoop::BusyToken busy;
 
     Response response;
     std::uint64_t uploadOffset = 0;
@@ -233,7 +258,6 @@ struct Transfer {
     Transfer& operator=(const Transfer&) = delete;
     ~Transfer() {
         easy.reset();  // first: the handle points at the header list and the error buffer
-        curl_slist_free_all(headerList);
     }
 
     bool streamed() const { return stream || request.onData; }
@@ -334,8 +358,10 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
     }
     const std::string_view line(data, length);
     if (line.starts_with("HTTP/")) {
-        // A new response (after a redirect or a 100 Continue): only the last one counts.
+        // A new response (after a redirect or a 100 Continue): only the last one counts. Room
+        // for a usual reply's lines at once rather than growing line by line.
         transfer->response.headers.clear();
+        transfer->response.headers.reserve(kUsualHeaderLines);
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
         transfer->response.headers.emplace_back(std::string(core::trimmed(line.substr(0, colon))),
                                                 std::string(core::trimmed(line.substr(colon + 1))));
@@ -405,9 +431,56 @@ EasyHandle newHandle() {
     return easy;
 }
 
+// The header lines a request sends, in order: each is written into `scratch` and handed to
+// `line`.
+template <typename Line>
+void forEachHeaderLine(const Request& r, std::string& scratch, Line line) {
+    auto header = [&](std::string_view name, std::string_view value) {
+        scratch.clear();
+        appendWithoutLineBreaks(scratch, name);
+        scratch += ": ";
+        appendWithoutLineBreaks(scratch, value);
+        line(scratch);
+    };
+    if (r.method == Request::Method::Post) {
+        if (r.multipart) {
+            header("Content-Type", r.multipart->contentType());
+        } else if (!r.bodyContentType.empty()) {
+            header("Content-Type", r.bodyContentType);
+        }
+        // No "Expect: 100-continue" round trip before the body.
+        scratch = "Expect:";
+        line(scratch);
+    }
+    for (const auto& [name, value] : r.headers) {
+        header(name, value);
+    }
+}
+
+// Gives the transfer's handle its request's header lines: the list it has when its lines are
+// the same (a kept handle's, from the request before), else a new one.
+void setHeaderLines(Transfer& t, std::string& scratch) {
+    const curl_slist* kept = t.headerList.get();
+    bool same = true;
+    forEachHeaderLine(t.request, scratch, [&](const std::string& line) {
+        same = same && kept && line == kept->data;
+        kept = same ? kept->next : nullptr;
+    });
+    if (!same || kept) {
+        curl_slist* list = nullptr;
+        forEachHeaderLine(t.request, scratch, [&list](const std::string& line) {
+            if (curl_slist* longer = curl_slist_append(list, line.c_str())) {
+                list = longer;
+            }
+        });
+        t.headerList.reset(list);
+    }
+    curl_easy_setopt(t.easy.get(), CURLOPT_HTTPHEADER, t.headerList.get());
+}
+
 // Sets up a transfer's handle (new, or kept from an earlier request: every option that differs
-// between requests is set here).
-void configure(Transfer& t) {
+// between requests is set here). `scratch` holds each header line while it is written.
+void configure(Transfer& t, std::string& scratch) {
     CURL* e = t.easy.get();
     const Request& r = t.request;
     curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
@@ -418,15 +491,6 @@ void configure(Transfer& t) {
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-
-    auto addHeader = [&t](std::string_view name, std::string_view value) {
-        std::string line;
-        line.reserve(name.size() + 2 + value.size());
-        appendWithoutLineBreaks(line, name);
-        line += ": ";
-        appendWithoutLineBreaks(line, value);
-        t.headerList = curl_slist_append(t.headerList, line.c_str());
-    };
     if (r.method == Request::Method::Get) {
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     } else if (r.multipart) {
@@ -436,23 +500,12 @@ void configure(Transfer& t) {
                          static_cast<curl_off_t>(r.multipart->size()));
         curl_easy_setopt(e, CURLOPT_READDATA, &t);
         curl_easy_setopt(e, CURLOPT_SEEKDATA, &t);
-        addHeader("Content-Type", r.multipart->contentType());
     } else {
         // The body stays in the request (no copy): it lives as long as the transfer.
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
-        if (!r.bodyContentType.empty()) {
-            addHeader("Content-Type", r.bodyContentType);
-        }
     }
-    if (r.method == Request::Method::Post) {
-        // No "Expect: 100-continue" round trip before the body.
-        t.headerList = curl_slist_append(t.headerList, "Expect:");
-    }
-    for (const auto& [name, value] : r.headers) {
-        addHeader(name, value);
-    }
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
+    setHeaderLines(t, scratch);
 }
 
 Result failed(Failure failure, std::string message, Response response = {}) {
@@ -512,11 +565,12 @@ Result resultOf(Transfer& t, CURLcode code) {
     }
     const auto& accepted = t.request.acceptedContentTypes;
     if (!accepted.empty()) {
-        const std::string type = response.mediaType();
+        const std::string_view type = sentMediaType(response);
         const bool ok = std::any_of(accepted.begin(), accepted.end(),
-                                    [&type](const auto& a) { return equalsIgnoreCase(a, type); });
+                                    [type](const auto& a) { return equalsIgnoreCase(a, type); });
         if (!ok) {
-            return failed(Failure::ContentType, "unacceptable content type \"" + type + "\"",
+            return failed(Failure::ContentType,
+                          "unacceptable content type \"" + response.mediaType() + "\"",
                           std::move(response));
         }
     }
@@ -556,7 +610,11 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
     std::vector<Delivery> later;  // completions waiting for a task of the loop (cancel)
     // Easy handles of finished requests, with their options, for the next ones: a new handle
     // costs several kilobytes of allocations.
-    std::vector<EasyHandle> idleHandles;
+    std::vector<KeptHandle> idleHandles;
+    // Requests in flight that the app waits on, and while there are any, the loop's busy token.
+    size_t awaited = 0;
+    core::RunLoop::BusyToken busy;
+    std::string headerLine;  // configure()'s, for each header line it writes
 
     explicit Core(const Options& options) {
         multi = curl_multi_init();
@@ -669,6 +727,7 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
         std::vector<std::pair<RequestId, CURLcode>> batch;
         batch.swap(finished);
         std::vector<Delivery> done;
+        done.reserve(batch.size());
         for (const auto& [id, code] : batch) {
             const auto it = transfers.find(id);
             if (it != transfers.end() && it->second->running) {  // not cancelled meanwhile
@@ -676,6 +735,11 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
             }
         }
         deliver(done);
+        // Its room serves the next batch, unless a completion ran the loop and began one.
+        if (finished.empty()) {
+            batch.clear();
+            finished.swap(batch);
+        }
     }
 
     // ---- requests
@@ -700,8 +764,9 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
             };
         }
         t.request = std::move(request);
-        if (!t.streamed() && !t.request.background) {
-            t.busy = loop.beginBusy("a request in flight");
+        t.awaited = !t.streamed() && !t.request.background;
+        if (t.awaited && awaited++ == 0) {
+            busy = loop.beginBusy("a request in flight");
         }
         if (t.request.timeout > 0) {
             t.timer = loop.schedule(t.request.timeout,
@@ -714,9 +779,9 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
         transfers.emplace(id, std::move(owned));
         NetworkActivityIndicator::shared().requestStarted();
 
-        t.easy = acquireHandle();
+        acquireHandle(t);
         if (t.easy) {
-            configure(t);
+            configure(t, headerLine);
         }
         if (!t.easy || curl_multi_add_handle(multi, t.easy.get()) != CURLM_OK) {
             deliverLater(end(id), failed(Failure::Transport, "the transfer could not be started"));
@@ -769,8 +834,7 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
         t.streaming = false;
         t.headerBytes = 0;
         t.errorBuffer[0] = '\0';
-        curl_slist_free_all(std::exchange(t.headerList, nullptr));
-        configure(t);
+        configure(t, headerLine);
         if (curl_multi_add_handle(multi, t.easy.get()) != CURLM_OK) {
             done.emplace_back(end(t.id),
                               failed(Failure::Transport, "the redirect could not be followed"));
@@ -847,7 +911,7 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
         // A handle is kept with its options, which the next request sets again where they
         // differ; one that was ever paused is not, lest the pause linger.
         if (t.easy && !t.everPaused && idleHandles.size() < kMaxIdleHandles) {
-            idleHandles.push_back(std::move(t.easy));
+            idleHandles.push_back({std::move(t.headerList), std::move(t.easy)});
         }
         t.easy.reset();
     }
@@ -868,17 +932,22 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
         if (t->stream) {
             t->stream->stopped = true;
         }
+        if (t->awaited && --awaited == 0) {
+            busy.reset();
+        }
         NetworkActivityIndicator::shared().requestFinished();
         return std::move(t->completion);
     }
 
-    EasyHandle acquireHandle() {
+    // Gives the transfer a kept handle (with its header lines), or else a new one.
+    void acquireHandle(Transfer& t) {
         if (idleHandles.empty()) {
-            return newHandle();
+            t.easy = newHandle();
+            return;
         }
-        EasyHandle easy = std::move(idleHandles.back());
+        t.headerList = std::move(idleHandles.back().headerList);
+        t.easy = std::move(idleHandles.back().easy);
         idleHandles.pop_back();
-        return easy;
     }
 
     // ---- completions
@@ -934,6 +1003,8 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
             NetworkActivityIndicator::shared().requestFinished();
         }
         dropped.clear();
+        awaited = 0;
+        busy.reset();
         for (auto& delivery : later) {
             delivery.first.abandon();
         }
