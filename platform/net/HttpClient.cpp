@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cassert>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,6 +30,8 @@ namespace {
 constexpr size_t kMaxIdleHandles = 256;
 // Times act() runs curl's timer at once when curl asks for it, before it waits for the loop.
 constexpr int kMaxImmediateRounds = 4;
+// Hosts a client counts requests for before it forgets those with none in flight.
+constexpr size_t kMaxHosts = 64;
 // Header lines of a usual reply, made room for at its status line.
 constexpr size_t kUsualHeaderLines = 8;
 // A transfer paused for its stream queue goes on once the queue is down to this.
@@ -223,6 +227,29 @@ struct Stream {
     std::atomic<bool> refused{false};  // a handler returned false
 };
 
+// Where a URL connects, as it writes it: the scheme and the authority ("http://host:port").
+// Requests are counted against the client's connection limit by it; two spellings of one host
+// are two of them here, and curl's own limit still holds for both together.
+std::string_view hostKey(std::string_view url) {
+    const size_t scheme = url.find("://");
+    if (scheme == std::string_view::npos) {
+        return url;
+    }
+    return url.substr(0, url.find_first_of("/?#", scheme + 3));
+}
+
+// The requests to one host that curl holds, and those that wait for one of them to end.
+struct HostPlaces {
+    size_t inCurl = 0;
+    // In the order they were sent; one that ended while it waited is skipped at its turn.
+    std::deque<HttpClient::RequestId> waiting;
+};
+
+struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
+
 // One request's transfer and what has arrived so far. Main thread only; its stream is shared
 // with the stream queue.
 struct Transfer {
@@ -233,6 +260,11 @@ struct Transfer {
     EasyHandle easy;
     core::RunLoop::TimerId timer = 0;  // the time-out
     bool running = false;              // in the multi handle
+    // The host whose place in curl it holds, from its hand-over until curl has finished it or it
+    // left curl, or for whose places it waits.
+    HostPlaces* host = nullptr;
+    bool holdsPlace = false;
+    bool waiting = false;
     // A reply the app waits on keeps the loop busy; downloads and background uploads do not.
     bool awaited = false;
     std::shared_ptr<Stream> stream;  // handlers on a stream queue
@@ -347,8 +379,35 @@ struct Transfer {
     }
 };
 
+// Whether the transfer is paused (HttpClient::pause) while curl hands it data: curl does not
+// always hold a pause set before it started the transfer (on a kept-alive connection), and the
+// pause then takes hold at the first byte of the reply.
+bool stillPaused(Transfer& transfer) {
+    if (!transfer.userPaused) {
+        return false;
+    }
+    transfer.everPaused = true;
+    return true;
+}
+
+// One header or trailer line of a reply into its response.
+void readHeaderLine(Response& response, std::string_view line) {
+    if (line.starts_with("HTTP/")) {
+        // A new response (after a redirect or a 100 Continue): only the last one counts. Room
+        // for a usual reply's lines at once rather than growing line by line.
+        response.headers.clear();
+        response.headers.reserve(kUsualHeaderLines);
+    } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+        response.headers.emplace_back(std::string(core::trimmed(line.substr(0, colon))),
+                                      std::string(core::trimmed(line.substr(colon + 1))));
+    }
+}
+
 size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
+    if (stillPaused(*transfer)) {
+        return CURL_WRITEFUNC_PAUSE;
+    }
     const size_t length = size * count;
     // Trailers come here too: a peer that never ends its header or trailer lines is cut off.
     transfer->headerBytes += length;
@@ -356,21 +415,20 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
         transfer->cut = Transfer::Cut::Headers;
         return 0;
     }
-    const std::string_view line(data, length);
-    if (line.starts_with("HTTP/")) {
-        // A new response (after a redirect or a 100 Continue): only the last one counts. Room
-        // for a usual reply's lines at once rather than growing line by line.
-        transfer->response.headers.clear();
-        transfer->response.headers.reserve(kUsualHeaderLines);
-    } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-        transfer->response.headers.emplace_back(std::string(core::trimmed(line.substr(0, colon))),
-                                                std::string(core::trimmed(line.substr(colon + 1))));
+    // A line at a time, except after a pause: curl then hands over all it kept at once.
+    for (std::string_view rest(data, length); !rest.empty();) {
+        const size_t end = std::min(rest.find('\n'), rest.size() - 1) + 1;
+        readHeaderLine(transfer->response, rest.substr(0, end));
+        rest.remove_prefix(end);
     }
     return length;
 }
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
+    if (stillPaused(*transfer)) {
+        return CURL_WRITEFUNC_PAUSE;
+    }
     const size_t length = size * count;
     auto& body = transfer->response.body;
     if (!transfer->streamed()) {
@@ -615,8 +673,14 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
     size_t awaited = 0;
     core::RunLoop::BusyToken busy;
     std::string headerLine;  // configure()'s, for each header line it writes
+    // Requests that curl holds per host, at most `perHost` (0: no limit), and those waiting:
+    // curl is handed no request it cannot start at once, which it would try again, setting up a
+    // connection to drop it, each time another transfer ends.
+    size_t perHost = 0;
+    std::unordered_map<std::string, HostPlaces, KeyHash, std::equal_to<>> hosts;
 
-    explicit Core(const Options& options) {
+    explicit Core(const Options& options)
+        : perHost(static_cast<size_t>(std::max(options.maxConnectionsPerHost, 0L))) {
         multi = curl_multi_init();
         curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, options.maxConnectionsPerHost);
         curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, onSocket);
@@ -695,22 +759,18 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
         int running = 0;
         timerDueNow = false;  // asked for anew during this action, or not at all
         curl_multi_socket_action(multi, socket, events, &running);
-        // A finished transfer hands its connection to a waiting request by asking for its timer
-        // at once: that request goes out before the replies are decoded and delivered, as
-        // curl_multi_perform would send it, so the server works meanwhile. The loop's timer stays
-        // armed: curl replaces it when its next deadline differs, and otherwise it runs once more
-        // for nothing.
-        for (int round = 0; round < kMaxImmediateRounds && timerDueNow; ++round) {
+        // A finished transfer's place goes to the next request waiting for its host, which asks
+        // for curl's timer at once: that request goes out before the replies are decoded and
+        // delivered, as curl_multi_perform would send it, so the server works meanwhile. The
+        // loop's timer stays armed: curl replaces it when its next deadline differs, and
+        // otherwise it runs once more for nothing.
+        for (int round = 0;; ++round) {
+            takeFinished();
+            if (!timerDueNow || round == kMaxImmediateRounds) {
+                break;
+            }
             timerDueNow = false;
             curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
-        }
-        int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-            if (message->msg == CURLMSG_DONE) {
-                Transfer* transfer = nullptr;
-                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
-                finished.emplace_back(transfer->id, message->data.result);
-            }
         }
         // Ended once the loop has let curl work on every socket ready now: each of them sends
         // its next request before any reply is decoded and delivered.
@@ -720,6 +780,19 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
                     self->endFinished();
                 }
             });
+        }
+    }
+
+    // Notes the transfers curl has finished, and gives their places to waiting requests.
+    void takeFinished() {
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg == CURLMSG_DONE) {
+                Transfer* transfer = nullptr;
+                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+                finished.emplace_back(transfer->id, message->data.result);
+                releasePlace(*transfer);
+            }
         }
     }
 
@@ -783,12 +856,72 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
         if (t.easy) {
             configure(t, headerLine);
         }
-        if (!t.easy || curl_multi_add_handle(multi, t.easy.get()) != CURLM_OK) {
+        if (!t.easy || !handOver(t)) {
             deliverLater(end(id), failed(Failure::Transport, "the transfer could not be started"));
-            return id;
+        }
+        return id;
+    }
+
+    // Gives the transfer to curl, or has it wait while curl holds as many requests to its host
+    // as it may connect to; false when curl refuses it.
+    bool handOver(Transfer& t) {
+        if (perHost > 0) {
+            t.host = &placesFor(t.request.url);
+            if (t.host->inCurl >= perHost) {
+                t.host->waiting.push_back(t.id);
+                t.waiting = true;
+                return true;
+            }
+        }
+        if (curl_multi_add_handle(multi, t.easy.get()) != CURLM_OK) {
+            return false;
         }
         t.running = true;
-        return id;
+        if (t.host) {
+            ++t.host->inCurl;
+            t.holdsPlace = true;
+        }
+        if (t.userPaused) {
+            applyPause(t);  // paused while it waited
+        }
+        return true;
+    }
+
+    // The transfer no longer needs its place in curl (curl has finished it, or it left curl
+    // before): the requests waiting for its host take the places free, in turn.
+    void releasePlace(Transfer& t) {
+        if (!t.holdsPlace) {
+            return;
+        }
+        HostPlaces& host = *std::exchange(t.host, nullptr);
+        t.holdsPlace = false;
+        --host.inCurl;
+        while (!closed && host.inCurl < perHost && !host.waiting.empty()) {
+            const RequestId id = host.waiting.front();
+            host.waiting.pop_front();
+            const auto it = transfers.find(id);
+            if (it == transfers.end() || !it->second->waiting) {
+                continue;  // ended while it waited
+            }
+            it->second->waiting = false;
+            if (!handOver(*it->second)) {
+                deliverLater(end(id),
+                             failed(Failure::Transport, "the transfer could not be started"));
+            }
+        }
+    }
+
+    HostPlaces& placesFor(std::string_view url) {
+        const std::string_view key = hostKey(url);
+        if (const auto it = hosts.find(key); it != hosts.end()) {
+            return it->second;
+        }
+        if (hosts.size() >= kMaxHosts) {
+            std::erase_if(hosts, [](const auto& entry) {
+                return entry.second.inCurl == 0 && entry.second.waiting.empty();
+            });
+        }
+        return hosts.emplace(std::string(key), HostPlaces{}).first->second;
     }
 
     // A transfer curl has finished: its outcome now, or once its stream queue has caught up.
@@ -822,6 +955,7 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
         t.request.url = location;
         curl_multi_remove_handle(multi, t.easy.get());
         t.running = false;
+        releasePlace(t);  // (curl has finished it: given up already)
         if (t.request.method == Request::Method::Post && status <= 303) {
             t.request.method = Request::Method::Get;
             t.request.body.clear();
@@ -835,12 +969,10 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
         t.headerBytes = 0;
         t.errorBuffer[0] = '\0';
         configure(t, headerLine);
-        if (curl_multi_add_handle(multi, t.easy.get()) != CURLM_OK) {
+        if (!handOver(t)) {
             done.emplace_back(end(t.id),
                               failed(Failure::Transport, "the redirect could not be followed"));
-            return true;
         }
-        t.running = true;
         return true;
     }
 
@@ -908,6 +1040,7 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
             curl_multi_remove_handle(multi, t.easy.get());
             t.running = false;
         }
+        releasePlace(t);
         // A handle is kept with its options, which the next request sets again where they
         // differ; one that was ever paused is not, lest the pause linger.
         if (t.easy && !t.everPaused && idleHandles.size() < kMaxIdleHandles) {
@@ -1019,6 +1152,7 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
         }
         sockets.clear();
         idleHandles.clear();
+        hosts.clear();
     }
 };
 
