@@ -245,6 +245,7 @@ struct HostPlaces {
     std::deque<HttpClient::RequestId> waiting;
 };
 
+// Finds a host by a view of its key, so that a request makes no string to find its host's places.
 struct KeyHash {
     using is_transparent = void;
     size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
