@@ -16,9 +16,9 @@
 // server threads of their own for the whole run, and left to the kernel, those threads land
 // beside the requesting thread, on a core that has to wake up first or on one busy with other
 // work, each side differently: that moved a round trip by more than the client costs (one POST
-// measured 1.11 and 1.30 in two runs under --load, against 1.02 pinned). On one processor every
-// round trip is the same hand-over between threads, and a ratio is the difference in the work
-// each side has the machine do.
+// measured 1.11 and 1.30 in two runs under --load; pinned, 1.00 to 1.06 in every run, idle or
+// loaded). On one processor every round trip is the same hand-over between threads, and a ratio
+// is the difference in the work each side has the machine do.
 //
 // The ratios must hold on an idle machine and under --load (a busy thread per core).
 #include <benchmark/benchmark.h>
