@@ -6,13 +6,17 @@
 namespace core {
 
 std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view kSpace = " \t\r\n";
-    const auto first = text.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) {
-        return {};
+    // A loop of its own: the search for any of a set of characters looks up each one in the set.
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    size_t first = 0;
+    size_t end = text.size();
+    while (first < end && space(text[first])) {
+        ++first;
     }
-    const auto last = text.find_last_not_of(kSpace);
-    return text.substr(first, last - first + 1);
+    while (end > first && space(text[end - 1])) {
+        --end;
+    }
+    return text.substr(first, end - first);
 }
 
 std::string asciiLowered(std::string_view text) {

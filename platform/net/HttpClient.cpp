@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cassert>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,6 +30,10 @@ namespace {
 constexpr size_t kMaxIdleHandles = 256;
 // Times act() runs curl's timer at once when curl asks for it, before it waits for the loop.
 constexpr int kMaxImmediateRounds = 4;
+// Hosts a client counts requests for before it forgets those with none in flight.
+constexpr size_t kMaxHosts = 64;
+// Header lines of a usual reply, made room for at its status line.
+constexpr size_t kUsualHeaderLines = 8;
 // A transfer paused for its stream queue goes on once the queue is down to this.
 constexpr size_t kResumeQueuedStreamBytes = HttpClient::kMaxQueuedStreamBytes / 4;
 
@@ -43,11 +49,14 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 
 // Header names and values come from callers: a line break would start a header of its own.
 void appendWithoutLineBreaks(std::string& out, std::string_view s) {
-    for (size_t start = 0; start < s.size();) {
-        const size_t end = std::min(s.find_first_of("\r\n", start), s.size());
-        out.append(s, start, end - start);
-        start = end + 1;
+    size_t start = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r' || s[i] == '\n') {
+            out.append(s, start, i - start);
+            start = i + 1;
+        }
     }
+    out.append(s.substr(start));
 }
 
 void initCurlOnce() {
@@ -70,14 +79,22 @@ const std::string* findHeader(const Headers& headers, std::string_view name) {
     return nullptr;
 }
 
-std::string Response::mediaType() const {
-    const std::string* type = header("Content-Type");
+namespace {
+
+// Content-Type's media type as sent, without its parameters; "" when there is none.
+std::string_view sentMediaType(const Response& response) {
+    const std::string* type = response.header("Content-Type");
     if (!type) {
         return {};
     }
-    std::string_view view = *type;
-    view = core::trimmed(view.substr(0, view.find(';')));
-    std::string out(view);
+    const std::string_view view = *type;
+    return core::trimmed(view.substr(0, view.find(';')));
+}
+
+}  // namespace
+
+std::string Response::mediaType() const {
+    std::string out(sentMediaType(*this));
     std::transform(out.begin(), out.end(), out.begin(), lowerAscii);
     return out;
 }
@@ -182,6 +199,18 @@ struct EasyCleanup {
 };
 using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
 
+struct HeaderListFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, HeaderListFree>;
+
+// An easy handle kept for the next request, with the header lines it was last given (it points
+// at them): a request that sends the same lines as the one before builds no list.
+struct KeptHandle {
+    HeaderList headerList;  // destroyed after the handle
+    EasyHandle easy;
+};
+
 // A body streamed to handlers on Request::streamQueue. The transfer (main thread) queues the
 // response and the pieces of the body; the queue runs the handlers. The functions are set before
 // the transfer starts and then only called on the queue; the flags are shared. The queue's tasks
@@ -198,21 +227,50 @@ struct Stream {
     std::atomic<bool> refused{false};  // a handler returned false
 };
 
+// Where a URL connects, as it writes it: the scheme and the authority ("http://host:port").
+// Requests are counted against the client's connection limit by it; two spellings of one host
+// are two of them here, and curl's own limit still holds for both together.
+std::string_view hostKey(std::string_view url) {
+    const size_t scheme = url.find("://");
+    if (scheme == std::string_view::npos) {
+        return url;
+    }
+    return url.substr(0, url.find_first_of("/?#", scheme + 3));
+}
+
+// The requests to one host that curl holds, and those that wait for one of them to end.
+struct HostPlaces {
+    size_t inCurl = 0;
+    // In the order they were sent; one that ended while it waited is skipped at its turn.
+    std::deque<HttpClient::RequestId> waiting;
+};
+
+// Finds a host by a view of its key, so that a request makes no string to find its host's places.
+struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
+
 // One request's transfer and what has arrived so far. Main thread only; its stream is shared
 // with the stream queue.
 struct Transfer {
     HttpClient::RequestId id = 0;
     Request request;  // without its handlers when they moved to `stream`
     HttpClient::Completion completion;
+    HeaderList headerList;
     EasyHandle easy;
-    curl_slist* headerList = nullptr;
     core::RunLoop::TimerId timer = 0;  // the time-out
     bool running = false;              // in the multi handle
-    std::shared_ptr<Stream> stream;    // handlers on a stream queue
+    // The host whose place in curl it holds, from its hand-over until curl has finished it or it
+    // left curl, or for whose places it waits.
+    HostPlaces* host = nullptr;
+    bool holdsPlace = false;
+    bool waiting = false;
+    // A reply the app waits on keeps the loop busy; downloads and background uploads do not.
+    bool awaited = false;
+    std::shared_ptr<Stream> stream;  // handlers on a stream queue
     std::shared_ptr<core::DispatchQueue> streamQueue;
     std::optional<Result> outcome;  // the transfer has ended; the stream queue has not yet
-    // A reply the app waits on keeps the loop busy; downloads and background uploads do not.
-    core::RunLoop::BusyToken busy;
 
     Response response;
     std::uint64_t uploadOffset = 0;
@@ -233,7 +291,6 @@ struct Transfer {
     Transfer& operator=(const Transfer&) = delete;
     ~Transfer() {
         easy.reset();  // first: the handle points at the header list and the error buffer
-        curl_slist_free_all(headerList);
     }
 
     bool streamed() const { return stream || request.onData; }
@@ -323,8 +380,35 @@ struct Transfer {
     }
 };
 
+// Whether the transfer is paused (HttpClient::pause) while curl hands it data: curl does not
+// always hold a pause set before it started the transfer (on a kept-alive connection), and the
+// pause then takes hold at the first byte of the reply.
+bool stillPaused(Transfer& transfer) {
+    if (!transfer.userPaused) {
+        return false;
+    }
+    transfer.everPaused = true;
+    return true;
+}
+
+// One header or trailer line of a reply into its response.
+void readHeaderLine(Response& response, std::string_view line) {
+    if (line.starts_with("HTTP/")) {
+        // A new response (after a redirect or a 100 Continue): only the last one counts. Room
+        // for a usual reply's lines at once rather than growing line by line.
+        response.headers.clear();
+        response.headers.reserve(kUsualHeaderLines);
+    } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+        response.headers.emplace_back(std::string(core::trimmed(line.substr(0, colon))),
+                                      std::string(core::trimmed(line.substr(colon + 1))));
+    }
+}
+
 size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
+    if (stillPaused(*transfer)) {
+        return CURL_WRITEFUNC_PAUSE;
+    }
     const size_t length = size * count;
     // Trailers come here too: a peer that never ends its header or trailer lines is cut off.
     transfer->headerBytes += length;
@@ -332,19 +416,20 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
         transfer->cut = Transfer::Cut::Headers;
         return 0;
     }
-    const std::string_view line(data, length);
-    if (line.starts_with("HTTP/")) {
-        // A new response (after a redirect or a 100 Continue): only the last one counts.
-        transfer->response.headers.clear();
-    } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-        transfer->response.headers.emplace_back(std::string(core::trimmed(line.substr(0, colon))),
-                                                std::string(core::trimmed(line.substr(colon + 1))));
+    // A line at a time, except after a pause: curl then hands over all it kept at once.
+    for (std::string_view rest(data, length); !rest.empty();) {
+        const size_t end = std::min(rest.find('\n'), rest.size() - 1) + 1;
+        readHeaderLine(transfer->response, rest.substr(0, end));
+        rest.remove_prefix(end);
     }
     return length;
 }
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
+    if (stillPaused(*transfer)) {
+        return CURL_WRITEFUNC_PAUSE;
+    }
     const size_t length = size * count;
     auto& body = transfer->response.body;
     if (!transfer->streamed()) {
@@ -405,9 +490,56 @@ EasyHandle newHandle() {
     return easy;
 }
 
+// The header lines a request sends, in order: each is written into `scratch` and handed to
+// `line`.
+template <typename Line>
+void forEachHeaderLine(const Request& r, std::string& scratch, Line line) {
+    auto header = [&](std::string_view name, std::string_view value) {
+        scratch.clear();
+        appendWithoutLineBreaks(scratch, name);
+        scratch += ": ";
+        appendWithoutLineBreaks(scratch, value);
+        line(scratch);
+    };
+    if (r.method == Request::Method::Post) {
+        if (r.multipart) {
+            header("Content-Type", r.multipart->contentType());
+        } else if (!r.bodyContentType.empty()) {
+            header("Content-Type", r.bodyContentType);
+        }
+        // No "Expect: 100-continue" round trip before the body.
+        scratch = "Expect:";
+        line(scratch);
+    }
+    for (const auto& [name, value] : r.headers) {
+        header(name, value);
+    }
+}
+
+// Gives the transfer's handle its request's header lines: the list it has when its lines are
+// the same (a kept handle's, from the request before), else a new one.
+void setHeaderLines(Transfer& t, std::string& scratch) {
+    const curl_slist* kept = t.headerList.get();
+    bool same = true;
+    forEachHeaderLine(t.request, scratch, [&](const std::string& line) {
+        same = same && kept && line == kept->data;
+        kept = same ? kept->next : nullptr;
+    });
+    if (!same || kept) {
+        curl_slist* list = nullptr;
+        forEachHeaderLine(t.request, scratch, [&list](const std::string& line) {
+            if (curl_slist* longer = curl_slist_append(list, line.c_str())) {
+                list = longer;
+            }
+        });
+        t.headerList.reset(list);
+    }
+    curl_easy_setopt(t.easy.get(), CURLOPT_HTTPHEADER, t.headerList.get());
+}
+
 // Sets up a transfer's handle (new, or kept from an earlier request: every option that differs
-// between requests is set here).
-void configure(Transfer& t) {
+// between requests is set here). `scratch` holds each header line while it is written.
+void configure(Transfer& t, std::string& scratch) {
     CURL* e = t.easy.get();
     const Request& r = t.request;
     curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
@@ -418,15 +550,6 @@ void configure(Transfer& t) {
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-
-    auto addHeader = [&t](std::string_view name, std::string_view value) {
-        std::string line;
-        line.reserve(name.size() + 2 + value.size());
-        appendWithoutLineBreaks(line, name);
-        line += ": ";
-        appendWithoutLineBreaks(line, value);
-        t.headerList = curl_slist_append(t.headerList, line.c_str());
-    };
     if (r.method == Request::Method::Get) {
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     } else if (r.multipart) {
@@ -436,23 +559,12 @@ void configure(Transfer& t) {
                          static_cast<curl_off_t>(r.multipart->size()));
         curl_easy_setopt(e, CURLOPT_READDATA, &t);
         curl_easy_setopt(e, CURLOPT_SEEKDATA, &t);
-        addHeader("Content-Type", r.multipart->contentType());
     } else {
         // The body stays in the request (no copy): it lives as long as the transfer.
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
-        if (!r.bodyContentType.empty()) {
-            addHeader("Content-Type", r.bodyContentType);
-        }
     }
-    if (r.method == Request::Method::Post) {
-        // No "Expect: 100-continue" round trip before the body.
-        t.headerList = curl_slist_append(t.headerList, "Expect:");
-    }
-    for (const auto& [name, value] : r.headers) {
-        addHeader(name, value);
-    }
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
+    setHeaderLines(t, scratch);
 }
 
 Result failed(Failure failure, std::string message, Response response = {}) {
@@ -512,11 +624,12 @@ Result resultOf(Transfer& t, CURLcode code) {
     }
     const auto& accepted = t.request.acceptedContentTypes;
     if (!accepted.empty()) {
-        const std::string type = response.mediaType();
+        const std::string_view type = sentMediaType(response);
         const bool ok = std::any_of(accepted.begin(), accepted.end(),
-                                    [&type](const auto& a) { return equalsIgnoreCase(a, type); });
+                                    [type](const auto& a) { return equalsIgnoreCase(a, type); });
         if (!ok) {
-            return failed(Failure::ContentType, "unacceptable content type \"" + type + "\"",
+            return failed(Failure::ContentType,
+                          "unacceptable content type \"" + response.mediaType() + "\"",
                           std::move(response));
         }
     }
@@ -556,9 +669,19 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
     std::vector<Delivery> later;  // completions waiting for a task of the loop (cancel)
     // Easy handles of finished requests, with their options, for the next ones: a new handle
     // costs several kilobytes of allocations.
-    std::vector<EasyHandle> idleHandles;
+    std::vector<KeptHandle> idleHandles;
+    // Requests in flight that the app waits on, and while there are any, the loop's busy token.
+    size_t awaited = 0;
+    core::RunLoop::BusyToken busy;
+    std::string headerLine;  // configure()'s, for each header line it writes
+    // Requests that curl holds per host, at most `perHost` (0: no limit), and those waiting:
+    // curl is handed no request it cannot start at once, which it would try again, setting up a
+    // connection to drop it, each time another transfer ends.
+    size_t perHost = 0;
+    std::unordered_map<std::string, HostPlaces, KeyHash, std::equal_to<>> hosts;
 
-    explicit Core(const Options& options) {
+    explicit Core(const Options& options)
+        : perHost(static_cast<size_t>(std::max(options.maxConnectionsPerHost, 0L))) {
         multi = curl_multi_init();
         curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, options.maxConnectionsPerHost);
         curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, onSocket);
@@ -637,22 +760,18 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
         int running = 0;
         timerDueNow = false;  // asked for anew during this action, or not at all
         curl_multi_socket_action(multi, socket, events, &running);
-        // A finished transfer hands its connection to a waiting request by asking for its timer
-        // at once: that request goes out before the replies are decoded and delivered, as
-        // curl_multi_perform would send it, so the server works meanwhile. The loop's timer stays
-        // armed: curl replaces it when its next deadline differs, and otherwise it runs once more
-        // for nothing.
-        for (int round = 0; round < kMaxImmediateRounds && timerDueNow; ++round) {
+        // A finished transfer's place goes to the next request waiting for its host, which asks
+        // for curl's timer at once: that request goes out before the replies are decoded and
+        // delivered, as curl_multi_perform would send it, so the server works meanwhile. The
+        // loop's timer stays armed: curl replaces it when its next deadline differs, and
+        // otherwise it runs once more for nothing.
+        for (int round = 0;; ++round) {
+            takeFinished();
+            if (!timerDueNow || round == kMaxImmediateRounds) {
+                break;
+            }
             timerDueNow = false;
             curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
-        }
-        int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-            if (message->msg == CURLMSG_DONE) {
-                Transfer* transfer = nullptr;
-                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
-                finished.emplace_back(transfer->id, message->data.result);
-            }
         }
         // Ended once the loop has let curl work on every socket ready now: each of them sends
         // its next request before any reply is decoded and delivered.
@@ -665,10 +784,24 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
         }
     }
 
+    // Notes the transfers curl has finished, and gives their places to waiting requests.
+    void takeFinished() {
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg == CURLMSG_DONE) {
+                Transfer* transfer = nullptr;
+                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+                finished.emplace_back(transfer->id, message->data.result);
+                releasePlace(*transfer);
+            }
+        }
+    }
+
     void endFinished() {
         std::vector<std::pair<RequestId, CURLcode>> batch;
         batch.swap(finished);
         std::vector<Delivery> done;
+        done.reserve(batch.size());
         for (const auto& [id, code] : batch) {
             const auto it = transfers.find(id);
             if (it != transfers.end() && it->second->running) {  // not cancelled meanwhile
@@ -676,6 +809,11 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
             }
         }
         deliver(done);
+        // Its room serves the next batch, unless a completion ran the loop and began one.
+        if (finished.empty()) {
+            batch.clear();
+            finished.swap(batch);
+        }
     }
 
     // ---- requests
@@ -700,8 +838,9 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
             };
         }
         t.request = std::move(request);
-        if (!t.streamed() && !t.request.background) {
-            t.busy = loop.beginBusy("a request in flight");
+        t.awaited = !t.streamed() && !t.request.background;
+        if (t.awaited && awaited++ == 0) {
+            busy = loop.beginBusy("a request in flight");
         }
         if (t.request.timeout > 0) {
             t.timer = loop.schedule(t.request.timeout,
@@ -714,16 +853,76 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
         transfers.emplace(id, std::move(owned));
         NetworkActivityIndicator::shared().requestStarted();
 
-        t.easy = acquireHandle();
+        acquireHandle(t);
         if (t.easy) {
-            configure(t);
+            configure(t, headerLine);
         }
-        if (!t.easy || curl_multi_add_handle(multi, t.easy.get()) != CURLM_OK) {
+        if (!t.easy || !handOver(t)) {
             deliverLater(end(id), failed(Failure::Transport, "the transfer could not be started"));
-            return id;
+        }
+        return id;
+    }
+
+    // Gives the transfer to curl, or has it wait while curl holds as many requests to its host
+    // as it may connect to; false when curl refuses it.
+    bool handOver(Transfer& t) {
+        if (perHost > 0) {
+            t.host = &placesFor(t.request.url);
+            if (t.host->inCurl >= perHost) {
+                t.host->waiting.push_back(t.id);
+                t.waiting = true;
+                return true;
+            }
+        }
+        if (curl_multi_add_handle(multi, t.easy.get()) != CURLM_OK) {
+            return false;
         }
         t.running = true;
-        return id;
+        if (t.host) {
+            ++t.host->inCurl;
+            t.holdsPlace = true;
+        }
+        if (t.userPaused) {
+            applyPause(t);  // paused while it waited
+        }
+        return true;
+    }
+
+    // The transfer no longer needs its place in curl (curl has finished it, or it left curl
+    // before): the requests waiting for its host take the places free, in turn.
+    void releasePlace(Transfer& t) {
+        if (!t.holdsPlace) {
+            return;
+        }
+        HostPlaces& host = *std::exchange(t.host, nullptr);
+        t.holdsPlace = false;
+        --host.inCurl;
+        while (!closed && host.inCurl < perHost && !host.waiting.empty()) {
+            const RequestId id = host.waiting.front();
+            host.waiting.pop_front();
+            const auto it = transfers.find(id);
+            if (it == transfers.end() || !it->second->waiting) {
+                continue;  // ended while it waited
+            }
+            it->second->waiting = false;
+            if (!handOver(*it->second)) {
+                deliverLater(end(id),
+                             failed(Failure::Transport, "the transfer could not be started"));
+            }
+        }
+    }
+
+    HostPlaces& placesFor(std::string_view url) {
+        const std::string_view key = hostKey(url);
+        if (const auto it = hosts.find(key); it != hosts.end()) {
+            return it->second;
+        }
+        if (hosts.size() >= kMaxHosts) {
+            std::erase_if(hosts, [](const auto& entry) {
+                return entry.second.inCurl == 0 && entry.second.waiting.empty();
+            });
+        }
+        return hosts.emplace(std::string(key), HostPlaces{}).first->second;
     }
 
     // A transfer curl has finished: its outcome now, or once its stream queue has caught up.
@@ -757,6 +956,7 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
         t.request.url = location;
         curl_multi_remove_handle(multi, t.easy.get());
         t.running = false;
+        releasePlace(t);  // (curl has finished it: given up already)
         if (t.request.method == Request::Method::Post && status <= 303) {
             t.request.method = Request::Method::Get;
             t.request.body.clear();
@@ -769,14 +969,11 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
         t.streaming = false;
         t.headerBytes = 0;
         t.errorBuffer[0] = '\0';
-        curl_slist_free_all(std::exchange(t.headerList, nullptr));
-        configure(t);
-        if (curl_multi_add_handle(multi, t.easy.get()) != CURLM_OK) {
+        configure(t, headerLine);
+        if (!handOver(t)) {
             done.emplace_back(end(t.id),
                               failed(Failure::Transport, "the redirect could not be followed"));
-            return true;
         }
-        t.running = true;
         return true;
     }
 
@@ -844,10 +1041,11 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
             curl_multi_remove_handle(multi, t.easy.get());
             t.running = false;
         }
+        releasePlace(t);
         // A handle is kept with its options, which the next request sets again where they
         // differ; one that was ever paused is not, lest the pause linger.
         if (t.easy && !t.everPaused && idleHandles.size() < kMaxIdleHandles) {
-            idleHandles.push_back(std::move(t.easy));
+            idleHandles.push_back({std::move(t.headerList), std::move(t.easy)});
         }
         t.easy.reset();
     }
@@ -868,17 +1066,22 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
         if (t->stream) {
             t->stream->stopped = true;
         }
+        if (t->awaited && --awaited == 0) {
+            busy.reset();
+        }
         NetworkActivityIndicator::shared().requestFinished();
         return std::move(t->completion);
     }
 
-    EasyHandle acquireHandle() {
+    // Gives the transfer a kept handle (with its header lines), or else a new one.
+    void acquireHandle(Transfer& t) {
         if (idleHandles.empty()) {
-            return newHandle();
+            t.easy = newHandle();
+            return;
         }
-        EasyHandle easy = std::move(idleHandles.back());
+        t.headerList = std::move(idleHandles.back().headerList);
+        t.easy = std::move(idleHandles.back().easy);
         idleHandles.pop_back();
-        return easy;
     }
 
     // ---- completions
@@ -934,6 +1137,8 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
             NetworkActivityIndicator::shared().requestFinished();
         }
         dropped.clear();
+        awaited = 0;
+        busy.reset();
         for (auto& delivery : later) {
             delivery.first.abandon();
         }
@@ -948,6 +1153,7 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
         }
         sockets.clear();
         idleHandles.clear();
+        hosts.clear();
     }
 };
 

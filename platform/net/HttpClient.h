@@ -164,8 +164,9 @@ class HttpClient {
     static constexpr size_t kMaxQueuedStreamBytes = 8 << 20;
 
     struct Options {
-        // Connections at once to one host; more requests wait for a free one. A paused transfer
-        // keeps its connection, so long pausable downloads want a client of their own. 0: no limit.
+        // Connections at once to one host; more requests wait in the client, in the order they
+        // were sent, until one of the host's transfers ends. A paused transfer keeps its
+        // connection, so long pausable downloads want a client of their own. 0: no limit.
         long maxConnectionsPerHost = 8;
     };
 

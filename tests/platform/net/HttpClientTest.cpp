@@ -225,6 +225,79 @@ TEST_F(HttpClientTest, RunsManyRequestsAtOnceAndAnswersEachItsOwn) {
     EXPECT_EQ(net::NetworkActivityIndicator::shared().requestsInFlight(), 0u);
 }
 
+// Requests to one host past its connection limit, each a background one so that the test can
+// wait for quiet while they wait.
+struct LimitedClientTest : HttpClientTest {
+    LimitedClientTest() {
+        server.setReply(kUserPhp, "held", FakeReply::json({{"code", 200}}).held());
+        server.setReply(kUserPhp, "quick", FakeReply::json({{"code", 200}}));
+    }
+    HttpClient::RequestId send(const std::string& name, const std::string& type) {
+        Request request = apiPost({{"type", type}, {"name", name}});
+        request.background = true;
+        return limited.send(std::move(request), outcomes[name].completion());
+    }
+    void expectDone(std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            ASSERT_EQ(outcomes[name].results.size(), 1u) << name;
+            EXPECT_TRUE(outcomes[name].result().ok())
+                << name << ": " << outcomes[name].result().message;
+        }
+    }
+
+    HttpClient limited{HttpClient::Options{.maxConnectionsPerHost = 2}};
+    std::map<std::string, Outcome> outcomes;
+};
+
+TEST_F(LimitedClientTest, RequestsPastTheLimitWaitTheirTurnAndOneCancelledMeanwhileNeverGoes) {
+    send("a", "held");
+    send("b", "held");
+    const auto cancelled = send("c", "quick");
+    send("d", "quick");
+    send("e", "quick");
+    ASSERT_TRUE(server.waitForHeld(2));
+    limited.cancel(cancelled);
+    quiet(4);
+    EXPECT_EQ(server.requestCount(), 2u) << "no more at once than the limit";
+    ASSERT_TRUE(outcomes["c"].done());
+    EXPECT_EQ(outcomes["c"].result().failure, Failure::Cancelled);
+
+    server.releaseHeld();
+    ASSERT_TRUE(harness.runUntil([&] { return limited.inFlightCount() == 0; }));
+    expectDone({"a", "b", "d", "e"});
+    std::vector<std::string> sent;
+    for (const auto& request : server.requests()) {
+        sent.push_back(request.field("name"));
+    }
+    ASSERT_EQ(sent.size(), 4u) << "c never";
+    EXPECT_THAT(std::vector(sent.begin(), sent.begin() + 2),
+                testing::UnorderedElementsAre("a", "b"));
+    EXPECT_THAT(std::vector(sent.begin() + 2, sent.end()), testing::UnorderedElementsAre("d", "e"));
+}
+
+// curl does not always hold a pause set before it starts the transfer on a kept-alive
+// connection: here, requests paused while they wait.
+TEST_F(LimitedClientTest, APauseSetBeforeTheTransferStartsHolds) {
+    send("a", "held");
+    send("b", "held");
+    const std::vector<HttpClient::RequestId> paused = {send("c", "quick"), send("d", "quick")};
+    for (const auto id : paused) {
+        limited.pause(id);
+    }
+    ASSERT_TRUE(server.waitForHeld(2));
+    server.releaseHeld();
+    ASSERT_TRUE(harness.runUntil([&] { return outcomes["a"].done() && outcomes["b"].done(); }));
+    quiet(2);
+    EXPECT_FALSE(outcomes["c"].done());
+    EXPECT_FALSE(outcomes["d"].done());
+
+    for (const auto id : paused) {
+        limited.resume(id);
+    }
+    ASSERT_TRUE(harness.runUntil([&] { return limited.inFlightCount() == 0; }));
+    expectDone({"a", "b", "c", "d"});
+}
+
 // A download: a ranged GET whose body goes to handlers on a queue of its own (or on the loop).
 struct Download {
     std::thread::id queueThread;
