@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -103,6 +104,7 @@ DevServerProcess::DevServerProcess(const std::vector<std::string>& moreArguments
 }
 
 DevServerProcess::~DevServerProcess() {
+    thaw();  // a frozen server would hold its end off until killed
     process_->terminate();
 }
 
@@ -112,6 +114,18 @@ std::filesystem::path DevServerProcess::dataPath() const {
     }
     return std::filesystem::path("/proc/" + std::to_string(process_->pid()) + "/root") /
            dataDir_.relative_path();
+}
+
+void DevServerProcess::freeze() const {
+    if (process_->started() && !ownDisk_) {
+        ::kill(process_->pid(), SIGSTOP);
+    }
+}
+
+void DevServerProcess::thaw() const {
+    if (process_->started() && !ownDisk_) {
+        ::kill(process_->pid(), SIGCONT);
+    }
 }
 
 bool DevServerProcess::fillDataDisk() {

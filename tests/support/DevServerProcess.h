@@ -61,7 +61,15 @@ class DevServerProcess {
 
     // Ends it (SIGTERM) and waits; its exit status, 0 for a clean end. A sanitizer's report makes
     // it non-zero, so a test may check it.
-    int stop() { return process_->terminate(10); }
+    int stop() {
+        thaw();
+        return process_->terminate(10);
+    }
+    // Stops it in its tracks (SIGSTOP) and lets it go on (SIGCONT), as a connection that stalls:
+    // requests still reach its socket and wait there, unanswered, until it goes on. Not for a
+    // server with a disk of its own, whose process is the namespace's.
+    void freeze() const;
+    void thaw() const;
 
     // A form post to /tornivoApp/api/SCRIPT from the test itself; the decoded reply, or null.
     nlohmann::json post(const std::string& script,
