@@ -75,6 +75,21 @@ constexpr std::array<LooseReference, 2> kLooseReferences = {{
     {"recent_views", "item_id", "kind = 2", "articles"},
 }};
 
+// Removes the rows whose loose reference names an item that is gone. A step of its own too: a view
+// recorded as its video or post was being deleted (the item read, its deletion committed, then the
+// view written) stayed in the history; views are now written only while their item is there, and
+// what such races left goes.
+bool forgetLooseReferences(sql::Database& db, std::string&) {
+    for (const auto& loose : kLooseReferences) {
+        if (!db.executeScript("delete from " + std::string(loose.table) + " where " +
+                              std::string(loose.where) + " and " + std::string(loose.column) +
+                              " not in (select id from " + std::string(loose.target) + ")")) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The largest id of `table` that any row names: its own, a reference's or a loose one's; 0 when
 // none, -1 when it cannot be read.
 std::int64_t largestNamedId(sql::Database& db, const std::string& table) {
@@ -135,14 +150,7 @@ bool forgetGoneItems(sql::Database& db, std::string& error) {
             return false;
         }
     }
-    for (const auto& loose : kLooseReferences) {
-        if (!db.executeScript("delete from " + std::string(loose.table) + " where " +
-                              std::string(loose.where) + " and " + std::string(loose.column) +
-                              " not in (select id from " + std::string(loose.target) + ")")) {
-            return false;
-        }
-    }
-    return true;
+    return forgetLooseReferences(db, error);
 }
 
 // The post search reads what a person reads: the title and the body as shown (forum::shownText),
@@ -682,6 +690,7 @@ alter table videos add column digest text;
 )sql"},
         {"gone-items-forgotten", nullptr, forgetGoneItems},
         {"post-text-as-shown", nullptr, searchPostsAsShown},
+        {"views-of-gone-items-dropped", nullptr, forgetLooseReferences},
     };
     return steps;
 }
