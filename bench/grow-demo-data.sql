@@ -40,9 +40,9 @@ insert into user_tags(user_id, tag_id, position)
     select m.moved, t.tag_id, t.position from user_tags t
     join temp.moved_users m on m.id = t.user_id where m.moved <> t.user_id;
 
-insert into articles(id, user_id, title, content, pic_occupy, view_count, created_at)
-    select a.id + m.n * s.articles, m.moved, a.title, a.content, a.pic_occupy, a.view_count,
-           a.created_at - m.n * 60
+insert into articles(id, user_id, title, content, shown_body, pic_occupy, view_count, created_at)
+    select a.id + m.n * s.articles, m.moved, a.title, a.content, a.shown_body, a.pic_occupy,
+           a.view_count, a.created_at - m.n * 60
     from articles a join temp.moved_users m on m.id = a.user_id, temp.strides s;
 insert into article_pictures(article_id, name, file, position)
     select p.article_id + c.n * s.articles, p.name, p.file, p.position

@@ -14,11 +14,21 @@
 
 namespace devserver::centre {
 
-bool recordView(Store& store, std::int64_t userId, Kind kind, std::int64_t itemId, double now) {
-    return static_cast<bool>(store.db().executeUpdate(
-        "insert into recent_views(user_id, kind, item_id, viewed_at) values(?, ?, ?, ?) "
-        "on conflict(user_id, kind, item_id) do update set viewed_at = excluded.viewed_at",
-        {userId, static_cast<int>(kind), itemId, now}));
+std::optional<bool> recordView(Store& store, std::int64_t userId, Kind kind, std::int64_t itemId,
+                               double now) {
+    // The history names its items without a reference SQLite keeps, so the entry is made from the
+    // item's own row: one write, after any deletion that committed before it.
+    const auto recorded = store.db().executeUpdate(
+        std::string("insert into recent_views(user_id, kind, item_id, viewed_at) "
+                    "select ?1, ?2, id, ?4 from ") +
+            (kind == Kind::Video ? "videos" : "articles") +
+            " where id = ?3 "
+            "on conflict(user_id, kind, item_id) do update set viewed_at = excluded.viewed_at",
+        {userId, static_cast<int>(kind), itemId, now});
+    if (!recorded) {
+        return std::nullopt;
+    }
+    return recorded.changes > 0;
 }
 
 bool forgetViews(Store& store, Kind kind, std::int64_t itemId) {

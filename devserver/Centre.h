@@ -28,8 +28,11 @@ constexpr int kPageSize = 10;
 // What a history or search entry is about ("recvType" and the search history's kind).
 enum class Kind : int { Video = 1, Post = 2 };
 
-// Records that the user viewed the video or post now; an earlier view of it moves to now.
-bool recordView(Store& store, std::int64_t userId, Kind kind, std::int64_t itemId, double now);
+// Records that the user viewed the video or post now, an earlier view of it moving to now, in the
+// one statement that finds the item: a view written as the item's deletion commits is never kept.
+// Whether the item was there; nothing when the view could not be written.
+std::optional<bool> recordView(Store& store, std::int64_t userId, Kind kind, std::int64_t itemId,
+                               double now);
 // Forgets every user's views of a video or post that is gone.
 bool forgetViews(Store& store, Kind kind, std::int64_t itemId);
 

@@ -67,12 +67,24 @@ std::string summaryOf(std::string_view body, const std::vector<std::string>& nam
     return summary;
 }
 
+std::string shownText(std::string_view body, const std::vector<std::string>& names) {
+    std::string shown;
+    protocol::post_body::read(
+        body, names, [&](const std::string& text) { shown += text; },
+        [&](std::size_t) { shown += '\n'; });
+    return shown;
+}
+
 std::optional<std::int64_t> createPost(Store& store, const NewPost& post) {
     auto& db = store.db();
+    std::vector<std::string> names;
+    for (const auto& [name, file] : post.pictures) {
+        names.push_back(name);
+    }
     const auto inserted = db.executeUpdate(
-        "insert into articles(user_id, title, content, pic_occupy, created_at) "
-        "values(?, ?, ?, ?, ?)",
-        {post.userId, post.title, post.content,
+        "insert into articles(user_id, title, content, shown_body, pic_occupy, created_at) "
+        "values(?, ?, ?, ?, ?, ?)",
+        {post.userId, post.title, post.content, shownText(post.content, names),
          post.picOccupy ? sql::Param(*post.picOccupy) : sql::Param(nullptr), post.createdAt});
     if (!inserted) {
         return std::nullopt;
@@ -201,13 +213,13 @@ std::vector<protocol::Post> postList(const Request& request, std::int64_t viewer
         rows = request.store().db().executeQuery(
             std::string(kPostColumns) +
                 "where a.id in (select rowid from articles_text where articles_text match ?5) "
-                "and (a.title like ?4 escape '\\' or a.content like ?4 escape '\\') "
+                "and (a.title like ?4 escape '\\' or a.shown_body like ?4 escape '\\') "
                 "order by a.created_at desc, a.id desc limit ?2 offset ?3",
             {viewer, query.pageSize, offset, query.pattern, *query.textQuery});
     } else if (query.kind == PostQuery::Kind::Matching) {
         rows = request.store().db().executeQuery(
             std::string(kPostColumns) +
-                "where a.title like ?4 escape '\\' or a.content like ?4 escape '\\' "
+                "where a.title like ?4 escape '\\' or a.shown_body like ?4 escape '\\' "
                 "order by a.created_at desc, a.id desc limit ?2 offset ?3",
             {viewer, query.pageSize, offset, query.pattern});
     } else {

@@ -36,6 +36,10 @@ std::optional<std::size_t> bodyUnits(std::string_view body, const std::vector<st
 // as text stays), lines joined by blanks, at most kSummaryLength characters.
 std::string summaryOf(std::string_view body, const std::vector<std::string>& names);
 
+// The body as a person reads it, which the search looks through: the text as typed (the word
+// joiners dropped), a line break where each picture stands, by the same rule.
+std::string shownText(std::string_view body, const std::vector<std::string>& names);
+
 struct NewPost {
     std::int64_t userId = 0;
     std::string title{};
@@ -46,7 +50,8 @@ struct NewPost {
     double createdAt = 0;
 };
 // The new post's id, or nothing when it cannot be stored. Run it inside a transaction: it writes
-// the post, its pictures and its tags one after the other.
+// the post (its body as shown beside it, for the search), its pictures and its tags one after the
+// other.
 std::optional<std::int64_t> createPost(Store& store, const NewPost& post);
 
 struct Comment {
@@ -61,8 +66,9 @@ std::optional<std::int64_t> addComment(Store& store, const Comment& comment);
 
 // Which posts a list shows.
 struct PostQuery {
-    // ByAuthor: a user's own posts; Matching: the posts whose title or body is LIKE `pattern`
-    // (backslash escapes), found through the posts' trigram index with `textQuery` when given.
+    // ByAuthor: a user's own posts; Matching: the posts whose title or body as shown (shownText)
+    // is LIKE `pattern` (backslash escapes), found through the trigram index of those texts with
+    // `textQuery` when given.
     enum class Kind { Recommended, FollowedBy, ByAuthor, Matching };
     Kind kind = Kind::Recommended;
     std::int64_t followerId = 0;             // FollowedBy: whose followed posts

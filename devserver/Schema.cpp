@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 
+#include "devserver/Forum.h"
 #include "devserver/Store.h"
 
 namespace devserver {
@@ -74,6 +75,21 @@ constexpr std::array<LooseReference, 2> kLooseReferences = {{
     {"recent_views", "item_id", "kind = 2", "articles"},
 }};
 
+// Removes the rows whose loose reference names an item that is gone. A step of its own too: a view
+// recorded as its video or post was being deleted (the item read, its deletion committed, then the
+// view written) stayed in the history; views are now written only while their item is there, and
+// what such races left goes.
+bool forgetLooseReferences(sql::Database& db, std::string&) {
+    for (const auto& loose : kLooseReferences) {
+        if (!db.executeScript("delete from " + std::string(loose.table) + " where " +
+                              std::string(loose.where) + " and " + std::string(loose.column) +
+                              " not in (select id from " + std::string(loose.target) + ")")) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The largest id of `table` that any row names: its own, a reference's or a loose one's; 0 when
 // none, -1 when it cannot be read.
 std::int64_t largestNamedId(sql::Database& db, const std::string& table) {
@@ -134,14 +150,64 @@ bool forgetGoneItems(sql::Database& db, std::string& error) {
             return false;
         }
     }
-    for (const auto& loose : kLooseReferences) {
-        if (!db.executeScript("delete from " + std::string(loose.table) + " where " +
-                              std::string(loose.where) + " and " + std::string(loose.column) +
-                              " not in (select id from " + std::string(loose.target) + ")")) {
+    return forgetLooseReferences(db, error);
+}
+
+// The post search reads what a person reads: the title and the body as shown (forum::shownText),
+// not the stored body, whose pictures' names ("图片1") and word joiners found posts for a picture
+// and missed the same characters typed. Each post keeps its body as shown beside its body, written
+// with it (forum::createPost); here the posts there get theirs, and the trigram index is made anew
+// over the title and it. The plain match of a short keyword reads the same two columns.
+bool searchPostsAsShown(sql::Database& db, std::string&) {
+    if (!db.executeScript("alter table articles add column shown_body text not null default ''")) {
+        return false;
+    }
+    struct Post {
+        std::int64_t id;
+        std::string body;
+    };
+    std::vector<Post> posts;
+    auto rows = db.executeQuery("select id, content from articles");
+    while (rows.next()) {
+        posts.push_back({rows.integer("id"), rows.text("content").value_or("")});
+    }
+    if (rows.failed()) {
+        return false;
+    }
+    for (const auto& post : posts) {
+        std::vector<std::string> names;
+        auto pictures = db.executeQuery(
+            "select name from article_pictures where article_id = ? order by position", {post.id});
+        while (pictures.next()) {
+            names.push_back(pictures.text("name").value_or(""));
+        }
+        if (pictures.failed() ||
+            !db.executeUpdate("update articles set shown_body = ? where id = ?",
+                              {forum::shownText(post.body, names), post.id})) {
             return false;
         }
     }
-    return true;
+    return db.executeScript(R"sql(
+drop trigger articles_text_added;
+drop trigger articles_text_removed;
+drop trigger articles_text_changed;
+drop table articles_text;
+create virtual table articles_text using fts5(
+    title, shown_body, content = 'articles', content_rowid = 'id', tokenize = 'trigram');
+create trigger articles_text_added after insert on articles begin
+    insert into articles_text(rowid, title, shown_body) values(new.id, new.title, new.shown_body);
+end;
+create trigger articles_text_removed after delete on articles begin
+    insert into articles_text(articles_text, rowid, title, shown_body)
+        values('delete', old.id, old.title, old.shown_body);
+end;
+create trigger articles_text_changed after update of title, shown_body on articles begin
+    insert into articles_text(articles_text, rowid, title, shown_body)
+        values('delete', old.id, old.title, old.shown_body);
+    insert into articles_text(rowid, title, shown_body) values(new.id, new.title, new.shown_body);
+end;
+insert into articles_text(articles_text) values('rebuild');
+)sql");
 }
 
 }  // namespace
@@ -623,6 +689,8 @@ create table sms_codes(
 alter table videos add column digest text;
 )sql"},
         {"gone-items-forgotten", nullptr, forgetGoneItems},
+        {"post-text-as-shown", nullptr, searchPostsAsShown},
+        {"views-of-gone-items-dropped", nullptr, forgetLooseReferences},
     };
     return steps;
 }

@@ -157,11 +157,20 @@ Reply detail(Request& request, const protocol::article::DetailPage& form) {
     if (!forum::postExists(request.store(), *articleId)) {
         return Reply::fail("no such post");
     }
-    if (page == 0 && (!forum::countView(request.store(), *articleId) ||
-                      // The caller's browsing history (`user::kRecentViews`) keeps the post.
-                      !centre::recordView(request.store(), request.callerId(), centre::Kind::Post,
-                                          *articleId, request.now()))) {
-        return Reply::fail("the view not counted");
+    if (page == 0) {
+        // The caller's browsing history (`user::kRecentViews`) keeps the post, unless its deletion
+        // committed since it was found.
+        if (!forum::countView(request.store(), *articleId)) {
+            return Reply::fail("the view not counted");
+        }
+        const auto recorded = centre::recordView(request.store(), request.callerId(),
+                                                 centre::Kind::Post, *articleId, request.now());
+        if (!recorded) {
+            return Reply::fail("the view not counted");
+        }
+        if (!*recorded) {
+            return Reply::fail("no such post");
+        }
     }
     return Reply::ok(protocol::article::Detail{
         .artComReply = {.article = forum::postDetail(request, request.callerId(), *articleId),

@@ -83,11 +83,16 @@ Reply videoDetail(Request& request, const protocol::VideoRef& form) {
     const std::string category = accounts::tagName(store, video->tagId);
     const bool collected = videos::isFavourite(store, request.callerId(), video->id);
     const bool following = videos::isSubscribed(store, request.callerId(), uploader->id);
-    // The caller's browsing history (`user::kRecentViews`) keeps the video. Every read above is
-    // closed first: a write from inside an older read could not wait for another connection's.
-    if (!centre::recordView(store, request.callerId(), centre::Kind::Video, video->id,
-                            request.now())) {
+    // The caller's browsing history (`user::kRecentViews`) keeps the video, unless its deletion
+    // committed since it was read. Every read above is closed first: a write from inside an older
+    // read could not wait for another connection's.
+    const auto recorded = centre::recordView(store, request.callerId(), centre::Kind::Video,
+                                             video->id, request.now());
+    if (!recorded) {
         return Reply::fail("the view not recorded");
+    }
+    if (!*recorded) {
+        return Reply::fail("no such video");
     }
     return Reply::ok(protocol::video::Detail{
         .videoDetail = {

@@ -82,10 +82,12 @@ class CentreSeed {
         const auto thread = video("公制螺纹分刀车削");
         const auto shaft = post("细长阶梯轴的装夹：一夹一顶");
         const auto g71 = post("G71粗车阶梯轴的几个要点");
-        return thread && shaft && g71 &&
-               centre::recordView(store_, demo, centre::Kind::Video, *thread, now - 5 * kHour) &&
-               centre::recordView(store_, demo, centre::Kind::Post, *shaft, now - 4 * kHour) &&
-               centre::recordView(store_, demo, centre::Kind::Post, *g71, now - kHour);
+        const auto viewed = [&](centre::Kind kind, std::int64_t item, double at) {
+            return centre::recordView(store_, demo, kind, item, at).value_or(false);
+        };
+        return thread && shaft && g71 && viewed(centre::Kind::Video, *thread, now - 5 * kHour) &&
+               viewed(centre::Kind::Post, *shaft, now - 4 * kHour) &&
+               viewed(centre::Kind::Post, *g71, now - kHour);
     }
 
     bool searches(std::int64_t demo, double now) {

@@ -4,6 +4,9 @@
 #include <set>
 
 #include "LocalServer.h"
+#include "devserver/Centre.h"
+#include "devserver/Forum.h"
+#include "devserver/Videos.h"
 #include "devserver/seed/DemoAccount.h"
 
 namespace devserver_test {
@@ -186,6 +189,71 @@ TEST_F(Centre, ViewsMakeTheHistoryWhichDeletesOnlyTheCallersEntries) {
     EXPECT_EQ(column(page(demo_, "User.php", 10, "recentViewList"), "recvTitle"),
               (std::vector<std::string>{text(after[2]["recvTitle"])}));
     EXPECT_EQ(as(demo_, "User.php", 15, {{"recentIds", "three"}})["code"], 500);
+}
+
+// Opening a video or a post reads it and then records the view: an owner's deletion that
+// commits in between left a history entry of an item that was gone. The view is recorded only
+// while its item is there.
+TEST_F(Centre, AViewMeetingADeletionThatCommittedMeanwhileIsNotKept) {
+    using devserver::centre::Kind;
+    auto& store = server_->services().store;
+    const std::int64_t reader = std::stoll(demo_.id);
+    const std::int64_t video = std::stoll(idOf("videos", "公制螺纹分刀车削"));
+    const std::int64_t post = std::stoll(idOf("articles", "细长阶梯轴的装夹：一夹一顶"));
+    // The details' reads find both; then their owners' deletions commit.
+    const auto found = devserver::videos::find(store, video);
+    ASSERT_TRUE(found);
+    ASSERT_TRUE(devserver::forum::postExists(store, post));
+    ASSERT_TRUE(devserver::videos::deleteOwn(store, found->userId, {*found}));
+    ASSERT_TRUE(devserver::forum::deletePost(store, post));
+
+    for (const auto& [kind, item] : {std::pair(Kind::Video, video), std::pair(Kind::Post, post)}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        EXPECT_EQ(devserver::centre::recordView(store, reader, kind, item, clock_->wallTime()),
+                  std::optional(false));
+        auto db = openData();
+        auto rows = db.executeQuery("select 1 from recent_views where kind = ? and item_id = ?",
+                                    {static_cast<int>(kind), item});
+        EXPECT_FALSE(rows.next()) << "no entry names the item that is gone";
+    }
+    // An item that is there is recorded, and a view again moves its entry.
+    const std::int64_t other = std::stoll(idOf("videos", "端面车削的对刀要领"));
+    for (int view = 0; view < 2; ++view) {
+        EXPECT_EQ(devserver::centre::recordView(store, reader, Kind::Video, other,
+                                                clock_->wallTime() + view),
+                  std::optional(true));
+    }
+    EXPECT_EQ(page(demo_, "User.php", 10, "recentViewList")[0]["recvTitle"], "端面车削的对刀要领");
+}
+
+// What such races left in the history goes as the data is taken over.
+TEST(CentreData, HistoryEntriesOfItemsGoneAreDroppedAsTheDataIsTakenOver) {
+    testing_support::TempDir temp;
+    const auto data = temp.path() / "data";
+    {
+        auto db = olderData(data, "views-of-gone-items-dropped");
+        ASSERT_TRUE(db.executeScript(R"sql(
+insert into users(id, phone, name, created_at) values(1, '13800000001', '老王', 1);
+insert into skill_tags(id, name, position) values(1, '车削', 0);
+insert into videos(id, user_id, tag_id, title, file, cover, size, duration, created_at)
+    values(1, 1, 1, '车外圆', 'videos/u-1.mp4', 'covers/c-1.png', 10, 2, 3);
+insert into articles(id, user_id, title, content, created_at)
+    values(1, 1, '台阶轴', '先粗车再精车的台阶轴', 4);
+-- Video 2 and post 2 were deleted while someone opened them.
+insert into recent_views(user_id, kind, item_id, viewed_at)
+    values(1, 1, 1, 5), (1, 1, 2, 6), (1, 2, 1, 7), (1, 2, 2, 8);
+)sql")) << db.lastErrorMessage();
+    }
+    std::string error;
+    auto store = devserver::Store::open(data, error);
+    ASSERT_TRUE(store) << error;
+    auto rows = store->db().executeQuery(
+        "select kind || ' ' || item_id as entry from recent_views order by kind, item_id");
+    std::vector<std::string> entries;
+    while (rows.next()) {
+        entries.push_back(rows.text("entry").value_or(""));
+    }
+    EXPECT_EQ(entries, (std::vector<std::string>{"1 1", "2 1"}));
 }
 
 TEST_F(Centre, FavouritesAsTheListsReadThem) {

@@ -443,6 +443,99 @@ TEST_F(Forum, NoListHidesWhatIsNewerThanTheClientsClock) {
     }
 }
 
+// The titles a search as the reader finds on its first page.
+std::vector<std::string> foundTitles(LocalServer& server, const core::Json& reader,
+                                     const std::string& keyword) {
+    const auto reply = server.post("Article.php", {{"type", "18"},
+                                                   {"uId", reader["userId"].get<std::string>()},
+                                                   {"access_code", reader["accessCode"]},
+                                                   {"sechKeyword", keyword},
+                                                   {"timeFlg", kTimeFlag},
+                                                   {"offset", "0"}});
+    EXPECT_EQ(reply["code"], 200) << reply;
+    std::vector<std::string> titles;
+    for (const auto& post : reply["data"]["searchResult"]) {
+        titles.push_back(post["artTitle"]);
+    }
+    return titles;
+}
+
+using Titles = std::vector<std::string>;
+
+// The search reads a post as a person reads it: its title, and its body without the pictures'
+// names and without the composer's marks. A picture's name finds nothing, the same characters
+// typed are found, and a keyword of three characters or more (through the trigram index) reads the
+// same text as a shorter one (looked for in every post).
+TEST_F(Forum, TheSearchReadsTheBodyAsShownNotItsPicturesNames) {
+    ASSERT_EQ(publish({{"artTitle", "两张图的帖子"},
+                       {"artContent", "先看整体图片0再看细节图片1，完毕"},
+                       {"artPicOccupy", R"(["图片0","图片1"])"},
+                       {"isuIds", "[2]"}},
+                      {png(4, 3), png(2, 5)})["code"],
+              200);
+    clock_->advance(1);
+    // "车刀角度见图片1所示" typed, as the composer sends it: its mark before the digit.
+    ASSERT_EQ(publish({{"artTitle", "车刀的角度"},
+                       {"artContent",
+                        "车刀角度见图片\u2060"
+                        "1所示，后角磨小一点"},
+                       {"isuIds", "[2]"}})["code"],
+              200);
+    const core::Json reader = {{"userId", demoId_}, {"accessCode", demoCode_}};
+    const struct {
+        const char* keyword;
+        Titles found;
+    } cases[] = {
+        {"图片1", {"车刀的角度"}},
+        {"见图片1", {"车刀的角度"}},
+        {"片1所", {"车刀的角度"}},
+        {"图片", {"车刀的角度"}},
+        {"片1", {"车刀的角度"}},
+        {"图片0", {}},
+        {"再看细节", {"两张图的帖子"}},
+        {"整体", {"两张图的帖子"}},
+        // A picture stands between the two.
+        {"整体再看", {}},
+        {"体再", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(foundTitles(*this, reader, c.keyword), c.found) << c.keyword;
+    }
+}
+
+// Posts that the server before this one kept (on data it made or took over) are found by their
+// text as shown too.
+TEST_F(Forum, PostsKeptBeforeAreFoundByTheirTextAsShown) {
+    const auto data = temp_.path() / "kept-before";
+    {
+        auto db = olderData(data, "post-text-as-shown");
+        // What the server seeds, so that it seeds nothing more: the seeds' names and skill tags.
+        auto seededData = openData();
+        auto seeded = seededData.executeQuery(
+            "select group_concat(line, ';') from ("
+            "select format('insert into seeds_applied(name) values(%Q)', name) as line "
+            "from seeds_applied union all "
+            "select format('insert into skill_tags(id, name, position) values(%d, %Q, %d)', id, "
+            "name, position) from skill_tags)");
+        ASSERT_TRUE(seeded.next());
+        ASSERT_TRUE(db.executeScript(seeded.text(0).value_or(""))) << db.lastErrorMessage();
+        ASSERT_TRUE(db.executeScript(R"sql(
+insert into users(id, phone, name, created_at) values(1, '13800000001', '老王', 1);
+insert into articles(id, user_id, title, content, pic_occupy, created_at)
+    values(1, 1, '两张图的帖子', '先看整体图片0再看细节图片1，完毕', '["图片0","图片1"]', 2),
+          (2, 1, '车刀的角度', '车刀角度见图片' || char(8288) || '1所示，后角磨小一点', null, 3);
+insert into article_pictures(article_id, name, file, position)
+    values(1, '图片0', 'posts/u1-a.png', 0), (1, '图片1', 'posts/u1-b.png', 1);
+)sql")) << db.lastErrorMessage();
+    }
+    restart(data);
+    ASSERT_TRUE(server_);
+    const auto reader = registerUser("13700000001", "读帖的人");
+    EXPECT_EQ(foundTitles(*this, reader, "图片1"), Titles{"车刀的角度"});
+    EXPECT_EQ(foundTitles(*this, reader, "图片"), Titles{"车刀的角度"});
+    EXPECT_EQ(foundTitles(*this, reader, "再看细节"), Titles{"两张图的帖子"});
+}
+
 TEST_F(Forum, TheBannerListsItsPicturesAndPages) {
     const auto reply = as("Manage.php", {{"type", "3"}});
     ASSERT_EQ(reply["code"], 200) << reply;

@@ -240,7 +240,7 @@ delete from articles where id = 2;
             auto info = db_.executeQuery("select name from pragma_table_info(?)", {table});
             while (info.next()) {
                 const std::string column = info.text("name").value_or("");
-                if (column != "digest") {
+                if (column != "digest" && column != "shown_body") {
                     columns += (columns.empty() ? "quote(" : " || ',' || quote(") + column + ")";
                 }
             }

@@ -412,10 +412,11 @@ TEST_F(IndexedLists, SearchesFindWhatALikeOverEveryRowFinds) {
     auto db = openData();
     const auto liked = [&](bool videos, const std::string& keyword) {
         auto rows = db.executeQuery(
-            videos ? "select id from videos where title like ?1 escape '\\' or describe like ?1 "
-                     "escape '\\' order by created_at desc, id desc limit 10"
-                   : "select id from articles where title like ?1 escape '\\' or content like ?1 "
-                     "escape '\\' order by created_at desc, id desc limit 10",
+            videos
+                ? "select id from videos where title like ?1 escape '\\' or describe like ?1 "
+                  "escape '\\' order by created_at desc, id desc limit 10"
+                : "select id from articles where title like ?1 escape '\\' or shown_body like ?1 "
+                  "escape '\\' order by created_at desc, id desc limit 10",
             {escaped(keyword)});
         std::vector<std::string> ids;
         while (rows.next()) {

@@ -169,6 +169,27 @@ void copySeededData(const std::filesystem::path& dataDir) {
     }
 }
 
+sql::Database olderData(const std::filesystem::path& dataDir, std::string_view step) {
+    std::filesystem::create_directories(dataDir);
+    sql::Database db(dataDir / "devserver.db");
+    EXPECT_TRUE(db.open());
+    EXPECT_TRUE(db.executeScript(
+        "pragma journal_mode = wal; pragma synchronous = off;"
+        "create table schema_migrations(name text primary key, applied_at text not null "
+        "default (datetime('now')));"));
+    for (const auto& migration : devserver::schemaMigrations()) {
+        if (migration.name == step) {
+            break;
+        }
+        std::string error;
+        EXPECT_TRUE(migration.apply ? migration.apply(db, error) : db.executeScript(migration.sql))
+            << migration.name << ": " << error << db.lastErrorMessage();
+        EXPECT_TRUE(
+            db.executeUpdate("insert into schema_migrations(name) values(?)", {migration.name}));
+    }
+    return db;
+}
+
 // Seeds for the program's parts, into the folder TORNIVO_LOCAL_SERVER_DATA names (beside it first,
 // so that the folder holds whole data or none).
 TEST(LocalServerData, Seed) {

@@ -30,6 +30,9 @@ inline constexpr double kTestStartTime = 1'800'000'000.0;
 
 // Fills `dataDir` (a folder not there yet) with the data a server seeds.
 void copySeededData(const std::filesystem::path& dataDir);
+// Makes the data file of `dataDir` as a server left it whose last schema step was the one before
+// `step`: the schema's steps before it, each recorded, and no rows. The data's connection.
+sql::Database olderData(const std::filesystem::path& dataDir, std::string_view step);
 
 // An object's keys, as a set and as a list in the object's (sorted) order.
 inline std::set<std::string> keysOf(const core::Json& object) {
