@@ -59,6 +59,10 @@ class Request {
     const protocol::Operation* operation() const { return operation_; }
     void setOperation(const protocol::Operation* operation) { operation_ = operation; }
 
+    // The key the send carries (protocol::kSendKeyHeader), as sent; "" when it carries none.
+    const std::string& sendKey() const { return sendKey_; }
+    void setSendKey(std::string key) { sendKey_ = std::move(key); }
+
     // The signed-in user who sent the request (0 for Public operations, where nobody is resolved).
     std::int64_t callerId() const { return callerId_; }
     void setCallerId(std::int64_t id) { callerId_ = id; }
@@ -99,6 +103,7 @@ class Request {
     std::function<bool()> clientGone_;
     std::int64_t callerId_ = 0;
     const protocol::Operation* operation_ = nullptr;
+    std::string sendKey_;
 };
 
 }  // namespace devserver

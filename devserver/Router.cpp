@@ -7,6 +7,7 @@
 #include "devserver/Accounts.h"
 #include "devserver/Limits.h"
 #include "devserver/Request.h"
+#include "devserver/SendKeys.h"
 
 namespace devserver {
 
@@ -69,6 +70,27 @@ std::optional<Reply> refusesCaller(Request& request, const protocol::Operation& 
     return std::nullopt;
 }
 
+// Runs the handler; a text it writes is counted against the caller's texts a day.
+Reply runCountingTexts(const Operation& operation, Request& request) {
+    if (!operation.writesText) {
+        return operation.handler(request);
+    }
+    auto& services = request.services();
+    const auto texts = limits::textsWritten(services);
+    const std::string writer = std::to_string(request.callerId());
+    // Counted before it is written, so that texts sent at once cannot pass the bound; taken back
+    // when the text is refused.
+    const auto taken = limits::take(services, texts, writer);
+    if (!taken.event) {
+        return Reply::tooManyTries(taken.wait, "texts a day used up, or not counted");
+    }
+    Reply reply = operation.handler(request);
+    if (reply.code != 200) {
+        limits::uncount(services, *taken.event);
+    }
+    return reply;
+}
+
 }  // namespace
 
 Reply Router::dispatch(Request& request) const {
@@ -81,23 +103,8 @@ Reply Router::dispatch(Request& request) const {
     if (auto refused = refusesCaller(request, *operation->entry)) {
         return std::move(*refused);
     }
-    if (!operation->writesText) {
-        return operation->handler(request);
-    }
-    auto& services = request.services();
-    const auto texts = limits::textsWritten(services);
-    const std::string writer = std::to_string(request.callerId());
-    // Counted before it is written, so that texts sent at once cannot pass the bound; taken back
-    // when the text is refused.
-    const auto taken = limits::take(services, texts, writer);
-    if (!taken.event) {
-        return Reply::tooManyTries(taken.wait, "texts a day used up, or not counted");
-    }
-    Reply reply = operation->handler(request);
-    if (reply.code != 200) {
-        limits::uncount(services, *taken.event);
-    }
-    return reply;
+    // A repeat of a send answered before is answered before it counts or runs anything.
+    return send_keys::answerOnce(request, [&] { return runCountingTexts(*operation, request); });
 }
 
 std::vector<std::string> Router::fileFields(Request& request) const {

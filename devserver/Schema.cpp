@@ -691,6 +691,21 @@ alter table videos add column digest text;
         {"gone-items-forgotten", nullptr, forgetGoneItems},
         {"post-text-as-shown", nullptr, searchPostsAsShown},
         {"views-of-gone-items-dropped", nullptr, forgetLooseReferences},
+        {"send-replies", R"sql(
+-- The first reply to a send that carried a key (a comment, a post, a code sent ...), so that its
+-- repeat, a retry after a lost reply, is answered with it and stores nothing again; kept a day.
+-- The key is kept as its hash and the reply sealed under it: a registration's reply holds an
+-- access code.
+create table send_replies(
+    operation text not null,  -- its script and type, as the log names it
+    caller integer not null,  -- the signed-in user; 0 for an operation sent signed out
+    key_hash text not null,
+    reply text not null,
+    answered_at real not null,
+    primary key(operation, caller, key_hash)
+);
+create index send_replies_by_time on send_replies(answered_at);
+)sql"},
     };
     return steps;
 }

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -72,6 +73,53 @@ std::string lookupHash(std::string_view secret) {
     crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(secret.data()),
                        secret.size(), nullptr, 0);
     return hex(digest, sizeof digest);
+}
+
+namespace {
+
+// The key a secret seals under: a keyed hash of it, never the lookup hash that rows keep.
+std::array<unsigned char, crypto_secretbox_KEYBYTES> sealingKey(std::string_view secret) {
+    static constexpr std::string_view kContext = "tornivo sealed reply key";
+    std::array<unsigned char, crypto_secretbox_KEYBYTES> key{};
+    crypto_generichash(key.data(), key.size(),
+                       reinterpret_cast<const unsigned char*>(secret.data()), secret.size(),
+                       reinterpret_cast<const unsigned char*>(kContext.data()), kContext.size());
+    return key;
+}
+
+}  // namespace
+
+std::string seal(std::string_view secret, std::string_view text) {
+    ensureSodium();
+    const auto key = sealingKey(secret);
+    std::vector<unsigned char> sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES +
+                                      text.size());
+    randombytes_buf(sealed.data(), crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(sealed.data() + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                          sealed.data(), key.data());
+    return hex(sealed.data(), sealed.size());
+}
+
+std::optional<std::string> unseal(std::string_view secret, std::string_view sealed) {
+    ensureSodium();
+    std::vector<unsigned char> bytes(sealed.size() / 2);
+    std::size_t length = 0;
+    if (sodium_hex2bin(bytes.data(), bytes.size(), sealed.data(), sealed.size(), nullptr, &length,
+                       nullptr) != 0 ||
+        length != sealed.size() / 2 ||
+        length < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
+        return std::nullopt;
+    }
+    const auto key = sealingKey(secret);
+    std::string text(length - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, '\0');
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(text.data()),
+                                   bytes.data() + crypto_secretbox_NONCEBYTES,
+                                   length - crypto_secretbox_NONCEBYTES, bytes.data(),
+                                   key.data()) != 0) {
+        return std::nullopt;
+    }
+    return text;
 }
 
 std::optional<std::string> fileDigest(const std::filesystem::path& file) {

@@ -26,6 +26,12 @@ std::string randomDigits(int digits);
 // The hash a high-entropy secret (an access code) is stored and looked up by: BLAKE2b-256 in hex.
 std::string lookupHash(std::string_view secret);
 
+// `text` sealed under a key derived from `secret` (XSalsa20-Poly1305 with a random nonce), as
+// hexadecimal: only a holder of the secret reads it back.
+std::string seal(std::string_view secret, std::string_view text);
+// The text sealed under `secret`; nothing when `sealed` is not such a text under that secret.
+std::optional<std::string> unseal(std::string_view secret, std::string_view sealed);
+
 // BLAKE2b-256 of a file's bytes in hex, read a block at a time; nothing when it cannot be read.
 std::optional<std::string> fileDigest(const std::filesystem::path& file);
 

@@ -255,6 +255,7 @@ HttpReply Server::answerApi(HttpRequest& http, const std::string& script) {
     Request request(script, std::move(http.fields), http.files, services_, baseUrlFor(http),
                     http.clientAddress);
     request.setHashing(&hashing_, [&http] { return http.clientGone(); });
+    request.setSendKey(http.header(protocol::kSendKeyHeader));
     Reply reply;
     {
         std::shared_lock ready(ready_);

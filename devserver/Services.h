@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "devserver/SendKeys.h"
 #include "platform/core/Clock.h"
 
 namespace devserver {
@@ -47,6 +48,8 @@ struct Services {
     // "share.qq.appKey"); empty: every QQ sign-in is refused.
     std::string qqTokenKey;
     Bounds bounds{};
+    // The sends being answered now, by key.
+    std::shared_ptr<RunningSends> runningSends = std::make_shared<RunningSends>();
 
     // Seconds since 1970 on the server's clock (tests move it).
     double now() const { return clock->wallTime(); }

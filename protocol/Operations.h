@@ -41,7 +41,18 @@ struct Operation {
     // The field in which the client names itself ("uId"), or empty: the server refuses a request
     // whose field names another user than its access code.
     std::string_view caller{};
+    // Whether a repeat of it would store something again (a comment, a post, a code sent): the
+    // app sends it with a key (kSendKeyHeader) kept until a reply comes, so that the person's
+    // retry after a lost reply carries the same key, and the server answers a repeat of a key it
+    // answered 200 with that first reply, running nothing. Not for what a repeat leaves as it was
+    // (a setting, a deletion, an "insert or ignore") nor for toggles, whose repeat undoes.
+    bool creates = false;
 };
+
+// The header that carries a send's key (see Operation::creates): a header, so that no form
+// changes. A key is text of at most kMaxSendKeyLength characters.
+inline constexpr std::string_view kSendKeyHeader = "Idempotency-Key";
+inline constexpr std::size_t kMaxSendKeyLength = 64;
 
 // The fields every form carries besides an operation's own.
 inline constexpr std::string_view kTypeField = "type";
@@ -133,7 +144,8 @@ inline constexpr Operation kRegister{.script = kLoginScript,
                                      .type = 1,
                                      .access = Access::Public,
                                      .fields = "uMark uPsd uName isuIds uJGCommonRegId uDeviceType",
-                                     .files = "uIcon"};
+                                     .files = "uIcon",
+                                     .creates = true};
 inline constexpr Operation kSignIn{
     .script = kLoginScript, .type = 2, .access = Access::Public, .fields = "uMark uPsd"};
 // QQ sign-in, with the access token QQ issued.
@@ -186,13 +198,15 @@ inline constexpr Operation kShareProgram{.script = kUserScript,
                                          .type = 16,
                                          .fields = "uId msTitle msSource?",
                                          .files = "msSource",
-                                         .caller = "uId"};
+                                         .caller = "uId",
+                                         .creates = true};
 inline constexpr std::size_t kProgramInFormBytes = 4 * 1024 * 1024;
 inline constexpr std::size_t kMaxSharedProgramBytes = 64 * 1024 * 1024;
 }  // namespace user
 
 namespace video {
-// An upload: the movie as "video", its cover as "cover".
+// An upload: the movie as "video", its cover as "cover". A repeat of the same movie and title
+// is found by the server itself, as the same video.
 inline constexpr Operation kUpload{.script = kVideoScript,
                                    .type = 1,
                                    .fields = "uId vDescribe vIsuId vTitle",
@@ -214,13 +228,17 @@ inline constexpr Operation kAddFavourite{
     .script = kVideoScript, .type = 8, .fields = "uId vId", .caller = "uId"};
 inline constexpr Operation kDetail{
     .script = kVideoScript, .type = 9, .fields = "uId vId", .caller = "uId"};
-inline constexpr Operation kComment{
-    .script = kVideoScript, .type = 10, .fields = "uId vId vComContent", .caller = "uId"};
+inline constexpr Operation kComment{.script = kVideoScript,
+                                    .type = 10,
+                                    .fields = "uId vId vComContent",
+                                    .caller = "uId",
+                                    .creates = true};
 // A reply to a comment or to a reply; the sender names itself in "vComRRUId".
 inline constexpr Operation kReply{.script = kVideoScript,
                                   .type = 11,
                                   .fields = "vComId vComRId vComRUId vComRRUId vComRContent",
-                                  .caller = "vComRRUId"};
+                                  .caller = "vComRRUId",
+                                  .creates = true};
 inline constexpr Operation kComments{
     .script = kVideoScript, .type = 12, .fields = "uId vId timeFlg offset", .caller = "uId"};
 inline constexpr Operation kFavourites{
@@ -246,17 +264,22 @@ inline constexpr Operation kPublish{.script = kArticleScript,
                                     .type = 1,
                                     .fields = "uId artTitle artContent artPicOccupy? isuIds",
                                     .files = "artPics[]",
-                                    .caller = "uId"};
+                                    .caller = "uId",
+                                    .creates = true};
 inline constexpr Operation kDelete{
     .script = kArticleScript, .type = 3, .fields = "uId artId", .caller = "uId"};
-inline constexpr Operation kComment{
-    .script = kArticleScript, .type = 5, .fields = "uId artId artComContent", .caller = "uId"};
+inline constexpr Operation kComment{.script = kArticleScript,
+                                    .type = 5,
+                                    .fields = "uId artId artComContent",
+                                    .caller = "uId",
+                                    .creates = true};
 // A reply to a comment or to a reply; the sender names itself in "artComRRUId".
 inline constexpr Operation kReply{
     .script = kArticleScript,
     .type = 6,
     .fields = "artComId artComRRUId artComRId artComRUId artComRContent",
-    .caller = "artComRRUId"};
+    .caller = "artComRRUId",
+    .creates = true};
 // A post with a page of its comments.
 inline constexpr Operation kDetail{
     .script = kArticleScript, .type = 7, .fields = "uId artId timeFlg offset", .caller = "uId"};
@@ -304,6 +327,7 @@ inline constexpr Operation kUserComments{.script = kArticleScript,
                                          .type = 23,
                                          .fields = "uId timeFlg offset otherUId?",
                                          .caller = "uId"};
+// One report a user and post: a repeat stores nothing again.
 inline constexpr Operation kReport{
     .script = kArticleScript, .type = 30, .fields = "artId uId", .caller = "uId"};
 }  // namespace article
@@ -322,8 +346,12 @@ inline constexpr Operation kBanner{.script = kManageScript, .type = 3};
 
 namespace message_code {
 // Sends an SMS code to "pNum"; "REG" asks for the registration's check.
-inline constexpr Operation kSend{
-    .script = kMessageCodeScript, .type = 1, .access = Access::Public, .fields = "pNum REG?"};
+// A repeat after a lost reply is answered as the first was: no second code, none counted.
+inline constexpr Operation kSend{.script = kMessageCodeScript,
+                                 .type = 1,
+                                 .access = Access::Public,
+                                 .fields = "pNum REG?",
+                                 .creates = true};
 inline constexpr Operation kCheck{
     .script = kMessageCodeScript, .type = 2, .access = Access::Public, .fields = "pNum msgCode"};
 }  // namespace message_code
@@ -332,7 +360,8 @@ namespace feedback {
 inline constexpr Operation kSend{.script = kFeedbackScript,
                                  .type = 20,
                                  .fields = "ssUId ssTitle ssContent ssHideName",
-                                 .caller = "ssUId"};
+                                 .caller = "ssUId",
+                                 .creates = true};
 }  // namespace feedback
 
 // Every operation, once.

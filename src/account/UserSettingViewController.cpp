@@ -54,6 +54,9 @@ std::shared_ptr<Cell> dequeue(ui::TableView& table, const char* identifier) {
 void UserSettingViewController::viewWillAppear(bool animated) {
     BasisViewController::viewWillAppear(animated);
     svc::KeyboardManager::shared().setEnable(false);
+    if (storedUserUnsure_) {
+        readStoredUser();
+    }
 }
 
 void UserSettingViewController::viewWillDisappear(bool animated) {
@@ -295,7 +298,7 @@ void UserSettingViewController::uploadAvatar(const std::shared_ptr<ui::Image>& p
                 avatar->setImage(picture);
             }
         },
-        alertFailureOn(screen), true);
+        changeFailure(), true);
 }
 
 void UserSettingViewController::sendNickName(const std::string& name) {
@@ -308,11 +311,10 @@ void UserSettingViewController::sendNickName(const std::string& name) {
                         protocol::limits::kNickName)) {
         return;
     }
-    std::weak_ptr<ui::ViewController> screen = weak_from_this();
     RequestHelper::shareInstance().post<protocol::user::kChangeNickName>(
         {.uName = name},
         [name](const protocol::NoData&) { UserInfo::shareInstance().updateUserNickName(name); },
-        alertFailureOn(screen), true);
+        changeFailure(), true);
 }
 
 void UserSettingViewController::userSelectSex(ui::Button& sender, bool first) {
@@ -332,7 +334,67 @@ void UserSettingViewController::userSelectSex(ui::Button& sender, bool first) {
                 shown->fixBtnBackColor(tag);
             }
         },
-        alertFailureOn(screen), true);
+        changeFailure(), true);
+}
+
+RequestHelper::Failure UserSettingViewController::changeFailure() {
+    std::weak_ptr<UserSettingViewController> screen =
+        std::static_pointer_cast<UserSettingViewController>(shared_from_this());
+    return [screen](int code, const std::string& message) {
+        const auto shown = screen.lock();
+        if (!shown) {
+            return;
+        }
+        if (code != RequestHelper::kConnectionError) {
+            // Refused, or not sent: the server holds what it held.
+            createAlertforFailure(*shown, message);
+            return;
+        }
+        // Read once the person has seen the failure: by then a stalled server has had its time to
+        // store the change, which a read sent beside it might not yet see.
+        shown->storedUserUnsure_ = true;
+        createAlertforFailure(*shown, message, [screen] {
+            if (const auto still = screen.lock()) {
+                still->readStoredUser();
+            }
+        });
+    };
+}
+
+void UserSettingViewController::readStoredUser() {
+    std::weak_ptr<UserSettingViewController> screen =
+        std::static_pointer_cast<UserSettingViewController>(shared_from_this());
+    const std::string caller = UserInfo::shareInstance().uID();
+    RequestHelper::shareInstance().post<protocol::user::kCentreRecord>(
+        {},
+        [screen, caller](const protocol::user::Centre& reply) {
+            auto& user = UserInfo::shareInstance();
+            if (user.uID() != caller) {
+                return;  // signed out, or another account, meanwhile
+            }
+            const std::string shownAvatar = user.uAvatar();
+            std::vector<std::string> tags;
+            for (const auto& tag : reply.userIssues) {
+                tags.push_back(tag.isuName);
+            }
+            if (!user.storeCentreRecord(reply.userCenterInfo.record, tags)) {
+                return;
+            }
+            if (const auto shown = screen.lock()) {
+                shown->storedUserUnsure_ = false;
+                shown->showStoredProfile(shownAvatar);
+            }
+        },
+        {}, false);
+}
+
+void UserSettingViewController::showStoredProfile(const std::string& shownAvatar) {
+    const auto& user = UserInfo::shareInstance();
+    fixBtnBackColor(getUserSex(user.uSex()));
+    if (avatarCell_ && user.uAvatar() != shownAvatar) {
+        svc::ImageCache::shared().setImage(avatarCell_->settingForAvatarimg(),
+                                           Pubilc::URLEncodedString(user.uAvatar()), "placeImage");
+    }
 }
 
 void UserSettingViewController::fixBtnBackColor(int tag) {

@@ -7,6 +7,7 @@
 
 #include "account/SettingCells.h"
 #include "base/BasisViewController.h"
+#include "net/RequestHelper.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/services/ImagePicker.h"
 #include "platform/ui/TableView.h"
@@ -21,6 +22,11 @@
 // The table is built once: a change made here shows where it was made (a nickname typed and not
 // saved stays typed, also when the screen comes back), and only the phone number, which the
 // screen it opens changes, is read again on "ChangeUserData".
+//
+// A change whose reply was lost may have been stored all the same: once its failure is dismissed
+// the screen reads the user's record from the server (`user::kCentreRecord`), stores it as the
+// signed-in user's and shows its sex and avatar (a nickname typed stays in its field); a read that
+// fails too is made again when the screen next appears.
 class UserSettingViewController : public BasisViewController,
                                   public ui::TableViewDataSource,
                                   public ui::TableViewDelegate,
@@ -91,6 +97,12 @@ class UserSettingViewController : public BasisViewController,
     void showAvatarSheet();
     void uploadAvatar(const std::shared_ptr<ui::Image>& picture);
     void sendNickName(const std::string& name);
+    // The failure of a change sent from here: shown, and after a lost reply the stored user read
+    // again (readStoredUser) once it is dismissed.
+    RequestHelper::Failure changeFailure();
+    void readStoredUser();
+    // Shows the stored sex, and the stored avatar when it is not `shownAvatar`.
+    void showStoredProfile(const std::string& shownAvatar);
     void push(const std::shared_ptr<ui::ViewController>& screen);
     using ButtonAction = std::function<void(UserSettingViewController&, ui::Button&)>;
     // The button's touch-up runs `action` only (a reused cell's button drops its earlier one).
@@ -103,4 +115,6 @@ class UserSettingViewController : public BasisViewController,
     std::shared_ptr<SettingNNameTableCell> nickNameCell_;
     std::shared_ptr<SettingSexTableCell> sexCell_;
     core::ObserverToken userChanged_;
+    // A change's reply was lost and the server's record not read since.
+    bool storedUserUnsure_ = false;
 };

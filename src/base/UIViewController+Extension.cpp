@@ -35,24 +35,44 @@ std::optional<std::string> sharePlatformName(SharePlatform platform) {
     return std::nullopt;
 }
 
-void createAlertforMessage(ui::ViewController& screen, const std::optional<std::string>& message) {
-    if (!message) {
-        return;
-    }
+namespace {
+
+// The alert of createAlertforMessage, whose button runs `confirmed`; false when the same alert
+// shows already and none is made.
+bool presentMessageAlert(ui::ViewController& screen, const std::string& message,
+                         ui::AlertAction::Handler confirmed = {}) {
     for (const auto& shown : ui::Application::shared().alerts()) {
-        if (shown->hasTitle() && shown->title() == *message && !shown->message() &&
+        if (shown->hasTitle() && shown->title() == message && !shown->message() &&
             shown->actions().size() == 1 && shown->actions().front()->title() == kConfirm) {
-            return;
+            return false;
         }
     }
-    auto alert = ui::make<ui::AlertController>(*message, std::nullopt);
-    alert->addAction(ui::AlertAction::make(kConfirm));
+    auto alert = ui::make<ui::AlertController>(message, std::nullopt);
+    alert->addAction(
+        ui::AlertAction::make(kConfirm, ui::AlertActionStyle::Default, std::move(confirmed)));
     screen.presentViewController(alert, true);
+    return true;
+}
+
+}  // namespace
+
+void createAlertforMessage(ui::ViewController& screen, const std::optional<std::string>& message) {
+    if (message) {
+        presentMessageAlert(screen, *message);
+    }
 }
 
 void createAlertforFailure(ui::ViewController& screen, const std::string& message) {
     if (!message.empty()) {
         createAlertforMessage(screen, message);
+    }
+}
+
+void createAlertforFailure(ui::ViewController& screen, const std::string& message,
+                           std::function<void()> dismissed) {
+    if (message.empty() ||
+        !presentMessageAlert(screen, message, [dismissed](ui::AlertAction&) { dismissed(); })) {
+        dismissed();
     }
 }
 

@@ -35,6 +35,10 @@ void createAlertforMessage(ui::ViewController& screen, const std::optional<std::
 // a person: nothing for a failure with no text to show (a refused reply replyFailureMessage does
 // not name).
 void createAlertforFailure(ui::ViewController& screen, const std::string& message);
+// The same, and `dismissed` runs once the person has taken the alert away; at once when no alert
+// is shown for it (no text, or the same alert in front already).
+void createAlertforFailure(ui::ViewController& screen, const std::string& message,
+                           std::function<void()> dismissed);
 // A request's failure callback that shows the failure on the screen, while the screen is there.
 RequestHelper::Failure alertFailureOn(std::weak_ptr<ui::ViewController> screen);
 

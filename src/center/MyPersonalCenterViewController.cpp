@@ -24,29 +24,6 @@ core::Json menuRow(const char* desc, const char* img, const char* screen) {
     return {{"desc", desc}, {"img", img}, {"class", screen}, {"debg", ""}};
 }
 
-// The stored user's record with the centre record laid over it. The centre record names the
-// user's profile and counts; it says nothing of the account, so the phone number, the user type
-// and the access code stay as stored.
-core::Json mergedUserRecord(const core::Json& centre, const std::vector<std::string>& tags) {
-    const auto& stored = UserInfo::shareInstance().uUserDict();
-    core::Json record = stored && stored->is_object() ? *stored : core::Json::object();
-    if (centre.is_object()) {
-        for (const auto& [key, value] : centre.items()) {
-            record[key] = value;
-        }
-    }
-    for (const char* kept : {"uMark", "uType", "accessCode"}) {
-        if (stored && stored->is_object() && stored->contains(kept)) {
-            record[kept] = (*stored)[kept];
-        } else {
-            record.erase(kept);
-        }
-    }
-    record["userId"] = UserInfo::shareInstance().uID();
-    record["userTags"] = tags;
-    return record;
-}
-
 }  // namespace
 
 const std::vector<std::vector<core::Json>>& MyPersonalCenterViewController::userTableDataSoure() {
@@ -118,8 +95,8 @@ void MyPersonalCenterViewController::requestData() {
             screen.addViewForTableHeaderView(screen.userTagsArray_);
             screen.response_ = reply.userCenterInfo;
             // Stored as the signed-in user's record: "ChangeUserData" redraws the header.
-            UserInfo::shareInstance().userDataNeedUpdate(
-                mergedUserRecord(screen.response_.record, screen.userTagsArray_), false);
+            UserInfo::shareInstance().storeCentreRecord(screen.response_.record,
+                                                        screen.userTagsArray_);
             screen.loadTableHeaderSource();
         },
         true);

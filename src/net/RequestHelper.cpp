@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "net/SendKeys.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/ServiceSlot.h"
 #include "platform/core/Settings.h"
@@ -352,15 +353,35 @@ void RequestHelper::showNetworkActivityIndicator(bool show) {
     net::NetworkActivityIndicator::shared().setEnabled(show);
 }
 
+RequestHelper::RequestHelper() : sendKeys_(std::make_shared<SendKeys>()) {}
+
+std::function<void()> RequestHelper::carryKey(net::Request& request, const std::string& content) {
+    if (content.empty()) {
+        return {};
+    }
+    request.headers.emplace_back(protocol::kSendKeyHeader, sendKeys_->keyFor(content));
+    return [keys = std::weak_ptr(sendKeys_), content] {
+        if (const auto kept = keys.lock()) {
+            kept->answered(content);
+        }
+    };
+}
+
 void RequestHelper::postUrl(std::string_view endpoint, core::Json& requestParameters,
-                            Success success, Failure failure, bool showHUD) {
+                            Success success, Failure failure, bool showHUD, bool keyed) {
     auto prepared = prepare(requestParameters, failure, kPostFailureMessage, showHUD);
     if (!prepared) {
         return;
     }
-    send(net::Request::formPost(returnRequestUrl(endpoint), prepared->fields), kPostTimeoutSeconds,
-         std::move(prepared->uncover),
-         [success = std::move(success), failure = std::move(failure)](const core::Json* reply) {
+    auto request = net::Request::formPost(returnRequestUrl(endpoint), prepared->fields);
+    auto answered =
+        carryKey(request, keyed ? SendKeys::contentOf(endpoint, prepared->fields, {}) : "");
+    send(std::move(request), kPostTimeoutSeconds, std::move(prepared->uncover),
+         [success = std::move(success), failure = std::move(failure),
+          answered = std::move(answered)](const core::Json* reply) {
+             if (reply && answered) {
+                 answered();
+             }
              if (!reply) {
                  if (failure) {
                      failure(kConnectionError, kPostFailureMessage);
@@ -375,7 +396,8 @@ void RequestHelper::postUrl(std::string_view endpoint, core::Json& requestParame
 
 void RequestHelper::uploadFilesUrl(std::string_view endpoint, std::string_view fileName,
                                    core::Json& requestParameters, std::vector<UploadFile> files,
-                                   Success uploadSuccess, Failure failure, bool showHUD) {
+                                   Success uploadSuccess, Failure failure, bool showHUD,
+                                   bool keyed) {
     auto prepared = prepare(requestParameters, failure, kUploadFailureMessage, showHUD);
     if (!prepared) {
         return;
@@ -401,12 +423,18 @@ void RequestHelper::uploadFilesUrl(std::string_view endpoint, std::string_view f
         }
         parts.push_back({std::string(fileName), "png", "image/png", std::move(bytes)});
     }
-    send(net::Request::multipartPost(
-             returnRequestUrl(endpoint),
-             net::MultipartBody(std::move(prepared->fields), std::move(parts))),
-         kUploadTimeoutSeconds, std::move(prepared->uncover),
-         [success = std::move(uploadSuccess),
-          failure = std::move(failure)](const core::Json* reply) {
+    const std::string content =
+        keyed ? SendKeys::contentOf(endpoint, prepared->fields, parts) : std::string();
+    auto request = net::Request::multipartPost(
+        returnRequestUrl(endpoint),
+        net::MultipartBody(std::move(prepared->fields), std::move(parts)));
+    auto answered = carryKey(request, content);
+    send(std::move(request), kUploadTimeoutSeconds, std::move(prepared->uncover),
+         [success = std::move(uploadSuccess), failure = std::move(failure),
+          answered = std::move(answered)](const core::Json* reply) {
+             if (reply && answered) {
+                 answered();
+             }
              if (!reply) {
                  if (failure) {
                      failure(kConnectionError, kUploadFailureMessage);
@@ -461,7 +489,8 @@ std::string RequestHelper::callerId() {
 void RequestHelper::postUrl(const protocol::Operation& operation, core::Json& requestParameters,
                             Success success, Failure failure, bool showHUD) {
     typeForm(operation, requestParameters);
-    postUrl(operation.script, requestParameters, std::move(success), std::move(failure), showHUD);
+    postUrl(operation.script, requestParameters, std::move(success), std::move(failure), showHUD,
+            operation.creates);
 }
 
 void RequestHelper::uploadFilesUrl(const protocol::Operation& operation, std::string_view fileName,
@@ -469,5 +498,5 @@ void RequestHelper::uploadFilesUrl(const protocol::Operation& operation, std::st
                                    Success uploadSuccess, Failure failure, bool showHUD) {
     typeForm(operation, requestParameters, {std::string(fileName)});
     uploadFilesUrl(operation.script, fileName, requestParameters, std::move(files),
-                   std::move(uploadSuccess), std::move(failure), showHUD);
+                   std::move(uploadSuccess), std::move(failure), showHUD, operation.creates);
 }

@@ -20,6 +20,8 @@ class Image;
 class Window;
 }  // namespace ui
 
+class SendKeys;
+
 // The "code" of a reply as the screens test it (integerValue: 0 when there is none).
 long long replyCode(const core::Json& reply);
 // The "code" of a reply that succeeded.
@@ -64,10 +66,12 @@ std::string ServerWebPage(std::string_view page);
 // operation of the protocol table with its record (protocol::Request<entry>). It fills in the
 // caller's field (the signed-in user), the entry's "type" and the stored access code, checks the
 // network, optionally covers the window with a LodingHUD, posts, and reads the reply at the door
-// into the entry's record (protocol::Reply<entry>), calling back on the main thread. It keeps no
-// state between requests and cannot cancel one but the long uploads it hands out. A redirect is
-// not followed (the form carries the access code): it fails as an unusable reply does. Main
-// thread only.
+// into the entry's record (protocol::Reply<entry>), calling back on the main thread. What it keeps
+// between requests is the keys of the sends that create (SendKeys): a send of an operation whose
+// repeat would store something again carries a key, the same for its retry after a lost reply. It
+// cannot cancel a request but the long uploads it hands out (the video's, which the server finds
+// again by its movie, carries no key). A redirect is not followed (the form carries the access
+// code): it fails as an unusable reply does. Main thread only.
 //
 // Each field is sent as its text (a number as its decimal text), the fields in the order of
 // their names.
@@ -221,7 +225,11 @@ class RequestHelper {
     // The transport's own tests send raw forms through it.
     friend struct RequestLayerTesting;
 
-    RequestHelper() = default;
+    RequestHelper();
+
+    // When `content` is not empty (a send that creates: SendKeys::contentOf), the request
+    // carries the send's key; what to run when its reply comes (nothing for no key).
+    std::function<void()> carryKey(net::Request& request, const std::string& content);
 
     // The signed-in user, who names itself in the caller's field.
     static std::string callerId();
@@ -242,8 +250,9 @@ class RequestHelper {
     // compiles). Each field object that is null (or not an object at all) counts as
     // none; the layer writes "access_code" into the caller's object. Every reply that is a JSON
     // object reaches `success` as it is, whatever its "code", but for 501.
+    // `keyed`: the send creates, and carries its key (protocol::Operation::creates).
     void postUrl(std::string_view endpoint, core::Json& requestParameters, Success success,
-                 Failure failure, bool showHUD);
+                 Failure failure, bool showHUD, bool keyed = false);
     void postUrl(std::string_view endpoint, core::Json&& requestParameters, Success success,
                  Failure failure, bool showHUD) {
         postUrl(endpoint, requestParameters, std::move(success), std::move(failure), showHUD);
@@ -256,7 +265,7 @@ class RequestHelper {
     }
     void uploadFilesUrl(std::string_view endpoint, std::string_view fileName,
                         core::Json& requestParameters, std::vector<UploadFile> files,
-                        Success uploadSuccess, Failure failure, bool showHUD);
+                        Success uploadSuccess, Failure failure, bool showHUD, bool keyed = false);
     void uploadFilesUrl(std::string_view endpoint, std::string_view fileName,
                         core::Json&& requestParameters, std::vector<UploadFile> files,
                         Success uploadSuccess, Failure failure, bool showHUD) {
@@ -280,4 +289,6 @@ class RequestHelper {
 
     // The "code" of a failed reply as a failure's code (0 when it has none; clamped to int).
     static int failureCode(const core::Json& reply);
+
+    std::shared_ptr<SendKeys> sendKeys_;
 };

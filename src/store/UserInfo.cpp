@@ -171,6 +171,29 @@ bool UserInfo::updateUserSex(long long sex) {
     return userDataNeedUpdate(record, false);
 }
 
+bool UserInfo::storeCentreRecord(const core::Json& centre, const std::vector<std::string>& tags) {
+    if (!uUserDict_ || !uUserDict_->is_object()) {
+        return false;
+    }
+    const core::Json& stored = *uUserDict_;
+    core::Json record = stored;
+    if (centre.is_object()) {
+        for (const auto& [key, value] : centre.items()) {
+            record[key] = value;
+        }
+    }
+    for (const char* kept : {"uMark", "uType", "accessCode"}) {
+        if (stored.contains(kept)) {
+            record[kept] = stored[kept];
+        } else {
+            record.erase(kept);
+        }
+    }
+    record["userId"] = uID_;
+    record["userTags"] = tags;
+    return userDataNeedUpdate(record, false);
+}
+
 bool UserInfo::userLoginOut() {
     const bool deleted = deleteStoredUser();
     signOutInMemory();

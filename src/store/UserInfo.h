@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/Json.h"
 #include "store/Notifications.h"
@@ -45,6 +46,11 @@ class UserInfo {
     bool updateUserAvatar(std::string_view avatar);
     bool updateUserNickName(std::string_view nickName);
     bool updateUserSex(long long sex);
+    // Lays a centre record (protocol::user::kCentreRecord: the profile as the server holds it) over
+    // the stored record, with the user's skill tags' names, and stores it as a profile change. The
+    // centre record says nothing of the account: the phone number, the user type and the access
+    // code stay as stored. False while signed out.
+    bool storeCentreRecord(const core::Json& centre, const std::vector<std::string>& tags);
     // Deletes the stored user, signs out in memory and posts "CheckUserLogin": on screen the
     // sign-out takes effect even when the delete fails, which the result tells (false). The
     // name, avatar, sex and phone number keep their old values until the next record.

@@ -263,7 +263,7 @@ void LocalServer::copyDataBeforeFileRemovals(std::vector<std::filesystem::path>&
 }
 
 core::Json LocalServer::post(const std::string& script, const Fields& fields,
-                             const std::string& fromAddress) {
+                             const std::string& fromAddress, const httplib::Headers& headers) {
     httplib::Params params(fields.begin(), fields.end());
     std::unique_ptr<httplib::Client> other;
     if (!fromAddress.empty()) {
@@ -276,7 +276,8 @@ core::Json LocalServer::post(const std::string& script, const Fields& fields,
             EXPECT_EQ(bind(socket, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
         });
     }
-    const auto result = (other ? *other : *client_).Post("/tornivoApp/api/" + script, params);
+    const auto result =
+        (other ? *other : *client_).Post("/tornivoApp/api/" + script, headers, params);
     if (!result || result->status != 200) {
         return nullptr;
     }

@@ -89,9 +89,10 @@ class LocalServer : public ::testing::Test {
     ~LocalServer() override;
 
     // A form post to /tornivoApp/api/SCRIPT; the decoded reply (null when there was none). With
-    // `fromAddress` ("127.0.0.2") it comes from that loopback address instead of 127.0.0.1.
+    // `fromAddress` ("127.0.0.2") it comes from that loopback address instead of 127.0.0.1, with
+    // `headers` it carries them.
     core::Json post(const std::string& script, const Fields& fields,
-                    const std::string& fromAddress = "");
+                    const std::string& fromAddress = "", const httplib::Headers& headers = {});
     // The same as multipart, with one file part under `fileField` when `fileBytes` is given.
     core::Json upload(const std::string& script, const Fields& fields, const std::string& fileField,
                       const std::string& fileBytes);

@@ -33,6 +33,10 @@ class AppProcess {
         // runs as fast as its work. Off where the app must see real time pass alongside the
         // server (a transfer at the server's --file-rate).
         bool manualClock = true;
+        // --settle-limit: how long a command waits at most for the app to settle; 0 keeps the
+        // app's own. A test whose server stalls on purpose keeps it short, so that a request the
+        // server holds does not hold each command for the whole limit.
+        double settleLimit = 0;
     };
 
     // What one command did.

@@ -439,6 +439,43 @@ TEST_F(Settings, ASignOutTheDiskRefusesIsShownToldAndFinishedAtTheNextLaunch) {
 // The table is built once: a nickname typed and not saved stays through the screens the settings
 // open, a refused send and a saved sex; only the number, which its own screen changes, is read
 // again.
+// A change whose reply was lost may have been stored all the same: once its failure is dismissed
+// the screen reads the user's record and shows, and stores, the sex the server holds; a read that
+// fails too is made again when the screen comes back.
+TEST_F(Settings, AfterALostReplyTheSexShownIsTheOneTheServerHolds) {
+    ASSERT_TRUE(settings);
+    const auto man = colours("B0BEC5", "0EBAF4");
+    server.answer<protocol::user::kChangeSex>({}, account_test::kHeld);
+    ASSERT_TRUE(person.tap("女"));
+    ASSERT_TRUE(server.waitForHeld(1));
+    harness.runFor(15.01);
+    EXPECT_EQ(alertTitle(), "网络连接错误!");
+    EXPECT_EQ(sexColours(), man);
+    server.releaseHeld();  // stored, and its reply lost
+
+    server.setReply<protocol::user::kCentreRecord>(FakeReply::json({{"code", 200}}, 502));
+    closeAlert();
+    ASSERT_TRUE(sent(2));
+    EXPECT_EQ(requestsTo("User.php")[1].field("type"), "9");
+    EXPECT_EQ(sexColours(), man);
+    auto stored = kUserRecord;
+    stored.uSex = 0;
+    server.answer<protocol::user::kCentreRecord>(account_test::centreOf(stored));
+    ASSERT_TRUE(person.tap("关于我们"));
+    ASSERT_TRUE(person.back());
+    ASSERT_TRUE(sent(3));
+    EXPECT_EQ(requestsTo("User.php")[2].field("type"), "9");
+    EXPECT_EQ(sexColours(), colours("FF3344", "B0BEC5"));
+    EXPECT_EQ(UserInfo::shareInstance().uSex(), "女");
+    EXPECT_EQ(UserInfo::shareInstance().uUserDict()->at("uMark"), kUserRecord.uMark);
+
+    // Read once, the screen reads nothing more when it comes back.
+    ASSERT_TRUE(person.tap("关于我们"));
+    ASSERT_TRUE(person.back());
+    idle();
+    EXPECT_EQ(server.requestCount(), 3u);
+}
+
 TEST_F(Settings, ANicknameTypedAndNotSavedStaysAndOnlyTheNumberIsReadAgain) {
     ASSERT_TRUE(settings);
     server.serveBytes("/ds/123/cjwt.html", "<html><body>收不到验证码?</body></html>", "text/html");

@@ -564,3 +564,70 @@ TEST_F(RequestHelperTest, PlainHttpGoesOnlyToThisMachineUnlessAllowed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A send that would store something again if repeated carries a key, kept for its content until
+// a reply of any code comes: its retry after a lost reply (the time-out, a failed transfer)
+// carries the same key, so that the server answers it with its first reply.
+TEST_F(RequestHelperTest, ASendThatCreatesKeepsItsKeyUntilAReplyComes) {
+    ASSERT_TRUE(UserInfo::shareInstance().userDataNeedUpdate({{"userId", 42}}, true));
+    storeAccessCode("ac1");
+    const std::string header(protocol::kSendKeyHeader);
+    Outcome outcome;
+    const auto comment = [&](const std::string& text) {
+        helper().post<protocol::article::kComment>(
+            {.artId = "7", .artComContent = text},
+            [&](const auto&) { outcome.replies.push_back({}); }, outcome.failure(), false);
+        EXPECT_TRUE(harness.runUntil([&] { return outcome.calls() > 0; }));
+        outcome = {};
+        return server.lastRequest().header(header);
+    };
+
+    server.setReply<protocol::article::kComment>(FakeReply::json({{"code", 200}}).held());
+    helper().post<protocol::article::kComment>({.artId = "7", .artComContent = "先查轴承"}, {},
+                                               outcome.failure(), false);
+    ASSERT_TRUE(server.waitForHeld(1));
+    harness.runFor(15.01);
+    EXPECT_THAT(outcome.failures, ElementsAre(Pair(-99999, "网络连接错误!")));
+    outcome = {};
+    server.releaseHeld();
+    const std::string lost = server.lastRequest().header(header);
+    EXPECT_THAT(lost, testing::MatchesRegex("[0-9a-f]{32}"));
+
+    // The retry (another access code meanwhile: the same send) carries it; answered, it goes.
+    storeAccessCode("ac2");
+    server.setReply<protocol::article::kComment>(FakeReply::json({{"code", 200}}));
+    EXPECT_EQ(comment("先查轴承"), lost);
+    const std::string next = comment("先查轴承");
+    EXPECT_NE(next, lost);
+    EXPECT_FALSE(next.empty());
+    // A refusal is a reply too; another text is another send.
+    server.setReply<protocol::article::kComment>(FakeReply::json({{"code", 500}, {"msg", "FAIL"}}));
+    EXPECT_NE(comment("先查轴承"), next);
+    EXPECT_NE(comment("换个刀片"), comment("先查轴承"));
+
+    // An upload's files are part of its content; a failed transfer keeps its key.
+    server.setReply<protocol::article::kPublish>(FakeReply::json({{"code", 200}}, 502));
+    const auto publish = [&](ui::Color colour) {
+        helper().upload<protocol::article::kPublish>(
+            {.artTitle = "螺纹", .artContent = "图片0", .isuIds = "[1]"},
+            {ui::Image::filled({2, 2}, colour)}, {}, outcome.failure(), false);
+        EXPECT_TRUE(harness.runUntil([&] { return outcome.calls() > 0; }));
+        outcome = {};
+        return server.lastRequest().header(header);
+    };
+    const std::string red = publish(ui::Color::rgb(255, 0, 0));
+    EXPECT_EQ(publish(ui::Color::rgb(255, 0, 0)), red);
+    EXPECT_NE(publish(ui::Color::rgb(0, 0, 255)), red);
+
+    // What a repeat leaves as it was carries none.
+    server.setReply<protocol::user::kChangeSex>(FakeReply::json({{"code", 200}}));
+    helper().post<protocol::user::kChangeSex>(
+        {.uSex = 1}, [&](const auto&) { outcome.replies.push_back({}); }, outcome.failure(), false);
+    ASSERT_TRUE(harness.runUntil([&] { return outcome.calls() > 0; }));
+    EXPECT_EQ(server.lastRequest().path, kUserPhp);
+    EXPECT_EQ(server.lastRequest().header(header), "");
+}
+
+}  // namespace
