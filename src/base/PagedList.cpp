@@ -1,5 +1,7 @@
 #include "base/PagedList.h"
 
+#include <algorithm>
+
 #include "base/Pubilc.h"
 #include "base/TableRefreshFooter.h"
 #include "base/TableRefreshHeader.h"
@@ -69,20 +71,59 @@ void PagedListPager::beginPullDown() {
 }
 
 void PagedListPager::pullDown() {
-    page_ = 0;
-    ask(page_);
+    ask(0);
 }
 
 void PagedListPager::pullUp() {
-    ++page_;
-    ask(page_);
+    ask(nextPage());
 }
 
 void PagedListPager::reload() {
-    if (!options_.keepPageOnReload) {
-        page_ = 0;
-    }
+    keepingPage_ = options_.keepPageOnReload;
     ask(0);
+    keepingPage_ = false;
+}
+
+long long PagedListPager::nextPage() const {
+    if (read_ < 0) {
+        return 0;
+    }
+    const auto removed = static_cast<long long>(removals_ - removalsAtRead_);
+    if (removed == 0 || pageSize_ == 0) {
+        return read_ + 1;
+    }
+    // The rows up to the end of the page last read stood before the first row not read; those
+    // removed since have left their places to the rows after them. A last page read that was
+    // short ended the list: counting it as full asks at most for that page again.
+    const long long firstNotRead = std::max((read_ + 1) * pageSize_ - removed, 0LL);
+    return firstNotRead / pageSize_;
+}
+
+PagedListPager::Listing PagedListPager::listingFor(long long page) {
+    Listing listing{.page = page, .removals = removals_};
+    if (page == 0) {
+        ++listing_;
+        listing.keepsPage = keepingPage_;
+        if (!keepingPage_) {
+            read_ = -1;
+        }
+    }
+    listing.number = listing_;
+    return listing;
+}
+
+void PagedListPager::pageRead(const Listing& listing, size_t rows) {
+    if (!isCurrent(listing)) {
+        return;
+    }
+    pageSize_ = std::max(pageSize_, static_cast<long long>(rows));
+    if (listing.keepsPage && read_ >= 0) {
+        return;
+    }
+    // The latest reply decides, even one of a page before the last read: a removal may have
+    // brought the pull-up back to it, and asking a page again only repeats rows the list holds.
+    read_ = listing.page;
+    removalsAtRead_ = listing.removals;
 }
 
 void PagedListPager::ask(long long page) {

@@ -34,8 +34,15 @@ struct PagedListOptions {
     bool refreshWhileEditing = true;
 };
 
-// The part of a paged list that does not depend on its records: the page number last asked for,
-// the list view with its pull-down and pull-up controls, and the screen's page request.
+// The part of a paged list that does not depend on its records: the pages read so far, the list
+// view with its pull-down and pull-up controls, and the screen's page request.
+//
+// Pages are asked for by number, and a page counts as read only once its reply has come: a pull-up
+// whose request fails or is overtaken by a newer first page leaves the list where it was, and the
+// next pull-up asks for the same page again. A row the list removes (a deletion the server agreed
+// to) moves every later row on the server up by one; the next pull-up then asks for the page where
+// the first row not yet read now stands, and the rule by id leaves out the rows of that page the
+// list already holds.
 //
 // A screen owns its list as a member; the controls hold the screen weakly, so a pull after the
 // screen has gone does nothing.
@@ -73,10 +80,14 @@ class PagedListPager {
     }
 
     const PagedListOptions& options() const { return options_; }
-    long long page() const { return page_; }
+    // The page last read in the current listing (0 before one has come).
+    long long page() const { return std::max(read_, 0LL); }
+    // The page a pull-up asks for: the one after the page last read, or, when rows were removed
+    // since, the page where the first row not read yet now stands (page 0 before any was read).
+    long long nextPage() const;
 
-    // Puts new refresh controls on the view: pull-down (the first page, the number back to 0)
-    // and, unless the options leave it out, pull-up (the next page).
+    // Puts new refresh controls on the view: pull-down (the first page) and, unless the options
+    // leave it out, pull-up (nextPage).
     void addRefresh();
     void removeRefresh();
     // How most lists open: the refresh controls on, and the first page asked for.
@@ -89,25 +100,28 @@ class PagedListPager {
     // What the controls do.
     void pullDown();
     void pullUp();
-    // The first page again; the page number follows the options.
+    // The first page again; with keepPageOnReload the page read stays what it was, so that the
+    // next pull-up asks for the page after it.
     void reload();
     // A page request has been handed over: the controls stop at once, not when its reply comes.
     void requested();
     // Editing on or off: the controls follow the options.
     void setEditing(bool editing);
 
-    // Which listing a page request belongs to. Each request for the first page starts a new
-    // listing; replies may come in any order, and one of an earlier listing is stale: showing it
-    // would put an older list over a newer one, or add an old page to a new list.
-    using Listing = unsigned long long;
+    // A page request as it went out: its page, the listing it belongs to and the rows the list
+    // had removed by then. Each request for the first page starts a new listing, which has read
+    // nothing yet; replies may come in any order, and one of an earlier listing is stale: showing
+    // it would put an older list over a newer one, or add an old page to a new list.
+    struct Listing {
+        unsigned long long number = 0;
+        long long page = 0;
+        unsigned long long removals = 0;
+        // A reload's first page, which leaves the page read as it was.
+        bool keepsPage = false;
+    };
     // Called as the request for `page` goes out.
-    Listing listingFor(long long page) {
-        if (page == 0) {
-            ++listing_;
-        }
-        return listing_;
-    }
-    bool isCurrent(Listing listing) const { return listing == listing_; }
+    Listing listingFor(long long page);
+    bool isCurrent(const Listing& listing) const { return listing.number == listing_; }
 
     // Asks the view for every row again.
     void reloadData();
@@ -116,12 +130,27 @@ class PagedListPager {
     void reloadRow(int row);
     void deleteRow(int row);
 
+  protected:
+    // The reply to a current request came with `rows` records: its page is read.
+    void pageRead(const Listing& listing, size_t rows);
+    // Rows the list held were removed, on the server too: the rows after them moved up.
+    void rowsRemoved(size_t rows = 1) { removals_ += rows; }
+
   private:
     void ask(long long page);
 
     PagedListOptions options_;
-    long long page_ = 0;
-    Listing listing_ = 0;
+    unsigned long long listing_ = 0;
+    // The page last read in the current listing (-1: none yet) and the count of removals when
+    // its request went out; every removal so far.
+    long long read_ = -1;
+    unsigned long long removalsAtRead_ = 0;
+    unsigned long long removals_ = 0;
+    // The longest page read: the server's page size for this list once one page was full (a
+    // shorter one ended the list). Learnt from the replies, since lists may page differently.
+    long long pageSize_ = 0;
+    // The first page about to be asked for is a reload's that keeps the page read.
+    bool keepingPage_ = false;
     std::weak_ptr<const void> owner_;
     std::weak_ptr<ui::ScrollView> view_;
     std::function<void()> reloadView_;
@@ -132,7 +161,9 @@ class PagedListPager {
 // its own id when a reply comes, never by where its row stood when the request went out. A later
 // page adds only the records the list does not hold yet: pages are offsets over the server's
 // newest rows, so a row written between two pulls moves the next page back by one, and the row
-// that ended the last page comes again at its start. A list screen shows it in a table or a grid
+// that ended the last page comes again at its start; a page asked for again after a removal
+// brings back the rows before the ones that moved into it. Records leave the list only through
+// erase (deleteRecord), which tells the pager. A list screen shows it in a table or a grid
 // (PagedTable, PagedGrid in base/PagedListView.h), which attach it; the screen's page request
 // hands one page over to requestPage:
 //
@@ -176,15 +207,20 @@ class PagedList : public PagedListPager {
 
     Page pageCount() const { return static_cast<Page>(page()); }
     const Records& records() const { return records_; }
-    Records& records() { return records_; }
     size_t size() const { return records_.size(); }
     bool empty() const { return records_.empty(); }
     const Record& at(int row) const { return records_.at(static_cast<size_t>(row)); }
 
-    void takePage(Page page, Records records) {
-        if (page == 0) {
+    // The records of the reply to `listing`'s request, unless it is stale: whether they were
+    // taken.
+    bool takePage(const Listing& listing, Records records) {
+        if (!isCurrent(listing)) {
+            return false;
+        }
+        pageRead(listing, records.size());
+        if (listing.page == 0) {
             records_ = std::move(records);
-            return;
+            return true;
         }
         std::unordered_set<std::string> held;
         for (const auto& record : records_) {
@@ -196,17 +232,19 @@ class PagedList : public PagedListPager {
                 records_.push_back(std::move(record));
             }
         }
+        return true;
     }
     // takePage, then the view reloads.
-    void showPage(Page page, Records records) {
-        takePage(page, std::move(records));
-        reloadData();
+    void showPage(const Listing& listing, Records records) {
+        if (takePage(listing, std::move(records))) {
+            reloadData();
+        }
     }
 
     // A screen's request for page `page`: `form` is sent as the operation `Entry`; when it
     // succeeds, the records `recordsOf` takes from its reply are shown (showPage) unless a newer
     // request for the first page has gone out since; a failure is handled as screen_request says
-    // and leaves the list and its page number as they are. The controls stop as soon as the
+    // and leaves the list and the pages read as they are. The controls stop as soon as the
     // request is handed over.
     template <const protocol::Operation& Entry, class Screen>
     void requestPage(
@@ -216,10 +254,10 @@ class PagedList : public PagedListPager {
         // The reply comes only while the screen, and so its list, lives.
         screen_request::post<Entry, Screen>(
             screen, std::move(form),
-            [this, page, listing = listingFor(page), recordsOf = std::move(recordsOf)](
+            [this, listing = listingFor(page), recordsOf = std::move(recordsOf)](
                 Screen&, const protocol::Reply<Entry>& reply) {
                 if (isCurrent(listing)) {
-                    showPage(page, recordsOf(reply));
+                    showPage(listing, recordsOf(reply));
                 }
             },
             showHUD);
@@ -237,11 +275,13 @@ class PagedList : public PagedListPager {
         const auto row = rowOf(id);
         return row ? &records_[static_cast<size_t>(*row)] : nullptr;
     }
-    // Takes the record out of the list; the row it stood in, if the list held it.
+    // Takes the record out of the list, once the server no longer lists it either; the row it
+    // stood in, if the list held it.
     std::optional<int> erase(const std::string& id) {
         const auto row = rowOf(id);
         if (row) {
             records_.erase(records_.begin() + *row);
+            rowsRemoved();
         }
         return row;
     }

@@ -130,10 +130,12 @@ void UserRecordViewController::deleteAll() {
     forum::post<protocol::user::kDeleteRecentViews>(
         this, {.recentIds = center::jsonIdList(ids)},
         [gone](UserRecordViewController& screen, const protocol::NoData&) {
-            std::erase_if(screen.rows_.records(), [&gone](const protocol::user::RecentView& entry) {
-                return std::find(gone.begin(), gone.end(), jsonValueText(entry.recvId)) !=
-                       gone.end();
-            });
+            // Each through the list, which counts what it loses; an entry listed twice goes
+            // wholly.
+            for (const auto& id : gone) {
+                while (screen.rows_.erase(id)) {
+                }
+            }
             screen.table_->reloadData();
         });
 }

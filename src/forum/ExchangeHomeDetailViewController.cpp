@@ -190,8 +190,8 @@ void ExchangeHomeDetailViewController::addTableRefresh() {
 void ExchangeHomeDetailViewController::requestData(unsigned page) {
     forum::post<protocol::article::kDetail>(
         this, {.artId = bbsID_, .page = PagedListPager::pageFields(page)},
-        [page, listing = answerlistData_.listingFor(page)](ExchangeHomeDetailViewController& self,
-                                                           const protocol::article::Detail& reply) {
+        [listing = answerlistData_.listingFor(page)](ExchangeHomeDetailViewController& self,
+                                                     const protocol::article::Detail& reply) {
             if (!self.answerlistData_.isCurrent(listing)) {
                 return;  // a newer first page has been asked for: this reply is older
             }
@@ -205,7 +205,7 @@ void ExchangeHomeDetailViewController::requestData(unsigned page) {
                     groups.push_back(std::make_shared<CommentReplyGroup>(items));
                 }
             }
-            self.answerlistData_.showPage(page, std::move(groups));
+            self.answerlistData_.showPage(listing, std::move(groups));
         });
     answerlistData_.requested();
 }

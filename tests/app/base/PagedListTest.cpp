@@ -18,7 +18,7 @@ namespace {
 using Entries = PagedList<core::Json, long long>;
 
 // A screen's part in a paged list: it owns the list, answers the table from it and records the
-// pages it was asked for.
+// page requests it was asked for, which the test answers (or never does: a failed request).
 struct ListOwner : ui::TableViewDataSource {
     explicit ListOwner(PagedListOptions options) : list(options, Entries::byKey("id")) {}
 
@@ -32,6 +32,29 @@ struct ListOwner : ui::TableViewDataSource {
 
     Entries list;
     std::vector<long long> asked;
+    std::vector<Entries::Listing> requests;
+};
+
+// A server's list of rows, newest first, that it pages by offset `pageSize` rows at a time.
+struct ServerRows {
+    std::vector<int> rows;
+    long long pageSize;
+
+    std::vector<core::Json> page(long long page) const {
+        std::vector<core::Json> out;
+        for (auto i = page * pageSize; i < (page + 1) * pageSize && i < std::ssize(rows); ++i) {
+            out.push_back({{"id", rows[static_cast<size_t>(i)]}});
+        }
+        return out;
+    }
+    std::vector<std::string> ids() const {
+        std::vector<std::string> out;
+        for (const int row : rows) {
+            out.push_back(std::to_string(row));
+        }
+        return out;
+    }
+    void remove(int row) { std::erase(rows, row); }
 };
 
 class PagedListTest : public shell_test::ShellScreens {
@@ -43,6 +66,7 @@ class PagedListTest : public shell_test::ShellScreens {
         owner->list.attach(owner, table, [this, raw = owner.get()](long long page) {
             ++requests;
             raw->asked.push_back(page);
+            raw->requests.push_back(raw->list.listingFor(page));
             raw->list.requested();  // as the screens do once the request is handed over
         });
         owner->list.addRefresh();
@@ -72,6 +96,10 @@ class PagedListTest : public shell_test::ShellScreens {
         }
         return out;
     }
+    // The reply to the owner's latest request.
+    static void answer(ListOwner& owner, std::initializer_list<int> page) {
+        owner.list.showPage(owner.requests.back(), entries(page));
+    }
 
     std::shared_ptr<ui::TableView> table;
     int requests = 0;
@@ -80,40 +108,126 @@ class PagedListTest : public shell_test::ShellScreens {
 TEST_F(PagedListTest, PullsAskForPagesAndTheRequestedPageDecidesReplaceOrAppend) {
     auto owner = makeOwner();
     auto& list = owner->list;
+    pullDown();
+    answer(*owner, {1, 2});
     pullUp();
-    pullUp();
-    EXPECT_EQ(owner->asked, (std::vector<long long>{1, 2}));
-    EXPECT_EQ(list.pageCount(), 2);
+    EXPECT_EQ(owner->asked, (std::vector<long long>{0, 1}));
     EXPECT_FALSE(svc::refreshFooter(*table)->isRefreshing());
-
-    list.showPage(0, entries({1, 2}));
-    list.showPage(2, entries({3}));
+    answer(*owner, {3});
     EXPECT_EQ(ids(list), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(table->numberOfRowsInSection(0), 3);
-    // An empty later page changes nothing; the page number stays where the pull put it.
-    list.showPage(3, {});
+    EXPECT_EQ(list.pageCount(), 1);
+    // An empty later page changes nothing but the page read.
+    pullUp();
+    answer(*owner, {});
     EXPECT_EQ(list.size(), 3u);
+    EXPECT_EQ(list.pageCount(), 2);
 
     pullDown();
     EXPECT_EQ(owner->asked.back(), 0);
     EXPECT_EQ(list.pageCount(), 0);
-    list.showPage(0, entries({9}));
+    answer(*owner, {9});
     EXPECT_EQ(ids(list), (std::vector<std::string>{"9"}));
+}
+
+TEST_F(PagedListTest, APageThatDidNotComeIsAskedForAgain) {
+    auto owner = makeOwner();
+    auto& list = owner->list;
+    // Before any page has come, a pull-up asks for the first.
+    pullUp();
+    pullUp();
+    answer(*owner, {1, 2});
+    // Pull-ups whose requests fail (no network, a stalled server) ask for page 1 each time, and
+    // so does the one after them.
+    for (int i = 0; i < 4; ++i) {
+        pullUp();
+    }
+    answer(*owner, {3});
+    pullUp();
+    EXPECT_EQ(owner->asked, (std::vector<long long>{0, 0, 1, 1, 1, 1, 2}));
+    EXPECT_EQ(ids(list), (std::vector<std::string>{"1", "2", "3"}));
+
+    // A page of a listing a pull-down has replaced is not read either: the new listing starts
+    // again from its first page.
+    const auto stale = owner->requests.back();
+    pullDown();
+    list.showPage(stale, entries({4}));
+    EXPECT_EQ(ids(list), (std::vector<std::string>{"1", "2", "3"}));
+    pullUp();
+    EXPECT_EQ(owner->asked.back(), 0);
+    answer(*owner, {5, 1});
+    pullUp();
+    EXPECT_EQ(owner->asked.back(), 1);
+    EXPECT_EQ(ids(list), (std::vector<std::string>{"5", "1"}));
+}
+
+TEST_F(PagedListTest, APullUpAfterRemovalsShowsEveryRowLeftOnce) {
+    struct Case {
+        const char* what;
+        int rows;
+        long long pageSize;
+        int pagesRead;
+        std::vector<int> removed;
+        // The removals happen while a pull-up's page is on its way, after the server sent it.
+        bool removedWhileAsking;
+    };
+    const Case cases[] = {
+        {"one row of one page", 12, 10, 1, {10}, false},
+        {"rows of two pages", 25, 10, 2, {24, 17, 11}, false},
+        {"over a page of rows", 30, 10, 2, {30, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11}, false},
+        {"a list of shorter pages", 20, 7, 2, {19, 8}, false},
+        {"a page on its way", 25, 10, 1, {22}, true},
+        {"the last page read", 15, 10, 2, {3}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto owner = makeOwner();
+        auto& list = owner->list;
+        ServerRows server{{}, c.pageSize};
+        for (int row = c.rows; row > 0; --row) {
+            server.rows.push_back(row);
+        }
+        const auto pull = [&](bool up) {
+            up ? pullUp() : pullDown();
+            list.showPage(owner->requests.back(), server.page(owner->asked.back()));
+        };
+        pull(false);
+        for (int page = 1; page < c.pagesRead; ++page) {
+            pull(true);
+        }
+        auto inFlight = server.page(0);
+        if (c.removedWhileAsking) {
+            pullUp();
+            inFlight = server.page(owner->asked.back());
+        }
+        for (const int row : c.removed) {
+            server.remove(row);
+            ASSERT_TRUE(list.deleteRecord(std::to_string(row)));
+        }
+        if (c.removedWhileAsking) {
+            list.showPage(owner->requests.back(), inFlight);
+        }
+        for (int i = 0; i < 4; ++i) {
+            pull(true);
+        }
+        EXPECT_EQ(ids(list), server.ids());
+        EXPECT_EQ(table->numberOfRowsInSection(0), std::ssize(server.rows));
+    }
 }
 
 TEST_F(PagedListTest, ALaterPageAddsOnlyTheRecordsTheListDoesNotHold) {
     auto owner = makeOwner();
     auto& list = owner->list;
-    list.showPage(0, entries({9, 8, 7}));
+    list.showPage(list.listingFor(0), entries({9, 8, 7}));
     // A row written since page 0 moved page 1 back by one: 7 comes again; a page may also
     // repeat itself.
-    list.showPage(1, entries({7, 6, 5, 6}));
+    list.showPage(list.listingFor(1), entries({7, 6, 5, 6}));
     EXPECT_EQ(ids(list), (std::vector<std::string>{"9", "8", "7", "6", "5"}));
     EXPECT_EQ(table->numberOfRowsInSection(0), 5);
     // Records without an id are never taken for one another; page 0 replaces as it comes.
-    list.showPage(2, {core::Json::object(), core::Json::object()});
+    list.showPage(list.listingFor(2), {core::Json::object(), core::Json::object()});
     EXPECT_EQ(list.size(), 7u);
-    list.showPage(0, entries({4, 4}));
+    list.showPage(list.listingFor(0), entries({4, 4}));
     EXPECT_EQ(ids(list), (std::vector<std::string>{"4", "4"}));
 }
 
@@ -136,15 +250,15 @@ TEST_F(PagedListTest, EachListsRulesAreItsOptions) {
         auto owner = makeOwner(c.options);
         auto& list = owner->list;
         EXPECT_EQ(svc::refreshFooter(*table) != nullptr, c.pullUpControl);
-        if (c.pullUpControl) {
-            pullUp();
-            pullUp();
-        } else {
-            list.pullUp();
-            list.pullUp();
+        list.pullDown();
+        answer(*owner, {1});
+        for (const int row : {2, 3}) {
+            c.pullUpControl ? pullUp() : list.pullUp();
+            answer(*owner, {row});
         }
         list.reload();
         EXPECT_EQ(owner->asked.back(), 0);
+        answer(*owner, {1});
         EXPECT_EQ(list.pageCount(), c.pageAfterReload);
 
         list.setEditing(true);
@@ -158,14 +272,14 @@ TEST_F(PagedListTest, EachListsRulesAreItsOptions) {
 TEST_F(PagedListTest, RecordsAreFoundByTheirIdWhereverTheyStandNow) {
     auto owner = makeOwner();
     auto& list = owner->list;
-    list.showPage(0, entries({1, 2, 3}));
+    list.showPage(list.listingFor(0), entries({1, 2, 3}));
     // A reply about record 3 comes after the list lost record 1.
     ASSERT_TRUE(list.deleteRecord("1"));
     EXPECT_EQ(list.rowOf("3"), 1);
     EXPECT_EQ((*list.find("3"))["id"], 3);
     EXPECT_EQ(table->numberOfRowsInSection(0), 2);
     // Once it is gone, nothing is found and nothing else is touched.
-    list.showPage(0, entries({2}));
+    list.showPage(list.listingFor(0), entries({2}));
     EXPECT_EQ(list.find("3"), nullptr);
     EXPECT_FALSE(list.deleteRecord("3"));
     EXPECT_EQ(ids(list), (std::vector<std::string>{"2"}));
@@ -227,7 +341,7 @@ TEST_F(PagedListTest, APageRequestNamesItsOperationTheSignedInUserThePageAndWhos
     EXPECT_EQ(screen->list.records(), (std::vector<std::string>{"5"}));
 
     server.forgetRequests();
-    screen->list.takePage(0, {});
+    screen->list.takePage(screen->list.listingFor(0), {});
     screen->list.requestPage<protocol::user::kFollowers>(
         screen.get(), 0, PagedListPager::userPageFields(0, "42"), followerIds);
     const auto other = sent();

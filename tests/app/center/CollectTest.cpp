@@ -95,7 +95,7 @@ TEST_F(Favourites, BothPagesLoadAndPageApart) {
     EXPECT_THAT(alertTitles(), ElementsAre("请求参数不正确"));
     dismissAlerts();
     EXPECT_THAT(entryIds(screen->bbsDataArray()), ElementsAre("c1", "c2"));
-    EXPECT_EQ(screen->requestBBSPageCount(), 1);
+    EXPECT_EQ(screen->requestBBSPageCount(), 0);
     EXPECT_EQ(screen->requestvideoPageCount(), 0);
 }
 

@@ -299,8 +299,13 @@ TEST_F(Messages, BothTabsLoadAndPageApart) {
     EXPECT_THAT(alertTitles(), ElementsAre("请求参数不正确"));
     dismissAlerts();
     EXPECT_EQ(screen->bbsDataArray().size(), 1u);
-    EXPECT_EQ(screen->requestBBSPageCount(), 1);
+    EXPECT_EQ(screen->requestBBSPageCount(), 0);
     EXPECT_EQ(screen->requestvideoPageCount(), 2);
+    // The page that failed is the one the next pull-up asks for.
+    server.answer<protocol::user::kPostMessages>();
+    pullUp(*screen->bbsTable());
+    ASSERT_TRUE(waitForSent(kUserPhp, 13, 3));
+    EXPECT_EQ(offsets(kUserPhp, 13).back(), "1");
 
     // An empty first page: an empty table, and the next pull-up asks for page 1.
     pullDown(*screen->videoTable());

@@ -253,6 +253,47 @@ TEST_F(UserPosts, AnOwnPostGoesUnderTheOverlayOnlyOnceTheServerAgrees) {
     EXPECT_THAT(posted.names(), ElementsAre("refreshTable_bbs"));
 }
 
+TEST_F(UserPosts, APullUpAfterADeletionShowsEveryPostLeftOnce) {
+    // Twelve own posts, the newest first, paged ten at a time as the server does.
+    std::vector<protocol::Post> all;
+    std::vector<std::string> left;
+    for (int n = 12; n >= 1; --n) {
+        const std::string id = std::to_string(n);
+        all.push_back(postEntry(id, "分页贴" + std::string(n < 10 ? "0" : "") + id, "7"));
+        if (n != 10) {
+            left.push_back(id);
+        }
+    }
+    const auto page = [&all](size_t from, size_t count) {
+        return posts({all.begin() + static_cast<long>(from),
+                      all.begin() + static_cast<long>(std::min(all.size(), from + count))});
+    };
+    server.answer<protocol::article::kUserPosts>(page(0, 10));
+    auto list = postList();
+    auto& table = *list->subjectTable();
+    settle();
+
+    server.answer<protocol::article::kDelete>();
+    swipeDelete(table, 2);
+    ASSERT_TRUE(waitForSent(kArticlePhp, 3, 1));
+    settle();
+    all.erase(all.begin() + 2);
+    ASSERT_EQ(table.numberOfRowsInSection(0), 9);
+
+    // Every later post moved up by one: 分页贴02 now ends the first page.
+    server.answer<protocol::article::kUserPosts>(page(0, 10));
+    pullUp(table);
+    ASSERT_TRUE(waitForSent(kArticlePhp, 22, 3));
+    settle();
+    server.answer<protocol::article::kUserPosts>(page(10, 10));
+    pullUp(table);
+    ASSERT_TRUE(waitForSent(kArticlePhp, 22, 4));
+    settle();
+    EXPECT_THAT(offsets(kArticlePhp, 22), ElementsAre("0", "0", "0", "1"));
+    EXPECT_EQ(idsOf(list->tableDataArray()), left);
+    EXPECT_EQ(table.numberOfRowsInSection(0), 11);
+}
+
 TEST_F(UserPosts, AnOwnCommentGoesWithoutTheOverlayOnlyOnceTheServerAgrees) {
     auto list = answerList();
     auto& table = *list->answerTable();

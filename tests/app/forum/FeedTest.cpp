@@ -78,7 +78,7 @@ TEST_F(Feed, TheListAsksForItsBannerAndFirstPageAndShowsThem) {
     EXPECT_EQ(root->cycleScrollView()->autoScrollTimeInterval(), 5);
 }
 
-TEST_F(Feed, PagesCountOnEvenWhenTheyComeBackEmptyAndAPullDownStartsAgain) {
+TEST_F(Feed, PagesCountOnceTheyComeEvenEmptyAndAPullDownStartsAgain) {
     auto root = open();
     server.answer<protocol::article::kRecommended>();
     for (int i = 1; i <= 3; ++i) {
@@ -96,13 +96,18 @@ TEST_F(Feed, PagesCountOnEvenWhenTheyComeBackEmptyAndAPullDownStartsAgain) {
     EXPECT_EQ(root->requestPageCount(), 0u);
     EXPECT_THAT(titles(root->tableDataArray()), ElementsAre("新帖"));
 
-    // A failed page leaves the list, and the counter where it was moved.
+    // A failed page leaves the list and the page read: the next pull-up asks for it again.
     server.setReply<protocol::article::kRecommended>(FakeReply::json(refused()));
     pullUp(*root->BBSTable());
     ASSERT_TRUE(waitForSent(kArticlePhp, 10, 6));
-    EXPECT_EQ(root->requestPageCount(), 1u);
+    EXPECT_EQ(root->requestPageCount(), 0u);
     EXPECT_THAT(titles(root->tableDataArray()), ElementsAre("新帖"));
     EXPECT_THAT(alertTitles(), ElementsAre("请求参数不正确"));
+    server.answer<protocol::article::kRecommended>(postPage({postEntry("4", "旧帖")}));
+    pullUp(*root->BBSTable());
+    ASSERT_TRUE(waitForSent(kArticlePhp, 10, 7));
+    EXPECT_EQ(sent(kArticlePhp, 10).back().field("offset"), "1");
+    EXPECT_THAT(titles(root->tableDataArray()), ElementsAre("新帖", "旧帖"));
 }
 
 TEST_F(Feed, EachSwipeUpAtTheEndAsksForOnePage) {

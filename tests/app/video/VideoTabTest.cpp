@@ -145,7 +145,7 @@ TEST_F(VideoTab, TheCategoryScreenPagesForwardAndStartsOverOnAPullDown) {
                 UnorderedElementsAre(Pair("type", "6"), Pair("vIsuId", "3"), Pair("uId", "7"),
                                      Pair("timeFlg", "TIME"), Pair("offset", "0")));
 
-    // Pull-ups: a page is added; an empty or failed one still moves the counter on.
+    // Pull-ups: a page is added; an empty one moves the counter on, a failed one does not.
     auto& grid = *more->collectionView();
     const auto pullUp = [&] {
         svc::refreshFooter(grid)->beginRefreshing();
@@ -165,10 +165,11 @@ TEST_F(VideoTab, TheCategoryScreenPagesForwardAndStartsOverOnAPullDown) {
     net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
     pullUp();
     ASSERT_TRUE(waitForSent("Video.php", 6, 4));
+    settle();
     EXPECT_THAT(page(1), Contains(Pair("offset", "1")));
     EXPECT_THAT(page(2), Contains(Pair("offset", "2")));
-    EXPECT_THAT(page(3), Contains(Pair("offset", "4"))) << "page 3 failed without being sent";
-    EXPECT_EQ(more->pageCount(), 4);
+    EXPECT_THAT(page(3), Contains(Pair("offset", "3"))) << "page 3 failed without being sent";
+    EXPECT_EQ(more->pageCount(), 3);
 
     server().answer<protocol::video::kCategory>({.issuesVideo = {item("33", "重新第一页", "丙")}});
     svc::refreshHeader(grid)->beginRefreshing();
@@ -233,6 +234,7 @@ TEST_F(VideoTab, ASubscribedPageOfNobodyIsEmptyWithoutAMessageAndPagesOn) {
     svc::refreshFooter(*page->concernCollectionView())->beginRefreshing();
     harness.runFor(1);
     ASSERT_TRUE(waitForSent("User.php", 11, 2));
+    settle();
     EXPECT_THAT(fieldsOf(sent("User.php", 11)[1]), Contains(Pair("offset", "1")));
     EXPECT_EQ(page->requestPageCount(), 1);
 }
