@@ -79,9 +79,7 @@ void PagedListPager::pullUp() {
 }
 
 void PagedListPager::reload() {
-    keepingPage_ = options_.keepPageOnReload;
     ask(0);
-    keepingPage_ = false;
 }
 
 long long PagedListPager::nextPage() const {
@@ -103,10 +101,7 @@ PagedListPager::Listing PagedListPager::listingFor(long long page) {
     Listing listing{.page = page, .removals = removals_};
     if (page == 0) {
         ++listing_;
-        listing.keepsPage = keepingPage_;
-        if (!keepingPage_) {
-            read_ = -1;
-        }
+        read_ = -1;
     }
     listing.number = listing_;
     return listing;
@@ -117,9 +112,6 @@ void PagedListPager::pageRead(const Listing& listing, size_t rows) {
         return;
     }
     pageSize_ = std::max(pageSize_, static_cast<long long>(rows));
-    if (listing.keepsPage && read_ >= 0) {
-        return;
-    }
     // The latest reply decides, even one of a page before the last read: a removal may have
     // brought the pull-up back to it, and asking a page again only repeats rows the list holds.
     read_ = listing.page;

@@ -27,8 +27,6 @@ std::string jsonRecordText(const core::Json& record, std::string_view key);
 struct PagedListOptions {
     // The pull-up control that asks for the next page. A list that shows one page has none.
     bool pullUp = true;
-    // reload() asks for the first page again without setting the page number back to 0.
-    bool keepPageOnReload = false;
     // The refresh controls stay on while the list is being edited; otherwise editing takes them
     // off and leaving it puts them back.
     bool refreshWhileEditing = true;
@@ -100,8 +98,8 @@ class PagedListPager {
     // What the controls do.
     void pullDown();
     void pullUp();
-    // The first page again; with keepPageOnReload the page read stays what it was, so that the
-    // next pull-up asks for the page after it.
+    // The first page again, as a pull-down asks it (after a send that changed the list): the
+    // pull-ups after it ask from the second page, so no row past the first is left out.
     void reload();
     // A page request has been handed over: the controls stop at once, not when its reply comes.
     void requested();
@@ -116,8 +114,6 @@ class PagedListPager {
         unsigned long long number = 0;
         long long page = 0;
         unsigned long long removals = 0;
-        // A reload's first page, which leaves the page read as it was.
-        bool keepsPage = false;
     };
     // Called as the request for `page` goes out.
     Listing listingFor(long long page);
@@ -149,8 +145,6 @@ class PagedListPager {
     // The longest page read: the server's page size for this list once one page was full (a
     // shorter one ended the list). Learnt from the replies, since lists may page differently.
     long long pageSize_ = 0;
-    // The first page about to be asked for is a reload's that keeps the page read.
-    bool keepingPage_ = false;
     std::weak_ptr<const void> owner_;
     std::weak_ptr<ui::ScrollView> view_;
     std::function<void()> reloadView_;

@@ -56,7 +56,7 @@ class MessageViewController : public center::TabbedLists<Messages, Messages> {
   protected:
     // A tab reloaded after a reply keeps its page number. The threads are found by
     // "comInfo" -> "id".
-    MessageViewController() : TabbedLists({.keepPageOnReload = true}, messageIdOf, messageIdOf) {}
+    MessageViewController() : TabbedLists({}, messageIdOf, messageIdOf) {}
 
   public:
     using Base = BasisViewController;

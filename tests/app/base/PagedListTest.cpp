@@ -236,14 +236,12 @@ TEST_F(PagedListTest, EachListsRulesAreItsOptions) {
         const char* list;
         PagedListOptions options;
         bool pullUpControl;
-        long long pageAfterReload;
         bool controlsWhileEditing;
     };
     const Case cases[] = {
-        {"an ordinary list", {}, true, 0, true},
-        {"the message centre", {.keepPageOnReload = true}, true, 2, true},
-        {"the history", {.refreshWhileEditing = false}, true, 0, false},
-        {"the recommended video grid", {.pullUp = false}, false, 0, true},
+        {"an ordinary list", {}, true, true},
+        {"the history", {.refreshWhileEditing = false}, true, false},
+        {"the recommended video grid", {.pullUp = false}, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.list);
@@ -259,7 +257,7 @@ TEST_F(PagedListTest, EachListsRulesAreItsOptions) {
         list.reload();
         EXPECT_EQ(owner->asked.back(), 0);
         answer(*owner, {1});
-        EXPECT_EQ(list.pageCount(), c.pageAfterReload);
+        EXPECT_EQ(list.pageCount(), 0);
 
         list.setEditing(true);
         EXPECT_EQ(svc::refreshHeader(*table) != nullptr, c.controlsWhileEditing);

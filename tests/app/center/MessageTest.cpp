@@ -332,6 +332,9 @@ TEST_F(Messages, TheSwitchAndThePagerFollowEachOther) {
 TEST_F(Messages, AReplyAnswersTheMessagesAuthorAboveTheKeyboard) {
     auto screen = openMessages();
     auto& videos = *screen->videoTable();
+    // A page past the first is read before the reply.
+    pullUp(videos);
+    ASSERT_TRUE(waitForSent(kUserPhp, 12, 2));
     // The comment alone: its author is answered.
     tap(row(videos, 0)->replyBtn());
     harness.runFor(0.5);
@@ -355,11 +358,12 @@ TEST_F(Messages, AReplyAnswersTheMessagesAuthorAboveTheKeyboard) {
     EXPECT_EQ(screen->commentTF()->text(), "");
     EXPECT_FALSE(screen->commentTF()->isFirstResponder());
     EXPECT_EQ(screen->buttomView()->frame().y(), height() - 64);
-    // Page 0 again, the page number kept.
-    ASSERT_TRUE(waitForSent(kUserPhp, 12, 2));
+    // Page 0 again, which the list now holds alone: the pull-up after it asks for the second page
+    // again, so that no thread past the first page is left out.
+    ASSERT_TRUE(waitForSent(kUserPhp, 12, 3));
     EXPECT_EQ(offsets(kUserPhp, 12).back(), "0");
     pullUp(videos);
-    ASSERT_TRUE(waitForSent(kUserPhp, 12, 3));
+    ASSERT_TRUE(waitForSent(kUserPhp, 12, 4));
     EXPECT_EQ(offsets(kUserPhp, 12).back(), "1");
 
     // Three replies: the last, shown on top, is answered.
