@@ -628,9 +628,9 @@ Result resultOf(Transfer& t, CURLcode code) {
         const bool ok = std::any_of(accepted.begin(), accepted.end(),
                                     [type](const auto& a) { return equalsIgnoreCase(a, type); });
         if (!ok) {
-            return failed(Failure::ContentType,
-                          "unacceptable content type \"" + response.mediaType() + "\"",
-                          std::move(response));
+            // Named before the response moves into the result.
+            std::string message = "unacceptable content type \"" + response.mediaType() + "\"";
+            return failed(Failure::ContentType, std::move(message), std::move(response));
         }
     }
     if (t.request.decodeJson) {

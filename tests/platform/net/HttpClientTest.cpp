@@ -192,6 +192,9 @@ TEST_F(HttpClientTest, ReportsEachKindOfBadReply) {
             << "type " << c.type << ": " << outcome.result().message;
         EXPECT_EQ(outcome.result().response.status, c.status) << c.type;
     }
+    // A type refused is named.
+    EXPECT_EQ(outcomes["4"].result().message, "unacceptable content type \"text/plain\"");
+    EXPECT_EQ(outcomes["5"].result().message, "unacceptable content type \"image/png\"");
 }
 
 TEST_F(HttpClientTest, ReportsATransportFailureWhenNothingListens) {
