@@ -180,6 +180,7 @@ void ImageCache::download(const std::string& url) {
     auto bytes = std::make_shared<std::string>();
     auto request = net::Request::get(url);
     request.timeout = kDownloadTimeout;
+    request.lane = net::Request::Lane::Pictures;
     // Collected here rather than by the client, so that an endless body is cut off.
     request.onData = [bytes](std::string_view data) {
         if (bytes->size() + data.size() > kMaximumDownloadSize) {

@@ -25,7 +25,9 @@ class ImageView;
 namespace svc {
 
 // Pictures by address: a memory cache, a disk cache under Library/Caches/, and HTTP downloads
-// (net::HttpClient) for what neither holds. Only http and https addresses are loaded.
+// for what neither holds, in the shared client's lane for pictures (net::Request::Lane): a
+// screenful of pictures on a slow network never holds up a request a person waits on. Only http
+// and https addresses are loaded.
 //
 // The disk cache keeps the downloaded bytes of each picture that decodes, in a file named by the
 // SHA-256 of its address (never by the address's text, so no address can lead outside the

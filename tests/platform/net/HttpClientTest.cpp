@@ -301,6 +301,31 @@ TEST_F(LimitedClientTest, APauseSetBeforeTheTransferStartsHolds) {
     expectDone({"a", "b", "c", "d"});
 }
 
+// A request's time-out counts from when it is sent: not while it waits behind the host's busy
+// connections.
+TEST_F(LimitedClientTest, ARequestIsNotTimedOutForItsWaitForAConnection) {
+    for (const char* name : {"a", "b"}) {
+        Request request = apiPost({{"type", "held"}, {"name", name}});
+        request.timeout = 0;
+        request.background = true;
+        limited.send(std::move(request), outcomes[name].completion());
+    }
+    send("c", "held");
+    ASSERT_TRUE(server.waitForHeld(2));
+    harness.runFor(60);
+    EXPECT_FALSE(outcomes["c"].done()) << "timed out while it waited";
+
+    server.releaseHeld();
+    ASSERT_TRUE(harness.runUntil([&] { return outcomes["a"].done() && outcomes["b"].done(); }));
+    ASSERT_TRUE(server.waitForHeld(1));  // c, sent now
+    harness.runFor(14.9);
+    EXPECT_FALSE(outcomes["c"].done());
+    harness.runFor(0.2);
+    ASSERT_TRUE(outcomes["c"].done());
+    EXPECT_EQ(outcomes["c"].result().failure, Failure::TimedOut);
+    expectDone({"a", "b"});
+}
+
 // A download: a ranged GET whose body goes to handlers on a queue of its own (or on the loop).
 struct Download {
     std::thread::id queueThread;

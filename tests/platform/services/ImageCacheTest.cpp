@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "platform/core/RunLoop.h"
+#include "platform/net/HttpClient.h"
 #include "platform/services/ImageCache.h"
 #include "platform/services/Sha256.h"
 #include "platform/ui/Image.h"
@@ -13,6 +14,7 @@ namespace {
 
 using svc::ImageCache;
 using Source = ImageCache::Source;
+using testing_support::FakeReply;
 
 std::string png(int side) {
     auto bytes =
@@ -160,6 +162,28 @@ TEST_F(ImageCacheTest, AViewShowsItsLatestAddressAndLoadsOfOneAddressShareADownl
     EXPECT_EQ(view->image()->pixelWidth(), 2);
     EXPECT_EQ(sameFresh.image, fresh.image);
     EXPECT_EQ(server.requestCount(), 2u);
+}
+
+// Pictures that stall on a slow connection take connections of their own: a request a person
+// waits on (a list) goes at once beside a screenful of them, and is not timed out meanwhile.
+TEST_F(ImageCacheTest, PicturesLoadingLeaveTheRequestsTheirOwnConnections) {
+    std::vector<std::shared_ptr<ui::ImageView>> views;
+    for (int i = 0; i < 12; ++i) {
+        const std::string path = "/pics/" + std::to_string(i) + ".png";
+        server.serveStalling(path, png(64), 100);
+        views.push_back(ui::make<ui::ImageView>());
+        cache.setImage(views.back(), server.url(path));
+    }
+    ASSERT_TRUE(server.waitForHeld(8));
+    server.setReply("/tornivoApp/api/Video.php", FakeReply::json({{"code", 200}}));
+    auto list = net::Request::formPost(server.url("/tornivoApp/api/Video.php"), {{"type", "3"}});
+    list.timeout = 15;
+    std::optional<net::Result> answered;
+    net::HttpClient::shared().send(std::move(list),
+                                   [&](net::Result result) { answered = std::move(result); });
+    ASSERT_TRUE(harness.runUntil([&] { return answered.has_value(); }));
+    EXPECT_TRUE(answered->ok()) << answered->message;
+    server.releaseHeld();
 }
 
 TEST_F(ImageCacheTest, MemoryKeepsTheMostRecentlyUsedWithinItsLimit) {
