@@ -240,8 +240,9 @@ std::string_view hostKey(std::string_view url) {
     return url.substr(0, url.find_first_of("/?#", scheme + 3));
 }
 
-// The places of one host's requests in one lane: those taken (the requests curl holds), and the
-// requests that wait for one of them to end.
+// The places of one host's requests in one lane: those taken (the requests curl holds, and those
+// that have their place but stay out of curl while paused), and the requests that wait for one
+// of them to end.
 struct HostPlaces {
     size_t taken = 0;
     // In the order they were sent; one that ended while it waited is skipped at its turn.
@@ -270,6 +271,7 @@ struct Transfer {
     HostPlaces* host = nullptr;
     bool holdsPlace = false;
     bool waiting = false;
+    bool heldOut = false;  // has its place (or needs none), and stays out of curl while paused
     // A reply the app waits on keeps the loop busy; downloads and background uploads do not.
     bool awaited = false;
     std::shared_ptr<Stream> stream;  // handlers on a stream queue
@@ -384,9 +386,9 @@ struct Transfer {
     }
 };
 
-// Whether the transfer is paused (HttpClient::pause) while curl hands it data: curl does not
-// always hold a pause set before it started the transfer (on a kept-alive connection), and the
-// pause then takes hold at the first byte of the reply.
+// Whether the transfer is paused (HttpClient::pause) while curl hands it data or asks for its
+// body: curl does not always hold a pause set before it started the transfer (on a kept-alive
+// connection), and the pause then takes hold here.
 bool stillPaused(Transfer& transfer) {
     if (!transfer.userPaused) {
         return false;
@@ -462,6 +464,9 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 
 size_t onUploadRead(char* out, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
+    if (stillPaused(*transfer)) {
+        return CURL_READFUNC_PAUSE;  // none of a paused request's body goes
+    }
     const size_t n = transfer->request.multipart->read(transfer->uploadOffset, out, size * count);
     transfer->uploadOffset += n;
     return n;
@@ -862,8 +867,8 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
         return id;
     }
 
-    // Gives the transfer to curl, or has it wait while the host's places in its lane are taken;
-    // false when curl refuses it.
+    // Gives the request its place among its host's and then to curl, unless it is paused; or
+    // has it wait while the host's places in its lane are taken. False when curl refuses it.
     bool handOver(Transfer& t) {
         if (perHost > 0) {
             t.host = &placesFor(t.request.lane, t.request.url);
@@ -872,19 +877,30 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
                 t.waiting = true;
                 return true;
             }
-        }
-        if (curl_multi_add_handle(multi, t.easy.get()) != CURLM_OK) {
-            return false;
-        }
-        t.running = true;
-        if (t.host) {
             ++t.host->taken;
             t.holdsPlace = true;
         }
         startClock(t);
         if (t.userPaused) {
-            applyPause(t);  // paused while it waited
+            t.heldOut = true;  // until it is resumed
+            return true;
         }
+        if (!enterCurl(t)) {
+            if (t.holdsPlace) {  // given back with no turn for the next: this one ends
+                t.holdsPlace = false;
+                --std::exchange(t.host, nullptr)->taken;
+            }
+            return false;
+        }
+        return true;
+    }
+
+    bool enterCurl(Transfer& t) {
+        t.heldOut = false;
+        if (curl_multi_add_handle(multi, t.easy.get()) != CURLM_OK) {
+            return false;
+        }
+        t.running = true;
         return true;
     }
 
@@ -925,6 +941,30 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
                              failed(Failure::Transport, "the transfer could not be started"));
             }
         }
+    }
+
+    void pause(Transfer& t) {
+        t.userPaused = true;
+        if (t.running && t.request.multipart && t.uploadOffset == 0 && t.headerBytes == 0) {
+            // Nothing of its body has gone nor of its reply come: it waits out of curl, keeping
+            // its place, rather than idle on a connection that the server would close.
+            curl_multi_remove_handle(multi, t.easy.get());
+            t.running = false;
+            t.heldOut = true;
+            t.everPaused = true;
+            return;
+        }
+        applyPause(t);
+    }
+
+    void resume(Transfer& t) {
+        t.userPaused = false;
+        if (t.heldOut && !enterCurl(t)) {
+            deliverLater(end(t.id),
+                         failed(Failure::Transport, "the transfer could not be started"));
+            return;
+        }
+        applyPause(t);
     }
 
     HostPlaces& placesFor(Request::Lane lane, std::string_view url) {
@@ -1211,15 +1251,13 @@ void HttpClient::cancel(RequestId id) {
 
 void HttpClient::pause(RequestId id) {
     if (const auto it = core_->transfers.find(id); it != core_->transfers.end()) {
-        it->second->userPaused = true;
-        core_->applyPause(*it->second);
+        core_->pause(*it->second);
     }
 }
 
 void HttpClient::resume(RequestId id) {
     if (const auto it = core_->transfers.find(id); it != core_->transfers.end()) {
-        it->second->userPaused = false;
-        core_->applyPause(*it->second);
+        core_->resume(*it->second);
     }
 }
 

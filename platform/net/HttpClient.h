@@ -194,7 +194,12 @@ class HttpClient {
     RequestId send(Request request, Completion completion);
     // Stops a request still in flight and delivers Cancelled; does nothing for a finished one.
     void cancel(RequestId id);
-    // Suspends and resumes the transfer of a request in flight (its time-out keeps running).
+    // Suspends and resumes the transfer of a request in flight (its time-out keeps running). A
+    // request paused before any of its multipart body went out sends none of it until it is
+    // resumed: one that waits for its place takes it in turn and stays out of curl, and one
+    // handed to curl that has neither begun its body nor heard a byte of its reply leaves curl
+    // (and its connection, which a server would close while it idles) and is sent anew on
+    // resume. A body given whole (Request::body) goes out with the request's head.
     void pause(RequestId id);
     void resume(RequestId id);
 

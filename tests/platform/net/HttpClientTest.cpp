@@ -627,6 +627,44 @@ TEST_F(HttpClientTest, PausesAndResumesATransfer) {
     EXPECT_TRUE(download.bytes == file);
 }
 
+// While an upload is paused none of its body goes, whenever the pause came: while it waited for
+// a connection, or right after it was handed over, before curl began its body.
+TEST_F(HttpClientTest, APausedUploadSendsNoneOfItsBodyUntilItIsResumed) {
+    const std::string reply = "{\"code\":200}";
+    for (const bool waits : {true, false}) {
+        SCOPED_TRACE(waits ? "paused while it waits" : "paused once handed over");
+        testing_support::HostileServer counting(
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+            "Content-Length: " +
+                std::to_string(reply.size()) + "\r\n\r\n" + reply,
+            "");
+        HttpClient one{HttpClient::Options{.maxConnectionsPerHost = 1}};
+        Outcome first;
+        if (waits) {
+            one.send(Request::get(counting.url("/first")), first.completion());
+        }
+        net::MultipartBody body({{"type", "1"}}, {{"video", "mp4", "mp4", patternBytes(4 << 20)}});
+        const size_t size = body.size();
+        Request request =
+            Request::multipartPost(counting.url("/tornivoApp/api/Video.php"), std::move(body));
+        request.background = true;
+        Outcome upload;
+        const auto id = one.send(std::move(request), upload.completion());
+        one.pause(id);
+        if (waits) {
+            ASSERT_TRUE(runUntilDone(first));
+        }
+        ASSERT_TRUE(core::RunLoop::main().runUntilQuiet());
+        EXPECT_EQ(counting.bodyBytesRead() + counting.bytesUnread(), 0u);
+        EXPECT_FALSE(upload.done());
+
+        one.resume(id);
+        ASSERT_TRUE(runUntilDone(upload));
+        EXPECT_TRUE(upload.result().ok()) << upload.result().message;
+        EXPECT_EQ(counting.bodyBytesRead(), size);
+    }
+}
+
 TEST_F(HttpClientTest, CancelDeliversCancelledOnceAndLater) {
     server.setReply(kUserPhp, FakeReply::json({{"code", 200}}).held());
     Outcome outcome;
