@@ -43,8 +43,10 @@ namespace core {
 
 // The platform's services, owned together as the app's are by its AppContext: the settings, the
 // bundle and the user defaults; the network's reachability, its activity indicator and the HTTP
-// client; the phone and its screen, the application and its windows, the screen classes by name,
-// the touches, the keyboard, the edit menu, the pasteboard and the named pictures; the audio
+// client (the request layer's, the web view's and the picture cache's, whose pictures take
+// connections of a lane of their own, apart from the requests a person waits on); the phone and
+// its screen, the application and its windows, the screen classes by name, the touches, the
+// keyboard, the edit menu, the pasteboard and the named pictures; the audio
 // session and the volume; the stand-ins of the outside services (analytics, sharing, QQ, push, the
 // keyboard manager, the picture cache, the popup presenter, the camera, the photo album) and where
 // they print. Each is made on the first use of its accessor (`HttpClient::shared`,

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cassert>
 #include <cstdio>
@@ -30,8 +31,9 @@ namespace {
 constexpr size_t kMaxIdleHandles = 256;
 // Times act() runs curl's timer at once when curl asks for it, before it waits for the loop.
 constexpr int kMaxImmediateRounds = 4;
-// Hosts a client counts requests for before it forgets those with none in flight.
+// Hosts a client counts requests for (in each lane) before it forgets those with none in flight.
 constexpr size_t kMaxHosts = 64;
+constexpr size_t kLanes = 2;  // Request::Lane
 // Header lines of a usual reply, made room for at its status line.
 constexpr size_t kUsualHeaderLines = 8;
 // A transfer paused for its stream queue goes on once the queue is down to this.
@@ -228,8 +230,8 @@ struct Stream {
 };
 
 // Where a URL connects, as it writes it: the scheme and the authority ("http://host:port").
-// Requests are counted against the client's connection limit by it; two spellings of one host
-// are two of them here, and curl's own limit still holds for both together.
+// Requests are counted against the client's connection limit by it (in each lane); two spellings
+// of one host are two of them here, and curl's own limit still holds for both together.
 std::string_view hostKey(std::string_view url) {
     const size_t scheme = url.find("://");
     if (scheme == std::string_view::npos) {
@@ -238,9 +240,11 @@ std::string_view hostKey(std::string_view url) {
     return url.substr(0, url.find_first_of("/?#", scheme + 3));
 }
 
-// The requests to one host that curl holds, and those that wait for one of them to end.
+// The places of one host's requests in one lane: those taken (the requests curl holds, and those
+// that have their place but stay out of curl while paused), and the requests that wait for one
+// of them to end.
 struct HostPlaces {
-    size_t inCurl = 0;
+    size_t taken = 0;
     // In the order they were sent; one that ended while it waited is skipped at its turn.
     std::deque<HttpClient::RequestId> waiting;
 };
@@ -259,13 +263,15 @@ struct Transfer {
     HttpClient::Completion completion;
     HeaderList headerList;
     EasyHandle easy;
-    core::RunLoop::TimerId timer = 0;  // the time-out
+    core::RunLoop::TimerId timer = 0;  // the time-out, from when it has its place
+    bool clockStarted = false;         // the time-out is counting (or has passed)
     bool running = false;              // in the multi handle
-    // The host whose place in curl it holds, from its hand-over until curl has finished it or it
+    // The host whose place it holds, from when it has one until curl has finished it or it
     // left curl, or for whose places it waits.
     HostPlaces* host = nullptr;
     bool holdsPlace = false;
     bool waiting = false;
+    bool heldOut = false;  // has its place (or needs none), and stays out of curl while paused
     // A reply the app waits on keeps the loop busy; downloads and background uploads do not.
     bool awaited = false;
     std::shared_ptr<Stream> stream;  // handlers on a stream queue
@@ -380,9 +386,9 @@ struct Transfer {
     }
 };
 
-// Whether the transfer is paused (HttpClient::pause) while curl hands it data: curl does not
-// always hold a pause set before it started the transfer (on a kept-alive connection), and the
-// pause then takes hold at the first byte of the reply.
+// Whether the transfer is paused (HttpClient::pause) while curl hands it data or asks for its
+// body: curl does not always hold a pause set before it started the transfer (on a kept-alive
+// connection), and the pause then takes hold here.
 bool stillPaused(Transfer& transfer) {
     if (!transfer.userPaused) {
         return false;
@@ -458,6 +464,9 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 
 size_t onUploadRead(char* out, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
+    if (stillPaused(*transfer)) {
+        return CURL_READFUNC_PAUSE;  // none of a paused request's body goes
+    }
     const size_t n = transfer->request.multipart->read(transfer->uploadOffset, out, size * count);
     transfer->uploadOffset += n;
     return n;
@@ -628,9 +637,9 @@ Result resultOf(Transfer& t, CURLcode code) {
         const bool ok = std::any_of(accepted.begin(), accepted.end(),
                                     [type](const auto& a) { return equalsIgnoreCase(a, type); });
         if (!ok) {
-            return failed(Failure::ContentType,
-                          "unacceptable content type \"" + response.mediaType() + "\"",
-                          std::move(response));
+            // Named before the response moves into the result.
+            std::string message = "unacceptable content type \"" + response.mediaType() + "\"";
+            return failed(Failure::ContentType, std::move(message), std::move(response));
         }
     }
     if (t.request.decodeJson) {
@@ -674,16 +683,19 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
     size_t awaited = 0;
     core::RunLoop::BusyToken busy;
     std::string headerLine;  // configure()'s, for each header line it writes
-    // Requests that curl holds per host, at most `perHost` (0: no limit), and those waiting:
-    // curl is handed no request it cannot start at once, which it would try again, setting up a
-    // connection to drop it, each time another transfer ends.
+    // Places per host in each lane, at most `perHost` (0: no limit), and the requests waiting
+    // for them: curl is handed no request it cannot start at once, which it would try again,
+    // setting up a connection to drop it, each time another transfer ends. Its own limit is the
+    // lanes' together.
     size_t perHost = 0;
-    std::unordered_map<std::string, HostPlaces, KeyHash, std::equal_to<>> hosts;
+    using Hosts = std::unordered_map<std::string, HostPlaces, KeyHash, std::equal_to<>>;
+    std::array<Hosts, kLanes> hosts;
 
     explicit Core(const Options& options)
         : perHost(static_cast<size_t>(std::max(options.maxConnectionsPerHost, 0L))) {
         multi = curl_multi_init();
-        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, options.maxConnectionsPerHost);
+        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS,
+                          static_cast<long>(perHost * kLanes));
         curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, onSocket);
         curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
         curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, onTimer);
@@ -842,14 +854,6 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
         if (t.awaited && awaited++ == 0) {
             busy = loop.beginBusy("a request in flight");
         }
-        if (t.request.timeout > 0) {
-            t.timer = loop.schedule(t.request.timeout,
-                                    [weak = weak_from_this(), id, seconds = t.request.timeout] {
-                                        if (auto self = weak.lock()) {
-                                            self->timeOut(id, seconds);
-                                        }
-                                    });
-        }
         transfers.emplace(id, std::move(owned));
         NetworkActivityIndicator::shared().requestStarted();
 
@@ -863,41 +867,68 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
         return id;
     }
 
-    // Gives the transfer to curl, or has it wait while curl holds as many requests to its host
-    // as it may connect to; false when curl refuses it.
+    // Gives the request its place among its host's and then to curl, unless it is paused; or
+    // has it wait while the host's places in its lane are taken. False when curl refuses it.
     bool handOver(Transfer& t) {
         if (perHost > 0) {
-            t.host = &placesFor(t.request.url);
-            if (t.host->inCurl >= perHost) {
+            t.host = &placesFor(t.request.lane, t.request.url);
+            if (t.host->taken >= perHost) {
                 t.host->waiting.push_back(t.id);
                 t.waiting = true;
                 return true;
             }
-        }
-        if (curl_multi_add_handle(multi, t.easy.get()) != CURLM_OK) {
-            return false;
-        }
-        t.running = true;
-        if (t.host) {
-            ++t.host->inCurl;
+            ++t.host->taken;
             t.holdsPlace = true;
         }
+        startClock(t);
         if (t.userPaused) {
-            applyPause(t);  // paused while it waited
+            t.heldOut = true;  // until it is resumed
+            return true;
+        }
+        if (!enterCurl(t)) {
+            if (t.holdsPlace) {  // given back with no turn for the next: this one ends
+                t.holdsPlace = false;
+                --std::exchange(t.host, nullptr)->taken;
+            }
+            return false;
         }
         return true;
     }
 
-    // The transfer no longer needs its place in curl (curl has finished it, or it left curl
-    // before): the requests waiting for its host take the places free, in turn.
+    bool enterCurl(Transfer& t) {
+        t.heldOut = false;
+        if (curl_multi_add_handle(multi, t.easy.get()) != CURLM_OK) {
+            return false;
+        }
+        t.running = true;
+        return true;
+    }
+
+    // The time-out counts from the send: from when the request has its place, once, whatever
+    // redirects and pauses follow.
+    void startClock(Transfer& t) {
+        if (t.clockStarted || t.request.timeout <= 0) {
+            return;
+        }
+        t.clockStarted = true;
+        t.timer = loop.schedule(t.request.timeout,
+                                [weak = weak_from_this(), id = t.id, seconds = t.request.timeout] {
+                                    if (auto self = weak.lock()) {
+                                        self->timeOut(id, seconds);
+                                    }
+                                });
+    }
+
+    // The transfer no longer needs its place (curl has finished it, or it left curl before):
+    // the requests waiting for its host take the places free, in turn.
     void releasePlace(Transfer& t) {
         if (!t.holdsPlace) {
             return;
         }
         HostPlaces& host = *std::exchange(t.host, nullptr);
         t.holdsPlace = false;
-        --host.inCurl;
-        while (!closed && host.inCurl < perHost && !host.waiting.empty()) {
+        --host.taken;
+        while (!closed && host.taken < perHost && !host.waiting.empty()) {
             const RequestId id = host.waiting.front();
             host.waiting.pop_front();
             const auto it = transfers.find(id);
@@ -912,17 +943,42 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
         }
     }
 
-    HostPlaces& placesFor(std::string_view url) {
+    void pause(Transfer& t) {
+        t.userPaused = true;
+        if (t.running && t.request.multipart && t.uploadOffset == 0 && t.headerBytes == 0) {
+            // Nothing of its body has gone nor of its reply come: it waits out of curl, keeping
+            // its place, rather than idle on a connection that the server would close.
+            curl_multi_remove_handle(multi, t.easy.get());
+            t.running = false;
+            t.heldOut = true;
+            t.everPaused = true;
+            return;
+        }
+        applyPause(t);
+    }
+
+    void resume(Transfer& t) {
+        t.userPaused = false;
+        if (t.heldOut && !enterCurl(t)) {
+            deliverLater(end(t.id),
+                         failed(Failure::Transport, "the transfer could not be started"));
+            return;
+        }
+        applyPause(t);
+    }
+
+    HostPlaces& placesFor(Request::Lane lane, std::string_view url) {
+        Hosts& lanes = hosts[static_cast<size_t>(lane)];
         const std::string_view key = hostKey(url);
-        if (const auto it = hosts.find(key); it != hosts.end()) {
+        if (const auto it = lanes.find(key); it != lanes.end()) {
             return it->second;
         }
-        if (hosts.size() >= kMaxHosts) {
-            std::erase_if(hosts, [](const auto& entry) {
-                return entry.second.inCurl == 0 && entry.second.waiting.empty();
+        if (lanes.size() >= kMaxHosts) {
+            std::erase_if(lanes, [](const auto& entry) {
+                return entry.second.taken == 0 && entry.second.waiting.empty();
             });
         }
-        return hosts.emplace(std::string(key), HostPlaces{}).first->second;
+        return lanes.emplace(std::string(key), HostPlaces{}).first->second;
     }
 
     // A transfer curl has finished: its outcome now, or once its stream queue has caught up.
@@ -1153,7 +1209,9 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
         }
         sockets.clear();
         idleHandles.clear();
-        hosts.clear();
+        for (auto& lane : hosts) {
+            lane.clear();
+        }
     }
 };
 
@@ -1193,15 +1251,13 @@ void HttpClient::cancel(RequestId id) {
 
 void HttpClient::pause(RequestId id) {
     if (const auto it = core_->transfers.find(id); it != core_->transfers.end()) {
-        it->second->userPaused = true;
-        core_->applyPause(*it->second);
+        core_->pause(*it->second);
     }
 }
 
 void HttpClient::resume(RequestId id) {
     if (const auto it = core_->transfers.find(id); it != core_->transfers.end()) {
-        it->second->userPaused = false;
-        core_->applyPause(*it->second);
+        core_->resume(*it->second);
     }
 }
 

@@ -89,7 +89,9 @@ struct Request {
     std::optional<MultipartBody> multipart;
 
     Redirects redirects = Redirects::SameOriginOrHttps;
-    // Seconds of the app's clock (core::Clock::shared()) from send() to the completion; 0: none.
+    // Seconds of the app's clock (core::Clock::shared()) from when the request is sent to the
+    // completion; 0: none. It is sent once it has its place among its host's connections: a
+    // request waiting for one behind the host's other requests is not timed out for its wait.
     double timeout = 0;
     // Accepted media types of the reply ("application/json"); empty accepts any.
     std::vector<std::string> acceptedContentTypes;
@@ -123,6 +125,13 @@ struct Request {
     // Downloads streamed to disk are background transfers by nature.
     bool background = false;
 
+    // Which of the client's two budgets of connections the request counts against, each of
+    // Options::maxConnectionsPerHost to a host, as two separate sessions would keep them: the
+    // pictures a screen shows, which a slow network can keep for long, never hold up the
+    // requests a person waits on (lists, sends, sign-in), nor these them.
+    enum class Lane { Requests, Pictures };
+    Lane lane = Lane::Requests;
+
     // POST of `fields` as application/x-www-form-urlencoded, in their order.
     static Request formPost(std::string url, const FormFields& fields);
     // POST of a multipart/form-data body, streamed from its parts.
@@ -132,8 +141,9 @@ struct Request {
 
 // An HTTP client on libcurl's multi interface, driven by the main run loop: curl's sockets are
 // sources of the loop and its timer a real-time timer of the loop (so a test's manual clock
-// stands still while the network goes on), and all its requests share its connections. Many
-// requests run at once, with no thread between the caller and the transfer.
+// stands still while the network goes on), and all its requests share its connections, each
+// lane (Request::Lane) within a budget of its own. Many requests run at once, with no thread
+// between the caller and the transfer.
 //
 // Main thread only (core::RunLoop::main()), and every completion is delivered there. Each
 // request gets exactly one completion, whichever comes first:
@@ -164,9 +174,10 @@ class HttpClient {
     static constexpr size_t kMaxQueuedStreamBytes = 8 << 20;
 
     struct Options {
-        // Connections at once to one host; more requests wait in the client, in the order they
-        // were sent, until one of the host's transfers ends. A paused transfer keeps its
-        // connection, so long pausable downloads want a client of their own. 0: no limit.
+        // Connections at once to one host for each Request::Lane; more requests wait in the
+        // client, in the order they were sent, until one of the host's transfers in their lane
+        // ends. A paused transfer keeps its place, so long pausable downloads want a client of
+        // their own. 0: no limit.
         long maxConnectionsPerHost = 8;
     };
 
@@ -183,7 +194,12 @@ class HttpClient {
     RequestId send(Request request, Completion completion);
     // Stops a request still in flight and delivers Cancelled; does nothing for a finished one.
     void cancel(RequestId id);
-    // Suspends and resumes the transfer of a request in flight (its time-out keeps running).
+    // Suspends and resumes the transfer of a request in flight (its time-out keeps running). A
+    // request paused before any of its multipart body went out sends none of it until it is
+    // resumed: one that waits for its place takes it in turn and stays out of curl, and one
+    // handed to curl that has neither begun its body nor heard a byte of its reply leaves curl
+    // (and its connection, which a server would close while it idles) and is sent anew on
+    // resume. A body given whole (Request::body) goes out with the request's head.
     void pause(RequestId id);
     void resume(RequestId id);
 

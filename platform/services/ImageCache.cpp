@@ -67,6 +67,7 @@ void ImageCache::setImage(const std::shared_ptr<ui::ImageView>& view, const std:
         if (completion) {
             completion(image, Source::Memory);
         }
+        giveUpUnwanted();  // what the view showed before, perhaps
         return;
     }
     const std::uint64_t ticket = ++nextTicket_;
@@ -74,30 +75,37 @@ void ImageCache::setImage(const std::shared_ptr<ui::ImageView>& view, const std:
     view->setImage(placeholderName.empty() ? nullptr : ui::Image::named(placeholderName));
     std::weak_ptr<ui::ImageView> weak = view;
     load(url, need,
-         [this, key, weak, ticket, completion = std::move(completion)](
-             std::shared_ptr<ui::Image> image, Source source) {
-             auto it = views_.find(key);
-             const bool latest = it != views_.end() && it->second.ticket == ticket;
-             if (latest) {
-                 views_.erase(it);
-                 if (auto target = weak.lock(); target && image) {
-                     target->setImage(image);
-                 }
-             }
-             if (completion) {
-                 completion(std::move(image), source);
-             }
-         });
+         {[this, key, weak, ticket, completion = std::move(completion)](
+              std::shared_ptr<ui::Image> image, Source source) {
+              auto it = views_.find(key);
+              const bool latest = it != views_.end() && it->second.ticket == ticket;
+              if (latest) {
+                  views_.erase(it);
+                  if (auto target = weak.lock(); target && image) {
+                      target->setImage(image);
+                  }
+              }
+              if (completion) {
+                  completion(std::move(image), source);
+              }
+          },
+          // While the view lives and this is its latest address.
+          [this, key, weak, ticket] {
+              const auto it = views_.find(key);
+              return it != views_.end() && it->second.ticket == ticket && !weak.expired();
+          }});
 }
 
 void ImageCache::cancelImageLoad(const ui::ImageView* view) {
     views_.erase(view);
+    giveUpUnwanted();
 }
 
 // ---- loading ----
 
 void ImageCache::downloadImage(const std::string& url, Completion completion,
-                               std::optional<ui::Size> shownIn) {
+                               std::optional<ui::Size> shownIn,
+                               const std::shared_ptr<const void>& owner) {
     const Need need = needOf(shownIn);
     if (auto image = inMemory(url, need)) {
         if (completion) {
@@ -105,7 +113,11 @@ void ImageCache::downloadImage(const std::string& url, Completion completion,
         }
         return;
     }
-    load(url, need, std::move(completion));
+    std::function<bool()> wants;  // none: to the end
+    if (owner) {
+        wants = [owner = std::weak_ptr<const void>(owner)] { return !owner.expired(); };
+    }
+    load(url, need, {std::move(completion), std::move(wants)});
 }
 
 ImageCache::Need ImageCache::needOf(std::optional<ui::Size> shownIn) {
@@ -119,10 +131,11 @@ ImageCache::Need ImageCache::needOf(std::optional<ui::Size> shownIn) {
     return ui::codec::Cover{pixels(shownIn->width), pixels(shownIn->height)};
 }
 
-void ImageCache::load(const std::string& url, Need need, Completion completion) {
+void ImageCache::load(const std::string& url, Need need, Waiter waiter) {
     if (!isWebAddress(url)) {
         core::RunLoop::main().post(core::weakCallback(
-            this, [generation = generation_.load(), completion](ImageCache& cache) {
+            this, [generation = generation_.load(),
+                   completion = std::move(waiter.completion)](ImageCache& cache) {
                 if (completion && generation == cache.generation_) {
                     completion(nullptr, Source::None);
                 }
@@ -130,9 +143,10 @@ void ImageCache::load(const std::string& url, Need need, Completion completion) 
         return;
     }
     auto [it, first] = loads_.try_emplace(url);
-    it->second.waiters.push_back(std::move(completion));
+    it->second.waiters.push_back(std::move(waiter));
     if (first) {
         it->second.need = need;
+        it->second.serial = ++nextLoad_;
         it->second.busy = core::RunLoop::main().beginBusy("a picture loading");
         readFromDisk(url, need);
     } else if (it->second.need) {
@@ -141,6 +155,43 @@ void ImageCache::load(const std::string& url, Need need, Completion completion) 
                                                   std::max(it->second.need->height, need->height)}
                                : need;
     }
+    giveUpUnwanted();
+}
+
+bool ImageCache::isWanted(const Load& load) {
+    return std::any_of(load.waiters.begin(), load.waiters.end(),
+                       [](const Waiter& waiter) { return !waiter.wants || waiter.wants(); });
+}
+
+void ImageCache::giveUpUnwanted() {
+    std::vector<Completion> told;
+    for (auto it = loads_.begin(); it != loads_.end();) {
+        Load& load = it->second;
+        if (load.request == 0 || isWanted(load)) {
+            ++it;
+            continue;
+        }
+        net::HttpClient::shared().cancel(load.request);
+        for (auto& waiter : load.waiters) {
+            told.push_back(std::move(waiter.completion));
+        }
+        it = loads_.erase(it);
+    }
+    if (told.empty()) {
+        return;
+    }
+    // Later, as a failed load's: the caller that noticed may be one of them.
+    core::RunLoop::main().post(core::weakCallback(
+        this, [generation = generation_.load(), told = std::move(told)](ImageCache& cache) {
+            for (const auto& completion : told) {
+                if (generation != cache.generation_) {
+                    return;
+                }
+                if (completion) {
+                    completion(nullptr, Source::None);
+                }
+            }
+        }));
 }
 
 void ImageCache::readFromDisk(const std::string& url, Need need) {
@@ -177,9 +228,18 @@ void ImageCache::backOnLoop(std::weak_ptr<ImageCache> self, std::string url,
 }
 
 void ImageCache::download(const std::string& url) {
+    const auto load = loads_.find(url);
+    if (load == loads_.end()) {
+        return;
+    }
+    if (!isWanted(load->second)) {
+        finish(url, nullptr, Source::None);  // nobody to show it to
+        return;
+    }
     auto bytes = std::make_shared<std::string>();
     auto request = net::Request::get(url);
     request.timeout = kDownloadTimeout;
+    request.lane = net::Request::Lane::Pictures;
     // Collected here rather than by the client, so that an endless body is cut off.
     request.onData = [bytes](std::string_view data) {
         if (bytes->size() + data.size() > kMaximumDownloadSize) {
@@ -189,24 +249,22 @@ void ImageCache::download(const std::string& url) {
         return true;
     };
     const std::uint64_t generation = generation_;
-    const auto id = net::HttpClient::shared().send(
+    load->second.request = net::HttpClient::shared().send(
         std::move(request),
-        core::weakCallback(this, [url, bytes, generation](ImageCache& cache, net::Result result) {
-            if (generation != cache.generation_) {
-                return;
+        core::weakCallback(this, [url, bytes, generation, serial = load->second.serial](
+                                     ImageCache& cache, net::Result result) {
+            const auto it = cache.loads_.find(url);
+            if (generation != cache.generation_ || it == cache.loads_.end() ||
+                it->second.serial != serial) {
+                return;  // given up
             }
-            if (auto it = cache.loads_.find(url); it != cache.loads_.end()) {
-                it->second.request = 0;
-            }
+            it->second.request = 0;
             if (!result.ok()) {
                 cache.finish(url, nullptr, Source::None);
                 return;
             }
             cache.decodeDownload(url, bytes);
         }));
-    if (auto it = loads_.find(url); it != loads_.end()) {
-        it->second.request = id;
-    }
 }
 
 void ImageCache::decodeDownload(const std::string& url, std::shared_ptr<std::string> bytes) {
@@ -233,8 +291,8 @@ void ImageCache::finish(const std::string& url, std::shared_ptr<ui::Image> image
     auto waiters = std::move(it->second.waiters);
     loads_.erase(it);
     for (auto& waiter : waiters) {
-        if (waiter) {
-            waiter(image, source);
+        if (waiter.completion) {
+            waiter.completion(image, source);
         }
     }
 }

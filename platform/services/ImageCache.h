@@ -25,7 +25,9 @@ class ImageView;
 namespace svc {
 
 // Pictures by address: a memory cache, a disk cache under Library/Caches/, and HTTP downloads
-// (net::HttpClient) for what neither holds. Only http and https addresses are loaded.
+// for what neither holds, in the shared client's lane for pictures (net::Request::Lane): a
+// screenful of pictures on a slow network never holds up a request a person waits on. Only http
+// and https addresses are loaded.
 //
 // The disk cache keeps the downloaded bytes of each picture that decodes, in a file named by the
 // SHA-256 of its address (never by the address's text, so no address can lead outside the
@@ -38,6 +40,12 @@ namespace svc {
 // size in points either way. A picture in memory answers a later need only when it covers it;
 // otherwise it is decoded again from the disk. Loads of one address share one decoding: a
 // download is decoded for all that wait on it, a file on the disk for the first.
+//
+// A download goes on while anyone wants it: a view still alive whose latest address it is, or a
+// caller of downloadImage whose owner lives. One that nobody wants any more (the views of a
+// screen that has gone, a row shown again with another address) is given up, its connection free
+// for the pictures of the screen shown, and its completions run without a picture. This is
+// noticed when the cache is next asked for a picture, or told to forget a view's.
 class ImageCache : public std::enable_shared_from_this<ImageCache> {
   public:
     enum class Source { None, Memory, Disk, Network };
@@ -61,8 +69,11 @@ class ImageCache : public std::enable_shared_from_this<ImageCache> {
 
     // Loads the picture at `url` from memory, disk or the network: whole, or no larger than
     // covering `shownIn` points on the screen needs (a zero side asks nothing of that side).
+    // With an `owner` (held weakly), the load is wanted while the owner lives; without one, to
+    // its end.
     void downloadImage(const std::string& url, Completion completion,
-                       std::optional<ui::Size> shownIn = std::nullopt);
+                       std::optional<ui::Size> shownIn = std::nullopt,
+                       const std::shared_ptr<const void>& owner = nullptr);
 
     // The picture in memory, whatever its size; with `shownIn`, only when it covers that.
     std::shared_ptr<ui::Image> imageFromMemory(const std::string& url);
@@ -95,9 +106,15 @@ class ImageCache : public std::enable_shared_from_this<ImageCache> {
     // Pixels to cover; none: the whole picture.
     using Need = std::optional<ui::codec::Cover>;
 
+    // One who waits for a load, and whether they still want it (always, when not said).
+    struct Waiter {
+        Completion completion;
+        std::function<bool()> wants;
+    };
     struct Load {
-        std::vector<Completion> waiters;
+        std::vector<Waiter> waiters;
         Need need;                  // what the waiters ask for
+        std::uint64_t serial = 0;   // this load of the address, among those before and after
         std::uint64_t request = 0;  // the HTTP request, while it runs
         // A picture on its way is something a person waits for: read, downloaded or decoded.
         core::RunLoop::BusyToken busy;
@@ -114,7 +131,10 @@ class ImageCache : public std::enable_shared_from_this<ImageCache> {
 
     static Need needOf(std::optional<ui::Size> shownIn);
     std::shared_ptr<ui::Image> inMemory(const std::string& url, const Need& need);
-    void load(const std::string& url, Need need, Completion completion);
+    void load(const std::string& url, Need need, Waiter waiter);
+    static bool isWanted(const Load& load);
+    // Gives up every download that nobody wants any more.
+    void giveUpUnwanted();
     void readFromDisk(const std::string& url, Need need);
     void download(const std::string& url);
     void decodeDownload(const std::string& url, std::shared_ptr<std::string> bytes);
@@ -137,6 +157,7 @@ class ImageCache : public std::enable_shared_from_this<ImageCache> {
     size_t memoryLimit_ = kDefaultMemoryLimit;
     std::map<const ui::ImageView*, ViewLoad> views_;
     std::uint64_t nextTicket_ = 0;
+    std::uint64_t nextLoad_ = 0;
     core::DispatchQueue queue_;
 };
 

@@ -57,7 +57,7 @@ void PostPictureLoader::load(const std::vector<PostPicture>& pictures,
                     arrived();
                 }
             },
-            shownSize());
+            shownSize(), store_);  // given up when the detail has gone
     }
 }
 

@@ -3,12 +3,16 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/core/RunLoop.h"
 
@@ -27,6 +31,21 @@ bool waitFor(int fd, short events, const std::atomic<bool>& stopping) {
         }
     }
     return false;
+}
+
+// The Content-Length of a request's head (its name in any case); 0 when it has none.
+size_t contentLength(std::string_view head) {
+    constexpr std::string_view kName = "\r\ncontent-length:";
+    for (size_t at = 0; (at = head.find("\r\n", at)) != std::string_view::npos; at += 2) {
+        const std::string_view line = head.substr(at, kName.size());
+        if (line.size() == kName.size() &&
+            std::equal(line.begin(), line.end(), kName.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == b;
+            })) {
+            return std::strtoull(head.data() + at + kName.size(), nullptr, 10);
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -101,42 +120,87 @@ void HostileServer::acceptConnections() {
         const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection >= 0) {
             std::lock_guard lock(mutex_);
+            connections_.insert(connection);
             answering_.emplace_back([this, connection] { answer(connection); });
         }
     }
 }
 
-void HostileServer::answer(int connection) {
-    // The request's head (and whatever of its body comes with it) is read and not looked at.
+bool HostileServer::readRequest(int connection) {
+    // The head is read and not looked at, but for the length of the body, which is read (and
+    // counted) before the answer goes.
     std::string request;
     char buffer[4096];
-    while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536 &&
-           waitFor(connection, POLLIN, stopping_)) {
+    auto receive = [&] {
+        if (!waitFor(connection, POLLIN, stopping_)) {
+            return false;
+        }
         const ssize_t n = ::recv(connection, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-            break;
+            return false;
         }
         request.append(buffer, static_cast<size_t>(std::max<ssize_t>(n, 0)));
-    }
-    ++requests_;
-    bool open = sendAll(connection, head_.data(), head_.size());
-    for (size_t left = limit_; open && left > 0;) {
-        const size_t size = std::min(left, filler_.size());
-        open = sendAll(connection, filler_.data(), size);
-        if (open) {
-            sent_ += size;
-            left -= size;
+        return true;
+    };
+    size_t headEnd = std::string::npos;
+    while ((headEnd = request.find("\r\n\r\n")) == std::string::npos) {
+        if (request.size() >= 65536) {
+            return true;  // an endless head: answered as it is
+        }
+        if (!receive()) {
+            return false;
         }
     }
-    if (open) {
-        setStalled(true);  // all gone: nothing more will
+    const size_t bodyStart = headEnd + 4;
+    const size_t length = contentLength(std::string_view(request).substr(0, bodyStart));
+    for (size_t read = 0;;) {
+        const size_t more = std::min(request.size() - bodyStart, length - read);
+        bodyRead_ += more;
+        read += more;
+        request.resize(bodyStart);
+        if (read == length) {
+            return true;
+        }
+        if (!receive()) {
+            return false;
+        }
     }
-    // Then silence, until the client goes or the server stops.
-    while (open && waitFor(connection, POLLIN, stopping_)) {
-        const ssize_t n = ::recv(connection, buffer, sizeof buffer, MSG_DONTWAIT);
-        open = n > 0 || (n < 0 && (errno == EAGAIN || errno == EINTR));
+}
+
+void HostileServer::answer(int connection) {
+    // Each request on the connection in turn, until the client goes, the server stops or the
+    // filler has no end.
+    bool open = true;
+    while (open && readRequest(connection)) {
+        ++requests_;
+        open = sendAll(connection, head_.data(), head_.size());
+        for (size_t left = limit_; open && left > 0;) {
+            const size_t size = std::min(left, filler_.size());
+            open = sendAll(connection, filler_.data(), size);
+            if (open) {
+                sent_ += size;
+                left -= size;
+            }
+        }
+        if (open) {
+            setStalled(true);  // all gone: nothing more will
+        }
     }
+    std::lock_guard lock(mutex_);
+    connections_.erase(connection);
     ::close(connection);
+}
+
+size_t HostileServer::bytesUnread() const {
+    std::lock_guard lock(mutex_);
+    size_t unread = 0;
+    for (const int connection : connections_) {
+        int bytes = 0;
+        if (::ioctl(connection, FIONREAD, &bytes) == 0) {
+            unread += static_cast<size_t>(bytes);
+        }
+    }
+    return unread;
 }
 
 }  // namespace testing_support

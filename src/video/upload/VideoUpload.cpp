@@ -20,7 +20,7 @@ VideoUpload::~VideoUpload() {
 
 void VideoUpload::start(protocol::video::Upload form, std::string movie, std::string coverPng,
                         Ends ends) {
-    cancel();
+    stopTransfer();
     std::vector<net::FilePart> parts = {
         {std::string(kMoviePart), "mp4", "mp4", std::move(movie)},
         {std::string(kCoverPart), "png", "image/png", std::move(coverPng)}};
@@ -46,23 +46,34 @@ void VideoUpload::start(protocol::video::Upload form, std::string movie, std::st
                 signedOut();
             }
         });
+    if (state_->paused && isRunning()) {
+        net::HttpClient::shared().pause(state_->transfer);  // before any of it goes
+    }
 }
 
 void VideoUpload::followNetwork(net::NetworkStatus status) {
     auto& client = net::HttpClient::shared();
-    if (status == net::NetworkStatus::ReachableViaWWAN && isRunning() && !state_->paused) {
-        // No movie over mobile data: the transfer waits, its connection kept, for Wi-Fi.
-        client.pause(state_->transfer);
+    if (status == net::NetworkStatus::ReachableViaWWAN && !state_->paused) {
+        // No movie over mobile data: the transfer waits, its place kept, for Wi-Fi.
         state_->paused = true;
+        if (isRunning()) {
+            client.pause(state_->transfer);
+        }
     } else if (status == net::NetworkStatus::ReachableViaWiFi && state_->paused) {
         state_->paused = false;
-        client.resume(state_->transfer);
+        if (isRunning()) {
+            client.resume(state_->transfer);
+        }
     }
 }
 
 void VideoUpload::cancel() {
+    stopTransfer();
+    state_->paused = false;
+}
+
+void VideoUpload::stopTransfer() {
     if (const auto transfer = std::exchange(state_->transfer, 0)) {
         net::HttpClient::shared().cancel(transfer);
     }
-    state_->paused = false;
 }

@@ -20,6 +20,7 @@
 #include "platform/services/ImagePicker.h"
 #include "platform/services/KeyboardManager.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "store/PYDBManage.h"
 
 namespace {
@@ -294,7 +295,8 @@ TEST_F(Settings, APickedAvatarIsCompressedUploadedAndShownAfterSuccess) {
 }
 
 // The avatar row is not built again after an upload: the picture sent shows, and the stored
-// avatar still loading (a slow network) does not replace it when it arrives.
+// avatar still loading (a slow network) does not replace it when it arrives (for another view
+// that shows it too, which keeps its download going).
 TEST_F(Settings, TheAvatarSentStaysWhenTheOldOneArrivesLate) {
     ASSERT_TRUE(settings);
     const auto png = ui::Image::filled({40, 40}, ui::Color::black())->pngData();
@@ -302,6 +304,8 @@ TEST_F(Settings, TheAvatarSentStaysWhenTheOldOneArrivesLate) {
     server.serveStalling("/old.png", old, old.size() / 2);
     const auto& avatar = settings->avatarCell()->settingForAvatarimg();
     svc::ImageCache::shared().setImage(avatar, server.url("/old.png"));
+    const auto elsewhere = ui::make<ui::ImageView>();
+    svc::ImageCache::shared().setImage(elsewhere, server.url("/old.png"));
     ASSERT_TRUE(server.waitForHeld(1));
 
     server.answer<protocol::user::kChangeAvatar>({.userIcon = server.url("/new.png")});

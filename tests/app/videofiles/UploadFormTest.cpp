@@ -309,6 +309,27 @@ TEST_F(UploadForm, ASendBeforeTheExportEndsWaitsForIt) {
     EXPECT_TRUE(person.expect("alert \"上传完成\""));
 }
 
+// Mobile data while the send waits for the export: the upload starts paused and sends nothing
+// until Wi-Fi.
+TEST_F(UploadForm, MobileDataBeforeTheUploadStartsHoldsAllOfItUntilWiFi) {
+    auto form = present(pickedMovie(), false);
+    server().answer<protocol::video::kUpload>();
+    form->videoTitleTF()->setText("车外圆");
+    form->videoDescTextView()->setText("一刀到底");
+    form->selectSkill(std::string("数控车床"), 4);
+    form->uploadVideoEvents();
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWWAN);
+    harness.runFor(0.5);
+    ASSERT_TRUE(harness.runUntil([&] { return form->isUploading(); }));
+    EXPECT_TRUE(form->isUploadSuspended());
+    ASSERT_TRUE(harness.runUntilQuiet(server(), 1));  // the upload, paused
+    EXPECT_EQ(uploads().size(), 0u) << "nothing over mobile data";
+
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    EXPECT_TRUE(person.expect("alert \"上传完成\""));
+    EXPECT_EQ(uploads().size(), 1u);
+}
+
 TEST_F(UploadForm, MobileDataPausesTheUploadAndWiFiResumesTheSameRequest) {
     const auto movie = pickedMovie();
     auto form = uploadHeld(movie);

@@ -36,7 +36,7 @@ TEST(OnceCallback, RunsOnceWithAMoveOnlyCaptureAndIsEmptyAfterwards) {
     ASSERT_TRUE(done);
     std::move(done)(200);
     EXPECT_EQ(got, "reply 200");
-    EXPECT_FALSE(done);
+    EXPECT_FALSE(done);  // NOLINT(bugprone-use-after-move): a call empties it, as it says
     EXPECT_TRUE(lostLines.empty());
 
     OnceCallback<int(int)> twice = [](int x) { return 2 * x; };

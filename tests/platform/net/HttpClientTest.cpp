@@ -192,6 +192,9 @@ TEST_F(HttpClientTest, ReportsEachKindOfBadReply) {
             << "type " << c.type << ": " << outcome.result().message;
         EXPECT_EQ(outcome.result().response.status, c.status) << c.type;
     }
+    // A type refused is named.
+    EXPECT_EQ(outcomes["4"].result().message, "unacceptable content type \"text/plain\"");
+    EXPECT_EQ(outcomes["5"].result().message, "unacceptable content type \"image/png\"");
 }
 
 TEST_F(HttpClientTest, ReportsATransportFailureWhenNothingListens) {
@@ -296,6 +299,31 @@ TEST_F(LimitedClientTest, APauseSetBeforeTheTransferStartsHolds) {
     }
     ASSERT_TRUE(harness.runUntil([&] { return limited.inFlightCount() == 0; }));
     expectDone({"a", "b", "c", "d"});
+}
+
+// A request's time-out counts from when it is sent: not while it waits behind the host's busy
+// connections.
+TEST_F(LimitedClientTest, ARequestIsNotTimedOutForItsWaitForAConnection) {
+    for (const char* name : {"a", "b"}) {
+        Request request = apiPost({{"type", "held"}, {"name", name}});
+        request.timeout = 0;
+        request.background = true;
+        limited.send(std::move(request), outcomes[name].completion());
+    }
+    send("c", "held");
+    ASSERT_TRUE(server.waitForHeld(2));
+    harness.runFor(60);
+    EXPECT_FALSE(outcomes["c"].done()) << "timed out while it waited";
+
+    server.releaseHeld();
+    ASSERT_TRUE(harness.runUntil([&] { return outcomes["a"].done() && outcomes["b"].done(); }));
+    ASSERT_TRUE(server.waitForHeld(1));  // c, sent now
+    harness.runFor(14.9);
+    EXPECT_FALSE(outcomes["c"].done());
+    harness.runFor(0.2);
+    ASSERT_TRUE(outcomes["c"].done());
+    EXPECT_EQ(outcomes["c"].result().failure, Failure::TimedOut);
+    expectDone({"a", "b"});
 }
 
 // A download: a ranged GET whose body goes to handlers on a queue of its own (or on the loop).
@@ -597,6 +625,44 @@ TEST_F(HttpClientTest, PausesAndResumesATransfer) {
     ASSERT_TRUE(runUntilDone(outcome));
     ASSERT_TRUE(outcome.result().ok()) << outcome.result().message;
     EXPECT_TRUE(download.bytes == file);
+}
+
+// While an upload is paused none of its body goes, whenever the pause came: while it waited for
+// a connection, or right after it was handed over, before curl began its body.
+TEST_F(HttpClientTest, APausedUploadSendsNoneOfItsBodyUntilItIsResumed) {
+    const std::string reply = "{\"code\":200}";
+    for (const bool waits : {true, false}) {
+        SCOPED_TRACE(waits ? "paused while it waits" : "paused once handed over");
+        testing_support::HostileServer counting(
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+            "Content-Length: " +
+                std::to_string(reply.size()) + "\r\n\r\n" + reply,
+            "");
+        HttpClient one{HttpClient::Options{.maxConnectionsPerHost = 1}};
+        Outcome first;
+        if (waits) {
+            one.send(Request::get(counting.url("/first")), first.completion());
+        }
+        net::MultipartBody body({{"type", "1"}}, {{"video", "mp4", "mp4", patternBytes(4 << 20)}});
+        const size_t size = body.size();
+        Request request =
+            Request::multipartPost(counting.url("/tornivoApp/api/Video.php"), std::move(body));
+        request.background = true;
+        Outcome upload;
+        const auto id = one.send(std::move(request), upload.completion());
+        one.pause(id);
+        if (waits) {
+            ASSERT_TRUE(runUntilDone(first));
+        }
+        ASSERT_TRUE(core::RunLoop::main().runUntilQuiet());
+        EXPECT_EQ(counting.bodyBytesRead() + counting.bytesUnread(), 0u);
+        EXPECT_FALSE(upload.done());
+
+        one.resume(id);
+        ASSERT_TRUE(runUntilDone(upload));
+        EXPECT_TRUE(upload.result().ok()) << upload.result().message;
+        EXPECT_EQ(counting.bodyBytesRead(), size);
+    }
 }
 
 TEST_F(HttpClientTest, CancelDeliversCancelledOnceAndLater) {

@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "platform/core/RunLoop.h"
+#include "platform/net/HttpClient.h"
 #include "platform/services/ImageCache.h"
 #include "platform/services/Sha256.h"
 #include "platform/ui/Image.h"
@@ -13,6 +14,7 @@ namespace {
 
 using svc::ImageCache;
 using Source = ImageCache::Source;
+using testing_support::FakeReply;
 
 std::string png(int side) {
     auto bytes =
@@ -152,14 +154,82 @@ TEST_F(ImageCacheTest, AViewShowsItsLatestAddressAndLoadsOfOneAddressShareADownl
     cache.downloadImage(server.url("/pics/new.png"), sameFresh.completion());
 
     ASSERT_TRUE(wait(old));
-    EXPECT_EQ(old.source, Source::Network);
+    EXPECT_EQ(old.source, Source::None) << "nobody wants it: not downloaded";
     ASSERT_FALSE(fresh.done);
     EXPECT_EQ(view->imageName(), "placeImage");  // the old picture is not shown any more
 
     ASSERT_TRUE(harness.runUntil([&] { return fresh.done && sameFresh.done; }));
     EXPECT_EQ(view->image()->pixelWidth(), 2);
     EXPECT_EQ(sameFresh.image, fresh.image);
-    EXPECT_EQ(server.requestCount(), 2u);
+    EXPECT_EQ(server.requestCount(), 1u);
+}
+
+// Pictures that stall on a slow connection take connections of their own: a request a person
+// waits on (a list) goes at once beside a screenful of them, and is not timed out meanwhile.
+TEST_F(ImageCacheTest, PicturesLoadingLeaveTheRequestsTheirOwnConnections) {
+    std::vector<std::shared_ptr<ui::ImageView>> views;
+    for (int i = 0; i < 12; ++i) {
+        const std::string path = "/pics/" + std::to_string(i) + ".png";
+        server.serveStalling(path, png(64), 100);
+        views.push_back(ui::make<ui::ImageView>());
+        cache.setImage(views.back(), server.url(path));
+    }
+    ASSERT_TRUE(server.waitForHeld(8));
+    server.setReply("/tornivoApp/api/Video.php", FakeReply::json({{"code", 200}}));
+    auto list = net::Request::formPost(server.url("/tornivoApp/api/Video.php"), {{"type", "3"}});
+    list.timeout = 15;
+    std::optional<net::Result> answered;
+    net::HttpClient::shared().send(std::move(list),
+                                   [&](net::Result result) { answered = std::move(result); });
+    ASSERT_TRUE(harness.runUntil([&] { return answered.has_value(); }));
+    EXPECT_TRUE(answered->ok()) << answered->message;
+    server.releaseHeld();
+}
+
+// A load that no view or owner wants any more (the views of a screen that left, a row shown
+// again with another address) gives its connection up to the pictures a shown screen waits for;
+// one that any of them still wants goes on.
+TEST_F(ImageCacheTest, ALoadNobodyWantsAnyMoreGivesItsConnectionUp) {
+    std::vector<std::shared_ptr<ui::ImageView>> left;
+    std::vector<Answer> answers(8);
+    auto owner = std::make_shared<int>(0);
+    for (int i = 0; i < 8; ++i) {
+        const std::string path = "/pics/" + std::to_string(i) + ".png";
+        server.serveStalling(path, png(64), 100);
+        if (i == 7) {
+            cache.downloadImage(server.url(path), answers[i].completion(), std::nullopt, owner);
+            continue;
+        }
+        left.push_back(ui::make<ui::ImageView>());
+        cache.setImage(left.back(), server.url(path), "placeImage", answers[i].completion());
+    }
+    auto stays = ui::make<ui::ImageView>();
+    cache.setImage(stays, server.url("/pics/0.png"));  // shares the first download
+    ASSERT_TRUE(server.waitForHeld(8));
+    auto reused = left[1];
+    left.clear();
+    owner.reset();
+    server.serveBytes("/pics/other.png", png(2), "image/png");
+    Answer other;
+    cache.setImage(reused, server.url("/pics/other.png"), {}, other.completion());  // a new row
+
+    server.serveBytes("/pics/shown.png", png(4), "image/png");
+    auto shown = ui::make<ui::ImageView>();
+    Answer answer;
+    cache.setImage(shown, server.url("/pics/shown.png"), {}, answer.completion());
+    ASSERT_TRUE(wait(answer));
+    EXPECT_EQ(answer.source, Source::Network);
+    for (int i = 1; i < 8; ++i) {
+        ASSERT_TRUE(wait(answers[i])) << i;
+        EXPECT_FALSE(answers[i].image) << i;
+    }
+    ASSERT_TRUE(wait(other));
+    EXPECT_EQ(reused->image()->pixelWidth(), 2);
+
+    server.releaseHeld();
+    ASSERT_TRUE(wait(answers[0]));
+    ASSERT_TRUE(answers[0].image);
+    EXPECT_EQ(stays->image()->pixelWidth(), 64);
 }
 
 TEST_F(ImageCacheTest, MemoryKeepsTheMostRecentlyUsedWithinItsLimit) {
