@@ -60,6 +60,9 @@ AppProcess::AppProcess(Options options) {
     if (options.manualClock) {
         argv.emplace_back("--manual-clock");
     }
+    if (options.settleLimit > 0) {
+        argv.insert(argv.end(), {"--settle-limit", std::to_string(options.settleLimit)});
+    }
     process_ = std::make_unique<ChildProcess>(argv, environment);
     if (process_->started()) {
         const size_t end = sync(kStartSeconds);

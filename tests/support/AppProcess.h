@@ -33,6 +33,9 @@ class AppProcess {
         // runs as fast as its work. Off where the app must see real time pass alongside the
         // server (a transfer at the server's --file-rate).
         bool manualClock = true;
+        // --settle-limit when above 0: how long a command waits for the app to settle, a reply
+        // included. A request a stalled server holds keeps the app from settling.
+        double settleLimit = 0;
     };
 
     // What one command did.
