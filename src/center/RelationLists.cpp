@@ -1,6 +1,7 @@
 #include "center/RelationLists.h"
 
 #include "base/Pubilc.h"
+#include "base/ServerToggle.h"
 #include "center/CenterLists.h"
 #include "center/OtherUserCenterViewController.h"
 #include "center/UserCenterParts.h"
@@ -106,12 +107,55 @@ void UserConcernViewController::requeesetData(long long page) {
 }
 
 void UserConcernViewController::cancelSubscription(const std::string& uploaderId) {
-    forum::post<protocol::video::kToggleSubscription>(
-        this, {.vUId = uploaderId},
-        [uploaderId](UserConcernViewController& screen, const protocol::video::Subscription&) {
-            screen.list_.deleteRecord(uploaderId);
-            core::NotificationCenter::defaultCenter().post(notifications::kRequestUserCenterData);
+    using Self = UserConcernViewController;
+    server_toggle::tap<Self>(
+        subscriptions_[uploaderId], this, false,
+        [weak = weak_from_this(), uploaderId](auto got, ServerToggle::Failed failed) {
+            if (auto screen = std::static_pointer_cast<Self>(weak.lock())) {
+                screen->readSubscription(uploaderId, 0, std::make_shared<std::set<std::string>>(),
+                                         std::move(got), std::move(failed));
+            }
+        },
+        server_toggle::send<protocol::video::kToggleSubscription>(
+            {.vUId = uploaderId},
+            [](const protocol::video::Subscription& reply) { return reply.alreadyFollow; }),
+        [uploaderId](Self& screen, bool subscribed) {
+            if (!subscribed) {
+                screen.removeSubscription(uploaderId, true);
+            }
         });
+}
+
+void UserConcernViewController::readSubscription(const std::string& uploaderId, long long page,
+                                                 std::shared_ptr<std::set<std::string>> seen,
+                                                 std::function<void(std::optional<bool>)> got,
+                                                 ServerToggle::Failed failed) {
+    using Self = UserConcernViewController;
+    RequestHelper::shareInstance().post<protocol::user::kSubscribedUploaders>(
+        PagedListPager::userPageFields(page, {}),
+        core::weakCallback(this,
+                           [uploaderId, page, seen, got, failed](
+                               Self& screen, const protocol::user::Uploaders& reply) {
+                               bool more = false;
+                               for (const auto& row : reply.videoUserFollowList) {
+                                   if (row.uId == uploaderId) {
+                                       return got(true);
+                                   }
+                                   more = seen->insert(row.uId).second || more;
+                               }
+                               if (!more) {
+                                   screen.removeSubscription(uploaderId, false);
+                                   return got(false);
+                               }
+                               screen.readSubscription(uploaderId, page + 1, seen, got, failed);
+                           }),
+        failed, false);
+}
+
+void UserConcernViewController::removeSubscription(const std::string& uploaderId, bool tapped) {
+    if (list_.deleteRecord(uploaderId) || tapped) {
+        core::NotificationCenter::defaultCenter().post(notifications::kRequestUserCenterData);
+    }
 }
 
 // ---- followed posts
@@ -181,13 +225,26 @@ void UserStarViewController::clickCommentEvents(const std::string& artId,
 }
 
 void UserStarViewController::stopFollowing(const std::string& artId) {
-    forum::post<protocol::article::kFollowPost>(
-        this, {.artId = artId},
-        [artId](UserStarViewController& screen, const protocol::article::Followed&) {
-            screen.list_.deleteRecord(artId);
+    using Self = UserStarViewController;
+    // A tap that reached the end of the follow always tells the header; a read only when the row
+    // was still there.
+    const auto stopped = [artId](Self& screen, bool focused, bool tapped) {
+        if (!focused && (screen.list_.deleteRecord(artId) || tapped)) {
             // The header is redrawn from the stored user; the counts are not asked for again.
             core::NotificationCenter::defaultCenter().post(notifications::kChangeUserData);
-        });
+        }
+    };
+    server_toggle::tap<Self>(
+        list_.follows[artId], this, false,
+        forum::readPost<Self>(this, artId,
+                              [stopped](Self& screen, const protocol::PostDetail& read) {
+                                  stopped(screen, read.artIsFocused, false);
+                                  return read.artIsFocused;
+                              }),
+        server_toggle::send<protocol::article::kFollowPost>(
+            {.artId = artId},
+            [](const protocol::article::Followed& reply) { return reply.artIsFocused; }),
+        [stopped](Self& screen, bool focused) { stopped(screen, focused, true); });
 }
 
 // ---- followers

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/BasisViewController.h"
 #include "base/PagedListView.h"
+#include "base/ServerToggle.h"
 #include "center/CenterLists.h"
 #include "forum/ExchangeModel.h"
 #include "forum/PostList.h"
@@ -89,8 +91,19 @@ class UserConcernViewController
     void requeesetData(long long page) override;
 
   private:
-    // Ends the subscription to the uploader; the row goes once the server agrees.
+    // Ends the subscription to the uploader (a ServerToggle); the row goes once the server agrees.
     void cancelSubscription(const std::string& uploaderId);
+    // Whether the signed-in user subscribes to the uploader: the own list's pages from `page` on,
+    // until one holds the uploader or one brings no uploader not `seen` before (the list's end),
+    // when the row goes.
+    void readSubscription(const std::string& uploaderId, long long page,
+                          std::shared_ptr<std::set<std::string>> seen,
+                          std::function<void(std::optional<bool>)> got,
+                          ServerToggle::Failed failed);
+    // The row goes; the centre is told when it was there or a tap ended the subscription.
+    void removeSubscription(const std::string& uploaderId, bool tapped);
+
+    ServerToggles subscriptions_;
 };
 
 // The posts a user follows (`article::kFollowed`, "articles"), in the forum's post rows. In the

@@ -1,5 +1,6 @@
 #include "forum/BBSCommentTableCell.h"
 
+#include "base/PagedList.h"
 #include "base/Pubilc.h"
 #include "base/UIViewController+Extension.h"
 #include "forum/ExchangeModel.h"
@@ -283,32 +284,38 @@ void BBSCommentTableCell::pushUserCenterName() {
 
 namespace {
 
-// Sends one toggle of a comment for the cell. The group is held until the reply comes, so the
-// toggle lands in the group the screen holds even when the cell shows another one by then; the
+// The cell shows the group again, if it still shows it.
+void refill(const std::weak_ptr<BBSCommentTableCell>& weakCell,
+            const std::shared_ptr<CommentReplyGroup>& group) {
+    auto shown = weakCell.lock();
+    if (shown && shown->group() == group) {
+        shown->parseData(group);
+    }
+}
+
+// Sends one collect toggle of a comment for the cell. The group is held until the reply comes, so
+// the toggle lands in the group the screen holds even when the cell shows another one by then; the
 // cell and its screen are held weakly.
 template <const protocol::Operation& Entry>
-void sendToggle(BBSCommentTableCell& cell, protocol::Request<Entry> form,
-                bool CommentReplyGroup::*pending, std::function<void(CommentReplyGroup&)> apply) {
+void sendCollect(BBSCommentTableCell& cell, protocol::Request<Entry> form) {
     auto group = cell.group();
-    if (!group || (*group).*pending) {
+    if (!group || group->collectPending) {
         return;
     }
-    (*group).*pending = true;
+    group->collectPending = true;
     std::weak_ptr<BBSCommentTableCell> weakCell =
         std::static_pointer_cast<BBSCommentTableCell>(cell.shared_from_this());
     std::weak_ptr<ui::ViewController> weakRoot = cell.rootViewController();
     RequestHelper::shareInstance().post<Entry>(
         std::move(form),
-        [group, pending, apply = std::move(apply), weakCell](const protocol::Reply<Entry>&) {
-            (*group).*pending = false;
-            apply(*group);
-            auto shown = weakCell.lock();
-            if (shown && shown->group() == group) {
-                shown->parseData(group);
-            }
+        [group, weakCell](const protocol::Reply<Entry>&) {
+            group->collectPending = false;
+            auto& comment = group->mutableComment();
+            comment.artComIsCollected = !comment.artComIsCollected.value_or(false);
+            refill(weakCell, group);
         },
-        [group, pending, weakRoot](int, const std::string& message) {
-            (*group).*pending = false;
+        [group, weakRoot](int, const std::string& message) {
+            group->collectPending = false;
             if (auto root = weakRoot.lock()) {
                 createAlertforFailure(*root, message);
             }
@@ -316,19 +323,70 @@ void sendToggle(BBSCommentTableCell& cell, protocol::Request<Entry> form,
         false);
 }
 
+// How many pages past its own a comment is looked for: newer comments push it back.
+constexpr unsigned kPagesAhead = 3;
+
+// The comment's star as the post's pages of comments give it: the page it came on, then the next
+// ones, until it is found (none when a page comes empty or the pages looked at run out). What is
+// read goes into the group and the cell.
+void readStar(std::weak_ptr<ui::ViewController> root, std::weak_ptr<BBSCommentTableCell> weakCell,
+              std::shared_ptr<CommentReplyGroup> group, unsigned page,
+              std::function<void(std::optional<bool>)> got, ServerToggle::Failed failed) {
+    protocol::Request<protocol::article::kDetail> form{.artId = group->artId,
+                                                       .page = PagedListPager::pageFields(page)};
+    RequestHelper::shareInstance().post<protocol::article::kDetail>(
+        std::move(form),
+        [root, weakCell, group, page, got, failed](const protocol::article::Detail& reply) {
+            if (!root.lock()) {
+                return;
+            }
+            const auto& threads = reply.artComReply.commentReply;
+            for (const auto& thread : threads) {
+                if (!thread.empty() && thread.front().id == group->comment().id) {
+                    auto& comment = group->mutableComment();
+                    comment.alreadyStarred = thread.front().alreadyStarred.value_or(false);
+                    comment.artComStarCount = thread.front().artComStarCount;
+                    refill(weakCell, group);
+                    return got(comment.alreadyStarred);
+                }
+            }
+            if (threads.empty() || page >= group->page + kPagesAhead) {
+                return got(std::nullopt);
+            }
+            readStar(root, weakCell, group, page + 1, got, failed);
+        },
+        failed, false);
+}
+
 }  // namespace
 
 void BBSCommentTableCell::clickStarEvents() {
-    if (!group_) {
+    auto root = root_.lock();
+    if (!group_ || !root) {
         return;
     }
-    sendToggle<protocol::article::kStarComment>(
-        *this, {.artComId = group_->comment().id}, &CommentReplyGroup::starPending,
-        [](CommentReplyGroup& group) {
-            auto& comment = group.mutableComment();
-            const bool starred = !comment.alreadyStarred.value_or(false);
-            comment.alreadyStarred = starred;
-            comment.artComStarCount = forum::countPlus(comment.artComStarCount, starred ? 1 : -1);
+    const auto group = group_;
+    const std::weak_ptr<ui::ViewController> weakRoot = root;
+    const std::weak_ptr<BBSCommentTableCell> weakCell =
+        std::static_pointer_cast<BBSCommentTableCell>(shared_from_this());
+    server_toggle::tap<ui::ViewController>(
+        group->star, root.get(), !group->comment().alreadyStarred.value_or(false),
+        [weakRoot, weakCell, group](auto got, ServerToggle::Failed failed) {
+            readStar(weakRoot, weakCell, group, group->page, std::move(got), std::move(failed));
+        },
+        server_toggle::send<protocol::article::kStarComment>(
+            {.artComId = group->comment().id},
+            [](const protocol::article::StarredOrDeleted& reply) {
+                return reply.alreadyStarred.value_or(false);
+            }),
+        [weakCell, group](ui::ViewController&, bool starred) {
+            auto& comment = group->mutableComment();
+            if (comment.alreadyStarred.value_or(false) != starred) {
+                comment.alreadyStarred = starred;
+                comment.artComStarCount =
+                    forum::countPlus(comment.artComStarCount, starred ? 1 : -1);
+            }
+            refill(weakCell, group);
         });
 }
 
@@ -337,16 +395,10 @@ void BBSCommentTableCell::clickCollectionEvents() {
         return;
     }
     const std::string id = group_->comment().id;
-    const auto flip = [](CommentReplyGroup& group) {
-        auto& comment = group.mutableComment();
-        comment.artComIsCollected = !comment.artComIsCollected.value_or(false);
-    };
     if (bbsCollectionBtn_->isSelected()) {
-        sendToggle<protocol::article::kUncollect>(
-            *this, {.artComIds = Pubilc::willObjectToJSONString(core::Json::array({id}))},
-            &CommentReplyGroup::collectPending, flip);
+        sendCollect<protocol::article::kUncollect>(
+            *this, {.artComIds = Pubilc::willObjectToJSONString(core::Json::array({id}))});
     } else {
-        sendToggle<protocol::article::kCollect>(*this, {.artComId = id},
-                                                &CommentReplyGroup::collectPending, flip);
+        sendCollect<protocol::article::kCollect>(*this, {.artComId = id});
     }
 }

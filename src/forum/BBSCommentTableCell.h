@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ServerToggle.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -14,9 +15,9 @@
 
 // A comment on a post with its replies, as one thread: the comment first (with its stars and
 // whether the signed-in user collected it), then its replies in reply order. The post detail keeps
-// the groups as they arrive; the comment cell writes its star and collect toggles back into the
-// group, so a refilled row shows the true state, and marks a toggle under way so that a second
-// tap sends nothing.
+// the groups as they arrive, each with the post and the page of comments it came on; the comment
+// cell writes its star and collect toggles back into the group, so a refilled row shows the true
+// state, and marks a toggle under way so that a second tap sends nothing.
 class CommentReplyGroup {
   public:
     explicit CommentReplyGroup(protocol::Thread items);
@@ -29,7 +30,10 @@ class CommentReplyGroup {
     size_t replyCount() const;
     const protocol::ThreadEntry& reply(size_t index) const { return items_.at(index + 1); }
 
-    bool starPending = false;
+    // Where the group was read: its post ("artId") and the page of comments.
+    std::string artId;
+    unsigned page = 0;
+    ServerToggle star;
     bool collectPending = false;
 
   private:
@@ -79,7 +83,8 @@ class BBSCommentTableCell : public ui::TableViewCell {
     void replyLevel2Comment(size_t reply);
     void pushUserCenterAvatar();
     void pushUserCenterName();
-    // Star or un-star the comment (`article::kStarOrDeleteComment`).
+    // Star or un-star the comment (`article::kStarOrDeleteComment`, a ServerToggle read again
+    // from the post's pages of comments).
     void clickStarEvents();
     // Collect (type 20) or un-collect (type 21, the id as a one-element JSON list).
     void clickCollectionEvents();

@@ -4,6 +4,7 @@
 #include "base/LookBigImageViewController.h"
 #include "base/PopupHelper.h"
 #include "base/Pubilc.h"
+#include "base/ServerToggle.h"
 #include "base/UIViewController+Extension.h"
 #include "forum/ExchangeRecommendViewController.h"
 #include "forum/ForumRequest.h"
@@ -202,7 +203,10 @@ void ExchangeHomeDetailViewController::requestData(unsigned page) {
             std::vector<std::shared_ptr<CommentReplyGroup>> groups;
             for (const auto& items : both.commentReply) {
                 if (!items.empty()) {
-                    groups.push_back(std::make_shared<CommentReplyGroup>(items));
+                    auto group = std::make_shared<CommentReplyGroup>(items);
+                    group->artId = self.bbsID_;
+                    group->page = listing.page;
+                    groups.push_back(std::move(group));
                 }
             }
             self.answerlistData_.showPage(listing, std::move(groups));
@@ -428,42 +432,76 @@ void ExchangeHomeDetailViewController::scrollViewWillBeginDragging(ui::ScrollVie
 // MARK: - Star, follow, report, share
 
 void ExchangeHomeDetailViewController::starEvents() {
-    forum::post<protocol::article::kStarPost>(
-        this, {.artId = bbsID_},
-        [](ExchangeHomeDetailViewController& self, const protocol::article::Starred&) {
-            if (self.titleArray_.empty()) {
-                return;
-            }
-            auto& post = *self.titleArray_.front();
-            post.alreadyStarred = !post.alreadyStarred;
-            post.artStarCount = forum::countPlus(post.artStarCount, post.alreadyStarred ? 1 : -1);
-            self.reloadPostRow();
-            if (auto delegate = self.deletate_.lock()) {
-                delegate->operationStarSuccess(post.alreadyStarred, post.artStarCount, self.bbsID_);
-            }
-        });
+    if (titleArray_.empty()) {
+        return;
+    }
+    using Self = ExchangeHomeDetailViewController;
+    server_toggle::tap<Self>(
+        star_, this, !titleArray_.front()->alreadyStarred,
+        forum::readPost<Self>(this, bbsID_,
+                              [](Self& self, const protocol::PostDetail& read) {
+                                  self.showStar(read.alreadyStarred, &read.artStarCount);
+                                  return read.alreadyStarred;
+                              }),
+        server_toggle::send<protocol::article::kStarPost>(
+            {.artId = bbsID_},
+            [](const protocol::article::Starred& reply) { return reply.alreadyStarred; }),
+        [](Self& self, bool starred) { self.showStar(starred, nullptr); });
+}
+
+void ExchangeHomeDetailViewController::showStar(bool starred, const std::string* count) {
+    if (titleArray_.empty()) {
+        return;
+    }
+    auto& post = *titleArray_.front();
+    if (post.alreadyStarred != starred) {
+        post.alreadyStarred = starred;
+        post.artStarCount = forum::countPlus(post.artStarCount, starred ? 1 : -1);
+    }
+    if (count) {
+        post.artStarCount = *count;
+    }
+    reloadPostRow();
+    if (auto delegate = deletate_.lock()) {
+        delegate->operationStarSuccess(post.alreadyStarred, post.artStarCount, bbsID_);
+    }
 }
 
 void ExchangeHomeDetailViewController::concernEvents() {
     if (titleArray_.empty() || titleArray_.front()->uId == UserInfo::shareInstance().uID()) {
         return;
     }
-    forum::post<protocol::article::kFollowPost>(
-        this, {.artId = bbsID_},
-        [](ExchangeHomeDetailViewController& self, const protocol::article::Followed&) {
-            if (self.titleArray_.empty()) {
-                return;
-            }
-            auto& post = *self.titleArray_.front();
-            post.artIsFocused = !post.artIsFocused;
-            if (self.detailCell_) {
-                self.detailCell_->concernBtn()->setSelected(post.artIsFocused);
-            }
-            if (auto delegate = self.deletate_.lock()) {
-                delegate->operationConcernSuccess(post.artIsFocused, self.bbsID_);
-            }
-            core::NotificationCenter::defaultCenter().post(notifications::kRequestUserCenterData);
-        });
+    using Self = ExchangeHomeDetailViewController;
+    server_toggle::tap<Self>(
+        follow_, this, !titleArray_.front()->artIsFocused,
+        forum::readPost<Self>(this, bbsID_,
+                              [](Self& self, const protocol::PostDetail& read) {
+                                  self.showFollow(read.artIsFocused, false);
+                                  return read.artIsFocused;
+                              }),
+        server_toggle::send<protocol::article::kFollowPost>(
+            {.artId = bbsID_},
+            [](const protocol::article::Followed& reply) { return reply.artIsFocused; }),
+        [](Self& self, bool focused) { self.showFollow(focused, true); });
+}
+
+void ExchangeHomeDetailViewController::showFollow(bool focused, bool tapped) {
+    if (titleArray_.empty()) {
+        return;
+    }
+    auto& post = *titleArray_.front();
+    const bool changed = post.artIsFocused != focused;
+    post.artIsFocused = focused;
+    if (detailCell_) {
+        detailCell_->concernBtn()->setSelected(focused);
+    }
+    if (auto delegate = deletate_.lock()) {
+        delegate->operationConcernSuccess(focused, bbsID_);
+    }
+    if (tapped || changed) {
+        // The centre's count of followed posts.
+        core::NotificationCenter::defaultCenter().post(notifications::kRequestUserCenterData);
+    }
 }
 
 void ExchangeHomeDetailViewController::showMenu() {

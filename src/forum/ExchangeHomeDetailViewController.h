@@ -8,6 +8,7 @@
 #include "base/CommentType.h"
 #include "base/PagedListView.h"
 #include "base/ScreenNavigation.h"
+#include "base/ServerToggle.h"
 #include "forum/BBSCommentTableCell.h"
 #include "forum/BBSDetailTableCell.h"
 #include "forum/ExchangeModel.h"
@@ -167,6 +168,10 @@ class ExchangeHomeDetailViewController : public BasisViewController,
     // What the body view shows: the rendered body once every picture is in, else the text.
     ui::AttributedString bodyText(const HomeDetailTitleModel& post);
     void reloadPostRow();
+    // The star and the follow of the post as the server holds them: the star's count as read,
+    // or moved by a change; `tapped` when a tap reached the follow.
+    void showStar(bool starred, const std::string* count);
+    void showFollow(bool focused, bool tapped);
     void sendComment(CommentType type, const std::string& text);
 
     std::string bbsID_;
@@ -197,6 +202,8 @@ class ExchangeHomeDetailViewController : public BasisViewController,
     std::string commentFormName_;
     bool sending_ = false;
     PostPictureLoader pictures_;
+    ServerToggle star_;
+    ServerToggle follow_;
     double imgHeight_ = 0;
     bool observingPictures_ = false;
     std::shared_ptr<ui::Image> touchedPicture_;

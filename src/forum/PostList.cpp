@@ -40,9 +40,11 @@ std::string countPlus(const std::string& count, long long delta) {
     return std::to_string(value + delta);
 }
 
-void toggleStar(ExchangeModel& post) {
-    post.alreadyStarred = !post.alreadyStarred;
-    post.artStarCount = countPlus(post.artStarCount, post.alreadyStarred ? 1 : -1);
+void setStarred(ExchangeModel& post, bool starred) {
+    if (post.alreadyStarred != starred) {
+        post.alreadyStarred = starred;
+        post.artStarCount = countPlus(post.artStarCount, starred ? 1 : -1);
+    }
 }
 
 std::shared_ptr<UserSubjectTableCell> postCell(ui::TableView& table,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/PagedListView.h"
+#include "base/ServerToggle.h"
 #include "forum/ExchangeModel.h"
 #include "forum/ForumRequest.h"
 #include "forum/UserSubjectTableCell.h"
@@ -29,12 +30,16 @@ inline std::string postId(const std::shared_ptr<ExchangeModel>& post) {
     return post->artId;
 }
 
-// A paged list of posts in a table, found by "artId".
+// A paged list of posts in a table, found by "artId", with the star and follow toggles of its
+// posts.
 template <class Page>
 class PostPages : public PagedTable<std::shared_ptr<ExchangeModel>, Page> {
   public:
     explicit PostPages(PagedListOptions options = {})
         : PagedTable<std::shared_ptr<ExchangeModel>, Page>(options, postId) {}
+
+    ServerToggles stars;
+    ServerToggles follows;
 };
 
 // The height of a post's row (UserSubjectTableCell::calcCellHeight).
@@ -43,8 +48,8 @@ double postHeight(const std::shared_ptr<ExchangeModel>& post);
 // The posts of a post list's reply ("articles").
 PostRecords postsOf(const protocol::article::Posts& reply);
 
-// A star toggle the server accepted: the record's star state flips and its count follows.
-void toggleStar(ExchangeModel& post);
+// The star state the server holds now: the record takes it, and its count follows a change.
+void setStarred(ExchangeModel& post, bool starred);
 // A count as its decimal text after adding `delta` ("%zd"; a count that is not a number is 0).
 std::string countPlus(const std::string& count, long long delta);
 
@@ -106,40 +111,86 @@ PostCells postCells(Screen* screen,
     };
 }
 
-// A row's star button: once the server has toggled the star, the record's star and count follow
-// and its row is drawn again (if the list still holds it).
-template <class Screen, class Page>
-void starPost(Screen* screen, PostPages<Page>& posts, const std::string& artId) {
-    post<protocol::article::kStarPost>(screen, {.artId = artId},
-                                       [&posts, artId](Screen&, const protocol::article::Starred&) {
-                                           if (auto* record = posts.find(artId)) {
-                                               toggleStar(**record);
-                                               posts.reloadRecord(artId);
-                                           }
-                                       });
+// Reads a post's star and follow from its detail, on a page of comments past the first (which
+// counts no view): `take` shows them and gives the state in question.
+template <class Screen>
+ServerToggle::Read readPost(Screen* screen, const std::string& artId,
+                            std::function<bool(Screen&, const protocol::PostDetail&)> take) {
+    return server_toggle::read<protocol::article::kDetail>(
+        screen, {.artId = artId, .page = PagedListPager::pageFields(1)},
+        [take = std::move(take)](Screen& shown,
+                                 const protocol::article::Detail& reply) -> std::optional<bool> {
+            if (!reply.artComReply.article) {
+                return std::nullopt;
+            }
+            return take(shown, *reply.artComReply.article);
+        });
 }
 
-// A row's follow button; one's own post is not followed. Once the server has toggled the follow,
-// the record's flag flips and `followed` does what the list does after a follow, given the
-// record (none when the list no longer holds it).
+// A row's star button (ServerToggle): the record's star and count show the state the server
+// holds, and its row is drawn again (if the list still holds it).
+template <class Screen, class Page>
+void starPost(Screen* screen, PostPages<Page>& posts, const std::string& artId) {
+    const auto* record = posts.find(artId);
+    if (!record) {
+        return;
+    }
+    const auto show = [&posts, artId](bool starred, const std::string* count) {
+        if (auto* shown = posts.find(artId)) {
+            setStarred(**shown, starred);
+            if (count) {
+                (*shown)->artStarCount = *count;
+            }
+            posts.reloadRecord(artId);
+        }
+    };
+    server_toggle::tap<Screen>(
+        posts.stars[artId], screen, !(*record)->alreadyStarred,
+        readPost<Screen>(screen, artId,
+                         [show](Screen&, const protocol::PostDetail& read) {
+                             show(read.alreadyStarred, &read.artStarCount);
+                             return read.alreadyStarred;
+                         }),
+        server_toggle::send<protocol::article::kStarPost>(
+            {.artId = artId},
+            [](const protocol::article::Starred& reply) { return reply.alreadyStarred; }),
+        [show](Screen&, bool starred) { show(starred, nullptr); });
+}
+
+// A row's follow button (ServerToggle); one's own post is not followed. The record's flag shows
+// the state the server holds, and `followed` does what the list does once the follow has changed
+// (or a tap has reached the state asked for), given the record (none when the list no longer
+// holds it).
 template <class Screen, class Page>
 void followPost(Screen* screen, PostPages<Page>& posts, const std::string& artId,
                 const std::string& authorId,
                 std::function<void(Screen&, ExchangeModel* post)> followed) {
-    if (authorId == UserInfo::shareInstance().uID()) {
+    const auto* record = posts.find(artId);
+    if (!record || authorId == UserInfo::shareInstance().uID()) {
         return;
     }
-    post<protocol::article::kFollowPost>(screen, {.artId = artId},
-                                         [&posts, artId, followed = std::move(followed)](
-                                             Screen& list, const protocol::article::Followed&) {
-                                             auto* record = posts.find(artId);
-                                             ExchangeModel* found =
-                                                 record ? record->get() : nullptr;
-                                             if (found) {
-                                                 found->artIsFocused = !found->artIsFocused;
-                                             }
-                                             followed(list, found);
-                                         });
+    const auto show = [&posts, artId, followed](Screen& list, bool focused, bool changedOnly) {
+        auto* shown = posts.find(artId);
+        ExchangeModel* found = shown ? shown->get() : nullptr;
+        if (changedOnly && (!found || found->artIsFocused == focused)) {
+            return;
+        }
+        if (found) {
+            found->artIsFocused = focused;
+        }
+        followed(list, found);
+    };
+    server_toggle::tap<Screen>(
+        posts.follows[artId], screen, !(*record)->artIsFocused,
+        readPost<Screen>(screen, artId,
+                         [show](Screen& list, const protocol::PostDetail& read) {
+                             show(list, read.artIsFocused, true);
+                             return read.artIsFocused;
+                         }),
+        server_toggle::send<protocol::article::kFollowPost>(
+            {.artId = artId},
+            [](const protocol::article::Followed& reply) { return reply.artIsFocused; }),
+        [show](Screen& list, bool focused) { show(list, focused, false); });
 }
 
 // A row's comment button: the post opens with its comment field focused; `index` is the row it

@@ -7,6 +7,7 @@
 #include "base/PopupHelper.h"
 #include "base/Pubilc.h"
 #include "base/ScreenRequest.h"
+#include "base/ServerToggle.h"
 #include "base/UIViewController+Extension.h"
 #include "net/RequestHelper.h"
 #include "platform/core/RunLoop.h"
@@ -166,14 +167,20 @@ void PlayerVideoViewController::viewDidLayoutSubviews() {
 }
 
 void PlayerVideoViewController::loadVideoDescMsg() {
+    loadVideo(videoID_);
+}
+
+void PlayerVideoViewController::loadVideo(const std::string& id) {
+    loading_ = id;
     screen_request::post<protocol::video::kDetail>(
-        this, {.vId = videoID_},
-        [](PlayerVideoViewController& screen, const protocol::video::Detail& reply) {
-            screen.model_ = reply.videoDetail;
-            // The movie opens first: its reader works while the header is laid out.
-            screen.playerView_->setVideoURL(Pubilc::URLEncodedString(screen.model_->vURL));
-            screen.playerView_->autoPlayTheVideo();
-            screen.suitCollectionView_->reloadData();
+        this, {.vId = id},
+        [id](PlayerVideoViewController& screen, const protocol::video::Detail& reply) {
+            if (screen.loading_ != id) {
+                return;  // another video has been asked for since
+            }
+            screen.loading_.clear();
+            screen.showVideo(id, reply.videoDetail,
+                             Pubilc::URLEncodedString(reply.videoDetail.vURL));
 
             const auto status = net::Reachability::shared().currentReachabilityStatus();
             if (status == net::NetworkStatus::NotReachable) {
@@ -185,13 +192,39 @@ void PlayerVideoViewController::loadVideoDescMsg() {
                 core::weakCallback(&screen, &PlayerVideoViewController::changeNetwork));
             screen.checkNetwork(status);
         },
-        true, {}, &PlayerVideoViewController::playFromCache);
+        true, {},
+        [id](PlayerVideoViewController& screen) {
+            if (screen.loading_ == id) {
+                screen.loading_.clear();
+                screen.playFromCache(id);
+                // No related video stays marked as if it were shown.
+                screen.suitCollectionView_->reloadData();
+            }
+        });
 }
 
-void PlayerVideoViewController::playFromCache() {
+void PlayerVideoViewController::showVideo(const std::string& id, VideoDescModel model,
+                                          const std::string& url) {
+    if (model_) {
+        // What the last video left on the header (a cached mark, its comment count) goes with it.
+        resetHeaderState();
+        playerView_->resetToPlayNewURL();
+    }
+    videoID_ = id;
+    model_ = std::move(model);
+    // The movie opens first: its reader works while the header is laid out.
+    playerView_->setVideoURL(url);
+    playerView_->autoPlayTheVideo();
+    suitCollectionView_->reloadData();
+    if (popupCommentView_->videoID() != id) {
+        requestVideoComments();
+    }
+}
+
+void PlayerVideoViewController::playFromCache(const std::string& id) {
     auto& cache = DownloadManager::sharedInstance();
     for (const auto& record : cache.downloadedArray()) {
-        if (record.vID != videoID_ || !cache.isCompletion(record.url)) {
+        if (record.vID != id || !cache.isCompletion(record.url)) {
             continue;
         }
         // What the record knows of the video; the uploader and the counts stay unknown.
@@ -200,10 +233,7 @@ void PlayerVideoViewController::playFromCache() {
         cached.vTitle = record.fileTitle;
         cached.vCover = record.videoAvatarURL;
         cached.vURL = record.url;
-        model_ = std::move(cached);
-        playerView_->setVideoURL(record.url);
-        playerView_->autoPlayTheVideo();
-        suitCollectionView_->reloadData();
+        showVideo(id, std::move(cached), record.url);
         return;
     }
 }
@@ -354,13 +384,10 @@ std::optional<ui::Size> PlayerVideoViewController::referenceSizeForHeaderInSecti
 
 void PlayerVideoViewController::didSelectItemAtIndexPath(ui::CollectionView&,
                                                          ui::IndexPath indexPath) {
-    setVideoID(moreVideoArray_[static_cast<size_t>(indexPath.item())].vId);
-    playerView_->resetToPlayNewURL();
-    // What the last video left on the header (a cached mark, its comment count) goes, and the
-    // comments are the new video's.
-    resetHeaderState();
-    loadVideoDescMsg();
-    requestVideoComments();
+    // The video shown waits, still the screen's, until the new one's detail comes; when it
+    // cannot come, the screen stays on it.
+    playerView_->pause();
+    loadVideo(moreVideoArray_[static_cast<size_t>(indexPath.item())].vId);
 }
 
 // ---- the header's actions ----
@@ -415,24 +442,28 @@ void PlayerVideoViewController::downLoadVideo(const std::shared_ptr<ui::Button>&
 }
 
 void PlayerVideoViewController::collectionEvents(const std::shared_ptr<ui::Button>& button) {
+    if (!model_) {
+        return;  // no video shown yet: nothing to collect
+    }
     const bool before = button->isSelected();
     button->setSelected(!before);
-    if (model_) {
-        model_->alreadyCollect = !before;
-    }
-    // A toggle the server did not take is undone, so the star tells the truth.
+    model_->alreadyCollect = !before;
+    // A toggle the server did not take is undone, so the star tells the truth, if the screen
+    // still shows that video.
+    const std::string id = videoID_;
     RequestHelper::Failure failed = core::weakCallback(
-        this, [before](PlayerVideoViewController& screen, int, const std::string& message) {
-            screen.revertFavourite(before);
+        this, [before, id](PlayerVideoViewController& screen, int, const std::string& message) {
+            if (screen.videoID_ == id) {
+                screen.revertFavourite(before);
+            }
             createAlertforFailure(screen, message);
         });
     auto& requests = RequestHelper::shareInstance();
     if (!before) {
-        requests.post<protocol::video::kAddFavourite>({.vId = videoID_}, {}, std::move(failed),
-                                                      false);
+        requests.post<protocol::video::kAddFavourite>({.vId = id}, {}, std::move(failed), false);
     } else {
         requests.post<protocol::video::kRemoveFavourites>(
-            {.vIds = Pubilc::willObjectToJSONString(core::Json::array({videoID_}))}, {},
+            {.vIds = Pubilc::willObjectToJSONString(core::Json::array({id}))}, {},
             std::move(failed), false);
     }
 }
@@ -446,38 +477,61 @@ void PlayerVideoViewController::revertFavourite(bool selected) {
     }
 }
 
-void PlayerVideoViewController::concerndoc(const std::shared_ptr<ui::Button>& button) {
+void PlayerVideoViewController::concerndoc(const std::shared_ptr<ui::Button>&) {
     if (!model_) {
         return;
     }
     if (UserInfo::shareInstance().uID() == model_->uId) {
         return createAlertforMessage(*this, kSelfSubscription);
     }
-    std::weak_ptr<ui::Button> weakButton = button;
-    screen_request::post<protocol::video::kToggleSubscription>(
-        this, {.vUId = model_->uId},
-        [weakButton](PlayerVideoViewController& screen, const protocol::video::Subscription&) {
+    using Self = PlayerVideoViewController;
+    const std::string uploader = model_->uId;
+    server_toggle::tap<Self>(
+        subscriptions_[uploader], this, !model_->alreadyFollow,
+        // The detail of the video shown says whether its uploader is subscribed to.
+        server_toggle::read<protocol::video::kDetail>(
+            this, {.vId = videoID_},
+            [uploader](Self& screen, const protocol::video::Detail& reply) -> std::optional<bool> {
+                const auto& read = reply.videoDetail;
+                if (read.uId != uploader) {
+                    return std::nullopt;
+                }
+                screen.showSubscription(uploader, read.alreadyFollow, &read.followCount);
+                return read.alreadyFollow;
+            }),
+        server_toggle::send<protocol::video::kToggleSubscription>(
+            {.vUId = uploader},
+            [](const protocol::video::Subscription& reply) { return reply.alreadyFollow; }),
+        [uploader](Self& screen, bool subscribed) {
             core::NotificationCenter::defaultCenter().post(notifications::kRequestUserCenterData);
-            auto tapped = weakButton.lock();
-            if (!tapped || !screen.model_) {
-                return;
-            }
-            tapped->setSelected(!tapped->isSelected());
-            screen.model_->alreadyFollow = tapped->isSelected();
-            long long count = core::integerValue(screen.model_->followCount);
-            if (tapped->isSelected()) {
-                ++count;
+            if (screen.showSubscription(uploader, subscribed, nullptr) && subscribed) {
                 screen.showSuccess(kSubscribed);
-            } else {
-                --count;
             }
-            screen.model_->followCount = std::to_string(count);
-            if (screen.headerView_) {
-                screen.headerView_->DOCFansNumberLabel()->setText(screen.model_->followCount +
-                                                                  "粉丝");
-            }
-        },
-        false);
+        });
+}
+
+bool PlayerVideoViewController::showSubscription(const std::string& uploader, bool subscribed,
+                                                 const std::string* count) {
+    if (!model_ || model_->uId != uploader) {
+        return false;  // another video's uploader by now
+    }
+    if (model_->alreadyFollow != subscribed) {
+        model_->alreadyFollow = subscribed;
+        model_->followCount =
+            std::to_string(core::integerValue(model_->followCount) + (subscribed ? 1 : -1));
+        if (count) {
+            // The server's count moved without this screen: the centre's counts did too.
+            core::NotificationCenter::defaultCenter().post(notifications::kRequestUserCenterData);
+        }
+    }
+    if (count) {
+        model_->followCount = *count;
+    }
+    if (headerView_) {
+        headerView_->addConcernBtn()->setSelected(subscribed);
+        headerView_->DOCFansNumberLabel()->setText(model_->followCount + "粉丝");
+    }
+    return true;
 }
 
 void PlayerVideoViewController::lookMoreVideo(const std::shared_ptr<KeyedButton>& button) {

@@ -6,6 +6,7 @@
 
 #include "base/BasisViewController.h"
 #include "base/ScreenNavigation.h"
+#include "base/ServerToggle.h"
 #include "net/RequestHelper.h"
 #include "platform/core/Json.h"
 #include "platform/core/NotificationCenter.h"
@@ -75,11 +76,13 @@ class PlayerVideoViewController : public BasisViewController,
 
     // ---- the load
     void setupPlayVideo();
-    // `video::kDetail`, with the loading overlay: the header and the player's address.
+    // `video::kDetail` of the video set, with the loading overlay: the header and the player's
+    // address.
     void loadVideoDescMsg();
-    // When the detail cannot come (no network, no server): the video's file from the offline
-    // cache when it holds all of it, titled as its record says; nothing otherwise.
-    void playFromCache();
+    // When the detail of `id` cannot come (no network, no server): the video's file from the
+    // offline cache when it holds all of it, titled as its record says; nothing otherwise (the
+    // screen stays on the video it shows).
+    void playFromCache(const std::string& id);
     // `video::kCategory`, page 0: the related videos.
     void requestMoreVideo();
     // `video::kComments`, page 0: the comments of the panel, of the video shown.
@@ -142,12 +145,21 @@ class PlayerVideoViewController : public BasisViewController,
     void showSuccess(const std::string& text);
     // The header as the model says, every time the collection hands it out.
     void fillHeader(VideoSuitCollectionHeaderView& header);
-    // A related video's detail comes: what the last one left on the header goes.
+    // The detail of `id`: the screen shows that video once it has come. Every part of the
+    // screen and every action is the video shown (`videoID_`, `model_`).
+    void loadVideo(const std::string& id);
+    void showVideo(const std::string& id, VideoDescModel model, const std::string& url);
+    // Another video's detail comes: what the last one left on the header goes.
     void resetHeaderState();
+    // The subscription to `uploader` as the server holds it, with the count read or moved by a
+    // change; false when the video shown is no longer that uploader's.
+    bool showSubscription(const std::string& uploader, bool subscribed, const std::string* count);
     // The favourite button and the model back as they were, after a toggle the server refused.
     void revertFavourite(bool selected);
 
+    // The video shown, and the one whose detail is on its way (none: "").
     std::string videoID_;
+    std::string loading_;
     core::Json isuId_;
     bool isDirectionofScreen_ = false;
     bool generatingOrientation_ = false;
@@ -161,6 +173,7 @@ class PlayerVideoViewController : public BasisViewController,
     std::shared_ptr<ui::Label> successLabel_;
     std::vector<SkillVideoModel> moreVideoArray_;
     std::shared_ptr<VideoSuitCollectionHeaderView> headerView_;
+    ServerToggles subscriptions_;
 
     // The container that hid its bar for this screen: when the screen leaves, it may have left
     // the stack already.

@@ -104,14 +104,34 @@ void VideoCommentsPanel::layoutPanel() {
 
 // ---- the list ----
 
+void VideoCommentsPanel::setVideoID(std::string id) {
+    if (id == videoID_) {
+        return;
+    }
+    videoID_ = std::move(id);
+    tableDataSoureMArray_.clear();
+    table_->reloadData();
+    formID_.clear();
+    formUID_.clear();
+    formcID_.clear();
+    if (commentTextFiled_) {
+        commentTextFiled_->setPlaceholder(kCommentPlaceholder);
+    }
+    commentType_ = CommentType::Comment;
+}
+
 void VideoCommentsPanel::requestVideoComments() {
     RequestHelper::shareInstance().post<protocol::video::kComments>(
         {.vId = videoID_, .page = PagedListPager::pageFields(0)},
-        core::weakCallback(this,
-                           [](VideoCommentsPanel& panel, const protocol::video::Comments& reply) {
-                               panel.tableDataSoureMArray_ = reply.commentAndReply;
-                               panel.table_->reloadData();
-                           }),
+        core::weakCallback(
+            this,
+            [id = videoID_](VideoCommentsPanel& panel, const protocol::video::Comments& reply) {
+                if (panel.videoID_ != id) {
+                    return;  // the panel shows another video's comments by now
+                }
+                panel.tableDataSoureMArray_ = reply.commentAndReply;
+                panel.table_->reloadData();
+            }),
         alertFailureOn(screen_), false);
 }
 

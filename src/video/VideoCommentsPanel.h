@@ -57,9 +57,11 @@ class VideoCommentsPanel : public ui::View,
   public:
     Mode mode() const { return mode_; }
     const std::string& videoID() const { return videoID_; }
-    void setVideoID(std::string id) { videoID_ = std::move(id); }
+    // Another video's: the last one's comments and the line they answered go.
+    void setVideoID(std::string id);
 
-    // `video::kComments`, page 0: the list becomes the reply's comments.
+    // `video::kComments`, page 0: the list becomes the reply's comments, if the panel is still
+    // that video's.
     void requestVideoComments();
 
     // ---- writing

@@ -251,5 +251,70 @@ TEST_F(VideosAgainstServerTest, WatchCommentReplyFavouriteSubscribeAndFindTheUpl
     EXPECT_TRUE(server.waitForLog("User.php type 11: 200")) << server.log();
 }
 
+// A server that stalls as a network does: the connections waiting on it are not cut as idle or
+// slow when it goes on, so it takes what was sent meanwhile. The app gives up settling a command
+// soon, so that a tap sent into the stall returns as a person's does.
+class VideosAgainstAStallingServerTest : public SignedInAppTest {
+  protected:
+    VideosAgainstAStallingServerTest()
+        : SignedInAppTest({"--idle-time", "120", "--head-time", "120"}, true, 0.5) {}
+
+    // What the server holds for the demo user about the video's uploader: the button the screen
+    // should show and the subscriber count's label.
+    std::pair<std::string, std::string> heldBy(const std::string& title) {
+        const std::string uId = user["userId"].get<std::string>();
+        const std::string code = user["accessCode"].get<std::string>();
+        const auto found = server.post("Video.php", {{"type", "19"},
+                                                     {"uId", uId},
+                                                     {"access_code", code},
+                                                     {"sechKeyword", title},
+                                                     {"timeFlg", "2030-01-01 00:00:00:000"},
+                                                     {"offset", "0"}});
+        const auto vId = found["data"]["searchResult"][0]["vId"].get<std::string>();
+        const auto detail = server.post(
+            "Video.php", {{"type", "9"}, {"uId", uId}, {"access_code", code}, {"vId", vId}});
+        const auto& video = detail["data"]["videoDetail"];
+        return {
+            video["alreadyFollow"].get<bool>() ? "button \"已订阅\" [selected]" : "button \"订阅\"",
+            "label \"" + video["followCount"].get<std::string>() + "粉丝\""};
+    }
+};
+
+// The server toggles a subscription on each request. 订阅 sent to a stalled server fails at the
+// app's time-out; the server takes it once it goes on. The screen reads the state again and comes
+// to show what the server holds, and after the next tap the two still agree.
+TEST_F(VideosAgainstAStallingServerTest,
+       ASubscriptionTheServerTookLateAgreesBeforeAndAfterTheNextTap) {
+    const std::string title = "车外圆的进刀与退刀";
+    ASSERT_TRUE(step("tap 技术流"));
+    ASSERT_TRUE(step("expect item \"" + title + "\" \"数控小李\""));
+    ASSERT_TRUE(step("tap " + title));
+    ASSERT_TRUE(step("expect label \"1粉丝\""));
+    ASSERT_TRUE(step("expect button \"订阅\""));
+    server.freeze();
+    ASSERT_TRUE(step("tap 订阅"));
+    ASSERT_TRUE(step("wait 16"));
+    server.thaw();
+    // The server takes the toggle sent into the stall now, and the read sent after its time-out,
+    // in either order.
+    ASSERT_TRUE(server.waitForLog("Video.php type 7: 200")) << server.log();
+    ASSERT_TRUE(server.waitForLog("Video.php type 9: 200", 10, 2)) << server.log();
+    ASSERT_TRUE(step("expect alert \"网络连接错误!\""));
+    ASSERT_TRUE(step("tap 确定"));
+
+    // A moment later the screen has read the state twice.
+    ASSERT_TRUE(step("wait 2"));
+    const auto [button, fans] = heldBy(title);
+    EXPECT_EQ(button + " " + fans, "button \"已订阅\" [selected] label \"2粉丝\"");
+    ASSERT_TRUE(step("expect " + button));
+    ASSERT_TRUE(step("expect " + fans));
+
+    ASSERT_TRUE(step("tap 已订阅"));
+    ASSERT_TRUE(step("expect button \"订阅\""));
+    ASSERT_TRUE(step("expect label \"1粉丝\""));
+    const auto [buttonAfter, fansAfter] = heldBy(title);
+    EXPECT_EQ(buttonAfter + " " + fansAfter, "button \"订阅\" label \"1粉丝\"");
+}
+
 }  // namespace
 }  // namespace testing_support

@@ -163,8 +163,18 @@ std::string DevServerProcess::waitForSmsCode(const std::string& phone, double se
     return code;
 }
 
-bool DevServerProcess::waitForLog(const std::string& text, double seconds) const {
-    return pollFor([&] { return log().find(text) != std::string::npos; }, seconds);
+bool DevServerProcess::waitForLog(const std::string& text, double seconds, size_t times) const {
+    return pollFor(
+        [&] {
+            const std::string held = log();
+            size_t found = 0;
+            for (size_t at = held.find(text); at != std::string::npos && found < times;
+                 at = held.find(text, at + text.size())) {
+                ++found;
+            }
+            return found >= times;
+        },
+        seconds);
 }
 
 nlohmann::json DevServerProcess::post(const std::string& script,

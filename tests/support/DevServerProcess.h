@@ -56,8 +56,8 @@ class DevServerProcess {
     // The next SMS code sent to `phone`: the first call for a phone gives the first code sent to
     // it, the next call the second, and so on. Waits up to `seconds` for it; "" when none came.
     std::string waitForSmsCode(const std::string& phone, double seconds = 10);
-    // Waits until the log holds `text` (for instance "User.php type 14: 200").
-    bool waitForLog(const std::string& text, double seconds = 10) const;
+    // Waits until the log holds `text` (for instance "User.php type 14: 200"), `times` times.
+    bool waitForLog(const std::string& text, double seconds = 10, size_t times = 1) const;
 
     // Ends it (SIGTERM) and waits; its exit status, 0 for a clean end. A sanitizer's report makes
     // it non-zero, so a test may check it.

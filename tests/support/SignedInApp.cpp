@@ -16,15 +16,18 @@ nlohmann::json signInDemo(DevServerProcess& server, const std::filesystem::path&
     return user;
 }
 
-SignedInAppTest::SignedInAppTest(const std::vector<std::string>& serverArguments, bool manualClock)
-    : server(serverArguments), manualClock_(manualClock) {}
+SignedInAppTest::SignedInAppTest(const std::vector<std::string>& serverArguments, bool manualClock,
+                                 double settleLimit)
+    : server(serverArguments), manualClock_(manualClock), settleLimit_(settleLimit) {}
 
 void SignedInAppTest::SetUp() {
     ASSERT_TRUE(server.started()) << server.output();
     user = signInDemo(server, home.path());
     ASSERT_FALSE(user.is_null()) << server.output();
-    app = std::make_unique<AppProcess>(AppProcess::Options{
-        .serverUrl = server.baseUrl(), .home = home.path(), .manualClock = manualClock_});
+    app = std::make_unique<AppProcess>(AppProcess::Options{.serverUrl = server.baseUrl(),
+                                                           .home = home.path(),
+                                                           .manualClock = manualClock_,
+                                                           .settleLimit = settleLimit_});
     ASSERT_TRUE(app->started()) << app->output();
 }
 

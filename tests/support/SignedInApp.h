@@ -23,8 +23,9 @@ nlohmann::json signInDemo(DevServerProcess& server, const std::filesystem::path&
 // `serverArguments`), the demo account signed in, the real app started on it.
 class SignedInAppTest : public ::testing::Test {
   protected:
+    // `settleLimit`: AppProcess::Options's.
     explicit SignedInAppTest(const std::vector<std::string>& serverArguments = {},
-                             bool manualClock = true);
+                             bool manualClock = true, double settleLimit = 0);
     void SetUp() override;
     void TearDown() override;
 
@@ -38,6 +39,7 @@ class SignedInAppTest : public ::testing::Test {
 
   private:
     bool manualClock_;
+    double settleLimit_;
 };
 
 }  // namespace testing_support

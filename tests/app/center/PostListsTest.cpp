@@ -169,13 +169,14 @@ TEST_F(UserPosts, StarsCountInBothListsAndFollowsOnlyInAnotherUsersList) {
     const auto row = [&](const auto& list, int r) {
         return cellAt<UserSubjectTableCell>(*list->subjectTable(), r);
     };
-    server.answer<protocol::article::kStarPost>();
+    server.answer<protocol::article::kStarPost>({.alreadyStarred = true});
     tap(row(own, 0)->bbsStarBtn());
     ASSERT_TRUE(waitForSent(kArticlePhp, 8, 1));
     EXPECT_THAT(fieldsOf(lastSent(kArticlePhp, 8)),
                 UnorderedElementsAreArray(Fields{{"type", "8"}, {"uId", "7"}, {"artId", "1"}}));
     EXPECT_EQ(own->tableDataArray()[0]->artStarCount, "6");
     EXPECT_TRUE(own->tableDataArray()[0]->alreadyStarred);
+    server.answer<protocol::article::kStarPost>({.alreadyStarred = false});
     tap(row(own, 0)->bbsStarBtn());
     ASSERT_TRUE(waitForSent(kArticlePhp, 8, 2));
     EXPECT_EQ(own->tableDataArray()[0]->artStarCount, "5");
@@ -187,7 +188,7 @@ TEST_F(UserPosts, StarsCountInBothListsAndFollowsOnlyInAnotherUsersList) {
     EXPECT_TRUE(sent(kArticlePhp, 11).empty());
 
     auto other = postList("42");
-    server.answer<protocol::article::kFollowPost>();
+    server.answer<protocol::article::kFollowPost>({.artIsFocused = true});
     tap(row(other, 0)->bbsConcernBtn());  // the signed-in user's own post
     settle();
     EXPECT_TRUE(sent(kArticlePhp, 11).empty());

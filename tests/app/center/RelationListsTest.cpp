@@ -1,5 +1,6 @@
 // The lists the centre header's counters open: subscriptions, followed posts and followers.
 #include "app/center/CentreScreens.h"
+#include "base/ServerToggle.h"
 #include "center/OtherUserCenterViewController.h"
 #include "center/RelationLists.h"
 #include "forum/ExchangeHomeDetailViewController.h"
@@ -217,6 +218,46 @@ TEST_F(Relations, ASubscriptionEndsOnlyWhenTheServerAgreesAndByItsUploader) {
     EXPECT_THAT(posted.names(), ElementsAre("requestUserCenterData"));
 }
 
+// Ending a subscription toggles it on the server. An end whose reply never came may have been
+// taken: the list is read again (and once more a moment later) and the row goes when the server
+// no longer holds it; a swipe while that is in doubt reads first and toggles only while the server
+// still holds it.
+TEST_F(Relations, AnEndWhoseReplyNeverCameGoesByWhatTheListSaysAgain) {
+    auto list = ownSubscriptions();
+    auto& table = *list->table();
+    server.setReply<protocol::video::kToggleSubscription>(FakeReply::raw("", "text/html", 502));
+
+    // Taken: the list read again no longer holds the uploader. It is read page by page until
+    // a page brings no uploader not seen (this server gives every page alike).
+    server.answer<protocol::user::kSubscribedUploaders>(
+        subscriptions({uploader("21", "小张", "车刀刃磨")}));
+    swipeDelete(table, 1);
+    ASSERT_TRUE(waitForSent(kUserPhp, 11, 3));
+    EXPECT_THAT(alertTitles(), ElementsAre("网络连接错误!"));
+    dismissAlerts();
+    EXPECT_THAT(idsOf(list->dataArray()), ElementsAre("21"));
+    EXPECT_THAT(posted.names(), ElementsAre("requestUserCenterData"));
+    harness.runFor(ServerToggle::kConfirmSeconds);
+    ASSERT_TRUE(waitForSent(kUserPhp, 11, 5));
+    EXPECT_THAT(offsets(kUserPhp, 11), ElementsAre("0", "0", "1", "0", "1"));
+    EXPECT_THAT(posted.names(), ElementsAre("requestUserCenterData"));
+    posted.clear();
+
+    // Not taken: the row stays, and the next swipe reads the list before it toggles.
+    swipeDelete(table, 0);
+    ASSERT_TRUE(waitForSent(kUserPhp, 11, 6));
+    dismissAlerts();
+    harness.runFor(ServerToggle::kConfirmSeconds);
+    ASSERT_TRUE(waitForSent(kUserPhp, 11, 7));
+    EXPECT_THAT(idsOf(list->dataArray()), ElementsAre("21"));
+    server.answer<protocol::video::kToggleSubscription>({.alreadyFollow = false});
+    swipeDelete(table, 0);
+    ASSERT_TRUE(waitForSent(kVideoPhp, 7, 3));
+    EXPECT_EQ(sent(kUserPhp, 11).size(), 8u);
+    EXPECT_THAT(list->dataArray(), IsEmpty());
+    EXPECT_THAT(posted.names(), ElementsAre("requestUserCenterData"));
+}
+
 TEST_F(Relations, FollowedPostsStarStopAndOwnPostsAsTheirRowsSay) {
     auto list = ownFollowedPosts();
     auto& table = *list->table();
@@ -224,7 +265,7 @@ TEST_F(Relations, FollowedPostsStarStopAndOwnPostsAsTheirRowsSay) {
     EXPECT_EQ(table.tableDelegate()->titleForDeleteConfirmationButtonForRowAtIndexPath(table, {}),
               "取消关注");
 
-    server.answer<protocol::article::kStarPost>();
+    server.answer<protocol::article::kStarPost>({.alreadyStarred = true});
     tap(post(0)->bbsStarBtn());
     ASSERT_TRUE(waitForSent(kArticlePhp, 8, 1));
     EXPECT_THAT(fieldsOf(lastSent(kArticlePhp, 8)),
@@ -232,6 +273,7 @@ TEST_F(Relations, FollowedPostsStarStopAndOwnPostsAsTheirRowsSay) {
     EXPECT_EQ(list->dataArray()[0]->artStarCount, "6");
     EXPECT_TRUE(list->dataArray()[0]->alreadyStarred);
     EXPECT_TRUE(post(0)->bbsStarBtn()->isSelected());
+    server.answer<protocol::article::kStarPost>({.alreadyStarred = false});
     tap(post(0)->bbsStarBtn());
     ASSERT_TRUE(waitForSent(kArticlePhp, 8, 2));
     EXPECT_EQ(list->dataArray()[0]->artStarCount, "5");
@@ -260,6 +302,7 @@ TEST_F(Relations, FollowedPostsStarStopAndOwnPostsAsTheirRowsSay) {
     posted.clear();
 
     // The rows left keep answering for their own posts, wherever they stand now.
+    server.answer<protocol::article::kStarPost>({.alreadyStarred = true});
     tap(post(0)->bbsStarBtn());
     ASSERT_TRUE(waitForSent(kArticlePhp, 8, 3));
     EXPECT_EQ(lastSent(kArticlePhp, 8).field("artId"), "2");

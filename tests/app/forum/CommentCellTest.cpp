@@ -111,7 +111,7 @@ TEST_F(CommentCell, TapsOnTheTextAndOnALineNameTheirOwnItem) {
 TEST_F(CommentCell, AStarLandsInTheGroupAndASecondTapWaitsForIt) {
     const auto shown = group(li, 0);
     cell->parseData(shown);
-    server.answer<protocol::article::kStarComment>({}, kHeld);
+    server.answer<protocol::article::kStarComment>({.alreadyStarred = true}, kHeld);
     cell->clickStarEvents();
     ASSERT_TRUE(server.waitForHeld(1));
     cell->clickStarEvents();  // on its way already: nothing more
@@ -130,7 +130,7 @@ TEST_F(CommentCell, AStarLandsInTheGroupAndASecondTapWaitsForIt) {
     EXPECT_TRUE(cell->bbsStarBtn()->isSelected());
     EXPECT_EQ(cell->bbsStarBtn()->currentTitle(), "  4");
 
-    server.answer<protocol::article::kStarComment>();
+    server.answer<protocol::article::kStarComment>({.alreadyStarred = false});
     cell->clickStarEvents();
     ASSERT_TRUE(waitForSent(kArticlePhp, 9, 2));
     EXPECT_FALSE(cell->bbsStarBtn()->isSelected());
@@ -141,7 +141,7 @@ TEST_F(CommentCell, AStarCountThatIsNoNumberCountsAsNought) {
     auto odd = group(li, 0);
     odd->mutableComment().artComStarCount = "许多";
     cell->parseData(odd);
-    server.answer<protocol::article::kStarComment>();
+    server.answer<protocol::article::kStarComment>({.alreadyStarred = true});
     cell->clickStarEvents();
     ASSERT_TRUE(waitForSent(kArticlePhp, 9, 1));
     EXPECT_EQ(cell->bbsStarBtn()->currentTitle(), "  1");

@@ -8,6 +8,7 @@
 #include "base/CcTapGesture.h"
 #include "base/LookBigImageViewController.h"
 #include "base/PopupHelper.h"
+#include "base/ServerToggle.h"
 #include "forum/ExchangeHomeDetailViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/net/Reachability.h"
@@ -404,8 +405,8 @@ TEST_F(Detail, ACommentPastItsLimitIsToldAndNotSent) {
 
 TEST_F(Detail, StarAndFollowTellTheListItCameFrom) {
     auto detail = open();
-    server.answer<protocol::article::kStarPost>();
-    server.answer<protocol::article::kFollowPost>();
+    server.answer<protocol::article::kStarPost>({.alreadyStarred = true});
+    server.answer<protocol::article::kFollowPost>({.artIsFocused = true});
     int centre = 0;
     auto token = core::NotificationCenter::defaultCenter().addObserver(
         "requestUserCenterData", [&](const core::Notification&) { ++centre; });
@@ -422,6 +423,98 @@ TEST_F(Detail, StarAndFollowTellTheListItCameFrom) {
     EXPECT_TRUE(detail->detailCell()->concernBtn()->isSelected());
     EXPECT_THAT(told->follows, ElementsAre(std::make_pair(true, std::string("2"))));
     EXPECT_EQ(centre, 1);
+}
+
+// The server flips a post's star, its follow and a comment's star on each request. One whose
+// reply never came may have been taken: the screen reads the post (a page of comments past the
+// first, which counts no view) or the comment's page again, and once more a moment later, and
+// shows what the server holds; the next tap reads first and toggles only when the server does
+// not hold what it asks for.
+TEST_F(Detail, AToggleWhoseReplyNeverCameShowsWhatTheServerHoldsAndTheNextTapAgrees) {
+    using Button = std::shared_ptr<ui::Button>;
+    struct Case {
+        const char* what;
+        const char* tap;
+        int type;
+        std::function<void()> fail;              // the toggle: no reply the app can read
+        std::function<void()> answerOff;         // the toggle: the server's new state, off
+        std::function<void(bool)> holdOnServer;  // what the server's reads give
+        std::function<Button(ExchangeHomeDetailViewController&)> button;
+        const char* onTitle;
+        const char* offTitle;
+    };
+    const auto lost = FakeReply::raw("", "text/html", 502);
+    const Case cases[] = {
+        {"a post's star", "点赞", 8, [&] { server.setReply<protocol::article::kStarPost>(lost); },
+         [&] { server.answer<protocol::article::kStarPost>({.alreadyStarred = false}); },
+         [&](bool on) {
+             article.alreadyStarred = on;
+             article.artStarCount = on ? "6" : "5";
+         },
+         [](ExchangeHomeDetailViewController& d) { return d.detailCell()->bbsStarBtn(); }, "  6",
+         "  5"},
+        {"a post's follow", "关注帖子", 11,
+         [&] { server.setReply<protocol::article::kFollowPost>(lost); },
+         [&] { server.answer<protocol::article::kFollowPost>({.artIsFocused = false}); },
+         [&](bool on) { article.artIsFocused = on; },
+         [](ExchangeHomeDetailViewController& d) { return d.detailCell()->concernBtn(); }, nullptr,
+         nullptr},
+        {"a comment's star", "赞评论", 9,
+         [&] { server.setReply<protocol::article::kStarComment>(lost); },
+         [&] { server.answer<protocol::article::kStarComment>({.alreadyStarred = false}); },
+         [&](bool on) {
+             groups[0][0].alreadyStarred = on;
+             groups[0][0].artComStarCount = on ? "4" : "3";
+         },
+         [](ExchangeHomeDetailViewController& d) -> Button {
+             const auto cell = std::dynamic_pointer_cast<BBSCommentTableCell>(
+                 d.bbsDetailTable()->cellForRowAtIndexPath({1, 0}));
+             return cell ? cell->bbsStarBtn() : nullptr;
+         },
+         "  4", "  3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.holdOnServer(false);
+        auto detail = open();
+        showComments(*detail);
+        const auto reads = [&] { return sent(kArticlePhp, 7).size(); };
+        const auto expectShown = [&](bool on) {
+            const auto button = c.button(*detail);
+            ASSERT_TRUE(button);
+            EXPECT_EQ(button->isSelected(), on);
+            if (c.onTitle) {
+                EXPECT_EQ(button->currentTitle(), on ? c.onTitle : c.offTitle);
+            }
+        };
+
+        // The toggle was taken, its reply lost; the server's read says so.
+        c.fail();
+        c.holdOnServer(true);
+        server.answer<protocol::article::kDetail>(detailReply());
+        const size_t before = reads();
+        EXPECT_TRUE(driver.tap(c.tap));
+        ASSERT_TRUE(waitForSent(kArticlePhp, c.type, 1));
+        ASSERT_TRUE(waitForSent(kArticlePhp, 7, before + 1));
+        EXPECT_THAT(alertTitles(), ElementsAre("网络连接错误!"));
+        EXPECT_TRUE(driver.tap("确定"));
+        expectShown(true);
+        if (c.type != 9) {
+            EXPECT_EQ(sent(kArticlePhp, 7).back().field("offset"), "1");
+        }
+        // Read once more a moment later: the same.
+        harness.runFor(ServerToggle::kConfirmSeconds);
+        ASSERT_TRUE(waitForSent(kArticlePhp, 7, before + 2));
+        expectShown(true);
+
+        // The next tap reads first, then toggles: the server held the state shown.
+        c.answerOff();
+        EXPECT_TRUE(driver.tap(c.tap));
+        ASSERT_TRUE(waitForSent(kArticlePhp, c.type, 2));
+        EXPECT_EQ(reads(), before + 3);
+        expectShown(false);
+        EXPECT_TRUE(alertTitles().empty());
+    }
 }
 
 TEST_F(Detail, FollowingOnesOwnPostSendsNothing) {

@@ -149,7 +149,7 @@ TEST_F(Feed, APostWrittenBetweenTwoPagesLeavesThePageEndOnce) {
 
 TEST_F(Feed, AStarTogglesTheRowAndItsCount) {
     auto root = open();
-    server.answer<protocol::article::kStarPost>();
+    server.answer<protocol::article::kStarPost>({.alreadyStarred = true});
     EXPECT_TRUE(driver.tap("点赞"));
     ASSERT_TRUE(waitForSent(kArticlePhp, 8, 1));
     const auto star = sent(kArticlePhp, 8).at(0);
@@ -159,6 +159,7 @@ TEST_F(Feed, AStarTogglesTheRowAndItsCount) {
     EXPECT_EQ(root->tableDataArray()[0]->artStarCount, "6");
     EXPECT_TRUE(onScreen("button #1001 \"  6\" <bbsStarSelected> [selected]")) << screenText();
 
+    server.answer<protocol::article::kStarPost>({.alreadyStarred = false});
     EXPECT_TRUE(driver.tap("点赞"));
     ASSERT_TRUE(waitForSent(kArticlePhp, 8, 2));
     EXPECT_FALSE(root->tableDataArray()[0]->alreadyStarred);
@@ -167,7 +168,7 @@ TEST_F(Feed, AStarTogglesTheRowAndItsCount) {
 
 TEST_F(Feed, ARepliedToggleFindsItsPostByIdOrNothing) {
     auto root = open();
-    server.answer<protocol::article::kStarPost>({}, kHeld);
+    server.answer<protocol::article::kStarPost>({.alreadyStarred = true}, kHeld);
     EXPECT_TRUE(driver.tap("点赞", 2));  // the second post
     ASSERT_TRUE(server.waitForHeld(1));
     // Meanwhile the list is replaced: the second post moved to the top, then went.
@@ -192,11 +193,35 @@ TEST_F(Feed, ARepliedToggleFindsItsPostByIdOrNothing) {
     EXPECT_EQ(root->tableDataArray()[0]->artStarCount, "5");
 }
 
+// A row's star whose reply never came: the row shows what the post's detail says the server
+// holds, and the next tap reads first and agrees with it.
+TEST_F(Feed, AStarWhoseReplyNeverCameShowsWhatThePostSaysAndTheNextTapAgrees) {
+    auto root = open();
+    server.setReply<protocol::article::kStarPost>(FakeReply::raw("", "text/html", 502));
+    protocol::PostDetail starred{postEntry("1", "第一帖", 6)};
+    starred.alreadyStarred = true;
+    server.answer<protocol::article::kDetail>({.artComReply = {.article = starred}});
+    EXPECT_TRUE(driver.tap("点赞"));
+    ASSERT_TRUE(waitForSent(kArticlePhp, 7, 1));
+    EXPECT_THAT(alertTitles(), ElementsAre("网络连接错误!"));
+    EXPECT_TRUE(driver.tap("确定"));
+    EXPECT_EQ(sent(kArticlePhp, 7)[0].field("artId"), "1");
+    EXPECT_TRUE(onScreen("button #1001 \"  6\" <bbsStarSelected> [selected]")) << screenText();
+    ASSERT_TRUE(waitForSent(kArticlePhp, 7, 2));  // once more, a moment later
+
+    server.answer<protocol::article::kStarPost>({.alreadyStarred = false});
+    EXPECT_TRUE(driver.tap("点赞"));
+    ASSERT_TRUE(waitForSent(kArticlePhp, 8, 2));
+    EXPECT_EQ(sent(kArticlePhp, 7).size(), 3u);
+    EXPECT_FALSE(root->tableDataArray()[0]->alreadyStarred);
+    EXPECT_EQ(root->tableDataArray()[0]->artStarCount, "5");
+}
+
 TEST_F(Feed, FollowingOnesOwnPostSendsNothingAndAnotherTellsTheCentre) {
     server.answer<protocol::article::kRecommended>(
         postPage({postEntry("1", "自己的帖", 5, "7"), postEntry("2", "别人的帖")}));
     auto root = open();
-    server.answer<protocol::article::kFollowPost>();
+    server.answer<protocol::article::kFollowPost>({.artIsFocused = true});
     int centre = 0;
     auto token = core::NotificationCenter::defaultCenter().addObserver(
         ExchangeRecommendViewController::kRequestUserCenterData,

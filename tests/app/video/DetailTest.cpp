@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "VideoScreens.h"
+#include "net/RequestHelper.h"
 #include "platform/core/Files.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/media/MediaTestSupport.h"
@@ -24,6 +25,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::Pair;
 using ::testing::UnorderedElementsAre;
+using testing_support::kHeld;
 
 const media::DemoMovieParameters kMovie{.width = 64, .height = 48, .seconds = 20, .frameRate = 5};
 
@@ -183,7 +185,7 @@ TEST_F(Detail, SubscribingCountsUpWithAConfirmationAndUnsubscribingDownWithout) 
     auto token = core::NotificationCenter::defaultCenter().addObserver(
         PlayerVideoViewController::kRequestUserCenterData,
         [&](const core::Notification&) { ++told; });
-    server().answer<protocol::video::kToggleSubscription>();
+    server().answer<protocol::video::kToggleSubscription>({.alreadyFollow = true});
     ASSERT_TRUE(person.tap("订阅"));
     EXPECT_TRUE(person.expect("popup\n  label \"已添加订阅!\""));
     EXPECT_TRUE(person.expect("label \"13粉丝\"\nbutton \"已订阅\" [selected]"));
@@ -193,6 +195,7 @@ TEST_F(Detail, SubscribingCountsUpWithAConfirmationAndUnsubscribingDownWithout) 
     harness.runFor(2);  // the confirmation goes by itself
     EXPECT_THAT(person.screen(), Not(HasSubstr("已添加订阅!")));
 
+    server().answer<protocol::video::kToggleSubscription>({.alreadyFollow = false});
     ASSERT_TRUE(person.tap("已订阅"));
     EXPECT_TRUE(person.expect("label \"12粉丝\"\nbutton \"订阅\""));
     EXPECT_THAT(person.screen(), Not(HasSubstr("已添加订阅!")));
@@ -206,6 +209,66 @@ TEST_F(Detail, SubscribingCountsUpWithAConfirmationAndUnsubscribingDownWithout) 
     EXPECT_TRUE(person.expect("alert \"请求参数不正确\""));
     EXPECT_FALSE(screen->headerView()->addConcernBtn()->isSelected());
     EXPECT_EQ(told, 2);
+}
+
+// The server toggles the subscription on each request. One whose reply never came (the server
+// stalled past the time-out) may have been taken, even after a read: the screen reads the detail
+// again, and once more a moment later, and shows what the server holds; while that is in doubt a
+// tap reads first and toggles only when the server does not already hold what the tap asks for.
+TEST_F(Detail, ASubscriptionWhoseReplyNeverCameAgreesWithTheServerBeforeAndAfterTheNextTap) {
+    auto screen = open();
+    screen->playerView()->pause();  // the time-outs pass with no movie to draw
+    auto subscribed = detail();
+    subscribed.alreadyFollow = true;
+    subscribed.followCount = "13";
+    // The server holds `held` requests by now; the app's clock passes the last one's time-out.
+    const auto stallPastTheTimeOut = [&](size_t held) {
+        ASSERT_TRUE(server().waitForHeld(held));
+        harness.runFor(RequestHelper::kPostTimeoutSeconds + 1);
+    };
+
+    // The toggle stalls; the server takes it just after the first read, which the second shows.
+    server().answer<protocol::video::kToggleSubscription>({.alreadyFollow = true}, kHeld);
+    server().answer<protocol::video::kDetail>({.videoDetail = detail()}, kHeld);
+    ASSERT_TRUE(person.tap("订阅"));
+    stallPastTheTimeOut(1);
+    EXPECT_TRUE(person.expect("alert \"网络连接错误!\""));
+    ASSERT_TRUE(server().waitForHeld(2));
+    server().answer<protocol::video::kDetail>({.videoDetail = subscribed});
+    server().releaseHeld();
+    EXPECT_TRUE(person.expect("label \"13粉丝\"\nbutton \"已订阅\" [selected]"));
+    EXPECT_EQ(sent("Video.php", 9).size(), 3u);
+    ASSERT_TRUE(person.tap("确定"));
+
+    // Still in doubt: the tap reads first; the server holds the subscription, so it toggles.
+    server().answer<protocol::video::kToggleSubscription>({.alreadyFollow = false});
+    ASSERT_TRUE(person.tap("已订阅"));
+    EXPECT_TRUE(person.expect("label \"12粉丝\"\nbutton \"订阅\""));
+    EXPECT_EQ(sent("Video.php", 9).size(), 4u);
+    EXPECT_EQ(sent("Video.php", 7).size(), 2u);
+
+    // Known again: a tap toggles at once. It stalls, and so does the read after it.
+    server().answer<protocol::video::kToggleSubscription>({.alreadyFollow = true}, kHeld);
+    server().answer<protocol::video::kDetail>({.videoDetail = subscribed}, kHeld);
+    ASSERT_TRUE(person.tap("订阅"));
+    ASSERT_TRUE(server().waitForHeld(1));
+    EXPECT_EQ(sent("Video.php", 9).size(), 4u) << "no read before a toggle in no doubt";
+    stallPastTheTimeOut(1);
+    ASSERT_TRUE(person.tap("确定"));
+    stallPastTheTimeOut(2);
+    server().releaseHeld();  // to requests the app gave up: nobody hears them
+    settle();
+    EXPECT_THAT(person.screen(), Not(HasSubstr("alert"))) << "the read's failure is not told";
+    EXPECT_EQ(sent("Video.php", 9).size(), 5u) << "no second read after a failed one";
+    EXPECT_TRUE(person.expect("label \"12粉丝\"\nbutton \"订阅\""));
+
+    // The next tap reads first: the server holds what it asks for, so nothing is toggled.
+    server().answer<protocol::video::kDetail>({.videoDetail = subscribed});
+    ASSERT_TRUE(person.tap("订阅"));
+    EXPECT_TRUE(person.expect("popup\n  label \"已添加订阅!\""));
+    EXPECT_TRUE(person.expect("label \"13粉丝\"\nbutton \"已订阅\" [selected]"));
+    EXPECT_EQ(sent("Video.php", 7).size(), 3u);
+    EXPECT_EQ(sent("Video.php", 9).size(), 6u);
 }
 
 TEST_F(Detail, AFavouriteTogglesAtOnceAndARefusedToggleIsUndone) {
@@ -286,6 +349,46 @@ TEST_F(Detail, ARelatedVideoReplacesTheVideoAndClearsWhatTheLastOneLeft) {
     EXPECT_EQ(screen->playerView()->videoURL(), videoTabServer.url("/v/40.mp4"));
     EXPECT_EQ(screen->playerView()->superview(), screen->view());
     EXPECT_EQ(sent("Video.php", 6).size(), 1u) << "the category stays";
+}
+
+// A related video whose detail never comes (the server stalled past the time-out): the screen
+// stays on the video it shows, its player with it, and every action is that video's.
+TEST_F(Detail, ARelatedVideoThatCannotLoadLeavesTheScreenAndItsActionsOnTheVideoShown) {
+    auto screen = open();
+    ASSERT_TRUE(person.expect("item \"相关0\" \"甲\""));
+    auto other = detail("40");
+    other.uId = "3";
+    server().answer<protocol::video::kDetail>({.videoDetail = other}, kHeld);
+    ASSERT_TRUE(person.tap("相关0"));
+    ASSERT_TRUE(server().waitForHeld(1));
+    harness.runFor(RequestHelper::kPostTimeoutSeconds + 1);
+    ASSERT_TRUE(person.tap("确定"));  // "网络连接错误!"
+
+    EXPECT_EQ(screen->videoID(), "12");
+    EXPECT_TRUE(person.expect("label \"车外圆12\"\nbutton \"分享\""));
+    EXPECT_TRUE(person.expect("item \"相关0\" \"甲\"\n"));  // not marked
+    EXPECT_TRUE(person.expect("player #300 \"画面\" paused"));
+    EXPECT_EQ(screen->playerView()->videoURL(), videoTabServer.url("/v/12.mp4"));
+    EXPECT_EQ(sent("Video.php", 12).size(), 1u) << "no comments of the video not shown";
+
+    ASSERT_TRUE(person.tap("收藏"));
+    ASSERT_TRUE(waitForSent("Video.php", 8));
+    EXPECT_EQ(sent("Video.php", 8)[0].field("vId"), "12");
+    ASSERT_TRUE(person.tap("订阅"));
+    ASSERT_TRUE(waitForSent("Video.php", 7));
+    EXPECT_EQ(sent("Video.php", 7)[0].field("vUId"), "2");
+    ASSERT_TRUE(person.tap("评论(5)"));
+    ASSERT_TRUE(person.fill(PlayerVideoViewController::kCommentFieldTag, "好视频"));
+    ASSERT_TRUE(person.tap("发送"));
+    ASSERT_TRUE(waitForSent("Video.php", 10));
+    EXPECT_EQ(sent("Video.php", 10)[0].field("vId"), "12");
+    ASSERT_TRUE(person.tap("关闭"));
+    harness.runFor(0.5);
+    ASSERT_TRUE(person.tap("缓存"));
+    const auto records = DownloadManager::sharedInstance().sessionModelsArray();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].vID, "12");
+    EXPECT_EQ(records[0].url, videoTabServer.url("/v/12.mp4"));
 }
 
 TEST_F(Detail, TheCategorysOtherVideosAndTheSharePanelOpenFromTheHeader) {
