@@ -77,3 +77,32 @@ void ServerToggle::send(const Shared& state, const SharedSteps& steps) {
             }
         });
 }
+
+namespace server_toggle {
+
+ServerToggle::Send subscription(const std::string& uploaderId) {
+    return send<protocol::video::kToggleSubscription>(
+        {.vUId = uploaderId},
+        [](const protocol::video::Subscription& reply) { return reply.alreadyFollow; });
+}
+
+ServerToggle::Send postStar(const std::string& artId) {
+    return send<protocol::article::kStarPost>(
+        {.artId = artId},
+        [](const protocol::article::Starred& reply) { return reply.alreadyStarred; });
+}
+
+ServerToggle::Send postFollow(const std::string& artId) {
+    return send<protocol::article::kFollowPost>(
+        {.artId = artId},
+        [](const protocol::article::Followed& reply) { return reply.artIsFocused; });
+}
+
+ServerToggle::Send commentStar(const std::string& artComId) {
+    return send<protocol::article::kStarComment>(
+        {.artComId = artComId}, [](const protocol::article::StarredOrDeleted& reply) {
+            return reply.alreadyStarred.value_or(false);
+        });
+}
+
+}  // namespace server_toggle

@@ -117,6 +117,12 @@ ServerToggle::Send send(protocol::Request<Entry> form,
     };
 }
 
+// The toggles the server keeps, each with the state its reply names.
+ServerToggle::Send subscription(const std::string& uploaderId);
+ServerToggle::Send postStar(const std::string& artId);
+ServerToggle::Send postFollow(const std::string& artId);
+ServerToggle::Send commentStar(const std::string& artComId);
+
 // A tap on `toggle` for `screen`, which shows the failures and what a tap reached (`reached`).
 template <class Screen>
 void tap(ServerToggle& toggle, Screen* screen, bool wanted, ServerToggle::Read read,

@@ -116,9 +116,7 @@ void UserConcernViewController::cancelSubscription(const std::string& uploaderId
                                          std::move(got), std::move(failed));
             }
         },
-        server_toggle::send<protocol::video::kToggleSubscription>(
-            {.vUId = uploaderId},
-            [](const protocol::video::Subscription& reply) { return reply.alreadyFollow; }),
+        server_toggle::subscription(uploaderId),
         [uploaderId](Self& screen, bool subscribed) {
             if (!subscribed) {
                 screen.removeSubscription(uploaderId, true);
@@ -241,9 +239,7 @@ void UserStarViewController::stopFollowing(const std::string& artId) {
                                   stopped(screen, read.artIsFocused, false);
                                   return read.artIsFocused;
                               }),
-        server_toggle::send<protocol::article::kFollowPost>(
-            {.artId = artId},
-            [](const protocol::article::Followed& reply) { return reply.artIsFocused; }),
+        server_toggle::postFollow(artId),
         [stopped](Self& screen, bool focused) { stopped(screen, focused, true); });
 }
 

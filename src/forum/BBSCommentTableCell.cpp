@@ -374,11 +374,7 @@ void BBSCommentTableCell::clickStarEvents() {
         [weakRoot, weakCell, group](auto got, ServerToggle::Failed failed) {
             readStar(weakRoot, weakCell, group, group->page, std::move(got), std::move(failed));
         },
-        server_toggle::send<protocol::article::kStarComment>(
-            {.artComId = group->comment().id},
-            [](const protocol::article::StarredOrDeleted& reply) {
-                return reply.alreadyStarred.value_or(false);
-            }),
+        server_toggle::commentStar(group->comment().id),
         [weakCell, group](ui::ViewController&, bool starred) {
             auto& comment = group->mutableComment();
             if (comment.alreadyStarred.value_or(false) != starred) {

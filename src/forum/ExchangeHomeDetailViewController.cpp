@@ -443,9 +443,7 @@ void ExchangeHomeDetailViewController::starEvents() {
                                   self.showStar(read.alreadyStarred, &read.artStarCount);
                                   return read.alreadyStarred;
                               }),
-        server_toggle::send<protocol::article::kStarPost>(
-            {.artId = bbsID_},
-            [](const protocol::article::Starred& reply) { return reply.alreadyStarred; }),
+        server_toggle::postStar(bbsID_),
         [](Self& self, bool starred) { self.showStar(starred, nullptr); });
 }
 
@@ -479,9 +477,7 @@ void ExchangeHomeDetailViewController::concernEvents() {
                                   self.showFollow(read.artIsFocused, false);
                                   return read.artIsFocused;
                               }),
-        server_toggle::send<protocol::article::kFollowPost>(
-            {.artId = bbsID_},
-            [](const protocol::article::Followed& reply) { return reply.artIsFocused; }),
+        server_toggle::postFollow(bbsID_),
         [](Self& self, bool focused) { self.showFollow(focused, true); });
 }
 

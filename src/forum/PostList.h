@@ -144,17 +144,14 @@ void starPost(Screen* screen, PostPages<Page>& posts, const std::string& artId) 
             posts.reloadRecord(artId);
         }
     };
-    server_toggle::tap<Screen>(
-        posts.stars[artId], screen, !(*record)->alreadyStarred,
-        readPost<Screen>(screen, artId,
-                         [show](Screen&, const protocol::PostDetail& read) {
-                             show(read.alreadyStarred, &read.artStarCount);
-                             return read.alreadyStarred;
-                         }),
-        server_toggle::send<protocol::article::kStarPost>(
-            {.artId = artId},
-            [](const protocol::article::Starred& reply) { return reply.alreadyStarred; }),
-        [show](Screen&, bool starred) { show(starred, nullptr); });
+    server_toggle::tap<Screen>(posts.stars[artId], screen, !(*record)->alreadyStarred,
+                               readPost<Screen>(screen, artId,
+                                                [show](Screen&, const protocol::PostDetail& read) {
+                                                    show(read.alreadyStarred, &read.artStarCount);
+                                                    return read.alreadyStarred;
+                                                }),
+                               server_toggle::postStar(artId),
+                               [show](Screen&, bool starred) { show(starred, nullptr); });
 }
 
 // A row's follow button (ServerToggle); one's own post is not followed. The record's flag shows
@@ -187,9 +184,7 @@ void followPost(Screen* screen, PostPages<Page>& posts, const std::string& artId
                              show(list, read.artIsFocused, true);
                              return read.artIsFocused;
                          }),
-        server_toggle::send<protocol::article::kFollowPost>(
-            {.artId = artId},
-            [](const protocol::article::Followed& reply) { return reply.artIsFocused; }),
+        server_toggle::postFollow(artId),
         [show](Screen& list, bool focused) { show(list, focused, false); });
 }
 

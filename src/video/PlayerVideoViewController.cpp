@@ -499,10 +499,7 @@ void PlayerVideoViewController::concerndoc(const std::shared_ptr<ui::Button>&) {
                 screen.showSubscription(uploader, read.alreadyFollow, &read.followCount);
                 return read.alreadyFollow;
             }),
-        server_toggle::send<protocol::video::kToggleSubscription>(
-            {.vUId = uploader},
-            [](const protocol::video::Subscription& reply) { return reply.alreadyFollow; }),
-        [uploader](Self& screen, bool subscribed) {
+        server_toggle::subscription(uploader), [uploader](Self& screen, bool subscribed) {
             core::NotificationCenter::defaultCenter().post(notifications::kRequestUserCenterData);
             if (screen.showSubscription(uploader, subscribed, nullptr) && subscribed) {
                 screen.showSuccess(kSubscribed);
