@@ -64,10 +64,16 @@ std::optional<bool> toggleSubscription(Store& store, std::int64_t userId, std::i
     return added ? std::optional(true) : std::nullopt;
 }
 
-std::int64_t subscriberCount(Store& store, std::int64_t uploaderId) {
+Subscription subscription(Store& store, std::int64_t userId, std::int64_t uploaderId) {
+    // One statement reads one snapshot of the data.
     auto rows = store.db().executeQuery(
-        "select count(*) as n from video_subscriptions where uploader_id = ?", {uploaderId});
-    return rows.next() ? rows.integer("n") : 0;
+        "select count(*) as n, coalesce(max(user_id = ?1), 0) as subscribed "
+        "from video_subscriptions where uploader_id = ?2",
+        {userId, uploaderId});
+    if (!rows.next()) {
+        return {};
+    }
+    return {.subscribed = rows.integer("subscribed") != 0, .subscribers = rows.integer("n")};
 }
 
 std::int64_t commentCount(Store& store, std::int64_t videoId) {
@@ -82,13 +88,6 @@ std::string durationText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%02ld:%02ld", whole / 60, whole % 60);
     return text;
-}
-
-bool isSubscribed(Store& store, std::int64_t userId, std::int64_t uploaderId) {
-    auto rows = store.db().executeQuery(
-        "select 1 from video_subscriptions where user_id = ? and uploader_id = ?",
-        {userId, uploaderId});
-    return rows.next();
 }
 
 bool addFavourite(Store& store, std::int64_t userId, std::int64_t videoId, double now) {

@@ -60,9 +60,14 @@ std::string durationText(double seconds);
 // when it cannot be stored.
 std::optional<bool> toggleSubscription(Store& store, std::int64_t userId, std::int64_t uploaderId,
                                        double now);
-std::int64_t subscriberCount(Store& store, std::int64_t uploaderId);
+// Whether the user subscribes to the uploader, and the uploader's subscribers, read together:
+// a toggle committing meanwhile is in both or in neither.
+struct Subscription {
+    bool subscribed = false;
+    std::int64_t subscribers = 0;
+};
+Subscription subscription(Store& store, std::int64_t userId, std::int64_t uploaderId);
 std::int64_t commentCount(Store& store, std::int64_t videoId);
-bool isSubscribed(Store& store, std::int64_t userId, std::int64_t uploaderId);
 
 // The video among the user's favourites (again: nothing changes), and videos out of them (in one
 // transaction).

@@ -82,7 +82,7 @@ Reply videoDetail(Request& request, const protocol::VideoRef& form) {
     }
     const std::string category = accounts::tagName(store, video->tagId);
     const bool collected = videos::isFavourite(store, request.callerId(), video->id);
-    const bool following = videos::isSubscribed(store, request.callerId(), uploader->id);
+    const auto following = videos::subscription(store, request.callerId(), uploader->id);
     // The caller's browsing history (`user::kRecentViews`) keeps the video, unless its deletion
     // committed since it was read. Every read above is closed first: a write from inside an older
     // read could not wait for another connection's.
@@ -109,9 +109,9 @@ Reply videoDetail(Request& request, const protocol::VideoRef& form) {
             .vSize = std::to_string(video->size),
             .vDuration = videos::durationText(video->duration),
             .alreadyCollect = collected,
-            .alreadyFollow = following,
+            .alreadyFollow = following.subscribed,
             .commentCount = std::to_string(videos::commentCount(store, video->id)),
-            .followCount = std::to_string(videos::subscriberCount(store, uploader->id)),
+            .followCount = std::to_string(following.subscribers),
             .vCreateTime = timeText(video->createdAt),
         }});
 }
