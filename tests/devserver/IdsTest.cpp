@@ -185,20 +185,9 @@ TEST_F(NewIds, ADeletedItemsIdGoesToNoOtherItemEvenAfterARestart) {
 class OldData : public testing::Test {
   protected:
     void SetUp() override {
-        std::filesystem::create_directories(data_);
-        ASSERT_TRUE(db_.open());
-        ASSERT_TRUE(db_.executeScript(
-            "pragma journal_mode = wal; pragma foreign_keys = on;"
-            "create table schema_migrations(name text primary key, applied_at text not null "
-            "default (datetime('now')));"));
-        for (const auto& step : devserver::schemaMigrations()) {
-            if (std::string_view(step.name) == "ids-never-reused") {
-                break;
-            }
-            ASSERT_TRUE(db_.executeScript(step.sql)) << step.name << db_.lastErrorMessage();
-            ASSERT_TRUE(
-                db_.executeUpdate("insert into schema_migrations(name) values(?)", {step.name}));
-        }
+        db_ = olderData(data_, "ids-never-reused");
+        ASSERT_FALSE(HasFailure());
+        ASSERT_TRUE(db_.executeScript("pragma foreign_keys = on"));
         ASSERT_TRUE(db_.executeScript(R"sql(
 insert into users(id, phone, name, created_at) values(1, '13800000001', '老王', 1), (2, null, '小李', 2);
 insert into skill_tags(id, name, position) values(1, '车削', 0), (2, '铣削', 1);
@@ -255,7 +244,7 @@ delete from articles where id = 2;
 
     testing_support::TempDir temp_;
     std::filesystem::path data_ = temp_.path() / "data";
-    sql::Database db_{data_ / "devserver.db"};
+    sql::Database db_;
 };
 
 // The data folder of a server from before is taken over with every row and every id, in one

@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -33,6 +34,20 @@ void copySeededData(const std::filesystem::path& dataDir);
 // Makes the data file of `dataDir` as a server left it whose last schema step was the one before
 // `step`: the schema's steps before it, each recorded, and no rows. The data's connection.
 sql::Database olderData(const std::filesystem::path& dataDir, std::string_view step);
+
+// Where an operation a test has parked on a worker stands: it says when it has parked, and goes
+// on when the test lets it go.
+struct Parking {
+    std::promise<void> parked;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+
+    // Called by the operation on its worker.
+    void park() {
+        parked.set_value();
+        released.wait();
+    }
+};
 
 // An object's keys, as a set and as a list in the object's (sorted) order.
 inline std::set<std::string> keysOf(const core::Json& object) {

@@ -132,11 +132,8 @@ TEST_F(RepeatedSendsTest, AnSmsCodeRepeatedSendsNoSecondCodeAndARefusalRunsAgain
 constexpr protocol::Operation kParkedSend{
     .script = "Parked.php", .type = 1, .access = protocol::Access::Public, .creates = true};
 
-struct ParkedRuns {
+struct ParkedRuns : Parking {
     std::atomic<int> runs = 0;
-    std::promise<void> parked;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
 };
 ParkedRuns* parkedRuns = nullptr;
 
@@ -146,8 +143,7 @@ const devserver::Router& routerWithAParkedSend() {
         built.add({{&kParkedSend, [](devserver::Request&) {
                         const int run = ++parkedRuns->runs;
                         if (run == 1) {
-                            parkedRuns->parked.set_value();
-                            parkedRuns->released.wait();
+                            parkedRuns->park();
                         }
                         return devserver::Reply::ok({{"run", run}});
                     }}});

@@ -19,12 +19,6 @@ constexpr protocol::Operation kParkedRead{
 constexpr protocol::Operation kParkedWrite{
     .script = "Parked.php", .type = 2, .access = protocol::Access::Public};
 
-// Where a parked operation stands: it says when it has parked, and goes on when let go.
-struct Parking {
-    std::promise<void> parked;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-};
 Parking* parking = nullptr;
 
 const devserver::Router& routerWithParkedOperations() {
@@ -35,8 +29,7 @@ const devserver::Router& routerWithParkedOperations() {
              [](devserver::Request& request) {
                  auto rows = request.store().db().executeQuery("select name from users");
                  std::int64_t seen = rows.next() ? 1 : 0;
-                 parking->parked.set_value();
-                 parking->released.wait();
+                 parking->park();
                  while (rows.next()) {
                      ++seen;
                  }
@@ -49,8 +42,7 @@ const devserver::Router& routerWithParkedOperations() {
                  const bool wrote =
                      tx && db.executeUpdate("update users set name = '停车' where phone = ?",
                                             {devserver::demo::kPhone});
-                 parking->parked.set_value();
-                 parking->released.wait();
+                 parking->park();
                  return wrote && tx.commit() ? devserver::Reply::ok()
                                              : devserver::Reply::fail("not written");
              }},
