@@ -264,7 +264,6 @@ struct Transfer {
     HeaderList headerList;
     EasyHandle easy;
     core::RunLoop::TimerId timer = 0;  // the time-out, from when it has its place
-    bool clockStarted = false;         // the time-out is counting (or has passed)
     bool running = false;              // in the multi handle
     // The host whose place it holds, from when it has one until curl has finished it or it
     // left curl, or for whose places it waits.
@@ -907,10 +906,9 @@ struct HttpClient::Core : std::enable_shared_from_this<Core> {
     // The time-out counts from the send: from when the request has its place, once, whatever
     // redirects and pauses follow.
     void startClock(Transfer& t) {
-        if (t.clockStarted || t.request.timeout <= 0) {
-            return;
+        if (t.timer != 0 || t.request.timeout <= 0) {
+            return;  // counting already (a request whose time-out passed has ended)
         }
-        t.clockStarted = true;
         t.timer = loop.schedule(t.request.timeout,
                                 [weak = weak_from_this(), id = t.id, seconds = t.request.timeout] {
                                     if (auto self = weak.lock()) {

@@ -11,6 +11,7 @@
 #include "account/UserFixPhoneViewController.h"
 #include "base/BasisWebViewController.h"
 #include "base/Pubilc.h"
+#include "base/TagFlow.h"
 #include "base/UIViewController+Extension.h"
 #include "net/RequestHelper.h"
 #include "platform/core/Text.h"
@@ -373,11 +374,8 @@ void UserSettingViewController::readStoredUser() {
                 return;  // signed out, or another account, meanwhile
             }
             const std::string shownAvatar = user.uAvatar();
-            std::vector<std::string> tags;
-            for (const auto& tag : reply.userIssues) {
-                tags.push_back(tag.isuName);
-            }
-            if (!user.storeCentreRecord(reply.userCenterInfo.record, tags)) {
+            if (!user.storeCentreRecord(reply.userCenterInfo.record,
+                                        tagNamesOf(reply.userIssues))) {
                 return;
             }
             if (const auto shown = screen.lock()) {

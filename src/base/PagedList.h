@@ -250,9 +250,7 @@ class PagedList : public PagedListPager {
             screen, std::move(form),
             [this, listing = listingFor(page), recordsOf = std::move(recordsOf)](
                 Screen&, const protocol::Reply<Entry>& reply) {
-                if (isCurrent(listing)) {
-                    showPage(listing, recordsOf(reply));
-                }
+                showPage(listing, recordsOf(reply));
             },
             showHUD);
         requested();

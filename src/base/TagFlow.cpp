@@ -2,6 +2,15 @@
 
 #include <cmath>
 
+std::vector<std::string> tagNamesOf(const std::vector<protocol::SkillTag>& tags) {
+    std::vector<std::string> names;
+    names.reserve(tags.size());
+    for (const auto& tag : tags) {
+        names.push_back(tag.isuName);
+    }
+    return names;
+}
+
 std::vector<ui::Rect> flowTags(const std::vector<double>& widths, const TagFlow& flow) {
     std::vector<ui::Rect> frames;
     frames.reserve(widths.size());

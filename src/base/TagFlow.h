@@ -1,8 +1,13 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/ui/Geometry.h"
+#include "protocol/Replies.h"
+
+// The names of skill tags, in order: the texts of their chips.
+std::vector<std::string> tagNamesOf(const std::vector<protocol::SkillTag>& tags);
 
 // Tags laid out in rows that wrap (the skill-tag pickers, the centre header's chips). Each row
 // keeps a run: the tags' widths and the run gaps so far, in whole points; a tag whose run would

@@ -91,7 +91,7 @@ void MyPersonalCenterViewController::requestData() {
     forum::post<protocol::user::kCentreRecord>(
         this, {},
         [](MyPersonalCenterViewController& screen, const protocol::user::Centre& reply) {
-            screen.userTagsArray_ = center::tagNamesOf(reply.userIssues);
+            screen.userTagsArray_ = tagNamesOf(reply.userIssues);
             screen.addViewForTableHeaderView(screen.userTagsArray_);
             screen.response_ = reply.userCenterInfo;
             // Stored as the signed-in user's record: "ChangeUserData" redraws the header.

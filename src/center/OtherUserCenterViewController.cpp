@@ -73,7 +73,7 @@ void OtherUserCenterViewController::requestData() {
     forum::post<protocol::user::kCentreRecord>(
         this, {.otherUId = useriD_},
         [](OtherUserCenterViewController& screen, const protocol::user::Centre& reply) {
-            screen.addViewForTableHeaderView(center::tagNamesOf(reply.userIssues));
+            screen.addViewForTableHeaderView(tagNamesOf(reply.userIssues));
             screen.response_ = reply.userCenterInfo;
             screen.loadTableHeaderSource();
         },

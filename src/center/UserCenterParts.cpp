@@ -16,15 +16,6 @@ constexpr double kAvatarBlur = 0.9;
 
 }  // namespace
 
-std::vector<std::string> tagNamesOf(const std::vector<protocol::SkillTag>& tags) {
-    std::vector<std::string> names;
-    names.reserve(tags.size());
-    for (const auto& tag : tags) {
-        names.push_back(tag.isuName);
-    }
-    return names;
-}
-
 std::shared_ptr<UserTableHeaderView> installHeader(ui::TableView& table,
                                                    const std::vector<std::string>& tags) {
     auto header = ui::make<UserTableHeaderView>(

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/TagFlow.h"
 #include "center/UserTableHeaderView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
@@ -13,9 +14,6 @@
 // What the own and another user's centre share: the header's installation and filling, the
 // counters' lists and the centre record's reply.
 namespace center {
-
-// The names of a centre's tags, in order.
-std::vector<std::string> tagNamesOf(const std::vector<protocol::SkillTag>& tags);
 
 // A header for these tags, clipped to its bounds, installed on the table as its stretchy header
 // (in place of the one before), with the table's rows set up under it.
